@@ -1,0 +1,167 @@
+// Runs every fixture file under tests/data through tessaly-dev.
+//
+// A fixture file holds cases, in the manner of a markup parser's spec tests:
+//
+//   @@@ what the case shows
+//   $ parse --blocks-disabled
+//   #Title
+//   >>>
+//   {"lineNumber":0,...}
+//   <<<
+//
+// "$" gives the arguments (split like a shell would, {tmp} is the file's
+// temporary folder); the lines up to ">>>" are standard input, joined by line
+// feeds with no final one (end the input with an empty line to send one); the
+// lines up to "<<<" are the expected standard output, each ending in a line
+// feed. "<<< 2" expects exit status 2 instead of 0. In input and output,
+// <CR> stands for a carriage return, <TAB> for a tab, and <NOEOL> at the end
+// of the last expected line means the output has no final line feed.
+// Anything outside a case is commentary. The cases of one file run in order
+// and share one settings and data folder.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FixtureCase {
+    QString name;
+    int line = 0;
+    QStringList arguments;
+    QByteArray input;
+    QByteArray expected;
+    int expectedStatus = 0;
+};
+
+QString unescape(QString text)
+{
+    text.replace(QLatin1String("<CR>"), QLatin1String("\r"));
+    text.replace(QLatin1String("<TAB>"), QLatin1String("\t"));
+    return text;
+}
+
+std::vector<FixtureCase> readFixture(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    std::vector<FixtureCase> cases;
+    enum class State { Outside, Arguments, Input, Expected } state = State::Outside;
+    FixtureCase current;
+    QStringList input, expected;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        switch (state) {
+        case State::Outside:
+            if (line.startsWith(QLatin1String("@@@"))) {
+                current = FixtureCase{line.mid(3).trimmed(), int(i + 1), {}, {}, {}, 0};
+                input.clear();
+                expected.clear();
+                state = State::Arguments;
+            }
+            break;
+        case State::Arguments:
+            if (!line.startsWith(QLatin1String("$ "))) {
+                *error = QStringLiteral("line %1: expected \"$ arguments\"").arg(i + 1);
+                return {};
+            }
+            current.arguments = QProcess::splitCommand(line.mid(2));
+            state = State::Input;
+            break;
+        case State::Input:
+            if (line == QLatin1String(">>>")) {
+                current.input = unescape(input.join(QLatin1Char('\n'))).toUtf8();
+                state = State::Expected;
+            } else {
+                input.push_back(line);
+            }
+            break;
+        case State::Expected:
+            if (line == QLatin1String("<<<") || line.startsWith(QLatin1String("<<< "))) {
+                current.expectedStatus = line.size() > 3 ? line.mid(4).toInt() : 0;
+                QString text;
+                for (const QString &e : expected)
+                    text += e + QLatin1Char('\n');
+                if (text.endsWith(QLatin1String("<NOEOL>\n")))
+                    text.chop(8);
+                current.expected = unescape(text).toUtf8();
+                cases.push_back(current);
+                state = State::Outside;
+            } else {
+                expected.push_back(line);
+            }
+            break;
+        }
+    }
+    if (state != State::Outside)
+        *error = QStringLiteral("case \"%1\" (line %2) is not closed by <<<").arg(current.name).arg(current.line);
+    return cases;
+}
+
+std::vector<std::string> fixtureFiles()
+{
+    std::vector<std::string> files;
+    QDir dir(QStringLiteral(TESSALY_FIXTURE_DIR));
+    const QStringList names = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QString &name : names)
+        files.push_back(name.toStdString());
+    return files;
+}
+
+class Fixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Fixture, Cases)
+{
+    const QString path = QStringLiteral(TESSALY_FIXTURE_DIR "/") + QString::fromStdString(GetParam());
+    QString error;
+    const auto cases = readFixture(path, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_FALSE(cases.empty()) << "no cases in " << path.toStdString();
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    for (const FixtureCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1:%2: %3").arg(GetParam().c_str()).arg(c.line).arg(c.name).toStdString());
+        QStringList arguments = c.arguments;
+        for (QString &a : arguments)
+            a.replace(QLatin1String("{tmp}"), tmp.path());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TESSALY_DEV_BINARY), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(c.input);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.expectedStatus) << err.toStdString();
+        EXPECT_EQ(out.toStdString(), c.expected.toStdString()) << err.toStdString();
+    }
+}
+
+std::string fixtureName(const ::testing::TestParamInfo<std::string> &info)
+{
+    std::string name = info.param.substr(0, info.param.rfind('.'));
+    for (char &ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, Fixture, ::testing::ValuesIn(fixtureFiles()), fixtureName);
+
+} // namespace

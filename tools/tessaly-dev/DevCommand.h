@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace tessaly::dev {
+
+// Thrown by command code for bad arguments or unreadable input; main prints
+// the message as one line on standard error and exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The arguments of one command: options are "--name VALUE" or "--name=VALUE",
+// flags are "--name". Every option a command reads must be declared by reading
+// it; finish() rejects whatever is left, so a typo never passes unnoticed.
+class Args {
+public:
+    explicit Args(QStringList args) : m_args(std::move(args)) {}
+
+    bool flag(const QString &name);
+    std::optional<QString> option(const QString &name);
+    QStringList options(const QString &name); // repeatable option
+    QString positional(const QString &what);  // next positional argument, required
+    std::optional<QString> optionalPositional();
+    void finish() const;
+
+private:
+    QStringList m_args;
+};
+
+struct DevCommand {
+    QString name;
+    QString usage;
+    std::function<int(Args &)> run;
+};
+
+std::vector<DevCommand> &commandRegistry();
+
+struct CommandRegistrar {
+    CommandRegistrar(std::initializer_list<DevCommand> commands)
+    {
+        for (const auto &c : commands)
+            commandRegistry().push_back(c);
+    }
+};
+
+// Standard input as UTF-8 text; invalid UTF-8 is a usage error.
+QString readStdinText();
+QByteArray readStdinBytes();
+// Writes UTF-8 to standard output exactly as given.
+void writeOut(const QString &text);
+void writeLine(const QString &line);
+
+} // namespace tessaly::dev
