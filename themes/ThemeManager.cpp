@@ -164,9 +164,8 @@ void ThemeManager::desktopAppearanceChanged()
 
 void ThemeManager::notifyCurrentTheme(const QString &previousId)
 {
-    const Theme &theme = currentTheme();
-    if (theme.id() != previousId)
-        Q_EMIT currentThemeChanged(theme);
+    if (currentTheme().id() != previousId)
+        Q_EMIT currentThemeChanged();
 }
 
 } // namespace tessaly

@@ -58,7 +58,7 @@ Q_SIGNALS:
     void darkThemeIdChanged(const QString &id);
     void systemIsDarkChanged(bool dark);
     // After any change that gave currentTheme() another theme.
-    void currentThemeChanged(const tessaly::Theme &theme);
+    void currentThemeChanged();
 
 private:
     void migrateAppearanceMode();
