@@ -1,5 +1,7 @@
 #include "PaletteApplicationAppearance.h"
 
+#include "DesktopAppearance.h"
+
 #include <QGuiApplication>
 
 namespace tessaly {
@@ -41,8 +43,8 @@ QPalette makePalette(const Roles &r)
 
 } // namespace
 
-PaletteApplicationAppearance::PaletteApplicationAppearance()
-    : m_hasGui(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+PaletteApplicationAppearance::PaletteApplicationAppearance(const DesktopAppearance *desktop)
+    : m_desktop(desktop), m_hasGui(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
 {
     if (m_hasGui)
         m_platformPalette = QGuiApplication::palette();
@@ -53,9 +55,14 @@ void PaletteApplicationAppearance::setAppearance(Appearance appearance)
     if (!m_hasGui)
         return;
     switch (appearance) {
-    case Appearance::system:
-        QGuiApplication::setPalette(m_platformPalette);
+    case Appearance::system: {
+        const bool platformDark = m_platformPalette.color(QPalette::Window).lightness() < 128;
+        if (!m_desktop || m_desktop->isDark() == platformDark)
+            QGuiApplication::setPalette(m_platformPalette);
+        else
+            QGuiApplication::setPalette(m_desktop->isDark() ? darkPalette() : lightPalette());
         break;
+    }
     case Appearance::light:
         QGuiApplication::setPalette(lightPalette());
         break;

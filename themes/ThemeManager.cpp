@@ -40,7 +40,7 @@ ThemeManager &ThemeManager::shared()
     // Both appearance objects read the platform's palette before the manager
     // applies one of its own.
     static auto *desktop = new PortalDesktopAppearance(QDBusConnection::sessionBus());
-    static auto *application = new PaletteApplicationAppearance;
+    static auto *application = new PaletteApplicationAppearance(desktop);
     static auto *instance = new ThemeManager(Settings::shared(), *desktop, *application);
     return *instance;
 }

@@ -66,4 +66,25 @@ TEST(PaletteApplicationAppearance, ForcesAndGivesBackThePalette)
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), platformWindow);
 }
 
+class FixedDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return dark; }
+    bool dark = false;
+};
+
+TEST(PaletteApplicationAppearance, SystemFollowsTheDesktopWhereThePlatformPaletteDoesNot)
+{
+    const QPalette before = QGuiApplication::palette();
+    ASSERT_FALSE(paletteLooksDark()); // the offscreen platform's palette is light
+    FixedDesktop desktop;
+    PaletteApplicationAppearance appearance(&desktop);
+    desktop.dark = true;
+    appearance.setAppearance(Appearance::system);
+    EXPECT_TRUE(paletteLooksDark());
+    desktop.dark = false;
+    appearance.setAppearance(Appearance::system);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
+    QGuiApplication::setPalette(before);
+}
+
 } // namespace
