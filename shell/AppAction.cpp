@@ -6,7 +6,7 @@ namespace tessaly {
 
 namespace {
 
-struct ActionSpec {
+struct ActionRow {
     const char *rawValue;
     const char16_t *title;
     const char *symbolName;
@@ -20,7 +20,7 @@ constexpr quint32 cmd = KeyCombo::command;
 
 // Indexed by AppAction::Kind. Key codes are positions: 43 is the key a US
 // layout prints "," on, 51 Delete (backspace), 24 "=", 27 "-", 46 "M".
-constexpr std::array<ActionSpec, AppAction::count> specs{{
+constexpr std::array<ActionRow, AppAction::count> actionRows{{
     {"showSettings", u"Settings", "gearshape", 43, cmd, S::menuCommands},
     {"newNote", u"New Note", "square.and.pencil", 45, cmd, S::menuCommands},
     {"browseNotes", u"Browse Notes", "list.bullet", 37, cmd, S::menuCommands},
@@ -89,30 +89,30 @@ const QList<AppAction> &AppAction::allCases()
 
 QString AppAction::rawValue() const
 {
-    return QString::fromLatin1(specs[m_kind].rawValue);
+    return QString::fromLatin1(actionRows[m_kind].rawValue);
 }
 
 QString AppAction::title() const
 {
-    return QString::fromUtf16(specs[m_kind].title);
+    return QString::fromUtf16(actionRows[m_kind].title);
 }
 
 QString AppAction::symbolName() const
 {
-    return QString::fromLatin1(specs[m_kind].symbolName);
+    return QString::fromLatin1(actionRows[m_kind].symbolName);
 }
 
 std::optional<KeyCombo> AppAction::defaultKeyCombo() const
 {
-    const ActionSpec &spec = specs[m_kind];
-    if (spec.keyCode < 0)
+    const ActionRow &row = actionRows[m_kind];
+    if (row.keyCode < 0)
         return std::nullopt;
-    return KeyCombo{quint16(spec.keyCode), spec.modifiers};
+    return KeyCombo{quint16(row.keyCode), row.modifiers};
 }
 
 AppAction::Section AppAction::section() const
 {
-    return specs[m_kind].section;
+    return actionRows[m_kind].section;
 }
 
 } // namespace tessaly

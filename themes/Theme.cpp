@@ -10,33 +10,33 @@ namespace {
 
 // One cell of the colour tables: red, green, blue and alpha in hundredths,
 // or a named system colour with an alpha in hundredths.
-struct ColorSpec {
+struct ColorCell {
     bool isNamed;
     SystemColors::Name name;
     int red, green, blue, alpha;
 };
 
-constexpr ColorSpec fixed(int red, int green, int blue, int alpha)
+constexpr ColorCell fixed(int red, int green, int blue, int alpha)
 {
     return {false, SystemColors::red, red, green, blue, alpha};
 }
 
-constexpr ColorSpec named(SystemColors::Name name, int alpha)
+constexpr ColorCell named(SystemColors::Name name, int alpha)
 {
     return {true, name, 0, 0, 0, alpha};
 }
 
-struct ThemeSpec {
+struct ThemeRow {
     const char *id;
     const char16_t *displayName;
     bool isDark;
     const char *codeHighlightTheme;
-    std::array<ColorSpec, Theme::roleCount> colors;
+    std::array<ColorCell, Theme::roleCount> colors;
 };
 
 // The fifteen built-in themes: seven light, then eight dark. Rows follow the
 // declaration order of Theme::Role.
-const ThemeSpec specs[] = {
+const ThemeRow themeRows[] = {
     {"system-light", u"System Light", false, "atom-one-light",
      {
       fixed(100, 100, 100, 100), fixed(0, 0, 0, 100), fixed(0, 0, 0, 100),
@@ -271,14 +271,14 @@ quint16 fromHundredths(int hundredths)
     return quint16((hundredths * 65535 + 50) / 100);
 }
 
-QColor resolve(const ColorSpec &spec, bool dark)
+QColor resolve(const ColorCell &cell, bool dark)
 {
-    if (spec.isNamed) {
-        const QRgba64 rgb = SystemColors::color(spec.name, dark).rgba64();
-        return QColor::fromRgba64(rgb.red(), rgb.green(), rgb.blue(), fromHundredths(spec.alpha));
+    if (cell.isNamed) {
+        const QRgba64 rgb = SystemColors::color(cell.name, dark).rgba64();
+        return QColor::fromRgba64(rgb.red(), rgb.green(), rgb.blue(), fromHundredths(cell.alpha));
     }
-    return QColor::fromRgba64(fromHundredths(spec.red), fromHundredths(spec.green), fromHundredths(spec.blue),
-                              fromHundredths(spec.alpha));
+    return QColor::fromRgba64(fromHundredths(cell.red), fromHundredths(cell.green), fromHundredths(cell.blue),
+                              fromHundredths(cell.alpha));
 }
 
 // Item type (by declaration order) to role; -1 is no role.
@@ -328,14 +328,14 @@ const Lists &lists()
 {
     static const Lists instance = [] {
         Lists l;
-        for (const ThemeSpec &spec : specs) {
+        for (const ThemeRow &row : themeRows) {
             auto data = std::make_shared<Theme::Data>();
-            data->id = QString::fromLatin1(spec.id);
-            data->displayName = QString::fromUtf16(spec.displayName);
-            data->isDark = spec.isDark;
-            data->codeHighlightTheme = QString::fromLatin1(spec.codeHighlightTheme);
+            data->id = QString::fromLatin1(row.id);
+            data->displayName = QString::fromUtf16(row.displayName);
+            data->isDark = row.isDark;
+            data->codeHighlightTheme = QString::fromLatin1(row.codeHighlightTheme);
             for (int role = 0; role < Theme::roleCount; ++role)
-                data->colors[role] = resolve(spec.colors[role], spec.isDark);
+                data->colors[role] = resolve(row.colors[role], row.isDark);
             const Theme theme(std::move(data));
             l.all.push_back(theme);
             (l.all.size() <= lightCount ? l.light : l.dark).push_back(theme);
