@@ -1,0 +1,41 @@
+#include "SystemColors.h"
+
+#include <array>
+
+namespace tessaly {
+
+namespace {
+
+struct Rgb {
+    int red, green, blue;
+};
+
+struct Pair {
+    Rgb light, dark;
+};
+
+// Indexed by SystemColors::Name.
+constexpr std::array<Pair, 11> table{{
+    {{255, 59, 48}, {255, 69, 58}},    // red
+    {{255, 149, 0}, {255, 159, 10}},   // orange
+    {{255, 204, 0}, {255, 214, 10}},   // yellow
+    {{52, 199, 89}, {48, 209, 88}},    // green
+    {{0, 199, 190}, {99, 230, 226}},   // mint
+    {{48, 176, 199}, {64, 200, 224}},  // teal
+    {{50, 173, 230}, {100, 210, 255}}, // cyan
+    {{0, 122, 255}, {10, 132, 255}},   // blue
+    {{88, 86, 214}, {94, 92, 230}},    // indigo
+    {{175, 82, 222}, {191, 90, 242}},  // purple
+    {{255, 45, 85}, {255, 55, 95}},    // pink
+}};
+
+} // namespace
+
+QColor SystemColors::color(Name name, bool dark)
+{
+    const Pair &pair = table[name];
+    const Rgb &rgb = dark ? pair.dark : pair.light;
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+} // namespace tessaly

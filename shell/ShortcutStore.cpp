@@ -1,0 +1,150 @@
+#include "ShortcutStore.h"
+
+#include "TessalyCore/JsonWriter.h"
+#include "platform/Logging.h"
+#include "platform/Settings.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+const QString bindingsKey = QStringLiteral("shortcutBindings");
+const QString generationKey = QStringLiteral("shortcutGeneration");
+
+} // namespace
+
+ShortcutStore &ShortcutStore::shared()
+{
+    static auto *instance = new ShortcutStore(Settings::shared());
+    return *instance;
+}
+
+ShortcutStore::ShortcutStore(Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    load();
+}
+
+void ShortcutStore::setCustomBindings(const Bindings &bindings)
+{
+    if (bindings == m_customBindings)
+        return;
+    m_customBindings = bindings;
+    Q_EMIT customBindingsChanged();
+}
+
+std::optional<KeyCombo> ShortcutStore::binding(AppAction action) const
+{
+    if (const auto it = m_customBindings.find(action.kind()); it != m_customBindings.end())
+        return it->second;
+    return action.defaultKeyCombo();
+}
+
+void ShortcutStore::setBinding(const std::optional<KeyCombo> &combo, AppAction action)
+{
+    Bindings next = m_customBindings;
+    if (combo) {
+        // Effective bindings are taken with the entries as they stand while
+        // the pass runs; a combination has one owner afterwards.
+        for (const AppAction other : AppAction::allCases()) {
+            if (other == action)
+                continue;
+            const auto it = next.find(other.kind());
+            const std::optional<KeyCombo> effective = it != next.end() ? it->second : other.defaultKeyCombo();
+            if (effective == combo)
+                next[other.kind()] = std::nullopt;
+        }
+    }
+    next[action.kind()] = combo;
+    setCustomBindings(next);
+    save();
+    incrementGeneration();
+}
+
+void ShortcutStore::resetToDefaults()
+{
+    setCustomBindings({});
+    save();
+    incrementGeneration();
+}
+
+void ShortcutStore::load()
+{
+    const auto data = m_settings.dataValue(bindingsKey);
+    if (!data)
+        return;
+    QString error;
+    const auto bindings = decode(*data, &error);
+    if (!bindings) {
+        qCWarning(log::shortcutStore, "ShortcutStore: failed to decode bindings: %s", qPrintable(error));
+        return;
+    }
+    setCustomBindings(*bindings);
+}
+
+void ShortcutStore::save()
+{
+    m_settings.setData(bindingsKey, encode(m_customBindings));
+}
+
+qint64 ShortcutStore::generation() const
+{
+    const double value = m_settings.numberValue(generationKey).value_or(0);
+    return std::isfinite(value) ? qint64(value) : 0;
+}
+
+void ShortcutStore::incrementGeneration()
+{
+    m_settings.setNumber(generationKey, double(generation() + 1));
+}
+
+QByteArray ShortcutStore::encode(const Bindings &bindings)
+{
+    JsonWriter writer;
+    for (const auto &[kind, combo] : bindings) {
+        const QString name = AppAction(kind).rawValue();
+        if (combo)
+            writer.addRaw(name, combo->toJsonText());
+        else
+            writer.addNull(name);
+    }
+    return writer.toString().toUtf8();
+}
+
+std::optional<ShortcutStore::Bindings> ShortcutStore::decode(const QByteArray &data, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = parseError.errorString();
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("the bindings are not a JSON object");
+        return std::nullopt;
+    }
+    // Every member's value must decode, also under a name that is no action;
+    // only then are unknown names skipped.
+    Bindings bindings;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        std::optional<KeyCombo> combo;
+        if (!it.value().isNull()) {
+            QString comboError;
+            combo = KeyCombo::fromJson(it.value(), &comboError);
+            if (!combo) {
+                *error = QStringLiteral("member \"%1\": %2").arg(it.key(), comboError);
+                return std::nullopt;
+            }
+        }
+        if (const auto action = AppAction::fromRawValue(it.key()))
+            bindings[action->kind()] = combo;
+    }
+    return bindings;
+}
+
+} // namespace tessaly

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "shell/AppAction.h"
+#include "shell/KeyCombo.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <map>
+#include <optional>
+
+namespace tessaly {
+
+class Settings;
+
+// The one place the user's key bindings live. Only the bindings the user
+// changed are kept: an entry with a combination overrides the default, an
+// entry with none means the action has no shortcut, an action without an
+// entry uses its default. Every change is saved at once under
+// "shortcutBindings" and counted in "shortcutGeneration", which is what menus
+// and the global hot key watch. Main thread only.
+class ShortcutStore : public QObject {
+    Q_OBJECT
+public:
+    // Entries in the actions' declaration order, which is also the member
+    // order of the stored JSON.
+    using Bindings = std::map<AppAction::Kind, std::optional<KeyCombo>>;
+
+    static ShortcutStore &shared();
+
+    // Loads the stored entries.
+    explicit ShortcutStore(Settings &settings, QObject *parent = nullptr);
+
+    const Bindings &customBindings() const { return m_customBindings; }
+    // Replaces the entries in memory only (setBinding and resetToDefaults
+    // save); customBindingsChanged() only when they differ.
+    void setCustomBindings(const Bindings &bindings);
+
+    // The user's entry for the action when there is one, else its default.
+    std::optional<KeyCombo> binding(AppAction action) const;
+
+    // Gives the action a combination, taking it away from every other action
+    // that has it now, or clears the action's shortcut (none). Saves and
+    // counts one change.
+    void setBinding(const std::optional<KeyCombo> &combo, AppAction action);
+    // Every action back to its default; saves and counts one change.
+    void resetToDefaults();
+
+    // Reads the stored entries: absent or not data gives no entries; data that
+    // does not decode is logged and gives no entries, and stays stored until
+    // the next save. Names that are no action are skipped.
+    void load();
+    void save();
+
+    // The change counter, read from "shortcutGeneration" (0 when absent).
+    qint64 generation() const;
+
+    // The stored form: compact JSON, one member per entry, null for none.
+    static QByteArray encode(const Bindings &bindings);
+    static std::optional<Bindings> decode(const QByteArray &data, QString *error);
+
+Q_SIGNALS:
+    void customBindingsChanged();
+
+private:
+    void incrementGeneration();
+
+    Settings &m_settings;
+    Bindings m_customBindings;
+};
+
+} // namespace tessaly

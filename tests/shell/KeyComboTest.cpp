@@ -1,0 +1,145 @@
+#include "shell/KeyCombo.h"
+
+#include "platform/UsKeyboardLayout.h"
+#include "platform/XkbKeyboardLayout.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+// Makes KeyCombo read a given layout for the length of a scope.
+class LayoutScope {
+public:
+    explicit LayoutScope(const KeyboardLayout &layout) { KeyboardLayout::setCurrentForTesting(&layout); }
+    ~LayoutScope() { KeyboardLayout::setCurrentForTesting(nullptr); }
+};
+
+// A layout that prints what the test says, on any key.
+class FixedLayout : public KeyboardLayout {
+public:
+    std::optional<QString> character(quint16) const override { return text; }
+    std::optional<QString> text;
+};
+
+TEST(KeyCombo, DisplayStringOnAUsLayout)
+{
+    const UsKeyboardLayout us;
+    LayoutScope scope(us);
+    const std::tuple<quint16, quint32, const char16_t *> cases[] = {
+        {46, 0x1800, u"⌃⌥M"},   {51, 0x100, u"⌘⌫"},  {24, 0x900, u"⌥⌘="}, {122, 0, u"F1"},
+        {0, 0x100, u"⌘A"},      {53, 0x100, u"⌘⎋"},  {49, 0, u"␣"},       {1, 0x300, u"⇧⌘S"},
+        {43, 0x100, u"⌘,"},     {105, 0, u"Key105"}, {123, 0x1000, u"⌃←"}, {111, 0x200, u"⇧F12"},
+        // The signs keep their order whatever order the bits were set in.
+        {12, 0x1b00, u"⌃⌥⇧⌘Q"},
+    };
+    for (const auto &[keyCode, modifiers, expected] : cases)
+        EXPECT_EQ(KeyCombo({keyCode, modifiers}).displayString(), QString::fromUtf16(expected))
+            << keyCode << " " << modifiers;
+}
+
+TEST(KeyCombo, NamesFollowTheLayoutInForce)
+{
+    const auto french = XkbKeyboardLayout::fromNames("fr");
+    if (!french)
+        GTEST_SKIP() << "no xkb layout data";
+    {
+        LayoutScope scope(*french);
+        EXPECT_EQ(KeyCombo({0, 0x100}).displayString(), QString::fromUtf16(u"⌘Q"));
+        EXPECT_EQ(KeyCombo({0, 0x100}).keyEquivalent(), "q");
+    }
+    FixedLayout fixed;
+    LayoutScope scope(fixed);
+    fixed.text = QStringLiteral("ß");
+    EXPECT_EQ(KeyCombo::keyName(27), QStringLiteral("SS")); // upper-cased as text
+    EXPECT_EQ(KeyCombo({27, 0}).keyEquivalent(), QStringLiteral("ß"));
+    // Asked again at every call: nothing is kept from the last answer.
+    fixed.text = QStringLiteral("ü");
+    EXPECT_EQ(KeyCombo::keyName(27), QStringLiteral("Ü"));
+}
+
+TEST(KeyCombo, KeysTheLayoutCannotName)
+{
+    FixedLayout nothing;
+    LayoutScope scope(nothing);
+    EXPECT_EQ(KeyCombo({0, 0x100}).displayString(), QString::fromUtf16(u"⌘Key0"));
+    EXPECT_EQ(KeyCombo({0, 0}).keyEquivalent(), std::nullopt);
+    // Special keys need no layout.
+    EXPECT_EQ(KeyCombo({123, 0}).keyEquivalent(), QString(QChar(0xF702)));
+    EXPECT_EQ(KeyCombo({36, 0x100}).keyEquivalent(), QStringLiteral("\r"));
+    EXPECT_EQ(KeyCombo({51, 0}).keyEquivalent(), QStringLiteral("\b"));
+    EXPECT_EQ(KeyCombo({126, 0}).displayString(), QString::fromUtf16(u"↑"));
+    // A layout answering with an empty text gives no equivalent either.
+    nothing.text = QString();
+    EXPECT_EQ(KeyCombo({0, 0}).keyEquivalent(), std::nullopt);
+}
+
+TEST(KeyCombo, KeyEquivalentIsTheLayoutCharacterAsPrinted)
+{
+    const UsKeyboardLayout us;
+    LayoutScope scope(us);
+    EXPECT_EQ(KeyCombo({0, 0x100}).keyEquivalent(), "a");
+    EXPECT_EQ(KeyCombo({44, 0x100}).keyEquivalent(), "/");
+    EXPECT_EQ(KeyCombo({122, 0}).keyEquivalent(), std::nullopt); // F1: a name, no character
+}
+
+TEST(KeyCombo, ModifierMasksFromQtAndBack)
+{
+    // Command is Ctrl, control is Meta, option is Alt, as Qt maps them on the
+    // desktop the stored masks come from.
+    const std::pair<Qt::KeyboardModifiers, quint32> cases[] = {
+        {Qt::ControlModifier, 0x100},
+        {Qt::ShiftModifier, 0x200},
+        {Qt::AltModifier, 0x800},
+        {Qt::MetaModifier, 0x1000},
+        {Qt::ControlModifier | Qt::AltModifier, 0x900},
+        {Qt::MetaModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier, 0x1b00},
+        {Qt::NoModifier, 0},
+    };
+    for (const auto &[qt, mask] : cases) {
+        EXPECT_EQ(KeyCombo::carbonModifiers(qt), mask);
+        EXPECT_EQ(KeyCombo::qtModifiers(mask), qt);
+    }
+    EXPECT_EQ(KeyCombo::carbonModifiers(Qt::KeypadModifier | Qt::GroupSwitchModifier | Qt::ShiftModifier), 0x200u);
+}
+
+TEST(KeyCombo, JsonRoundTrip)
+{
+    const auto combo = KeyCombo::fromJson(QJsonDocument::fromJson(R"({"modifiers":768,"keyCode":1})").object());
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(*combo, (KeyCombo{1, 768}));
+    const UsKeyboardLayout us;
+    LayoutScope scope(us);
+    EXPECT_EQ(combo->displayString(), QString::fromUtf16(u"⇧⌘S"));
+    EXPECT_EQ(combo->toJsonText(), R"({"keyCode":1,"modifiers":768})");
+    EXPECT_EQ(KeyCombo::fromJson(combo->toJson()), combo);
+    EXPECT_EQ(KeyCombo::fromJson(QJsonDocument::fromJson(R"({"keyCode":65535,"modifiers":4294967295})").object()),
+              (KeyCombo{65535, 4294967295u}));
+}
+
+TEST(KeyCombo, JsonDecodingFailures)
+{
+    const char *cases[] = {
+        R"({"keyCode":1})",
+        R"({"modifiers":256})",
+        R"({"keyCode":"1","modifiers":256})",
+        R"({"keyCode":1,"modifiers":null})",
+        R"({"keyCode":-1,"modifiers":256})",
+        R"({"keyCode":65536,"modifiers":256})",
+        R"({"keyCode":1.5,"modifiers":256})",
+        R"({"keyCode":1,"modifiers":4294967296})",
+    };
+    for (const char *json : cases) {
+        QString error;
+        EXPECT_EQ(KeyCombo::fromJson(QJsonDocument::fromJson(json).object(), &error), std::nullopt) << json;
+        EXPECT_FALSE(error.isEmpty()) << json;
+    }
+    QString error;
+    EXPECT_EQ(KeyCombo::fromJson(QJsonValue(46), &error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "shell/ShortcutStore.h"
+
+#include "platform/Settings.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessaly;
+
+namespace {
+
+QStringList &capturedLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// Collects the store's log lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        capturedLog().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QLatin1String(context.category) == QLatin1String("com.orvend.Tessaly.ShortcutStore"))
+                capturedLog().push_back(message);
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    const QStringList &lines() const { return capturedLog(); }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+class ShortcutStoreTest : public ::testing::Test {
+protected:
+    void seed(const QByteArray &json)
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+    // Seeds "shortcutBindings" as a data value holding these bytes.
+    void seedBindings(const QByteArray &bytes, const QByteArray &more = {})
+    {
+        seed("{\"shortcutBindings\": {\"$data\": \"" + bytes.toBase64() + "\"}" + more + "}");
+    }
+    QString path() const { return dir.filePath(QStringLiteral("settings.json")); }
+    ShortcutStore &start()
+    {
+        store.reset();
+        settings = std::make_unique<Settings>(path());
+        store = std::make_unique<ShortcutStore>(*settings);
+        return *store;
+    }
+    // The stored bytes as a later start reads them.
+    std::optional<QByteArray> storedBindings() const { return Settings(path()).dataValue("shortcutBindings"); }
+    std::optional<double> storedGeneration() const { return Settings(path()).numberValue("shortcutGeneration"); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ShortcutStore> store;
+};
+
+TEST_F(ShortcutStoreTest, NoStoredValueGivesEveryDefault)
+{
+    LogCapture log;
+    ShortcutStore &s = start();
+    for (const AppAction action : AppAction::allCases())
+        EXPECT_EQ(s.binding(action), action.defaultKeyCombo()) << action.rawValue().toStdString();
+    EXPECT_EQ(s.binding(AppAction::quickCapture), (KeyCombo{46, 0x1800}));
+    EXPECT_EQ(s.generation(), 0);
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(ShortcutStoreTest, StoredNoneRemovesOnlyThatShortcut)
+{
+    seedBindings(R"({"zoomIn":null})");
+    ShortcutStore &s = start();
+    EXPECT_EQ(s.binding(AppAction::zoomIn), std::nullopt);
+    EXPECT_EQ(s.binding(AppAction::zoomOut), (KeyCombo{27, 0x100}));
+}
+
+TEST_F(ShortcutStoreTest, UnreadableDataIsLoggedOnceAndKeptUntilTheNextSave)
+{
+    const QByteArray cases[] = {
+        "not json",
+        "",
+        R"(["newNote"])",
+        R"({"newNote":{"keyCode":45}})",
+        R"({"newNote":{"keyCode":45,"modifiers":-1}})",
+        // A bad value fails the whole decode even under a name that is no action.
+        R"({"newNote":null,"someday":{"keyCode":"x","modifiers":0}})",
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        LogCapture log;
+        seedBindings(bytes);
+        ShortcutStore &s = start();
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().front().startsWith("ShortcutStore: failed to decode bindings: "));
+        EXPECT_TRUE(s.customBindings().empty());
+        EXPECT_EQ(s.binding(AppAction::newNote), (KeyCombo{45, 0x100}));
+        EXPECT_EQ(storedBindings(), bytes);
+    }
+    store->setBinding(KeyCombo{35, 0x300}, AppAction::pinNote);
+    EXPECT_EQ(storedBindings(), R"({"pinNote":{"keyCode":35,"modifiers":768}})");
+}
+
+TEST_F(ShortcutStoreTest, TextInsteadOfDataReadsAsNoBindings)
+{
+    LogCapture log;
+    seed(R"({"shortcutBindings": "{\"newNote\":null}"})");
+    ShortcutStore &s = start();
+    EXPECT_EQ(s.binding(AppAction::newNote), (KeyCombo{45, 0x100}));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(ShortcutStoreTest, UnknownNamesAreSkippedAndDropAtTheNextSave)
+{
+    seedBindings(R"({"retiredAction":{"keyCode":1,"modifiers":256},"newNote":{"keyCode":45,"modifiers":768}})");
+    ShortcutStore &s = start();
+    EXPECT_EQ(s.binding(AppAction::newNote), (KeyCombo{45, 0x300}));
+    EXPECT_EQ(s.customBindings().size(), 1u);
+    s.save();
+    EXPECT_EQ(storedBindings(), R"({"newNote":{"keyCode":45,"modifiers":768}})");
+}
+
+TEST_F(ShortcutStoreTest, SettingACombinationTakesItFromItsHolder)
+{
+    ShortcutStore &s = start();
+    QSignalSpy changed(&s, &ShortcutStore::customBindingsChanged);
+    s.setBinding(KeyCombo{45, 0x100}, AppAction::browseNotes);
+    EXPECT_EQ(s.binding(AppAction::newNote), std::nullopt);
+    EXPECT_EQ(s.binding(AppAction::browseNotes), (KeyCombo{45, 0x100}));
+    EXPECT_EQ(storedBindings(), R"({"newNote":null,"browseNotes":{"keyCode":45,"modifiers":256}})");
+    EXPECT_EQ(storedGeneration(), 1);
+    EXPECT_EQ(changed.count(), 1);
+
+    // The quick-capture combination leaves the hot key without a binding.
+    s.setBinding(KeyCombo{46, 0x1800}, AppAction::newNote);
+    EXPECT_EQ(s.binding(AppAction::quickCapture), std::nullopt);
+    EXPECT_EQ(storedBindings(),
+              R"({"newNote":{"keyCode":46,"modifiers":6144},"browseNotes":{"keyCode":45,"modifiers":256},)"
+              R"("quickCapture":null})");
+    EXPECT_EQ(storedGeneration(), 2);
+
+    // A user's own entry loses the combination too; an action whose default
+    // is the combination but which was rebound keeps its entry.
+    s.setBinding(KeyCombo{45, 0x100}, AppAction::zoomIn);
+    EXPECT_EQ(s.binding(AppAction::browseNotes), std::nullopt);
+    EXPECT_EQ(s.binding(AppAction::newNote), (KeyCombo{46, 0x1800}));
+    s.setBinding(KeyCombo{1, 0x100}, AppAction::copySource);
+    s.setBinding(KeyCombo{1, 0x100}, AppAction::copyRendered);
+    EXPECT_EQ(s.binding(AppAction::copySource), std::nullopt);
+    EXPECT_EQ(s.binding(AppAction::saveToFile), std::nullopt);
+    EXPECT_EQ(s.binding(AppAction::saveAsToFile), (KeyCombo{1, 0x300}));
+    EXPECT_EQ(storedGeneration(), 5);
+}
+
+TEST_F(ShortcutStoreTest, RebindingTheSameCombinationStillCountsAChange)
+{
+    ShortcutStore &s = start();
+    s.setBinding(KeyCombo{43, 0x100}, AppAction::showSettings);
+    EXPECT_EQ(storedBindings(), R"({"showSettings":{"keyCode":43,"modifiers":256}})");
+    EXPECT_EQ(storedGeneration(), 1);
+    for (const AppAction action : AppAction::allCases())
+        EXPECT_EQ(s.binding(action), action.defaultKeyCombo()) << action.rawValue().toStdString();
+}
+
+TEST_F(ShortcutStoreTest, ClearingSkipsTheConflictPass)
+{
+    seedBindings(R"({"pinNote":{"keyCode":45,"modifiers":256}})", R"(, "shortcutGeneration": 41)");
+    ShortcutStore &s = start();
+    // Duplicates in stored data are kept: conflicts are settled only when setting.
+    EXPECT_EQ(s.binding(AppAction::pinNote), (KeyCombo{45, 0x100}));
+    EXPECT_EQ(s.binding(AppAction::newNote), (KeyCombo{45, 0x100}));
+    s.setBinding(std::nullopt, AppAction::deleteNote);
+    EXPECT_EQ(s.binding(AppAction::deleteNote), std::nullopt);
+    EXPECT_EQ(s.binding(AppAction::newNote), (KeyCombo{45, 0x100}));
+    EXPECT_EQ(storedBindings(), R"({"pinNote":{"keyCode":45,"modifiers":256},"deleteNote":null})");
+    EXPECT_EQ(storedGeneration(), 42);
+}
+
+TEST_F(ShortcutStoreTest, ResetStoresTheEmptyObject)
+{
+    seedBindings(R"({"zoomIn":null,"newNote":null})", R"(, "shortcutGeneration": "seven")");
+    ShortcutStore &s = start();
+    QSignalSpy changed(&s, &ShortcutStore::customBindingsChanged);
+    s.resetToDefaults();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(storedBindings(), "{}");
+    EXPECT_EQ(storedGeneration(), 1); // text counted as 0
+    EXPECT_EQ(s.binding(AppAction::zoomIn), (KeyCombo{24, 0x100}));
+    EXPECT_EQ(s.binding(AppAction::quickCapture), (KeyCombo{46, 0x1800}));
+
+    // Loading never counts a change, and a reset of nothing still does.
+    start().resetToDefaults();
+    EXPECT_EQ(storedGeneration(), 2);
+}
+
+TEST_F(ShortcutStoreTest, CustomBindingsNotifyOnlyOnADifference)
+{
+    ShortcutStore &s = start();
+    QSignalSpy changed(&s, &ShortcutStore::customBindingsChanged);
+    s.setCustomBindings({{AppAction::zoomIn, std::nullopt}});
+    s.setCustomBindings({{AppAction::zoomIn, std::nullopt}});
+    EXPECT_EQ(changed.count(), 1);
+    s.setCustomBindings({{AppAction::zoomIn, KeyCombo{24, 0x100}}});
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(QFile::exists(path())); // only setBinding and reset save
+}
+
+} // namespace
