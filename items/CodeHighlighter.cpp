@@ -1,0 +1,139 @@
+#include "CodeHighlighter.h"
+
+#include <QFile>
+#include <QJSEngine>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+namespace tessaly {
+
+namespace {
+
+// A stable merge sort in place of the engine's own, which highlight.js relies
+// on to rank the candidate languages. Missing elements (undefined) sort last
+// and the default order compares as strings, as the standard says.
+const char *const sortShim = R"JS(
+(function () {
+  function defaultCompare(a, b) {
+    if (a === undefined) return b === undefined ? 0 : 1;
+    if (b === undefined) return -1;
+    var x = String(a), y = String(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  Object.defineProperty(Array.prototype, "sort", {
+    writable: true, configurable: true,
+    value: function (compare) {
+      var before = typeof compare === "function" ? compare : defaultCompare;
+      var n = this.length >>> 0;
+      var a = new Array(n), t = new Array(n);
+      for (var i = 0; i < n; i++) a[i] = this[i];
+      for (var width = 1; width < n; width *= 2) {
+        for (var lo = 0; lo < n; lo += 2 * width) {
+          var mid = Math.min(lo + width, n), hi = Math.min(lo + 2 * width, n);
+          var l = lo, r = mid, k = lo;
+          while (l < mid && r < hi) t[k++] = before(a[r], a[l]) < 0 ? a[r++] : a[l++];
+          while (l < mid) t[k++] = a[l++];
+          while (r < hi) t[k++] = a[r++];
+        }
+        var swap = a; a = t; t = swap;
+      }
+      for (var j = 0; j < n; j++) this[j] = a[j];
+      return this;
+    }
+  });
+})();
+// highlight.js warns through the console; nothing here reads it.
+var console = { log: function () {}, info: function () {}, warn: function () {}, error: function () {}, debug: function () {} };
+)JS";
+
+// The library's text with what Qt 6.4's engine cannot run replaced: own
+// "__proto__" members, and Unicode property classes (python identifiers, XML
+// names) approximated by ASCII letters plus everything from U+00AA up.
+QString adaptedLibrary(QString source)
+{
+    source.replace(QLatin1String("__proto__:null,"), QString());
+    source.replace(QLatin1String(R"([\p{XID_Start}_]\p{XID_Continue}*)"),
+                   QLatin1String(R"([A-Za-z_\u00AA-\uFFFF][0-9A-Za-z_\u00AA-\uFFFF]*)"));
+    source.replace(QLatin1String(R"(\p{L})"), QLatin1String(R"(A-Za-z\u00AA-\uFFFF)"));
+    source.replace(QLatin1String("unicodeRegex:!0,"), QString());
+    // The engine's RegExp.prototype.source writes an escaped slash with one
+    // backslash too many ("\\/?>" for /\/?>/), and highlight.js builds its
+    // matchers from the sources of its patterns: an escaped slash that is
+    // not itself behind an escaped backslash becomes \x2F, which means the
+    // same in patterns, strings and templates and survives the round trip.
+    static const QRegularExpression escapedSlash(QStringLiteral(R"((?<!\\)((?:\\\\)*)\\/)"));
+    source.replace(escapedSlash, QStringLiteral(R"(\1\x2F)"));
+    return source;
+}
+
+// The engine's compiler warns about every use of a minified variable before
+// its declaration (hundreds of lines, all harmless): silenced while the
+// library is compiled, every other category passes to the filter before.
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void quietCompiler(QLoggingCategory *category)
+{
+    if (qstrcmp(category->categoryName(), "qt.qml.compiler") == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+    } else if (previousFilter) {
+        previousFilter(category);
+    }
+}
+
+} // namespace
+
+CodeHighlighter &CodeHighlighter::shared()
+{
+    static CodeHighlighter instance;
+    return instance;
+}
+
+CodeHighlighter::CodeHighlighter()
+{
+    if (!load()) {
+        m_hljs = QJSValue();
+        m_engine.reset();
+    }
+}
+
+CodeHighlighter::~CodeHighlighter() = default;
+
+bool CodeHighlighter::load()
+{
+    QFile file(QStringLiteral(":/highlightjs/highlight.min.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString source = adaptedLibrary(QString::fromUtf8(file.readAll()));
+
+    m_engine = std::make_unique<QJSEngine>();
+    if (m_engine->evaluate(QString::fromLatin1(sortShim)).isError())
+        return false;
+    previousFilter = QLoggingCategory::installFilter(quietCompiler);
+    const QJSValue result = m_engine->evaluate(source, QStringLiteral("highlight.min.js"));
+    QLoggingCategory::installFilter(previousFilter);
+    if (result.isError())
+        return false;
+    m_hljs = m_engine->globalObject().property(QStringLiteral("hljs"));
+    return m_hljs.isObject() && m_hljs.property(QStringLiteral("highlightAuto")).isCallable();
+}
+
+std::optional<CodeHighlighter::Guess> CodeHighlighter::highlightAuto(const QString &code)
+{
+    if (!isAvailable())
+        return std::nullopt;
+    ++m_autoDetectionCount;
+    QJSValue function = m_hljs.property(QStringLiteral("highlightAuto"));
+    const QJSValue answer = function.callWithInstance(m_hljs, {QJSValue(code)});
+    if (answer.isError() || answer.isUndefined() || answer.isNull())
+        return std::nullopt;
+    Guess guess;
+    guess.relevance = answer.property(QStringLiteral("relevance")).toInt();
+    const QJSValue language = answer.property(QStringLiteral("language"));
+    if (!language.isUndefined() && !language.isNull())
+        guess.language = language.toString();
+    return guess;
+}
+
+} // namespace tessaly
