@@ -1,8 +1,11 @@
 #include "UnitRegistry.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace tessaly {
 
@@ -26,9 +29,15 @@ struct Row {
 // teaspoon as its 1/4, 1/8, 1/16, 1/128, 1/256 and 1/768).
 constexpr double usGallonLitres = 3.785411784;
 
-const QHash<QString, UnitRegistry::Entry> &table()
+struct Table {
+    std::vector<UnitRegistry::Entry> units;
+    // Lower-cased names sorted, each with its unit's index.
+    std::vector<std::pair<QString, size_t>> names;
+};
+
+const Table &table()
 {
-    static const QHash<QString, UnitRegistry::Entry> units = [] {
+    static const Table built = [] {
         const Row rows[] = {
             {u"km", Dimension::length, 1000, 1, 0, 0, {u"km", u"kilometers", u"kilometer"}},
             {u"m", Dimension::length, 1, 1, 0, 0, {u"m", u"meters", u"meter"}},
@@ -71,16 +80,28 @@ const QHash<QString, UnitRegistry::Entry> &table()
             {u"acre", Dimension::area, 4046.8564224, 1, 0, 0, {u"acre", u"acres"}},
             {u"hectare", Dimension::area, 10000, 1, 0, 0, {u"hectare", u"hectares"}},
         };
-        QHash<QString, UnitRegistry::Entry> result;
+        Table result;
+        std::map<QString, size_t> names; // a name entered twice keeps the later row
         for (const Row &row : rows) {
-            const UnitRegistry::Entry entry{row.dimension, QString::fromUtf16(row.canonical), row.numerator,
-                                            row.denominator, row.offset, row.baseOffset};
+            result.units.push_back({row.dimension, QString::fromUtf16(row.canonical), row.numerator, row.denominator,
+                                    row.offset, row.baseOffset});
             for (const char16_t *name : row.names)
-                result.insert(QString::fromUtf16(name).toLower(), entry);
+                names[QString::fromUtf16(name).toLower()] = result.units.size() - 1;
         }
+        result.names.assign(names.begin(), names.end());
         return result;
     }();
-    return units;
+    return built;
+}
+
+const UnitRegistry::Entry *find(QStringView lowerName)
+{
+    const auto &names = table().names;
+    const auto it = std::lower_bound(names.begin(), names.end(), lowerName,
+                                     [](const auto &entry, QStringView name) { return QStringView(entry.first) < name; });
+    if (it == names.end() || it->first != lowerName)
+        return nullptr;
+    return &table().units[it->second];
 }
 
 } // namespace
@@ -97,9 +118,20 @@ double UnitRegistry::Entry::fromBase(double base) const
 
 const UnitRegistry::Entry *UnitRegistry::lookUp(QStringView name)
 {
-    const auto &units = table();
-    const auto it = units.constFind(name.toString().toLower());
-    return it == units.cend() ? nullptr : &*it;
+    // The usual name is short ASCII: lower-case it on the stack. Anything
+    // else goes through full Unicode lower-casing ("K", the kelvin sign, is "k").
+    char16_t lower[16];
+    if (name.size() <= qsizetype(std::size(lower))) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+            const char16_t c = name[i].unicode();
+            ascii = c < 0x80;
+            lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+        }
+        if (ascii)
+            return find(QStringView(lower, name.size()));
+    }
+    return find(name.toString().toLower());
 }
 
 double UnitRegistry::convert(double value, const Entry &from, const Entry &to)
@@ -109,7 +141,7 @@ double UnitRegistry::convert(double value, const Entry &from, const Entry &to)
 
 qsizetype UnitRegistry::nameCount()
 {
-    return table().size();
+    return qsizetype(table().names.size());
 }
 
 } // namespace tessaly
