@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 using tessaly::MathEvaluator;
 
 namespace {
@@ -44,24 +46,40 @@ QList<QStringList> makeBlocks(int lineCount)
     return blocks;
 }
 
-// Best of three runs, in nanoseconds per line.
-double nanosecondsPerLine(int lineCount)
+// CPU time of this thread: on a shared virtual machine the wall clock also
+// counts time stolen by other guests, so both are shown.
+double threadCpuNanoseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e9
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e3;
+}
+
+struct Timing {
+    double wall; // nanoseconds per line, best of three runs
+    double cpu;
+};
+
+Timing nanosecondsPerLine(int lineCount)
 {
     const QList<QStringList> blocks = makeBlocks(lineCount);
     MathEvaluator::MathContext prices;
     prices.set(QStringLiteral("$AAPL"), 190.25);
     const MathEvaluator evaluator;
-    double best = 1e300;
+    Timing best{1e300, 1e300};
     qsizetype errors = 0;
     for (int run = 0; run < 3; ++run) {
         errors = 0;
         QElapsedTimer timer;
+        const double cpuStart = threadCpuNanoseconds();
         timer.start();
         for (const QStringList &block : blocks) {
             for (const auto &line : evaluator.evaluateBlock(block, prices))
                 errors += line.kind == MathEvaluator::BlockLineResult::Kind::error;
         }
-        best = std::min(best, double(timer.nsecsElapsed()) / lineCount);
+        best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / lineCount);
+        best.cpu = std::min(best.cpu, (threadCpuNanoseconds() - cpuStart) / lineCount);
     }
     if (errors)
         std::printf("  (%lld lines failed: the sample is wrong)\n", static_cast<long long>(errors));
@@ -75,13 +93,16 @@ int main(int argc, char **argv)
     // "bench_math LINES" measures one size only (for profilers).
     if (argc > 1) {
         const int lines = std::max(1, std::atoi(argv[1]));
-        std::printf("math lines: %d lines %.3f us/line\n", lines, nanosecondsPerLine(lines) / 1000);
+        const Timing timing = nanosecondsPerLine(lines);
+        std::printf("math lines: %d lines %.3f us/line (CPU %.3f)\n", lines, timing.wall / 1000, timing.cpu / 1000);
         return 0;
     }
     nanosecondsPerLine(10000); // warm-up: tables, allocator
-    const double small = nanosecondsPerLine(100000);
-    const double large = nanosecondsPerLine(200000);
-    std::printf("math lines: 100000 lines %.3f us/line, 200000 lines %.3f us/line (ratio %.2f)\n", small / 1000,
-                large / 1000, large / small);
+    const Timing small = nanosecondsPerLine(100000);
+    const Timing large = nanosecondsPerLine(200000);
+    std::printf("math lines: 100000 lines %.3f us/line (CPU %.3f), 200000 lines %.3f us/line (CPU %.3f), "
+                "ratio %.2f (CPU %.2f)\n",
+                small.wall / 1000, small.cpu / 1000, large.wall / 1000, large.cpu / 1000, large.wall / small.wall,
+                large.cpu / small.cpu);
     return 0;
 }
