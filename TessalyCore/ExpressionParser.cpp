@@ -215,8 +215,8 @@ double ExpressionParser::parseNumber()
     }
     // Up to 15 digits the integer and the power of ten are exact doubles, so
     // one division gives the correctly rounded value, as strtod would.
-    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powersOfTen[maximumExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (ascii && digits > 0 && digits <= maximumExactDigits)
         return double(mantissa) / powersOfTen[fractionDigits];
     const QStringView run = m_text.text().sliced(start, m_position - start);
