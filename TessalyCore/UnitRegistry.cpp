@@ -1,10 +1,11 @@
 #include "UnitRegistry.h"
 
-#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
-#include <map>
-#include <utility>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaly {
@@ -29,10 +30,15 @@ struct Row {
 // teaspoon as its 1/4, 1/8, 1/16, 1/128, 1/256 and 1/768).
 constexpr double usGallonLitres = 3.785411784;
 
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+};
+
 struct Table {
     std::vector<UnitRegistry::Entry> units;
-    // Lower-cased names sorted, each with its unit's index.
-    std::vector<std::pair<QString, size_t>> names;
+    // Lower-cased name to its unit's index; looked up without building a string.
+    std::unordered_map<std::u16string, size_t, NameHash, std::equal_to<>> names;
 };
 
 const Table &table()
@@ -81,14 +87,13 @@ const Table &table()
             {u"hectare", Dimension::area, 10000, 1, 0, 0, {u"hectare", u"hectares"}},
         };
         Table result;
-        std::map<QString, size_t> names; // a name entered twice keeps the later row
         for (const Row &row : rows) {
             result.units.push_back({row.dimension, QString::fromUtf16(row.canonical), row.numerator, row.denominator,
                                     row.offset, row.baseOffset});
+            // A name entered twice keeps the later row.
             for (const char16_t *name : row.names)
-                names[QString::fromUtf16(name).toLower()] = result.units.size() - 1;
+                result.names[QString::fromUtf16(name).toLower().toStdU16String()] = result.units.size() - 1;
         }
-        result.names.assign(names.begin(), names.end());
         return result;
     }();
     return built;
@@ -96,12 +101,9 @@ const Table &table()
 
 const UnitRegistry::Entry *find(QStringView lowerName)
 {
-    const auto &names = table().names;
-    const auto it = std::lower_bound(names.begin(), names.end(), lowerName,
-                                     [](const auto &entry, QStringView name) { return QStringView(entry.first) < name; });
-    if (it == names.end() || it->first != lowerName)
-        return nullptr;
-    return &table().units[it->second];
+    const Table &units = table();
+    const auto it = units.names.find(std::u16string_view(lowerName.utf16(), size_t(lowerName.size())));
+    return it == units.names.end() ? nullptr : &units.units[it->second];
 }
 
 } // namespace
