@@ -148,8 +148,8 @@ private:
 TEST(MathEvaluator, NumbersIgnoreTheProcessLocale)
 {
     CommaLocale locale;
-    if (!locale.active())
-        GTEST_SKIP() << "no locale with a decimal comma is installed and none could be compiled";
+    // scripts/install-deps.sh installs the locale sources this compiles from.
+    ASSERT_TRUE(locale.active()) << "no locale with a decimal comma is installed and none could be compiled";
     // The switch is real: the C library now prints and reads a comma.
     char printed[32];
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
