@@ -2,6 +2,8 @@
 
 #include "DevCommand.h"
 
+#include "TessalyCore/JsonWriter.h"
+#include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/PrefixMapping.h"
 
 namespace tessaly::dev {
@@ -18,6 +20,64 @@ PrefixMapping mappingOption(Args &args)
     return *mapping;
 }
 
+// The options that parse and process share.
+struct ParseOptions {
+    PrefixMapping mapping;
+    QSet<ItemType> locked;
+    bool blocksDisabled = false;
+};
+
+ParseOptions parseOptions(Args &args)
+{
+    ParseOptions options;
+    options.mapping = mappingOption(args);
+    if (const auto names = args.option(QStringLiteral("--locked"))) {
+        for (const QString &name : names->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto type = ItemType::fromRawValue(name);
+            if (!type)
+                throw UsageError(QStringLiteral("--locked: no item type is named \"%1\"").arg(name));
+            options.locked.insert(*type);
+        }
+    }
+    options.blocksDisabled = args.flag(QStringLiteral("--blocks-disabled"));
+    args.finish();
+    return options;
+}
+
+std::optional<QString> rawName(const std::optional<ItemType> &type)
+{
+    if (!type)
+        return std::nullopt;
+    return type->rawValue();
+}
+
+QString toJson(const ParsedLine &line)
+{
+    return JsonWriter()
+        .add(QStringLiteral("type"), line.type.rawValue())
+        .add(QStringLiteral("content"), line.content)
+        .add(QStringLiteral("rawText"), line.rawText)
+        .add(QStringLiteral("lineNumber"), line.lineNumber)
+        .add(QStringLiteral("completionTarget"), rawName(line.completionTarget))
+        .add(QStringLiteral("isEscaped"), line.isEscaped)
+        .add(QStringLiteral("isBlockDelimiter"), line.isBlockDelimiter)
+        .add(QStringLiteral("languageHint"), line.languageHint)
+        .add(QStringLiteral("moveDestination"), line.moveDestination)
+        .add(QStringLiteral("indentLevel"), line.indentLevel)
+        .add(QStringLiteral("calloutId"), line.calloutId)
+        .toString();
+}
+
+int runParse(Args &args)
+{
+    const ParseOptions options = parseOptions(args);
+    const QString text = readStdinText();
+    const MarkupParser parser(options.mapping);
+    for (const ParsedLine &line : parser.parse(text, options.locked, options.blocksDisabled))
+        writeLine(toJson(line));
+    return 0;
+}
+
 int runMapping(Args &args)
 {
     const PrefixMapping mapping = mappingOption(args);
@@ -27,6 +87,8 @@ int runMapping(Args &args)
 }
 
 const CommandRegistrar registrar{
+    {QStringLiteral("parse"), QStringLiteral("parse [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled]"),
+     runParse},
     {QStringLiteral("mapping"), QStringLiteral("mapping [--mapping JSON]"), runMapping},
 };
 
