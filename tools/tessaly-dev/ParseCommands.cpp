@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 
+#include "TessalyCore/BlockParser.h"
 #include "TessalyCore/JsonWriter.h"
 #include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/PrefixMapping.h"
@@ -78,6 +79,36 @@ int runParse(Args &args)
     return 0;
 }
 
+QString toJson(const ProcessedItem &item)
+{
+    return JsonWriter()
+        .add(QStringLiteral("type"), item.type.rawValue())
+        .add(QStringLiteral("content"), item.content)
+        .add(QStringLiteral("lineNumber"), item.lineNumber)
+        .add(QStringLiteral("completionTarget"), rawName(item.completionTarget))
+        .add(QStringLiteral("isEscaped"), item.isEscaped)
+        .add(QStringLiteral("isBlock"), item.isBlock)
+        .add(QStringLiteral("blockGroupId"), item.blockGroupId)
+        .add(QStringLiteral("isBlockDelimiter"), item.isBlockDelimiter)
+        .add(QStringLiteral("blockName"), item.blockName)
+        .add(QStringLiteral("languageHint"), item.languageHint)
+        .add(QStringLiteral("moveDestination"), item.moveDestination)
+        .add(QStringLiteral("indentLevel"), item.indentLevel)
+        .add(QStringLiteral("calloutId"), item.calloutId)
+        .toString();
+}
+
+int runProcess(Args &args)
+{
+    const ParseOptions options = parseOptions(args);
+    const QString text = readStdinText();
+    const MarkupParser parser(options.mapping);
+    const QList<ParsedLine> lines = parser.parse(text, options.locked, options.blocksDisabled);
+    for (const ProcessedItem &item : BlockParser().process(lines, options.locked, options.blocksDisabled))
+        writeLine(toJson(item));
+    return 0;
+}
+
 int runMapping(Args &args)
 {
     const PrefixMapping mapping = mappingOption(args);
@@ -89,6 +120,8 @@ int runMapping(Args &args)
 const CommandRegistrar registrar{
     {QStringLiteral("parse"), QStringLiteral("parse [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled]"),
      runParse},
+    {QStringLiteral("process"),
+     QStringLiteral("process [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled]"), runProcess},
     {QStringLiteral("mapping"), QStringLiteral("mapping [--mapping JSON]"), runMapping},
 };
 
