@@ -1,10 +1,11 @@
-// Commands over the documents made from notes: Markdown import, and later the
-// rendered HTML and Markdown and the preview.
+// Commands over the documents made from notes: Markdown import, and the
+// rendered HTML page and Markdown text.
 
 #include "DevCommand.h"
 
 #include "TessalyCore/MarkdownToTessaly.h"
 #include "TessalyCore/PrefixMapping.h"
+#include "TessalyCore/TessalyRenderer.h"
 
 namespace tessaly::dev {
 namespace {
@@ -29,8 +30,28 @@ int runImportMarkdown(Args &args)
     return 0;
 }
 
+int runRenderHtml(Args &args)
+{
+    const PrefixMapping mapping = mappingOption(args);
+    const auto title = args.option(QStringLiteral("--title"));
+    args.finish();
+    writeOut(TessalyRenderer::renderHTML(readStdinText(), mapping, title));
+    return 0;
+}
+
+int runRenderMarkdown(Args &args)
+{
+    const PrefixMapping mapping = mappingOption(args);
+    args.finish();
+    writeOut(TessalyRenderer::renderMarkdown(readStdinText(), mapping));
+    return 0;
+}
+
 const CommandRegistrar registrar{
     {QStringLiteral("import-md"), QStringLiteral("import-md [--mapping JSON]"), runImportMarkdown},
+    {QStringLiteral("render-html"), QStringLiteral("render-html [--title TITLE] [--mapping JSON]"),
+     runRenderHtml},
+    {QStringLiteral("render-md"), QStringLiteral("render-md [--mapping JSON]"), runRenderMarkdown},
 };
 
 } // namespace
