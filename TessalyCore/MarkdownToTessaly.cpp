@@ -3,7 +3,8 @@
 #include "ItemType.h"
 #include "PrefixMapping.h"
 
-#include <QStringList>
+#include <QList>
+#include <QStringView>
 
 #include <algorithm>
 #include <array>
@@ -40,7 +41,7 @@ bool isTrimmable(QChar c)
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-QString trimmed(const QString &text)
+QStringView trimmed(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -48,17 +49,13 @@ QString trimmed(const QString &text)
         ++begin;
     while (end > begin && isTrimmable(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
 }
 
 // Blank lines may hold line breaks too (a lone carriage return is blank).
-bool isBlank(const QString &text)
+bool isBlank(QStringView text)
 {
-    for (QChar c : text) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 bool isSpaceOrTab(QChar c)
@@ -66,7 +63,7 @@ bool isSpaceOrTab(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-qsizetype indentationWidth(const QString &line)
+qsizetype indentationWidth(QStringView line)
 {
     qsizetype n = 0;
     while (n < line.size() && isSpaceOrTab(line[n]))
@@ -75,9 +72,9 @@ qsizetype indentationWidth(const QString &line)
 }
 
 // Two spaces of output per list level; a level is two columns, a tab four.
-QString listIndentation(const QString &line)
+qsizetype listIndentation(QStringView line)
 {
-    int columns = 0;
+    qsizetype columns = 0;
     for (QChar c : line) {
         if (c == QLatin1Char(' '))
             columns += 1;
@@ -86,10 +83,10 @@ QString listIndentation(const QString &line)
         else
             break;
     }
-    return QString(qsizetype(columns / 2) * 2, QLatin1Char(' '));
+    return columns / 2 * 2;
 }
 
-qsizetype runLength(const QString &text, qsizetype from, QChar c)
+qsizetype runLength(QStringView text, qsizetype from, QChar c)
 {
     qsizetype n = from;
     while (n < text.size() && text[n] == c)
@@ -105,27 +102,23 @@ bool isAllNumeric(QStringView text)
     return std::all_of(scalars.begin(), scalars.end(), [](uint c) { return QChar::isNumber(char32_t(c)); });
 }
 
-QString joinedCells(const QString &row)
+// A row without its outer bars, cut at every bar (empty pieces kept).
+QList<QStringView> rowPieces(QStringView row)
 {
-    const QString inner = trimmed(row).mid(1).chopped(1);
-    QStringList cells = inner.split(QLatin1Char('|'));
-    for (QString &cell : cells)
-        cell = trimmed(cell);
-    return cells.join(QStringLiteral(", "));
+    const QStringView t = trimmed(row);
+    return t.sliced(1, t.size() - 2).split(QLatin1Char('|'));
 }
 
-bool isTableRow(const QString &line)
+bool isTableRow(QStringView line)
 {
-    const QString t = trimmed(line);
+    const QStringView t = trimmed(line);
     return t.size() >= 2 && t.startsWith(QLatin1Char('|')) && t.endsWith(QLatin1Char('|'));
 }
 
-bool isSeparatorRow(const QString &row)
+bool isSeparatorRow(QStringView row)
 {
-    const QString inner = trimmed(row).mid(1).chopped(1);
-    const QStringList pieces = inner.split(QLatin1Char('|'));
-    for (const QString &piece : pieces) {
-        const QString cell = trimmed(piece);
+    for (QStringView piece : rowPieces(row)) {
+        const QStringView cell = trimmed(piece);
         if (cell.isEmpty())
             return false;
         for (QChar c : cell) {
@@ -136,9 +129,9 @@ bool isSeparatorRow(const QString &row)
     return true;
 }
 
-bool isBlockquoteLine(const QString &line)
+bool isBlockquoteLine(QStringView line)
 {
-    return line.mid(indentationWidth(line)).startsWith(QLatin1Char('>'));
+    return line.sliced(indentationWidth(line)).startsWith(QLatin1Char('>'));
 }
 
 } // namespace
@@ -146,8 +139,9 @@ bool isBlockquoteLine(const QString &line)
 class MarkdownToTessaly::Conversion {
 public:
     Conversion(const QString &markdown, const PrefixMapping &mapping)
-        : m_lines(markdown.split(QLatin1Char('\n'))), m_prefixes(mapping)
+        : m_lines(QStringView(markdown).split(QLatin1Char('\n'))), m_prefixes(mapping)
     {
+        m_output.reserve(markdown.size() + markdown.size() / 8);
     }
 
     QString run()
@@ -160,28 +154,46 @@ public:
         }
         if (m_fenceLength > 0)
             closeFence();
-        return m_output.join(QLatin1Char('\n'));
+        return m_output;
     }
 
 private:
-    void fenceLine(const QString &line)
+    // Starts the next output line; lines are joined with line feeds.
+    QString &line()
     {
-        const qsizetype indent = indentationWidth(line);
+        if (m_lineCount++ > 0)
+            m_output += QLatin1Char('\n');
+        return m_output;
+    }
+
+    void prefixed(const QString &prefix, QStringView text, qsizetype indent = 0)
+    {
+        QString &out = line();
+        out.append(QString(indent, QLatin1Char(' ')));
+        out += prefix;
+        out += QLatin1Char(' ');
+        out += text;
+    }
+
+    void fenceLine(QStringView text)
+    {
+        const qsizetype indent = indentationWidth(text);
         if (indent <= 3) {
-            const qsizetype run = runLength(line, indent, m_fenceChar);
-            if (run >= m_fenceLength && isBlank(line.mid(indent + run))) {
+            const qsizetype run = runLength(text, indent, m_fenceChar);
+            if (run >= m_fenceLength && isBlank(text.sliced(indent + run))) {
                 closeFence();
                 return;
             }
         }
-        m_fenceLines.push_back(line);
+        m_fenceLines.push_back(text);
     }
 
     void closeFence()
     {
-        m_output.push_back(m_prefixes.code + m_fenceInfo);
-        m_output.append(m_fenceLines);
-        m_output.push_back(m_prefixes.code);
+        line() += m_prefixes.code + m_fenceInfo;
+        for (QStringView code : std::as_const(m_fenceLines))
+            line() += code;
+        line() += m_prefixes.code;
         m_fenceLength = 0;
         m_fenceLines.clear();
         m_fenceInfo.clear();
@@ -189,26 +201,28 @@ private:
 
     void outsideLine()
     {
-        const QString &line = m_lines[m_index];
-        if (fenceOpener(line) || setextHeading(line) || atxHeading(line) || horizontalRule(line)
-            || image(line) || taskItem(line) || bulletItem(line) || numberedItem(line) || table(line)
-            || blockquote(line) || indentedCode(line))
+        const QStringView text = m_lines[m_index];
+        if (fenceOpener(text) || setextHeading(text) || atxHeading(text) || horizontalRule(text)
+            || image(text) || taskItem(text) || bulletItem(text) || numberedItem(text) || table(text)
+            || blockquote(text) || indentedCode(text))
             return;
-        m_output.push_back(isBlank(line) ? QString() : line);
+        QString &out = line();
+        if (!isBlank(text))
+            out += text;
         ++m_index;
     }
 
-    bool fenceOpener(const QString &line)
+    bool fenceOpener(QStringView text)
     {
-        const qsizetype indent = indentationWidth(line);
+        const qsizetype indent = indentationWidth(text);
         if (indent > 3)
             return false;
         for (QChar fence : {QLatin1Char('`'), QLatin1Char('~')}) {
-            const qsizetype run = runLength(line, indent, fence);
+            const qsizetype run = runLength(text, indent, fence);
             if (run >= 3) {
                 m_fenceChar = fence;
                 m_fenceLength = run;
-                m_fenceInfo = trimmed(line.mid(indent + run));
+                m_fenceInfo = trimmed(text.sliced(indent + run)).toString();
                 ++m_index;
                 return true;
             }
@@ -216,11 +230,11 @@ private:
         return false;
     }
 
-    bool setextHeading(const QString &line)
+    bool setextHeading(QStringView text)
     {
-        if (line.isEmpty() || m_index + 1 >= m_lines.size())
+        if (text.isEmpty() || m_index + 1 >= m_lines.size())
             return false;
-        const QString underline = trimmed(m_lines[m_index + 1]);
+        const QStringView underline = trimmed(m_lines[m_index + 1]);
         if (underline.isEmpty())
             return false;
         const QChar first = underline[0];
@@ -228,56 +242,58 @@ private:
             return false;
         if (runLength(underline, 0, first) != underline.size())
             return false;
-        m_output.push_back(m_prefixes.heading + QLatin1Char(' ') + line);
+        prefixed(m_prefixes.heading, text);
         m_index += 2;
         return true;
     }
 
-    bool atxHeading(const QString &line)
+    bool atxHeading(QStringView text)
     {
-        const qsizetype indent = indentationWidth(line);
+        const qsizetype indent = indentationWidth(text);
         if (indent > 3)
             return false;
-        const qsizetype hashes = runLength(line, indent, QLatin1Char('#'));
+        const qsizetype hashes = runLength(text, indent, QLatin1Char('#'));
         if (hashes < 1 || hashes > 6)
             return false;
         const qsizetype after = indent + hashes;
-        if (after < line.size() && line[after] != QLatin1Char(' '))
+        if (after < text.size() && text[after] != QLatin1Char(' '))
             return false;
-        QString text = trimmed(line.mid(after));
-        while (text.endsWith(QLatin1Char('#')))
-            text.chop(1);
-        text = trimmed(text);
-        m_output.push_back(m_prefixes.heading + QLatin1Char(' ') + text);
+        QStringView title = trimmed(text.sliced(after));
+        while (title.endsWith(QLatin1Char('#')))
+            title.chop(1);
+        prefixed(m_prefixes.heading, trimmed(title));
         ++m_index;
         return true;
     }
 
-    bool horizontalRule(const QString &line)
+    bool horizontalRule(QStringView text)
     {
-        const QString t = trimmed(line);
+        const QStringView t = trimmed(text);
         if (t.size() <= 2)
             return false;
-        QString marks;
+        const auto first = std::find_if(t.begin(), t.end(), [](QChar c) { return !c.isSpace(); });
+        if (first == t.end())
+            return false;
+        const QChar mark = *first;
+        if (mark != QLatin1Char('-') && mark != QLatin1Char('*') && mark != QLatin1Char('_'))
+            return false;
+        qsizetype marks = 0;
         for (QChar c : t) {
-            if (!c.isSpace())
-                marks.push_back(c);
+            if (c == mark)
+                ++marks;
+            else if (!c.isSpace())
+                return false;
         }
-        if (marks.size() <= 2)
+        if (marks <= 2)
             return false;
-        const QChar first = marks[0];
-        if (first != QLatin1Char('-') && first != QLatin1Char('*') && first != QLatin1Char('_'))
-            return false;
-        if (runLength(marks, 0, first) != marks.size())
-            return false;
-        m_output.push_back(m_prefixes.hardBreak);
+        line() += m_prefixes.hardBreak;
         ++m_index;
         return true;
     }
 
-    bool image(const QString &line)
+    bool image(QStringView text)
     {
-        const QString t = trimmed(line);
+        const QStringView t = trimmed(text);
         if (!t.startsWith(QLatin1String("![")) || !t.endsWith(QLatin1Char(')')))
             return false;
         const qsizetype open = t.indexOf(QLatin1String("]("));
@@ -287,85 +303,88 @@ private:
         const qsizetype end = t.size() - 1;
         if (end - begin < 1)
             return false;
-        m_output.push_back(m_prefixes.image + QLatin1Char(' ') + t.mid(begin, end - begin));
+        prefixed(m_prefixes.image, t.sliced(begin, end - begin));
         ++m_index;
         return true;
     }
 
-    bool taskItem(const QString &line)
+    bool taskItem(QStringView text)
     {
         static const std::array<const char *, 9> markers = {"- [x] ", "- [X] ", "* [x] ",
                                                             "* [X] ", "- [ ] ", "* [ ] ",
                                                             "+ [x] ", "+ [X] ", "+ [ ] "};
-        const qsizetype indent = indentationWidth(line);
-        const QStringView rest = QStringView(line).mid(indent);
+        const QStringView rest = text.sliced(indentationWidth(text));
         for (const char *marker : markers) {
             if (!rest.startsWith(QLatin1String(marker)))
                 continue;
             const bool done = marker[3] != ' ';
-            m_output.push_back(listIndentation(line) + (done ? m_prefixes.completion : m_prefixes.task)
-                               + QLatin1Char(' ') + rest.mid(6).toString());
+            prefixed(done ? m_prefixes.completion : m_prefixes.task, rest.sliced(6), listIndentation(text));
             ++m_index;
             return true;
         }
         return false;
     }
 
-    bool bulletItem(const QString &line)
+    bool bulletItem(QStringView text)
     {
-        const qsizetype indent = indentationWidth(line);
-        const QStringView rest = QStringView(line).mid(indent);
+        const QStringView rest = text.sliced(indentationWidth(text));
         if (!(rest.startsWith(QLatin1String("- ")) || rest.startsWith(QLatin1String("* "))
               || rest.startsWith(QLatin1String("+ "))))
             return false;
-        const QStringView text = rest.mid(2);
-        if (text.startsWith(QLatin1String("[ ] ")) || text.startsWith(QLatin1String("[x] "))
-            || text.startsWith(QLatin1String("[X] ")))
+        const QStringView item = rest.sliced(2);
+        if (item.startsWith(QLatin1String("[ ] ")) || item.startsWith(QLatin1String("[x] "))
+            || item.startsWith(QLatin1String("[X] ")))
             return false;
-        m_output.push_back(listIndentation(line) + m_prefixes.bullet + QLatin1Char(' ')
-                           + text.toString());
+        prefixed(m_prefixes.bullet, item, listIndentation(text));
         ++m_index;
         return true;
     }
 
-    bool numberedItem(const QString &line)
+    bool numberedItem(QStringView text)
     {
-        const qsizetype indent = indentationWidth(line);
-        const QStringView rest = QStringView(line).mid(indent);
+        const QStringView rest = text.sliced(indentationWidth(text));
         const qsizetype dot = rest.indexOf(QLatin1Char('.'));
         if (dot < 1 || !isAllNumeric(rest.first(dot)))
             return false;
         if (dot + 1 >= rest.size() || rest[dot + 1] != QLatin1Char(' '))
             return false;
-        m_output.push_back(listIndentation(line) + m_prefixes.numbered + QLatin1Char(' ')
-                           + rest.mid(dot + 2).toString());
+        prefixed(m_prefixes.numbered, rest.sliced(dot + 2), listIndentation(text));
         ++m_index;
         return true;
     }
 
-    bool table(const QString &line)
+    bool table(QStringView text)
     {
-        if (!isTableRow(line))
+        if (!isTableRow(text))
             return false;
-        QStringList rows;
+        QList<QStringView> rows;
         while (m_index < m_lines.size() && isTableRow(m_lines[m_index])) {
-            const QString &row = m_lines[m_index++];
+            const QStringView row = m_lines[m_index++];
             if (!isSeparatorRow(row))
-                rows.push_back(joinedCells(row));
+                rows.push_back(row);
         }
-        if (!rows.isEmpty()) {
-            m_output.push_back(m_prefixes.table);
-            m_output.append(rows);
-            m_output.push_back(m_prefixes.table);
+        if (rows.isEmpty())
+            return true;
+        line() += m_prefixes.table;
+        for (QStringView row : std::as_const(rows)) {
+            QString &out = line();
+            bool first = true;
+            for (QStringView piece : rowPieces(row)) {
+                if (!first)
+                    out += QLatin1String(", ");
+                out += trimmed(piece);
+                first = false;
+            }
         }
+        line() += m_prefixes.table;
         return true;
     }
 
-    bool blockquote(const QString &line)
+    bool blockquote(QStringView text)
     {
-        if (!isBlockquoteLine(line))
+        if (!isBlockquoteLine(text))
             return false;
-        QStringList contents;
+        QList<QStringView> contents;
         BlockquoteStyle firstStyle = BlockquoteStyle::plain;
         while (m_index < m_lines.size() && isBlockquoteLine(m_lines[m_index])) {
             const auto [content, style] = quoteContent(m_lines[m_index]);
@@ -380,78 +399,78 @@ private:
         else if (firstStyle == BlockquoteStyle::question)
             prefix = m_prefixes.question;
         if (contents.size() == 1) {
-            m_output.push_back(prefix + QLatin1Char(' ') + contents.first());
+            prefixed(prefix, contents.first());
         } else {
-            m_output.push_back(prefix);
-            m_output.append(contents);
-            m_output.push_back(prefix);
+            line() += prefix;
+            for (QStringView content : std::as_const(contents))
+                line() += content;
+            line() += prefix;
         }
         return true;
     }
 
-    static std::pair<QString, BlockquoteStyle> quoteContent(const QString &line)
+    static std::pair<QStringView, BlockquoteStyle> quoteContent(QStringView text)
     {
-        QString content = line.mid(indentationWidth(line) + 1);
+        QStringView content = text.sliced(indentationWidth(text) + 1);
         for (;;) {
             if (content.startsWith(QLatin1Char('>')))
-                content.remove(0, 1);
+                content = content.sliced(1);
             else if (content.startsWith(QLatin1String(" >")))
-                content.remove(0, 2);
+                content = content.sliced(2);
             else
                 break;
         }
         if (content.startsWith(QLatin1Char(' ')))
-            content.remove(0, 1);
+            content = content.sliced(1);
         const QLatin1String strong("**");
         if (content.size() > 4 && content.startsWith(strong) && content.endsWith(strong))
-            return {content.mid(2, content.size() - 4), BlockquoteStyle::highlight};
+            return {content.sliced(2, content.size() - 4), BlockquoteStyle::highlight};
         if (content.size() >= 3 && content.startsWith(QLatin1Char('*'))
             && content.endsWith(QLatin1Char('*')) && !content.startsWith(strong))
-            return {content.mid(1, content.size() - 2), BlockquoteStyle::question};
+            return {content.sliced(1, content.size() - 2), BlockquoteStyle::question};
         return {content, BlockquoteStyle::plain};
     }
 
-    bool indentedCode(const QString &line)
+    bool indentedCode(QStringView text)
     {
         const QLatin1String fourSpaces("    ");
-        const auto indented = [&](const QString &l) {
-            return l.startsWith(fourSpaces) || l.startsWith(QLatin1Char('\t'));
-        };
-        if (!indented(line) || isBlank(line))
+        if (!(text.startsWith(fourSpaces) || text.startsWith(QLatin1Char('\t'))) || isBlank(text))
             return false;
-        QStringList code;
+        QList<QStringView> code;
         while (m_index < m_lines.size()) {
-            const QString &l = m_lines[m_index];
+            const QStringView l = m_lines[m_index];
             if (l.startsWith(fourSpaces))
-                code.push_back(l.mid(4));
+                code.push_back(l.sliced(4));
             else if (l.startsWith(QLatin1Char('\t')))
-                code.push_back(l.mid(1));
+                code.push_back(l.sliced(1));
             else if (isBlank(l))
-                code.push_back(QString());
+                code.push_back(QStringView());
             else
                 break;
             ++m_index;
         }
         while (!code.isEmpty() && code.last().isEmpty())
             code.removeLast();
-        if (!code.isEmpty()) {
-            m_output.push_back(m_prefixes.code);
-            m_output.append(code);
-            m_output.push_back(m_prefixes.code);
-        }
+        if (code.isEmpty())
+            return true;
+        line() += m_prefixes.code;
+        for (QStringView c : std::as_const(code))
+            line() += c;
+        line() += m_prefixes.code;
         return true;
     }
 
-    const QStringList m_lines;
+    const QList<QStringView> m_lines;
     const Prefixes m_prefixes;
     qsizetype m_index = 0;
-    QStringList m_output;
+    QString m_output;
+    qsizetype m_lineCount = 0;
 
     // The fenced code block being collected; a length of 0 means none.
     QChar m_fenceChar;
     qsizetype m_fenceLength = 0;
     QString m_fenceInfo;
-    QStringList m_fenceLines;
+    QList<QStringView> m_fenceLines;
 };
 
 QString MarkdownToTessaly::convert(const QString &markdown, const PrefixMapping &prefixMapping)
