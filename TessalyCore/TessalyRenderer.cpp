@@ -173,9 +173,19 @@ bool mayHoldMarkers(const QString &text)
     return false;
 }
 
+void appendInlineHtml(QString &out, const QString &text)
+{
+    if (mayHoldMarkers(text))
+        out += InlineFormatter::toHTML(text);
+    else
+        appendHtmlEscaped(out, text);
+}
+
 QString inlineHtml(const QString &text)
 {
-    return mayHoldMarkers(text) ? InlineFormatter::toHTML(text) : htmlEscaped(text);
+    QString out;
+    appendInlineHtml(out, text);
+    return out;
 }
 
 QString stripped(const QString &text)
@@ -264,7 +274,8 @@ public:
                 m_code.languageHint = item.languageHint;
                 m_code.groupId = item.blockGroupId;
             }
-            m_code.text += htmlEscaped(item.content) + QLatin1Char('\n');
+            appendHtmlEscaped(m_code.text, item.content);
+            m_code.text += QLatin1Char('\n');
             return;
         }
         closeCode();
@@ -327,38 +338,44 @@ private:
         if (item.indentLevel >= 1)
             m_out += QLatin1String(" style=\"margin-left: ") + QString::number(item.indentLevel * 20)
                 + QLatin1String("px\"");
-        m_out += QLatin1Char('>') + inlineHtml(item.content) + QLatin1String("</li>\n");
+        m_out += QLatin1Char('>');
+        appendInlineHtml(m_out, item.content);
+        m_out += QLatin1String("</li>\n");
     }
 
     void writeSingle(const ProcessedItem &item)
     {
         const QString &content = item.content;
-        const auto wrap = [&](const char *open, const QString &inner, const char *close) {
-            m_out += QLatin1String(open) + inner + QLatin1String(close);
+        const auto wrap = [&](const char *open, const QString &text, const char *close) {
+            m_out += QLatin1String(open);
+            appendInlineHtml(m_out, text);
+            m_out += QLatin1String(close);
         };
         switch (item.type.kind()) {
         case ItemType::heading:
-            wrap("<h2>", inlineHtml(content), "</h2>\n");
+            wrap("<h2>", content, "</h2>\n");
             break;
         case ItemType::task:
             wrap("<div class=\"task\"><span class=\"checkbox\">&#9744;</span> ",
-                 inlineHtml(content), "</div>\n");
+                 content, "</div>\n");
             break;
         case ItemType::completion:
             wrap("<div class=\"task\"><span class=\"checkbox\">&#9745;</span> <s>",
-                 inlineHtml(content), "</s></div>\n");
+                 content, "</s></div>\n");
             break;
         case ItemType::highlight:
-            wrap("<div class=\"highlight\">", inlineHtml(content), "</div>\n");
+            wrap("<div class=\"highlight\">", content, "</div>\n");
             break;
         case ItemType::question:
-            wrap("<div class=\"question\">", inlineHtml(content), "</div>\n");
+            wrap("<div class=\"question\">", content, "</div>\n");
             break;
         case ItemType::quotation:
-            wrap("<blockquote>", inlineHtml(content), "</blockquote>\n");
+            wrap("<blockquote>", content, "</blockquote>\n");
             break;
         case ItemType::code:
-            wrap("<pre><code>", htmlEscaped(content), "</code></pre>\n");
+            m_out += QLatin1String("<pre><code>");
+            appendHtmlEscaped(m_out, content);
+            m_out += QLatin1String("</code></pre>\n");
             break;
         case ItemType::media:
             m_out += QLatin1String("<figure><img src=\"") + htmlEscaped(mediaPath(item, m_imageBasePath))
@@ -369,19 +386,21 @@ private:
             break;
         case ItemType::timer:
         case ItemType::loopingTimer:
-            wrap("<div class=\"timer\">", htmlEscaped(content) + countdownSuffix(content), "</div>\n");
+            m_out += QLatin1String("<div class=\"timer\">");
+            appendHtmlEscaped(m_out, content);
+            m_out += countdownSuffix(content) + QLatin1String("</div>\n");
             break;
         case ItemType::table:
             m_out += QLatin1String("<table><tr>");
             for (const QString &cell : cells(content))
-                wrap("<td>", inlineHtml(cell), "</td>");
+                wrap("<td>", cell, "</td>");
             m_out += QLatin1String("</tr></table>\n");
             break;
         case ItemType::hardBreak:
             m_out += QLatin1String("<hr>\n");
             break;
         case ItemType::plainText:
-            wrap("<p>", inlineHtml(content), "</p>\n");
+            wrap("<p>", content, "</p>\n");
             break;
         default: // stock and callout write nothing here
             break;
@@ -432,8 +451,11 @@ private:
             const QLatin1String open(header ? "<th>" : "<td>");
             const QLatin1String close(header ? "</th>" : "</td>");
             m_out += QLatin1String("<tr>");
-            for (const QString &cell : cells(row))
-                m_out += open + inlineHtml(cell) + close;
+            for (const QString &cell : cells(row)) {
+                m_out += open;
+                appendInlineHtml(m_out, cell);
+                m_out += close;
+            }
             m_out += QLatin1String("</tr>\n");
             header = false;
         }
