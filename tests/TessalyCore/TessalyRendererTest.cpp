@@ -95,6 +95,12 @@ const RenderCase renderCases[] = {
      "<div class=\"math-block\">\n<div class=\"math-line\">x = 2</div>\n<div class=\"math-line\">6</div>\n"
      "<div class=\"math-line\">6.283185</div>\n<div class=\"math-line math-error\">1/0</div>\n</div>\n",
      "x = 2  \n6  \n6.283185  \n1/0  \n\n"},
+    {"unit conversions show the converted value and, in HTML, the source unit",
+     "= 1000 m to km\n=\nd = 2 km to m\n3 mi to km\n=",
+     "<div class=\"math-line\">1 km <span class=\"math-note\">(from m)</span></div>\n"
+     "<div class=\"math-block\">\n<div class=\"math-line\">d = 2000 m <span class=\"math-note\">(from km)</span></div>\n"
+     "<div class=\"math-line\">4.828032 km <span class=\"math-note\">(from mi)</span></div>\n</div>\n",
+     "1 km\n\nd = 2000 m  \n4.828032 km  \n\n"},
     {"timers show their countdown when the content is a duration",
      ": 25m\n; soon",
      "<div class=\"timer\">25m (25:00)</div>\n<div class=\"timer\">soon</div>\n",

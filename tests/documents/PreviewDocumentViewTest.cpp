@@ -38,7 +38,16 @@ TEST(PreviewDocumentView, DrawsTheLightPage)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 500 * image.devicePixelRatio());
     EXPECT_EQ(image.pixelColor(2, 2).rgb(), PreviewStyle::pageBackground(false).rgb());
-    EXPECT_EQ(view.rows().size(), 14);
+    const auto &rows = view.rows();
+    ASSERT_EQ(rows.size(), 14);
+    EXPECT_EQ(rows[3].glyph, QStringLiteral("1."));
+    EXPECT_EQ(rows[4].glyph, QStringLiteral("2."));
+    EXPECT_EQ(rows[5].glyph, QStringLiteral("\u2022"));
+    EXPECT_EQ(rows[6].glyph, QStringLiteral("\u25E6"));
+    std::vector<int> spacing;
+    for (const PreviewRow &row : rows)
+        spacing.push_back(row.spacingAbove);
+    EXPECT_EQ(spacing, (std::vector<int>{0, 8, 8, 8, 4, 8, 4, 8, 8, 8, 8, 8, 8, 8}));
 }
 
 TEST(PreviewDocumentView, FollowsTheDarkPaletteAndRebuildsItsRows)
