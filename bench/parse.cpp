@@ -186,5 +186,28 @@ int main(int argc, char **argv)
                 md4cTwo / md4cOne);
     std::printf("\nUTF-8 decoding of the corpus, not part of parsing: %.1f ms (%.1f MB/s)\n", decode * 1e3,
                 rate(decode));
+
+    // Hostile notes: every line a block-capable kind with text and no closer
+    // anywhere (each line searches for one), and one long line of a single
+    // character (a prefix followed by combining marks).
+    const auto hostile = [](int copies) {
+        QString manyNames;
+        const char *const prefixes[] = {"+ ", "! ", "? ", "\" ", "* ", "% ", "` ", "/ ", ": ", "; ", "& ", "= ", "$ "};
+        for (int i = 0; i < copies; ++i)
+            manyNames += QString::fromLatin1(prefixes[i % std::size(prefixes)]) + QStringLiteral("name\n");
+        return manyNames;
+    };
+    const auto marks = [](int count) { return QStringLiteral("+") + QString(count, QChar(0x301)) + QStringLiteral(" x"); };
+    const QString hostileOne = hostile(200000), hostileTwo = hostile(400000);
+    const QString marksOne = marks(500000), marksTwo = marks(1000000);
+    const double namesOne = secondsOf([&] { sink = sink + tessalyParse(parser, hostileOne); }, repeats);
+    const double namesTwo = secondsOf([&] { sink = sink + tessalyParse(parser, hostileTwo); }, repeats);
+    const double marksTimeOne = secondsOf([&] { sink = sink + tessalyParse(parser, marksOne); }, repeats);
+    const double marksTimeTwo = secondsOf([&] { sink = sink + tessalyParse(parser, marksTwo); }, repeats);
+    std::printf("\nhostile notes                     single (ms)  doubled (ms)  doubled / single\n");
+    std::printf("  200k unclosed named lines     %10.1f  %12.1f  %10.2fx\n", namesOne * 1e3, namesTwo * 1e3,
+                namesTwo / namesOne);
+    std::printf("  one line of 500k marks        %10.1f  %12.1f  %10.2fx\n", marksTimeOne * 1e3, marksTimeTwo * 1e3,
+                marksTimeTwo / marksTimeOne);
     return 0;
 }
