@@ -14,13 +14,19 @@ namespace tessaly {
 
 namespace {
 
-// ICU's \d and \s are Unicode classes, hence UseUnicodePropertiesOption;
-// compiled once, since timers reparse their text every second.
+// ICU's \d and \s are Unicode classes, hence UseUnicodePropertiesOption.
+// One pattern for the process: timers reparse their text every second.
 const QRegularExpression &durationPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("(\\d+\\.?\\d*)\\s*(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)(?=\\s|\\d|$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // Compiled here, under the static's one-time initialisation, rather than
+    // lazily by the first match: the timers of several threads share it.
+    static const QRegularExpression pattern = [] {
+        QRegularExpression p(
+            QStringLiteral("(\\d+\\.?\\d*)\\s*(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)(?=\\s|\\d|$)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        p.optimize();
+        return p;
+    }();
     return pattern;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -216,6 +217,31 @@ TEST(MathEvaluator, FormatAgreesWithCPrintf)
     EXPECT_EQ(MathEvaluator::format(std::nan("")), QStringLiteral("NaN"));
     EXPECT_EQ(MathEvaluator::format(HUGE_VAL), QStringLiteral("Infinity"));
     EXPECT_EQ(MathEvaluator::format(-HUGE_VAL), QStringLiteral("-Infinity"));
+}
+
+// Numbers read exactly as strtod reads them in the C locale (correctly
+// rounded), on the short path for up to 15 digits and the long one beyond.
+TEST(MathEvaluator, NumbersReadCorrectlyRounded)
+{
+    std::mt19937_64 random(7);
+    int mismatches = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(random() % 20);
+        QByteArray text;
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + random() % 10);
+        text.insert(qsizetype(random() % (digits + 1)), '.');
+        if (text == ".")
+            continue;
+        double expected = 0;
+        std::from_chars(text.constData(), text.constData() + text.size(), expected);
+        const auto result = MathEvaluator().evaluate(QString::fromLatin1(text));
+        if ((result.kind != Kind::value || result.value != expected) && ++mismatches <= 5)
+            ADD_FAILURE() << text.constData() << " read as " << result.value << ", expected " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(MathEvaluator().evaluate(QStringLiteral("9").repeated(400)).value, HUGE_VAL);
+    EXPECT_EQ(MathEvaluator().evaluate(QStringLiteral(".") + QStringLiteral("0").repeated(400) + QStringLiteral("1")).value, 0);
 }
 
 TEST(MathEvaluator, TickerScan)
