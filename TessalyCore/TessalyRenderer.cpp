@@ -535,9 +535,9 @@ QString TessalyRenderer::renderHTML(const QString &text, const PrefixMapping &pr
         + QLatin1String("\n</style>\n</head>\n<body>\n<article>");
     if (title)
         page += QLatin1String("\n<h1>") + htmlEscaped(*title) + QLatin1String("</h1>\n");
-    // The page is about twice the note's size; growing it step by step would
-    // copy it again and again.
-    page.reserve(page.size() + text.size() * 2 + 64);
+    // The page comes to two or three times the note's size; growing it step
+    // by step would copy it again and again.
+    page.reserve(page.size() + text.size() * 3 + 64);
     HtmlWriter writer(page, imageBasePath);
     for (const ProcessedItem &item : readItems(text, prefixMapping))
         writer.write(item);

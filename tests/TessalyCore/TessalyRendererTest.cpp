@@ -1,3 +1,5 @@
+#include "TessalyCore/HtmlEscaped.h"
+#include "TessalyCore/InlineFormatter.h"
 #include "TessalyCore/PrefixMapping.h"
 #include "TessalyCore/TessalyRenderer.h"
 
@@ -181,6 +183,20 @@ TEST(Rendering, UsesTheGivenPrefixMapping)
     ASSERT_TRUE(mapping);
     EXPECT_EQ(TessalyRenderer::renderMarkdown(QStringLiteral("* t\n+ b"), *mapping).toStdString(),
               "- [ ] t\n- b\n");
+}
+
+// The renderers skip the inline formatter for text without a star, a backtick
+// or a backslash; that is only sound while the formatter leaves such text as
+// it is.
+TEST(Rendering, TextWithoutMarkersIsWhatTheInlineFormatterMakesOfIt)
+{
+    const QStringList samples = {QString(), QStringLiteral("plain words"), QStringLiteral("a_b_c __d__ ~~e~~"),
+                                 QStringLiteral("<b> & \"q\" 'a'"), QStringLiteral("caf\u00e9 \U0001F600 e\u0301"),
+                                 QStringLiteral("[link](http://x.y/?a=1&b=2)"), QString(QChar(0xD800)) + QLatin1String("x")};
+    for (const QString &text : samples) {
+        EXPECT_EQ(InlineFormatter::toHTML(text), htmlEscaped(text)) << text.toStdString();
+        EXPECT_EQ(InlineFormatter::stripMarkers(text), text) << text.toStdString();
+    }
 }
 
 } // namespace
