@@ -2,15 +2,17 @@
 
 #include "LineText.h"
 
+#include <charconv>
+
 namespace tessaly {
 
 namespace {
 
 bool isBlank(const ParsedLine &line) { return LineText::isBlank(line.rawText); }
 
-ProcessedItem ordinaryItem(const ParsedLine &line)
+void appendOrdinaryItem(QList<ProcessedItem> &items, const ParsedLine &line)
 {
-    ProcessedItem item;
+    ProcessedItem &item = items.emplaceBack();
     item.type = line.type;
     item.content = line.content;
     item.lineNumber = line.lineNumber;
@@ -19,12 +21,26 @@ ProcessedItem ordinaryItem(const ParsedLine &line)
     item.moveDestination = line.moveDestination;
     item.indentLevel = line.indentLevel;
     item.calloutId = line.calloutId;
-    return item;
 }
 
 QString blockGroupId(const ParsedLine &opener, ItemType kind)
 {
-    return QStringLiteral("block-") + QString::number(opener.lineNumber) + QLatin1Char('-') + kind.rawValue();
+    static const QList<QString> rawNames = [] {
+        QList<QString> names;
+        for (ItemType type : ItemType::allCases())
+            names.push_back(type.rawValue());
+        return names;
+    }();
+    const QString &name = rawNames[kind.tag()];
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, opener.lineNumber);
+    QString id;
+    id.reserve(6 + (written.ptr - digits) + 1 + name.size());
+    id += QLatin1String("block-");
+    id += QLatin1String(digits, written.ptr - digits);
+    id += QLatin1Char('-');
+    id += name;
+    return id;
 }
 
 // What every item of one block shares.
@@ -36,11 +52,11 @@ struct Block {
     std::optional<QString> calloutId;
 };
 
-ProcessedItem delimiterItem(const Block &block, int lineNumber, QString content)
+void appendDelimiterItem(QList<ProcessedItem> &items, const Block &block, int lineNumber, const QString &content)
 {
-    ProcessedItem item;
+    ProcessedItem &item = items.emplaceBack();
     item.type = block.kind;
-    item.content = std::move(content);
+    item.content = content;
     item.lineNumber = lineNumber;
     item.isBlock = true;
     item.blockGroupId = block.groupId;
@@ -48,7 +64,6 @@ ProcessedItem delimiterItem(const Block &block, int lineNumber, QString content)
     item.blockName = block.name;
     item.languageHint = block.languageHint;
     item.calloutId = block.calloutId;
-    return item;
 }
 
 // Lines inside a block are taken from their raw text, so a prefix written
@@ -61,18 +76,15 @@ void appendContentItems(QList<ProcessedItem> &items, const Block &block, const Q
     const bool keepsIndent = block.kind == ItemType::bullet || block.kind == ItemType::numbered;
     for (const qsizetype index : collected) {
         const ParsedLine &line = lines[index];
-        QString content;
-        if (verbatim) {
-            content = line.rawText;
-        } else {
-            const QStringView trimmed = LineText::trimmedSpacesAndTabs(line.rawText);
+        QStringView trimmed;
+        if (!verbatim) {
+            trimmed = LineText::trimmedSpacesAndTabs(line.rawText);
             if (trimmed.isEmpty())
                 continue;
-            content = trimmed.size() == line.rawText.size() ? line.rawText : trimmed.toString();
         }
-        ProcessedItem item;
+        ProcessedItem &item = items.emplaceBack();
         item.type = block.kind;
-        item.content = std::move(content);
+        item.content = verbatim || trimmed.size() == line.rawText.size() ? line.rawText : trimmed.toString();
         item.lineNumber = line.lineNumber;
         item.isBlock = true;
         item.blockGroupId = block.groupId;
@@ -80,7 +92,6 @@ void appendContentItems(QList<ProcessedItem> &items, const Block &block, const Q
         item.languageHint = block.languageHint;
         item.indentLevel = keepsIndent ? line.indentLevel : 0;
         item.calloutId = block.calloutId;
-        items.push_back(std::move(item));
     }
 }
 
@@ -142,7 +153,7 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
     items.reserve(lines.size());
     if (blocksDisabled) {
         for (const ParsedLine &line : lines)
-            items.push_back(ordinaryItem(line));
+            appendOrdinaryItem(items, line);
         return items;
     }
 
@@ -160,21 +171,20 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
         if (line.isBlockDelimiter) {
             const Block block{line.type, blockGroupId(line, line.type), std::nullopt, line.languageHint,
                               line.calloutId};
-            items.push_back(delimiterItem(block, line.lineNumber, QString()));
+            appendDelimiterItem(items, block, line.lineNumber, QString());
             qsizetype j = i + 1;
             bool closed = false;
             for (; j < count; ++j) {
                 const ParsedLine &inner = lines[j];
                 if (inner.isBlockDelimiter && inner.type == block.kind) {
-                    items.push_back(delimiterItem(block, inner.lineNumber, QString()));
+                    appendDelimiterItem(items, block, inner.lineNumber, QString());
                     closed = true;
                     break;
                 }
                 if (inner.type == ItemType::hardBreak) {
-                    ProcessedItem hardBreak;
+                    ProcessedItem &hardBreak = items.emplaceBack();
                     hardBreak.type = ItemType::hardBreak;
                     hardBreak.lineNumber = inner.lineNumber;
-                    items.push_back(std::move(hardBreak));
                 } else {
                     collected.push_back(j);
                 }
@@ -190,8 +200,8 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
         if (closer >= 0) {
             const Block block{line.type, blockGroupId(line, line.type), line.content, line.languageHint,
                               line.calloutId};
-            items.push_back(delimiterItem(block, line.lineNumber, line.content));
-            items.push_back(delimiterItem(block, lines[closer].lineNumber, QString()));
+            appendDelimiterItem(items, block, line.lineNumber, line.content);
+            appendDelimiterItem(items, block, lines[closer].lineNumber, QString());
             for (qsizetype j = i + 1; j < closer; ++j)
                 collected.push_back(j);
             appendContentItems(items, block, lines, collected);
@@ -199,7 +209,7 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
             continue;
         }
 
-        items.push_back(ordinaryItem(line));
+        appendOrdinaryItem(items, line);
         ++i;
     }
     return items;

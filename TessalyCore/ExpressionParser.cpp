@@ -1,12 +1,18 @@
 #include "ExpressionParser.h"
 
-#include "MathEvaluator.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
+#include <string>
 
 namespace tessaly {
+
+namespace {
+
+constexpr int maximumExactDigits = 15;
+
+} // namespace
 
 // Counts one level of nesting for as long as the nested part is being read.
 class DepthGuard {
@@ -186,6 +192,10 @@ double ExpressionParser::parseNumber()
     const qsizetype start = m_position;
     bool seenPoint = false;
     bool ascii = true;
+    // The digits as an integer and the count after the point, for the exact path below.
+    quint64 mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
     while (!atEnd()) {
         const char32_t c = peek();
         if (c == '.') {
@@ -194,27 +204,43 @@ double ExpressionParser::parseNumber()
             seenPoint = true;
         } else if (!MathText::isNumeric(c)) {
             break;
+        } else if (c <= '9') {
+            if (++digits <= maximumExactDigits)
+                mantissa = mantissa * 10 + (c - '0');
+            fractionDigits += seenPoint;
         }
         const qsizetype next = m_text.characterEnd(m_position);
         ascii = ascii && c < 0x80 && next == m_position + 1;
         m_position = next;
     }
+    // Up to 15 digits the integer and the power of ten are exact doubles, so
+    // one division gives the correctly rounded value, as strtod would.
+    static constexpr double powersOfTen[maximumExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (ascii && digits > 0 && digits <= maximumExactDigits)
+        return double(mantissa) / powersOfTen[fractionDigits];
     const QStringView run = m_text.text().sliced(start, m_position - start);
     // Only ASCII digits and one point convert, as the C library's strtod would
     // read them in the C locale; other scripts' digits, "½" or "." alone do not.
     if (ascii) {
-        const QByteArray latin = run.toLatin1();
-        const char *end = latin.constData() + latin.size();
+        // Runs are short; a long one (thousands of digits) gets a heap copy.
+        char small[64];
+        std::string large;
+        char *begin = small;
+        if (run.size() > qsizetype(sizeof small)) {
+            large.resize(size_t(run.size()));
+            begin = large.data();
+        }
+        char *const end = std::transform(run.begin(), run.end(), begin, [](QChar c) { return char(c.unicode()); });
         double value = 0;
-        const auto [stop, error] = std::from_chars(latin.constData(), end, value);
+        const auto [stop, error] = std::from_chars(begin, end, value);
         if (stop == end && error == std::errc())
             return value;
         // Out of range the way strtod answers it: infinity for a run of
-        // thousands of digits, zero for a fraction too small for a double.
+        // hundreds of digits, zero for a fraction too small for a double.
         if (stop == end && error == std::errc::result_out_of_range) {
-            const qsizetype point = latin.indexOf('.');
-            const char *wholeEnd = point < 0 ? end : latin.constData() + point;
-            const bool wholePartZero = std::all_of(latin.constData(), wholeEnd, [](char c) { return c == '0'; });
+            char *const wholeEnd = std::find(begin, end, '.');
+            const bool wholePartZero = std::all_of(begin, wholeEnd, [](char c) { return c == '0'; });
             return wholePartZero ? 0.0 : HUGE_VAL;
         }
     }
@@ -237,10 +263,12 @@ std::optional<double> ExpressionParser::lookUp(QStringView name) const
     const auto variable = m_variables->constFind(key);
     if (variable != m_variables->cend())
         return *variable;
-    const auto &constants = MathEvaluator::MathContext::constants();
-    const auto constant = constants.constFind(key);
-    if (constant != constants.cend())
-        return *constant;
+    // The constants of MathContext::constants(), compared directly: hashing
+    // every name that is no variable would cost more than the rest of the lookup.
+    if (key == u"pi")
+        return std::numbers::pi;
+    if (key == u"e")
+        return std::numbers::e;
     return std::nullopt;
 }
 

@@ -8,32 +8,86 @@ namespace tessaly {
 
 namespace {
 
-// No unit below U+0300 can extend the character before it (the first
-// combining marks start there), so after an ASCII unit other than a carriage
-// return such a unit always starts a new character.
-constexpr char16_t firstPossibleExtender = 0x300;
+bool isSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+bool isHangul(char16_t u)
+{
+    return (u >= 0x1100 && u <= 0x11FF) || (u >= 0xA960 && u <= 0xA97F) || (u >= 0xAC00 && u <= 0xD7A3)
+        || (u >= 0xD7B0 && u <= 0xD7FF);
+}
+
+// Characters that join whatever follows them. Those in the BMP; the others
+// all lie in U+11000 to U+11FFF (high surrogates D804 to D807).
+bool isPrepend(char16_t u)
+{
+    return (u >= 0x0600 && u <= 0x0605) || u == 0x06DD || u == 0x070F || u == 0x0890 || u == 0x0891
+        || u == 0x08E2 || u == 0x0D4E || (u >= 0xD804 && u <= 0xD807);
+}
+
+bool isMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the scalar at `i` may continue the character before it: combining
+// and spacing marks, the zero-width joiners, emoji modifiers, tags and a few
+// letters that count as spacing marks. Nothing below U+0300 does. When this
+// says no, a new character surely starts at `i`, unless the one before is a
+// Hangul jamo or a prepended mark.
+bool mayExtend(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (u < 0x300)
+        return false;
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        const char32_t c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+        return (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || isMark(c);
+    }
+    if (isSurrogate(u))
+        return true;
+    return isMark(u) || u == 0x200C || u == 0x200D || u == 0xFF9E || u == 0xFF9F || u == 0x0E33 || u == 0x0EB3;
+}
 
 } // namespace
 
 qsizetype Graphemes::next(QStringView text, qsizetype position)
 {
     const qsizetype size = text.size();
-    if (position >= size)
+    if (position + 1 >= size)
         return size;
     const char16_t unit = text[position].unicode();
-    if (unit < 0x80) {
-        if (position + 1 == size)
-            return size;
-        const char16_t following = text[position + 1].unicode();
-        if (unit == u'\r')
-            return following == u'\n' ? position + 2 : position + 1;
-        if (following < firstPossibleExtender)
-            return position + 1;
+    const char16_t following = text[position + 1].unicode();
+    if (unit == u'\r')
+        return following == u'\n' ? position + 2 : position + 1;
+    if (unit < 0x80 && following < 0x300)
+        return position + 1;
+    if (!isSurrogate(unit) && !isPrepend(unit) && !mayExtend(text, position + 1)
+        && !(isHangul(unit) && isHangul(following)))
+        return position + 1;
+    // A scalar beyond the BMP, with or without a skin-tone modifier, followed
+    // by nothing that extends it. Regional indicators pair up, so they are
+    // left to the finder.
+    if (QChar::isHighSurrogate(unit) && QChar::isLowSurrogate(following) && !isPrepend(unit)
+        && QChar::surrogateToUcs4(unit, following) - 0x1F1E6 > 0x1F1FF - 0x1F1E6) {
+        qsizetype end = position + 2;
+        if (end + 1 < size && text[end].unicode() == 0xD83C && text[end + 1].unicode() >= 0xDFFB
+            && text[end + 1].unicode() <= 0xDFFF)
+            end += 2;
+        if (end == size || !mayExtend(text, end))
+            return end;
     }
+
     // A boundary found inside the window is a true boundary, since it depends
     // only on the units before it and the one right after it; only a boundary
     // at the window's end may be an artefact of cutting, so widen and retry.
-    qsizetype window = 32;
+    qsizetype window = 16;
     for (;;) {
         const qsizetype end = std::min(size, position + window);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(position, end - position));
@@ -45,6 +99,8 @@ qsizetype Graphemes::next(QStringView text, qsizetype position)
         window *= 2;
     }
 }
+
+bool Graphemes::mayContinueCharacter(QStringView text, qsizetype position) { return mayExtend(text, position); }
 
 qsizetype Graphemes::count(QStringView text)
 {

@@ -10,8 +10,8 @@ namespace tessaly {
 // emoji sequence is one character, however many UTF-16 units it takes.
 //
 // The parser asks for the first few characters of every line, so the common
-// case (ASCII followed by anything below the combining marks) is answered
-// without the boundary finder, and the finder only ever sees a short window.
+// cases (a unit followed by one that cannot extend it) are answered without
+// the boundary finder, and the finder only ever sees a short window.
 class Graphemes {
 public:
     // The end of the character that starts at `position` (a boundary); the
@@ -21,6 +21,10 @@ public:
     static QStringView first(QStringView text) { return text.left(next(text, 0)); }
     static qsizetype count(QStringView text);
     static bool isSingle(QStringView text) { return !text.isEmpty() && next(text, 0) == text.size(); }
+    // Whether the scalar at `position` may belong to the character before it
+    // (a combining mark, a joiner, ...); false means it surely starts a new
+    // character, unless the one before is a Hangul jamo or a prepended mark.
+    static bool mayContinueCharacter(QStringView text, qsizetype position);
 };
 
 } // namespace tessaly

@@ -5,16 +5,34 @@
 
 namespace tessaly {
 
-// Trimming as the line format means it: spaces (every Unicode space
-// separator) and tabs only. QString::trimmed() would also take a carriage
+// White space as the line format counts it. Trimming means spaces (every
+// Unicode space separator) and tabs only. QString::trimmed() would also take a carriage
 // return, which in this format stays part of its line.
 class LineText {
 public:
+    // The Unicode space separators (category Zs) and the tab. Spelled out,
+    // since the parser asks this of nearly every unit it reads.
     static bool isSpaceOrTab(char16_t unit)
     {
-        if (unit == u' ' || unit == u'\t')
-            return true;
-        return unit >= 0xA0 && QChar::category(char32_t(unit)) == QChar::Separator_Space;
+        if (unit < 0x80)
+            return unit == u' ' || unit == u'\t';
+        if (unit < 0x1680)
+            return unit == 0xA0;
+        return unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F || unit == 0x205F
+            || unit == 0x3000;
+    }
+
+    // The Unicode White_Space property: the space separators, the line and
+    // paragraph separators and the controls from tab to carriage return and
+    // next line. Every such character is a single UTF-16 unit.
+    static bool isWhiteSpace(char16_t unit)
+    {
+        if (unit < 0x80)
+            return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+        if (unit < 0x1680)
+            return unit == 0x85 || unit == 0xA0;
+        return unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029
+            || unit == 0x202F || unit == 0x205F || unit == 0x3000;
     }
 
     static QStringView trimmedSpacesAndTabs(QStringView text)

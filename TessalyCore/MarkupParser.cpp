@@ -20,9 +20,7 @@ bool opensThroughWholeValue(ItemType type)
         && type != ItemType::stock;
 }
 
-// White space by the Unicode White_Space property, one UTF-16 unit (every
-// such character is in the BMP).
-bool isWhiteSpace(char16_t unit) { return QChar::isSpace(char32_t(unit)); }
+bool isWhiteSpace(char16_t unit) { return LineText::isWhiteSpace(unit); }
 
 // A character whose first scalar is white space.
 bool startsWithWhiteSpace(QStringView text) { return !text.isEmpty() && isWhiteSpace(text[0].unicode()); }
@@ -34,33 +32,40 @@ bool startsWithWhiteSpace(QStringView text) { return !text.isEmpty() && isWhiteS
 bool needsSpaceNormalisation(QStringView text)
 {
     const qsizetype n = text.size();
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
+        const char16_t u = units[i];
+        if (u > 0x20 && u < 0x80)
+            continue;
         if (u == u' ') {
-            if (i + 1 < n && text[i + 1].unicode() >= 0x300)
+            if (i + 1 < n && units[i + 1] >= 0x300 && Graphemes::mayContinueCharacter(text, i + 1))
                 return true;
-        } else if (u < 0x20) {
-            if (u >= 0x09 && u <= 0x0D)
-                return true;
-        } else if (u >= 0x80 && isWhiteSpace(u)) {
+        } else if (isWhiteSpace(u)) {
             return true;
         }
     }
     return false;
 }
 
+// Every character that starts with white space becomes one plain space.
+// White space only ever starts a character (nothing joins onto a space from
+// before, prepended marks aside), so only those are measured as characters.
 QString normalisedSpaces(QStringView text)
 {
     QString out;
     out.reserve(text.size());
+    qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype end = Graphemes::next(text, i);
-        if (isWhiteSpace(text[i].unicode()))
-            out += QLatin1Char(' ');
-        else
-            out += text.sliced(i, end - i);
-        i = end;
+        if (!isWhiteSpace(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        out += text.sliced(copied, i - copied);
+        out += QLatin1Char(' ');
+        i = Graphemes::next(text, i);
+        copied = i;
     }
+    out += text.sliced(copied);
     return out;
 }
 
@@ -73,6 +78,19 @@ MarkupParser::MarkupParser(const PrefixMapping &prefixMapping) : m_mapping(prefi
     m_codeCharacter = m_mapping.prefixChar(ItemType::code).value_or(QString());
     for (char16_t c = 0; c < 128; ++c)
         m_ascii[c] = computeLookup(QStringView(&c, 1));
+
+    // Only the kinds' own keys and the callout keys can type a line.
+    const auto isAscii = [](const QString &value) { return value.size() == 1 && value[0].unicode() < 128; };
+    for (ItemType type : ItemType::allCases()) {
+        const QString value = m_mapping.prefix(type);
+        if (!value.isEmpty() && !isAscii(value))
+            m_onlyAsciiPrefixes = false;
+    }
+    for (const QString &key : m_mapping.calloutKeys()) {
+        const auto value = m_mapping.prefixForCalloutId(key.mid(8));
+        if (value && !value->isEmpty() && !isAscii(*value))
+            m_onlyAsciiPrefixes = false;
+    }
 }
 
 MarkupParser::Lookup MarkupParser::computeLookup(QStringView character) const
@@ -98,7 +116,7 @@ const MarkupParser::Lookup &MarkupParser::lookup(QStringView character, Lookup &
 {
     if (character.size() == 1 && character[0].unicode() < 128)
         return m_ascii[character[0].unicode()];
-    scratch = computeLookup(character);
+    scratch = m_onlyAsciiPrefixes ? Lookup() : computeLookup(character);
     return scratch;
 }
 
@@ -126,13 +144,15 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
 {
     const quint32 locked = lockedMask(lockedTypes);
     QList<ParsedLine> lines;
-    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     int lineNumber = 0;
     for (;;) {
         const qsizetype feed = text.indexOf(u'\n', start);
         const qsizetype end = feed < 0 ? text.size() : feed;
-        lines.push_back(parseLine(text.mid(start, end - start), lineNumber++, locked, blocksDisabled));
+        ParsedLine &line = lines.emplaceBack();
+        line.rawText = text.mid(start, end - start);
+        line.lineNumber = lineNumber++;
+        parseInto(line, locked, blocksDisabled);
         if (feed < 0)
             break;
         start = feed + 1;
@@ -143,14 +163,18 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
 ParsedLine MarkupParser::parseLine(const QString &line, int lineNumber, const QSet<ItemType> &lockedTypes,
                                    bool blocksDisabled) const
 {
-    return parseLine(line, lineNumber, lockedMask(lockedTypes), blocksDisabled);
+    ParsedLine parsed;
+    parsed.rawText = line;
+    parsed.lineNumber = lineNumber;
+    parseInto(parsed, lockedMask(lockedTypes), blocksDisabled);
+    return parsed;
 }
 
-ParsedLine MarkupParser::parseLine(const QString &raw, int lineNumber, quint32 locked, bool blocksDisabled) const
+// Fills in a line whose raw text and number are set; parse() builds each
+// line in place in its list.
+void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisabled) const
 {
-    ParsedLine out;
-    out.rawText = raw;
-    out.lineNumber = lineNumber;
+    const QString &raw = out.rawText;
     const int lineIndent = indentLevel(raw);
     const auto isLocked = [locked](ItemType type) { return (locked & (1u << type.tag())) != 0; };
 
@@ -170,24 +194,22 @@ ParsedLine MarkupParser::parseLine(const QString &raw, int lineNumber, quint32 l
             return raw;
         return body.sliced(from).toString();
     };
+    // Each rule ends by setting the kind, content and indent with one of these.
     const auto plain = [&](int indent) {
         out.type = ItemType::plainText;
         out.content = text(0);
         out.indentLevel = indent;
-        return out;
     };
     const auto typed = [&](ItemType type, QString content, int indent) {
         out.type = type;
         out.content = std::move(content);
         out.indentLevel = indent;
-        return out;
     };
     const auto delimiter = [&](ItemType type) {
         out.isBlockDelimiter = true;
         return typed(type, QString(), 0);
     };
 
-    // Rule 1: an empty body.
     if (size == 0)
         return typed(ItemType::plainText, QString(), lineIndent);
 

@@ -57,7 +57,7 @@ private:
 
     const Lookup &lookup(QStringView character, Lookup &scratch) const;
     Lookup computeLookup(QStringView character) const;
-    ParsedLine parseLine(const QString &line, int lineNumber, quint32 locked, bool blocksDisabled) const;
+    void parseInto(ParsedLine &line, quint32 locked, bool blocksDisabled) const;
 
     static quint32 lockedMask(const QSet<ItemType> &lockedTypes);
 
@@ -68,6 +68,9 @@ private:
     QString m_codeCharacter;
     // Answers for every ASCII character, the usual case.
     std::array<Lookup, 128> m_ascii;
+    // With only single ASCII prefixes (every valid mapping) no other
+    // character needs a lookup.
+    bool m_onlyAsciiPrefixes = true;
 };
 
 } // namespace tessaly

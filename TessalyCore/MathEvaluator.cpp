@@ -35,6 +35,8 @@ bool isIdentifier(QStringView name)
 // The first "=" that is not part of "==", "!=", "<=" or ">=", or -1.
 qsizetype assignmentSign(QStringView line)
 {
+    if (!line.contains(u'='))
+        return -1;
     const MathText text(line);
     qsizetype previous = -1;
     for (qsizetype i = 0; i < text.size(); previous = i, i = text.characterEnd(i)) {
@@ -51,6 +53,24 @@ qsizetype assignmentSign(QStringView line)
         return i;
     }
     return -1;
+}
+
+// The last " to " (case-sensitive), or -1.
+qsizetype lastConversionSeparator(QStringView text)
+{
+    for (qsizetype i = text.size() - 4; i >= 0; --i) {
+        if (text[i + 1] == u't' && text[i + 2] == u'o' && text[i] == u' ' && text[i + 3] == u' ')
+            return i;
+    }
+    return -1;
+}
+
+bool isReservedName(QStringView name)
+{
+    // Reserved names are short ASCII; only a name of that length can lower-case to one.
+    if (name.size() > 4)
+        return false;
+    return MathEvaluator::MathContext::reservedNames().contains(name.toString().toLower());
 }
 
 MathEvaluator::BlockLineResult lineError(QStringView raw, const QString &message)
@@ -132,7 +152,7 @@ MathEvaluator::Result MathEvaluator::evaluate(const QString &expression, const M
     return evaluateWith(expression, &context.variables);
 }
 
-MathEvaluator::Result MathEvaluator::evaluateWith(const QString &expression, const QHash<QString, double> *variables)
+MathEvaluator::Result MathEvaluator::evaluateWith(QStringView expression, const QHash<QString, double> *variables)
 {
     const QStringView text = MathText::trimmed(expression);
     if (text.isEmpty())
@@ -140,7 +160,7 @@ MathEvaluator::Result MathEvaluator::evaluateWith(const QString &expression, con
     try {
         // The separator is case-sensitive and only the last one splits, so
         // "1 to 2 km to m" converts the quantity "1 to 2 km".
-        const qsizetype separator = text.lastIndexOf(u" to ");
+        const qsizetype separator = lastConversionSeparator(text);
         if (separator >= 0)
             return convertUnits(text.first(separator), MathText::trimmed(text.sliced(separator + 4)), variables);
         ExpressionParser parser(text, variables);
@@ -238,12 +258,12 @@ QList<MathEvaluator::BlockLineResult> MathEvaluator::evaluateBlock(const QString
             }
         }
         const bool assignment = !name.isEmpty();
-        if (assignment && MathContext::reservedNames().contains(name.toString().toLower())) {
+        if (assignment && isReservedName(name)) {
             results.push_back(lineError(trimmed, QLatin1Char('\'') + name.toString() + QStringLiteral("' is reserved")));
             continue;
         }
 
-        const Result result = evaluate(expression.toString(), block);
+        const Result result = evaluateWith(expression, &block.variables);
         BlockLineResult entry;
         switch (result.kind) {
         case Result::Kind::error:
@@ -252,22 +272,21 @@ QList<MathEvaluator::BlockLineResult> MathEvaluator::evaluateBlock(const QString
         case Result::Kind::value:
             entry.kind = assignment ? BlockLineResult::Kind::assignment : BlockLineResult::Kind::expression;
             entry.value = result.value;
-            if (assignment)
-                block.set(name.toString(), result.value);
             break;
         case Result::Kind::converted:
             entry.kind = assignment ? BlockLineResult::Kind::assignmentConverted
-                                   : BlockLineResult::Kind::expressionConverted;
+                                    : BlockLineResult::Kind::expressionConverted;
             entry.value = result.value;
             entry.fromUnit = result.fromUnit;
             entry.toValue = result.toValue;
             entry.toUnit = result.toUnit;
-            if (assignment)
-                block.set(name.toString(), result.toValue);
             break;
         }
-        entry.name = name.toString();
-        results.push_back(entry);
+        if (assignment) {
+            entry.name = name.toString();
+            block.set(entry.name, result.kind == Result::Kind::converted ? result.toValue : result.value);
+        }
+        results.push_back(std::move(entry));
     }
     return results;
 }

@@ -93,7 +93,7 @@ public:
     static QString format(double value);
 
 private:
-    static Result evaluateWith(const QString &expression, const QHash<QString, double> *variables);
+    static Result evaluateWith(QStringView expression, const QHash<QString, double> *variables);
     static Result convertUnits(QStringView quantity, QStringView target, const QHash<QString, double> *variables);
 };
 

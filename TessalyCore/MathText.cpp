@@ -1,6 +1,5 @@
 #include "MathText.h"
 
-#include <QChar>
 #include <QTextBoundaryFinder>
 
 namespace tessaly {
@@ -34,63 +33,28 @@ MathText::MathText(QStringView text)
     m_boundaries[size_t(text.size())] = true;
 }
 
-bool MathText::isBoundary(qsizetype position) const
-{
-    return m_boundaries[size_t(position)];
-}
-
-qsizetype MathText::characterEnd(qsizetype position) const
+qsizetype MathText::clusterEnd(qsizetype position) const
 {
     qsizetype end = position + 1;
-    if (m_boundaries.empty())
-        return end;
-    while (end < m_text.size() && !isBoundary(end))
+    while (end < m_text.size() && !m_boundaries[size_t(end)])
         ++end;
     return end;
 }
 
-qsizetype MathText::characterStart(qsizetype position) const
+qsizetype MathText::clusterStart(qsizetype position) const
 {
     qsizetype start = position - 1;
-    if (m_boundaries.empty())
-        return start;
-    while (start > 0 && !isBoundary(start))
+    while (start > 0 && !m_boundaries[size_t(start)])
         --start;
     return start;
 }
 
-char32_t MathText::scalarAt(qsizetype position) const
+char32_t MathText::surrogatePairAt(qsizetype position) const
 {
-    const QChar c = m_text[position];
-    if (c.isHighSurrogate() && position + 1 < m_text.size() && m_text[position + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, m_text[position + 1]);
-    return c.unicode();
-}
-
-bool MathText::isLetter(char32_t scalar)
-{
-    if (scalar < 0x80)
-        return (scalar | 0x20) >= 'a' && (scalar | 0x20) <= 'z';
-    return QChar::isLetter(scalar);
-}
-
-bool MathText::isNumeric(char32_t scalar)
-{
-    if (scalar < 0x80)
-        return scalar >= '0' && scalar <= '9';
-    return QChar::isNumber(scalar);
-}
-
-bool MathText::isWhitespace(char32_t scalar)
-{
-    return QChar::isSpace(scalar);
-}
-
-bool MathText::isTrimmable(char32_t scalar)
-{
-    if (scalar == '\t' || scalar == ' ')
-        return true;
-    return scalar >= 0x80 && QChar::category(scalar) == QChar::Separator_Space;
+    const QChar high = m_text[position];
+    if (position + 1 < m_text.size() && m_text[position + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(high, m_text[position + 1]);
+    return high.unicode();
 }
 
 QStringView MathText::trimmed(QStringView text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QStringView>
 
 #include <vector>
@@ -22,26 +23,49 @@ public:
     qsizetype size() const { return m_text.size(); }
 
     // End (in UTF-16 units) of the character that starts at position.
-    qsizetype characterEnd(qsizetype position) const;
+    qsizetype characterEnd(qsizetype position) const
+    {
+        return m_boundaries.empty() ? position + 1 : clusterEnd(position);
+    }
     // Start of the character that ends at position (position > 0).
-    qsizetype characterStart(qsizetype position) const;
+    qsizetype characterStart(qsizetype position) const
+    {
+        return m_boundaries.empty() ? position - 1 : clusterStart(position);
+    }
     // The first scalar of the character at position.
-    char32_t scalarAt(qsizetype position) const;
+    char32_t scalarAt(qsizetype position) const
+    {
+        const char16_t c = m_text[position].unicode();
+        return QChar::isHighSurrogate(c) ? surrogatePairAt(position) : c;
+    }
 
     // Unicode general category letter (Lu, Ll, Lt, Lm, Lo).
-    static bool isLetter(char32_t scalar);
+    static bool isLetter(char32_t scalar)
+    {
+        return scalar < 0x80 ? (scalar | 0x20) >= 'a' && (scalar | 0x20) <= 'z' : QChar::isLetter(scalar);
+    }
     // A character with a numeric value: decimal digits, letter-like numerals
     // and other numbers ("½", "²").
-    static bool isNumeric(char32_t scalar);
+    static bool isNumeric(char32_t scalar)
+    {
+        return scalar < 0x80 ? scalar >= '0' && scalar <= '9' : QChar::isNumber(scalar);
+    }
     // Unicode White_Space, line breaks included: skipped between tokens.
-    static bool isWhitespace(char32_t scalar);
+    static bool isWhitespace(char32_t scalar) { return QChar::isSpace(scalar); }
     // The tab and the space separators: what is trimmed from both ends of a
     // text; line breaks are kept.
-    static bool isTrimmable(char32_t scalar);
+    static bool isTrimmable(char32_t scalar)
+    {
+        if (scalar < 0x80)
+            return scalar == ' ' || scalar == '\t';
+        return QChar::category(scalar) == QChar::Separator_Space;
+    }
     static QStringView trimmed(QStringView text);
 
 private:
-    bool isBoundary(qsizetype position) const;
+    qsizetype clusterEnd(qsizetype position) const;
+    qsizetype clusterStart(qsizetype position) const;
+    char32_t surrogatePairAt(qsizetype position) const;
 
     QStringView m_text;
     // Empty when every scalar is its own character.

@@ -3,6 +3,7 @@
 #include "TessalyCore/ItemType.h"
 
 #include <QString>
+#include <QTypeInfo>
 
 #include <optional>
 
@@ -37,3 +38,6 @@ struct ParsedLine {
 };
 
 } // namespace tessaly
+
+// Every field moves as plain bytes, so lists of them grow without copying.
+Q_DECLARE_TYPEINFO(tessaly::ParsedLine, Q_RELOCATABLE_TYPE);

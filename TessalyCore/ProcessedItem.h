@@ -3,6 +3,7 @@
 #include "TessalyCore/ItemType.h"
 
 #include <QString>
+#include <QTypeInfo>
 
 #include <optional>
 
@@ -38,3 +39,6 @@ struct ProcessedItem {
 };
 
 } // namespace tessaly
+
+// Every field moves as plain bytes, so lists of them grow without copying.
+Q_DECLARE_TYPEINFO(tessaly::ProcessedItem, Q_RELOCATABLE_TYPE);

@@ -1,8 +1,12 @@
 #include "UnitRegistry.h"
 
-#include <QHash>
-
+#include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tessaly {
 
@@ -26,9 +30,20 @@ struct Row {
 // teaspoon as its 1/4, 1/8, 1/16, 1/128, 1/256 and 1/768).
 constexpr double usGallonLitres = 3.785411784;
 
-const QHash<QString, UnitRegistry::Entry> &table()
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+};
+
+struct Table {
+    std::vector<UnitRegistry::Entry> units;
+    // Lower-cased name to its unit's index; looked up without building a string.
+    std::unordered_map<std::u16string, size_t, NameHash, std::equal_to<>> names;
+};
+
+const Table &table()
 {
-    static const QHash<QString, UnitRegistry::Entry> units = [] {
+    static const Table built = [] {
         const Row rows[] = {
             {u"km", Dimension::length, 1000, 1, 0, 0, {u"km", u"kilometers", u"kilometer"}},
             {u"m", Dimension::length, 1, 1, 0, 0, {u"m", u"meters", u"meter"}},
@@ -71,16 +86,24 @@ const QHash<QString, UnitRegistry::Entry> &table()
             {u"acre", Dimension::area, 4046.8564224, 1, 0, 0, {u"acre", u"acres"}},
             {u"hectare", Dimension::area, 10000, 1, 0, 0, {u"hectare", u"hectares"}},
         };
-        QHash<QString, UnitRegistry::Entry> result;
+        Table result;
         for (const Row &row : rows) {
-            const UnitRegistry::Entry entry{row.dimension, QString::fromUtf16(row.canonical), row.numerator,
-                                            row.denominator, row.offset, row.baseOffset};
+            result.units.push_back({row.dimension, QString::fromUtf16(row.canonical), row.numerator, row.denominator,
+                                    row.offset, row.baseOffset});
+            // A name entered twice keeps the later row.
             for (const char16_t *name : row.names)
-                result.insert(QString::fromUtf16(name).toLower(), entry);
+                result.names[QString::fromUtf16(name).toLower().toStdU16String()] = result.units.size() - 1;
         }
         return result;
     }();
-    return units;
+    return built;
+}
+
+const UnitRegistry::Entry *find(QStringView lowerName)
+{
+    const Table &units = table();
+    const auto it = units.names.find(std::u16string_view(lowerName.utf16(), size_t(lowerName.size())));
+    return it == units.names.end() ? nullptr : &units.units[it->second];
 }
 
 } // namespace
@@ -97,9 +120,20 @@ double UnitRegistry::Entry::fromBase(double base) const
 
 const UnitRegistry::Entry *UnitRegistry::lookUp(QStringView name)
 {
-    const auto &units = table();
-    const auto it = units.constFind(name.toString().toLower());
-    return it == units.cend() ? nullptr : &*it;
+    // The usual name is short ASCII: lower-case it on the stack. Anything
+    // else goes through full Unicode lower-casing ("K", the kelvin sign, is "k").
+    char16_t lower[16];
+    if (name.size() <= qsizetype(std::size(lower))) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+            const char16_t c = name[i].unicode();
+            ascii = c < 0x80;
+            lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+        }
+        if (ascii)
+            return find(QStringView(lower, name.size()));
+    }
+    return find(name.toString().toLower());
 }
 
 double UnitRegistry::convert(double value, const Entry &from, const Entry &to)
@@ -109,7 +143,7 @@ double UnitRegistry::convert(double value, const Entry &from, const Entry &to)
 
 qsizetype UnitRegistry::nameCount()
 {
-    return table().size();
+    return qsizetype(table().names.size());
 }
 
 } // namespace tessaly

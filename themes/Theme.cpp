@@ -1,6 +1,6 @@
 #include "Theme.h"
 
-#include "platform/SystemColors.h"
+#include "TessalyCore/SystemColors.h"
 
 #include <QRgba64>
 
@@ -274,8 +274,10 @@ quint16 fromHundredths(int hundredths)
 QColor resolve(const ColorCell &cell, bool dark)
 {
     if (cell.isNamed) {
-        const QRgba64 rgb = SystemColors::color(cell.name, dark).rgba64();
-        return QColor::fromRgba64(rgb.red(), rgb.green(), rgb.blue(), fromHundredths(cell.alpha));
+        const RgbaColor rgb = SystemColors::color(cell.name, dark);
+        QColor color(rgb.red, rgb.green, rgb.blue);
+        const QRgba64 wide = color.rgba64();
+        return QColor::fromRgba64(wide.red(), wide.green(), wide.blue(), fromHundredths(cell.alpha));
     }
     return QColor::fromRgba64(fromHundredths(cell.red), fromHundredths(cell.green), fromHundredths(cell.blue),
                               fromHundredths(cell.alpha));

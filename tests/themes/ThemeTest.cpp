@@ -1,6 +1,6 @@
 #include "themes/Theme.h"
 
-#include "platform/SystemColors.h"
+#include "TessalyCore/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,9 @@ TEST(Theme, SystemThemesResolveNamedColoursForTheirOwnAppearance)
 {
     const Theme &light = Theme::named("system-light");
     const Theme &dark = Theme::named("system-dark");
-    EXPECT_EQ(light.color(Theme::task), SystemColors::color(SystemColors::orange, false));
-    EXPECT_EQ(dark.color(Theme::task), SystemColors::color(SystemColors::orange, true));
+    const auto qcolor = [](tessaly::RgbaColor c) { return QColor(c.red, c.green, c.blue); };
+    EXPECT_EQ(light.color(Theme::task), qcolor(SystemColors::color(SystemColors::orange, false)));
+    EXPECT_EQ(dark.color(Theme::task), qcolor(SystemColors::color(SystemColors::orange, true)));
     EXPECT_NE(light.color(Theme::task), dark.color(Theme::task));
     // The one named role the two system themes set apart: yellow at 0.30 and 0.25.
     EXPECT_EQ(Theme::hexRgba(light.color(Theme::findHighlight)), "#ffcc004c");

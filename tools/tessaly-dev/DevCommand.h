@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +42,9 @@ struct DevCommand {
     QString name;
     QString usage;
     std::function<int(Args &)> run;
+    // A command that draws widgets supplies its application object (a
+    // QApplication); every other command runs under a QCoreApplication.
+    std::function<std::unique_ptr<QCoreApplication>(int &argc, char **argv)> makeApplication = nullptr;
 };
 
 std::vector<DevCommand> &commandRegistry();

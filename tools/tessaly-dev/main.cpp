@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace tessaly::dev;
 
@@ -21,11 +22,24 @@ static void printUsage(FILE *to)
         std::fprintf(to, "  %s\n", qPrintable(c.usage));
 }
 
+static const DevCommand *findCommand(const QString &name)
+{
+    const auto &registry = commandRegistry();
+    const auto it = std::find_if(registry.begin(), registry.end(),
+                                 [&](const DevCommand &c) { return c.name == name; });
+    return it == registry.end() ? nullptr : &*it;
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The application object must exist before the arguments are read, so the
+    // command is looked up from the raw arguments to learn which kind it needs.
+    const DevCommand *requested = argc > 1 ? findCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
+    const std::unique_ptr<QCoreApplication> app =
+        requested && requested->makeApplication ? requested->makeApplication(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
-    QStringList args = app.arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         printUsage(stderr);
         return 2;
@@ -35,10 +49,8 @@ int main(int argc, char **argv)
         printUsage(stdout);
         return 0;
     }
-    const auto &registry = commandRegistry();
-    const auto it = std::find_if(registry.begin(), registry.end(),
-                                 [&](const DevCommand &c) { return c.name == name; });
-    if (it == registry.end()) {
+    const DevCommand *it = findCommand(name);
+    if (!it) {
         std::fprintf(stderr, "tessaly-dev: unknown command: %s\n", qPrintable(name));
         return 2;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QColor>
+#include "RgbaColor.h"
+
+#include <QtGlobal>
 
 namespace tessaly {
 
@@ -11,7 +13,7 @@ class SystemColors {
 public:
     enum Name : quint8 { red, orange, yellow, green, mint, teal, cyan, blue, indigo, purple, pink };
 
-    static QColor color(Name name, bool dark);
+    static RgbaColor color(Name name, bool dark);
 };
 
 } // namespace tessaly

@@ -6,12 +6,8 @@ namespace tessaly {
 
 namespace {
 
-struct Rgb {
-    int red, green, blue;
-};
-
 struct Pair {
-    Rgb light, dark;
+    RgbaColor light, dark;
 };
 
 // Indexed by SystemColors::Name.
@@ -31,11 +27,10 @@ constexpr std::array<Pair, 11> table{{
 
 } // namespace
 
-QColor SystemColors::color(Name name, bool dark)
+RgbaColor SystemColors::color(Name name, bool dark)
 {
     const Pair &pair = table[name];
-    const Rgb &rgb = dark ? pair.dark : pair.light;
-    return QColor(rgb.red, rgb.green, rgb.blue);
+    return dark ? pair.dark : pair.light;
 }
 
 } // namespace tessaly

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "documents/PreviewRow.h"
+
+#include "TessalyCore/ProcessedItem.h"
+
+#include <QImage>
+#include <QList>
+#include <QScrollArea>
+
+namespace tessaly {
+
+// A read-only picture of a whole note for file previews: the title, then one
+// row per item in the order block grouping returns them. Light or dark
+// follows the widget's palette, the one thing it reads from its
+// surroundings; the rows are rebuilt whenever the palette changes.
+class PreviewDocumentView : public QScrollArea {
+    Q_OBJECT
+public:
+    PreviewDocumentView(const QString &title, const QList<ProcessedItem> &items,
+                        QWidget *parent = nullptr);
+
+    QString title() const { return m_title; }
+    bool isDark() const;
+    // The rows as currently drawn.
+    const QList<PreviewRow> &rows() const { return m_rows; }
+
+    // The whole document laid out at the given width and drawn at its full
+    // height, without showing a window.
+    QImage renderImage(int width);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+    static QWidget *rowWidget(const PreviewRow &row);
+
+    QString m_title;
+    QList<ProcessedItem> m_items;
+    QList<PreviewRow> m_rows;
+    bool m_rebuilding = false;
+};
+
+} // namespace tessaly

@@ -1,0 +1,23 @@
+#include "PreviewImagePlaceholder.h"
+
+#include "documents/PreviewStyle.h"
+#include "documents/PreviewSymbol.h"
+#include "documents/PreviewText.h"
+
+#include <QHBoxLayout>
+
+namespace tessaly {
+
+PreviewImagePlaceholder::PreviewImagePlaceholder(const PreviewRow &row, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(6);
+    layout->addWidget(new PreviewSymbol(row.symbolName, row.accentColor,
+                                        PreviewStyle::size(PreviewStyle::TextStyle::callout)),
+                      0, Qt::AlignVCenter);
+    layout->addWidget(new PreviewText(row.content, PreviewStyle::font(13, QFont::Medium), row.textColor),
+                      1, Qt::AlignVCenter);
+}
+
+} // namespace tessaly

@@ -1,0 +1,206 @@
+#include "PreviewStyle.h"
+
+#include "TessalyCore/CalloutColorPalette.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+QColor grey(qreal level, qreal opacity = 1.0)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level), float(opacity));
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+} // namespace
+
+QColor PreviewStyle::pageBackground(bool isDark)
+{
+    return isDark ? grey(0.15) : grey(1.0);
+}
+
+QColor PreviewStyle::primaryText(bool isDark)
+{
+    return isDark ? grey(1.0, 0.85) : grey(0.0, 0.85);
+}
+
+QColor PreviewStyle::secondaryBase(bool isDark)
+{
+    return isDark ? QColor::fromRgbF(0.92f, 0.92f, 0.96f) : QColor::fromRgbF(0.24f, 0.24f, 0.26f);
+}
+
+QColor PreviewStyle::secondaryText(bool isDark)
+{
+    return withOpacity(secondaryBase(isDark), 0.6);
+}
+
+QColor PreviewStyle::codeBackground(bool isDark)
+{
+    return withOpacity(secondaryBase(isDark), 0.08);
+}
+
+QColor PreviewStyle::dividerColor(bool isDark)
+{
+    return isDark ? grey(1.0, 0.15) : grey(0.0, 0.1);
+}
+
+QColor PreviewStyle::systemGreen(bool isDark)
+{
+    return isDark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+}
+
+QColor PreviewStyle::systemPink(bool isDark)
+{
+    return isDark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+}
+
+QColor PreviewStyle::hierarchicalSecondary(bool isDark)
+{
+    return withOpacity(primaryText(isDark), 0.6);
+}
+
+QColor PreviewStyle::calloutBase(const QString &paletteColorId, bool isDark)
+{
+    const RgbaColor c = CalloutColorPalette::entry(paletteColorId).baseColor(isDark);
+    QColor color(c.red, c.green, c.blue);
+    color.setAlphaF(float(c.alpha));
+    return color;
+}
+
+qreal PreviewStyle::size(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::title2:
+        return 17;
+    case TextStyle::body:
+        return 13;
+    case TextStyle::subheadline:
+        return 11;
+    case TextStyle::caption:
+        return 10;
+    case TextStyle::callout:
+        return 12;
+    }
+    return 13;
+}
+
+QFont PreviewStyle::font(qreal size, QFont::Weight weight, bool monospaced)
+{
+    QFont f = QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont
+                                                   : QFontDatabase::GeneralFont);
+    f.setPixelSize(qRound(size));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont PreviewStyle::font(TextStyle style, QFont::Weight weight)
+{
+    return font(size(style), weight);
+}
+
+QImage PreviewStyle::symbol(const QString &name, const QColor &color, qreal size, qreal devicePixelRatio)
+{
+    const int side = qRound(size * devicePixelRatio);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(devicePixelRatio);
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    const QRectF box(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
+    const qreal stroke = std::max<qreal>(1.0, s * 0.09);
+    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+
+    if (name == QLatin1String("circle")) {
+        p.setPen(pen);
+        p.drawEllipse(box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
+    } else if (name == QLatin1String("checkmark.circle.fill")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(box);
+        // The tick is cut out of the disc, as in the filled system symbol.
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        QPainterPath tick;
+        tick.moveTo(s * 0.30, s * 0.52);
+        tick.lineTo(s * 0.44, s * 0.66);
+        tick.lineTo(s * 0.71, s * 0.36);
+        p.strokePath(tick, QPen(Qt::black, stroke * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else if (name == QLatin1String("timer")) {
+        p.setPen(pen);
+        const QRectF face = box.adjusted(stroke, stroke * 1.6, -stroke, 0);
+        p.drawEllipse(face);
+        const QPointF centre = face.center();
+        p.drawLine(centre, QPointF(centre.x() + face.width() * 0.22, centre.y() - face.height() * 0.22));
+        p.drawLine(QPointF(centre.x() - s * 0.1, box.top()), QPointF(centre.x() + s * 0.1, box.top()));
+    } else if (name == QLatin1String("photo")) {
+        p.setPen(pen);
+        const QRectF frame = box.adjusted(0, s * 0.12, 0, -s * 0.12);
+        p.drawRoundedRect(frame, s * 0.1, s * 0.1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(frame.left() + frame.width() * 0.32, frame.top() + frame.height() * 0.32),
+                      s * 0.07, s * 0.07);
+        QPolygonF hill;
+        hill << QPointF(frame.left() + stroke, frame.bottom() - stroke)
+             << QPointF(frame.left() + frame.width() * 0.45, frame.top() + frame.height() * 0.45)
+             << QPointF(frame.right() - stroke, frame.bottom() - stroke);
+        p.drawPolygon(hill);
+    } else if (name == QLatin1String("exclamationmark.triangle.fill")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        QPolygonF triangle;
+        triangle << QPointF(s * 0.5, box.top()) << QPointF(box.right(), box.bottom() - s * 0.04)
+                 << QPointF(box.left(), box.bottom() - s * 0.04);
+        p.drawPolygon(triangle);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(QPen(Qt::black, stroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.5, s * 0.38), QPointF(s * 0.5, s * 0.62));
+        p.drawPoint(QPointF(s * 0.5, s * 0.76));
+    } else if (name == QLatin1String("questionmark.circle.fill")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(box);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        QFont f = font(s * 0.7, QFont::Bold);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(box, Qt::AlignCenter, QStringLiteral("?"));
+    } else if (name == QLatin1String("text.quote")) {
+        p.setPen(pen);
+        for (qreal y : {0.3, 0.5, 0.7})
+            p.drawLine(QPointF(s * 0.42, s * y), QPointF(box.right(), s * y));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(s * 0.2, s * 0.38), s * 0.09, s * 0.09);
+        p.drawRect(QRectF(s * 0.11, s * 0.38, s * 0.06, s * 0.2));
+    } else if (name == QLatin1String("star.fill")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal r = (i % 2 == 0 ? 0.47 : 0.2) * s;
+            const qreal a = M_PI / 2 + i * M_PI / 5;
+            star << QPointF(s * 0.5 + r * std::cos(a), s * 0.52 - r * std::sin(a));
+        }
+        p.drawPolygon(star);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(box);
+    }
+    return image;
+}
+
+} // namespace tessaly

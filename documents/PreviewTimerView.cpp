@@ -1,0 +1,23 @@
+#include "PreviewTimerView.h"
+
+#include "documents/PreviewStyle.h"
+#include "documents/PreviewSymbol.h"
+#include "documents/PreviewText.h"
+
+#include <QHBoxLayout>
+
+namespace tessaly {
+
+PreviewTimerView::PreviewTimerView(const PreviewRow &row, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new PreviewSymbol(row.symbolName, row.accentColor,
+                                        PreviewStyle::size(PreviewStyle::TextStyle::callout)),
+                      0, Qt::AlignVCenter);
+    layout->addWidget(new PreviewText(row.content, PreviewStyle::font(15), row.textColor), 1,
+                      Qt::AlignVCenter);
+}
+
+} // namespace tessaly

@@ -1,0 +1,60 @@
+// The character stepping takes shortcuts around the boundary finder; each
+// must land exactly where the finder does.
+
+#include "TessalyCore/Graphemes.h"
+
+#include <QList>
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+
+using tessaly::Graphemes;
+
+namespace {
+
+QList<qsizetype> finderBoundaries(const QString &text)
+{
+    QList<qsizetype> result;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+        result.push_back(p);
+    return result;
+}
+
+QList<qsizetype> steppedBoundaries(const QString &text)
+{
+    QList<qsizetype> result;
+    for (qsizetype p = 0; p < text.size();) {
+        p = Graphemes::next(text, p);
+        result.push_back(p);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(Graphemes, StepsLikeTheBoundaryFinder)
+{
+    const char *const samples[] = {
+        "plain ascii + - # x",
+        "e\xCC\x81 + \xCC\x81x",                                   // combining acute
+        "a\r\nb\rc",                                                // CR LF is one character
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ok \xF0\x9F\x91\x8D!",   // thumbs up with and without skin tone
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 family", // ZWJ sequence
+        "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", // two flags
+        "\xED\x95\x9C\xEA\xB8\x80 \xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", // Hangul syllables and jamo
+        "\xD8\x80\xD9\xA1 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7",   // prepended mark, Devanagari conjunct
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E caf\xC3\xA9 \xE2\x80\x8B \xEF\xBE\x8A\xEF\xBE\x9F", // CJK, ZWSP, halfwidth voiced mark
+        "x\xCC\x81\xCC\x82\xCC\x83\xCC\x84\xCC\x85\xCC\x86\xCC\x87\xCC\x88\xCC\x89\xCC\x8A\xCC\x8B\xCC\x8C"
+        "\xCC\x8D\xCC\x8E\xCC\x8F\xCC\x90\xCC\x91\xCC\x92\xCC\x93\xCC\x94y", // more marks than the first window
+        "\xE0\xB8\x81\xE0\xB8\xB3",                               // Thai sara am
+        "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xBF x", // flag tag sequence
+    };
+    for (const char *sample : samples) {
+        const QString text = QString::fromUtf8(sample);
+        EXPECT_EQ(steppedBoundaries(text), finderBoundaries(text)) << sample;
+    }
+    EXPECT_EQ(Graphemes::count(QString::fromUtf8("e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!")), 3);
+    EXPECT_EQ(Graphemes::first(QString()), QString());
+    EXPECT_TRUE(Graphemes::isSingle(QString::fromUtf8("+\xCC\x81")));
+}

@@ -1,0 +1,128 @@
+// Commands over the documents made from notes: Markdown import, the rendered
+// HTML page and Markdown text, and the preview drawn to an image.
+
+#include "DevCommand.h"
+
+#include "documents/PreviewDocumentView.h"
+
+#include "TessalyCore/BlockParser.h"
+#include "TessalyCore/MarkdownToTessaly.h"
+#include "TessalyCore/MarkupParser.h"
+#include "TessalyCore/PrefixMapping.h"
+#include "TessalyCore/TessalyRenderer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QStringDecoder>
+
+namespace tessaly::dev {
+namespace {
+
+PrefixMapping mappingOption(Args &args)
+{
+    const auto text = args.option(QStringLiteral("--mapping"));
+    if (!text)
+        return PrefixMapping::defaults();
+    const auto mapping = PrefixMapping::fromRawValue(*text);
+    if (!mapping)
+        throw UsageError(QStringLiteral("--mapping is not a JSON object of strings"));
+    return *mapping;
+}
+
+// Markdown on standard input, the note text on standard output, nothing added.
+int runImportMarkdown(Args &args)
+{
+    const PrefixMapping mapping = mappingOption(args);
+    args.finish();
+    writeOut(MarkdownToTessaly::convert(readStdinText(), mapping));
+    return 0;
+}
+
+int runRenderHtml(Args &args)
+{
+    const PrefixMapping mapping = mappingOption(args);
+    const auto title = args.option(QStringLiteral("--title"));
+    args.finish();
+    writeOut(TessalyRenderer::renderHTML(readStdinText(), mapping, title));
+    return 0;
+}
+
+int runRenderMarkdown(Args &args)
+{
+    const PrefixMapping mapping = mappingOption(args);
+    args.finish();
+    writeOut(TessalyRenderer::renderMarkdown(readStdinText(), mapping));
+    return 0;
+}
+
+QString readNoteFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(file.readAll());
+    if (decoder.hasError())
+        throw UsageError(QStringLiteral("%1 is not valid UTF-8").arg(path));
+    return text;
+}
+
+// The file preview: the note read with the default mapping and blocks on,
+// titled by the file's name without its last extension.
+int runPreview(Args &args)
+{
+    const bool dark = args.flag(QStringLiteral("--dark"));
+    const auto png = args.option(QStringLiteral("--png"));
+    const auto widthText = args.option(QStringLiteral("--width"));
+    const QString path = args.positional(QStringLiteral("FILE"));
+    args.finish();
+    if (!png)
+        throw UsageError(QStringLiteral("--png OUT is required"));
+    int width = 600;
+    if (widthText) {
+        bool ok = false;
+        width = widthText->toInt(&ok);
+        if (!ok || width < 100 || width > 10000)
+            throw UsageError(QStringLiteral("--width must be a whole number from 100 to 10000"));
+    }
+
+    const QString text = readNoteFile(path);
+    const PrefixMapping &mapping = PrefixMapping::defaults();
+    const QSet<ItemType> none;
+    const QList<ProcessedItem> items =
+        BlockParser().process(MarkupParser(mapping).parse(text, none, false), none, false);
+
+    PreviewDocumentView view(QFileInfo(path).completeBaseName(), items);
+    if (dark) {
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, QColor(38, 38, 38));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        view.setPalette(palette);
+    }
+    QImageWriter writer(*png, "png");
+    if (!writer.write(view.renderImage(width)))
+        throw UsageError(QStringLiteral("cannot write %1: %2").arg(*png, writer.errorString()));
+    return 0;
+}
+
+// The preview is drawn into an image and never shown, so it needs no display.
+std::unique_ptr<QCoreApplication> guiApplication(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+const CommandRegistrar registrar{
+    {QStringLiteral("import-md"), QStringLiteral("import-md [--mapping JSON]"), runImportMarkdown},
+    {QStringLiteral("render-html"), QStringLiteral("render-html [--title TITLE] [--mapping JSON]"),
+     runRenderHtml},
+    {QStringLiteral("render-md"), QStringLiteral("render-md [--mapping JSON]"), runRenderMarkdown},
+    {QStringLiteral("preview"), QStringLiteral("preview FILE --png OUT [--dark] [--width N]"), runPreview,
+     guiApplication},
+};
+
+} // namespace
+} // namespace tessaly::dev
