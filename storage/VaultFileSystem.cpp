@@ -49,7 +49,6 @@ QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &fold
         throw VaultError(QStringLiteral("Could not list the folder %1: %2").arg(folder, reason(errno)));
     const int dirFd = ::dirfd(dir);
     QList<Entry> entries;
-    QStringDecoder decoder(QStringDecoder::Utf8);
     errno = 0;
     while (const dirent *d = ::readdir(dir)) {
         const char *raw = d->d_name;
@@ -61,12 +60,12 @@ QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &fold
         struct stat st;
         if (::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const QString name = decoder.decode(QByteArrayView(raw, qsizetype(length)));
-        if (decoder.hasError()) {
-            decoder.resetState();
+        const std::optional<QString> decoded = decodeUtf8(QByteArray(raw, qsizetype(length)));
+        if (!decoded)
             continue;
-        }
-        entries.push_back(Entry{name, folder + QLatin1Char('/') + name, nanoseconds(st)});
+        const QString &name = *decoded;
+        entries.push_back(
+            Entry{name, folder + QLatin1Char('/') + name, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size)});
     }
     const int listError = errno;
     ::closedir(dir);
@@ -81,6 +80,15 @@ std::optional<qint64> VaultFileSystem::modificationTime(const QString &path)
     if (!lstatPath(path, &st) || !S_ISREG(st.st_mode))
         return std::nullopt;
     return nanoseconds(st);
+}
+
+std::optional<VaultFileSystem::Entry> VaultFileSystem::regularFileEntry(const QString &path)
+{
+    struct stat st;
+    if (!lstatPath(path, &st) || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return Entry{path.mid(slash + 1), path, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size)};
 }
 
 std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)
@@ -107,6 +115,15 @@ std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)
         bytes.append(buffer, qsizetype(n));
     }
     return bytes;
+}
+
+std::optional<QString> VaultFileSystem::decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 void VaultFileSystem::writeAtomically(const QString &path, const QByteArray &bytes)

@@ -23,6 +23,8 @@ public:
         QString name; // file name with its extension
         QString path; // folder + "/" + name
         qint64 modified = distantPast;
+        quint64 inode = 0;
+        qint64 size = 0;
     };
 
     // The regular files directly in the folder whose name ends in exactly
@@ -33,10 +35,16 @@ public:
 
     // The modification time of a regular file; none for anything else.
     static std::optional<qint64> modificationTime(const QString &path);
+    // The same stamp as the listing gives, for one regular file.
+    static std::optional<Entry> regularFileEntry(const QString &path);
 
     // The bytes of a regular file, never following a link; none when it
     // cannot be read.
     static std::optional<QByteArray> readRegularFile(const QString &path);
+
+    // The bytes as UTF-8 text; none when they are not valid UTF-8 (a
+    // sequence cut off at the end included).
+    static std::optional<QString> decodeUtf8(const QByteArray &bytes);
 
     // Replaces the file in one step (a reader sees the old or the new bytes).
     // Refuses a target that exists and is not a regular file.

@@ -4,7 +4,6 @@
 #include "VaultFileSystem.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace tessaly {
@@ -89,13 +88,6 @@ QString dropLastCharacter(const QString &text)
     return text.left(last < 0 ? 0 : last);
 }
 
-bool isUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
 } // namespace
 
 VaultManager::VaultManager(const QString &vaultPath, std::shared_ptr<WriteEchoTracker> echoTracker)
@@ -169,7 +161,7 @@ void VaultManager::writeNote(const QString &title, const QString &content)
     const QString target = noteFilePath(title);
     if (VaultFileSystem::isRegularFile(target)) {
         const std::optional<QByteArray> existing = VaultFileSystem::readRegularFile(target);
-        if (existing && !isUtf8(*existing))
+        if (existing && !VaultFileSystem::decodeUtf8(*existing))
             throw VaultError(QStringLiteral("Could not write %1: it holds text that is not UTF-8, which is kept")
                                  .arg(target));
     }

@@ -245,9 +245,10 @@ TEST_F(VaultFixture, ListingSkipsLinksFoldersHiddenAndOtherNames)
 
 TEST_F(VaultFixture, FileThatIsNotUtf8IsNeverOverwritten)
 {
-    const QByteArray latin1("caf\xe9 cr\xe8me\n");
-    writeFile(at(QStringLiteral("Menu.tessaly")), latin1);
-    EXPECT_THROW(vault->writeNote(QStringLiteral("Menu"), QString()), VaultError);
-    EXPECT_EQ(readAll(at(QStringLiteral("Menu.tessaly"))), latin1);
+    for (const QByteArray &bytes : {QByteArray("caf\xe9 cr\xe8me\n"), QByteArray("cut off \xe2\x82")}) {
+        writeFile(at(QStringLiteral("Menu.tessaly")), bytes);
+        EXPECT_THROW(vault->writeNote(QStringLiteral("Menu"), QString()), VaultError);
+        EXPECT_EQ(readAll(at(QStringLiteral("Menu.tessaly"))), bytes);
+    }
     EXPECT_FALSE(tracker->entry(at(QStringLiteral("Menu.tessaly"))));
 }

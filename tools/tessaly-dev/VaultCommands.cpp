@@ -3,7 +3,16 @@
 
 #include "DevCommand.h"
 
+#include "storage/FileWatcher.h"
 #include "storage/VaultManager.h"
+
+#include "TessalyCore/JsonWriter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
 
 using namespace tessaly;
 using namespace tessaly::dev;
@@ -23,9 +32,62 @@ int fileNameCommand(Args &args)
     return 0;
 }
 
+QString existingFolder(Args &args)
+{
+    const QString folder = args.positional(QStringLiteral("DIR"));
+    if (!QFileInfo(folder).isDir())
+        throw UsageError(QStringLiteral("not a folder: %1").arg(folder));
+    return QFileInfo(folder).absoluteFilePath();
+}
+
+QString eventsJson(const QList<FileWatcherEvent> &events)
+{
+    QStringList objects;
+    for (const FileWatcherEvent &event : events) {
+        JsonWriter object;
+        object.add(QStringLiteral("event"), event.kindName());
+        if (event.kind != FileWatcherEvent::Kind::settingsChanged)
+            object.add(QStringLiteral("title"), event.title).add(QStringLiteral("path"), event.path);
+        objects.push_back(object.toString());
+    }
+    return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// Prints each batch of outside changes as one JSON line. "watching" on
+// standard error tells that the first scan is taken.
+int vaultWatchCommand(Args &args)
+{
+    const std::optional<QString> secondsText = args.option(QStringLiteral("--seconds"));
+    const QString folder = existingFolder(args);
+    args.finish();
+    double seconds = -1;
+    if (secondsText) {
+        bool ok = false;
+        seconds = secondsText->toDouble(&ok); // QString::toDouble ignores the locale
+        if (!ok || seconds < 0)
+            throw UsageError(QStringLiteral("--seconds needs a number of seconds"));
+    }
+    auto watcher = std::make_shared<FileWatcher>(folder, std::make_shared<WriteEchoTracker>());
+    QObject::connect(watcher.get(), &FileWatcher::onEvents, [](const QList<FileWatcherEvent> &events) {
+        writeLine(eventsJson(events));
+        std::fflush(stdout);
+    });
+    watcher->start();
+    std::fputs("watching\n", stderr);
+    std::fflush(stderr);
+    if (seconds >= 0)
+        QTimer::singleShot(int(seconds * 1000), QCoreApplication::instance(), &QCoreApplication::quit);
+    const int status = QCoreApplication::exec();
+    watcher->stop();
+    return status;
+}
+
 const CommandRegistrar registrar{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
+    {QStringLiteral("vault-watch"),
+     QStringLiteral("vault-watch DIR [--seconds N]  (each batch of outside changes as one JSON line)"),
+     vaultWatchCommand},
 };
 
 } // namespace
