@@ -12,7 +12,10 @@ namespace {
 
 const QLatin1String noteExtension(".tessaly");
 const QLatin1String sideFolder("/.tessaly");
-constexpr qsizetype maxNameBytes = 255;
+// Linux file systems limit a whole file name to 255 bytes. The longest name
+// the vault gives is the name plus ".meta.json" (10 bytes), so the name keeps
+// under 245: a note with a long title still gets its files.
+constexpr qsizetype maxNameBytes = VaultManager::maxFileNameBytes;
 
 bool isReplaced(char32_t c)
 {

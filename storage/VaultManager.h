@@ -44,8 +44,11 @@ public:
     // The file name (without extension) for a title: ":", "/", "\", control
     // and format characters and line breaks become "-", runs of "-" collapse,
     // blanks and "-" are trimmed from both ends, then leading dots removed;
-    // empty gives "Untitled"; cut by whole characters to at most 255 UTF-8 bytes.
+    // empty gives "Untitled"; cut by whole characters to at most 245 UTF-8
+    // bytes, so that every vault file of the note (up to ".meta.json" added)
+    // fits the file system's 255-byte limit on a name.
     static QString fileName(const QString &title);
+    static constexpr qsizetype maxFileNameBytes = 245;
 
     // The title a note can take without sharing its vault file with another
     // live note: the title itself when its file name is not taken, else the

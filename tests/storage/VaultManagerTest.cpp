@@ -66,17 +66,17 @@ TEST(VaultFileName, RuleTable)
         {QStringLiteral("   "), QStringLiteral("Untitled")},
         {QStringLiteral(""), QStringLiteral("Untitled")},
         {emoji, QStringLiteral("👩-💻")},
-        {longWord, QString(255, QLatin1Char('a'))},
-        {QString(253, QLatin1Char('a')) + QStringLiteral("éé"), QString(253, QLatin1Char('a')) + QStringLiteral("é")},
-        {QString(250, QLatin1Char('a')) + QStringLiteral("é\u0301xy"), QString(250, QLatin1Char('a'))
-             + QStringLiteral("é\u0301x")}, // 255 bytes exactly
+        {longWord, QString(245, QLatin1Char('a'))},
+        {QString(243, QLatin1Char('a')) + QStringLiteral("éé"), QString(243, QLatin1Char('a')) + QStringLiteral("é")},
+        {QString(240, QLatin1Char('a')) + QStringLiteral("é\u0301xy"), QString(240, QLatin1Char('a'))
+             + QStringLiteral("é\u0301x")}, // 245 bytes exactly
         // e and a combining accent are one character: never split
-        {QString(252, QLatin1Char('a')) + QStringLiteral("é\u0301"), QString(252, QLatin1Char('a'))},
+        {QString(242, QLatin1Char('a')) + QStringLiteral("é\u0301"), QString(242, QLatin1Char('a'))},
     };
     for (const auto &c : cases) {
         const QString name = VaultManager::fileName(c.title);
         EXPECT_EQ(name, c.name) << c.title.toStdString();
-        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_LE(name.toUtf8().size(), 245);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(VaultFileName, UniqueTitleNumbersTakenNames)
     const QString unique = VaultManager::uniqueTitle(longTitle, longTaken);
     EXPECT_TRUE(unique.endsWith(QStringLiteral(" (2)")));
     EXPECT_TRUE(VaultManager::fileName(unique).endsWith(QStringLiteral(" (2)")));
-    EXPECT_LE(VaultManager::fileName(unique).toUtf8().size(), 255);
+    EXPECT_LE(VaultManager::fileName(unique).toUtf8().size(), 245);
     EXPECT_FALSE(longTaken.contains(VaultManager::fileName(unique)));
 }
 
@@ -134,6 +134,19 @@ TEST_F(VaultFixture, EnsureDirectoriesNeedsTheVaultFolderAndFailsOnAFileInTheWay
     VaultManager blocked(at(QStringLiteral("other")), tracker);
     EXPECT_THROW(blocked.ensureDirectories(), VaultError);
     EXPECT_FALSE(QFile::exists(at(QStringLiteral("other/media"))));
+}
+
+TEST_F(VaultFixture, LongestTitleStillGetsAllItsFiles)
+{
+    const QString title = QString(400, QChar(0x00E9));
+    const NoteMeta pinned{true, false, std::nullopt, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)};
+    vault->writeNote(title, QStringLiteral("long"));
+    vault->writeMeta(title, pinned);
+    EXPECT_EQ(readAll(vault->noteFilePath(title)), QByteArray("long"));
+    vault->moveToTrash(title);
+    EXPECT_TRUE(QFile::exists(vault->trashedMetaFilePath(title)));
+    vault->restoreFromTrash(title);
+    EXPECT_EQ(NoteMeta::readFile(vault->metaFilePath(title)), pinned);
 }
 
 TEST_F(VaultFixture, MetaFileExistsOnlyWhileNonDefault)
