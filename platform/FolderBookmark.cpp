@@ -14,7 +14,7 @@ namespace {
 
 std::optional<QString> decodePath(const QByteArray &data)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString path = decoder.decode(data);
     if (decoder.hasError() || path.isEmpty() || !QFileInfo(path).isAbsolute())
         return std::nullopt;
