@@ -1,6 +1,7 @@
 #include "ItemType.h"
 
 #include "JsonWriter.h"
+#include "PrefixMapping.h"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +92,8 @@ std::optional<ItemType> ItemType::fromRawValue(const QString &rawValue)
 QString ItemType::rawValue() const { return QString::fromUtf16(info(*this).rawName); }
 
 QString ItemType::prefix() const { return QString::fromUtf16(info(*this).prefix); }
+
+QString ItemType::prefix(const PrefixMapping &mapping) const { return mapping.prefix(*this); }
 
 bool ItemType::isCallout() const
 {

@@ -8,6 +8,8 @@
 
 namespace tessaly {
 
+class PrefixMapping;
+
 // The closed list of the 21 kinds of line the markup knows. The enumerator
 // value is the kind's fixed tag; the raw name is what gets stored.
 class ItemType {
@@ -48,6 +50,9 @@ public:
     QString rawValue() const;
     // The built-in default prefix: one character, or empty for callout and plainText.
     QString prefix() const;
+    // The prefix in force under the given mapping: the value stored for this
+    // kind's raw name, empty when the mapping has none (not the default).
+    QString prefix(const PrefixMapping &mapping) const;
     bool isCallout() const;
     std::optional<QString> builtInCalloutId() const;
     std::optional<ItemType> filterCategory() const;

@@ -1,0 +1,208 @@
+#include "BlockParser.h"
+
+#include "LineText.h"
+
+namespace tessaly {
+
+namespace {
+
+bool isBlank(const ParsedLine &line) { return LineText::isBlank(line.rawText); }
+
+ProcessedItem ordinaryItem(const ParsedLine &line)
+{
+    ProcessedItem item;
+    item.type = line.type;
+    item.content = line.content;
+    item.lineNumber = line.lineNumber;
+    item.completionTarget = line.completionTarget;
+    item.isEscaped = line.isEscaped;
+    item.moveDestination = line.moveDestination;
+    item.indentLevel = line.indentLevel;
+    item.calloutId = line.calloutId;
+    return item;
+}
+
+QString blockGroupId(const ParsedLine &opener, ItemType kind)
+{
+    return QStringLiteral("block-") + QString::number(opener.lineNumber) + QLatin1Char('-') + kind.rawValue();
+}
+
+// What every item of one block shares.
+struct Block {
+    ItemType kind;
+    QString groupId;
+    std::optional<QString> name;
+    std::optional<QString> languageHint;
+    std::optional<QString> calloutId;
+};
+
+ProcessedItem delimiterItem(const Block &block, int lineNumber, QString content)
+{
+    ProcessedItem item;
+    item.type = block.kind;
+    item.content = std::move(content);
+    item.lineNumber = lineNumber;
+    item.isBlock = true;
+    item.blockGroupId = block.groupId;
+    item.isBlockDelimiter = true;
+    item.blockName = block.name;
+    item.languageHint = block.languageHint;
+    item.calloutId = block.calloutId;
+    return item;
+}
+
+// Lines inside a block are taken from their raw text, so a prefix written
+// there stays part of the content. Code and tables keep every character;
+// other kinds are trimmed and lose their blank lines.
+void appendContentItems(QList<ProcessedItem> &items, const Block &block, const QList<ParsedLine> &lines,
+                        const QList<qsizetype> &collected)
+{
+    const bool verbatim = block.kind == ItemType::code || block.kind == ItemType::table;
+    const bool keepsIndent = block.kind == ItemType::bullet || block.kind == ItemType::numbered;
+    for (const qsizetype index : collected) {
+        const ParsedLine &line = lines[index];
+        QString content;
+        if (verbatim) {
+            content = line.rawText;
+        } else {
+            const QStringView trimmed = LineText::trimmedSpacesAndTabs(line.rawText);
+            if (trimmed.isEmpty())
+                continue;
+            content = trimmed.size() == line.rawText.size() ? line.rawText : trimmed.toString();
+        }
+        ProcessedItem item;
+        item.type = block.kind;
+        item.content = std::move(content);
+        item.lineNumber = line.lineNumber;
+        item.isBlock = true;
+        item.blockGroupId = block.groupId;
+        item.blockName = block.name;
+        item.languageHint = block.languageHint;
+        item.indentLevel = keepsIndent ? line.indentLevel : 0;
+        item.calloutId = block.calloutId;
+        items.push_back(std::move(item));
+    }
+}
+
+// The closer of the named block that line `opener` would open: the index of
+// a lone prefix of the same kind further down, or -1.
+//
+// The search for a kind stops at the next line of that kind with content, so
+// the searches started from lines of one kind never overlap, and grouping a
+// note stays linear with at most one pass per block-capable kind.
+qsizetype namedBlockCloser(const QList<ParsedLine> &lines, qsizetype opener)
+{
+    const ItemType kind = lines[opener].type;
+    const qsizetype first = opener + 1;
+    if (first >= lines.size() || isBlank(lines[first]) || lines[first].isBlockDelimiter)
+        return -1;
+    for (qsizetype j = first; j < lines.size(); ++j) {
+        const ParsedLine &line = lines[j];
+        if (line.isBlockDelimiter)
+            return line.type == kind ? j : -1;
+        if (isBlank(line))
+            continue;
+        if (line.type == ItemType::heading || line.type == ItemType::hardBreak)
+            return -1;
+        if (line.type == kind && !line.content.isEmpty())
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool BlockParser::isBlockCapable(ItemType type)
+{
+    switch (type.kind()) {
+    case ItemType::task:
+    case ItemType::highlight:
+    case ItemType::question:
+    case ItemType::quotation:
+    case ItemType::callout:
+    case ItemType::code:
+    case ItemType::bullet:
+    case ItemType::numbered:
+    case ItemType::comment:
+    case ItemType::timer:
+    case ItemType::loopingTimer:
+    case ItemType::table:
+    case ItemType::math:
+    case ItemType::stock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const QSet<ItemType> &lockedTypes,
+                                          bool blocksDisabled) const
+{
+    QList<ProcessedItem> items;
+    items.reserve(lines.size());
+    if (blocksDisabled) {
+        for (const ParsedLine &line : lines)
+            items.push_back(ordinaryItem(line));
+        return items;
+    }
+
+    quint32 locked = 0;
+    for (ItemType type : lockedTypes)
+        locked |= 1u << type.tag();
+
+    QList<qsizetype> collected;
+    const qsizetype count = lines.size();
+    qsizetype i = 0;
+    while (i < count) {
+        const ParsedLine &line = lines[i];
+        collected.clear();
+
+        if (line.isBlockDelimiter) {
+            const Block block{line.type, blockGroupId(line, line.type), std::nullopt, line.languageHint,
+                              line.calloutId};
+            items.push_back(delimiterItem(block, line.lineNumber, QString()));
+            qsizetype j = i + 1;
+            bool closed = false;
+            for (; j < count; ++j) {
+                const ParsedLine &inner = lines[j];
+                if (inner.isBlockDelimiter && inner.type == block.kind) {
+                    items.push_back(delimiterItem(block, inner.lineNumber, QString()));
+                    closed = true;
+                    break;
+                }
+                if (inner.type == ItemType::hardBreak) {
+                    ProcessedItem hardBreak;
+                    hardBreak.type = ItemType::hardBreak;
+                    hardBreak.lineNumber = inner.lineNumber;
+                    items.push_back(std::move(hardBreak));
+                } else {
+                    collected.push_back(j);
+                }
+            }
+            appendContentItems(items, block, lines, collected);
+            i = closed ? j + 1 : count;
+            continue;
+        }
+
+        const bool canName = isBlockCapable(line.type) && !(locked & (1u << line.type.tag()))
+            && !line.content.isEmpty() && !line.isEscaped && !line.completionTarget;
+        const qsizetype closer = canName ? namedBlockCloser(lines, i) : -1;
+        if (closer >= 0) {
+            const Block block{line.type, blockGroupId(line, line.type), line.content, line.languageHint,
+                              line.calloutId};
+            items.push_back(delimiterItem(block, line.lineNumber, line.content));
+            items.push_back(delimiterItem(block, lines[closer].lineNumber, QString()));
+            for (qsizetype j = i + 1; j < closer; ++j)
+                collected.push_back(j);
+            appendContentItems(items, block, lines, collected);
+            i = closer + 1;
+            continue;
+        }
+
+        items.push_back(ordinaryItem(line));
+        ++i;
+    }
+    return items;
+}
+
+} // namespace tessaly

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TessalyCore/ItemType.h"
+#include "TessalyCore/ParsedLine.h"
+#include "TessalyCore/ProcessedItem.h"
+
+#include <QList>
+#include <QSet>
+
+namespace tessaly {
+
+// Groups parsed lines into items and multi-line blocks:
+// - a delimited block: a lone prefix opens it and the next lone prefix of
+//   the same kind closes it;
+// - a named block: an ordinary line of a block-capable kind, followed further
+//   down by a lone prefix of its kind, opens a block named by its text.
+// Callers pass the same locked kinds and block setting they gave the parser.
+//
+// Items come in the order the walk emits them, which is not always line
+// order: a block's opener, the hard breaks met inside it and its closer come
+// before the block's content items.
+class BlockParser {
+public:
+    QList<ProcessedItem> process(const QList<ParsedLine> &lines, const QSet<ItemType> &lockedTypes,
+                                 bool blocksDisabled) const;
+
+    // The 14 kinds whose ordinary lines can name a block.
+    static bool isBlockCapable(ItemType type);
+};
+
+} // namespace tessaly

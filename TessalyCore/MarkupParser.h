@@ -1,0 +1,73 @@
+#pragma once
+
+#include "TessalyCore/ItemType.h"
+#include "TessalyCore/ParsedLine.h"
+#include "TessalyCore/PrefixMapping.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+namespace tessaly {
+
+// Types each line of a note on its own, by its first non-blank character
+// looked up in a prefix mapping. Parsing never fails: a line without a known
+// prefix is plain text. Locked kinds (those the user has disabled) are read
+// as plain text; with blocks disabled a lone prefix is plain text too.
+//
+// The editor parses the whole note after every change, so parse() looks at
+// each line once with a constant number of lookups: the mapping is turned
+// into tables once, when the parser is made.
+class MarkupParser {
+public:
+    explicit MarkupParser(const PrefixMapping &prefixMapping);
+
+    const PrefixMapping &prefixMapping() const { return m_mapping; }
+
+    // One parsed line per line-feed-separated piece; a carriage return stays
+    // part of its line. An empty text is one empty line.
+    QList<ParsedLine> parse(const QString &text, const QSet<ItemType> &lockedTypes, bool blocksDisabled) const;
+    // One line without its line feed.
+    ParsedLine parseLine(const QString &line, int lineNumber, const QSet<ItemType> &lockedTypes,
+                         bool blocksDisabled) const;
+
+    // Leading white space, a tab counting two and anything else one, halved
+    // and capped at 5.
+    static int indentLevel(QStringView line);
+
+private:
+    // What a line's first character means under the mapping.
+    struct Lookup {
+        // The first of the kinds compared by their prefix's first character
+        // (hardBreak, heading, completion, move, math, timer, loopingTimer,
+        // find, table, stock) whose character it is.
+        std::optional<ItemType> firstCharacterKind;
+        // The code prefix's first character is compared on its own, later.
+        bool isCodePrefix = false;
+        // The whole-value lookup; none for the four kinds that never open a
+        // block or type a line through it (completion, move, hardBreak, stock).
+        std::optional<ItemType> blockKind;
+        // For a custom callout's prefix, that callout's id.
+        std::optional<QString> calloutId;
+    };
+
+    const Lookup &lookup(QStringView character, Lookup &scratch) const;
+    Lookup computeLookup(QStringView character) const;
+    ParsedLine parseLine(const QString &line, int lineNumber, quint32 locked, bool blocksDisabled) const;
+
+    static quint32 lockedMask(const QSet<ItemType> &lockedTypes);
+
+    PrefixMapping m_mapping;
+    // First characters of the kinds compared that way, in rule order; empty
+    // when the mapping holds no usable value.
+    std::array<QString, 10> m_firstCharacters;
+    QString m_codeCharacter;
+    // Answers for every ASCII character, the usual case.
+    std::array<Lookup, 128> m_ascii;
+};
+
+} // namespace tessaly
