@@ -116,13 +116,13 @@ AppDatabase::AppDatabase(const QString &path, const Clock &clock, const Settings
     AppMigrations::migrator().migrate(m_db);
 }
 
-std::unique_ptr<AppDatabase> AppDatabase::openOrExit(const QString &path)
+std::unique_ptr<AppDatabase> AppDatabase::openOrExit(const QString &path, const Clock &clock)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         fatal(QStringLiteral("could not create the folder %1").arg(folder));
     try {
-        return std::make_unique<AppDatabase>(path);
+        return std::make_unique<AppDatabase>(path, clock);
     } catch (const DatabaseError &error) {
         fatal(error.description());
     }

@@ -40,7 +40,7 @@ public:
     static AppDatabase &shared();
     // Opens and migrates the database at `path`, creating its folder; a
     // failure is printed as above and ends the process with status 1.
-    static std::unique_ptr<AppDatabase> openOrExit(const QString &path);
+    static std::unique_ptr<AppDatabase> openOrExit(const QString &path, const Clock &clock = Clock::system());
 
     // Opens and migrates the database file at `path` (its folder must exist);
     // throws DatabaseError. Display defaults come from `settings`, or from
