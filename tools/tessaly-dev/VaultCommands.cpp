@@ -3,8 +3,12 @@
 
 #include "DevCommand.h"
 
+#include "storage/AppDatabase.h"
+#include "storage/DatabaseError.h"
 #include "storage/FileWatcher.h"
+#include "storage/VaultError.h"
 #include "storage/VaultManager.h"
+#include "storage/VaultMigrator.h"
 
 #include "TessalyCore/JsonWriter.h"
 
@@ -82,12 +86,73 @@ int vaultWatchCommand(Args &args)
     return status;
 }
 
+// A failed pass: the message on standard error, status 1.
+int reportFailure(const char *command, const QString &message)
+{
+    std::fprintf(stderr, "tessaly-dev %s: %s\n", command, qPrintable(message));
+    return 1;
+}
+
+// The window's set-up: folders (a failure is ignored), then reconcile
+// against the database in the data folder.
+int vaultReconcileCommand(Args &args)
+{
+    const QString folder = existingFolder(args);
+    args.finish();
+    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    try {
+        vault.ensureDirectories();
+    } catch (const VaultError &) {
+    }
+    try {
+        const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(vault, AppDatabase::shared());
+        writeLine(JsonWriter()
+                      .add(QStringLiteral("added"), result.added)
+                      .add(QStringLiteral("updated"), result.updated)
+                      .add(QStringLiteral("deleted"), result.deleted)
+                      .toString());
+    } catch (const VaultError &error) {
+        return reportFailure("vault-reconcile", error.message());
+    } catch (const DatabaseError &error) {
+        return reportFailure("vault-reconcile", error.description());
+    }
+    return 0;
+}
+
+int vaultMigrateCommand(Args &args)
+{
+    const QString folder = existingFolder(args);
+    args.finish();
+    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    try {
+        const VaultMigrator::Result result = VaultMigrator::migrate(vault, AppDatabase::shared());
+        writeLine(JsonWriter()
+                      .add(QStringLiteral("notesWritten"), result.notesWritten)
+                      .add(QStringLiteral("metaWritten"), result.metaWritten)
+                      .add(QStringLiteral("mediaCopied"), result.mediaCopied)
+                      .add(QStringLiteral("titleCollisions"), result.titleCollisions)
+                      .addRaw(QStringLiteral("errors"), JsonWriter::array(result.errors))
+                      .toString());
+    } catch (const VaultError &error) {
+        return reportFailure("vault-migrate", error.message());
+    } catch (const DatabaseError &error) {
+        return reportFailure("vault-migrate", error.description());
+    }
+    return 0;
+}
+
 const CommandRegistrar registrar{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
     {QStringLiteral("vault-watch"),
      QStringLiteral("vault-watch DIR [--seconds N]  (each batch of outside changes as one JSON line)"),
      vaultWatchCommand},
+    {QStringLiteral("vault-reconcile"),
+     QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
+     vaultReconcileCommand},
+    {QStringLiteral("vault-migrate"),
+     QStringLiteral("vault-migrate DIR  (fill the vault from the database; prints the counts and errors)"),
+     vaultMigrateCommand},
 };
 
 } // namespace
