@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Chunk.h"
+
+#include "TessalyCore/ItemType.h"
+#include "storage/NoteItem.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+// The items of one section that the pane shows together: a summary group
+// gathers every item of an uplifted category, a run group a stretch of
+// same-kind items in note order.
+struct CategoryGroup {
+    ItemType type;
+    QList<NoteItem> items;
+    std::optional<qint64> runIndex;       // run groups: earlier runs of the section with the same key
+    std::optional<qint64> sourcePosition; // run groups: position of the first item in the section
+    bool isSummary = false;
+    std::optional<QString> calloutId;
+    QList<Chunk> chunks;
+
+    // "callout:" + callout id, else the kind's raw name ("image" for media).
+    QString key() const;
+    // "callout-" + callout id or the raw name, then "-" + runIndex for a run:
+    // "task", "bullet-0", "callout-warn-1".
+    QString id() const;
+
+    bool operator==(const CategoryGroup &other) const = default;
+};
+
+} // namespace tessaly

@@ -1,0 +1,362 @@
+#include "RenderedViewModel.h"
+
+#include "SectionBuilder.h"
+
+#include "items/CodeLanguageDetector.h"
+#include "platform/Logging.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "storage/DatabaseError.h"
+#include "storage/Hasher.h"
+#include "storage/VaultManager.h"
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+const QStringList defaultUplifted{QStringLiteral("task"), QStringLiteral("highlight"), QStringLiteral("question"),
+                                  QStringLiteral("quotation")};
+
+QSet<QString> setOf(const QStringList &list) { return QSet<QString>(list.begin(), list.end()); }
+
+// Removes the first occurrence, or appends when there is none.
+void toggle(QStringList &list, const QString &value)
+{
+    const qsizetype index = list.indexOf(value);
+    if (index >= 0)
+        list.removeAt(index);
+    else
+        list.push_back(value);
+}
+
+} // namespace
+
+RenderedViewModel::RenderedViewModel(Settings &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_detectLanguage(&detectCodeLanguage)
+{
+}
+
+RenderedViewModel::RenderedViewModel(QObject *parent)
+    : RenderedViewModel(Settings::shared(), parent)
+{
+}
+
+RenderedViewModel::~RenderedViewModel() = default;
+
+PrefixMapping RenderedViewModel::prefixMapping() const
+{
+    if (const auto text = m_settings.stringValue(QStringLiteral("prefixMapping"))) {
+        if (auto mapping = PrefixMapping::fromRawValue(*text))
+            return *mapping;
+    }
+    return PrefixMapping::defaults();
+}
+
+void RenderedViewModel::setVaultSettings(const std::optional<VaultSettings> &settings)
+{
+    if (settings == m_vaultSettings)
+        return;
+    m_vaultSettings = settings;
+    Q_EMIT vaultSettingsChanged();
+}
+
+void RenderedViewModel::setVaultManager(VaultManager *vaultManager)
+{
+    if (vaultManager == m_vaultManager)
+        return;
+    m_vaultManager = vaultManager;
+    Q_EMIT vaultManagerChanged();
+}
+
+void RenderedViewModel::startObserving(qint64 noteId, AppDatabase &db)
+{
+    const bool noteSwitch = m_noteId && *m_noteId != noteId;
+    m_observation.cancel();
+    const bool idChanged = m_noteId != noteId;
+    m_noteId = noteId;
+    m_db = &db;
+    if (noteSwitch)
+        m_shouldScrollToTop = true;
+
+    const quint64 serial = ++m_observationSerial;
+    // Each delivery queues its own rebuild job, so that no rebuild runs
+    // inside the delivery or inside this call. The job is dropped with the
+    // model, and when another observation has started meanwhile.
+    m_observation = db.observeItems(
+        noteId,
+        [this, serial](QList<NoteItem> items) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, items = std::move(items)] {
+                    if (serial != m_observationSerial)
+                        return;
+                    if (rebuild(items)) {
+                        ++m_rebuildGeneration;
+                        Q_EMIT rebuildGenerationChanged();
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        [](const DatabaseError &error) {
+            qCWarning(log::renderedViewModel, "Observation error: %s", error.what());
+        });
+    if (idChanged)
+        Q_EMIT noteIdChanged();
+}
+
+void RenderedViewModel::reload()
+{
+    if (!m_noteId || !m_db)
+        return;
+    rebuildFromDatabase(false);
+}
+
+bool RenderedViewModel::rebuildFromDatabase(bool logFailure)
+{
+    QList<NoteItem> items;
+    try {
+        items = m_db->fetchItems(*m_noteId);
+    } catch (const std::exception &error) {
+        if (logFailure)
+            qCWarning(log::renderedViewModel, "Rebuild error: %s", error.what());
+        return false;
+    }
+    rebuild(items);
+    return true;
+}
+
+bool RenderedViewModel::rebuild(const QList<NoteItem> &items)
+{
+    if (m_noteId && m_db)
+        resolvePreference();
+    // Before the guard: a changed mapping or setting must refresh the
+    // directives even when nothing else is rebuilt.
+    refreshFindDirectives(items);
+
+    Hasher itemsHasher;
+    for (const NoteItem &item : items)
+        item.hashContent(itemsHasher);
+    const quint64 itemsHash = itemsHasher.finalize();
+    quint64 prefHash = 0;
+    if (m_displayPreference) {
+        Hasher prefHasher;
+        m_displayPreference->hash(prefHasher);
+        prefHash = prefHasher.finalize();
+    }
+    if (itemsHash == m_lastItemsHash && prefHash == m_lastPrefHash)
+        return false;
+    m_lastItemsHash = itemsHash;
+    m_lastPrefHash = prefHash;
+
+    QSet<QString> hidden;
+    QStringList order;
+    QSet<QString> uplifted = setOf(defaultUplifted);
+    if (m_displayPreference) {
+        hidden = setOf(m_displayPreference->hiddenCategories);
+        order = m_displayPreference->categoryOrder;
+        uplifted = setOf(m_displayPreference->upliftedCategories);
+    }
+    QList<RenderedSection> sections = SectionBuilder::buildSections(items, hidden, order, uplifted);
+    detectCodeLanguages(sections);
+    if (sections != m_sections) {
+        m_sections = std::move(sections);
+        Q_EMIT sectionsChanged();
+    }
+    buildAnchors();
+    return true;
+}
+
+void RenderedViewModel::resolvePreference()
+{
+    DisplayPreference preference;
+    try {
+        preference = m_db->fetchDisplayPreference(*m_noteId);
+    } catch (const std::exception &) {
+        preference = DisplayPreference(*m_noteId, m_settings);
+        if (m_vaultSettings) {
+            preference.collapsedSections.clear();
+            preference.hiddenCategories = m_vaultSettings->defaultHiddenCategories;
+            preference.categoryOrder = m_vaultSettings->defaultCategoryOrder;
+            preference.upliftedCategories = m_vaultSettings->defaultUpliftedCategories;
+        }
+    }
+    setDisplayPreference(preference);
+    setCollapsedSections(setOf(preference.collapsedSections));
+}
+
+void RenderedViewModel::setDisplayPreference(const DisplayPreference &preference)
+{
+    if (m_displayPreference == preference)
+        return;
+    m_displayPreference = preference;
+    Q_EMIT displayPreferenceChanged();
+}
+
+void RenderedViewModel::setCollapsedSections(const QSet<QString> &collapsed)
+{
+    if (collapsed == m_collapsedSections)
+        return;
+    m_collapsedSections = collapsed;
+    Q_EMIT collapsedSectionsChanged();
+}
+
+void RenderedViewModel::refreshFindDirectives(const QList<NoteItem> &items)
+{
+    const PrefixMapping mapping = prefixMapping();
+    const bool inlineFormattingDisabled = m_settings.boolValue(QStringLiteral("inlineFormattingDisabled"), true);
+    QList<FindDirective> directives;
+    for (const NoteItem &item : items) {
+        if (item.type == ItemType::find && !item.isRemoved && !item.content.isEmpty())
+            directives.push_back(
+                FindDirective(item.content, mapping, int(item.lineNumber), inlineFormattingDisabled));
+    }
+    if (directives == m_findDirectives)
+        return;
+    m_findDirectives = std::move(directives);
+    Q_EMIT findDirectivesChanged();
+}
+
+void RenderedViewModel::detectCodeLanguages(QList<RenderedSection> &sections) const
+{
+    if (!m_detectLanguage)
+        return;
+    for (RenderedSection &section : sections) {
+        for (CategoryGroup &group : section.categoryGroups) {
+            for (Chunk &chunk : group.chunks) {
+                if (chunk.kind != Chunk::Kind::codeBlock || chunk.language)
+                    continue;
+                QStringList lines;
+                lines.reserve(chunk.items.size());
+                for (const NoteItem &item : chunk.items)
+                    lines.push_back(item.content);
+                chunk.language = m_detectLanguage(lines.join(QLatin1Char('\n')));
+            }
+        }
+    }
+}
+
+void RenderedViewModel::buildAnchors()
+{
+    QHash<qint64, qint64> index;
+    for (const RenderedSection &section : std::as_const(m_sections)) {
+        for (const CategoryGroup &group : section.categoryGroups) {
+            for (const Chunk &chunk : group.chunks) {
+                const qint64 anchor = chunk.firstLine();
+                for (const NoteItem &item : chunk.items)
+                    index.insert(item.lineNumber, anchor);
+            }
+        }
+    }
+    QList<qint64> lines = index.keys();
+    std::sort(lines.begin(), lines.end());
+    m_scrollAnchorIndex = std::move(index);
+    m_sortedAnchorLines = std::move(lines);
+}
+
+std::optional<qint64> RenderedViewModel::anchorLine(qint64 editorLine) const
+{
+    const auto exact = m_scrollAnchorIndex.constFind(editorLine);
+    if (exact != m_scrollAnchorIndex.constEnd())
+        return *exact;
+    // The greatest shown line before it.
+    const auto after = std::upper_bound(m_sortedAnchorLines.cbegin(), m_sortedAnchorLines.cend(), editorLine);
+    if (after == m_sortedAnchorLines.cbegin())
+        return std::nullopt;
+    return m_scrollAnchorIndex.value(*std::prev(after));
+}
+
+DisplayPreference RenderedViewModel::editBase() const
+{
+    return m_displayPreference ? *m_displayPreference : DisplayPreference(*m_noteId, m_settings);
+}
+
+void RenderedViewModel::savePreference(const DisplayPreference &preference)
+{
+    try {
+        m_db->saveDisplayPreference(preference);
+    } catch (const std::exception &) {
+        // Not logged: the rebuild that follows shows the stored state again.
+    }
+}
+
+void RenderedViewModel::toggleCollapsed(const QString &heading)
+{
+    if (!m_noteId || !m_db)
+        return;
+    DisplayPreference preference = editBase();
+    // A heading stored twice loses one occurrence per toggle, and each
+    // toggle that removes one expands the section.
+    const bool wasCollapsed = preference.collapsedSections.contains(heading);
+    toggle(preference.collapsedSections, heading);
+    QSet<QString> collapsed = m_collapsedSections;
+    if (wasCollapsed)
+        collapsed.remove(heading);
+    else
+        collapsed.insert(heading);
+    setDisplayPreference(preference);
+    setCollapsedSections(collapsed);
+    savePreference(preference);
+    // No rebuild: the pane reads the collapsed set itself.
+}
+
+void RenderedViewModel::setCategoryOrder(const QStringList &order)
+{
+    if (!m_noteId || !m_db)
+        return;
+    DisplayPreference preference = editBase();
+    preference.categoryOrder = order;
+    setDisplayPreference(preference);
+    savePreference(preference);
+    rebuildFromDatabase(false);
+}
+
+void RenderedViewModel::toggleUplifted(const QString &key)
+{
+    if (!m_noteId || !m_db)
+        return;
+    DisplayPreference preference = editBase();
+    toggle(preference.upliftedCategories, key);
+    setDisplayPreference(preference);
+    savePreference(preference);
+    rebuildFromDatabase(false);
+}
+
+void RenderedViewModel::toggleHidden(const QString &key)
+{
+    if (!m_noteId || !m_db)
+        return;
+    DisplayPreference preference = editBase();
+    toggle(preference.hiddenCategories, key);
+    setDisplayPreference(preference);
+    savePreference(preference);
+    writeVaultDisplayDefaults();
+    rebuildFromDatabase(true);
+}
+
+void RenderedViewModel::writeVaultDisplayDefaults()
+{
+    if (!m_vaultManager)
+        return;
+    // The display defaults are JSON text of a list, as the settings panel
+    // stores them.
+    const VaultSettings defaults = VaultSettings::fromDefaults(m_settings);
+    setVaultSettings(defaults);
+    try {
+        m_vaultManager->writeSettings(defaults);
+    } catch (const std::exception &) {
+        // Not logged: vaultSettings keeps the new values either way.
+    }
+}
+
+QList<RenderedSection> RenderedViewModel::buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
+                                                        const QStringList &categoryOrder,
+                                                        const QSet<QString> &uplifted)
+{
+    return SectionBuilder::buildSections(items, hidden, categoryOrder, uplifted);
+}
+
+} // namespace tessaly

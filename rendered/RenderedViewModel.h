@@ -1,0 +1,147 @@
+#pragma once
+
+#include "Chunk.h"
+#include "RenderedSection.h"
+
+#include "TessalyCore/FindDirective.h"
+#include "TessalyCore/PrefixMapping.h"
+#include "storage/DisplayPreference.h"
+#include "storage/NoteItem.h"
+#include "storage/ValueObservation.h"
+#include "storage/VaultSettings.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tessaly {
+
+class AppDatabase;
+class Settings;
+class VaultManager;
+
+// What the rendered pane of one window shows: the open note's items
+// regrouped into sections, category groups and chunks, the note's display
+// preference and find directives, and a line index that lets the pane follow
+// the editor's cursor. It observes the open note's items in the database and
+// rebuilds after each delivery that brings something new.
+//
+// Main thread only. Every property signals only when its value changed.
+class RenderedViewModel : public QObject {
+    Q_OBJECT
+public:
+    using Chunk = tessaly::Chunk;
+    // Answers the language of a code block's text, or none.
+    using LanguageDetection = std::function<std::optional<QString>(const QString &)>;
+
+    // Reads "prefixMapping", "inlineFormattingDisabled" and the display
+    // defaults from `settings`; detects code languages with highlight.js.
+    explicit RenderedViewModel(Settings &settings, QObject *parent = nullptr);
+    explicit RenderedViewModel(QObject *parent = nullptr);
+    ~RenderedViewModel() override;
+
+    void setLanguageDetection(LanguageDetection detection) { m_detectLanguage = std::move(detection); }
+
+    const QList<RenderedSection> &sections() const { return m_sections; }
+    const std::optional<DisplayPreference> &displayPreference() const { return m_displayPreference; }
+    const QSet<QString> &collapsedSections() const { return m_collapsedSections; }
+    const QList<FindDirective> &findDirectives() const { return m_findDirectives; }
+    // The setting "prefixMapping", or the default mapping.
+    PrefixMapping prefixMapping() const;
+    // Counts the rebuilds caused by the observation that changed anything.
+    qint64 rebuildGeneration() const { return m_rebuildGeneration; }
+
+    // Set when another note starts being watched; the pane clears it once it
+    // has jumped to the top.
+    bool shouldScrollToTop() const { return m_shouldScrollToTop; }
+    void clearShouldScrollToTop() { m_shouldScrollToTop = false; }
+
+    const std::optional<VaultSettings> &vaultSettings() const { return m_vaultSettings; }
+    void setVaultSettings(const std::optional<VaultSettings> &settings);
+    // The window's vault, not owned; null without one.
+    VaultManager *vaultManager() const { return m_vaultManager; }
+    void setVaultManager(VaultManager *vaultManager);
+
+    std::optional<qint64> noteId() const { return m_noteId; }
+    AppDatabase *db() const { return m_db; }
+    bool isObserving() const { return m_observation.isActive(); }
+
+    // Watches the note's items: every delivery, the first one included,
+    // queues one rebuild on the main thread. Cancels the previous
+    // observation; a note switch sets shouldScrollToTop.
+    void startObserving(qint64 noteId, AppDatabase &db);
+    // Reads the items once and rebuilds; rebuildGeneration stays. Does nothing
+    // without a note, or when the read fails.
+    void reload();
+    // Resolves the preference and the find directives, then rebuilds unless
+    // the items and the preference hash as at the last rebuild. True when it
+    // rebuilt.
+    bool rebuild(const QList<NoteItem> &items);
+    // The first line of the chunk that shows the line, or of the last shown
+    // chunk before it; none before every shown item.
+    std::optional<qint64> anchorLine(qint64 editorLine) const;
+
+    // Display preference edits of the open note; none without a note.
+    void toggleCollapsed(const QString &heading);
+    void setCategoryOrder(const QStringList &order);
+    void toggleUplifted(const QString &key);
+    void toggleHidden(const QString &key);
+    // Copies the user's display defaults into vaultSettings and the vault's
+    // settings file; nothing without a vault.
+    void writeVaultDisplayDefaults();
+
+    static QList<RenderedSection> buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
+                                                const QStringList &categoryOrder, const QSet<QString> &uplifted);
+
+Q_SIGNALS:
+    void sectionsChanged();
+    void displayPreferenceChanged();
+    void collapsedSectionsChanged();
+    void findDirectivesChanged();
+    void rebuildGenerationChanged();
+    void vaultSettingsChanged();
+    void vaultManagerChanged();
+    void noteIdChanged();
+
+private:
+    void resolvePreference();
+    void setDisplayPreference(const DisplayPreference &preference);
+    void setCollapsedSections(const QSet<QString> &collapsed);
+    void refreshFindDirectives(const QList<NoteItem> &items);
+    void detectCodeLanguages(QList<RenderedSection> &sections) const;
+    void buildAnchors();
+    DisplayPreference editBase() const;
+    void savePreference(const DisplayPreference &preference);
+    // Reads the items and rebuilds; false when the read failed.
+    bool rebuildFromDatabase(bool logFailure);
+
+    Settings &m_settings;
+    LanguageDetection m_detectLanguage;
+
+    QList<RenderedSection> m_sections;
+    std::optional<DisplayPreference> m_displayPreference;
+    QSet<QString> m_collapsedSections;
+    QList<FindDirective> m_findDirectives;
+    qint64 m_rebuildGeneration = 0;
+    quint64 m_lastItemsHash = 0;
+    quint64 m_lastPrefHash = 0;
+    QHash<qint64, qint64> m_scrollAnchorIndex;
+    QList<qint64> m_sortedAnchorLines;
+    bool m_shouldScrollToTop = false;
+    std::optional<VaultSettings> m_vaultSettings;
+    VaultManager *m_vaultManager = nullptr;
+    ValueObservation m_observation;
+    // Tells the rebuild jobs of an earlier observation, still queued, from
+    // those of the current one.
+    quint64 m_observationSerial = 0;
+    std::optional<qint64> m_noteId;
+    AppDatabase *m_db = nullptr;
+};
+
+} // namespace tessaly
