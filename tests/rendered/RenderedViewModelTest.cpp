@@ -1,0 +1,317 @@
+#include "rendered/RenderedViewModel.h"
+
+#include "TessalyCore/PrefixMapping.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "storage/Connection.h"
+#include "storage/Note.h"
+#include "storage/SyncEngine.h"
+#include "storage/VaultManager.h"
+#include "storage/VaultSettings.h"
+#include "storage/WriteEchoTracker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class RenderedViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), settings.get());
+        model = std::make_unique<RenderedViewModel>(*settings);
+        model->setLanguageDetection({});
+    }
+
+    qint64 createNote(const QString &text)
+    {
+        Note note(QStringLiteral("Note"));
+        db->saveNote(note);
+        store(*note.id, text);
+        return *note.id;
+    }
+
+    void store(qint64 noteId, const QString &text)
+    {
+        Note note = *db->fetchNote(noteId);
+        note.rawText = text;
+        db->saveNoteWithItems(note, engine.sync(noteId, text, {}, false, true).items);
+    }
+
+    // Runs the rebuild jobs that deliveries already handled have queued.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    bool waitForGeneration(qint64 generation)
+    {
+        QSignalSpy spy(model.get(), &RenderedViewModel::rebuildGenerationChanged);
+        while (model->rebuildGeneration() < generation) {
+            if (!spy.wait(5000))
+                return false;
+        }
+        return model->rebuildGeneration() == generation;
+    }
+
+    QStringList groupIds(qsizetype section = 0) const
+    {
+        QStringList ids;
+        if (section < model->sections().size()) {
+            for (const CategoryGroup &group : model->sections().at(section).categoryGroups)
+                ids.push_back(group.id());
+        }
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<AppDatabase> db;
+    SyncEngine engine{PrefixMapping::defaults()};
+    std::unique_ptr<RenderedViewModel> model;
+};
+
+TEST_F(RenderedViewModelTest, FollowsTheDatabaseAndCountsOnlyRebuildsThatChangedSomething)
+{
+    const qint64 id = createNote(QStringLiteral("# Plan\n* a"));
+    model->startObserving(id, *db);
+    // Never inside the call: the first delivery comes later.
+    EXPECT_TRUE(model->sections().isEmpty());
+    ASSERT_TRUE(waitForGeneration(1));
+    ASSERT_EQ(model->sections().size(), 1);
+    EXPECT_EQ(groupIds(), QStringList{QStringLiteral("bullet-0")});
+
+    store(id, QStringLiteral("# Plan\n* a\n+ t"));
+    ASSERT_TRUE(waitForGeneration(2));
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("task"), QStringLiteral("bullet-0")}));
+
+    // The same items written again wake the observation but change nothing.
+    QSignalSpy sectionsSpy(model.get(), &RenderedViewModel::sectionsChanged);
+    int witnessed = 0;
+    ValueObservation witness = db->observeItems(id, [&](QList<NoteItem>) { ++witnessed; });
+    QSignalSpy idle(model.get(), &RenderedViewModel::rebuildGenerationChanged);
+    while (witnessed < 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    db->replaceItems(id, db->fetchItems(id));
+    while (witnessed < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    settle();
+    EXPECT_EQ(model->rebuildGeneration(), 2);
+    EXPECT_EQ(sectionsSpy.count(), 0);
+    EXPECT_EQ(idle.count(), 0);
+}
+
+TEST_F(RenderedViewModelTest, OnlyANoteSwitchAsksToScrollToTheTop)
+{
+    const qint64 first = createNote(QStringLiteral("* a"));
+    const qint64 second = createNote(QStringLiteral("* b"));
+    model->startObserving(first, *db);
+    EXPECT_FALSE(model->shouldScrollToTop());
+    model->startObserving(first, *db);
+    EXPECT_FALSE(model->shouldScrollToTop());
+    model->startObserving(second, *db);
+    EXPECT_TRUE(model->shouldScrollToTop());
+    ASSERT_TRUE(waitForGeneration(1));
+    ASSERT_EQ(model->sections().size(), 1);
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QStringLiteral("b"));
+    model->clearShouldScrollToTop();
+    EXPECT_FALSE(model->shouldScrollToTop());
+}
+
+NoteItem item(ItemType type, const QString &content, qint64 line)
+{
+    NoteItem i;
+    i.type = type;
+    i.content = content;
+    i.lineNumber = line;
+    i.sortOrder = line;
+    return i;
+}
+
+// The directives follow the settings even when the guard finds nothing new.
+TEST_F(RenderedViewModelTest, FindDirectivesAreRefreshedBeforeTheGuard)
+{
+    NoteItem removed = item(ItemType::find, QStringLiteral("x | y"), 2);
+    removed.isRemoved = true;
+    const QList<NoteItem> items{item(ItemType::bullet, QStringLiteral("milk"), 0),
+                                item(ItemType::find, QStringLiteral("**milk** | bread"), 1), removed,
+                                item(ItemType::find, QString(), 3)};
+    ASSERT_TRUE(model->rebuild(items));
+    ASSERT_EQ(model->findDirectives().size(), 1);
+    EXPECT_EQ(model->findDirectives()[0].lineNumber, 1);
+    const QString before = model->findDirectives()[0].searchTerm;
+
+    settings->setBool(QStringLiteral("inlineFormattingDisabled"), false);
+    QSignalSpy spy(model.get(), &RenderedViewModel::findDirectivesChanged);
+    EXPECT_FALSE(model->rebuild(items));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(model->findDirectives()[0].searchTerm, QStringLiteral("milk"));
+    EXPECT_NE(before, QStringLiteral("milk"));
+}
+
+TEST_F(RenderedViewModelTest, CodeBlocksWithoutAHintGetTheDetectedLanguage)
+{
+    QStringList asked;
+    model->setLanguageDetection([&](const QString &code) -> std::optional<QString> {
+        asked.push_back(code);
+        if (code.startsWith(QStringLiteral("fn")))
+            return QStringLiteral("rust");
+        return std::nullopt;
+    });
+    const auto inBlock = [](NoteItem i, const char *group, std::optional<QString> hint = std::nullopt) {
+        i.blockGroupId = QString::fromLatin1(group);
+        i.languageHint = hint;
+        return i;
+    };
+    const QList<NoteItem> items{
+        inBlock(item(ItemType::code, QStringLiteral("fn main() {"), 1), "a"),
+        inBlock(item(ItemType::code, QStringLiteral("}"), 2), "a"),
+        inBlock(item(ItemType::code, QStringLiteral("print(1)"), 5), "b", QStringLiteral("python")),
+        item(ItemType::code, QStringLiteral("unknown"), 8),
+    };
+    ASSERT_TRUE(model->rebuild(items));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("fn main() {\n}"), QStringLiteral("unknown")}));
+    const QList<Chunk> &chunks = model->sections()[0].categoryGroups[0].chunks;
+    ASSERT_EQ(chunks.size(), 3);
+    EXPECT_EQ(chunks[0].language, QStringLiteral("rust"));
+    EXPECT_EQ(chunks[1].language, QStringLiteral("python"));
+    EXPECT_EQ(chunks[2].language, std::nullopt);
+}
+
+TEST_F(RenderedViewModelTest, WithoutANoteNothingHappens)
+{
+    model->reload();
+    EXPECT_TRUE(model->sections().isEmpty());
+    EXPECT_EQ(model->anchorLine(3), std::nullopt);
+
+    VaultManager vault(dir.path(), std::make_shared<WriteEchoTracker>());
+    vault.ensureDirectories();
+    model->setVaultManager(&vault);
+    model->toggleHidden(QStringLiteral("bullet"));
+    model->toggleCollapsed(QStringLiteral("H"));
+    EXPECT_FALSE(model->displayPreference().has_value());
+    EXPECT_FALSE(QFile::exists(vault.settingsFilePath()));
+}
+
+// The default preference comes from the display defaults, stored as JSON
+// text the way the settings panel writes them.
+TEST_F(RenderedViewModelTest, DefaultPreferenceReadsTheDisplayDefaultsAsJsonText)
+{
+    const qint64 id = createNote(QStringLiteral("+ t\n* a\n* b"));
+    model->startObserving(id, *db);
+    ASSERT_TRUE(waitForGeneration(1));
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("task"), QStringLiteral("bullet-0")}));
+
+    settings->setString(QStringLiteral("defaultUpliftedCategories"), QStringLiteral("[\"bullet\"]"));
+    model->reload();
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("bullet"), QStringLiteral("task-0")}));
+    EXPECT_EQ(model->rebuildGeneration(), 1);
+}
+
+TEST_F(RenderedViewModelTest, CollapseIsStoredWithoutRebuilding)
+{
+    const qint64 id = createNote(QStringLiteral("# H\n* a"));
+    model->startObserving(id, *db);
+    ASSERT_TRUE(waitForGeneration(1));
+    QSignalSpy sectionsSpy(model.get(), &RenderedViewModel::sectionsChanged);
+
+    model->toggleCollapsed(QStringLiteral("H"));
+    EXPECT_EQ(model->collapsedSections(), QSet<QString>{QStringLiteral("H")});
+    DisplayPreference stored = db->fetchDisplayPreference(id);
+    EXPECT_EQ(stored.collapsedSections, QStringList{QStringLiteral("H")});
+    // The other lists are the defaults, stored with it.
+    EXPECT_EQ(stored.upliftedCategories, (QStringList{QStringLiteral("task"), QStringLiteral("highlight"),
+                                                      QStringLiteral("question"), QStringLiteral("quotation")}));
+
+    model->toggleCollapsed(QStringLiteral("H"));
+    EXPECT_TRUE(model->collapsedSections().isEmpty());
+    EXPECT_TRUE(db->fetchDisplayPreference(id).collapsedSections.isEmpty());
+    EXPECT_EQ(sectionsSpy.count(), 0);
+
+    // A heading stored twice loses one occurrence per toggle.
+    stored.collapsedSections = {QStringLiteral("H"), QStringLiteral("H")};
+    db->saveDisplayPreference(stored);
+    model->reload();
+    EXPECT_EQ(model->collapsedSections(), QSet<QString>{QStringLiteral("H")});
+    model->toggleCollapsed(QStringLiteral("H"));
+    EXPECT_EQ(db->fetchDisplayPreference(id).collapsedSections, QStringList{QStringLiteral("H")});
+    EXPECT_TRUE(model->collapsedSections().isEmpty());
+    EXPECT_EQ(model->rebuildGeneration(), 1);
+}
+
+TEST_F(RenderedViewModelTest, HidingWritesTheVaultDefaultsAndRebuilds)
+{
+    VaultManager vault(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    vault.ensureDirectories();
+    model->setVaultManager(&vault);
+    settings->setString(QStringLiteral("defaultHiddenCategories"), QStringLiteral("[\"comment\"]"));
+
+    const qint64 id = createNote(QStringLiteral("# A\n* a\n+ t\n# B\n* b"));
+    model->startObserving(id, *db);
+    ASSERT_TRUE(waitForGeneration(1));
+
+    model->toggleHidden(QStringLiteral("bullet"));
+    EXPECT_EQ(groupIds(0), QStringList{QStringLiteral("task")});
+    EXPECT_EQ(model->sections().size(), 1); // B held only bullets
+    EXPECT_EQ(db->fetchDisplayPreference(id).hiddenCategories,
+              (QStringList{QStringLiteral("comment"), QStringLiteral("bullet")}));
+    const VaultSettings expected = VaultSettings::fromDefaults(*settings);
+    EXPECT_EQ(expected.defaultHiddenCategories, QStringList{QStringLiteral("comment")});
+    EXPECT_EQ(model->vaultSettings(), expected);
+    EXPECT_EQ(VaultSettings::readFile(vault.settingsFilePath()), expected);
+
+    model->toggleHidden(QStringLiteral("bullet"));
+    EXPECT_EQ(groupIds(0), (QStringList{QStringLiteral("task"), QStringLiteral("bullet-0")}));
+    EXPECT_EQ(model->sections().size(), 2);
+    EXPECT_EQ(model->rebuildGeneration(), 1);
+}
+
+TEST_F(RenderedViewModelTest, OrderAndUpliftEditsRebuild)
+{
+    const qint64 id = createNote(QStringLiteral("! h\n+ t\n* b"));
+    model->startObserving(id, *db);
+    ASSERT_TRUE(waitForGeneration(1));
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("task"), QStringLiteral("highlight"), QStringLiteral("bullet-0")}));
+
+    model->setCategoryOrder({QStringLiteral("highlight")});
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("highlight"), QStringLiteral("task"), QStringLiteral("bullet-0")}));
+    QSignalSpy sectionsSpy(model.get(), &RenderedViewModel::sectionsChanged);
+    model->setCategoryOrder({QStringLiteral("highlight")});
+    EXPECT_EQ(sectionsSpy.count(), 0);
+
+    model->toggleUplifted(QStringLiteral("bullet"));
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("highlight"), QStringLiteral("task"), QStringLiteral("bullet")}));
+    model->toggleUplifted(QStringLiteral("task"));
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("highlight"), QStringLiteral("bullet"), QStringLiteral("task-0")}));
+    EXPECT_EQ(db->fetchDisplayPreference(id).upliftedCategories,
+              (QStringList{QStringLiteral("highlight"), QStringLiteral("question"), QStringLiteral("quotation"),
+                           QStringLiteral("bullet")}));
+}
+
+// When the preference cannot be read, the vault's display defaults stand in.
+TEST_F(RenderedViewModelTest, UnreadablePreferenceFallsBackToTheVaultDefaults)
+{
+    const qint64 id = createNote(QStringLiteral("+ t\n* b"));
+    model->startObserving(id, *db);
+    ASSERT_TRUE(waitForGeneration(1));
+    model->setVaultSettings(VaultSettings{{}, {QStringLiteral("bullet")}, {}});
+    db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TABLE displayPreference")); });
+    model->reload();
+    ASSERT_TRUE(model->displayPreference().has_value());
+    EXPECT_EQ(model->displayPreference()->upliftedCategories, QStringList{QStringLiteral("bullet")});
+    EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("bullet"), QStringLiteral("task-0")}));
+}
+
+} // namespace
