@@ -1,6 +1,7 @@
 #include "SectionBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace tessaly {
@@ -49,6 +50,9 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
     QSet<QString> seenHeadings;
     QSet<QString> pendingHeadings;
     SectionKeys withContent;
+    SectionKey lastContentKey;
+    bool contentKnown = false;
+    ItemsBySection::value_type *lastEntry = nullptr;
 
     for (const NoteItem &item : items) {
         if (item.sectionHeading && removedHeadings.contains(*item.sectionHeading))
@@ -86,14 +90,24 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
         const SectionKey &key = item.sectionHeading;
         // Counted before the hidden test: a section whose items are all
         // hidden disappears instead of showing empty.
-        if (!isEmptyPlainText(item))
+        if (!isEmptyPlainText(item) && !(contentKnown && key == lastContentKey)) {
             withContent.insert(key);
-        if (hidden.contains(categoryKey(item)))
+            lastContentKey = key;
+            contentKnown = true;
+        }
+        if (!hidden.isEmpty() && hidden.contains(categoryKey(item)))
             continue;
 
+        // Items of one section mostly follow each other: the section found
+        // last is tried before the table.
+        if (lastEntry && key == lastEntry->first) {
+            lastEntry->second.push_back(item);
+            continue;
+        }
         const auto entry = bySection.find(key);
         if (entry != bySection.end()) {
             entry->second.push_back(item);
+            lastEntry = &*entry;
         } else if (key && !seenHeadings.contains(*key)) {
             // Before its heading (a moved item): waits for the heading.
             bySection.emplace(key, QList<NoteItem>{item});
@@ -121,10 +135,10 @@ std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &he
     const auto entry = itemsBySection.find(heading);
     const QList<NoteItem> items = entry != itemsBySection.end() ? entry->second : QList<NoteItem>();
 
-    QSet<ItemType> upliftedTypes;
+    std::array<bool, ItemType::count> upliftedTypes{};
     for (const QString &name : uplifted) {
         if (const auto type = ItemType::fromRawValue(name))
-            upliftedTypes.insert(*type);
+            upliftedTypes[type->tag()] = true;
     }
 
     struct Run {
@@ -153,7 +167,7 @@ std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &he
             continue; // counts in the positions, joins and ends no run
         const bool idCallout = item.type == ItemType::callout && item.calloutId;
         const bool summary = idCallout ? uplifted.contains(calloutPrefix + *item.calloutId)
-                                       : upliftedTypes.contains(item.type);
+                                       : upliftedTypes[item.type.tag()];
         if (summary) {
             finishRun();
             const QString key = idCallout ? calloutPrefix + *item.calloutId : item.type.rawValue();

@@ -1,0 +1,150 @@
+// The rendered pane's share of one typed line: after a one-line edit of a
+// generated 5,000-line note, one sync pass (derive, store) and the rendered
+// model's rebuild from the stored items (target: under 50 ms together); and
+// code-language detection of a 200-line block, uncached (target: under
+// 50 ms) and cached. Run by hand.
+
+#include "TessalyCore/PrefixMapping.h"
+#include "items/CodeHighlighter.h"
+#include "items/CodeLanguageDetector.h"
+#include "platform/Settings.h"
+#include "rendered/RenderedViewModel.h"
+#include "storage/AppDatabase.h"
+#include "storage/Note.h"
+#include "storage/SyncEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tessaly;
+
+namespace {
+
+// A note of mixed kinds: sections of 50 lines with tasks, bullets,
+// highlights, plain text, a code block with a language and a small table.
+QStringList generatedNote(int lineCount)
+{
+    QStringList lines;
+    int n = 0;
+    while (lines.size() < lineCount) {
+        lines << QStringLiteral("# Section %1").arg(n);
+        for (int i = 0; i < 6; ++i) {
+            lines << QStringLiteral("+ task %1.%2 with some words").arg(n).arg(i);
+            lines << QStringLiteral("* bullet %1.%2 and more text here").arg(n).arg(i);
+            lines << QStringLiteral("plain line %1.%2 of ordinary prose").arg(n).arg(i);
+            lines << QStringLiteral("! highlight %1.%2").arg(n).arg(i);
+        }
+        lines << QStringLiteral("`cpp") << QStringLiteral("int f%1() {").arg(n) << QStringLiteral("  return %1;").arg(n)
+              << QStringLiteral("}") << QStringLiteral("`");
+        lines << QStringLiteral("& a | b | c") << QStringLiteral("& 1 | 2 | 3") << QString();
+        while (lines.size() % 50 != 0)
+            lines << QStringLiteral("* filler %1").arg(lines.size());
+        ++n;
+    }
+    return lines.mid(0, lineCount);
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+QString codeBlock(int lines, int variant)
+{
+    QStringList code;
+    code << QStringLiteral("#include <vector>") << QStringLiteral("#include <string>") << QString();
+    for (int i = 0; code.size() < lines; ++i) {
+        code << QStringLiteral("static int compute_%1_%2(const std::vector<int> &values) {").arg(variant).arg(i)
+             << QStringLiteral("    int total = 0;")
+             << QStringLiteral("    for (size_t k = 0; k < values.size(); ++k) total += values[k] * %1;").arg(i)
+             << QStringLiteral("    return total;") << QStringLiteral("}");
+    }
+    return code.mid(0, lines).join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    SyncEngine engine(PrefixMapping::defaults());
+    RenderedViewModel model(settings);
+
+    QStringList lines = generatedNote(5000);
+    Note note(QStringLiteral("Bench"));
+    note.rawText = lines.join(QLatin1Char('\n'));
+    db.saveNote(note);
+    const qint64 id = *note.id;
+    db.saveNoteWithItems(note, engine.sync(id, note.rawText, {}, false, true).items);
+    model.rebuild(db.fetchItems(id));
+
+    QList<double> syncMs, storeMs, fetchMs, rebuildMs, totalMs;
+    for (int round = 0; round < 15; ++round) {
+        lines[2501] = QStringLiteral("* edited bullet, round %1").arg(round);
+        note.rawText = lines.join(QLatin1Char('\n'));
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = engine.sync(id, note.rawText, {}, false, true);
+        const double afterSync = timer.nsecsElapsed() / 1e6;
+        if (result.changed)
+            db.saveNoteWithItems(note, result.items);
+        else
+            db.saveNote(note);
+        const double afterStore = timer.nsecsElapsed() / 1e6;
+        const QList<NoteItem> items = db.fetchItems(id);
+        const double afterFetch = timer.nsecsElapsed() / 1e6;
+        const bool rebuilt = model.rebuild(items);
+        const double total = timer.nsecsElapsed() / 1e6;
+        if (!rebuilt)
+            std::puts("rebuild skipped: the edit changed nothing");
+        syncMs << afterSync;
+        storeMs << afterStore - afterSync;
+        fetchMs << afterFetch - afterStore;
+        rebuildMs << total - afterFetch;
+        totalMs << total;
+    }
+    std::printf("5,000-line note (%lld items), one-line edit, median of 15:\n",
+                static_cast<long long>(db.fetchItems(id).size()));
+    std::printf("  sync pass (parse, derive, hash)   %7.2f ms\n", median(syncMs));
+    std::printf("  store (row and item rows)         %7.2f ms\n", median(storeMs));
+    std::printf("  fetch items (observation's read)  %7.2f ms\n", median(fetchMs));
+    std::printf("  rebuild (sections, chunks, anchors) %5.2f ms\n", median(rebuildMs));
+    std::printf("  total                             %7.2f ms   (target < 50 ms)\n", median(totalMs));
+
+    QElapsedTimer timer;
+    timer.start();
+    CodeHighlighter::shared();
+    const double load = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    detectCodeLanguage(codeBlock(200, -1));
+    const double first = timer.nsecsElapsed() / 1e6;
+    QList<double> uncached, cached;
+    for (int variant = 0; variant < 10; ++variant) {
+        const QString block = codeBlock(200, variant);
+        timer.restart();
+        const auto language = detectCodeLanguage(block);
+        uncached << timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        const auto again = detectCodeLanguage(block);
+        cached << timer.nsecsElapsed() / 1e6;
+        if (language != again)
+            std::puts("cache answered differently");
+    }
+    std::printf("detectCodeLanguage, 200-line block (%lld characters, looks at the first %lld):\n",
+                static_cast<long long>(codeBlock(200, 0).size()),
+                static_cast<long long>(CodeLanguageDetector::detectedPart(codeBlock(200, 0)).size()));
+    std::printf("  load highlight.js once           %8.2f ms\n", load);
+    std::printf("  first detection (grammars built) %8.2f ms\n", first);
+    std::printf("  uncached, median of 10           %8.2f ms   (target < 50 ms)\n", median(uncached));
+    std::printf("  cached, median of 10             %8.4f ms\n", median(cached));
+    return 0;
+}
