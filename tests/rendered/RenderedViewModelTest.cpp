@@ -129,6 +129,31 @@ TEST_F(RenderedViewModelTest, OnlyANoteSwitchAsksToScrollToTheTop)
     EXPECT_FALSE(model->shouldScrollToTop());
 }
 
+// A rebuild queued for the previous note is dropped when another note is
+// opened before it runs (a click already waiting in the event queue).
+TEST_F(RenderedViewModelTest, RebuildQueuedForThePreviousNoteIsDropped)
+{
+    const qint64 first = createNote(QStringLiteral("* first"));
+    const qint64 second = createNote(QStringLiteral("* second"));
+    QSignalSpy sectionsSpy(model.get(), &RenderedViewModel::sectionsChanged);
+    model->startObserving(first, *db);
+    // Delivered right after the model's own first delivery, whose rebuild
+    // job is then waiting in the queue.
+    bool switched = false;
+    ValueObservation witness = db->observeItems(first, [&](QList<NoteItem>) {
+        if (!switched) {
+            switched = true;
+            model->startObserving(second, *db);
+        }
+    });
+    ASSERT_TRUE(waitForGeneration(1));
+    settle();
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(model->rebuildGeneration(), 1);
+    EXPECT_EQ(sectionsSpy.count(), 1);
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QStringLiteral("second"));
+}
+
 NoteItem item(ItemType type, const QString &content, qint64 line)
 {
     NoteItem i;
