@@ -8,6 +8,7 @@
 #include "TessalyCore/DurationParser.h"
 #include "TessalyCore/HtmlEscaped.h"
 #include "TessalyCore/InlineFormatter.h"
+#include "TessalyCore/LineText.h"
 #include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/MathEvaluator.h"
 #include "TessalyCore/PrefixMapping.h"
@@ -137,21 +138,7 @@ const QString &styleSheet()
 // ---------------------------------------------------------------------------
 // Shared reading helpers.
 
-bool isTrimmable(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmable(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmable(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
+QString trimmed(const QString &text) { return LineText::trimmedSpacesAndTabs(text).toString(); }
 
 QStringList cells(const QString &row)
 {
