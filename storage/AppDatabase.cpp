@@ -1,0 +1,360 @@
+#include "AppDatabase.h"
+
+#include "AppMigrations.h"
+#include "DatabaseDate.h"
+#include "DatabaseError.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tessaly {
+
+namespace {
+
+constexpr qint64 secondsPerDay = 86400;
+
+const QString allNoteColumns = QStringLiteral("SELECT * FROM note");
+// The note lists that windows observe do without the text of every note.
+const QString listedNoteColumns = QStringLiteral(
+    "SELECT id, uuid, title, createdAt, updatedAt, isPinned, ttlEnabled, ttlDays, expiresAt, deletedAt, "
+    "permanentlyDeleteAt FROM note");
+const QString liveFilter = QStringLiteral(" WHERE deletedAt IS NULL ORDER BY isPinned DESC, updatedAt DESC");
+const QString trashFilter = QStringLiteral(" WHERE deletedAt IS NOT NULL ORDER BY deletedAt DESC");
+
+const QString insertItem = QStringLiteral(
+    "INSERT INTO noteItem (\n"
+    "    noteId, type, content, isCompleted, isRemoved,\n"
+    "    sectionHeading, sortOrder, lineNumber, isIgnored,\n"
+    "    isBlock, blockGroupId, blockName, languageHint, indentLevel, calloutId\n"
+    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+QString dateText(const QDateTime &date)
+{
+    if (auto text = DatabaseDate::toText(date))
+        return *text;
+    throw DatabaseError::misuse(QStringLiteral("date outside the years 0 to 9999"));
+}
+
+QList<Note> notes(const QList<Row> &rows)
+{
+    QList<Note> list;
+    list.reserve(rows.size());
+    for (const Row &row : rows)
+        list.push_back(Note::fromRow(row));
+    return list;
+}
+
+std::optional<Note> oneNote(Connection &c, const QString &filter, const SqlValue &value)
+{
+    if (auto row = c.fetchOne(allNoteColumns + filter, {value}))
+        return Note::fromRow(*row);
+    return std::nullopt;
+}
+
+// Updates the row whose key column holds the record's key, setting every
+// column of the record that the table has (names read from the schema, so no
+// SQL is made from data); inserts the record when no such row exists.
+// Returns true when it inserted.
+bool updateOrInsert(Connection &c, const QString &table, const QString &key,
+                    const QList<QPair<QString, SqlValue>> &values)
+{
+    const QStringList tableColumns = c.columns(table);
+    QStringList names, assignments;
+    QList<SqlValue> arguments, updateArguments;
+    SqlValue keyValue;
+    for (const auto &[name, value] : values) {
+        if (!tableColumns.contains(name))
+            continue;
+        names.push_back(Connection::quoteIdentifier(name));
+        arguments.push_back(value);
+        if (name == key) {
+            keyValue = value;
+        } else {
+            assignments.push_back(Connection::quoteIdentifier(name) + QStringLiteral(" = ?"));
+            updateArguments.push_back(value);
+        }
+    }
+    if (!keyValue.isNull() && !assignments.isEmpty()) {
+        updateArguments.push_back(keyValue);
+        c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                      .arg(Connection::quoteIdentifier(table), assignments.join(QStringLiteral(", ")),
+                           Connection::quoteIdentifier(key)),
+                  updateArguments);
+        if (c.changes() > 0)
+            return false;
+    }
+    QStringList placeholders;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        placeholders.push_back(QStringLiteral("?"));
+    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(Connection::quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                       placeholders.join(QStringLiteral(", "))),
+              arguments);
+    return true;
+}
+
+[[noreturn]] void fatal(const QString &error)
+{
+    std::fprintf(stderr, "Failed to initialize database: %s\n", error.toUtf8().constData());
+    std::fflush(stderr);
+    std::exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(const QString &path, const Clock &clock, const Settings *settings)
+    : m_db(path)
+    , m_clock(clock)
+    , m_settings(settings)
+{
+    AppMigrations::migrator().migrate(m_db);
+}
+
+std::unique_ptr<AppDatabase> AppDatabase::openOrExit(const QString &path, const Clock &clock)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        fatal(QStringLiteral("could not create the folder %1").arg(folder));
+    try {
+        return std::make_unique<AppDatabase>(path, clock);
+    } catch (const DatabaseError &error) {
+        fatal(error.description());
+    }
+}
+
+AppDatabase &AppDatabase::shared()
+{
+    // Closed at exit, which also folds the write-ahead log back into the file.
+    static const std::unique_ptr<AppDatabase> instance = openOrExit(AppPaths::databaseFile());
+    return *instance;
+}
+
+QDateTime AppDatabase::afterDays(const QDateTime &date, qint64 days)
+{
+    qint64 seconds = 0;
+    if (__builtin_mul_overflow(days, secondsPerDay, &seconds))
+        throw DatabaseError::misuse(QStringLiteral("%1 days is out of range").arg(days));
+    const QDateTime result = date.addSecs(seconds);
+    if (!DatabaseDate::toText(result))
+        throw DatabaseError::misuse(QStringLiteral("%1 days is out of range").arg(days));
+    return result;
+}
+
+void AppDatabase::saveNote(Connection &c, Note &note, const QDateTime &now)
+{
+    note.updatedAt = now;
+    if (note.ttlEnabled && note.ttlDays)
+        note.expiresAt = afterDays(note.updatedAt, *note.ttlDays);
+    else
+        note.expiresAt.reset();
+    const bool inserted = updateOrInsert(c, QStringLiteral("note"), QStringLiteral("id"), note.columnValues());
+    if (inserted && !note.id)
+        note.id = c.lastInsertRowId();
+}
+
+void AppDatabase::saveNote(Note &note)
+{
+    Note saved = note;
+    const QDateTime now = m_clock.now();
+    m_db.write([&](Connection &c) { saveNote(c, saved, now); });
+    note = saved;
+}
+
+void AppDatabase::saveNoteWithItems(Note &note, const QList<NoteItem> &items)
+{
+    Note saved = note;
+    const QDateTime now = m_clock.now();
+    m_db.write([&](Connection &c) {
+        saveNote(c, saved, now);
+        c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {*saved.id});
+        insertItems(c, *saved.id, items);
+    });
+    note = saved;
+}
+
+void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
+{
+    m_db.write([&](Connection &c) {
+        c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {noteId});
+        insertItems(c, noteId, items);
+    });
+}
+
+void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    Statement insert = c.prepare(insertItem);
+    for (const NoteItem &item : items) {
+        insert.execute({noteId, item.type.rawValue(), item.content, item.isCompleted, item.isRemoved,
+                        item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
+                        item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
+    }
+}
+
+QList<Note> AppDatabase::fetchAllNotes()
+{
+    return m_db.read([](Connection &c) { return notes(c.fetchAll(allNoteColumns + liveFilter)); });
+}
+
+std::optional<Note> AppDatabase::fetchNote(qint64 id)
+{
+    return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE id = ?"), id); });
+}
+
+std::optional<Note> AppDatabase::fetchNoteByUUID(const QString &uuid)
+{
+    return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE uuid = ? LIMIT 1"), uuid); });
+}
+
+std::optional<Note> AppDatabase::fetchNoteByTitle(const QString &title)
+{
+    return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE title = ? LIMIT 1"), title); });
+}
+
+bool AppDatabase::deleteNote(qint64 id)
+{
+    return m_db.write([&](Connection &c) {
+        c.execute(QStringLiteral("DELETE FROM note WHERE id = ?"), {id});
+        return c.changes() > 0;
+    });
+}
+
+void AppDatabase::trashNote(qint64 id, qint64 days)
+{
+    const QDateTime now = m_clock.now();
+    const QDateTime purge = afterDays(now, days);
+    m_db.write([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET deletedAt = ?, permanentlyDeleteAt = ? WHERE id = ?"),
+                  {dateText(now), dateText(purge), id});
+    });
+}
+
+void AppDatabase::restoreNote(qint64 id)
+{
+    m_db.write([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET deletedAt = NULL, permanentlyDeleteAt = NULL WHERE id = ?"), {id});
+    });
+}
+
+QList<Note> AppDatabase::fetchTrashedNotes()
+{
+    return m_db.read([](Connection &c) { return notes(c.fetchAll(allNoteColumns + trashFilter)); });
+}
+
+qint64 AppDatabase::purgeExpiredTrash()
+{
+    const QString now = dateText(m_clock.now());
+    return m_db.write([&](Connection &c) {
+        c.execute(QStringLiteral("DELETE FROM note WHERE permanentlyDeleteAt IS NOT NULL AND permanentlyDeleteAt < ?"),
+                  {now});
+        return c.changes();
+    });
+}
+
+qint64 AppDatabase::trashExpiredNotes()
+{
+    const QDateTime now = m_clock.now();
+    const QString nowText = dateText(now);
+    const QString purgeText = dateText(afterDays(now, 30));
+    return m_db.write([&](Connection &c) {
+        const qint64 count = c.fetchInteger(
+            QStringLiteral("SELECT COUNT(*) FROM note WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL "
+                           "AND expiresAt < ? AND deletedAt IS NULL"),
+            {nowText});
+        if (count > 0) {
+            c.execute(QStringLiteral("UPDATE note SET deletedAt = ?, permanentlyDeleteAt = ?\n"
+                                     "WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL AND expiresAt < ? "
+                                     "AND deletedAt IS NULL"),
+                      {nowText, purgeText, nowText});
+        }
+        return count;
+    });
+}
+
+QList<NoteItem> AppDatabase::fetchItems(Connection &c, qint64 noteId)
+{
+    const QList<Row> rows = c.fetchAll(
+        QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? AND isIgnored = 0 ORDER BY sortOrder"), {noteId});
+    QList<NoteItem> items;
+    items.reserve(rows.size());
+    for (const Row &row : rows)
+        items.push_back(NoteItem::fromRow(row));
+    return items;
+}
+
+QList<NoteItem> AppDatabase::fetchItems(qint64 noteId)
+{
+    return m_db.read([&](Connection &c) { return fetchItems(c, noteId); });
+}
+
+QList<AppDatabase::MediaReference> AppDatabase::fetchMediaReferences()
+{
+    return m_db.read([](Connection &c) {
+        QList<MediaReference> references;
+        const QList<Row> rows = c.fetchAll(QStringLiteral("SELECT ni.noteId, ni.content, n.title\n"
+                                                          "FROM noteItem ni\n"
+                                                          "JOIN note n ON n.id = ni.noteId\n"
+                                                          "WHERE ni.type = 'image'\n"
+                                                          "  AND n.deletedAt IS NULL"));
+        for (const Row &row : rows) {
+            references.push_back({row.integer(QStringLiteral("noteId")), row.text(QStringLiteral("content")),
+                                  row.text(QStringLiteral("title"))});
+        }
+        return references;
+    });
+}
+
+DisplayPreference AppDatabase::fetchDisplayPreference(qint64 noteId)
+{
+    const auto stored = m_db.read([&](Connection &c) -> std::optional<DisplayPreference> {
+        if (auto row = c.fetchOne(QStringLiteral("SELECT * FROM displayPreference WHERE noteId = ?"), {noteId}))
+            return DisplayPreference::fromRow(*row);
+        return std::nullopt;
+    });
+    if (stored)
+        return *stored;
+    return m_settings ? DisplayPreference(noteId, *m_settings) : DisplayPreference(noteId);
+}
+
+void AppDatabase::saveDisplayPreference(const DisplayPreference &preference)
+{
+    m_db.write([&](Connection &c) {
+        updateOrInsert(c, QStringLiteral("displayPreference"), QStringLiteral("noteId"), preference.columnValues());
+    });
+}
+
+QList<Note> AppDatabase::fetchLiveNoteList(Connection &c) { return notes(c.fetchAll(listedNoteColumns + liveFilter)); }
+
+QList<Note> AppDatabase::fetchTrashedNoteList(Connection &c)
+{
+    return notes(c.fetchAll(listedNoteColumns + trashFilter));
+}
+
+ValueObservation AppDatabase::observeItems(qint64 noteId, std::function<void(QList<NoteItem>)> onChange,
+                                           ErrorHandler onError)
+{
+    return m_db.observe(
+        {QStringLiteral("noteItem")}, [noteId](Connection &c) { return fetchItems(c, noteId); }, std::move(onChange),
+        std::move(onError));
+}
+
+ValueObservation AppDatabase::observeLiveNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError)
+{
+    return m_db.observe({QStringLiteral("note")}, &AppDatabase::fetchLiveNoteList, std::move(onChange),
+                        std::move(onError));
+}
+
+ValueObservation AppDatabase::observeTrashedNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError)
+{
+    return m_db.observe({QStringLiteral("note")}, &AppDatabase::fetchTrashedNoteList, std::move(onChange),
+                        std::move(onError));
+}
+
+} // namespace tessaly

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Database.h"
+#include "DisplayPreference.h"
+#include "Note.h"
+#include "NoteItem.h"
+#include "ValueObservation.h"
+
+#include "platform/Clock.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+class Settings;
+
+// The notes database of the process: opens the file, brings its schema up to
+// date and offers every query and write the program makes on notes, their
+// items and their display preferences. Each operation is exactly one read or
+// one write transaction on the serial connection, callable from any thread;
+// each throws DatabaseError, and a failed write leaves the database as it was.
+// "Now" is read once per operation from the clock given at creation.
+class AppDatabase {
+public:
+    struct MediaReference {
+        qint64 noteId = 0;
+        QString content;
+        QString noteTitle;
+        bool operator==(const MediaReference &) const = default;
+    };
+
+    // The one database of the process at $XDG_DATA_HOME/Tessaly/db.sqlite,
+    // opened and migrated on first use. When that fails the process stops
+    // with "Failed to initialize database: " and the error.
+    static AppDatabase &shared();
+    // Opens and migrates the database at `path`, creating its folder; a
+    // failure is printed as above and ends the process with status 1.
+    static std::unique_ptr<AppDatabase> openOrExit(const QString &path, const Clock &clock = Clock::system());
+
+    // Opens and migrates the database file at `path` (its folder must exist);
+    // throws DatabaseError. Display defaults come from `settings`, or from
+    // Settings::shared() when none is given.
+    explicit AppDatabase(const QString &path, const Clock &clock = Clock::system(),
+                         const Settings *settings = nullptr);
+
+    Database &dbQueue() { return m_db; }
+    const Clock &clock() const { return m_clock; }
+
+    // Stamps updatedAt with now and recomputes expiresAt (updatedAt plus
+    // ttlDays days while the time to live is on, else none), then updates the
+    // row or inserts it (setting id). The caller's note is changed only when
+    // the write commits.
+    void saveNote(Note &note);
+    // saveNote, then the note's items replaced by `items`, in one transaction.
+    void saveNoteWithItems(Note &note, const QList<NoteItem> &items);
+    // The note's items replaced by `items` (stored under noteId, whatever
+    // their own noteId says).
+    void replaceItems(qint64 noteId, const QList<NoteItem> &items);
+
+    // Live notes, pinned first, then the most recently updated first.
+    QList<Note> fetchAllNotes();
+    std::optional<Note> fetchNote(qint64 id);
+    std::optional<Note> fetchNoteByUUID(const QString &uuid);
+    std::optional<Note> fetchNoteByTitle(const QString &title);
+    // Deletes the note for good, with its items and display preference; true
+    // when a row was deleted.
+    bool deleteNote(qint64 id);
+    void trashNote(qint64 id, qint64 days);
+    void restoreNote(qint64 id);
+    // Trashed notes, most recently trashed first.
+    QList<Note> fetchTrashedNotes();
+    // Deletes the trashed notes whose purge date has passed; returns how many.
+    qint64 purgeExpiredTrash();
+    // Moves live notes whose time to live ran out to the trash with a purge
+    // date 30 days on; returns how many.
+    qint64 trashExpiredNotes();
+    // The note's items that are not ignored, by sortOrder.
+    QList<NoteItem> fetchItems(qint64 noteId);
+    // Media items of live notes, ignored and removed ones included.
+    QList<MediaReference> fetchMediaReferences();
+    // The stored preference, or the default one (which is not stored).
+    DisplayPreference fetchDisplayPreference(qint64 noteId);
+    void saveDisplayPreference(const DisplayPreference &preference);
+
+    // Value observations, delivered on the main thread (see Database::observe).
+    // The note lists leave out the note text: their notes carry an empty rawText.
+    using ErrorHandler = std::function<void(const DatabaseError &)>;
+    ValueObservation observeItems(qint64 noteId, std::function<void(QList<NoteItem>)> onChange,
+                                  ErrorHandler onError = {});
+    ValueObservation observeLiveNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError = {});
+    ValueObservation observeTrashedNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError = {});
+
+    // The queries behind the operations, for use inside an access of one's own.
+    static QList<NoteItem> fetchItems(Connection &c, qint64 noteId);
+    static QList<Note> fetchLiveNoteList(Connection &c);
+    static QList<Note> fetchTrashedNoteList(Connection &c);
+
+private:
+    void saveNote(Connection &c, Note &note, const QDateTime &now);
+    static void insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items);
+    static QDateTime afterDays(const QDateTime &date, qint64 days);
+
+    Database m_db;
+    const Clock &m_clock;
+    const Settings *m_settings;
+};
+
+} // namespace tessaly

@@ -1,0 +1,112 @@
+#include "AppMigrations.h"
+
+#include "Connection.h"
+#include "Note.h"
+
+namespace tessaly {
+
+namespace {
+
+void v1(Connection &c)
+{
+    c.execute(QStringLiteral(
+        "CREATE TABLE \"note\" ("
+        "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "\"title\" TEXT NOT NULL DEFAULT 'Untitled', "
+        "\"rawText\" TEXT NOT NULL DEFAULT '', "
+        "\"createdAt\" DATETIME NOT NULL, "
+        "\"updatedAt\" DATETIME NOT NULL, "
+        "\"ttlEnabled\" BOOLEAN NOT NULL DEFAULT 0, "
+        "\"ttlDays\" INTEGER, "
+        "\"expiresAt\" DATETIME)"));
+    c.execute(QStringLiteral(
+        "CREATE TABLE \"noteItem\" ("
+        "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "\"noteId\" INTEGER NOT NULL REFERENCES \"note\"(\"id\") ON DELETE CASCADE, "
+        "\"type\" TEXT NOT NULL, "
+        "\"content\" TEXT NOT NULL, "
+        "\"isCompleted\" BOOLEAN NOT NULL DEFAULT 0, "
+        "\"sectionHeading\" TEXT, "
+        "\"sortOrder\" INTEGER NOT NULL, "
+        "\"lineNumber\" INTEGER NOT NULL, "
+        "\"isIgnored\" BOOLEAN NOT NULL DEFAULT 0, "
+        "\"isBlock\" BOOLEAN NOT NULL DEFAULT 0, "
+        "\"blockGroupId\" TEXT)"));
+    c.execute(QStringLiteral("CREATE INDEX \"noteItem_on_noteId\" ON \"noteItem\"(\"noteId\")"));
+    c.execute(QStringLiteral(
+        "CREATE TABLE \"displayPreference\" ("
+        "\"noteId\" INTEGER PRIMARY KEY REFERENCES \"note\"(\"id\") ON DELETE CASCADE, "
+        "\"collapsedSections\" TEXT NOT NULL DEFAULT '[]', "
+        "\"hiddenCategories\" TEXT NOT NULL DEFAULT '[]', "
+        "\"categoryOrder\" TEXT NOT NULL DEFAULT '[]', "
+        "\"upliftedCategories\" TEXT NOT NULL DEFAULT '[\"task\",\"highlight\",\"question\",\"quotation\"]')"));
+}
+
+void v5(Connection &c)
+{
+    c.execute(QStringLiteral(
+        "CREATE TABLE \"exportRecord\" ("
+        "\"noteId\" INTEGER NOT NULL REFERENCES \"note\"(\"id\") ON DELETE CASCADE, "
+        "\"destinationId\" TEXT NOT NULL, "
+        "\"filePath\" TEXT NOT NULL, "
+        "\"lastExported\" DATETIME NOT NULL, "
+        "PRIMARY KEY (\"noteId\", \"destinationId\"))"));
+}
+
+// Registered as both "v6" and "v7": databases made before the column was part
+// of the table gain it, all others are left alone.
+void addUpliftedCategories(Connection &c)
+{
+    if (c.columns(QStringLiteral("displayPreference")).contains(QStringLiteral("upliftedCategories")))
+        return;
+    c.execute(QStringLiteral("ALTER TABLE \"displayPreference\" ADD COLUMN \"upliftedCategories\" TEXT NOT NULL "
+                             "DEFAULT '[\"task\",\"highlight\",\"question\",\"quotation\"]'"));
+}
+
+void v10(Connection &c)
+{
+    c.execute(QStringLiteral("ALTER TABLE \"note\" ADD COLUMN \"uuid\" TEXT NOT NULL DEFAULT ''"));
+    QList<qint64> ids;
+    for (const Row &row : c.fetchAll(QStringLiteral("SELECT id FROM note WHERE uuid = ''")))
+        ids.push_back(row.integer(QStringLiteral("id")));
+    Statement update = c.prepare(QStringLiteral("UPDATE note SET uuid = ? WHERE id = ?"));
+    for (qint64 id : ids)
+        update.execute({Note::newUuid(), id});
+    c.execute(QStringLiteral("CREATE UNIQUE INDEX \"note_uuid_unique\" ON \"note\"(\"uuid\")"));
+}
+
+Migrator::Step sql(const char *statement)
+{
+    return [statement](Connection &c) { c.execute(QString::fromUtf8(statement)); };
+}
+
+} // namespace
+
+Migrator AppMigrations::migrator()
+{
+    Migrator m;
+    m.registerMigration(QStringLiteral("v1"), v1);
+    m.registerMigration(QStringLiteral("v2"),
+                        sql("ALTER TABLE \"noteItem\" ADD COLUMN \"isRemoved\" BOOLEAN NOT NULL DEFAULT 0"));
+    m.registerMigration(QStringLiteral("v3"), sql("ALTER TABLE \"noteItem\" ADD COLUMN \"blockName\" TEXT"));
+    m.registerMigration(QStringLiteral("v4"), sql("ALTER TABLE \"noteItem\" ADD COLUMN \"languageHint\" TEXT"));
+    m.registerMigration(QStringLiteral("v5"), v5);
+    m.registerMigration(QStringLiteral("v6"), addUpliftedCategories);
+    m.registerMigration(QStringLiteral("v7"), addUpliftedCategories);
+    m.registerMigration(QStringLiteral("v8"),
+                        sql("ALTER TABLE \"noteItem\" ADD COLUMN \"indentLevel\" INTEGER NOT NULL DEFAULT 0"));
+    m.registerMigration(QStringLiteral("v9"),
+                        sql("ALTER TABLE \"note\" ADD COLUMN \"isPinned\" BOOLEAN NOT NULL DEFAULT 0"));
+    m.registerMigration(QStringLiteral("v10"), v10);
+    m.registerMigration(QStringLiteral("v11"), sql("ALTER TABLE \"noteItem\" ADD COLUMN \"calloutId\" TEXT"));
+    m.registerMigration(QStringLiteral("v12"), sql("DROP TABLE \"exportRecord\""));
+    m.registerMigration(QStringLiteral("v13"), [](Connection &c) {
+        c.execute(QStringLiteral("ALTER TABLE \"note\" ADD COLUMN \"deletedAt\" DATETIME"));
+        c.execute(QStringLiteral("ALTER TABLE \"note\" ADD COLUMN \"permanentlyDeleteAt\" DATETIME"));
+    });
+    m.registerMigration(QStringLiteral("v14"),
+                        sql("CREATE INDEX \"noteItem_noteId_sortOrder\" ON \"noteItem\"(\"noteId\", \"sortOrder\")"));
+    return m;
+}
+
+} // namespace tessaly

@@ -1,0 +1,222 @@
+#include "Database.h"
+
+#include "DatabaseError.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessaly {
+
+// The connection and everything that must outlive the Database object while
+// a queued observation job still refers to it.
+struct Database::Core {
+    explicit Core(sqlite3 *handle) : connection(handle) {}
+    ~Core() { sqlite3_close_v2(connection.handle()); }
+
+    void access(Connection::Mode mode, const std::function<void(Connection &)> &work);
+    void notify(const QSet<QString> &tables);
+    void schedule(const std::shared_ptr<ValueObservation::State> &state);
+    static void refresh(const std::weak_ptr<Core> &core, const std::weak_ptr<ValueObservation::State> &state);
+
+    Connection connection;
+    std::mutex gate;
+    std::atomic<std::thread::id> owner{};
+    // Tables changed by the write in progress; filled by SQLite's hooks.
+    QSet<QString> touched;
+
+    std::mutex observersMutex;
+    std::vector<std::weak_ptr<ValueObservation::State>> observers;
+    std::weak_ptr<Core> self;
+};
+
+namespace {
+
+void execRaw(sqlite3 *db, const char *sql)
+{
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DatabaseError::fromConnection(db, rc, QString::fromUtf8(sql));
+}
+
+// Statements are compiled inside the write that runs them, so what they may
+// change is known here; this catches deletes that SQLite runs without calling
+// the update hook (whole-table deletes) and schema changes.
+int authorizer(void *context, int action, const char *arg1, const char *arg2, const char *, const char *)
+{
+    auto *core = static_cast<Database::Core *>(context);
+    if (core->connection.mode() != Connection::Mode::write)
+        return SQLITE_OK;
+    const char *table = nullptr;
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+        table = arg1;
+        break;
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+        table = arg2;
+        break;
+    default:
+        break;
+    }
+    if (table)
+        core->touched.insert(QString::fromUtf8(table));
+    return SQLITE_OK;
+}
+
+// Row changes as they happen, foreign-key cascades included.
+void updateHook(void *context, int, const char *, const char *table, sqlite3_int64)
+{
+    auto *core = static_cast<Database::Core *>(context);
+    core->touched.insert(QString::fromUtf8(table));
+}
+
+} // namespace
+
+Database::Database(const QString &path)
+    : m_path(path)
+{
+    sqlite3 *handle = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const DatabaseError error = DatabaseError::fromConnection(handle, rc);
+        sqlite3_close_v2(handle);
+        throw error;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    m_core = std::make_shared<Core>(handle);
+    m_core->self = m_core;
+    // Another process (tessaly-dev, a second instance starting up) may hold
+    // the write lock for a moment; wait for it rather than fail at once.
+    sqlite3_busy_timeout(handle, 5000);
+    execRaw(handle, "PRAGMA foreign_keys = ON");
+    execRaw(handle, "PRAGMA journal_mode = WAL");
+    execRaw(handle, "PRAGMA synchronous = FULL");
+    sqlite3_set_authorizer(handle, authorizer, m_core.get());
+    sqlite3_update_hook(handle, updateHook, m_core.get());
+}
+
+Database::~Database() = default;
+
+void Database::access(Connection::Mode mode, const std::function<void(Connection &)> &work)
+{
+    m_core->access(mode, work);
+}
+
+void Database::Core::access(Connection::Mode mode, const std::function<void(Connection &)> &work)
+{
+    if (owner.load() == std::this_thread::get_id())
+        throw DatabaseError::misuse(QStringLiteral("database access started inside another access"));
+    std::unique_lock lock(gate);
+    owner = std::this_thread::get_id();
+    sqlite3 *db = connection.handle();
+    auto leave = [&] {
+        setMode(connection, Connection::Mode::idle);
+        owner = std::thread::id();
+    };
+    touched.clear();
+    try {
+        execRaw(db, mode == Connection::Mode::write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    } catch (...) {
+        leave();
+        throw;
+    }
+    setMode(connection, mode);
+    try {
+        work(connection);
+        execRaw(db, "COMMIT");
+    } catch (...) {
+        // A failed COMMIT may leave the transaction open; a statement error
+        // may already have ended it. Roll back whatever is left.
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        touched.clear();
+        leave();
+        throw;
+    }
+    const QSet<QString> changed = std::exchange(touched, {});
+    leave();
+    lock.unlock();
+    if (mode == Connection::Mode::write && !changed.isEmpty())
+        notify(changed);
+}
+
+void Database::Core::notify(const QSet<QString> &tables)
+{
+    std::vector<std::shared_ptr<ValueObservation::State>> due;
+    {
+        std::lock_guard lock(observersMutex);
+        std::erase_if(observers, [&](const std::weak_ptr<ValueObservation::State> &weak) {
+            const auto state = weak.lock();
+            if (!state || state->cancelled)
+                return true;
+            if (state->tables.intersects(tables))
+                due.push_back(state);
+            return false;
+        });
+    }
+    for (const auto &state : due)
+        schedule(state);
+}
+
+void Database::Core::schedule(const std::shared_ptr<ValueObservation::State> &state)
+{
+    if (state->scheduled.exchange(true))
+        return; // a refresh is already queued and will read the latest state
+    std::weak_ptr<Core> weakCore = self;
+    std::weak_ptr<ValueObservation::State> weakState = state;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [weakCore, weakState] { refresh(weakCore, weakState); }, Qt::QueuedConnection);
+}
+
+void Database::Core::refresh(const std::weak_ptr<Core> &weakCore,
+                             const std::weak_ptr<ValueObservation::State> &weakState)
+{
+    const auto state = weakState.lock();
+    const auto core = weakCore.lock();
+    if (!state || !core || state->cancelled)
+        return;
+    state->scheduled = false;
+    try {
+        core->access(Connection::Mode::read, state->fetch);
+    } catch (const DatabaseError &error) {
+        state->cancelled = true;
+        if (state->onError)
+            state->onError(error);
+        return;
+    }
+    if (!state->cancelled)
+        state->deliver();
+}
+
+ValueObservation Database::startObservation(const QStringList &tables, std::function<void(Connection &)> fetch,
+                                            std::function<void()> deliver,
+                                            std::function<void(const DatabaseError &)> onError)
+{
+    if (!QCoreApplication::instance())
+        throw DatabaseError::misuse(QStringLiteral("value observation without an application object"));
+    auto state = std::make_shared<ValueObservation::State>();
+    state->tables = QSet<QString>(tables.begin(), tables.end());
+    state->fetch = std::move(fetch);
+    state->deliver = std::move(deliver);
+    state->onError = std::move(onError);
+    {
+        std::lock_guard lock(m_core->observersMutex);
+        m_core->observers.push_back(state);
+    }
+    m_core->schedule(state);
+    return ValueObservation(state);
+}
+
+} // namespace tessaly

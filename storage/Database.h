@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Connection.h"
+#include "ValueObservation.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace tessaly {
+
+// One SQLite connection behind a serial gate. Reads and writes are
+// synchronous calls from whichever thread makes them (the main thread, or a
+// background thread); the gate lets one access in at a time.
+//
+// A write runs its work inside one transaction: committed when the work
+// returns, rolled back when it throws (the exception is passed on). A read
+// runs inside a read transaction, so it sees one consistent state, and refuses
+// statements that would write. Accesses do not nest: calling read or write
+// from inside one is a misuse error rather than a deadlock.
+//
+// The connection enforces foreign keys, journals in WAL mode and syncs fully
+// on commit, so a committed write survives a crash.
+class Database {
+public:
+    // Opens (creating when missing) the database file; throws DatabaseError.
+    explicit Database(const QString &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    template <typename Work>
+    auto read(Work &&work) -> std::invoke_result_t<Work &, Connection &>
+    {
+        return run(Connection::Mode::read, std::forward<Work>(work));
+    }
+
+    template <typename Work>
+    auto write(Work &&work) -> std::invoke_result_t<Work &, Connection &>
+    {
+        return run(Connection::Mode::write, std::forward<Work>(work));
+    }
+
+    // Observes the value of `fetch`: it runs in a read access and its result
+    // goes to `onChange` on the main thread, first once after this call has
+    // returned, then again after every committed write that changed one of
+    // `tables` (changes made by foreign-key cascades included). Deliveries
+    // that pile up while the main thread is busy are merged into one fetch of
+    // the latest state. When `fetch` throws, `onError` gets the error on the
+    // main thread and the observation ends. Needs a QCoreApplication.
+    template <typename Fetch, typename OnChange>
+    ValueObservation observe(const QStringList &tables, Fetch fetch, OnChange onChange,
+                             std::function<void(const DatabaseError &)> onError = {})
+    {
+        using Value = std::invoke_result_t<Fetch &, Connection &>;
+        auto slot = std::make_shared<std::optional<Value>>();
+        return startObservation(
+            tables, [slot, fetch = std::move(fetch)](Connection &c) mutable { slot->emplace(fetch(c)); },
+            [slot, onChange = std::move(onChange)]() mutable {
+                if (slot->has_value()) {
+                    Value value = std::move(**slot);
+                    slot->reset();
+                    onChange(std::move(value));
+                }
+            },
+            std::move(onError));
+    }
+
+    struct Core;
+
+private:
+    template <typename Work>
+    auto run(Connection::Mode mode, Work &&work) -> std::invoke_result_t<Work &, Connection &>
+    {
+        using Result = std::invoke_result_t<Work &, Connection &>;
+        if constexpr (std::is_void_v<Result>) {
+            access(mode, [&](Connection &c) { work(c); });
+        } else {
+            std::optional<Result> result;
+            access(mode, [&](Connection &c) { result.emplace(work(c)); });
+            return std::move(*result);
+        }
+    }
+
+    void access(Connection::Mode mode, const std::function<void(Connection &)> &work);
+    static void setMode(Connection &connection, Connection::Mode mode) { connection.m_mode = mode; }
+    ValueObservation startObservation(const QStringList &tables, std::function<void(Connection &)> fetch,
+                                      std::function<void()> deliver,
+                                      std::function<void(const DatabaseError &)> onError);
+
+    QString m_path;
+    std::shared_ptr<Core> m_core;
+};
+
+} // namespace tessaly

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace tessaly {
+
+// Word-prefix matching: the query "buy mi" means the line "Buy milk
+// tomorrow". Text is split into lower-case tokens at white space and at the
+// separators "/", ".", "@", "_" and "-"; a query matches when each of its
+// tokens begins a target token, in order, each target token used at most
+// once. Pure functions, callable from any thread.
+class FuzzyMatcher {
+public:
+    struct MatchResult {
+        enum class Kind { unique, ambiguous, none };
+        Kind kind = Kind::none;
+        // `unique`: the one index; `ambiguous`: all of them, ascending.
+        QList<int> indices;
+
+        static MatchResult none() { return {}; }
+        bool operator==(const MatchResult &) const = default;
+    };
+
+    static const QSet<QChar> &separators();
+
+    // Splits at whole characters (grapheme clusters): one that begins with a
+    // White_Space scalar, or is exactly a separator, splits; the pieces are
+    // lower-cased with the full Unicode mapping, independent of locale.
+    QStringList tokenize(const QString &text) const;
+    // Candidates come tokenized; a candidate without tokens never matches.
+    // No scoring: two matching candidates make the answer ambiguous.
+    MatchResult bestMatch(const QString &query, const QList<QStringList> &candidates) const;
+    // The query tokens in order against the tokens of `text`; false when
+    // either side has no tokens.
+    bool matches(const QStringList &queryTokens, const QString &text) const;
+
+private:
+    static bool inOrderPrefixMatch(const QStringList &query, const QStringList &target, bool lowerCase);
+};
+
+} // namespace tessaly

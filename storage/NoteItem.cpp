@@ -1,0 +1,70 @@
+#include "NoteItem.h"
+
+#include "DatabaseError.h"
+#include "Hasher.h"
+#include "Row.h"
+
+namespace tessaly {
+
+NoteItem NoteItem::fromRow(const Row &row)
+{
+    NoteItem item;
+    item.id = row.optionalInteger(QStringLiteral("id"));
+    item.noteId = row.integer(QStringLiteral("noteId"));
+    const QString rawType = row.text(QStringLiteral("type"));
+    const auto type = ItemType::fromRawValue(rawType);
+    if (!type)
+        throw DatabaseError::decoding(QStringLiteral("column \"type\": unknown item type \"%1\"").arg(rawType));
+    item.type = *type;
+    item.content = row.text(QStringLiteral("content"));
+    item.isCompleted = row.boolean(QStringLiteral("isCompleted"));
+    item.isRemoved = row.boolean(QStringLiteral("isRemoved"));
+    item.sectionHeading = row.optionalText(QStringLiteral("sectionHeading"));
+    item.sortOrder = row.integer(QStringLiteral("sortOrder"));
+    item.lineNumber = row.integer(QStringLiteral("lineNumber"));
+    item.isIgnored = row.boolean(QStringLiteral("isIgnored"));
+    item.isBlock = row.boolean(QStringLiteral("isBlock"));
+    item.blockGroupId = row.optionalText(QStringLiteral("blockGroupId"));
+    item.blockName = row.optionalText(QStringLiteral("blockName"));
+    item.languageHint = row.optionalText(QStringLiteral("languageHint"));
+    item.indentLevel = row.integer(QStringLiteral("indentLevel"));
+    item.calloutId = row.optionalText(QStringLiteral("calloutId"));
+    return item;
+}
+
+void NoteItem::hashContent(Hasher &hasher) const
+{
+    hasher.addText(type.rawValue());
+    hasher.addText(content);
+    hasher.addBool(isCompleted);
+    hasher.addBool(isRemoved);
+    hasher.addOptionalText(sectionHeading);
+    hasher.addInteger(sortOrder);
+    hasher.addInteger(lineNumber);
+    hasher.addBool(isIgnored);
+    hasher.addBool(isBlock);
+    hasher.addOptionalText(blockGroupId);
+    hasher.addOptionalText(blockName);
+    hasher.addOptionalText(languageHint);
+    hasher.addInteger(indentLevel);
+    hasher.addOptionalText(calloutId);
+}
+
+void NoteItem::hash(Hasher &hasher) const
+{
+    // An absent id hashes like no other id: the flag byte keeps it apart from 0.
+    hasher.addBool(id.has_value());
+    hasher.addInteger(id.value_or(0));
+    hasher.addInteger(noteId);
+    hashContent(hasher);
+}
+
+size_t qHash(const NoteItem &item, size_t seed)
+{
+    Hasher hasher;
+    hasher.addInteger(qint64(seed));
+    item.hash(hasher);
+    return size_t(hasher.finalize());
+}
+
+} // namespace tessaly

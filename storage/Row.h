@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SqlValue.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+// One fetched row, read by column name. The required readers throw a decoding
+// DatabaseError when the column is missing, NULL or of another type; the
+// optional readers answer none for a missing column or NULL and throw only
+// for a value of the wrong type. Nothing is guessed.
+class Row {
+public:
+    // The column names of a statement, shared by all rows it returns.
+    struct Columns {
+        QStringList names;
+        QHash<QString, int> index;
+    };
+
+    Row(std::shared_ptr<const Columns> columns, QList<SqlValue> values);
+
+    const QStringList &columnNames() const { return m_columns->names; }
+    bool hasColumn(const QString &name) const { return m_columns->index.contains(name); }
+    // The value of the column; NULL when the row has no such column.
+    SqlValue value(const QString &name) const;
+    SqlValue value(int index) const { return m_values.value(index); }
+    int count() const { return int(m_values.size()); }
+
+    qint64 integer(const QString &name) const;
+    std::optional<qint64> optionalInteger(const QString &name) const;
+    bool boolean(const QString &name) const;
+    QString text(const QString &name) const;
+    std::optional<QString> optionalText(const QString &name) const;
+    // Dates in the form of DatabaseDate.
+    QDateTime date(const QString &name) const;
+    std::optional<QDateTime> optionalDate(const QString &name) const;
+    // A compact JSON array of strings, as lists are stored.
+    QStringList stringList(const QString &name) const;
+
+private:
+    std::shared_ptr<const Columns> m_columns;
+    QList<SqlValue> m_values;
+};
+
+} // namespace tessaly

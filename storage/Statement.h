@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Row.h"
+#include "SqlValue.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3_stmt;
+
+namespace tessaly {
+
+class Connection;
+
+// A prepared statement: SQL text compiled once, then bound and run any number
+// of times. Values only ever reach SQLite as bound arguments, never as SQL
+// text. Valid while its connection is inside the access that prepared it.
+class Statement {
+public:
+    Statement(Connection &connection, const QString &sql);
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&) = delete;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    const QString &sql() const { return m_sql; }
+    int parameterCount() const;
+
+    // Resets the statement and binds the arguments to its "?" placeholders in
+    // order; the count must match.
+    void bind(const QList<SqlValue> &arguments);
+    // Runs one step: true when a row is ready (read it with row()), false when done.
+    bool step();
+    Row row();
+
+    // Bind, run to completion, and return the rows.
+    void execute(const QList<SqlValue> &arguments = {});
+    QList<Row> fetchAll(const QList<SqlValue> &arguments = {});
+    std::optional<Row> fetchOne(const QList<SqlValue> &arguments = {});
+
+private:
+    void bindValue(int index, const SqlValue &value);
+
+    Connection *m_connection;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
+    bool m_readOnly = true;
+    std::shared_ptr<const Row::Columns> m_columns;
+};
+
+} // namespace tessaly

@@ -1,0 +1,330 @@
+// Every operation of the notes database, against a real file and a clock
+// that stands still until told to move.
+
+#include "storage/AppDatabase.h"
+#include "storage/DatabaseError.h"
+
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+NoteItem item(ItemType type, const QString &content, qint64 sortOrder, bool ignored = false)
+{
+    NoteItem i;
+    i.type = type;
+    i.content = content;
+    i.sortOrder = sortOrder;
+    i.lineNumber = sortOrder;
+    i.isIgnored = ignored;
+    return i;
+}
+
+QStringList contents(const QList<NoteItem> &items)
+{
+    QStringList list;
+    for (const NoteItem &i : items)
+        list.push_back(i.content);
+    return list;
+}
+
+QStringList titles(const QList<Note> &notes)
+{
+    QStringList list;
+    for (const Note &n : notes)
+        list.push_back(n.title);
+    return list;
+}
+
+class AppDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.json")));
+        m_app = std::make_unique<AppDatabase>(m_dir.filePath(QStringLiteral("db.sqlite")), m_clock, m_settings.get());
+    }
+    Note saved(const QString &title)
+    {
+        Note note(title, m_clock);
+        m_app->saveNote(note);
+        return note;
+    }
+    // The stored text of one column, as SQL sees it.
+    QString columnText(const QString &select, qint64 id)
+    {
+        return m_app->dbQueue().read(
+            [&](Connection &c) { return c.fetchOne(select, {id})->value(0).text().value_or(QStringLiteral("NULL")); });
+    }
+
+    QTemporaryDir m_dir;
+    ManualClock m_clock{QDateTime(QDate(2026, 5, 1), QTime(9, 30, 15, 250), Qt::UTC)};
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<AppDatabase> m_app;
+};
+
+TEST_F(AppDatabaseTest, SaveStampsUpdateTimeAndTimeToLive)
+{
+    Note note(QStringLiteral("Plan"), m_clock);
+    note.ttlEnabled = true;
+    note.ttlDays = 7;
+    m_clock.advance(5);
+    m_app->saveNote(note);
+    ASSERT_TRUE(note.id.has_value());
+    const QDateTime t = m_clock.now();
+    EXPECT_EQ(note.updatedAt, t);
+    EXPECT_EQ(note.expiresAt, t.addSecs(604800));
+    EXPECT_EQ(columnText(QStringLiteral("SELECT updatedAt FROM note WHERE id = ?"), *note.id),
+              QStringLiteral("2026-05-01 09:30:20.250"));
+    EXPECT_EQ(columnText(QStringLiteral("SELECT expiresAt FROM note WHERE id = ?"), *note.id),
+              QStringLiteral("2026-05-08 09:30:20.250"));
+
+    // Switching the time to live off, or having no days, clears the stored expiry.
+    note.ttlEnabled = false;
+    m_app->saveNote(note);
+    EXPECT_EQ(columnText(QStringLiteral("SELECT expiresAt FROM note WHERE id = ?"), *note.id), QStringLiteral("NULL"));
+    note.ttlEnabled = true;
+    note.ttlDays.reset();
+    m_app->saveNote(note);
+    EXPECT_FALSE(m_app->fetchNote(*note.id)->expiresAt.has_value());
+
+    // A number of days that no date can hold is refused and stores nothing.
+    note.ttlDays = std::numeric_limits<qint64>::max() / 1000;
+    note.title = QStringLiteral("changed");
+    EXPECT_THROW(m_app->saveNote(note), DatabaseError);
+    EXPECT_EQ(m_app->fetchNote(*note.id)->title, QStringLiteral("Plan"));
+}
+
+TEST_F(AppDatabaseTest, SaveInsertsAgainUnderItsIdWhenTheRowIsGone)
+{
+    Note note = saved(QStringLiteral("a"));
+    const qint64 id = *note.id;
+    ASSERT_TRUE(m_app->deleteNote(id));
+    note.rawText = QStringLiteral("back");
+    m_app->saveNote(note);
+    EXPECT_EQ(note.id, id);
+    const auto stored = m_app->fetchNote(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->rawText, QStringLiteral("back"));
+    EXPECT_EQ(stored->uuid, note.uuid);
+    EXPECT_EQ(stored->createdAt, note.createdAt);
+}
+
+TEST_F(AppDatabaseTest, SaveWithItemsStoresUnderTheNewIdAndIsAtomic)
+{
+    Note note(QStringLiteral("n"), m_clock);
+    NoteItem stray = item(ItemType::task, QStringLiteral("x"), 0);
+    stray.noteId = 9; // ignored: items go under the saved note
+    m_app->saveNoteWithItems(note, {stray, item(ItemType::media, QStringLiteral("media/a.png"), 1)});
+    ASSERT_TRUE(note.id.has_value());
+    const QList<NoteItem> items = m_app->fetchItems(*note.id);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].noteId, *note.id);
+    EXPECT_EQ(items[1].type, ItemType::media);
+    EXPECT_EQ(columnText(QStringLiteral("SELECT type FROM noteItem WHERE noteId = ? AND sortOrder = 1"), *note.id),
+              QStringLiteral("image"));
+
+    // A failing save (here a uuid that another note holds) leaves neither the
+    // note nor its items changed, and the caller's copy as it was.
+    Note clash(QStringLiteral("clash"), m_clock);
+    clash.uuid = note.uuid;
+    EXPECT_THROW(m_app->saveNoteWithItems(clash, {item(ItemType::task, QStringLiteral("y"), 0)}), DatabaseError);
+    EXPECT_FALSE(clash.id.has_value());
+    Note changed = note;
+    changed.rawText = QStringLiteral("new");
+    Note holder = saved(QStringLiteral("holder"));
+    changed.uuid = holder.uuid;
+    EXPECT_THROW(m_app->saveNoteWithItems(changed, {}), DatabaseError);
+    EXPECT_EQ(contents(m_app->fetchItems(*note.id)), (QStringList{"x", "media/a.png"}));
+    EXPECT_EQ(m_app->fetchNote(*note.id)->rawText, QString());
+}
+
+TEST_F(AppDatabaseTest, ReplaceAndFetchItems)
+{
+    const qint64 id = *saved(QStringLiteral("n")).id;
+    m_app->replaceItems(id, {item(ItemType::task, QStringLiteral("c"), 2), item(ItemType::task, QStringLiteral("hidden"), 1, true),
+                             item(ItemType::completion, QStringLiteral("a"), 0)});
+    NoteItem done = item(ItemType::task, QStringLiteral("done"), 3);
+    done.isCompleted = true;
+    done.isRemoved = true;
+    done.sectionHeading = QStringLiteral("H");
+    done.blockGroupId = QStringLiteral("block-1-task");
+    done.indentLevel = 2;
+    done.calloutId = QStringLiteral("warn");
+    m_app->replaceItems(id, {item(ItemType::task, QStringLiteral("c"), 2), item(ItemType::task, QStringLiteral("hidden"), 1, true),
+                             item(ItemType::completion, QStringLiteral("a"), 0), done});
+    const QList<NoteItem> items = m_app->fetchItems(id);
+    EXPECT_EQ(contents(items), (QStringList{"a", "c", "done"}));
+    NoteItem expected = done;
+    expected.noteId = id;
+    expected.id = items[2].id;
+    EXPECT_EQ(items[2], expected);
+    m_app->replaceItems(id, {});
+    EXPECT_TRUE(m_app->fetchItems(id).isEmpty());
+    EXPECT_EQ(m_app->dbQueue().read([](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")); }), 0);
+}
+
+TEST_F(AppDatabaseTest, NoteListsAndLookups)
+{
+    Note a = saved(QStringLiteral("A"));
+    m_clock.advance(1);
+    Note b = saved(QStringLiteral("B"));
+    m_clock.advance(1);
+    Note c = saved(QStringLiteral("C"));
+    m_clock.advance(1);
+    a.isPinned = true;
+    m_app->saveNote(a); // newest and pinned
+    Note p = saved(QStringLiteral("P"));
+    p.isPinned = true;
+    m_clock.advance(-10);
+    m_app->saveNote(p); // pinned but older
+    EXPECT_EQ(titles(m_app->fetchAllNotes()), (QStringList{"A", "P", "C", "B"}));
+
+    m_clock.advance(20);
+    m_app->trashNote(*b.id, 30);
+    m_clock.advance(1);
+    m_app->trashNote(*c.id, 30);
+    EXPECT_EQ(titles(m_app->fetchAllNotes()), (QStringList{"A", "P"}));
+    EXPECT_EQ(titles(m_app->fetchTrashedNotes()), (QStringList{"C", "B"}));
+    const Note trashed = *m_app->fetchNote(*c.id);
+    EXPECT_EQ(trashed.deletedAt, m_clock.now());
+    EXPECT_EQ(trashed.permanentlyDeleteAt, m_clock.now().addDays(30));
+    EXPECT_EQ(trashed.updatedAt, c.updatedAt) << "trashing does not touch updatedAt";
+
+    // Lookups find trashed notes; titles compare exactly.
+    EXPECT_EQ(m_app->fetchNoteByTitle(QStringLiteral("C"))->id, c.id);
+    EXPECT_FALSE(m_app->fetchNoteByTitle(QStringLiteral("c")).has_value());
+    EXPECT_EQ(m_app->fetchNoteByUUID(b.uuid)->id, b.id);
+    EXPECT_FALSE(m_app->fetchNoteByUUID(b.uuid.toLower()).has_value());
+    EXPECT_FALSE(m_app->fetchNote(9999).has_value());
+
+    m_app->restoreNote(*c.id);
+    EXPECT_TRUE(titles(m_app->fetchAllNotes()).contains(QStringLiteral("C")));
+    const Note restored = *m_app->fetchNote(*c.id);
+    EXPECT_FALSE(restored.deletedAt || restored.permanentlyDeleteAt);
+}
+
+TEST_F(AppDatabaseTest, DeleteTakesItemsAndPreferenceAlong)
+{
+    const qint64 id = *saved(QStringLiteral("n")).id;
+    const qint64 other = *saved(QStringLiteral("o")).id;
+    m_app->replaceItems(id, {item(ItemType::task, QStringLiteral("x"), 0)});
+    m_app->replaceItems(other, {item(ItemType::task, QStringLiteral("y"), 0)});
+    DisplayPreference pref(id, *m_settings);
+    m_app->saveDisplayPreference(pref);
+    EXPECT_FALSE(m_app->deleteNote(12345));
+    EXPECT_TRUE(m_app->deleteNote(id));
+    m_app->dbQueue().read([](Connection &c) {
+        EXPECT_EQ(c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")), 1);
+        EXPECT_EQ(c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM displayPreference")), 0);
+    });
+    // Ids are never reused.
+    EXPECT_GT(*saved(QStringLiteral("later")).id, other);
+}
+
+TEST_F(AppDatabaseTest, TimeToLiveSweepAndPurge)
+{
+    Note due(QStringLiteral("due"), m_clock);
+    due.ttlEnabled = true;
+    due.ttlDays = 0; // expires at its save instant
+    m_app->saveNote(due);
+    Note later(QStringLiteral("later"), m_clock);
+    later.ttlEnabled = true;
+    later.ttlDays = 1;
+    m_app->saveNote(later);
+    saved(QStringLiteral("plain"));
+
+    EXPECT_EQ(m_app->trashExpiredNotes(), 0) << "expiring exactly now is not yet due";
+    m_clock.advance(0.001);
+    EXPECT_EQ(m_app->trashExpiredNotes(), 1);
+    EXPECT_EQ(m_app->trashExpiredNotes(), 0);
+    const Note swept = *m_app->fetchNote(*due.id);
+    EXPECT_EQ(swept.deletedAt, m_clock.now());
+    EXPECT_EQ(swept.permanentlyDeleteAt, m_clock.now().addSecs(2592000));
+
+    // A trashed note without a purge date stays; due ones go.
+    const qint64 keep = *saved(QStringLiteral("keep")).id;
+    m_app->dbQueue().write([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET deletedAt = '2026-01-01 00:00:00.000' WHERE id = ?"), {keep});
+    });
+    EXPECT_EQ(m_app->purgeExpiredTrash(), 0);
+    m_clock.advance(30 * 86400.0);
+    EXPECT_EQ(m_app->purgeExpiredTrash(), 0) << "purge date equal to now is not yet due";
+    m_clock.advance(1);
+    m_app->replaceItems(*due.id, {item(ItemType::task, QStringLiteral("t"), 0)});
+    EXPECT_EQ(m_app->purgeExpiredTrash(), 1);
+    EXPECT_FALSE(m_app->fetchNote(*due.id).has_value());
+    EXPECT_TRUE(m_app->fetchNote(keep).has_value());
+    EXPECT_TRUE(m_app->fetchItems(*due.id).isEmpty());
+}
+
+TEST_F(AppDatabaseTest, MediaReferencesOfLiveNotes)
+{
+    Note live = saved(QStringLiteral("Live"));
+    Note gone = saved(QStringLiteral("Gone"));
+    m_app->replaceItems(*live.id, {item(ItemType::media, QStringLiteral("media/a.png"), 0, true),
+                                   item(ItemType::task, QStringLiteral("media/not.png"), 1)});
+    m_app->replaceItems(*gone.id, {item(ItemType::media, QStringLiteral("media/b.png"), 0)});
+    m_app->trashNote(*gone.id, 30);
+    const auto refs = m_app->fetchMediaReferences();
+    ASSERT_EQ(refs.size(), 1);
+    EXPECT_EQ(refs[0], (AppDatabase::MediaReference{*live.id, QStringLiteral("media/a.png"), QStringLiteral("Live")}));
+}
+
+TEST_F(AppDatabaseTest, DisplayPreferenceDefaultsUntilSaved)
+{
+    const qint64 id = *saved(QStringLiteral("n")).id;
+    m_settings->setString(QStringLiteral("defaultHiddenCategories"), QStringLiteral("[\"comment\"]"));
+    DisplayPreference pref = m_app->fetchDisplayPreference(id);
+    EXPECT_EQ(pref.hiddenCategories, QStringList{QStringLiteral("comment")});
+    auto rows = [&] {
+        return m_app->dbQueue().read(
+            [](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM displayPreference")); });
+    };
+    EXPECT_EQ(rows(), 0);
+    pref.collapsedSections = {QStringLiteral("Inbox")};
+    m_app->saveDisplayPreference(pref);
+    pref.upliftedCategories.clear();
+    m_app->saveDisplayPreference(pref);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(m_app->fetchDisplayPreference(id), pref);
+    EXPECT_EQ(columnText(QStringLiteral("SELECT upliftedCategories FROM displayPreference WHERE noteId = ?"), id),
+              QStringLiteral("[]"));
+    DisplayPreference orphan(4242, *m_settings);
+    EXPECT_THROW(m_app->saveDisplayPreference(orphan), DatabaseError);
+}
+
+TEST_F(AppDatabaseTest, ObservationsFollowItemsAndNoteLists)
+{
+    Note note = saved(QStringLiteral("n"));
+    note.rawText = QStringLiteral("text");
+    m_app->saveNote(note);
+    std::vector<QStringList> items;
+    std::vector<QList<Note>> live, trash;
+    ValueObservation o1 = m_app->observeItems(*note.id, [&](QList<NoteItem> list) { items.push_back(contents(list)); });
+    ValueObservation o2 = m_app->observeLiveNotes([&](QList<Note> list) { live.push_back(list); });
+    ValueObservation o3 = m_app->observeTrashedNotes([&](QList<Note> list) { trash.push_back(list); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 1 && live.size() == 1 && trash.size() == 1; }, 2000));
+    EXPECT_TRUE(items[0].isEmpty());
+    ASSERT_EQ(live[0].size(), 1);
+    EXPECT_EQ(live[0][0].rawText, QString()) << "listed notes leave out the text";
+    EXPECT_EQ(live[0][0].uuid, note.uuid);
+
+    m_app->saveNoteWithItems(note, {item(ItemType::task, QStringLiteral("a"), 0)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 2; }, 2000));
+    EXPECT_EQ(items[1], QStringList{QStringLiteral("a")});
+
+    m_app->trashNote(*note.id, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.size() >= 3 && trash.size() >= 2; }, 2000));
+    EXPECT_TRUE(live.back().isEmpty());
+    EXPECT_EQ(titles(trash.back()), QStringList{QStringLiteral("n")});
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// The database layer: transactions, the serial gate, bound values, rows by
+// name, the migrator and value observation.
+
+#include "storage/Database.h"
+#include "storage/DatabaseError.h"
+#include "storage/Migrator.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tessaly;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("test.sqlite")));
+        m_db->write([](Connection &c) {
+            c.execute(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
+            c.execute(QStringLiteral("CREATE TABLE child (id INTEGER PRIMARY KEY, parentId INTEGER NOT NULL "
+                                     "REFERENCES parent(id) ON DELETE CASCADE, value TEXT)"));
+            c.execute(QStringLiteral("CREATE TABLE other (id INTEGER PRIMARY KEY)"));
+        });
+    }
+
+    qint64 count(const QString &table)
+    {
+        return m_db->read([&](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM ") + table); });
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Database> m_db;
+};
+
+TEST_F(DatabaseTest, ConnectionIsDurableAndEnforcesForeignKeys)
+{
+    // SQLite counts every pragma as a possible write, so ask inside a write.
+    m_db->write([](Connection &c) {
+        EXPECT_EQ(c.fetchInteger(QStringLiteral("PRAGMA foreign_keys")), 1);
+        EXPECT_EQ(c.fetchInteger(QStringLiteral("PRAGMA synchronous")), 2); // FULL
+        EXPECT_EQ(c.fetchOne(QStringLiteral("PRAGMA journal_mode"))->value(0).text(), QStringLiteral("wal"));
+    });
+    EXPECT_THROW(m_db->write([](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (?)"), {qint64(42)});
+    }),
+                 DatabaseError);
+}
+
+TEST_F(DatabaseTest, FailedWriteIsRolledBackWhole)
+{
+    struct Boom {};
+    EXPECT_THROW(m_db->write([](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO parent (id, name) VALUES (?, ?)"), {qint64(1), QStringLiteral("a")});
+        throw Boom{};
+    }),
+                 Boom);
+    EXPECT_EQ(count(QStringLiteral("parent")), 0);
+
+    // An SQL error halfway leaves nothing of the earlier statements either.
+    try {
+        m_db->write([](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO parent (id, name) VALUES (?, ?)"), {qint64(1), QStringLiteral("a")});
+            c.execute(QStringLiteral("INSERT INTO parent (id, name) VALUES (?, ?)"), {qint64(1), QStringLiteral("b")});
+        });
+        FAIL() << "duplicate key accepted";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::sqlite);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("UNIQUE constraint failed")));
+    }
+    EXPECT_EQ(count(QStringLiteral("parent")), 0);
+
+    // The connection is usable afterwards.
+    m_db->write([](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO parent (id, name) VALUES (?, ?)"), {qint64(1), QStringLiteral("a")});
+    });
+    EXPECT_EQ(count(QStringLiteral("parent")), 1);
+}
+
+TEST_F(DatabaseTest, MisuseIsRefusedInsteadOfDeadlocking)
+{
+    auto misuse = [](auto &&work) {
+        try {
+            work();
+        } catch (const DatabaseError &e) {
+            return e.kind() == DatabaseError::Kind::misuse;
+        }
+        return false;
+    };
+    EXPECT_TRUE(misuse([&] {
+        m_db->read([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES")); });
+    }));
+    EXPECT_TRUE(misuse([&] { m_db->write([&](Connection &) { m_db->read([](Connection &) {}); }); }));
+    EXPECT_TRUE(misuse([&] {
+        m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES; DELETE FROM other")); });
+    }));
+    EXPECT_TRUE(misuse([&] { m_db->read([](Connection &c) { c.execute(QStringLiteral("SELECT ?"), {}); }); }));
+    EXPECT_EQ(count(QStringLiteral("other")), 0);
+}
+
+TEST_F(DatabaseTest, ValuesTravelOnlyAsBoundArguments)
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE parent; --\"\u00e9\U0001F600");
+    m_db->write([&](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO parent (id, name) VALUES (?, ?)"), {qint64(7), hostile});
+        c.execute(QStringLiteral("INSERT INTO child (parentId, value) VALUES (?, ?)"), {qint64(7), SqlValue()});
+    });
+    m_db->read([&](Connection &c) {
+        const auto row = c.fetchOne(QStringLiteral("SELECT p.name AS name, c.value AS value, c.parentId AS parentId "
+                                                   "FROM parent p JOIN child c ON c.parentId = p.id"));
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->text(QStringLiteral("name")), hostile);
+        EXPECT_EQ(row->integer(QStringLiteral("parentId")), 7);
+        EXPECT_EQ(row->optionalText(QStringLiteral("value")), std::nullopt);
+        EXPECT_EQ(row->optionalText(QStringLiteral("missing")), std::nullopt);
+        // Required columns that are NULL, missing or of another type fail to decode.
+        EXPECT_THROW(row->text(QStringLiteral("value")), DatabaseError);
+        EXPECT_THROW(row->text(QStringLiteral("missing")), DatabaseError);
+        EXPECT_THROW(row->integer(QStringLiteral("name")), DatabaseError);
+        EXPECT_THROW(row->stringList(QStringLiteral("name")), DatabaseError);
+    });
+}
+
+TEST_F(DatabaseTest, GateSerialisesWritersOnManyThreads)
+{
+    constexpr int threads = 6, perThread = 40;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                m_db->write([&](Connection &c) {
+                    // Read-modify-write: lost updates would show if two writes overlapped.
+                    const qint64 n = c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM parent"));
+                    c.execute(QStringLiteral("INSERT INTO parent (id, name) VALUES (?, ?)"),
+                              {n + 1, QStringLiteral("t%1").arg(t)});
+                });
+            }
+        });
+    }
+    for (auto &w : workers)
+        w.join();
+    EXPECT_EQ(count(QStringLiteral("parent")), threads * perThread);
+}
+
+TEST_F(DatabaseTest, MigratorRunsEachStepOnceAndRollsBackAFailingOne)
+{
+    Migrator migrator;
+    int runs = 0;
+    migrator.registerMigration(QStringLiteral("a"), [&](Connection &c) {
+        ++runs;
+        c.execute(QStringLiteral("CREATE TABLE a (x)"));
+    });
+    migrator.registerMigration(QStringLiteral("b"), [](Connection &c) { c.execute(QStringLiteral("CREATE TABLE b (x)")); });
+    migrator.registerMigration(QStringLiteral("c"), [](Connection &c) {
+        c.execute(QStringLiteral("CREATE TABLE c (x)"));
+        c.execute(QStringLiteral("CREATE TABLE a (x)")); // already there: fails
+    });
+
+    migrator.migrate(*m_db, QStringLiteral("a"));
+    EXPECT_EQ(Migrator::appliedIdentifiers(*m_db), QStringList{QStringLiteral("a")});
+    EXPECT_THROW(migrator.migrate(*m_db), DatabaseError);
+    QStringList applied = Migrator::appliedIdentifiers(*m_db);
+    applied.sort();
+    EXPECT_EQ(applied, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(runs, 1);
+    m_db->read([](Connection &c) {
+        EXPECT_TRUE(c.tableExists(QStringLiteral("b")));
+        EXPECT_FALSE(c.tableExists(QStringLiteral("c")));
+        EXPECT_EQ(c.columns(QStringLiteral("schema_migrations")), QStringList{QStringLiteral("identifier")});
+    });
+}
+
+// Observation ----------------------------------------------------------------
+
+class ObservationTest : public DatabaseTest {
+protected:
+    void insertParent(qint64 id)
+    {
+        m_db->write([&](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO parent (id, name) VALUES (?, ?)"), {id, QStringLiteral("p")});
+        });
+    }
+    ValueObservation observeChildren(std::vector<qint64> &values, std::vector<bool> &onMainThread)
+    {
+        return m_db->observe(
+            {QStringLiteral("child")},
+            [](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM child")); },
+            [&](qint64 n) {
+                values.push_back(n);
+                onMainThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+            });
+    }
+};
+
+TEST_F(ObservationTest, DeliversFirstValueLaterAndAgainAfterEachRelevantCommit)
+{
+    insertParent(1);
+    std::vector<qint64> values;
+    std::vector<bool> main;
+    ValueObservation observation = observeChildren(values, main);
+    EXPECT_TRUE(values.empty()) << "the first value must not arrive inside observe()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 2000));
+    EXPECT_EQ(values[0], 0);
+
+    m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES")); });
+    QTest::qWait(50);
+    EXPECT_EQ(values.size(), 1u) << "a commit to another table must not refresh";
+
+    m_db->write([](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
+        c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 2; }, 2000));
+    EXPECT_EQ(values[1], 2) << "observers see all of a write or none of it";
+
+    // A rolled-back write changes nothing and delivers nothing.
+    EXPECT_THROW(m_db->write([](Connection &c) {
+        c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
+        throw DatabaseError::misuse(QStringLiteral("stop"));
+    }),
+                 DatabaseError);
+    QTest::qWait(50);
+    EXPECT_EQ(values.size(), 2u);
+
+    // Rows removed by a cascade count as changes of their table.
+    m_db->write([](Connection &c) { c.execute(QStringLiteral("DELETE FROM parent WHERE id = 1")); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 3; }, 2000));
+    EXPECT_EQ(values[2], 0);
+    EXPECT_EQ(main, std::vector<bool>(3, true));
+}
+
+TEST_F(ObservationTest, CommitsFromABackgroundThreadDeliverOnTheMainThread)
+{
+    insertParent(1);
+    std::vector<qint64> values;
+    std::vector<bool> main;
+    ValueObservation observation = observeChildren(values, main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 2000));
+    std::thread writer([&] {
+        m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
+    });
+    writer.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !values.empty() && values.back() == 1; }, 2000));
+    for (bool m : main)
+        EXPECT_TRUE(m);
+}
+
+TEST_F(ObservationTest, StartingAgainCancelsThePreviousObservation)
+{
+    insertParent(1);
+    std::vector<qint64> first, second;
+    std::vector<bool> main;
+    ValueObservation observation = observeChildren(first, main);
+    // Replaced before its first delivery: the queued delivery must not arrive.
+    observation = observeChildren(second, main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 1; }, 2000));
+    m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 2; }, 2000));
+    EXPECT_TRUE(first.empty());
+
+    observation.cancel();
+    m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
+    QTest::qWait(50);
+    EXPECT_EQ(second.size(), 2u);
+}
+
+TEST_F(ObservationTest, AFailingFetchReportsTheErrorAndEnds)
+{
+    int deliveries = 0, errors = 0;
+    ValueObservation observation = m_db->observe(
+        {QStringLiteral("other")},
+        [](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM missing_table")); },
+        [&](qint64) { ++deliveries; }, [&](const DatabaseError &) { ++errors; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors == 1; }, 2000));
+    EXPECT_FALSE(observation.isActive());
+    m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES")); });
+    QTest::qWait(50);
+    EXPECT_EQ(deliveries, 0);
+    EXPECT_EQ(errors, 1);
+}
+
+} // namespace

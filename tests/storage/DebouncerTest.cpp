@@ -1,0 +1,105 @@
+// The debouncer's timing on the main thread, with generous tolerances: only
+// the order of events and lower bounds are exact.
+
+#include "storage/Debouncer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+TEST(DebouncerTest, BurstRunsOnlyTheLastActionAfterTheQuietPeriod)
+{
+    Debouncer debouncer(0.2);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<int, qint64>> runs;
+    bool onMain = false;
+    auto request = [&](int n) {
+        debouncer.debounce([&, n] {
+            runs.push_back({n, clock.elapsed()});
+            onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+    };
+    request(1);
+    QTest::qWait(100);
+    request(2);
+    QTest::qWait(150);
+    const qint64 lastRequest = clock.elapsed();
+    request(3);
+    EXPECT_TRUE(debouncer.isPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 3000));
+    QTest::qWait(300);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 3);
+    EXPECT_GE(runs[0].second - lastRequest, 195);
+    EXPECT_LT(runs[0].second - lastRequest, 1500);
+    EXPECT_TRUE(onMain);
+    EXPECT_FALSE(debouncer.isPending());
+}
+
+TEST(DebouncerTest, RequestDuringARunningActionDoesNotStopIt)
+{
+    Debouncer debouncer(0.05);
+    std::vector<QString> events;
+    debouncer.debounce([&] {
+        events.push_back(QStringLiteral("first begins"));
+        debouncer.debounce([&] { events.push_back(QStringLiteral("second")); });
+        events.push_back(QStringLiteral("first ends"));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 3000));
+    EXPECT_EQ(events, (std::vector<QString>{"first begins", "first ends", "second"}));
+}
+
+TEST(DebouncerTest, FlushRunsTheWaitingActionNowAndOnlyOnce)
+{
+    Debouncer debouncer(10.0);
+    int runs = 0;
+    debouncer.flush(); // nothing waiting: nothing happens
+    debouncer.debounce([&] { ++runs; });
+    debouncer.flush();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(debouncer.isPending());
+    debouncer.flush();
+    EXPECT_EQ(runs, 1);
+
+    Debouncer quick(0.05);
+    quick.debounce([&] { ++runs; });
+    quick.cancel();
+    QTest::qWait(200);
+    EXPECT_EQ(runs, 1) << "a cancelled job never runs";
+}
+
+TEST(DebouncerTest, WaitingJobOutlivesItsDebouncerAndFindsItsOwnerGone)
+{
+    int ranWithOwner = 0, ranWithoutOwner = 0;
+    auto owner = std::make_unique<QObject>();
+    {
+        Debouncer debouncer(0.05);
+        QPointer<QObject> weak = owner.get();
+        debouncer.debounce([&, weak] { ++(weak ? ranWithOwner : ranWithoutOwner); });
+    }
+    owner.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ranWithOwner + ranWithoutOwner > 0; }, 3000));
+    EXPECT_EQ(ranWithoutOwner, 1);
+    EXPECT_EQ(ranWithOwner, 0);
+}
+
+TEST(DebouncerTest, TwoDebouncersAreIndependent)
+{
+    Debouncer fast(0.05), slow(0.15);
+    std::vector<QString> order;
+    slow.debounce([&] { order.push_back(QStringLiteral("slow")); });
+    fast.debounce([&] { order.push_back(QStringLiteral("fast")); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 3000));
+    EXPECT_EQ(order, (std::vector<QString>{"fast", "slow"}));
+}
+
+} // namespace
