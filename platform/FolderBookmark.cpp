@@ -1,0 +1,70 @@
+#include "FolderBookmark.h"
+
+#include "Settings.h"
+
+#include <QFileInfo>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <unistd.h>
+
+namespace tessaly {
+
+namespace {
+
+std::optional<QString> decodePath(const QByteArray &data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString path = decoder.decode(data);
+    if (decoder.hasError() || path.isEmpty() || !QFileInfo(path).isAbsolute())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+std::optional<FolderBookmark::Resolved> FolderBookmark::load(Settings &settings, const QString &key)
+{
+    const std::optional<QByteArray> stored = settings.dataValue(key);
+    if (!stored)
+        return std::nullopt;
+    const std::optional<QString> path = decodePath(*stored);
+    if (!path)
+        return std::nullopt;
+    const QFileInfo info(*path);
+    if (!info.isDir())
+        return std::nullopt;
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        return std::nullopt;
+    if (canonical == *path)
+        return Resolved{*stored, canonical};
+
+    // Stale: renew the reference, but only for a folder we may work in, and
+    // keep the old one stored when that fails.
+    if (!startAccessing(canonical))
+        return std::nullopt;
+    const QByteArray renewed = bookmarkData(canonical);
+    if (renewed.isEmpty())
+        return std::nullopt;
+    settings.setData(key, renewed);
+    return Resolved{renewed, canonical};
+}
+
+QByteArray FolderBookmark::bookmarkData(const QString &folderPath)
+{
+    const QFileInfo info(folderPath);
+    if (!info.isDir())
+        return {};
+    return info.canonicalFilePath().toUtf8();
+}
+
+bool FolderBookmark::startAccessing(const QString &folderPath)
+{
+    const QFileInfo info(folderPath);
+    if (!info.isDir())
+        return false;
+    return ::access(QFile::encodeName(folderPath).constData(), R_OK | W_OK | X_OK) == 0;
+}
+
+} // namespace tessaly

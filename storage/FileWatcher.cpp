@@ -1,0 +1,193 @@
+#include "FileWatcher.h"
+
+#include "VaultError.h"
+#include "VaultFileSystem.h"
+
+#include "platform/Logging.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+const QLatin1String noteExtension(".tessaly");
+
+FileWatcher::Stamp stampOf(const VaultFileSystem::Entry &entry)
+{
+    return FileWatcher::Stamp{entry.modified, entry.inode, entry.size};
+}
+
+} // namespace
+
+FileWatcher::FileWatcher(const QString &vaultPath, std::shared_ptr<WriteEchoTracker> echoTracker,
+                         double debounceInterval)
+    : m_vaultPath(vaultPath.endsWith(QLatin1Char('/')) && vaultPath.size() > 1 ? vaultPath.chopped(1) : vaultPath),
+      m_sidePath(m_vaultPath + QStringLiteral("/.tessaly")),
+      m_settingsPath(m_sidePath + QStringLiteral("/settings.json")),
+      m_echoTracker(std::move(echoTracker)),
+      m_debounceInterval(debounceInterval)
+{
+}
+
+FileWatcher::~FileWatcher() { stop(); }
+
+void FileWatcher::start()
+{
+    if (m_isRunning)
+        return;
+    m_isRunning = true;
+    m_snapshot = takeSnapshot();
+    auto *source = new QFileSystemWatcher(this);
+    if (!source->addPath(m_vaultPath)) {
+        delete source;
+        return; // silent for its whole life
+    }
+    m_source = source;
+    // The folder's own notice misses changes inside ".tessaly" and files
+    // rewritten in place, so the settings file is watched on its own.
+    connect(m_source, &QFileSystemWatcher::directoryChanged, this, &FileWatcher::scheduleDebounce);
+    connect(m_source, &QFileSystemWatcher::fileChanged, this, &FileWatcher::scheduleDebounce);
+    updateWatchedPaths();
+}
+
+void FileWatcher::stop()
+{
+    m_isRunning = false;
+    ++m_debounceJob;
+    if (m_source) {
+        delete m_source;
+        m_source = nullptr;
+    }
+    m_watchedSettingsInode = 0;
+}
+
+void FileWatcher::updateWatchedPaths()
+{
+    if (!m_source)
+        return;
+    const QStringList directories = m_source->directories();
+    if (!directories.contains(m_sidePath) && VaultFileSystem::exists(m_sidePath))
+        m_source->addPath(m_sidePath);
+    // An atomic replace gives the settings file a new inode; watch the new one.
+    const std::optional<VaultFileSystem::Entry> settings = VaultFileSystem::regularFileEntry(m_settingsPath);
+    const quint64 inode = settings ? settings->inode : 0;
+    if (inode != m_watchedSettingsInode || (settings && !m_source->files().contains(m_settingsPath))) {
+        if (m_source->files().contains(m_settingsPath))
+            m_source->removePath(m_settingsPath);
+        if (settings && m_source->addPath(m_settingsPath))
+            m_watchedSettingsInode = inode;
+        else
+            m_watchedSettingsInode = 0;
+    }
+}
+
+void FileWatcher::scheduleDebounce()
+{
+    const quint64 job = ++m_debounceJob;
+    // The pending job holds the watcher (when it is shared), so that a
+    // watcher dropped during the delay still delivers this batch.
+    std::shared_ptr<FileWatcher> keepAlive = weak_from_this().lock();
+    QPointer<FileWatcher> self(this);
+    const int delayMs = int(std::lround(m_debounceInterval * 1000.0));
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, QCoreApplication::instance(), [self, keepAlive, job] {
+        if (!self || self->m_debounceJob != job || !self->m_isRunning)
+            return;
+        self->processChanges();
+    });
+}
+
+FileWatcher::Snapshot FileWatcher::takeSnapshot() const
+{
+    Snapshot snapshot;
+    bool listed = false;
+    if (VaultFileSystem::exists(m_sidePath)) {
+        try {
+            const QList<VaultFileSystem::Entry> entries = VaultFileSystem::listNoteFiles(m_vaultPath);
+            snapshot.reserve(entries.size() + 1);
+            for (const VaultFileSystem::Entry &entry : entries)
+                snapshot.insert(entry.path, stampOf(entry));
+            listed = true;
+        } catch (const VaultError &) {
+        }
+    }
+    if (!listed) {
+        for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
+            if (!isSettingsPath(it.key()))
+                snapshot.insert(it.key(), it.value());
+        }
+    }
+    if (const auto settings = VaultFileSystem::regularFileEntry(m_settingsPath))
+        snapshot.insert(m_settingsPath, stampOf(*settings));
+    return snapshot;
+}
+
+QString FileWatcher::titleOf(const QString &path) const
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.mid(slash + 1).chopped(noteExtension.size());
+}
+
+void FileWatcher::processChanges()
+{
+    const bool vaultWasThere = VaultFileSystem::exists(m_sidePath);
+    const Snapshot fresh = takeSnapshot();
+    if (!vaultWasThere && !m_snapshot.isEmpty())
+        qCWarning(log::vault, "Vault folder %s is not there; its notes are kept as they are",
+                  qPrintable(m_vaultPath));
+    QList<FileWatcherEvent> events;
+    bool settingsChanged = false;
+    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+        const QString &path = it.key();
+        const auto old = m_snapshot.constFind(path);
+        const bool isNew = old == m_snapshot.cend();
+        if (!isNew && old.value() == it.value())
+            continue;
+        if (isSettingsPath(path)) {
+            const QByteArray bytes = VaultFileSystem::readRegularFile(path).value_or(QByteArray());
+            if (!m_echoTracker->isEchoData(path, bytes))
+                settingsChanged = true;
+            continue;
+        }
+        const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+        if (bytes) {
+            const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+            if (!text) {
+                // Importing it would turn it into text that no longer holds
+                // the file's bytes; it is left alone until it holds UTF-8 text.
+                qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
+                if (isNew)
+                    m_unreported.insert(path);
+                continue;
+            }
+            if (m_echoTracker->isEcho(path, *text)) {
+                m_unreported.remove(path);
+                continue;
+            }
+        }
+        const bool reportAsNew = isNew || m_unreported.contains(path);
+        m_unreported.remove(path);
+        events.push_back(reportAsNew ? FileWatcherEvent::added(path, titleOf(path))
+                                     : FileWatcherEvent::modified(path, titleOf(path)));
+    }
+    if (settingsChanged)
+        events.push_back(FileWatcherEvent::settingsChanged());
+    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
+        const QString &path = it.key();
+        if (isSettingsPath(path) || fresh.contains(path))
+            continue;
+        if (m_unreported.remove(path))
+            continue;
+        events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
+    }
+    m_snapshot = fresh;
+    updateWatchedPaths();
+    if (!events.isEmpty())
+        Q_EMIT onEvents(events);
+}
+
+} // namespace tessaly

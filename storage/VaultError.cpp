@@ -1,0 +1,7 @@
+#include "VaultError.h"
+
+namespace tessaly {
+
+VaultError::VaultError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+} // namespace tessaly

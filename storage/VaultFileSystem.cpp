@@ -1,0 +1,192 @@
+#include "VaultFileSystem.h"
+
+#include "VaultError.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaly {
+
+namespace {
+
+
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+qint64 nanoseconds(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool lstatPath(const QString &path, struct stat *st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// Closes a descriptor or directory on every way out.
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        throw VaultError(QStringLiteral("Could not list the folder %1: %2").arg(folder, reason(errno)));
+    const int dirFd = ::dirfd(dir);
+    QList<Entry> entries;
+    errno = 0;
+    while (const dirent *d = ::readdir(dir)) {
+        const char *raw = d->d_name;
+        const size_t length = std::strlen(raw);
+        if (raw[0] == '.' || length <= 8 || std::memcmp(raw + length - 8, ".tessaly", 8) != 0)
+            continue;
+        if (d->d_type != DT_UNKNOWN && d->d_type != DT_REG)
+            continue;
+        struct stat st;
+        if (::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const std::optional<QString> decoded = decodeUtf8(QByteArray(raw, qsizetype(length)));
+        if (!decoded)
+            continue;
+        const QString &name = *decoded;
+        entries.push_back(
+            Entry{name, folder + QLatin1Char('/') + name, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size)});
+    }
+    const int listError = errno;
+    ::closedir(dir);
+    if (listError != 0)
+        throw VaultError(QStringLiteral("Could not list the folder %1: %2").arg(folder, reason(listError)));
+    return entries;
+}
+
+std::optional<qint64> VaultFileSystem::modificationTime(const QString &path)
+{
+    struct stat st;
+    if (!lstatPath(path, &st) || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return nanoseconds(st);
+}
+
+std::optional<VaultFileSystem::Entry> VaultFileSystem::regularFileEntry(const QString &path)
+{
+    struct stat st;
+    if (!lstatPath(path, &st) || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return Entry{path.mid(slash + 1), path, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size)};
+}
+
+std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    FdCloser closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    return bytes;
+}
+
+std::optional<QString> VaultFileSystem::decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void VaultFileSystem::writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    struct stat st;
+    if (lstatPath(path, &st) && !S_ISREG(st.st_mode))
+        throw VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(path));
+    QSaveFile file(path);
+    // Only the rename makes the new content visible, so a crash leaves the old file whole.
+    if (!file.open(QIODevice::WriteOnly))
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString message = file.errorString();
+        file.cancelWriting();
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, message));
+    }
+    if (!file.commit())
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+}
+
+bool VaultFileSystem::exists(const QString &path)
+{
+    struct stat st;
+    return lstatPath(path, &st);
+}
+
+bool VaultFileSystem::isRegularFile(const QString &path)
+{
+    struct stat st;
+    return lstatPath(path, &st) && S_ISREG(st.st_mode);
+}
+
+bool VaultFileSystem::isSameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return lstatPath(a, &sa) && lstatPath(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void VaultFileSystem::move(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw VaultError(QStringLiteral("Could not move %1 to %2: %3").arg(from, to, reason(errno)));
+}
+
+void VaultFileSystem::remove(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        throw VaultError(QStringLiteral("Could not remove %1: %2").arg(path, reason(errno)));
+}
+
+void VaultFileSystem::makeDirectory(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return;
+        throw VaultError(QStringLiteral("Could not create the folder %1: %2").arg(path, reason(EEXIST)));
+    }
+    const int parentEnd = int(path.lastIndexOf(QLatin1Char('/')));
+    if (parentEnd > 0)
+        makeDirectory(path.left(parentEnd));
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+        throw VaultError(QStringLiteral("Could not create the folder %1: %2").arg(path, reason(errno)));
+}
+
+} // namespace tessaly

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <limits>
+#include <optional>
+
+namespace tessaly {
+
+// The few file-system steps the vault needs, done so that a symbolic link or
+// anything else that is not a regular file is never listed, read or written:
+// a link planted in a synced folder must not make the program read or
+// overwrite a file outside the vault. Failures throw VaultError.
+class VaultFileSystem {
+public:
+    // Modification times are nanoseconds since the epoch, as precise as the
+    // file system keeps them; distantPast stands for a time that could not be read.
+    static constexpr qint64 distantPast = std::numeric_limits<qint64>::min();
+
+    struct Entry {
+        QString name; // file name with its extension
+        QString path; // folder + "/" + name
+        qint64 modified = distantPast;
+        quint64 inode = 0;
+        qint64 size = 0;
+    };
+
+    // The regular files directly in the folder whose name ends in exactly
+    // ".tessaly" and does not begin with "." (hidden), in the order the file
+    // system lists them. Names that are not UTF-8 are skipped: no title can
+    // give them. Throws when the folder cannot be listed.
+    static QList<Entry> listNoteFiles(const QString &folder);
+
+    // The modification time of a regular file; none for anything else.
+    static std::optional<qint64> modificationTime(const QString &path);
+    // The same stamp as the listing gives, for one regular file.
+    static std::optional<Entry> regularFileEntry(const QString &path);
+
+    // The bytes of a regular file, never following a link; none when it
+    // cannot be read.
+    static std::optional<QByteArray> readRegularFile(const QString &path);
+
+    // The bytes as UTF-8 text; none when they are not valid UTF-8 (a
+    // sequence cut off at the end included).
+    static std::optional<QString> decodeUtf8(const QByteArray &bytes);
+
+    // Replaces the file in one step (a reader sees the old or the new bytes).
+    // Refuses a target that exists and is not a regular file.
+    static void writeAtomically(const QString &path, const QByteArray &bytes);
+
+    // Anything at the path, a dangling link included.
+    static bool exists(const QString &path);
+    static bool isRegularFile(const QString &path);
+    // Whether two paths name one file (one inode), as names that differ only
+    // in letter case do on a volume that ignores case.
+    static bool isSameFile(const QString &a, const QString &b);
+
+    static void move(const QString &from, const QString &to);
+    static void remove(const QString &path);
+    // Creates the folder and those above it; an existing folder is fine.
+    static void makeDirectory(const QString &path);
+};
+
+} // namespace tessaly

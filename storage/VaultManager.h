@@ -1,0 +1,111 @@
+#pragma once
+
+#include "NoteMeta.h"
+#include "VaultSettings.h"
+#include "WriteEchoTracker.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+namespace tessaly {
+
+// Carries out every change the program makes to a vault folder: the folder
+// layout, note files named from their titles, metadata and settings files,
+// renames and the vault's own trash. A note is addressed by its title; the
+// manager keeps no table of notes.
+//
+// Every operation throws VaultError at the first failing step and leaves the
+// steps before it done. Nothing here follows a symbolic link or replaces
+// anything that is not a regular file, and no operation removes or
+// overwrites the note file of another note.
+//
+// No lock of its own: each operation is a short sequence of file-system
+// calls, and the echo tracker locks for itself.
+class VaultManager {
+public:
+    struct NoteFile {
+        QString title; // the file name without ".tessaly"
+        QString path;
+        qint64 modified; // VaultFileSystem time
+        QUrl url() const { return QUrl::fromLocalFile(path); }
+    };
+
+    VaultManager(const QString &vaultPath, std::shared_ptr<WriteEchoTracker> echoTracker);
+
+    QString vaultPath() const { return m_vaultPath; }
+    QUrl vaultURL() const { return QUrl::fromLocalFile(m_vaultPath); }
+    const std::shared_ptr<WriteEchoTracker> &echoTracker() const { return m_echoTracker; }
+
+    // The file name (without extension) for a title: ":", "/", "\", control
+    // and format characters and line breaks become "-", runs of "-" collapse,
+    // blanks and "-" are trimmed from both ends, then leading dots removed;
+    // empty gives "Untitled"; cut by whole characters to at most 245 UTF-8
+    // bytes, so that every vault file of the note (up to ".meta.json" added)
+    // fits the file system's 255-byte limit on a name.
+    static QString fileName(const QString &title);
+    static constexpr qsizetype maxFileNameBytes = 245;
+
+    // The title a note can take without sharing its vault file with another
+    // live note: the title itself when its file name is not taken, else the
+    // first of "Title (2)", "Title (3)", ... whose file name is free. The title
+    // is shortened where the number would not fit in a file name. Every path
+    // that gives a note a title (creating, renaming, restoring, migrating)
+    // goes through this, so that two live notes never write one file.
+    static QString uniqueTitle(const QString &title, const QSet<QString> &fileNamesOfOtherNotes);
+
+    QString noteFilePath(const QString &title) const;
+    QString metaFilePath(const QString &title) const;
+    QString settingsFilePath() const;
+    QString sideFolderPath() const; // ".tessaly"
+    QString trashedNoteFilePath(const QString &title) const;
+    QString trashedMetaFilePath(const QString &title) const;
+
+    // Creates ".tessaly", ".tessaly/meta", "media" and ".tessaly/trash". The
+    // vault folder itself must exist: an unmounted drive is not recreated.
+    void ensureDirectories();
+    // Whether ensureDirectories had to create ".tessaly": a vault that has
+    // never been filled, or one whose content is not there (yet).
+    bool createdSideFolder() const { return m_createdSideFolder; }
+
+    // Writes the note file and records the write in the echo tracker. An
+    // existing file that does not hold UTF-8 text is left as it is (its bytes
+    // would be lost) and the write throws.
+    void writeNote(const QString &title, const QString &content);
+    // Renames the note's file. Does nothing when there is no file or both
+    // titles give one name; throws when the new name is another file's.
+    void renameNoteFile(const QString &oldTitle, const QString &newTitle);
+    // Renames the metadata file. A metadata file already under the new name
+    // is replaced, unless a note file of the old title is still there
+    // beside one of the new title: then the new name is another note's.
+    void renameMetaFile(const QString &oldTitle, const QString &newTitle);
+    void writeSettings(const VaultSettings &settings);
+    // Writes a non-default meta; a default one removes the file.
+    void writeMeta(const QString &title, const NoteMeta &meta);
+    // Moves the note file and the metadata file into the vault's trash,
+    // replacing older trashed files of the same name.
+    void moveToTrash(const QString &title);
+    // Moves them back, under the file name of restoredTitle (the title the
+    // note is restored with, see uniqueTitle). Throws instead of replacing a
+    // note file that is there.
+    void restoreFromTrash(const QString &title);
+    void restoreFromTrash(const QString &title, const QString &restoredTitle);
+    void deleteFromTrash(const QString &title);
+
+    // The regular "*.tessaly" files at the top of the vault, in the file
+    // system's order. Throws when the folder cannot be listed.
+    QList<NoteFile> listNoteFiles() const;
+
+private:
+    void moveReplacingOrphan(const QString &from, const QString &to, bool replaceExisting);
+
+    const QString m_vaultPath;
+    const std::shared_ptr<WriteEchoTracker> m_echoTracker;
+    std::atomic<bool> m_createdSideFolder = false;
+};
+
+} // namespace tessaly

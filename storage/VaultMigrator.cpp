@@ -1,0 +1,263 @@
+#include "VaultMigrator.h"
+
+#include "AppDatabase.h"
+#include "MediaLibrary.h"
+#include "NoteMeta.h"
+#include "SyncEngine.h"
+#include "VaultError.h"
+#include "VaultFileSystem.h"
+#include "VaultManager.h"
+#include "VaultSettings.h"
+
+#include "TessalyCore/PrefixMapping.h"
+#include "platform/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace tessaly {
+
+namespace {
+
+// A file must be newer than its note by more than this to replace its text.
+constexpr qint64 newerThresholdNs = 2'000'000'000;
+
+// Items derived outside the editor use the default prefixes, no disabled
+// kinds, and blocks and inline formatting on; the editor derives them again
+// with the user's settings when the note is next synced there.
+QList<NoteItem> deriveItems(qint64 noteId, const QString &text)
+{
+    SyncEngine engine(PrefixMapping::defaults());
+    return engine.sync(noteId, text, {}, false, false).items;
+}
+
+NoteMeta metaOf(const Note &note)
+{
+    return NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
+}
+
+// The text of a vault file, or none (logged) when it cannot be read or is
+// not UTF-8: importing it would replace its bytes at the note's next write.
+std::optional<QString> readNoteText(const QString &path)
+{
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    if (!bytes) {
+        qCWarning(log::vault, "Skipped vault file that could not be read: %s", qPrintable(path));
+        return std::nullopt;
+    }
+    std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+    if (!text)
+        qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
+    return text;
+}
+
+} // namespace
+
+VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, AppDatabase &database)
+{
+    const QList<VaultManager::NoteFile> files = vault.listNoteFiles();
+    const QList<Note> notes = database.fetchAllNotes();
+
+    // Where several live notes share a file name, the last in list order is kept.
+    QHash<QString, Note> noteByFileName;
+    noteByFileName.reserve(notes.size());
+    for (const Note &note : notes)
+        noteByFileName.insert(VaultManager::fileName(note.title), note);
+
+    ReconcileResult result;
+    QSet<QString> seen;
+    seen.reserve(files.size());
+    for (const VaultManager::NoteFile &file : files) {
+        seen.insert(file.title);
+        const auto paired = noteByFileName.constFind(file.title);
+        if (paired != noteByFileName.cend()) {
+            Note note = paired.value();
+            bool textChanged = false;
+            const qint64 noteUpdatedNs = note.updatedAt.toMSecsSinceEpoch() * 1'000'000;
+            if (file.modified != VaultFileSystem::distantPast && file.modified > noteUpdatedNs + newerThresholdNs) {
+                if (const std::optional<QString> text = readNoteText(file.path)) {
+                    note.rawText = *text;
+                    textChanged = true;
+                }
+            }
+            // The flags travel in the metadata file; createdAt is never copied
+            // onto a note that exists.
+            const NoteMeta meta = NoteMeta::readFile(vault.metaFilePath(note.title));
+            const bool flagsChanged =
+                meta.isPinned != note.isPinned || meta.ttlEnabled != note.ttlEnabled || meta.ttlDays != note.ttlDays;
+            note.isPinned = meta.isPinned;
+            note.ttlEnabled = meta.ttlEnabled;
+            note.ttlDays = meta.ttlDays;
+            if (textChanged) {
+                database.saveNoteWithItems(note, deriveItems(*note.id, note.rawText));
+                ++result.updated;
+            } else if (flagsChanged) {
+                database.saveNote(note);
+            }
+            continue;
+        }
+
+        // A new file. Its name must be the one the vault gives its title, or
+        // the note's next write would go to another file and this one would
+        // come back as a second note at every reconcile.
+        QString path = file.path;
+        const QString ownName = VaultManager::fileName(file.title);
+        if (ownName != file.title) {
+            const QString target = vault.noteFilePath(file.title);
+            if (noteByFileName.contains(ownName) || VaultFileSystem::exists(target)) {
+                qCWarning(log::vault, "Skipped vault file %s: its note's file name %s is taken", qPrintable(file.path),
+                          qPrintable(ownName));
+                continue;
+            }
+            try {
+                VaultFileSystem::move(file.path, target);
+            } catch (const VaultError &error) {
+                qCWarning(log::vault, "Skipped vault file %s: %s", qPrintable(file.path), error.what());
+                continue;
+            }
+            path = target;
+            seen.insert(ownName);
+        }
+        const std::optional<QString> text = readNoteText(path);
+        if (!text)
+            continue;
+        const NoteMeta meta = NoteMeta::readFile(vault.metaFilePath(file.title));
+        Note note;
+        note.uuid = Note::newUuid();
+        note.title = file.title;
+        note.rawText = *text;
+        note.createdAt = meta.createdAt;
+        note.updatedAt = meta.createdAt;
+        note.isPinned = meta.isPinned;
+        note.ttlEnabled = meta.ttlEnabled;
+        note.ttlDays = meta.ttlDays;
+        database.saveNoteWithItems(note, deriveItems(0, note.rawText));
+        noteByFileName.insert(ownName, note);
+        ++result.added;
+    }
+
+    // Live notes without a file go to the trash, where they stay restorable.
+    bool mayTrash = true;
+    if (!VaultFileSystem::exists(vault.sideFolderPath()) || vault.createdSideFolder()) {
+        mayTrash = false;
+        qCWarning(log::vault, "Vault %s has no .tessaly folder; no note is moved to the trash",
+                  qPrintable(vault.vaultPath()));
+    } else if (files.isEmpty() && !notes.isEmpty()) {
+        mayTrash = false;
+        qCWarning(log::vault, "Vault %s holds no note file; no note is moved to the trash",
+                  qPrintable(vault.vaultPath()));
+    }
+    if (mayTrash) {
+        for (const Note &note : notes) {
+            if (seen.contains(VaultManager::fileName(note.title)))
+                continue;
+            database.trashNote(*note.id, trashDays);
+            ++result.deleted;
+        }
+    }
+    return result;
+}
+
+QString VaultMigrator::uniqueTitle(const QString &title, QSet<QString> &usedFileNames, Result &result)
+{
+    QString name = title;
+    if (usedFileNames.contains(VaultManager::fileName(title))) {
+        ++result.titleCollisions;
+        name = VaultManager::uniqueTitle(title, usedFileNames);
+    }
+    usedFileNames.insert(VaultManager::fileName(name));
+    return name;
+}
+
+VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &database)
+{
+    vault.ensureDirectories();
+    const QList<Note> notes = database.fetchAllNotes();
+
+    // Files already in the vault (another machine's vault, a synced folder)
+    // are kept: their names are taken unless they hold the very same text.
+    QSet<QString> existingFiles;
+    for (const VaultManager::NoteFile &file : vault.listNoteFiles())
+        existingFiles.insert(file.title);
+
+    Result result;
+    QSet<QString> usedInPass;
+    for (Note note : notes) {
+        QString name = uniqueTitle(note.title, usedInPass, result);
+        const QString wantedFile = VaultManager::fileName(name);
+        bool alreadyThere = false;
+        if (existingFiles.contains(wantedFile)) {
+            const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(vault.noteFilePath(name));
+            alreadyThere = bytes && *bytes == note.rawText.toUtf8();
+            if (!alreadyThere) {
+                const QString kept = name;
+                name = VaultManager::uniqueTitle(name, usedInPass + existingFiles);
+                usedInPass.insert(VaultManager::fileName(name));
+                result.errors.push_back(QStringLiteral("Failed to write note '%1': the vault already holds a "
+                                                       "different file of that name, which was kept; the note "
+                                                       "was written as '%2'")
+                                            .arg(kept, name));
+            }
+        }
+        if (name != note.title) {
+            // The note takes the name of its file, or the file would come back
+            // as a second note at the next reconcile.
+            note.title = name;
+            database.saveNote(note);
+        }
+        if (!alreadyThere) {
+            try {
+                vault.writeNote(name, note.rawText);
+            } catch (const VaultError &error) {
+                result.errors.push_back(QStringLiteral("Failed to write note '%1': %2").arg(name, error.message()));
+                continue;
+            }
+        }
+        ++result.notesWritten;
+        const NoteMeta meta = metaOf(note);
+        if (meta.isNonDefault()) {
+            try {
+                vault.writeMeta(name, meta);
+                ++result.metaWritten;
+            } catch (const VaultError &error) {
+                result.errors.push_back(
+                    QStringLiteral("Failed to write meta for '%1': %2").arg(name, error.message()));
+            }
+        }
+    }
+
+    const QString mediaSource = internalMediaDirectory();
+    const QString mediaTarget = vault.vaultPath() + QStringLiteral("/media/");
+    const QFileInfoList entries =
+        QDir(mediaSource).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (!mediaFileExtensions().contains(entry.suffix().toLower()))
+            continue;
+        const QString target = mediaTarget + entry.fileName();
+        if (VaultFileSystem::exists(target))
+            continue;
+        QFile source(entry.filePath());
+        if (source.copy(target))
+            ++result.mediaCopied;
+        else
+            result.errors.push_back(
+                QStringLiteral("Failed to copy image '%1': %2").arg(entry.fileName(), source.errorString()));
+    }
+
+    vault.writeSettings(VaultSettings::fromDefaults());
+    return result;
+}
+
+QString VaultMigrator::availableTitle(AppDatabase &database, const QString &title,
+                                      std::optional<qint64> excludedNoteId)
+{
+    QSet<QString> taken;
+    for (const Note &note : database.fetchAllNotes()) {
+        if (!excludedNoteId || note.id != excludedNoteId)
+            taken.insert(VaultManager::fileName(note.title));
+    }
+    return VaultManager::uniqueTitle(title, taken);
+}
+
+} // namespace tessaly

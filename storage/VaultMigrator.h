@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessaly {
+
+class AppDatabase;
+class VaultManager;
+
+// The two bulk passes between the database and a vault folder, run on the
+// caller's thread: reconcile brings the database in line with the vault when
+// a window opens it; migrate fills a newly chosen vault from the database.
+//
+// Files and notes are paired by file name: a file belongs to the live note
+// whose VaultManager::fileName(title) is the file's base name.
+class VaultMigrator {
+public:
+    struct ReconcileResult {
+        qint64 added = 0;   // notes created from files
+        qint64 updated = 0; // notes whose text was replaced from their newer file
+        qint64 deleted = 0; // notes without a file, moved to the trash
+    };
+
+    struct Result {
+        qint64 notesWritten = 0;
+        qint64 metaWritten = 0;
+        qint64 mediaCopied = 0;
+        qint64 titleCollisions = 0;
+        QStringList errors;
+    };
+
+    // Days a note that lost its vault file stays restorable in the trash.
+    static constexpr qint64 trashDays = 30;
+
+    // Files newer than their note (by more than 2.0 s) replace its text; the
+    // metadata files' flags are copied onto the notes; other files become
+    // notes; live notes without a file go to the trash. Nothing is moved to
+    // the trash when the vault holds no note file at all or its ".tessaly"
+    // folder is missing (or had to be created by this manager): a vault
+    // that is not there (yet) is not a vault whose notes were deleted.
+    // A file that does not hold UTF-8 text is left alone, not imported.
+    // Throws VaultError when the vault cannot be listed and DatabaseError
+    // when a read or write of the database fails; writes done stay.
+    static ReconcileResult reconcile(VaultManager &vault, AppDatabase &database);
+
+    // Writes every live note, its non-default metadata, the internal media
+    // files and the vault's settings file into the vault. A note whose file
+    // name is taken, by a note before it or by a different file already in
+    // the vault, takes a numbered title, in the database too. A file already
+    // there with other content is kept and listed in errors. Throws when the
+    // folders, the notes or the settings file fail; single files go into errors.
+    static Result migrate(VaultManager &vault, AppDatabase &database);
+
+    // The name for a note in one migrate pass: its title when the title's
+    // file name is not in usedFileNames, else the first free numbered title,
+    // counted in result.titleCollisions. The name's file name is added.
+    static QString uniqueTitle(const QString &title, QSet<QString> &usedFileNames, Result &result);
+
+    // The title a note can be given (created, renamed, restored) without
+    // sharing its vault file with another live note: the title itself, or the
+    // next free "Title (2)", "Title (3)", ... The note of excludedNoteId (the
+    // one being renamed or restored) does not count. Throws DatabaseError.
+    static QString availableTitle(AppDatabase &database, const QString &title,
+                                  std::optional<qint64> excludedNoteId = std::nullopt);
+};
+
+} // namespace tessaly

@@ -1,0 +1,68 @@
+#include "WriteEchoTracker.h"
+
+#include "platform/Clock.h"
+
+#include <QCryptographicHash>
+
+namespace tessaly {
+
+WriteEchoTracker::WriteEchoTracker(const Clock &clock) : m_clock(clock) {}
+
+WriteEchoTracker::WriteEchoTracker() : WriteEchoTracker(Clock::system()) {}
+
+QString WriteEchoTracker::sha256Hex(const QByteArray &digest) { return QString::fromLatin1(digest.toHex()); }
+
+QString WriteEchoTracker::contentHash(const QByteArray &data)
+{
+    return sha256Hex(QCryptographicHash::hash(data, QCryptographicHash::Sha256));
+}
+
+void WriteEchoTracker::record(const QString &path, const QString &content)
+{
+    store(path, contentHash(content.toUtf8()));
+}
+
+void WriteEchoTracker::recordData(const QString &path, const QByteArray &data) { store(path, contentHash(data)); }
+
+bool WriteEchoTracker::isEcho(const QString &path, const QString &content)
+{
+    return matches(path, contentHash(content.toUtf8()));
+}
+
+bool WriteEchoTracker::isEchoData(const QString &path, const QByteArray &data)
+{
+    return matches(path, contentHash(data));
+}
+
+std::optional<WriteEchoTracker::Entry> WriteEchoTracker::entry(const QString &path) const
+{
+    QMutexLocker lock(&m_lock);
+    const auto it = m_entries.constFind(path);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void WriteEchoTracker::store(const QString &path, const QString &hash)
+{
+    const QDateTime now = m_clock.now();
+    QMutexLocker lock(&m_lock);
+    m_entries.insert(path, Entry{hash, now});
+}
+
+bool WriteEchoTracker::matches(const QString &path, const QString &hash)
+{
+    const QDateTime now = m_clock.now();
+    QMutexLocker lock(&m_lock);
+    const auto it = m_entries.find(path);
+    if (it == m_entries.end())
+        return false;
+    const qint64 elapsedMs = it->timestamp.msecsTo(now);
+    if (elapsedMs > qint64(echoWindowSeconds * 1000)) {
+        m_entries.erase(it);
+        return false;
+    }
+    return it->contentHash == hash;
+}
+
+} // namespace tessaly

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+class Clock;
+
+// Remembers what the program itself has just written into the vault, so that
+// the folder watcher can tell those writes from other programs' changes: a
+// changed file is an echo when it holds exactly the bytes recorded for its
+// path and the record is at most 2.0 s old (inclusive, measured on the wall
+// clock; a clock set back counts as fresh).
+//
+// Writers record only after a successful write. Shared between a window's
+// VaultManager and FileWatcher, and used from background threads too, so the
+// table is locked; hashing happens outside the lock.
+class WriteEchoTracker {
+public:
+    struct Entry {
+        QString contentHash; // SHA-256, 64 lower-case hex digits
+        QDateTime timestamp;
+    };
+
+    static constexpr double echoWindowSeconds = 2.0;
+
+    explicit WriteEchoTracker(const Clock &clock);
+    WriteEchoTracker();
+
+    void record(const QString &path, const QString &content);
+    void recordData(const QString &path, const QByteArray &data);
+    bool isEcho(const QString &path, const QString &content);
+    bool isEchoData(const QString &path, const QByteArray &data);
+
+    // The recorded entry, for tests and diagnostics.
+    std::optional<Entry> entry(const QString &path) const;
+
+    // The digest's bytes as lower-case hex, two digits each.
+    static QString sha256Hex(const QByteArray &digest);
+    static QString contentHash(const QByteArray &data);
+
+private:
+    void store(const QString &path, const QString &hash);
+    bool matches(const QString &path, const QString &hash);
+
+    const Clock &m_clock;
+    mutable QMutex m_lock;
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace tessaly

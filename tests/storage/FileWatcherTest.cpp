@@ -1,0 +1,246 @@
+#include "storage/FileWatcher.h"
+#include "storage/VaultManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+using Events = QList<FileWatcherEvent>;
+
+struct WatcherFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::shared_ptr<WriteEchoTracker> tracker = std::make_shared<WriteEchoTracker>();
+    std::unique_ptr<VaultManager> vault;
+    std::shared_ptr<FileWatcher> watcher;
+
+    void SetUp() override
+    {
+        vault = std::make_unique<VaultManager>(dir.path(), tracker);
+        vault->ensureDirectories();
+    }
+    void startWatcher(double debounce = 0.05)
+    {
+        watcher = std::make_shared<FileWatcher>(dir.path(), tracker, debounce);
+        watcher->start();
+    }
+    QString at(const QString &name) const { return dir.filePath(name); }
+    FileWatcherEvent added(const QString &title) const
+    {
+        return FileWatcherEvent::added(at(title + QStringLiteral(".tessaly")), title);
+    }
+    FileWatcherEvent modified(const QString &title) const
+    {
+        return FileWatcherEvent::modified(at(title + QStringLiteral(".tessaly")), title);
+    }
+    FileWatcherEvent deleted(const QString &title) const
+    {
+        return FileWatcherEvent::deleted(at(title + QStringLiteral(".tessaly")), title);
+    }
+    // Runs a shell command in the vault folder: another program changing it.
+    void shell(const QString &command) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_EQ(process.exitCode(), 0) << command.toStdString() << process.readAllStandardError().toStdString();
+    }
+    // The next batch, waiting for inotify and the debounce delay.
+    static Events nextBatch(QSignalSpy &spy)
+    {
+        if (spy.isEmpty() && !spy.wait(10000))
+            return {};
+        return spy.takeFirst().at(0).value<Events>();
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST_F(WatcherFixture, OtherProgramsChangesArriveAsBatches)
+{
+    writeFile(at(QStringLiteral("Existing.tessaly")), "old");
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+
+    shell(QStringLiteral("printf 'hello' > New.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("New"))}));
+
+    shell(QStringLiteral("printf 'replaced' > .part && mv .part Existing.tessaly")); // atomic replace
+    EXPECT_EQ(nextBatch(spy), Events({modified(QStringLiteral("Existing"))}));
+
+    shell(QStringLiteral("mv Existing.tessaly Renamed.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("Renamed")), deleted(QStringLiteral("Existing"))}));
+
+    // A file moved over a note keeps its own, older date: still a change.
+    shell(QStringLiteral("printf 'older' > .old && touch -d '2001-01-01' .old && mv .old New.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({modified(QStringLiteral("New"))}));
+
+    shell(QStringLiteral("rm Renamed.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({deleted(QStringLiteral("Renamed"))}));
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+TEST_F(WatcherFixture, OwnWritesAreNotReported)
+{
+    vault->writeNote(QStringLiteral("Mine"), QStringLiteral("first"));
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+
+    vault->writeNote(QStringLiteral("Mine"), QStringLiteral("second"));
+    vault->writeNote(QStringLiteral("Fresh: note"), QStringLiteral("new"));
+    vault->writeSettings(VaultSettings::defaults());
+    vault->renameNoteFile(QStringLiteral("Mine"), QStringLiteral("Mine"));
+    // Whatever batches the writes start, only the other program's file shows.
+    shell(QStringLiteral("sleep 0.2; touch Marker.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("Marker"))}));
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+TEST_F(WatcherFixture, SettingsFileChangesInEveryWay)
+{
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    const Events settingsChanged{FileWatcherEvent::settingsChanged()};
+
+    shell(QStringLiteral("printf '{}' > .tessaly/settings.json"));
+    EXPECT_EQ(nextBatch(spy), settingsChanged);
+    shell(QStringLiteral("printf '{\"a\":1}' > .tessaly/settings.json")); // in place
+    EXPECT_EQ(nextBatch(spy), settingsChanged);
+    shell(QStringLiteral("printf '{\"b\":2}' > .tessaly/new && mv .tessaly/new .tessaly/settings.json"));
+    EXPECT_EQ(nextBatch(spy), settingsChanged);
+    shell(QStringLiteral("printf '{\"c\":3}' > .tessaly/settings.json")); // in place, on the new file
+    EXPECT_EQ(nextBatch(spy), settingsChanged);
+
+    // A vanished settings file is no event.
+    shell(QStringLiteral("rm .tessaly/settings.json; sleep 0.2; touch Marker.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("Marker"))}));
+}
+
+TEST_F(WatcherFixture, BurstGivesOneBatchAfterTheDelay)
+{
+    startWatcher(0.3);
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    shell(QStringLiteral("touch a.tessaly; sleep 0.1; touch b.tessaly; sleep 0.1; touch c.tessaly"));
+    Events batch = nextBatch(spy);
+    std::sort(batch.begin(), batch.end(), [](const auto &x, const auto &y) { return x.title < y.title; });
+    EXPECT_EQ(batch, Events({added(QStringLiteral("a")), added(QStringLiteral("b")), added(QStringLiteral("c"))}));
+}
+
+TEST_F(WatcherFixture, OnlyTopLevelRegularNoteFilesCount)
+{
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    shell(QStringLiteral("touch media/pic.tessaly .tessaly/meta/x.json .tessaly/trash/y.tessaly .hidden.tessaly "
+                         "Upper.TESSALY notes.txt; mkdir Folder.tessaly; ln -s /etc/hostname Link.tessaly"));
+    shell(QStringLiteral("sleep 0.2; touch Marker.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("Marker"))}));
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+TEST_F(WatcherFixture, RescanWithoutDifferenceStaysQuiet)
+{
+    writeFile(at(QStringLiteral("Kept.tessaly")), "kept");
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    watcher->processChanges(); // files present at start are never added
+    writeFile(at(QStringLiteral("Brief.tessaly")), "there and gone");
+    QFile::remove(at(QStringLiteral("Brief.tessaly")));
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(WatcherFixture, VanishedVaultIsNotReportedAsDeletedNotes)
+{
+    writeFile(at(QStringLiteral("One.tessaly")), "1");
+    writeFile(at(QStringLiteral("Two.tessaly")), "2");
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    // An unmounted drive leaves an empty mount point behind.
+    ASSERT_TRUE(QDir(at(QStringLiteral(".tessaly"))).removeRecursively());
+    QFile::remove(at(QStringLiteral("One.tessaly")));
+    QFile::remove(at(QStringLiteral("Two.tessaly")));
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
+
+    // Back again: only real differences count.
+    vault->ensureDirectories();
+    writeFile(at(QStringLiteral("One.tessaly")), "1");
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    const Events batch = spy.takeFirst().at(0).value<Events>();
+    ASSERT_EQ(batch.size(), 2);
+    EXPECT_EQ(batch[0].kind, FileWatcherEvent::Kind::modified); // a new file where One was
+    EXPECT_EQ(batch[1], deleted(QStringLiteral("Two")));
+}
+
+TEST_F(WatcherFixture, FileThatIsNotUtf8IsLeftUnreported)
+{
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    writeFile(at(QStringLiteral("Latin.tessaly")), "caf\xe9");
+    writeFile(at(QStringLiteral("Gone.tessaly")), "\xff\xfe");
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
+
+    QFile::remove(at(QStringLiteral("Gone.tessaly"))); // never reported, so no deletion either
+    QFile::remove(at(QStringLiteral("Latin.tessaly")));
+    writeFile(at(QStringLiteral("Latin.tessaly")), "café"); // now it can be imported
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Latin"))}));
+}
+
+TEST_F(WatcherFixture, StopCancelsThePendingRescan)
+{
+    startWatcher();
+    auto witness = std::make_shared<FileWatcher>(dir.path(), tracker, 0.2);
+    witness->start();
+    QSignalSpy stopped(watcher.get(), &FileWatcher::onEvents);
+    QSignalSpy witnessed(witness.get(), &FileWatcher::onEvents);
+    writeFile(at(QStringLiteral("Late.tessaly")), "late");
+    watcher->scheduleDebounce();
+    watcher->stop();
+    ASSERT_TRUE(witnessed.wait(10000)); // the stopped watcher's delay is over too
+    EXPECT_EQ(stopped.count(), 0);
+    EXPECT_FALSE(watcher->isRunning());
+}
+
+TEST_F(WatcherFixture, DroppedWatcherStillDeliversItsPendingBatch)
+{
+    startWatcher();
+    QPointer<FileWatcher> alive(watcher.get());
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    writeFile(at(QStringLiteral("Pending.tessaly")), "x");
+    watcher->scheduleDebounce();
+    watcher.reset();
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Pending"))}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+}
+
+TEST_F(WatcherFixture, FolderThatCannotBeWatchedStaysSilent)
+{
+    auto silent = std::make_shared<FileWatcher>(at(QStringLiteral("missing")), tracker, 0.05);
+    silent->start();
+    EXPECT_TRUE(silent->isRunning());
+    silent->start(); // a second start does nothing
+    silent->stop();
+    EXPECT_FALSE(silent->isRunning());
+}

@@ -1,0 +1,348 @@
+#include "storage/AppDatabase.h"
+#include "storage/MediaLibrary.h"
+#include "storage/VaultManager.h"
+#include "storage/VaultMigrator.h"
+
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace tessaly;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+// Sets a file's modification time to `date` plus some nanoseconds.
+void setModified(const QString &path, const QDateTime &date, qint64 extraNs = 0)
+{
+    const qint64 ns = date.toMSecsSinceEpoch() * 1'000'000 + extraNs;
+    const timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000}, {ns / 1'000'000'000, ns % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+struct MigratorFixture : ::testing::Test {
+    QTemporaryDir dir;
+    // Files get the real time as their date, so the database's clock starts there.
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
+    QString vaultPath;
+    std::unique_ptr<AppDatabase> db;
+    std::shared_ptr<WriteEchoTracker> tracker = std::make_shared<WriteEchoTracker>(clock);
+    std::unique_ptr<VaultManager> vault;
+
+    void SetUp() override
+    {
+        vaultPath = dir.filePath(QStringLiteral("Vault"));
+        ASSERT_TRUE(QDir().mkpath(vaultPath + QStringLiteral("/.tessaly")));
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), clock);
+        openVault();
+    }
+    // A window's set-up: a fresh manager on a vault that has its side folder.
+    void openVault()
+    {
+        vault = std::make_unique<VaultManager>(vaultPath, tracker);
+        vault->ensureDirectories();
+    }
+    Note addNote(const QString &title, const QString &text, bool withFile = true)
+    {
+        Note note(title, clock);
+        note.rawText = text;
+        db->saveNote(note);
+        if (withFile)
+            vault->writeNote(title, text);
+        return note;
+    }
+    QString at(const QString &relative) const { return vaultPath + QLatin1Char('/') + relative; }
+    QStringList liveTitles() const
+    {
+        QStringList titles;
+        for (const Note &n : db->fetchAllNotes())
+            titles.push_back(n.title);
+        titles.sort();
+        return titles;
+    }
+};
+
+void expectCounts(const VaultMigrator::ReconcileResult &r, qint64 added, qint64 updated, qint64 deleted)
+{
+    EXPECT_EQ(r.added, added);
+    EXPECT_EQ(r.updated, updated);
+    EXPECT_EQ(r.deleted, deleted);
+}
+
+} // namespace
+
+TEST_F(MigratorFixture, EmptyVaultAndNoNotes)
+{
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+}
+
+TEST_F(MigratorFixture, FileReplacesTextOnlyWhenNewerByMoreThanTwoSeconds)
+{
+    const Note note = addNote(QStringLiteral("Plan"), QStringLiteral("+ old task"));
+    writeFile(at(QStringLiteral("Plan.tessaly")), "+ new task\n! highlight");
+    setModified(at(QStringLiteral("Plan.tessaly")), note.updatedAt.addSecs(2));
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(db->fetchNote(*note.id)->rawText, QStringLiteral("+ old task"));
+
+    setModified(at(QStringLiteral("Plan.tessaly")), note.updatedAt.addSecs(2), 1'000'000);
+    clock.advance(60);
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 1, 0);
+    const Note updated = *db->fetchNote(*note.id);
+    EXPECT_EQ(updated.rawText, QStringLiteral("+ new task\n! highlight"));
+    EXPECT_EQ(updated.updatedAt, clock.now());
+    const QList<NoteItem> items = db->fetchItems(*note.id);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].content, QStringLiteral("new task"));
+}
+
+TEST_F(MigratorFixture, MetadataFlagsAreCopiedOntoNotes)
+{
+    Note pinned = addNote(QStringLiteral("Pinned"), QStringLiteral("a"));
+    Note plain = addNote(QStringLiteral("Plain"), QStringLiteral("b"));
+    plain.isPinned = true;
+    plain.ttlDays = 3;
+    db->saveNote(plain);
+    writeFile(at(QStringLiteral(".tessaly/meta/Pinned.json")),
+              R"({"createdAt":"2020-01-01T00:00:00Z","isPinned":true,"ttlEnabled":true,"ttlDays":7})");
+    // Replaced text and a changed pin together.
+    writeFile(at(QStringLiteral("Pinned.tessaly")), "edited");
+    setModified(at(QStringLiteral("Pinned.tessaly")), clock.now().addSecs(10));
+
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 1, 0);
+    const Note p = *db->fetchNote(*pinned.id);
+    EXPECT_EQ(p.rawText, QStringLiteral("edited"));
+    EXPECT_TRUE(p.isPinned);
+    EXPECT_TRUE(p.ttlEnabled);
+    EXPECT_EQ(p.ttlDays, 7);
+    EXPECT_EQ(p.createdAt, pinned.createdAt); // never copied onto a note that exists
+    // No metadata file: the default flags.
+    const Note q = *db->fetchNote(*plain.id);
+    EXPECT_FALSE(q.isPinned);
+    EXPECT_FALSE(q.ttlDays);
+}
+
+TEST_F(MigratorFixture, NewFilesBecomeNotes)
+{
+    writeFile(at(QStringLiteral("Trip.tessaly")), "# Rome\n+ tickets");
+    writeFile(at(QStringLiteral(".tessaly/meta/Trip.json")),
+              R"({"createdAt":"2021-06-01T08:00:00Z","isPinned":true,"ttlEnabled":false})");
+    writeFile(at(QStringLiteral("Bare.tessaly")), "");
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 2, 0, 0);
+    const Note trip = *db->fetchNoteByTitle(QStringLiteral("Trip"));
+    EXPECT_EQ(trip.rawText, QStringLiteral("# Rome\n+ tickets"));
+    EXPECT_EQ(trip.createdAt, QDateTime(QDate(2021, 6, 1), QTime(8, 0), Qt::UTC));
+    EXPECT_TRUE(trip.isPinned);
+    EXPECT_EQ(trip.uuid.size(), 36);
+    EXPECT_EQ(trip.uuid, trip.uuid.toUpper());
+    EXPECT_EQ(db->fetchItems(*trip.id).size(), 2);
+    EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Bare"))->createdAt, NoteMeta::defaultMeta().createdAt);
+    // Nothing changed: a second pass finds nothing to do.
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+}
+
+TEST_F(MigratorFixture, TitlesTheFileNameRuleChangesKeepTheirNote)
+{
+    const QStringList titles = {QStringLiteral("Meeting: Monday/Tuesday"), QStringLiteral("  padded  "),
+                                QStringLiteral(". dotted"), QString(), QString(300, QChar(0x00E9)),
+                                QStringLiteral("a--b")};
+    QList<qint64> ids;
+    for (const QString &title : titles)
+        ids.push_back(*addNote(title, QStringLiteral("text of ") + title).id);
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(db->fetchAllNotes().size(), titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(db->fetchNote(ids[i])->title, titles[i]);
+
+    // An edited file reaches its own note.
+    writeFile(vault->noteFilePath(titles[0]), "edited outside");
+    setModified(vault->noteFilePath(titles[0]), clock.now().addSecs(5));
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 1, 0);
+    EXPECT_EQ(db->fetchNote(ids[0])->rawText, QStringLiteral("edited outside"));
+}
+
+TEST_F(MigratorFixture, FileNamedOtherThanItsTitleWouldGiveIsRenamedOnce)
+{
+    writeFile(at(QStringLiteral("Plan: draft.tessaly")), "draft");
+    writeFile(at(QStringLiteral("Plan\\ draft.tessaly")), "second spelling");
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 1, 0, 0);
+    EXPECT_EQ(readAll(at(QStringLiteral("Plan- draft.tessaly"))), QByteArray("draft"));
+    EXPECT_FALSE(QFile::exists(at(QStringLiteral("Plan: draft.tessaly"))));
+    // The other file would share the name: it is left as it is.
+    EXPECT_EQ(readAll(at(QStringLiteral("Plan\\ draft.tessaly"))), QByteArray("second spelling"));
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Plan: draft")}));
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(db->fetchAllNotes().size(), 1);
+}
+
+TEST_F(MigratorFixture, FilesThatAreNotUtf8OrNotRegularAreLeftAlone)
+{
+    const QByteArray latin1("caf\xe9");
+    writeFile(at(QStringLiteral("Latin.tessaly")), latin1);
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("key")), "secret");
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("key")), at(QStringLiteral("Link.tessaly"))));
+    const Note known = addNote(QStringLiteral("Known"), QStringLiteral("kept text"));
+    writeFile(at(QStringLiteral("Known.tessaly")), latin1);
+    setModified(at(QStringLiteral("Known.tessaly")), clock.now().addSecs(30));
+
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Known")}));
+    EXPECT_EQ(db->fetchNote(*known.id)->rawText, QStringLiteral("kept text"));
+    EXPECT_EQ(readAll(at(QStringLiteral("Latin.tessaly"))), latin1);
+    EXPECT_EQ(readAll(at(QStringLiteral("Known.tessaly"))), latin1);
+}
+
+TEST_F(MigratorFixture, NoteWithoutFileGoesToTheTrash)
+{
+    addNote(QStringLiteral("Stays"), QStringLiteral("1"));
+    const Note gone = addNote(QStringLiteral("Gone"), QStringLiteral("2"), false);
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 1);
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Stays")}));
+    const QList<Note> trashed = db->fetchTrashedNotes();
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_EQ(trashed[0].id, gone.id);
+    EXPECT_EQ(trashed[0].rawText, QStringLiteral("2"));
+    EXPECT_EQ(trashed[0].permanentlyDeleteAt, clock.now().addDays(30));
+}
+
+TEST_F(MigratorFixture, VaultThatIsNotThereTrashesNothing)
+{
+    addNote(QStringLiteral("One"), QStringLiteral("1"), false);
+    addNote(QStringLiteral("Two"), QStringLiteral("2"), false);
+    // No note file at all: a sync client that has not downloaded yet.
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+
+    writeFile(at(QStringLiteral("Other.tessaly")), "other");
+    ASSERT_TRUE(QDir(at(QStringLiteral(".tessaly"))).removeRecursively());
+    // No ".tessaly": reconcile alone, or after a manager had to create it.
+    VaultManager bare(vaultPath, tracker);
+    expectCounts(VaultMigrator::reconcile(bare, *db), 1, 0, 0);
+    QFile::remove(at(QStringLiteral("Other.tessaly")));
+    writeFile(at(QStringLiteral("Another.tessaly")), "another");
+    openVault();
+    EXPECT_TRUE(vault->createdSideFolder());
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 1, 0, 0);
+    EXPECT_EQ(db->fetchAllNotes().size(), 4);
+    EXPECT_TRUE(db->fetchTrashedNotes().isEmpty());
+}
+
+TEST_F(MigratorFixture, NotesSharingAFileAreBothKept)
+{
+    const Note first = addNote(QStringLiteral("Plan"), QStringLiteral("first"));
+    clock.advance(1);
+    const Note second = addNote(QStringLiteral("Plan"), QStringLiteral("second"));
+    writeFile(at(QStringLiteral("Plan.tessaly")), "from file");
+    setModified(at(QStringLiteral("Plan.tessaly")), clock.now().addSecs(10));
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 1, 0);
+    // The later of the two in list order (the less recently updated) takes the file.
+    EXPECT_EQ(db->fetchNote(*first.id)->rawText, QStringLiteral("from file"));
+    EXPECT_EQ(db->fetchNote(*second.id)->rawText, QStringLiteral("second"));
+}
+
+TEST_F(MigratorFixture, MigrateNumbersTitlesInTheDatabaseToo)
+{
+    // Notes are taken most recently updated first: the note whose own title
+    // is "Plan (2)" comes after the three "Plan" notes.
+    addNote(QStringLiteral("Plan (2)"), QStringLiteral("own title"), false);
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1);
+        addNote(QStringLiteral("Plan"), QStringLiteral("plan %1").arg(i), false);
+    }
+    const VaultMigrator::Result result = VaultMigrator::migrate(*vault, *db);
+    EXPECT_EQ(result.notesWritten, 4);
+    EXPECT_EQ(result.titleCollisions, 3);
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Plan"), QStringLiteral("Plan (2)"),
+                                         QStringLiteral("Plan (2) (2)"), QStringLiteral("Plan (3)")}));
+    for (const Note &note : db->fetchAllNotes())
+        EXPECT_EQ(readAll(vault->noteFilePath(note.title)), note.rawText.toUtf8()) << note.title.toStdString();
+    // Every file has its note: the next reconcile adds and removes nothing.
+    openVault();
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(db->fetchAllNotes().size(), 4);
+}
+
+TEST_F(MigratorFixture, MigrateKeepsFilesAlreadyInTheVault)
+{
+    writeFile(at(QStringLiteral("Plan.tessaly")), "another machine's plan");
+    writeFile(at(QStringLiteral("Same.tessaly")), "same text");
+    addNote(QStringLiteral("Plan"), QStringLiteral("this machine's plan"), false);
+    addNote(QStringLiteral("Same"), QStringLiteral("same text"), false);
+    setModified(at(QStringLiteral("Same.tessaly")), clock.now().addSecs(-100));
+
+    const VaultMigrator::Result result = VaultMigrator::migrate(*vault, *db);
+    EXPECT_EQ(result.notesWritten, 2);
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("Failed to write note 'Plan': ")));
+    EXPECT_EQ(readAll(at(QStringLiteral("Plan.tessaly"))), QByteArray("another machine's plan"));
+    EXPECT_EQ(readAll(at(QStringLiteral("Plan (2).tessaly"))), QByteArray("this machine's plan"));
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Plan (2)"), QStringLiteral("Same")}));
+    EXPECT_EQ(readAll(at(QStringLiteral("Same.tessaly"))), QByteArray("same text"));
+
+    // The kept file becomes a note of its own; nothing is lost or doubled.
+    openVault();
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 1, 0, 0);
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Plan"), QStringLiteral("Plan (2)"), QStringLiteral("Same")}));
+}
+
+TEST_F(MigratorFixture, MigrateWritesMetadataMediaAndSettings)
+{
+    Note pinned = addNote(QStringLiteral("Pinned"), QStringLiteral("p"), false);
+    pinned.isPinned = true;
+    db->saveNote(pinned);
+    addNote(QStringLiteral("Plain"), QStringLiteral("q"), false);
+    writeFile(at(QStringLiteral(".tessaly/meta/Plain.json")), "left in place");
+
+    const QString media = internalMediaDirectory();
+    writeFile(media + QStringLiteral("/photo.PNG"), "png");
+    writeFile(media + QStringLiteral("/clip.mov"), "mov");
+    writeFile(media + QStringLiteral("/notes.txt"), "txt");
+    writeFile(at(QStringLiteral("media/clip.mov")), "the vault's own clip");
+
+    const VaultMigrator::Result result = VaultMigrator::migrate(*vault, *db);
+    EXPECT_EQ(result.notesWritten, 2);
+    EXPECT_EQ(result.metaWritten, 1);
+    EXPECT_EQ(result.mediaCopied, 1);
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_TRUE(NoteMeta::readFile(at(QStringLiteral(".tessaly/meta/Pinned.json"))).isPinned);
+    EXPECT_EQ(readAll(at(QStringLiteral(".tessaly/meta/Plain.json"))), QByteArray("left in place"));
+    EXPECT_EQ(readAll(at(QStringLiteral("media/photo.PNG"))), QByteArray("png"));
+    EXPECT_EQ(readAll(at(QStringLiteral("media/clip.mov"))), QByteArray("the vault's own clip"));
+    EXPECT_FALSE(QFile::exists(at(QStringLiteral("media/notes.txt"))));
+    EXPECT_TRUE(QFile::exists(media + QStringLiteral("/photo.PNG"))); // internal storage stays
+    EXPECT_EQ(readAll(vault->settingsFilePath()), VaultSettings::fromDefaults().toJson());
+    // The writes are the program's own.
+    EXPECT_TRUE(tracker->isEcho(vault->noteFilePath(QStringLiteral("Pinned")), QStringLiteral("p")));
+    for (const char *name : {"/photo.PNG", "/clip.mov", "/notes.txt"})
+        QFile::remove(media + QLatin1String(name));
+}
+
+TEST_F(MigratorFixture, AvailableTitleAvoidsOtherNotesFiles)
+{
+    const Note plan = addNote(QStringLiteral("Plan"), QString(), false);
+    addNote(QStringLiteral("a:b"), QString(), false);
+    EXPECT_EQ(VaultMigrator::availableTitle(*db, QStringLiteral("Plan")), QStringLiteral("Plan (2)"));
+    EXPECT_EQ(VaultMigrator::availableTitle(*db, QStringLiteral("a/b")), QStringLiteral("a/b (2)"));
+    EXPECT_EQ(VaultMigrator::availableTitle(*db, QStringLiteral("Plan"), plan.id), QStringLiteral("Plan"));
+    EXPECT_EQ(VaultMigrator::availableTitle(*db, QStringLiteral("New")), QStringLiteral("New"));
+}

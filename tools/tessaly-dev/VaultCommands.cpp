@@ -1,0 +1,158 @@
+// Vault commands: the file-name rule, watching a vault folder, and the
+// reconcile and migrate passes against the database.
+
+#include "DevCommand.h"
+
+#include "storage/AppDatabase.h"
+#include "storage/DatabaseError.h"
+#include "storage/FileWatcher.h"
+#include "storage/VaultError.h"
+#include "storage/VaultManager.h"
+#include "storage/VaultMigrator.h"
+
+#include "TessalyCore/JsonWriter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace tessaly;
+using namespace tessaly::dev;
+
+namespace {
+
+int fileNameCommand(Args &args)
+{
+    args.finish();
+    QString text = readStdinText();
+    if (text.isEmpty())
+        return 0;
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        writeLine(VaultManager::fileName(line));
+    return 0;
+}
+
+QString existingFolder(Args &args)
+{
+    const QString folder = args.positional(QStringLiteral("DIR"));
+    if (!QFileInfo(folder).isDir())
+        throw UsageError(QStringLiteral("not a folder: %1").arg(folder));
+    return QFileInfo(folder).absoluteFilePath();
+}
+
+QString eventsJson(const QList<FileWatcherEvent> &events)
+{
+    QStringList objects;
+    for (const FileWatcherEvent &event : events) {
+        JsonWriter object;
+        object.add(QStringLiteral("event"), event.kindName());
+        if (event.kind != FileWatcherEvent::Kind::settingsChanged)
+            object.add(QStringLiteral("title"), event.title).add(QStringLiteral("path"), event.path);
+        objects.push_back(object.toString());
+    }
+    return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// Prints each batch of outside changes as one JSON line. "watching" on
+// standard error tells that the first scan is taken.
+int vaultWatchCommand(Args &args)
+{
+    const std::optional<QString> secondsText = args.option(QStringLiteral("--seconds"));
+    const QString folder = existingFolder(args);
+    args.finish();
+    double seconds = -1;
+    if (secondsText) {
+        bool ok = false;
+        seconds = secondsText->toDouble(&ok); // QString::toDouble ignores the locale
+        if (!ok || seconds < 0)
+            throw UsageError(QStringLiteral("--seconds needs a number of seconds"));
+    }
+    auto watcher = std::make_shared<FileWatcher>(folder, std::make_shared<WriteEchoTracker>());
+    QObject::connect(watcher.get(), &FileWatcher::onEvents, [](const QList<FileWatcherEvent> &events) {
+        writeLine(eventsJson(events));
+        std::fflush(stdout);
+    });
+    watcher->start();
+    std::fputs("watching\n", stderr);
+    std::fflush(stderr);
+    if (seconds >= 0)
+        QTimer::singleShot(int(seconds * 1000), QCoreApplication::instance(), &QCoreApplication::quit);
+    const int status = QCoreApplication::exec();
+    watcher->stop();
+    return status;
+}
+
+// A failed pass: the message on standard error, status 1.
+int reportFailure(const char *command, const QString &message)
+{
+    std::fprintf(stderr, "tessaly-dev %s: %s\n", command, qPrintable(message));
+    return 1;
+}
+
+// The window's set-up: folders (a failure is ignored), then reconcile
+// against the database in the data folder.
+int vaultReconcileCommand(Args &args)
+{
+    const QString folder = existingFolder(args);
+    args.finish();
+    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    try {
+        vault.ensureDirectories();
+    } catch (const VaultError &) {
+    }
+    try {
+        const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(vault, AppDatabase::shared());
+        writeLine(JsonWriter()
+                      .add(QStringLiteral("added"), result.added)
+                      .add(QStringLiteral("updated"), result.updated)
+                      .add(QStringLiteral("deleted"), result.deleted)
+                      .toString());
+    } catch (const VaultError &error) {
+        return reportFailure("vault-reconcile", error.message());
+    } catch (const DatabaseError &error) {
+        return reportFailure("vault-reconcile", error.description());
+    }
+    return 0;
+}
+
+int vaultMigrateCommand(Args &args)
+{
+    const QString folder = existingFolder(args);
+    args.finish();
+    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    try {
+        const VaultMigrator::Result result = VaultMigrator::migrate(vault, AppDatabase::shared());
+        writeLine(JsonWriter()
+                      .add(QStringLiteral("notesWritten"), result.notesWritten)
+                      .add(QStringLiteral("metaWritten"), result.metaWritten)
+                      .add(QStringLiteral("mediaCopied"), result.mediaCopied)
+                      .add(QStringLiteral("titleCollisions"), result.titleCollisions)
+                      .addRaw(QStringLiteral("errors"), JsonWriter::array(result.errors))
+                      .toString());
+    } catch (const VaultError &error) {
+        return reportFailure("vault-migrate", error.message());
+    } catch (const DatabaseError &error) {
+        return reportFailure("vault-migrate", error.description());
+    }
+    return 0;
+}
+
+const CommandRegistrar registrar{
+    {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
+     fileNameCommand},
+    {QStringLiteral("vault-watch"),
+     QStringLiteral("vault-watch DIR [--seconds N]  (each batch of outside changes as one JSON line)"),
+     vaultWatchCommand},
+    {QStringLiteral("vault-reconcile"),
+     QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
+     vaultReconcileCommand},
+    {QStringLiteral("vault-migrate"),
+     QStringLiteral("vault-migrate DIR  (fill the vault from the database; prints the counts and errors)"),
+     vaultMigrateCommand},
+};
+
+} // namespace
