@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -54,16 +55,32 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double timeMs(const std::function<void()> &run, int rounds = 9)
+double threadCpuMs()
 {
-    std::vector<double> times;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Median wall time of a few rounds; the median processor time of the same
+// rounds is kept too, since it tells more on a machine busy with other work.
+// (Waiting for the disk shows in wall time only.)
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+Timing timeMs(const std::function<void()> &run, int rounds = 9)
+{
+    std::vector<double> times, cpu;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         run();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
-    return median(times);
+    return {median(times), median(cpu)};
 }
 
 void check(int rc, sqlite3 *db)
@@ -76,13 +93,13 @@ void check(int rc, sqlite3 *db)
 
 // The floor: delete and re-insert the rows with one prepared statement in
 // one transaction, straight on the C API.
-double floorMs(const QString &path, qint64 noteId, const QList<NoteItem> &items)
+Timing floorMs(const QString &path, qint64 noteId, const QList<NoteItem> &items)
 {
     sqlite3 *db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
     for (const char *pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"})
         check(sqlite3_exec(db, pragma, nullptr, nullptr, nullptr), db);
-    const double ms = timeMs([&] {
+    const Timing ms = timeMs([&] {
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         sqlite3_stmt *del = nullptr;
         check(sqlite3_prepare_v2(db, "DELETE FROM noteItem WHERE noteId = ?", -1, &del, nullptr), db);
@@ -139,8 +156,7 @@ int main(int argc, char **argv)
     const QString text = generatedNote(5000);
 
     // Sync and store: parse, block grouping, matching, hash, one write.
-    double parseOnly = 0, groupOnly = 0, tokenizeOnly = 0;
-    double syncStore = 0, floor = 0, unchangedSync = 0, unchangedSave = 0, syncOnly = 0, fetchItems = 0;
+    Timing parseOnly, groupOnly, tokenizeOnly, syncStore, floor, unchangedSync, unchangedSave, syncOnly, fetchItems;
     qsizetype itemCount = 0;
     {
         AppDatabase db(dir.filePath(QStringLiteral("sync.sqlite")));
@@ -183,7 +199,7 @@ int main(int argc, char **argv)
     }
 
     // fetchAllNotes over 10,000 notes of about 5 KB each.
-    double fetchAll = 0;
+    Timing fetchAll;
     {
         AppDatabase db(dir.filePath(QStringLiteral("notes.sqlite")));
         const QString body = generatedNote(120).left(5000);
@@ -200,17 +216,20 @@ int main(int argc, char **argv)
         fetchAll = timeMs([&] { db.fetchAllNotes(); }, 5);
     }
 
+    auto line = [](const char *what, Timing t, const char *note = "") {
+        std::printf("%-44s %8.2f ms wall %8.2f ms cpu  %s\n", what, t.wall, t.cpu, note);
+    };
     std::printf("note: 5000 lines, %lld items\n", static_cast<long long>(itemCount));
-    std::printf("sync only (parse, group, match, hash)      %8.2f ms\n", syncOnly);
-    std::printf("  of which parse                           %8.2f ms\n", parseOnly);
-    std::printf("  of which block grouping                  %8.2f ms\n", groupOnly);
-    std::printf("  of which display text + tokens           %8.2f ms\n", tokenizeOnly);
-    std::printf("floor: plain prepared insert, one commit   %8.2f ms\n", floor);
-    std::printf("sync + saveNoteWithItems                   %8.2f ms  (%.2fx the floor; target <= 3x)\n", syncStore,
-                syncStore / floor);
-    std::printf("second sync, unchanged text                %8.2f ms  (target < 10 ms)\n", unchangedSync);
-    std::printf("second sync, unchanged, + saveNote         %8.2f ms\n", unchangedSave);
-    std::printf("fetchItems, %lld items                    %8.2f ms\n", static_cast<long long>(itemCount), fetchItems);
-    std::printf("fetchAllNotes, 10000 notes of 5 KB         %8.2f ms\n", fetchAll);
+    line("sync only (parse, group, match, hash)", syncOnly);
+    line("  of which parse", parseOnly);
+    line("  of which block grouping", groupOnly);
+    line("  of which display text + tokens, all items", tokenizeOnly);
+    line("floor: plain prepared insert, one commit", floor);
+    line("sync + saveNoteWithItems", syncStore, "(target <= 3x the floor)");
+    std::printf("  ratio to the floor: %.2fx wall\n", syncStore.wall / floor.wall);
+    line("second sync, unchanged text", unchangedSync, "(target < 10 ms)");
+    line("second sync, unchanged, + saveNote", unchangedSave);
+    line("fetchItems", fetchItems);
+    line("fetchAllNotes, 10000 notes of 5 KB", fetchAll);
     return 0;
 }

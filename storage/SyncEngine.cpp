@@ -38,7 +38,7 @@ struct TokenIndex {
     std::vector<size_t> holdersBefore; // one more entry than words
 };
 
-std::u16string_view view(const QString &s) { return {reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())}; }
+std::u16string_view view(const QString &s) { return {reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size())}; }
 
 struct NamedCandidate {
     QString name;
