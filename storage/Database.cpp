@@ -88,7 +88,10 @@ Database::Database(const QString &path)
 {
     sqlite3 *handle = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The gate already lets one access in at a time, so SQLite's own
+    // per-call locking would only add cost.
+    const int rc = sqlite3_open_v2(utf8.constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const DatabaseError error = DatabaseError::fromConnection(handle, rc);
         sqlite3_close_v2(handle);

@@ -4,6 +4,8 @@
 #include "Hasher.h"
 #include "Row.h"
 
+#include <array>
+
 namespace tessaly {
 
 NoteItem NoteItem::fromRow(const Row &row)
@@ -32,9 +34,20 @@ NoteItem NoteItem::fromRow(const Row &row)
     return item;
 }
 
+const QString &NoteItem::storedType(ItemType type)
+{
+    static const auto names = [] {
+        std::array<QString, ItemType::count> table;
+        for (ItemType t : ItemType::allCases())
+            table[t.tag()] = t.rawValue();
+        return table;
+    }();
+    return names[type.tag()];
+}
+
 void NoteItem::hashContent(Hasher &hasher) const
 {
-    hasher.addText(type.rawValue());
+    hasher.addText(storedType(type));
     hasher.addText(content);
     hasher.addBool(isCompleted);
     hasher.addBool(isRemoved);

@@ -23,8 +23,8 @@ Row::Row(std::shared_ptr<const Columns> columns, QList<SqlValue> values)
 
 SqlValue Row::value(const QString &name) const
 {
-    const auto it = m_columns->index.constFind(name);
-    return it == m_columns->index.constEnd() ? SqlValue() : m_values.value(*it);
+    const int i = m_columns->find(name);
+    return i < 0 ? SqlValue() : m_values[i];
 }
 
 std::optional<qint64> Row::optionalInteger(const QString &name) const
