@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -101,26 +102,34 @@ void FileWatcher::scheduleDebounce()
     });
 }
 
-FileWatcher::Snapshot FileWatcher::takeSnapshot() const
+FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(nullptr); }
+
+FileWatcher::Snapshot FileWatcher::scan(bool *away) const
 {
     Snapshot snapshot;
     bool listed = false;
-    if (VaultFileSystem::exists(m_sidePath)) {
-        try {
-            const QList<VaultFileSystem::Entry> entries = VaultFileSystem::listNoteFiles(m_vaultPath);
-            snapshot.reserve(entries.size() + 1);
-            for (const VaultFileSystem::Entry &entry : entries)
-                snapshot.insert(entry.path, stampOf(entry));
-            listed = true;
-        } catch (const VaultError &) {
-        }
+    try {
+        const QList<VaultFileSystem::Entry> entries = VaultFileSystem::listNoteFiles(m_vaultPath);
+        snapshot.reserve(entries.size() + 1);
+        for (const VaultFileSystem::Entry &entry : entries)
+            snapshot.insert(entry.path, stampOf(entry));
+        listed = true;
+    } catch (const VaultError &) {
     }
-    if (!listed) {
+    const bool hadNotes = std::any_of(m_snapshot.keyBegin(), m_snapshot.keyEnd(),
+                                      [this](const QString &path) { return !isSettingsPath(path); });
+    // A vault that cannot be listed, lost its ".tessaly" folder or holds no
+    // note file any more is taken to be away (an unmounted drive leaves an
+    // empty mount point), not emptied: its notes are not reported deleted.
+    const bool isAway = hadNotes && (!listed || !VaultFileSystem::exists(m_sidePath) || snapshot.isEmpty());
+    if (isAway) {
         for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
-            if (!isSettingsPath(it.key()))
+            if (!isSettingsPath(it.key()) && !snapshot.contains(it.key()))
                 snapshot.insert(it.key(), it.value());
         }
     }
+    if (away)
+        *away = isAway;
     if (const auto settings = VaultFileSystem::regularFileEntry(m_settingsPath))
         snapshot.insert(m_settingsPath, stampOf(*settings));
     return snapshot;
@@ -134,10 +143,10 @@ QString FileWatcher::titleOf(const QString &path) const
 
 void FileWatcher::processChanges()
 {
-    const bool vaultWasThere = VaultFileSystem::exists(m_sidePath);
-    const Snapshot fresh = takeSnapshot();
-    if (!vaultWasThere && !m_snapshot.isEmpty())
-        qCWarning(log::vault, "Vault folder %s is not there; its notes are kept as they are",
+    bool away = false;
+    const Snapshot fresh = scan(&away);
+    if (away)
+        qCWarning(log::vault, "Vault folder %s holds no note files now; no note is reported deleted",
                   qPrintable(m_vaultPath));
     QList<FileWatcherEvent> events;
     bool settingsChanged = false;

@@ -51,9 +51,9 @@ public:
     void stop();
 
     // The note files and the settings file as they are now. When the folder
-    // cannot be listed, or its ".tessaly" folder is gone (an unmounted
-    // drive leaves an empty mount point), the note files of the previous scan
-    // are carried over unchanged, so that a vault that vanished is not
+    // cannot be listed, its ".tessaly" folder is gone or no note file is left
+    // (an unmounted drive leaves an empty mount point), the note files of the
+    // previous scan are carried over, so that a vault that is away is not
     // reported as every note deleted.
     Snapshot takeSnapshot() const;
     // (Re)starts the delay before the next rescan.
@@ -67,6 +67,7 @@ Q_SIGNALS:
     void onEvents(const QList<tessaly::FileWatcherEvent> &events);
 
 private:
+    Snapshot scan(bool *away) const;
     void updateWatchedPaths();
     bool isSettingsPath(const QString &path) const { return path == m_settingsPath; }
     QString titleOf(const QString &path) const;

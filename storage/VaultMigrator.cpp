@@ -260,4 +260,20 @@ QString VaultMigrator::availableTitle(AppDatabase &database, const QString &titl
     return VaultManager::uniqueTitle(title, taken);
 }
 
+std::optional<Note> VaultMigrator::noteForFile(AppDatabase &database, const QString &fileTitle, bool includeTrashed)
+{
+    std::optional<Note> found;
+    for (const Note &note : database.fetchAllNotes()) {
+        if (VaultManager::fileName(note.title) == fileTitle)
+            found = note;
+    }
+    if (found || !includeTrashed)
+        return found;
+    for (const Note &note : database.fetchTrashedNotes()) {
+        if (VaultManager::fileName(note.title) == fileTitle)
+            return note;
+    }
+    return std::nullopt;
+}
+
 } // namespace tessaly

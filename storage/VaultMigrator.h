@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Note.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -66,6 +68,15 @@ public:
     // one being renamed or restored) does not count. Throws DatabaseError.
     static QString availableTitle(AppDatabase &database, const QString &title,
                                   std::optional<qint64> excludedNoteId = std::nullopt);
+
+    // The note a vault file belongs to, given the file's base name (a
+    // watcher event's title): the live note whose file name it is, as
+    // reconcile pairs them (the last in list order where several share it),
+    // else, when includeTrashed, the first such trashed note. Looking notes
+    // up by their title instead would miss every title the file-name rule
+    // changes. Throws DatabaseError.
+    static std::optional<Note> noteForFile(AppDatabase &database, const QString &fileTitle,
+                                           bool includeTrashed = true);
 };
 
 } // namespace tessaly

@@ -178,6 +178,10 @@ TEST_F(WatcherFixture, VanishedVaultIsNotReportedAsDeletedNotes)
     QFile::remove(at(QStringLiteral("Two.tessaly")));
     watcher->processChanges();
     EXPECT_EQ(spy.count(), 0);
+    // With its side folder back but still no note file: nothing deleted either.
+    vault->ensureDirectories();
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
 
     // Back again: only real differences count.
     vault->ensureDirectories();

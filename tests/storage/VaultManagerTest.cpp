@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace tessaly;
 
 namespace {
@@ -185,6 +187,15 @@ TEST_F(VaultFixture, RenamesNeverReplaceAnotherNotesFile)
     writeFile(at(QStringLiteral(".tessaly/meta/Other.json")), "other meta");
     EXPECT_THROW(vault->renameMetaFile(QStringLiteral("Old"), QStringLiteral("Other")), VaultError);
     EXPECT_EQ(readAll(at(QStringLiteral(".tessaly/meta/Other.json"))), QByteArray("other meta"));
+
+    // Two names of one file (as names differing in letter case are on a
+    // volume that ignores case): the rename must not remove the file.
+    ASSERT_EQ(::link(QFile::encodeName(at(QStringLiteral("Old.tessaly"))).constData(),
+                     QFile::encodeName(at(QStringLiteral("Same.tessaly"))).constData()),
+              0);
+    vault->renameNoteFile(QStringLiteral("Old"), QStringLiteral("Same"));
+    EXPECT_EQ(readAll(at(QStringLiteral("Same.tessaly"))), QByteArray("old text"));
+    QFile::remove(at(QStringLiteral("Same.tessaly")));
 
     vault->renameNoteFile(QStringLiteral("Old"), QStringLiteral("New"));
     writeFile(at(QStringLiteral(".tessaly/meta/New.json")), "orphan");

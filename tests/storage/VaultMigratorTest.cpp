@@ -346,3 +346,14 @@ TEST_F(MigratorFixture, AvailableTitleAvoidsOtherNotesFiles)
     EXPECT_EQ(VaultMigrator::availableTitle(*db, QStringLiteral("Plan"), plan.id), QStringLiteral("Plan"));
     EXPECT_EQ(VaultMigrator::availableTitle(*db, QStringLiteral("New")), QStringLiteral("New"));
 }
+
+TEST_F(MigratorFixture, NoteForFileFindsNotesByTheirFileName)
+{
+    const Note meeting = addNote(QStringLiteral("Meeting: Monday"), QString(), false);
+    const Note trashed = addNote(QStringLiteral("Old/plan"), QString(), false);
+    db->trashNote(*trashed.id, 30);
+    EXPECT_EQ(VaultMigrator::noteForFile(*db, QStringLiteral("Meeting- Monday"))->id, meeting.id);
+    EXPECT_FALSE(VaultMigrator::noteForFile(*db, QStringLiteral("Meeting: Monday")));
+    EXPECT_EQ(VaultMigrator::noteForFile(*db, QStringLiteral("Old-plan"))->id, trashed.id);
+    EXPECT_FALSE(VaultMigrator::noteForFile(*db, QStringLiteral("Old-plan"), false));
+}

@@ -1,0 +1,125 @@
+// Vault passes against their floor, the time to read and hash every file once:
+// reconcile of 2,000 new files and of 2,000 unchanged notes, and one watcher
+// rescan of 5,000 files. Run by hand: build/bench/bench_vault
+
+#include "storage/AppDatabase.h"
+#include "storage/FileWatcher.h"
+#include "storage/VaultFileSystem.h"
+#include "storage/VaultManager.h"
+#include "storage/VaultMigrator.h"
+#include "storage/WriteEchoTracker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tessaly;
+
+namespace {
+
+QString noteText(int i)
+{
+    QString text = QStringLiteral("# Note %1\n").arg(i);
+    for (int line = 0; line < 12; ++line)
+        text += QStringLiteral("+ task %1 of note %2 with a few words\n- task %1\n! highlight %1\nplain line %1\n")
+                    .arg(line)
+                    .arg(i);
+    return text;
+}
+
+void fillVault(const QString &folder, int count)
+{
+    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    vault.ensureDirectories();
+    for (int i = 0; i < count; ++i)
+        vault.writeNote(QStringLiteral("Note %1").arg(i), noteText(i));
+}
+
+double millis(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Reads and hashes every note file once: what any pass that looked at every
+// file's content would cost at least.
+double floorMs(const QString &folder)
+{
+    return millis([&] {
+        for (const auto &entry : VaultFileSystem::listNoteFiles(folder)) {
+            const auto bytes = VaultFileSystem::readRegularFile(entry.path);
+            (void)WriteEchoTracker::contentHash(bytes.value_or(QByteArray()));
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    // Reconcile: 2,000 new files, then the same 2,000 unchanged.
+    const QString vaultPath = dir.filePath(QStringLiteral("Vault"));
+    QDir().mkpath(vaultPath);
+    fillVault(vaultPath, 2000);
+    std::vector<double> floors;
+    for (int i = 0; i < 5; ++i)
+        floors.push_back(floorMs(vaultPath));
+    const double floor2000 = median(floors);
+
+    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")));
+    VaultManager vault(vaultPath, std::make_shared<WriteEchoTracker>());
+    vault.ensureDirectories();
+    VaultMigrator::ReconcileResult first;
+    const double newMs = millis([&] { first = VaultMigrator::reconcile(vault, db); });
+    std::vector<double> unchanged;
+    VaultMigrator::ReconcileResult again;
+    for (int i = 0; i < 5; ++i)
+        unchanged.push_back(millis([&] { again = VaultMigrator::reconcile(vault, db); }));
+    std::printf("reconcile 2000 new files:       %9.1f ms (added %lld)  floor %.1f ms  ratio %.1fx\n", newMs,
+                static_cast<long long>(first.added), floor2000, newMs / floor2000);
+    std::printf("reconcile 2000 unchanged notes: %9.1f ms (updated %lld) floor %.1f ms  ratio %.2fx\n",
+                median(unchanged), static_cast<long long>(again.updated), floor2000, median(unchanged) / floor2000);
+
+    // Watcher: one rescan of 5,000 files, without and with a changed file.
+    const QString watchPath = dir.filePath(QStringLiteral("Watched"));
+    QDir().mkpath(watchPath);
+    fillVault(watchPath, 5000);
+    floors.clear();
+    for (int i = 0; i < 5; ++i)
+        floors.push_back(floorMs(watchPath));
+    auto tracker = std::make_shared<WriteEchoTracker>();
+    auto watcher = std::make_shared<FileWatcher>(watchPath, tracker);
+    watcher->start();
+    int batches = 0;
+    QObject::connect(watcher.get(), &FileWatcher::onEvents, [&](const QList<FileWatcherEvent> &) { ++batches; });
+    std::vector<double> quiet, changed;
+    VaultManager watchedVault(watchPath, std::make_shared<WriteEchoTracker>());
+    for (int i = 0; i < 9; ++i) {
+        quiet.push_back(millis([&] { watcher->processChanges(); }));
+        watchedVault.writeNote(QStringLiteral("Note %1").arg(i), QStringLiteral("changed by another program"));
+        changed.push_back(millis([&] { watcher->processChanges(); }));
+    }
+    std::printf("rescan 5000 files, no change:   %9.2f ms  floor %.1f ms\n", median(quiet), median(floors));
+    std::printf("rescan 5000 files, one changed: %9.2f ms  (%d batches)\n", median(changed), batches);
+    watcher->stop();
+    return 0;
+}
