@@ -235,10 +235,7 @@ void EditorViewModel::performSync()
     } catch (const DatabaseError &error) {
         qCWarning(log::editorViewModel, "Sync error: %s", qUtf8Printable(error.description()));
     }
-    m_fileWriteDebouncer.debounce([self = QPointer<EditorViewModel>(this)] {
-        if (self)
-            self->writeVaultFile();
-    });
+    armVaultWrite();
     Q_EMIT syncPassFinished();
 }
 
@@ -277,26 +274,30 @@ void EditorViewModel::saveTitle()
 
 bool EditorViewModel::flush()
 {
-    const bool vaultWriteWasPending = m_fileWriteDebouncer.isPending();
+    // The sync and the title save are done below, with the title and text
+    // as they are now; the vault write, which also keeps the remembered
+    // export file, stays armed until then and runs at once.
     m_debouncer.cancel();
     m_titleDebouncer.cancel();
-    m_fileWriteDebouncer.cancel();
-    if (!m_noteId || !m_appDatabase)
+    if (!m_noteId || !m_appDatabase) {
+        m_fileWriteDebouncer.cancel();
         return true;
+    }
 
     const QString title = effectiveTitle();
     const bool titleChanged = title != m_loadedTitle;
     const bool textChanged = m_text != m_loadedText;
     bool stored = true;
-    if (titleChanged || textChanged)
+    if (titleChanged || textChanged) {
         stored = flushToDatabase(title, titleChanged, textChanged);
-    else if (!vaultWriteWasPending)
-        return true;
-    // The vault write that was waiting runs now, and so does the one a
-    // change calls for: the vault file and the remembered export file then
-    // hold the editor's text even when the program ends right after.
-    const bool written = writeVaultFile();
-    return stored && written;
+        // What changed reaches the vault now, whether or not a vault write
+        // was waiting, so that it is there even when the program ends next.
+        if (!m_fileWriteDebouncer.isPending())
+            armVaultWrite();
+    }
+    m_vaultWriteSucceeded = true;
+    m_fileWriteDebouncer.flush();
+    return stored && m_vaultWriteSucceeded;
 }
 
 bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, bool textChanged)
@@ -341,13 +342,20 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
     return true;
 }
 
-bool EditorViewModel::writeVaultFile()
+void EditorViewModel::armVaultWrite()
 {
-    const bool written = writeVaultNote();
+    m_fileWriteDebouncer.debounce([self = QPointer<EditorViewModel>(this)] {
+        if (self)
+            self->writeVaultFile();
+    });
+}
+
+void EditorViewModel::writeVaultFile()
+{
+    m_vaultWriteSucceeded = writeVaultNote();
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(m_text, *url);
     Q_EMIT vaultWriteFinished();
-    return written;
 }
 
 bool EditorViewModel::writeVaultNote()

@@ -163,8 +163,9 @@ private:
     void performSync();
     void saveTitle();
     bool flushToDatabase(const QString &title, bool titleChanged, bool textChanged);
-    // The vault write of the debounced job: vault file, then export file.
-    bool writeVaultFile();
+    void armVaultWrite();
+    // The job of the vault write: vault file, then export file.
+    void writeVaultFile();
     // The note's vault file alone, under its stored title. False when the
     // write failed (logged).
     bool writeVaultNote();
@@ -199,6 +200,8 @@ private:
     // The row's title as last read or written: the vault files' title when
     // the database cannot be read.
     std::optional<QString> m_storedTitle;
+    // Whether the last vault write stored the note file; read by flush.
+    bool m_vaultWriteSucceeded = true;
 };
 
 } // namespace tessaly

@@ -449,7 +449,16 @@ TEST_F(EditorFixture, VaultWriteAlsoRewritesTheRememberedFile)
     QFile exported(file);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), QByteArray("+ new"));
+    exported.close();
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ new"));
+
+    // Saving within the delays writes both files at once too.
+    editor->setText(QStringLiteral("+ newer"));
+    EXPECT_EQ(editor->save(), std::optional<bool>(true));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), QByteArray("+ newer"));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ newer"));
+    EXPECT_FALSE(editor->isVaultWritePending());
 }
 
 TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
