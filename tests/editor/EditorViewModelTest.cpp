@@ -321,6 +321,7 @@ TEST_F(EditorFixture, SwitchingNotesFlushesThePreviousNoteAtOnce)
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     ASSERT_TRUE(synced.wait(5000));
     EXPECT_EQ(itemContents(second), QStringList({QStringLiteral("task:two")}));
+    EXPECT_GT(row(second).updatedAt, second.updatedAt); // opening alone moves the update time
     EXPECT_EQ(row(first).rawText, QStringLiteral("+ edited"));
 }
 
