@@ -535,3 +535,25 @@ TEST_F(EditorFixture, DeletedNoteGetsNoVaultFileBack)
     EXPECT_TRUE(vaultNoteFiles().isEmpty());
     EXPECT_EQ(row(note).rawText, QStringLiteral("typed")); // kept with the note in the trash
 }
+
+TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("text"));
+    open(note);
+    breakWrites(QStringLiteral("note"));
+    editor->setNoteTitle(QStringLiteral("Renamed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isTitleSavePending(), 5000);
+    EXPECT_EQ(row(note).title, QStringLiteral("Plan"));
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
+
+    // The flush fails alike, and keeps the files where the row says.
+    EXPECT_FALSE(editor->flush());
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
+    EXPECT_EQ(editor->loadedTitle(), QStringLiteral("Plan"));
+
+    repairWrites(QStringLiteral("note"));
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(row(note).title, QStringLiteral("Renamed"));
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Renamed.tessaly")}));
+    EXPECT_EQ(vaultFile(QStringLiteral("Renamed")), QByteArray("text"));
+}
