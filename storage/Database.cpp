@@ -175,12 +175,13 @@ void Database::Core::notify(const QSet<QString> &tables)
 
 void Database::Core::schedule(const std::shared_ptr<ValueObservation::State> &state)
 {
-    if (state->scheduled.exchange(true))
-        return; // a refresh is already queued and will read the latest state
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || state->scheduled.exchange(true))
+        return; // shutting down, or a refresh is already queued and will read the latest state
     std::weak_ptr<Core> weakCore = self;
     std::weak_ptr<ValueObservation::State> weakState = state;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [weakCore, weakState] { refresh(weakCore, weakState); }, Qt::QueuedConnection);
+        app, [weakCore, weakState] { refresh(weakCore, weakState); }, Qt::QueuedConnection);
 }
 
 void Database::Core::refresh(const std::weak_ptr<Core> &weakCore,

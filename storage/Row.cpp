@@ -21,9 +21,17 @@ Row::Row(std::shared_ptr<const Columns> columns, QList<SqlValue> values)
 {
 }
 
+int Row::find(const QString &name) const
+{
+    const int i = m_next < m_columns->names.size() && m_columns->names[m_next] == name ? m_next : m_columns->find(name);
+    if (i >= 0)
+        m_next = i + 1;
+    return i;
+}
+
 SqlValue Row::value(const QString &name) const
 {
-    const int i = m_columns->find(name);
+    const int i = find(name);
     return i < 0 ? SqlValue() : m_values[i];
 }
 

@@ -35,7 +35,7 @@ public:
     Row(std::shared_ptr<const Columns> columns, QList<SqlValue> values);
 
     const QStringList &columnNames() const { return m_columns->names; }
-    bool hasColumn(const QString &name) const { return m_columns->find(name) >= 0; }
+    bool hasColumn(const QString &name) const { return find(name) >= 0; }
     // The value of the column; NULL when the row has no such column.
     SqlValue value(const QString &name) const;
     SqlValue value(int index) const { return m_values.value(index); }
@@ -53,8 +53,13 @@ public:
     QStringList stringList(const QString &name) const;
 
 private:
+    int find(const QString &name) const;
+
     std::shared_ptr<const Columns> m_columns;
     QList<SqlValue> m_values;
+    // Records read their columns mostly in table order, so the column after
+    // the last one found is tried first.
+    mutable int m_next = 0;
 };
 
 } // namespace tessaly
