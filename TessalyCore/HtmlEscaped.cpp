@@ -16,6 +16,20 @@ void appendHtmlEscaped(QString &out, QStringView text)
 {
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
+        // Copy a stretch that needs no escaping in one step.
+        qsizetype run = i;
+        while (run < size) {
+            const char16_t u = text[run].unicode();
+            if (u >= 0x80 || u == u'"' || u == u'&' || u == u'<' || u == u'>')
+                break;
+            ++run;
+        }
+        if (run > i) {
+            out += text.sliced(i, run - i);
+            i = run;
+            if (i == size)
+                break;
+        }
         // A lone surrogate is no scalar; it is written as the replacement
         // character rather than as a reference no browser accepts.
         char32_t scalar = text[i].unicode();

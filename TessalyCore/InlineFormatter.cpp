@@ -229,13 +229,39 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     return result;
 }
 
+namespace {
+
+// Most item texts hold no star, backtick or backslash; for them the stripped
+// text is the input and the HTML its escaped form, and the parse is skipped.
+bool mayHoldMarkers(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u'*' || c == u'`' || c == u'\\')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString InlineFormatter::stripMarkers(const QString &input)
 {
-    return parse(input).text;
+    return mayHoldMarkers(input) ? parse(input).text : input;
 }
 
 QString InlineFormatter::toHTML(const QString &input)
 {
+    QString html;
+    appendHTML(html, input);
+    return html;
+}
+
+void InlineFormatter::appendHTML(QString &html, const QString &input)
+{
+    if (!mayHoldMarkers(input)) {
+        appendHtmlEscaped(html, input);
+        return;
+    }
     const InlineFormatResult parsed = parse(input);
     const QString &text = parsed.text;
 
@@ -247,8 +273,10 @@ QString InlineFormatter::toHTML(const QString &input)
         if (f.range.length > 0)
             formats.push_back(f);
     }
-    if (formats.empty())
-        return htmlEscaped(text);
+    if (formats.empty()) {
+        appendHtmlEscaped(html, text);
+        return;
+    }
     std::stable_sort(formats.begin(), formats.end(), [](const InlineFormat &a, const InlineFormat &b) {
         if (a.range.location != b.range.location)
             return a.range.location < b.range.location;
@@ -268,8 +296,7 @@ QString InlineFormatter::toHTML(const QString &input)
     // looks down the stack only as far as it must.
     std::vector<int> openEnding(size_t(text.size()) + 1, 0);
     std::vector<size_t> open; // indices into formats, innermost last
-    QString html;
-    html.reserve(text.size() + text.size() / 2 + 32);
+    html.reserve(html.size() + text.size() + text.size() / 2 + 32);
     qsizetype cursor = 0;
     size_t next = 0;
     std::vector<size_t> toOpen;
@@ -308,7 +335,6 @@ QString InlineFormatter::toHTML(const QString &input)
         }
     }
     appendHtmlEscaped(html, QStringView(text).mid(cursor));
-    return html;
 }
 
 } // namespace tessaly

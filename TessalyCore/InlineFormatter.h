@@ -42,6 +42,8 @@ public:
     // Nested and crossing ranges give well-nested tags: a range that crosses
     // another one is closed and opened again around the other's boundary.
     static QString toHTML(const QString &input);
+    // toHTML appended to out, sparing a copy for callers that build a page.
+    static void appendHTML(QString &out, const QString &input);
 };
 
 QString inlineStyleName(InlineStyle style);

@@ -1,5 +1,7 @@
 #include "MarkdownToTessaly.h"
 
+#include "LineText.h"
+
 #include "ItemType.h"
 #include "PrefixMapping.h"
 
@@ -34,23 +36,7 @@ struct MarkdownToTessaly::Prefixes {
 
 namespace {
 
-// The trimming set: tab and the Unicode space separators, but no line breaks,
-// so a carriage return at the end of a line stays where it is.
-bool isTrimmable(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmable(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmable(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
+QStringView trimmed(QStringView text) { return LineText::trimmedSpacesAndTabs(text); }
 
 // Blank lines may hold line breaks too (a lone carriage return is blank).
 bool isBlank(QStringView text)

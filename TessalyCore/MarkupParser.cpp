@@ -144,6 +144,8 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
 {
     const quint32 locked = lockedMask(lockedTypes);
     QList<ParsedLine> lines;
+    // One counting pass is far cheaper than the moves of a growing list.
+    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     int lineNumber = 0;
     for (;;) {

@@ -1,5 +1,7 @@
 #include "MathText.h"
 
+#include "LineText.h"
+
 #include <QTextBoundaryFinder>
 
 namespace tessaly {
@@ -59,15 +61,7 @@ char32_t MathText::surrogatePairAt(qsizetype position) const
 
 QStringView MathText::trimmed(QStringView text)
 {
-    // Every space separator lies in the Basic Multilingual Plane, so trimming
-    // can look at UTF-16 units one by one.
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isTrimmable(text[start].unicode()))
-        ++start;
-    while (end > start && isTrimmable(text[end - 1].unicode()))
-        --end;
-    return text.sliced(start, end - start);
+    return LineText::trimmedSpacesAndTabs(text);
 }
 
 } // namespace tessaly

@@ -54,12 +54,6 @@ public:
     static bool isWhitespace(char32_t scalar) { return QChar::isSpace(scalar); }
     // The tab and the space separators: what is trimmed from both ends of a
     // text; line breaks are kept.
-    static bool isTrimmable(char32_t scalar)
-    {
-        if (scalar < 0x80)
-            return scalar == ' ' || scalar == '\t';
-        return QChar::category(scalar) == QChar::Separator_Space;
-    }
     static QStringView trimmed(QStringView text);
 
 private:

@@ -8,6 +8,7 @@
 #include "TessalyCore/DurationParser.h"
 #include "TessalyCore/HtmlEscaped.h"
 #include "TessalyCore/InlineFormatter.h"
+#include "TessalyCore/LineText.h"
 #include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/MathEvaluator.h"
 #include "TessalyCore/PrefixMapping.h"
@@ -137,21 +138,7 @@ const QString &styleSheet()
 // ---------------------------------------------------------------------------
 // Shared reading helpers.
 
-bool isTrimmable(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmable(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmable(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
+QString trimmed(const QString &text) { return LineText::trimmedSpacesAndTabs(text).toString(); }
 
 QStringList cells(const QString &row)
 {
@@ -159,38 +146,6 @@ QStringList cells(const QString &row)
     for (QString &piece : pieces)
         piece = trimmed(piece);
     return pieces;
-}
-
-// Most lines hold no marker character at all; for those the inline
-// formatter's HTML is the escaped text and its stripped text the text itself,
-// and skipping its parse saves about a tenth of a page's time (measured).
-bool mayHoldMarkers(const QString &text)
-{
-    for (QChar c : text) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('`') || c == QLatin1Char('\\'))
-            return true;
-    }
-    return false;
-}
-
-void appendInlineHtml(QString &out, const QString &text)
-{
-    if (mayHoldMarkers(text))
-        out += InlineFormatter::toHTML(text);
-    else
-        appendHtmlEscaped(out, text);
-}
-
-QString inlineHtml(const QString &text)
-{
-    QString out;
-    appendInlineHtml(out, text);
-    return out;
-}
-
-QString stripped(const QString &text)
-{
-    return mayHoldMarkers(text) ? InlineFormatter::stripMarkers(text) : text;
 }
 
 bool sameGroup(const std::optional<QString> &a, const std::optional<QString> &b)
@@ -259,7 +214,7 @@ public:
         if (item.isBlockDelimiter) {
             if (item.blockName && item.blockGroupId && !m_namedGroups.contains(*item.blockGroupId)) {
                 closeAll();
-                m_out += QLatin1String("<h3>") + inlineHtml(*item.blockName)
+                m_out += QLatin1String("<h3>") + InlineFormatter::toHTML(*item.blockName)
                     + QLatin1String("</h3>\n");
                 m_namedGroups.insert(*item.blockGroupId);
             }
@@ -339,7 +294,7 @@ private:
             m_out += QLatin1String(" style=\"margin-left: ") + QString::number(item.indentLevel * 20)
                 + QLatin1String("px\"");
         m_out += QLatin1Char('>');
-        appendInlineHtml(m_out, item.content);
+        InlineFormatter::appendHTML(m_out, item.content);
         m_out += QLatin1String("</li>\n");
     }
 
@@ -348,7 +303,7 @@ private:
         const QString &content = item.content;
         const auto wrap = [&](const char *open, const QString &text, const char *close) {
             m_out += QLatin1String(open);
-            appendInlineHtml(m_out, text);
+            InlineFormatter::appendHTML(m_out, text);
             m_out += QLatin1String(close);
         };
         switch (item.type.kind()) {
@@ -453,7 +408,7 @@ private:
             m_out += QLatin1String("<tr>");
             for (const QString &cell : cells(row)) {
                 m_out += open;
-                appendInlineHtml(m_out, cell);
+                InlineFormatter::appendHTML(m_out, cell);
                 m_out += close;
             }
             m_out += QLatin1String("</tr>\n");
@@ -635,7 +590,7 @@ private:
 
     void writeSingle(const ProcessedItem &item)
     {
-        const QString text = stripped(item.content);
+        const QString text = InlineFormatter::stripMarkers(item.content);
         const QString indent(qsizetype(std::max(0, int(item.indentLevel))) * 2, QLatin1Char(' '));
         switch (item.type.kind()) {
         case ItemType::heading:

@@ -192,7 +192,7 @@ void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem
         return;
     Statement insert = c.prepare(insertItem);
     for (const NoteItem &item : items) {
-        insert.execute({noteId, item.type.rawValue(), item.content, item.isCompleted, item.isRemoved,
+        insert.execute({noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
                         item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
                         item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
     }

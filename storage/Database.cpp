@@ -88,7 +88,10 @@ Database::Database(const QString &path)
 {
     sqlite3 *handle = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The gate already lets one access in at a time, so SQLite's own
+    // per-call locking would only add cost.
+    const int rc = sqlite3_open_v2(utf8.constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const DatabaseError error = DatabaseError::fromConnection(handle, rc);
         sqlite3_close_v2(handle);
@@ -172,12 +175,13 @@ void Database::Core::notify(const QSet<QString> &tables)
 
 void Database::Core::schedule(const std::shared_ptr<ValueObservation::State> &state)
 {
-    if (state->scheduled.exchange(true))
-        return; // a refresh is already queued and will read the latest state
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || state->scheduled.exchange(true))
+        return; // shutting down, or a refresh is already queued and will read the latest state
     std::weak_ptr<Core> weakCore = self;
     std::weak_ptr<ValueObservation::State> weakState = state;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [weakCore, weakState] { refresh(weakCore, weakState); }, Qt::QueuedConnection);
+        app, [weakCore, weakState] { refresh(weakCore, weakState); }, Qt::QueuedConnection);
 }
 
 void Database::Core::refresh(const std::weak_ptr<Core> &weakCore,

@@ -72,6 +72,8 @@ public:
             std::move(onError));
     }
 
+    // The connection and its bookkeeping, shared with queued observation
+    // jobs so that a job never outlives what it reads; internal to the layer.
     struct Core;
 
 private:

@@ -30,6 +30,15 @@ bool simpleText(const QString &text)
     return true;
 }
 
+bool isAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const QSet<QChar> &FuzzyMatcher::separators()
@@ -46,6 +55,26 @@ QStringList FuzzyMatcher::tokenize(const QString &text) const
         if (end > start)
             tokens.push_back(text.mid(start, end - start).toLower());
     };
+    if (isAscii(text)) {
+        // The common case, without a case-mapping table: only A to Z change.
+        tokens.reserve(8);
+        const QChar *data = text.constData();
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !isSeparator(data[i]) && !data[i].isSpace())
+                continue;
+            if (i > start) {
+                QString token(i - start, Qt::Uninitialized);
+                QChar *out = token.data();
+                for (qsizetype j = start; j < i; ++j) {
+                    const char16_t c = data[j].unicode();
+                    out[j - start] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+                }
+                tokens.push_back(std::move(token));
+            }
+            start = i + 1;
+        }
+        return tokens;
+    }
     if (simpleText(text)) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];

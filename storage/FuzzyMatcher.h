@@ -37,6 +37,14 @@ public:
     // either side has no tokens.
     bool matches(const QStringList &queryTokens, const QString &text) const;
 
+    // The rule under both: each query token begins a target token, in order,
+    // each target token serving at most one query token. Tokens compare as
+    // given (tokenize() has already lower-cased them).
+    static bool prefixesInOrder(const QStringList &query, const QStringList &target)
+    {
+        return inOrderPrefixMatch(query, target, false);
+    }
+
 private:
     static bool inOrderPrefixMatch(const QStringList &query, const QStringList &target, bool lowerCase);
 };

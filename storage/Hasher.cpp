@@ -36,7 +36,7 @@ void Hasher::addStringList(const QStringList &list)
 quint64 Hasher::finalize() const
 {
     static_assert(sizeof(size_t) == 8, "the change hash is 64 bits wide");
-    return qHashBits(m_input.constData(), size_t(m_input.size()), QHashSeed::globalSeed());
+    return qHashBits(m_input.data(), m_input.size(), QHashSeed::globalSeed());
 }
 
 } // namespace tessaly

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 namespace tessaly {
 
@@ -23,10 +24,12 @@ public:
     void addStringList(const QStringList &list);
 
     quint64 finalize() const;
+    // Room for that many bytes of input, for callers that know roughly.
+    void reserve(size_t bytes) { m_input.reserve(bytes); }
 
 private:
-    void addBytes(const void *data, qsizetype size) { m_input.append(static_cast<const char *>(data), size); }
-    QByteArray m_input;
+    void addBytes(const void *data, qsizetype size) { m_input.append(static_cast<const char *>(data), size_t(size)); }
+    std::string m_input;
 };
 
 } // namespace tessaly

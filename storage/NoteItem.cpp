@@ -4,6 +4,8 @@
 #include "Hasher.h"
 #include "Row.h"
 
+#include <array>
+
 namespace tessaly {
 
 NoteItem NoteItem::fromRow(const Row &row)
@@ -17,14 +19,15 @@ NoteItem NoteItem::fromRow(const Row &row)
         throw DatabaseError::decoding(QStringLiteral("column \"type\": unknown item type \"%1\"").arg(rawType));
     item.type = *type;
     item.content = row.text(QStringLiteral("content"));
+    // In table order, which is quickest to look up.
     item.isCompleted = row.boolean(QStringLiteral("isCompleted"));
-    item.isRemoved = row.boolean(QStringLiteral("isRemoved"));
     item.sectionHeading = row.optionalText(QStringLiteral("sectionHeading"));
     item.sortOrder = row.integer(QStringLiteral("sortOrder"));
     item.lineNumber = row.integer(QStringLiteral("lineNumber"));
     item.isIgnored = row.boolean(QStringLiteral("isIgnored"));
     item.isBlock = row.boolean(QStringLiteral("isBlock"));
     item.blockGroupId = row.optionalText(QStringLiteral("blockGroupId"));
+    item.isRemoved = row.boolean(QStringLiteral("isRemoved"));
     item.blockName = row.optionalText(QStringLiteral("blockName"));
     item.languageHint = row.optionalText(QStringLiteral("languageHint"));
     item.indentLevel = row.integer(QStringLiteral("indentLevel"));
@@ -32,9 +35,20 @@ NoteItem NoteItem::fromRow(const Row &row)
     return item;
 }
 
+const QString &NoteItem::storedType(ItemType type)
+{
+    static const auto names = [] {
+        std::array<QString, ItemType::count> table;
+        for (ItemType t : ItemType::allCases())
+            table[t.tag()] = t.rawValue();
+        return table;
+    }();
+    return names[type.tag()];
+}
+
 void NoteItem::hashContent(Hasher &hasher) const
 {
-    hasher.addText(type.rawValue());
+    hasher.addText(storedType(type));
     hasher.addText(content);
     hasher.addBool(isCompleted);
     hasher.addBool(isRemoved);

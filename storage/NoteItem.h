@@ -44,6 +44,10 @@ struct NoteItem {
     void hash(Hasher &hasher) const;
 
     bool operator==(const NoteItem &other) const = default;
+
+    // The kind's raw name as stored, from a table made once: hashing and
+    // storing thousands of items should not build the same 21 texts anew.
+    static const QString &storedType(ItemType type);
 };
 
 size_t qHash(const NoteItem &item, size_t seed = 0);

@@ -21,10 +21,18 @@ Row::Row(std::shared_ptr<const Columns> columns, QList<SqlValue> values)
 {
 }
 
+int Row::find(const QString &name) const
+{
+    const int i = m_next < m_columns->names.size() && m_columns->names[m_next] == name ? m_next : m_columns->find(name);
+    if (i >= 0)
+        m_next = i + 1;
+    return i;
+}
+
 SqlValue Row::value(const QString &name) const
 {
-    const auto it = m_columns->index.constFind(name);
-    return it == m_columns->index.constEnd() ? SqlValue() : m_values.value(*it);
+    const int i = find(name);
+    return i < 0 ? SqlValue() : m_values[i];
 }
 
 std::optional<qint64> Row::optionalInteger(const QString &name) const

@@ -3,13 +3,14 @@
 #include "SqlValue.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace tessaly {
 
@@ -22,13 +23,19 @@ public:
     // The column names of a statement, shared by all rows it returns.
     struct Columns {
         QStringList names;
-        QHash<QString, int> index;
+        // Views into `names`, which never change once the statement is prepared.
+        std::unordered_map<std::u16string_view, int> index;
+        int find(const QString &name) const
+        {
+            const auto it = index.find({reinterpret_cast<const char16_t *>(name.constData()), size_t(name.size())});
+            return it == index.end() ? -1 : it->second;
+        }
     };
 
     Row(std::shared_ptr<const Columns> columns, QList<SqlValue> values);
 
     const QStringList &columnNames() const { return m_columns->names; }
-    bool hasColumn(const QString &name) const { return m_columns->index.contains(name); }
+    bool hasColumn(const QString &name) const { return find(name) >= 0; }
     // The value of the column; NULL when the row has no such column.
     SqlValue value(const QString &name) const;
     SqlValue value(int index) const { return m_values.value(index); }
@@ -46,8 +53,13 @@ public:
     QStringList stringList(const QString &name) const;
 
 private:
+    int find(const QString &name) const;
+
     std::shared_ptr<const Columns> m_columns;
     QList<SqlValue> m_values;
+    // Records read their columns mostly in table order, so the column after
+    // the last one found is tried first.
+    mutable int m_next = 0;
 };
 
 } // namespace tessaly

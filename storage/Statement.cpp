@@ -32,9 +32,11 @@ Statement::Statement(Connection &connection, const QString &sql)
     for (int i = 0; i < count; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
         columns->names.push_back(name);
-        // The first of two equal names wins, as a lookup by name would expect.
-        if (!columns->index.contains(name))
-            columns->index.insert(name, i);
+    }
+    // The first of two equal names wins, as a lookup by name would expect.
+    for (int i = 0; i < count; ++i) {
+        const QString &name = columns->names[i];
+        columns->index.try_emplace({reinterpret_cast<const char16_t *>(name.constData()), size_t(name.size())}, i);
     }
     m_columns = std::move(columns);
 }

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tessaly {
 
@@ -19,11 +23,59 @@ struct Candidate {
     QStringList tokens;
 };
 
+// Every token of a kind's candidates, sorted, so that a query only tests the
+// candidates holding a token that its rarest word begins. A candidate that
+// matches must hold such a token, so the answer is the same as testing them
+// all; the editor syncs 5,000-line notes after every pause, and testing every
+// task for every completion line grows with their product.
+struct TokenIndex {
+    bool built = false;
+    // The distinct tokens, sorted, with the candidates holding each and a
+    // running count of holders. The views point into the candidates' tokens,
+    // which stay put for the whole sync.
+    std::vector<std::u16string_view> words;
+    std::vector<std::vector<int>> holders;
+    std::vector<size_t> holdersBefore; // one more entry than words
+};
+
+std::u16string_view view(const QString &s) { return {reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size())}; }
+
 struct NamedCandidate {
     QString name;
     QList<int> itemIndices;
     QStringList tokens;
 };
+
+template <typename Entry>
+void buildIndex(TokenIndex &index, const QList<Entry> &entries)
+{
+    std::unordered_map<std::u16string_view, size_t> ids;
+    std::vector<std::u16string_view> words;
+    std::vector<std::vector<int>> holders;
+    for (int i = 0; i < entries.size(); ++i) {
+        for (const QString &token : entries[i].tokens) {
+            const auto [it, added] = ids.try_emplace(view(token), words.size());
+            if (added) {
+                words.push_back(it->first);
+                holders.emplace_back();
+            }
+            std::vector<int> &list = holders[it->second];
+            if (list.empty() || list.back() != i)
+                list.push_back(i);
+        }
+    }
+    std::vector<size_t> order(words.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return words[a] < words[b]; });
+    index.holdersBefore.push_back(0);
+    for (size_t i : order) {
+        index.words.push_back(words[i]);
+        index.holdersBefore.push_back(index.holdersBefore.back() + holders[i].size());
+        index.holders.push_back(std::move(holders[i]));
+    }
+    index.built = true;
+}
 
 // The working tables of one sync, keyed by item kind so that a completion
 // line only ever looks at items of its own target kind.
@@ -44,7 +96,12 @@ public:
 private:
     QString displayText(const QString &text) const
     {
-        return m_inlineFormattingDisabled ? text : InlineFormatter::parse(text).text;
+        // Text without a marker or escape character shows as it is written.
+        if (m_inlineFormattingDisabled || std::none_of(text.begin(), text.end(), [](QChar c) {
+                return c == u'*' || c == u'`' || c == u'\\';
+            }))
+            return text;
+        return InlineFormatter::parse(text).text;
     }
     QStringList tokens(const QString &text) const { return m_matcher.tokenize(displayText(text)); }
     bool isIgnored(const ProcessedItem &e) const { return m_breakLine && e.lineNumber < *m_breakLine; }
@@ -54,9 +111,24 @@ private:
     void resolveLines(const QList<ProcessedItem> &processed);
     bool resolveCompletion(const ProcessedItem &e, const QString &query);
     bool resolveMove(const ProcessedItem &e, const QString &query, const std::optional<QString> &currentSection);
-    // The unique match among the entries that pass `keep`; -1 when none or several.
+    // The unique match among the entries that pass `keep`; -1 when none or
+    // several. With an index, only entries that can match are tested.
     template <typename Entry, typename Keep>
-    int uniqueMatch(const QString &query, const QList<Entry> &entries, Keep keep) const;
+    int uniqueMatch(const QString &query, const QList<Entry> &entries, Keep keep, TokenIndex *index = nullptr) const;
+    TokenIndex *indexOf(ItemType kind) { return &m_indexes[kind.tag()]; }
+    // The kind's candidates, tokenized on first use: most notes have no
+    // completion or move line for most kinds, and then their items are never
+    // tokenized at all. Each is tokenized at most once per sync.
+    const QList<Candidate> &candidates(ItemType kind)
+    {
+        QList<Candidate> &list = m_candidates[kind.tag()];
+        if (!m_tokenized[kind.tag()]) {
+            for (Candidate &c : list)
+                c.tokens = tokens(c.content);
+            m_tokenized[kind.tag()] = true;
+        }
+        return list;
+    }
     bool isOpenBefore(int index, int line) const
     {
         const NoteItem &i = items[index];
@@ -75,6 +147,8 @@ private:
     qint64 m_sortOrder = 0;
     std::array<QList<Candidate>, ItemType::count> m_candidates;
     std::array<QList<NamedCandidate>, ItemType::count> m_named;
+    std::array<TokenIndex, ItemType::count> m_indexes;
+    std::array<bool, ItemType::count> m_tokenized{};
     QSet<QString> m_usedBlockNames;
     QSet<int> m_usedHeadings;
 };
@@ -125,7 +199,7 @@ void SyncRun::addRegularItems(const QList<ProcessedItem> &processed)
         }
         const bool ignored = isIgnored(e);
         if (e.type != ItemType::plainText && !ignored && !e.content.isEmpty())
-            m_candidates[e.type.tag()].push_back({int(items.size()), e.content, tokens(e.content)});
+            m_candidates[e.type.tag()].push_back({int(items.size()), e.content, {}});
         NoteItem item = itemFrom(e);
         item.sectionHeading = section;
         item.isIgnored = ignored;
@@ -162,18 +236,59 @@ void SyncRun::collectNamedBlocks()
 }
 
 template <typename Entry, typename Keep>
-int SyncRun::uniqueMatch(const QString &query, const QList<Entry> &entries, Keep keep) const
+int SyncRun::uniqueMatch(const QString &query, const QList<Entry> &entries, Keep keep, TokenIndex *index) const
 {
-    QList<int> kept;
-    QList<QStringList> tokenLists;
-    for (int i = 0; i < entries.size(); ++i) {
-        if (keep(entries[i])) {
-            kept.push_back(i);
-            tokenLists.push_back(entries[i].tokens);
+    const QStringList queryTokens = m_matcher.tokenize(query);
+    if (queryTokens.isEmpty())
+        return -1;
+    int found = -1;
+    // False once a second match makes the answer ambiguous.
+    auto test = [&](int i) {
+        const Entry &entry = entries[i];
+        if (entry.tokens.isEmpty() || !keep(entry) || !FuzzyMatcher::prefixesInOrder(queryTokens, entry.tokens))
+            return true;
+        if (found >= 0)
+            return false;
+        found = i;
+        return true;
+    };
+    if (!index || entries.size() < 16) {
+        for (int i = 0; i < entries.size(); ++i) {
+            if (!test(i))
+                return -1;
+        }
+        return found;
+    }
+
+    if (!index->built)
+        buildIndex(*index, entries);
+    const auto &words = index->words;
+    auto lower = [&](std::u16string_view key) {
+        return size_t(std::lower_bound(words.begin(), words.end(), key) - words.begin());
+    };
+    // Tokens that begin with a word sort together, right from where the word
+    // itself would stand; the rarest word gives the fewest entries to test.
+    qsizetype rarest = 0;
+    size_t fewest = std::numeric_limits<size_t>::max();
+    for (qsizetype q = 0; q < queryTokens.size(); ++q) {
+        const QString bound = queryTokens[q] + QChar(0xFFFF);
+        const size_t count = index->holdersBefore[lower(view(bound))] - index->holdersBefore[lower(view(queryTokens[q]))];
+        if (count < fewest) {
+            fewest = count;
+            rarest = q;
         }
     }
-    const auto result = m_matcher.bestMatch(query, tokenLists);
-    return result.kind == MatchKind::unique ? kept[result.indices.first()] : -1;
+    const std::u16string_view word = view(queryTokens[rarest]);
+    std::vector<int> possible;
+    for (size_t w = lower(word); w < words.size() && words[w].substr(0, word.size()) == word; ++w)
+        possible.insert(possible.end(), index->holders[w].begin(), index->holders[w].end());
+    std::sort(possible.begin(), possible.end());
+    possible.erase(std::unique(possible.begin(), possible.end()), possible.end());
+    for (int i : possible) {
+        if (!test(i))
+            return -1;
+    }
+    return found;
 }
 
 void SyncRun::resolveLines(const QList<ProcessedItem> &processed)
@@ -236,8 +351,9 @@ bool SyncRun::resolveCompletion(const ProcessedItem &e, const QString &query)
         return true;
     }
 
-    const QList<Candidate> &singles = m_candidates[target.tag()];
-    const int single = uniqueMatch(query, singles, [&](const Candidate &c) { return isOpenBefore(c.itemIndex, line); });
+    const QList<Candidate> &singles = candidates(target);
+    const int single = uniqueMatch(
+        query, singles, [&](const Candidate &c) { return isOpenBefore(c.itemIndex, line); }, indexOf(target));
     if (single < 0)
         return false;
     mark(singles[single].itemIndex);
@@ -246,13 +362,14 @@ bool SyncRun::resolveCompletion(const ProcessedItem &e, const QString &query)
 
 bool SyncRun::resolveMove(const ProcessedItem &e, const QString &query, const std::optional<QString> &currentSection)
 {
-    const QList<Candidate> &headings = m_candidates[ItemType(ItemType::heading).tag()];
+    const QList<Candidate> &headings = candidates(ItemType::heading);
     const int line = e.lineNumber;
 
     std::optional<QString> destination = currentSection;
     if (e.moveDestination) {
         // Any heading may be the destination, also one further down or removed.
-        const int found = uniqueMatch(displayText(*e.moveDestination), headings, [](const Candidate &) { return true; });
+        const int found = uniqueMatch(
+            displayText(*e.moveDestination), headings, [](const Candidate &) { return true; }, indexOf(ItemType::heading));
         if (found < 0)
             return false;
         destination = headings[found].content;
@@ -261,9 +378,12 @@ bool SyncRun::resolveMove(const ProcessedItem &e, const QString &query, const st
     if (!e.completionTarget) {
         // Section move: the heading's items go under the destination and the
         // heading itself is taken out.
-        const int found = uniqueMatch(query, headings, [&](const Candidate &c) {
-            return !m_usedHeadings.contains(c.itemIndex) && items[c.itemIndex].lineNumber < line;
-        });
+        const int found = uniqueMatch(
+            query, headings,
+            [&](const Candidate &c) {
+                return !m_usedHeadings.contains(c.itemIndex) && items[c.itemIndex].lineNumber < line;
+            },
+            indexOf(ItemType::heading));
         if (found < 0)
             return false;
         const Candidate &heading = headings[found];
@@ -287,9 +407,9 @@ bool SyncRun::resolveMove(const ProcessedItem &e, const QString &query, const st
             items[i].sectionHeading = destination;
         return true;
     }
-    const QList<Candidate> &singles = m_candidates[kind];
-    const int single =
-        uniqueMatch(query, singles, [&](const Candidate &c) { return isNotRemovedBefore(c.itemIndex, line); });
+    const QList<Candidate> &singles = candidates(*e.completionTarget);
+    const int single = uniqueMatch(
+        query, singles, [&](const Candidate &c) { return isNotRemovedBefore(c.itemIndex, line); }, indexOf(*e.completionTarget));
     if (single < 0)
         return false;
     items[singles[single].itemIndex].sectionHeading = destination;
@@ -311,11 +431,13 @@ SyncEngine::Result SyncEngine::sync(qint64 noteId, const QString &text, const QS
     result.processedItems = m_blockParser.process(parsed, lockedTypes, blocksDisabled);
 
     SyncRun run(m_matcher, noteId, inlineFormattingDisabled);
+    run.items.reserve(result.processedItems.size());
     run.run(result.processedItems);
     result.items = std::move(run.items);
     result.completionResults = std::move(run.completionResults);
 
     Hasher hasher;
+    hasher.reserve(result.items.size() * 160);
     for (const NoteItem &item : result.items)
         item.hashContent(hasher);
     const quint64 hash = hasher.finalize();

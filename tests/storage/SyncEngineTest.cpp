@@ -128,3 +128,49 @@ TEST_F(SyncEngineTest, SeveralThreadsMayShareOneEngine)
 }
 
 } // namespace
+
+namespace {
+
+// Matching among many candidates goes through the engine's token index; the
+// answers must be those of testing every candidate.
+TEST(SyncEngineMatching, ManyCandidatesGiveTheSameAnswers)
+{
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("+ item %1 alpha").arg(i);
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("# Heading %1").arg(i) << QStringLiteral("+ under %1").arg(i);
+    lines << QStringLiteral("- item 7")     // unique: only "7" begins with 7
+          << QStringLiteral("- item 1")     // ambiguous: 1, 10 to 19
+          << QStringLiteral("- alpha")      // ambiguous: all forty
+          << QStringLiteral("- item 39 al") // unique
+          << QStringLiteral("- beta")       // none
+          << QStringLiteral("- 7")          // item 7 is done, so only "under 7" is open
+          << QStringLiteral("> heading 29") // section move into the current section
+          << QStringLiteral("> +under 3 | heading 12"); // "under 3" only: no "under 30" exists
+    SyncEngine engine(PrefixMapping::defaults());
+    const auto result = engine.sync(1, lines.join(QLatin1Char('\n')), {}, false, false);
+    const int first = 100; // line of the first completion
+    EXPECT_EQ(result.completionResults.value(first), true);
+    EXPECT_EQ(result.completionResults.value(first + 1), false);
+    EXPECT_EQ(result.completionResults.value(first + 2), false);
+    EXPECT_EQ(result.completionResults.value(first + 3), true);
+    EXPECT_EQ(result.completionResults.value(first + 4), false);
+    EXPECT_EQ(result.completionResults.value(first + 5), true);
+    EXPECT_EQ(result.completionResults.value(first + 6), true);
+    EXPECT_EQ(result.completionResults.value(first + 7), true);
+    QStringList completed;
+    for (const NoteItem &item : result.items) {
+        if (item.type == ItemType::task && item.isCompleted)
+            completed << item.content;
+        if (item.type == ItemType::task && item.content == QStringLiteral("under 3")) {
+            EXPECT_EQ(item.sectionHeading, QStringLiteral("Heading 12"));
+        }
+        if (item.type == ItemType::heading && item.content == QStringLiteral("Heading 29")) {
+            EXPECT_TRUE(item.isRemoved);
+        }
+    }
+    EXPECT_EQ(completed, (QStringList{"item 7 alpha", "item 39 alpha", "under 7"}));
+}
+
+} // namespace

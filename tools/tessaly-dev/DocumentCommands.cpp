@@ -2,6 +2,7 @@
 // HTML page and Markdown text, and the preview drawn to an image.
 
 #include "DevCommand.h"
+#include "MappingOption.h"
 
 #include "documents/PreviewDocumentView.h"
 
@@ -19,17 +20,6 @@
 
 namespace tessaly::dev {
 namespace {
-
-PrefixMapping mappingOption(Args &args)
-{
-    const auto text = args.option(QStringLiteral("--mapping"));
-    if (!text)
-        return PrefixMapping::defaults();
-    const auto mapping = PrefixMapping::fromRawValue(*text);
-    if (!mapping)
-        throw UsageError(QStringLiteral("--mapping is not a JSON object of strings"));
-    return *mapping;
-}
 
 // Markdown on standard input, the note text on standard output, nothing added.
 int runImportMarkdown(Args &args)

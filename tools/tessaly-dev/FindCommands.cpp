@@ -9,6 +9,7 @@
 // the replacements put into it, unless --inline-formatting-disabled.
 
 #include "DevCommand.h"
+#include "MappingOption.h"
 
 #include "TessalyCore/BlockParser.h"
 #include "TessalyCore/FindDirective.h"
@@ -21,13 +22,7 @@ namespace {
 
 int runFindApply(Args &args)
 {
-    PrefixMapping mapping = PrefixMapping::defaults();
-    if (const auto text = args.option(QStringLiteral("--mapping"))) {
-        const auto parsed = PrefixMapping::fromRawValue(*text);
-        if (!parsed)
-            throw UsageError(QStringLiteral("--mapping is not a JSON object of strings"));
-        mapping = *parsed;
-    }
+    const PrefixMapping mapping = mappingOption(args);
     const bool inlineFormattingDisabled = args.flag(QStringLiteral("--inline-formatting-disabled"));
     const bool blocksDisabled = args.flag(QStringLiteral("--blocks-disabled"));
     args.finish();

@@ -1,6 +1,7 @@
 // Commands over the prefix mapping, the line parser and block grouping.
 
 #include "DevCommand.h"
+#include "MappingOption.h"
 
 #include "TessalyCore/BlockParser.h"
 #include "TessalyCore/JsonWriter.h"
@@ -9,17 +10,6 @@
 
 namespace tessaly::dev {
 namespace {
-
-PrefixMapping mappingOption(Args &args)
-{
-    const auto text = args.option(QStringLiteral("--mapping"));
-    if (!text)
-        return PrefixMapping::defaults();
-    const auto mapping = PrefixMapping::fromRawValue(*text);
-    if (!mapping)
-        throw UsageError(QStringLiteral("--mapping is not a JSON object of strings"));
-    return *mapping;
-}
 
 // The options that parse and process share.
 struct ParseOptions {

@@ -1,0 +1,92 @@
+// The editor's part of one typed line in a 5,000-line note: after a one-line
+// edit, flush() runs the sync pass (parse, block grouping, matching, item
+// hash) and stores the row with its items in one write, then writes the vault
+// file. Reported without and with a vault; the rendered model's rebuild is
+// measured on its own. Run by hand: build/bench/bench_editor_sync
+
+#include "editor/EditorViewModel.h"
+
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "storage/VaultManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tessaly;
+
+namespace {
+
+QStringList generatedLines(int count)
+{
+    QStringList out;
+    int section = 0;
+    while (out.size() < count) {
+        out << QStringLiteral("# Section %1").arg(++section);
+        for (int i = 0; i < 12 && out.size() < count; ++i)
+            out << QStringLiteral("+ task %1 of section %2 with some words").arg(i).arg(section);
+        out << QStringLiteral("* a bullet about *this* and `that`") << QStringLiteral("! a highlight worth keeping")
+            << QStringLiteral("Plain words for context, nothing special.")
+            << QStringLiteral("- task 3 of section %1").arg(section);
+    }
+    out.resize(count);
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void run(const char *label, bool withVault)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    QDir(dir.path()).mkdir(QStringLiteral("vault"));
+    auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
+                                                std::make_shared<WriteEchoTracker>());
+    vault->ensureDirectories();
+
+    QStringList lines = generatedLines(5000);
+    Note note(QStringLiteral("Bench"));
+    note.rawText = lines.join(QLatin1Char('\n'));
+    db.saveNote(note);
+
+    EditorViewModel editor(settings);
+    editor.setAppDatabase(&db);
+    if (withVault)
+        editor.setVaultManager(vault);
+    editor.loadNote(note);
+    editor.setText(editor.text() + QStringLiteral("\n+ first"));
+    editor.flush();
+
+    std::vector<double> times;
+    for (int round = 0; round < 30; ++round) {
+        lines[2500] = QStringLiteral("+ edited line, round %1").arg(round);
+        editor.setText(lines.join(QLatin1Char('\n')));
+        QElapsedTimer timer;
+        timer.start();
+        editor.flush();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("%-34s median %7.2f ms   min %7.2f ms\n", label, median(times),
+                *std::min_element(times.begin(), times.end()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    run("one-line edit, sync and store", false);
+    run("one-line edit, sync, store, vault", true);
+    return 0;
+}

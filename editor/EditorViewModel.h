@@ -1,0 +1,207 @@
+#pragma once
+
+#include "storage/Debouncer.h"
+#include "storage/Note.h"
+#include "storage/SyncEngine.h"
+
+#include "TessalyCore/PrefixMapping.h"
+#include "TessalyCore/ProcessedItem.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+class AppDatabase;
+class Settings;
+class VaultManager;
+
+// The editing state of the note open in one main window, and the road from
+// typing to storage: 0.2 s after the last edit the whole text is synced into
+// the note row and its item rows; 2.0 s after the last sync the text is
+// mirrored into the vault file and into the file the note was last saved to;
+// 0.4 s after the last title edit the row is retitled and its vault files
+// renamed. flush() writes all of it at once, and runs by itself before
+// another note is loaded and when the application quits, so that no edit
+// waiting for its delay is lost.
+//
+// One title rule holds for every write: the title as typed, trimmed, or the
+// date title when that is blank, numbered ("Plan (2)") when its vault file
+// name is another note's or another file's. The vault file is always written
+// under the title stored in the note row, so a note never has two vault files
+// and never writes over another note's.
+//
+// Main thread only. Observers are told only of real changes.
+class EditorViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double syncDelay = 0.2;
+    static constexpr double titleSaveDelay = 0.4;
+    static constexpr double vaultWriteDelay = 2.0;
+
+    // Reads the settings ("multiLineBlocksDisabled", "inlineFormattingDisabled",
+    // "disabledPrefixes", "exportPaths") from Settings::shared() at each use.
+    explicit EditorViewModel(QObject *parent = nullptr);
+    // The same over another store (tests); it must outlive the view model.
+    explicit EditorViewModel(Settings &settings, QObject *parent = nullptr);
+    ~EditorViewModel() override;
+
+    const QString &text() const { return m_text; }
+    // A different text arms the sync pass.
+    void setText(const QString &text);
+
+    int cursorLine() const { return m_cursorLine; }
+    void setCursorLine(int line);
+
+    // From the last sync: for each completion or move line, whether it found
+    // its target; and the block-grouped items, for highlighting.
+    const QMap<int, bool> &completionResults() const { return m_completionResults; }
+    const QList<ProcessedItem> &lastProcessedItems() const { return m_lastProcessedItems; }
+
+    // Another program changed the open note's vault file (set by the window).
+    bool externallyModified() const { return m_externallyModified; }
+    void setExternallyModified(bool modified);
+
+    const QString &noteTitle() const { return m_noteTitle; }
+    // A different title arms the title save, except while a note is loading.
+    void setNoteTitle(const QString &title);
+
+    std::optional<qint64> noteId() const { return m_noteId; }
+
+    // The process-wide database; it must outlive the view model's use of it.
+    AppDatabase *appDatabase() const { return m_appDatabase; }
+    void setAppDatabase(AppDatabase *database);
+    // The window's vault; none while no vault folder is chosen.
+    const std::shared_ptr<VaultManager> &vaultManager() const { return m_vaultManager; }
+    void setVaultManager(std::shared_ptr<VaultManager> vaultManager);
+
+    const PrefixMapping &prefixMapping() const { return m_prefixMapping; }
+    // A mapping with another text form replaces the sync engine, whose
+    // remembered item hashes start empty, and arms the sync pass.
+    void setPrefixMapping(const PrefixMapping &mapping);
+
+    bool isLoadingNote() const { return m_isLoadingNote; }
+    // The title and text as last loaded or flushed (the text also as reloaded).
+    const QString &loadedTitle() const { return m_loadedTitle; }
+    const QString &loadedText() const { return m_loadedText; }
+    SyncEngine &syncEngine() const { return *m_syncEngine; }
+
+    bool blocksDisabled() const;
+    bool inlineFormattingDisabled() const;
+
+    // Arms the sync pass, for changes the text does not show (the disabled
+    // item types, closing the settings).
+    void scheduleSync();
+    bool isSyncPending() const { return m_debouncer.isPending(); }
+    bool isTitleSavePending() const { return m_titleDebouncer.isPending(); }
+    bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending(); }
+
+    // The trimmed typed title, or the date title when that is blank.
+    QString effectiveTitle() const;
+
+    // The file the open note was last saved to, if any.
+    std::optional<QUrl> exportFileURL() const;
+
+    // Shows the note, after flushing the note shown so far, and arms the sync
+    // pass even when the text is the same.
+    void loadNote(const Note &note);
+    // Writes every pending change at once: the row (and items when the text
+    // changed), the vault files and the remembered export file. False when a
+    // database or vault write failed (logged).
+    bool flush();
+    // The Save command: with a vault, flush; else, with a remembered export
+    // file, flush and write that file. True when all of it was written, false
+    // when something failed, none when there is no target (ask for a file).
+    std::optional<bool> save();
+    // "Reload": the note's vault file into the editor and the database.
+    void reloadFromVault();
+    // "Dismiss": keeps the editor's text and writes it over the vault file.
+    void dismissExternalChange();
+
+    static void recordExportPath(qint64 noteId, const QUrl &url);
+    static void recordExportPath(Settings &settings, qint64 noteId, const QUrl &url);
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
+    void cursorLineChanged(int line);
+    void completionResultsChanged();
+    void lastProcessedItemsChanged();
+    void externallyModifiedChanged(bool modified);
+    void noteTitleChanged(const QString &title);
+    void noteIdChanged();
+    void appDatabaseChanged();
+    void vaultManagerChanged();
+    void prefixMappingChanged();
+    void isLoadingNoteChanged(bool loading);
+    void loadedTitleChanged(const QString &title);
+    void loadedTextChanged(const QString &text);
+    void syncEngineChanged();
+
+    // The end of each debounced job that ran (for views and tests that follow
+    // the road of an edit).
+    void syncPassFinished();
+    void titleSaveFinished();
+    void vaultWriteFinished();
+
+private:
+    Settings &settings() const;
+
+    void setCompletionResults(const QMap<int, bool> &results);
+    void setLastProcessedItems(const QList<ProcessedItem> &items);
+    void setNoteId(std::optional<qint64> id);
+    void setLoadingNote(bool loading);
+    void setLoadedTitle(const QString &title);
+    void setLoadedText(const QString &text);
+
+    SyncEngine::Result syncText(qint64 noteId, const QString &text);
+    void performSync();
+    void saveTitle();
+    bool flushToDatabase(const QString &title, bool titleChanged, bool textChanged);
+    void armVaultWrite();
+    // The job of the vault write: vault file, then export file.
+    void writeVaultFile();
+    // The note's vault file alone, under its stored title. False when the
+    // write failed (logged).
+    bool writeVaultNote();
+    // The title the open note's vault files go by: the row's title; none when
+    // the note is gone or in the trash (writing would bring its file back).
+    std::optional<QString> vaultTitle();
+    // `title`, or the first numbered form of it whose vault file name no
+    // other live note and no other file in the vault uses.
+    QString availableTitle(const QString &title, const Note &row) const;
+    // Moves the vault files; false (logged) when the note file stayed.
+    bool renameVaultFiles(const QString &from, const QString &to);
+
+    Settings *m_settings = nullptr;
+
+    QString m_text;
+    int m_cursorLine = 0;
+    QMap<int, bool> m_completionResults;
+    QList<ProcessedItem> m_lastProcessedItems;
+    bool m_externallyModified = false;
+    QString m_noteTitle = QStringLiteral("Untitled");
+    std::optional<qint64> m_noteId;
+    AppDatabase *m_appDatabase = nullptr;
+    std::shared_ptr<VaultManager> m_vaultManager;
+    PrefixMapping m_prefixMapping = PrefixMapping::defaults();
+    Debouncer m_debouncer{syncDelay};
+    Debouncer m_titleDebouncer{titleSaveDelay};
+    Debouncer m_fileWriteDebouncer{vaultWriteDelay};
+    bool m_isLoadingNote = false;
+    QString m_loadedTitle;
+    QString m_loadedText;
+    std::unique_ptr<SyncEngine> m_syncEngine;
+    // The row's title as last read or written: the vault files' title when
+    // the database cannot be read.
+    std::optional<QString> m_storedTitle;
+    // Whether the last vault write stored the note file; read by flush.
+    bool m_vaultWriteSucceeded = true;
+};
+
+} // namespace tessaly

@@ -1,0 +1,559 @@
+#include "editor/EditorViewModel.h"
+
+#include "browser/DefaultNoteTitle.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "storage/FileWatcher.h"
+#include "storage/VaultManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+using Events = QList<FileWatcherEvent>;
+
+struct EditorFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<AppDatabase> db;
+    std::shared_ptr<WriteEchoTracker> tracker = std::make_shared<WriteEchoTracker>();
+    std::shared_ptr<VaultManager> vault;
+    std::shared_ptr<FileWatcher> watcher;
+    std::unique_ptr<EditorViewModel> editor;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
+        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(),
+                                           settings.get());
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+        vault = std::make_shared<VaultManager>(vaultPath(), tracker);
+        vault->ensureDirectories();
+        editor = std::make_unique<EditorViewModel>(*settings);
+        editor->setAppDatabase(db.get());
+        editor->setVaultManager(vault);
+    }
+    void TearDown() override
+    {
+        if (watcher)
+            watcher->stop();
+    }
+
+    QString vaultPath() const { return dir.filePath(QStringLiteral("vault")); }
+
+    // A stored note with its vault file, as a window finds it.
+    Note makeNote(const QString &title, const QString &text)
+    {
+        Note note(title);
+        note.rawText = text;
+        db->saveNote(note);
+        vault->writeNote(title, text);
+        return note;
+    }
+    // Shows the note and settles: the sync that loading arms is run now.
+    void open(const Note &note)
+    {
+        editor->loadNote(note);
+        editor->flush();
+    }
+    Note row(const Note &note) const { return *db->fetchNote(*note.id); }
+
+    QStringList vaultNoteFiles() const
+    {
+        QStringList names = QDir(vaultPath()).entryList({QStringLiteral("*.tessaly")}, QDir::Files, QDir::Name);
+        return names;
+    }
+    QByteArray vaultFile(const QString &title) const
+    {
+        QFile file(vault->noteFilePath(title));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    // Another program saving into the vault, as editors do: a new file
+    // moved over the old one.
+    void writeAsOtherProgram(const QString &name, const QByteArray &bytes) const
+    {
+        QSaveFile file(QDir(vaultPath()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        ASSERT_TRUE(file.commit());
+    }
+    void startWatcher()
+    {
+        watcher = std::make_shared<FileWatcher>(vaultPath(), tracker, 0.05);
+        watcher->start();
+    }
+    static Events nextBatch(QSignalSpy &spy)
+    {
+        if (spy.isEmpty() && !spy.wait(10000))
+            return {};
+        return spy.takeFirst().at(0).value<Events>();
+    }
+    FileWatcherEvent fileEvent(FileWatcherEvent::Kind kind, const QString &title) const
+    {
+        return {kind, vault->noteFilePath(title), title};
+    }
+    // Makes every write of the table fail, as a full or broken disk would.
+    void breakWrites(const QString &table)
+    {
+        db->dbQueue().write([&](Connection &c) {
+            for (const char *op : {"INSERT", "UPDATE", "DELETE"}) {
+                c.execute(QStringLiteral("CREATE TRIGGER fail_%1_%2 BEFORE %2 ON %1 BEGIN "
+                                         "SELECT RAISE(ABORT, 'disk is broken'); END")
+                              .arg(table, QString::fromLatin1(op)));
+            }
+        });
+    }
+    void repairWrites(const QString &table)
+    {
+        db->dbQueue().write([&](Connection &c) {
+            for (const char *op : {"INSERT", "UPDATE", "DELETE"})
+                c.execute(QStringLiteral("DROP TRIGGER fail_%1_%2").arg(table, QString::fromLatin1(op)));
+        });
+    }
+    QStringList itemContents(const Note &note) const
+    {
+        QStringList contents;
+        for (const NoteItem &item : db->fetchItems(*note.id))
+            contents << item.type.rawValue() + QLatin1Char(':') + item.content;
+        return contents;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatcher)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("# Plan"));
+    open(note);
+    startWatcher();
+    QSignalSpy events(watcher.get(), &FileWatcher::onEvents);
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+
+    QString text = QStringLiteral("# Plan\n+ buy");
+    for (const char *more : {" m", "il", "k"}) {
+        text += QLatin1String(more);
+        editor->setText(text);
+        QTest::qWait(60);
+        ASSERT_EQ(synced.count(), 0) << "a sync ran inside the burst";
+    }
+    editor->setText(text + QStringLiteral("\n+ eggs"));
+    QElapsedTimer sinceLastEdit;
+    sinceLastEdit.start();
+
+    ASSERT_TRUE(synced.wait(5000));
+    const qint64 syncAt = sinceLastEdit.elapsed();
+    EXPECT_GE(syncAt, 190);
+    EXPECT_LT(syncAt, 1500);
+    const Note stored = row(note);
+    EXPECT_EQ(stored.rawText, QStringLiteral("# Plan\n+ buy milk\n+ eggs"));
+    EXPECT_GE(stored.updatedAt, before);
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("heading:Plan"), QStringLiteral("task:buy milk"),
+                                               QStringLiteral("task:eggs")}));
+    EXPECT_EQ(editor->lastProcessedItems().size(), 3);
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("# Plan")); // not yet
+
+    ASSERT_TRUE(written.wait(8000));
+    const qint64 writeAfterSync = sinceLastEdit.elapsed() - syncAt;
+    EXPECT_GE(writeAfterSync, 1950);
+    EXPECT_LT(writeAfterSync, 4500);
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), stored.rawText.toUtf8());
+
+    // The watcher reports only the other program's file, never our write.
+    writeAsOtherProgram(QStringLiteral("Marker.tessaly"), "x");
+    EXPECT_EQ(nextBatch(events), Events({fileEvent(FileWatcherEvent::Kind::added, QStringLiteral("Marker"))}));
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(synced.count(), 1);
+    EXPECT_EQ(written.count(), 1);
+}
+
+TEST_F(EditorFixture, EqualValuesArmNothingAndLoadingArmsNoTitleSave)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("same"));
+    editor->loadNote(note);
+    EXPECT_TRUE(editor->isSyncPending()); // even though nothing changed
+    EXPECT_FALSE(editor->isTitleSavePending());
+    EXPECT_EQ(editor->loadedTitle(), QStringLiteral("Plan"));
+    editor->flush();
+
+    QSignalSpy textChanged(editor.get(), &EditorViewModel::textChanged);
+    editor->setText(QStringLiteral("same"));
+    editor->setNoteTitle(QStringLiteral("Plan"));
+    editor->setPrefixMapping(PrefixMapping::defaults());
+    EXPECT_FALSE(editor->isSyncPending());
+    EXPECT_FALSE(editor->isTitleSavePending());
+    EXPECT_EQ(textChanged.count(), 0);
+}
+
+TEST_F(EditorFixture, TitleEditRenamesTheVaultFilesAfterItsDelay)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("text"));
+    NoteMeta meta;
+    meta.isPinned = true;
+    vault->writeMeta(QStringLiteral("Plan"), meta);
+    open(note);
+    QSignalSpy saved(editor.get(), &EditorViewModel::titleSaveFinished);
+
+    editor->setNoteTitle(QStringLiteral("Groceries"));
+    QElapsedTimer sinceEdit;
+    sinceEdit.start();
+    ASSERT_TRUE(saved.wait(5000));
+    EXPECT_GE(sinceEdit.elapsed(), 390);
+    EXPECT_EQ(row(note).title, QStringLiteral("Groceries"));
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Groceries.tessaly")}));
+    EXPECT_EQ(vaultFile(QStringLiteral("Groceries")), QByteArray("text"));
+    EXPECT_TRUE(QFileInfo::exists(vault->metaFilePath(QStringLiteral("Groceries"))));
+    EXPECT_FALSE(QFileInfo::exists(vault->metaFilePath(QStringLiteral("Plan"))));
+    EXPECT_FALSE(editor->isSyncPending()); // a title is no text edit
+
+    // The later flush finds the files already moved and leaves them be.
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Groceries.tessaly")}));
+    EXPECT_EQ(editor->loadedTitle(), QStringLiteral("Groceries"));
+}
+
+// Renaming a note to the title of another note, by the debounced title save
+// or by a flush, numbers the title instead of taking the other note's file.
+static void renameOntoAnotherNote(EditorFixture &f, bool waitForTitleSave)
+{
+    const Note other = f.makeNote(QStringLiteral("Plan"), QStringLiteral("the other note"));
+    const Note note = f.makeNote(QStringLiteral("Ideas"), QStringLiteral("mine"));
+    f.open(note);
+
+    f.editor->setNoteTitle(QStringLiteral("Plan"));
+    if (waitForTitleSave) {
+        QSignalSpy saved(f.editor.get(), &EditorViewModel::titleSaveFinished);
+        ASSERT_TRUE(saved.wait(5000));
+    }
+    EXPECT_TRUE(f.editor->flush());
+
+    EXPECT_EQ(f.row(note).title, QStringLiteral("Plan (2)"));
+    EXPECT_EQ(f.row(other).title, QStringLiteral("Plan"));
+    EXPECT_EQ(f.vaultFile(QStringLiteral("Plan")), QByteArray("the other note"));
+    EXPECT_EQ(f.vaultFile(QStringLiteral("Plan (2)")), QByteArray("mine"));
+    EXPECT_EQ(f.vaultNoteFiles(), QStringList({QStringLiteral("Plan (2).tessaly"), QStringLiteral("Plan.tessaly")}));
+    EXPECT_EQ(f.editor->noteTitle(), QStringLiteral("Plan")); // the field keeps what was typed
+
+    // A file no note owns yet is not taken over either.
+    f.writeAsOtherProgram(QStringLiteral("Stray.tessaly"), "stray");
+    f.editor->setNoteTitle(QStringLiteral("Stray"));
+    EXPECT_TRUE(f.editor->flush());
+    EXPECT_EQ(f.row(note).title, QStringLiteral("Stray (2)"));
+    EXPECT_EQ(f.vaultFile(QStringLiteral("Stray")), QByteArray("stray"));
+    EXPECT_EQ(f.vaultFile(QStringLiteral("Stray (2)")), QByteArray("mine"));
+    EXPECT_EQ(f.vaultFile(QStringLiteral("Plan")), QByteArray("the other note"));
+}
+
+TEST_F(EditorFixture, RenamingOntoAnotherNotesTitleByTitleSaveKeepsThatNotesFile)
+{
+    renameOntoAnotherNote(*this, true);
+}
+
+TEST_F(EditorFixture, RenamingOntoAnotherNotesTitleByFlushKeepsThatNotesFile)
+{
+    renameOntoAnotherNote(*this, false);
+}
+
+TEST_F(EditorFixture, BlankTitleGivesOneVaultFileForEveryWrite)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("text"));
+    open(note);
+    QSignalSpy saved(editor.get(), &EditorViewModel::titleSaveFinished);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+
+    editor->setNoteTitle(QStringLiteral("  \n"));
+    editor->setText(QStringLiteral("new text"));
+    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(written.wait(8000)); // the debounced vault write
+    const QString dateTitle = defaultNoteTitle();
+    EXPECT_EQ(row(note).title, dateTitle);
+    EXPECT_EQ(vaultNoteFiles(), QStringList({dateTitle + QStringLiteral(".tessaly")}));
+    EXPECT_EQ(vaultFile(dateTitle), QByteArray("new text"));
+
+    editor->setText(QStringLiteral("newer"));
+    EXPECT_TRUE(editor->flush());
+    editor->setExternallyModified(true);
+    editor->setText(QStringLiteral("newest"));
+    editor->dismissExternalChange();
+    EXPECT_EQ(vaultNoteFiles(), QStringList({dateTitle + QStringLiteral(".tessaly")}));
+    EXPECT_EQ(vaultFile(dateTitle), QByteArray("newest"));
+    EXPECT_EQ(editor->noteTitle(), QStringLiteral("  \n"));
+}
+
+TEST_F(EditorFixture, SwitchingNotesFlushesThePreviousNoteAtOnce)
+{
+    const Note first = makeNote(QStringLiteral("First"), QStringLiteral("one"));
+    const Note second = makeNote(QStringLiteral("Second"), QStringLiteral("+ two"));
+    open(first);
+
+    editor->setText(QStringLiteral("+ edited"));
+    editor->setNoteTitle(QStringLiteral("First renamed"));
+    editor->loadNote(second); // no waiting
+
+    EXPECT_EQ(row(first).rawText, QStringLiteral("+ edited"));
+    EXPECT_EQ(row(first).title, QStringLiteral("First renamed"));
+    EXPECT_EQ(itemContents(first), QStringList({QStringLiteral("task:edited")}));
+    EXPECT_EQ(vaultFile(QStringLiteral("First renamed")), QByteArray("+ edited"));
+    EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(QStringLiteral("First"))));
+
+    EXPECT_EQ(editor->noteId(), second.id);
+    EXPECT_EQ(editor->text(), QStringLiteral("+ two"));
+    EXPECT_EQ(editor->noteTitle(), QStringLiteral("Second"));
+    EXPECT_EQ(editor->loadedText(), QStringLiteral("+ two"));
+    EXPECT_FALSE(editor->isTitleSavePending());
+    EXPECT_FALSE(editor->isVaultWritePending());
+    EXPECT_TRUE(editor->isSyncPending());
+
+    // The sync the load armed stores the second note (and stamps it).
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    ASSERT_TRUE(synced.wait(5000));
+    EXPECT_EQ(itemContents(second), QStringList({QStringLiteral("task:two")}));
+    EXPECT_GT(row(second).updatedAt, second.updatedAt); // opening alone moves the update time
+    EXPECT_EQ(row(first).rawText, QStringLiteral("+ edited"));
+}
+
+TEST_F(EditorFixture, QuittingWritesEditsStillWaitingForTheirDelay)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    editor->setText(QStringLiteral("typed just before quitting"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("typed just before quitting"));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("typed just before quitting"));
+    EXPECT_FALSE(editor->isSyncPending());
+}
+
+TEST_F(EditorFixture, ExternalChangeIsReloadedOrDismissed)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ mine"));
+    open(note);
+    startWatcher();
+    QSignalSpy events(watcher.get(), &FileWatcher::onEvents);
+    // The window's part: an outside change of the open note's file shows the banner.
+    QObject::connect(watcher.get(), &FileWatcher::onEvents, editor.get(), [&](const Events &batch) {
+        for (const FileWatcherEvent &event : batch) {
+            if (event.kind == FileWatcherEvent::Kind::modified && event.title == VaultManager::fileName(row(note).title))
+                editor->setExternallyModified(true);
+        }
+    });
+
+    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "+ theirs\n+ more");
+    EXPECT_EQ(nextBatch(events), Events({fileEvent(FileWatcherEvent::Kind::modified, QStringLiteral("Plan"))}));
+    ASSERT_TRUE(editor->externallyModified());
+
+    editor->reloadFromVault();
+    EXPECT_FALSE(editor->externallyModified());
+    EXPECT_EQ(editor->text(), QStringLiteral("+ theirs\n+ more"));
+    EXPECT_EQ(editor->loadedText(), editor->text());
+    EXPECT_EQ(row(note).rawText, editor->text());
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:theirs"), QStringLiteral("task:more")}));
+    EXPECT_EQ(editor->noteTitle(), QStringLiteral("Plan"));
+
+    // Dismissing keeps the editor's text and writes it over theirs, unseen.
+    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "+ theirs again");
+    EXPECT_EQ(nextBatch(events), Events({fileEvent(FileWatcherEvent::Kind::modified, QStringLiteral("Plan"))}));
+    ASSERT_TRUE(editor->externallyModified());
+    editor->dismissExternalChange();
+    EXPECT_FALSE(editor->externallyModified());
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ theirs\n+ more"));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("+ theirs\n+ more"));
+    writeAsOtherProgram(QStringLiteral("Marker.tessaly"), "x");
+    EXPECT_EQ(nextBatch(events), Events({fileEvent(FileWatcherEvent::Kind::added, QStringLiteral("Marker"))}));
+
+    // A file that is no UTF-8 text reloads the database's text.
+    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "\xff\xfe broken");
+    editor->setExternallyModified(true);
+    editor->setText(QStringLiteral("unsaved"));
+    editor->reloadFromVault();
+    EXPECT_FALSE(editor->externallyModified());
+    EXPECT_EQ(editor->text(), QStringLiteral("+ theirs\n+ more"));
+}
+
+TEST_F(EditorFixture, SaveReportsWhatWasWritten)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    EXPECT_EQ(editor->save(), std::optional<bool>(true)); // nothing pending
+
+    // A vault write that fails is a failed save, and is logged.
+    editor->setText(QStringLiteral("new"));
+    QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
+    ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    EXPECT_EQ(editor->save(), std::optional<bool>(false));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("new")); // the database still has it
+    ASSERT_TRUE(QDir().rmdir(vault->noteFilePath(QStringLiteral("Plan"))));
+
+    // So is a database write that fails.
+    editor->setText(QStringLiteral("newer"));
+    breakWrites(QStringLiteral("note"));
+    EXPECT_EQ(editor->save(), std::optional<bool>(false));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("new"));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("newer")); // the text is not lost
+    EXPECT_EQ(editor->loadedText(), QStringLiteral("new")); // the next flush tries again
+    repairWrites(QStringLiteral("note"));
+    EXPECT_EQ(editor->save(), std::optional<bool>(true));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("newer"));
+}
+
+TEST_F(EditorFixture, SaveWithoutVaultUsesTheRememberedFile)
+{
+    editor->setVaultManager(nullptr);
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+
+    editor->setText(QStringLiteral("new"));
+    EXPECT_EQ(editor->save(), std::nullopt); // ask for a file
+    EXPECT_EQ(row(note).rawText, QStringLiteral("old")); // and write nothing
+    EXPECT_TRUE(editor->isSyncPending());
+
+    // A file remembered in another window is used here.
+    QDir(dir.path()).mkdir(QStringLiteral("out"));
+    const QString file = dir.filePath(QStringLiteral("out/Plan.md"));
+    EditorViewModel::recordExportPath(*settings, *note.id, QUrl::fromLocalFile(file));
+    EXPECT_EQ(editor->exportFileURL(), QUrl::fromLocalFile(file));
+    EXPECT_EQ(editor->save(), std::optional<bool>(true));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("new"));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("new"));
+
+    // Its folder deleted: flushed to the database, nothing on disk, false.
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("out"))).removeRecursively());
+    editor->setText(QStringLiteral("newer"));
+    EXPECT_EQ(editor->save(), std::optional<bool>(false));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("newer"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
+}
+
+TEST_F(EditorFixture, VaultWriteAlsoRewritesTheRememberedFile)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    const QString file = dir.filePath(QStringLiteral("Plan.md"));
+    EditorViewModel::recordExportPath(*settings, *note.id, QUrl::fromLocalFile(file));
+    open(note);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    editor->setText(QStringLiteral("+ new"));
+    ASSERT_TRUE(written.wait(8000));
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), QByteArray("+ new"));
+    exported.close();
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ new"));
+
+    // Saving within the delays writes both files at once too.
+    editor->setText(QStringLiteral("+ newer"));
+    EXPECT_EQ(editor->save(), std::optional<bool>(true));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), QByteArray("+ newer"));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ newer"));
+    EXPECT_FALSE(editor->isVaultWritePending());
+}
+
+TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral(""));
+    open(note);
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+
+    breakWrites(QStringLiteral("noteItem"));
+    editor->setText(QStringLiteral("+ task"));
+    ASSERT_TRUE(synced.wait(5000));
+    EXPECT_TRUE(itemContents(note).isEmpty());
+    EXPECT_TRUE(editor->isVaultWritePending()); // the vault write is armed all the same
+
+    repairWrites(QStringLiteral("noteItem"));
+    editor->scheduleSync(); // same text
+    ASSERT_TRUE(synced.wait(5000));
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:task")}));
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ task"));
+}
+
+TEST_F(EditorFixture, SettingsShapeEverySync)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ a\n= 1+1\n* b"));
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    editor->loadNote(note);
+    ASSERT_TRUE(synced.wait(5000));
+    // Math is off by default: its line is plain text.
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:a"), QStringLiteral("plainText:= 1+1"),
+                                               QStringLiteral("bullet:b")}));
+
+    settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[\"task\"]"));
+    editor->scheduleSync();
+    ASSERT_TRUE(synced.wait(5000));
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
+                                               QStringLiteral("bullet:b")}));
+
+    // Another mapping replaces the engine and rewrites the items of the same text.
+    PrefixMapping mapping = PrefixMapping::defaults();
+    ASSERT_TRUE(mapping.setPrefix(QStringLiteral("|"), ItemType::bullet));
+    SyncEngine *engine = &editor->syncEngine();
+    editor->setPrefixMapping(mapping);
+    EXPECT_NE(&editor->syncEngine(), engine);
+    ASSERT_TRUE(synced.wait(5000));
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
+                                               QStringLiteral("plainText:* b")}));
+}
+
+TEST_F(EditorFixture, WithoutNoteOrDatabaseNothingIsWritten)
+{
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    editor->setText(QStringLiteral("no note"));
+    editor->setNoteTitle(QStringLiteral("Nothing"));
+    EXPECT_TRUE(editor->flush());
+    editor->scheduleSync();
+    QTest::qWait(400);
+    EXPECT_EQ(synced.count(), 0);
+    EXPECT_FALSE(editor->isVaultWritePending());
+    EXPECT_TRUE(vaultNoteFiles().isEmpty());
+    EXPECT_EQ(editor->save(), std::optional<bool>(true)); // a vault, nothing to write
+}
+
+TEST_F(EditorFixture, DeletedNoteGetsNoVaultFileBack)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("text"));
+    open(note);
+    editor->setText(QStringLiteral("typed"));
+    db->trashNote(*note.id, 30);
+    vault->moveToTrash(QStringLiteral("Plan"));
+    editor->flush();
+    EXPECT_TRUE(vaultNoteFiles().isEmpty());
+    EXPECT_EQ(row(note).rawText, QStringLiteral("typed")); // kept with the note in the trash
+}
+
+TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("text"));
+    open(note);
+    breakWrites(QStringLiteral("note"));
+    editor->setNoteTitle(QStringLiteral("Renamed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isTitleSavePending(), 5000);
+    EXPECT_EQ(row(note).title, QStringLiteral("Plan"));
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
+
+    // The flush fails alike, and keeps the files where the row says.
+    EXPECT_FALSE(editor->flush());
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
+    EXPECT_EQ(editor->loadedTitle(), QStringLiteral("Plan"));
+
+    repairWrites(QStringLiteral("note"));
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(row(note).title, QStringLiteral("Renamed"));
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Renamed.tessaly")}));
+    EXPECT_EQ(vaultFile(QStringLiteral("Renamed")), QByteArray("text"));
+}
