@@ -4,6 +4,7 @@
 // are printed as indented text.
 
 #include "DevCommand.h"
+#include "MappingOption.h"
 
 #include "TessalyCore/JsonWriter.h"
 #include "TessalyCore/PrefixMapping.h"
@@ -76,13 +77,7 @@ int runSections(Args &args)
         locked.insert(*type);
     }
     const bool blocksDisabled = args.flag(QStringLiteral("--blocks-disabled"));
-    PrefixMapping mapping = PrefixMapping::defaults();
-    if (const auto json = args.option(QStringLiteral("--mapping"))) {
-        const auto parsed = PrefixMapping::fromRawValue(*json);
-        if (!parsed)
-            throw UsageError(QStringLiteral("not a prefix mapping: ") + *json);
-        mapping = *parsed;
-    }
+    const PrefixMapping mapping = mappingOption(args);
     const auto hidden = args.option(QStringLiteral("--hidden"));
     const auto uplifted = args.option(QStringLiteral("--uplifted"));
     const auto order = args.option(QStringLiteral("--order"));
