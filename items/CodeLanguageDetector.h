@@ -19,7 +19,7 @@ namespace tessaly {
 // system may trim under memory pressure.
 //
 // Detection runs every grammar over the text, on the main thread, and in
-// Qt 6.4's engine costs about 40 ms plus 0.1 ms per character (measured:
+// Qt 6.4's engine costs about 40 ms plus 0.3 ms per character (measured:
 // 1.7 s for a 6,000-character block): only the first `maxDetectedLength`
 // UTF-16 units, cut back to a line end, are given to the library. The
 // language of a block shows in its first lines.
