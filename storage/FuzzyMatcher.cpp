@@ -47,33 +47,35 @@ const QSet<QChar> &FuzzyMatcher::separators()
     return set;
 }
 
-QStringList FuzzyMatcher::tokenize(const QString &text) const
+void FuzzyMatcher::tokenizeInto(const QString &text, QString &buffer, QList<Span> &spans)
 {
-    QStringList tokens;
     qsizetype start = 0;
     auto flush = [&](qsizetype end) {
-        if (end > start)
-            tokens.push_back(text.mid(start, end - start).toLower());
+        if (end > start) {
+            const QString token = text.mid(start, end - start).toLower();
+            spans.push_back({buffer.size(), token.size()});
+            buffer += token;
+        }
     };
     if (isAscii(text)) {
         // The common case, without a case-mapping table: only A to Z change.
-        tokens.reserve(8);
         const QChar *data = text.constData();
         for (qsizetype i = 0; i <= text.size(); ++i) {
             if (i < text.size() && !isSeparator(data[i]) && !data[i].isSpace())
                 continue;
             if (i > start) {
-                QString token(i - start, Qt::Uninitialized);
-                QChar *out = token.data();
+                const qsizetype at = buffer.size();
+                buffer.resize(at + (i - start));
+                QChar *out = buffer.data() + at;
                 for (qsizetype j = start; j < i; ++j) {
                     const char16_t c = data[j].unicode();
                     out[j - start] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
                 }
-                tokens.push_back(std::move(token));
+                spans.push_back({at, i - start});
             }
             start = i + 1;
         }
-        return tokens;
+        return;
     }
     if (simpleText(text)) {
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -84,7 +86,7 @@ QStringList FuzzyMatcher::tokenize(const QString &text) const
             }
         }
         flush(text.size());
-        return tokens;
+        return;
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype clusterStart = 0;
@@ -96,26 +98,18 @@ QStringList FuzzyMatcher::tokenize(const QString &text) const
         clusterStart = end;
     }
     flush(text.size());
-    return tokens;
 }
 
-bool FuzzyMatcher::inOrderPrefixMatch(const QStringList &query, const QStringList &target, bool lowerCase)
+QStringList FuzzyMatcher::tokenize(const QString &text) const
 {
-    qsizetype position = 0;
-    for (const QString &q : query) {
-        const QString token = lowerCase ? q.toLower() : q;
-        bool found = false;
-        while (position < target.size()) {
-            const QString &t = target[position++];
-            if (lowerCase ? t.toLower().startsWith(token) : t.startsWith(token)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-    }
-    return true;
+    QString buffer;
+    QList<Span> spans;
+    tokenizeInto(text, buffer, spans);
+    QStringList tokens;
+    tokens.reserve(spans.size());
+    for (const Span &span : spans)
+        tokens.push_back(buffer.mid(span.start, span.length));
+    return tokens;
 }
 
 FuzzyMatcher::MatchResult FuzzyMatcher::bestMatch(const QString &query, const QList<QStringList> &candidates) const
@@ -125,7 +119,7 @@ FuzzyMatcher::MatchResult FuzzyMatcher::bestMatch(const QString &query, const QL
         return MatchResult::none();
     MatchResult result;
     for (int i = 0; i < candidates.size(); ++i) {
-        if (!candidates[i].isEmpty() && inOrderPrefixMatch(queryTokens, candidates[i], false))
+        if (!candidates[i].isEmpty() && prefixesInOrder(queryTokens, candidates[i]))
             result.indices.push_back(i);
     }
     if (result.indices.isEmpty())
@@ -141,7 +135,13 @@ bool FuzzyMatcher::matches(const QStringList &queryTokens, const QString &text) 
     const QStringList textTokens = tokenize(text);
     if (textTokens.isEmpty())
         return false;
-    return inOrderPrefixMatch(queryTokens, textTokens, true);
+    // Callers may pass tokens of their own making; tokenize() has lower-cased
+    // the text's already.
+    QStringList query;
+    query.reserve(queryTokens.size());
+    for (const QString &q : queryTokens)
+        query.push_back(q.toLower());
+    return prefixesInOrder(query, textTokens);
 }
 
 } // namespace tessaly

@@ -4,6 +4,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <iterator>
 
 namespace tessaly {
 
@@ -30,6 +33,13 @@ public:
     // White_Space scalar, or is exactly a separator, splits; the pieces are
     // lower-cased with the full Unicode mapping, independent of locale.
     QStringList tokenize(const QString &text) const;
+    // The same tokens appended to one buffer, each as its place in it: for
+    // callers that tokenize thousands of texts and only compare the tokens.
+    struct Span {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    static void tokenizeInto(const QString &text, QString &buffer, QList<Span> &spans);
     // Candidates come tokenized; a candidate without tokens never matches.
     // No scoring: two matching candidates make the answer ambiguous.
     MatchResult bestMatch(const QString &query, const QList<QStringList> &candidates) const;
@@ -40,13 +50,25 @@ public:
     // The rule under both: each query token begins a target token, in order,
     // each target token serving at most one query token. Tokens compare as
     // given (tokenize() has already lower-cased them).
-    static bool prefixesInOrder(const QStringList &query, const QStringList &target)
+    template <typename Query, typename Target>
+    static bool prefixesInOrder(const Query &query, const Target &target)
     {
-        return inOrderPrefixMatch(query, target, false);
+        auto position = std::begin(target);
+        const auto end = std::end(target);
+        for (const auto &q : query) {
+            const QStringView word(q);
+            bool found = false;
+            while (position != end) {
+                if (QStringView(*position++).startsWith(word)) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+        }
+        return true;
     }
-
-private:
-    static bool inOrderPrefixMatch(const QStringList &query, const QStringList &target, bool lowerCase);
 };
 
 } // namespace tessaly

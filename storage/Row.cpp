@@ -29,15 +29,21 @@ int Row::find(const QString &name) const
     return i;
 }
 
-SqlValue Row::value(const QString &name) const
+namespace {
+const SqlValue null;
+}
+
+const SqlValue &Row::value(const QString &name) const
 {
     const int i = find(name);
-    return i < 0 ? SqlValue() : m_values[i];
+    return i < 0 ? null : m_values[i];
 }
+
+const SqlValue &Row::value(int index) const { return index >= 0 && index < m_values.size() ? m_values[index] : null; }
 
 std::optional<qint64> Row::optionalInteger(const QString &name) const
 {
-    const SqlValue v = value(name);
+    const SqlValue &v = value(name);
     if (v.isNull())
         return std::nullopt;
     if (const auto i = v.integer())
@@ -61,7 +67,7 @@ bool Row::boolean(const QString &name) const
 
 std::optional<QString> Row::optionalText(const QString &name) const
 {
-    const SqlValue v = value(name);
+    const SqlValue &v = value(name);
     if (v.isNull())
         return std::nullopt;
     if (auto t = v.text())

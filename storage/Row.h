@@ -37,8 +37,8 @@ public:
     const QStringList &columnNames() const { return m_columns->names; }
     bool hasColumn(const QString &name) const { return find(name) >= 0; }
     // The value of the column; NULL when the row has no such column.
-    SqlValue value(const QString &name) const;
-    SqlValue value(int index) const { return m_values.value(index); }
+    const SqlValue &value(const QString &name) const;
+    const SqlValue &value(int index) const;
     int count() const { return int(m_values.size()); }
 
     qint64 integer(const QString &name) const;

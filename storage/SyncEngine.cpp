@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +21,15 @@ using MatchKind = FuzzyMatcher::MatchResult::Kind;
 struct Candidate {
     int itemIndex;
     QString content;
-    QStringList tokens;
+    // Into the token buffer of the candidate's kind; filled on first use.
+    std::span<const QStringView> tokens;
+};
+
+// All tokens of one kind's candidates in one buffer: thousands of tiny
+// strings would cost more to allocate and free than to compare.
+struct KindTokens {
+    QString buffer;
+    std::vector<QStringView> views;
 };
 
 // Every token of a kind's candidates, sorted, so that a query only tests the
@@ -38,7 +47,7 @@ struct TokenIndex {
     std::vector<size_t> holdersBefore; // one more entry than words
 };
 
-std::u16string_view view(const QString &s) { return {reinterpret_cast<const char16_t *>(s.constData()), size_t(s.size())}; }
+std::u16string_view view(QStringView s) { return {reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())}; }
 
 struct NamedCandidate {
     QString name;
@@ -53,7 +62,7 @@ void buildIndex(TokenIndex &index, const QList<Entry> &entries)
     std::vector<std::u16string_view> words;
     std::vector<std::vector<int>> holders;
     for (int i = 0; i < entries.size(); ++i) {
-        for (const QString &token : entries[i].tokens) {
+        for (const auto &token : entries[i].tokens) {
             const auto [it, added] = ids.try_emplace(view(token), words.size());
             if (added) {
                 words.push_back(it->first);
@@ -109,12 +118,13 @@ private:
     void addRegularItems(const QList<ProcessedItem> &processed);
     void collectNamedBlocks();
     void resolveLines(const QList<ProcessedItem> &processed);
-    bool resolveCompletion(const ProcessedItem &e, const QString &query);
-    bool resolveMove(const ProcessedItem &e, const QString &query, const std::optional<QString> &currentSection);
+    bool resolveCompletion(const ProcessedItem &e, const QStringList &query);
+    bool resolveMove(const ProcessedItem &e, const QStringList &query, const std::optional<QString> &currentSection);
     // The unique match among the entries that pass `keep`; -1 when none or
     // several. With an index, only entries that can match are tested.
     template <typename Entry, typename Keep>
-    int uniqueMatch(const QString &query, const QList<Entry> &entries, Keep keep, TokenIndex *index = nullptr) const;
+    int uniqueMatch(const QStringList &queryTokens, const QList<Entry> &entries, Keep keep,
+                    TokenIndex *index = nullptr) const;
     TokenIndex *indexOf(ItemType kind) { return &m_indexes[kind.tag()]; }
     // The kind's candidates, tokenized on first use: most notes have no
     // completion or move line for most kinds, and then their items are never
@@ -122,11 +132,29 @@ private:
     const QList<Candidate> &candidates(ItemType kind)
     {
         QList<Candidate> &list = m_candidates[kind.tag()];
-        if (!m_tokenized[kind.tag()]) {
-            for (Candidate &c : list)
-                c.tokens = tokens(c.content);
-            m_tokenized[kind.tag()] = true;
+        if (m_tokenized[kind.tag()])
+            return list;
+        KindTokens &store = m_kindTokens[kind.tag()];
+        QList<FuzzyMatcher::Span> spans;
+        spans.reserve(list.size() * 8);
+        std::vector<qsizetype> first;
+        first.reserve(size_t(list.size()) + 1);
+        qsizetype length = 0;
+        for (const Candidate &c : list)
+            length += c.content.size();
+        store.buffer.reserve(length);
+        for (const Candidate &c : list) {
+            first.push_back(spans.size());
+            FuzzyMatcher::tokenizeInto(displayText(c.content), store.buffer, spans);
         }
+        first.push_back(spans.size());
+        // Views only once the buffer is complete: it may move while it grows.
+        store.views.reserve(size_t(spans.size()));
+        for (const FuzzyMatcher::Span &span : spans)
+            store.views.push_back(QStringView(store.buffer).mid(span.start, span.length));
+        for (qsizetype i = 0; i < list.size(); ++i)
+            list[i].tokens = std::span<const QStringView>(store.views.data() + first[i], size_t(first[i + 1] - first[i]));
+        m_tokenized[kind.tag()] = true;
         return list;
     }
     bool isOpenBefore(int index, int line) const
@@ -149,6 +177,7 @@ private:
     std::array<QList<NamedCandidate>, ItemType::count> m_named;
     std::array<TokenIndex, ItemType::count> m_indexes;
     std::array<bool, ItemType::count> m_tokenized{};
+    std::array<KindTokens, ItemType::count> m_kindTokens;
     QSet<QString> m_usedBlockNames;
     QSet<int> m_usedHeadings;
 };
@@ -236,16 +265,15 @@ void SyncRun::collectNamedBlocks()
 }
 
 template <typename Entry, typename Keep>
-int SyncRun::uniqueMatch(const QString &query, const QList<Entry> &entries, Keep keep, TokenIndex *index) const
+int SyncRun::uniqueMatch(const QStringList &queryTokens, const QList<Entry> &entries, Keep keep, TokenIndex *index) const
 {
-    const QStringList queryTokens = m_matcher.tokenize(query);
     if (queryTokens.isEmpty())
         return -1;
     int found = -1;
     // False once a second match makes the answer ambiguous.
     auto test = [&](int i) {
         const Entry &entry = entries[i];
-        if (entry.tokens.isEmpty() || !keep(entry) || !FuzzyMatcher::prefixesInOrder(queryTokens, entry.tokens))
+        if (std::empty(entry.tokens) || !keep(entry) || !FuzzyMatcher::prefixesInOrder(queryTokens, entry.tokens))
             return true;
         if (found >= 0)
             return false;
@@ -315,7 +343,8 @@ void SyncRun::resolveLines(const QList<ProcessedItem> &processed)
             item.isIgnored = true;
             completionResults.insert(e.lineNumber, false);
         } else {
-            const QString query = displayText(e.content);
+            // Tokenized once for the up to three matches of the line.
+            const QStringList query = tokens(e.content);
             const bool matched = e.type == ItemType::completion ? resolveCompletion(e, query)
                                                                  : resolveMove(e, query, section);
             completionResults.insert(e.lineNumber, matched);
@@ -325,7 +354,7 @@ void SyncRun::resolveLines(const QList<ProcessedItem> &processed)
     }
 }
 
-bool SyncRun::resolveCompletion(const ProcessedItem &e, const QString &query)
+bool SyncRun::resolveCompletion(const ProcessedItem &e, const QStringList &query)
 {
     const ItemType target = e.completionTarget.value_or(ItemType::task);
     // Naming a kind, even task, takes the item out rather than ticking it off.
@@ -360,7 +389,8 @@ bool SyncRun::resolveCompletion(const ProcessedItem &e, const QString &query)
     return true;
 }
 
-bool SyncRun::resolveMove(const ProcessedItem &e, const QString &query, const std::optional<QString> &currentSection)
+bool SyncRun::resolveMove(const ProcessedItem &e, const QStringList &query,
+                          const std::optional<QString> &currentSection)
 {
     const QList<Candidate> &headings = candidates(ItemType::heading);
     const int line = e.lineNumber;
@@ -369,7 +399,7 @@ bool SyncRun::resolveMove(const ProcessedItem &e, const QString &query, const st
     if (e.moveDestination) {
         // Any heading may be the destination, also one further down or removed.
         const int found = uniqueMatch(
-            displayText(*e.moveDestination), headings, [](const Candidate &) { return true; }, indexOf(ItemType::heading));
+            tokens(*e.moveDestination), headings, [](const Candidate &) { return true; }, indexOf(ItemType::heading));
         if (found < 0)
             return false;
         destination = headings[found].content;

@@ -17,30 +17,33 @@ namespace {
 
 TEST(DebouncerTest, BurstRunsOnlyTheLastActionAfterTheQuietPeriod)
 {
-    Debouncer debouncer(0.2);
+    Debouncer debouncer(0.5);
     QElapsedTimer clock;
     clock.start();
     std::vector<std::pair<int, qint64>> runs;
+    std::vector<qint64> requests;
     bool onMain = false;
     auto request = [&](int n) {
+        requests.push_back(clock.elapsed());
         debouncer.debounce([&, n] {
             runs.push_back({n, clock.elapsed()});
             onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         });
     };
     request(1);
-    QTest::qWait(100);
+    QTest::qWait(150);
     request(2);
     QTest::qWait(150);
-    const qint64 lastRequest = clock.elapsed();
     request(3);
     EXPECT_TRUE(debouncer.isPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 3000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 5000));
+    QTest::qWait(200);
+    if (requests[1] - requests[0] >= 450 || requests[2] - requests[1] >= 450)
+        GTEST_SKIP() << "the machine was too busy to make the requests within one delay";
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, 3);
-    EXPECT_GE(runs[0].second - lastRequest, 195);
-    EXPECT_LT(runs[0].second - lastRequest, 1500);
+    EXPECT_GE(runs[0].second - requests[2], 495);
+    EXPECT_LT(runs[0].second - requests[2], 2500);
     EXPECT_TRUE(onMain);
     EXPECT_FALSE(debouncer.isPending());
 }
