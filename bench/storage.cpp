@@ -223,7 +223,7 @@ int main(int argc, char **argv)
     line("sync only (parse, group, match, hash)", syncOnly);
     line("  of which parse", parseOnly);
     line("  of which block grouping", groupOnly);
-    line("  of which display text + tokens, all items", tokenizeOnly);
+    line("  (tokenize() of every item, for scale)", tokenizeOnly);
     line("floor: plain prepared insert, one commit", floor);
     line("sync + saveNoteWithItems", syncStore, "(target <= 3x the floor)");
     std::printf("  ratio to the floor: %.2fx wall\n", syncStore.wall / floor.wall);

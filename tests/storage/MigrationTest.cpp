@@ -268,3 +268,17 @@ TEST_F(MigrationTest, OpeningFailureStopsTheProcessWithTheFatalMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SharedDatabaseTest, LivesInTheDataFolderAndIsMigrated)
+{
+    AppDatabase &db = AppDatabase::shared();
+    EXPECT_EQ(&db, &AppDatabase::shared());
+    const QString expected = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaly/db.sqlite");
+    EXPECT_EQ(db.dbQueue().path(), expected);
+    EXPECT_TRUE(QFile::exists(expected));
+    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 14);
+}
+
+} // namespace
