@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 using namespace tessaly;
+
+using tessaly::test::readAll;
+using tessaly::test::writeFile;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 using namespace tessaly;
+
+using tessaly::test::readAll;
+using tessaly::test::writeFile;
 
 namespace {
 
@@ -64,12 +69,6 @@ struct WatcherFixture : ::testing::Test {
     }
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 

@@ -12,25 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace tessaly;
 
+using tessaly::test::readAll;
+using tessaly::test::writeFile;
+
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 // Sets a file's modification time to `date` plus some nanoseconds.
 void setModified(const QString &path, const QDateTime &date, qint64 extraNs = 0)

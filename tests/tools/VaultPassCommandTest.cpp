@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
+using tessaly::test::readAll;
+using tessaly::test::writeFile;
+
 namespace {
 
 struct DevRun {
@@ -30,12 +35,6 @@ DevRun runDev(const QTemporaryDir &home, const QStringList &args)
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
