@@ -1,6 +1,7 @@
 // Runs every fixture file under tests/data through tessaly-dev.
 //
-// A fixture file holds cases, in the manner of a markup parser's spec tests:
+// A fixture file holds cases of input and expected output, like the
+// example files of a markup parser's test suite:
 //
 //   @@@ what the case shows
 //   $ parse --blocks-disabled
