@@ -44,8 +44,8 @@ TEST(KeyCodes, PositionsMapBothWays)
 TEST(KeyboardLayout, BuiltInUsTableAgreesWithXkb)
 {
     const auto xkbUs = XkbKeyboardLayout::fromNames("us");
-    if (!xkbUs)
-        GTEST_SKIP() << "no xkb layout data";
+    // xkb-data is installed by scripts/install-deps.sh.
+    ASSERT_TRUE(xkbUs) << "no xkb layout data";
     const UsKeyboardLayout builtIn;
     int characters = 0;
     for (const quint16 keyCode : KeyCodes::allKeyCodes()) {
@@ -62,8 +62,7 @@ TEST(KeyboardLayout, XkbLayoutsByName)
 {
     const auto french = XkbKeyboardLayout::fromNames("fr");
     const auto german = XkbKeyboardLayout::fromNames("de");
-    if (!french || !german)
-        GTEST_SKIP() << "no xkb layout data";
+    ASSERT_TRUE(french && german) << "no xkb layout data";
     EXPECT_EQ(french->character(0), "q");
     EXPECT_EQ(french->character(12), "a");
     EXPECT_EQ(french->character(46), ",");

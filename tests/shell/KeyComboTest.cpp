@@ -44,8 +44,8 @@ TEST(KeyCombo, DisplayStringOnAUsLayout)
 TEST(KeyCombo, NamesFollowTheLayoutInForce)
 {
     const auto french = XkbKeyboardLayout::fromNames("fr");
-    if (!french)
-        GTEST_SKIP() << "no xkb layout data";
+    // xkb-data is installed by scripts/install-deps.sh.
+    ASSERT_TRUE(french) << "no xkb layout data";
     {
         LayoutScope scope(*french);
         EXPECT_EQ(KeyCombo({0, 0x100}).displayString(), QString::fromUtf16(u"⌘Q"));
