@@ -3,6 +3,12 @@
 #include "Graphemes.h"
 #include "LineText.h"
 
+#include <QtAlgorithms>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tessaly {
 
 namespace {
@@ -25,15 +31,13 @@ bool isWhiteSpace(char16_t unit) { return LineText::isWhiteSpace(unit); }
 // A character whose first scalar is white space.
 bool startsWithWhiteSpace(QStringView text) { return !text.isEmpty() && isWhiteSpace(text[0].unicode()); }
 
-// Whether the trimmed line holds white space other than plain spaces, which
-// the body turns into plain spaces. A plain space followed by a possible
-// combining mark is looked at more closely too: the pair is one character
-// that starts with white space, and it becomes one plain space.
-bool needsSpaceNormalisation(QStringView text)
+// The units in [from, to) of a line that needs space normalisation, unit by
+// unit; see needsSpaceNormalisation().
+bool needsSpaceNormalisation(QStringView text, qsizetype from, qsizetype to)
 {
     const qsizetype n = text.size();
     const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = from; i < to; ++i) {
         const char16_t u = units[i];
         if (u > 0x20 && u < 0x80)
             continue;
@@ -45,6 +49,85 @@ bool needsSpaceNormalisation(QStringView text)
         }
     }
     return false;
+}
+
+// Whether the trimmed line holds white space other than plain spaces, which
+// the body turns into plain spaces. A plain space followed by a possible
+// combining mark is looked at more closely too: the pair is one character
+// that starts with white space, and it becomes one plain space.
+//
+// Every line is checked, so eight units are first tested at once for
+// anything but plain ASCII (the only units the answer can hinge on are the
+// controls from tab to carriage return and units from U+0080 up); only a
+// block with such a unit is read unit by unit, from the unit before it, a
+// space that a mark may join. A seventh of all parsing went into the plain
+// loop (7.7 of 75 M instructions for 1 MB of notes).
+bool needsSpaceNormalisation(QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const __m128i tab = _mm_set1_epi16(0x09);
+    const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
+    const __m128i highBits = _mm_set1_epi16(qint16(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // unit - tab <= 4 (unsigned): a control from tab to carriage return.
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, tab), controlSpan), zero);
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, highBits), zero);
+        if (_mm_movemask_epi8(_mm_andnot_si128(control, ascii)) != 0xFFFF
+            && needsSpaceNormalisation(text, i > 0 ? i - 1 : 0, i + 8))
+            return true;
+    }
+    if (i > 0)
+        --i; // the space before the rest may be joined by its first unit
+#endif
+    return needsSpaceNormalisation(text, i, n);
+}
+
+// Line feeds, eight units at a time where the processor can; Qt's count() and
+// indexOf() for a single unit cost about ten times as much on note text (8.7
+// and 4.5 M of 75 M instructions for 1 MB of notes).
+qsizetype countLineFeeds(QStringView text)
+{
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype count = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // Two mask bits per matching unit.
+        count += qPopulationCount(quint32(_mm_movemask_epi8(_mm_cmpeq_epi16(block, feed)))) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        count += units[i] == u'\n';
+    return count;
+}
+
+// The index of the first line feed from `from`, or -1.
+qsizetype indexOfLineFeed(QStringView text, qsizetype from)
+{
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, feed)))
+            return i + qCountTrailingZeroBits(quint32(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] == u'\n')
+            return i;
+    }
+    return -1;
 }
 
 // Every character that starts with white space becomes one plain space.
@@ -145,11 +228,11 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
     const quint32 locked = lockedMask(lockedTypes);
     QList<ParsedLine> lines;
     // One counting pass is far cheaper than the moves of a growing list.
-    lines.reserve(text.count(u'\n') + 1);
+    lines.reserve(countLineFeeds(text) + 1);
     qsizetype start = 0;
     int lineNumber = 0;
     for (;;) {
-        const qsizetype feed = text.indexOf(u'\n', start);
+        const qsizetype feed = indexOfLineFeed(text, start);
         const qsizetype end = feed < 0 ? text.size() : feed;
         ParsedLine &line = lines.emplaceBack();
         line.rawText = text.mid(start, end - start);
