@@ -84,7 +84,7 @@ void appendContentItems(QList<ProcessedItem> &items, const Block &block, const Q
         }
         ProcessedItem &item = items.emplaceBack();
         item.type = block.kind;
-        item.content = verbatim || trimmed.size() == line.rawText.size() ? line.rawText : trimmed.toString();
+        item.content = verbatim ? line.rawText : LineText::part(line.rawText, trimmed);
         item.lineNumber = line.lineNumber;
         item.isBlock = true;
         item.blockGroupId = block.groupId;

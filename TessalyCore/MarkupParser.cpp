@@ -272,13 +272,9 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
     }
     const qsizetype size = body.size();
 
-    // Content taken from the body shares the raw line's text when the body is
-    // the whole line, which is the case for most plain lines.
-    const auto text = [&](qsizetype from) {
-        if (from == 0 && body.data() == raw.constData() && size == raw.size())
-            return raw;
-        return body.sliced(from).toString();
-    };
+    // Content taken from the body shares the raw line's text when it runs to
+    // the line's end, which is the case for most lines.
+    const auto text = [&](qsizetype from) { return LineText::part(raw, body.sliced(from)); };
     // Each rule ends by setting the kind, content and indent with one of these.
     const auto plain = [&](int indent) {
         out.type = ItemType::plainText;
@@ -363,18 +359,18 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
                     out.completionTarget.reset();
                     return plain(lineIndent);
                 }
-                return typed(kind, rest.toString(), lineIndent);
+                return typed(kind, LineText::part(raw, rest), lineIndent);
             }
             const qsizetype bar = rest.lastIndexOf(u" | ");
             if (bar >= 0) {
                 const QStringView before = rest.first(bar);
                 const QStringView after = rest.sliced(bar + 3);
                 if (!LineText::isBlank(before) && !LineText::isBlank(after)) {
-                    out.moveDestination = after.toString();
+                    out.moveDestination = LineText::part(raw, after);
                     return typed(kind, before.toString(), lineIndent);
                 }
             }
-            return typed(kind, rest.toString(), lineIndent);
+            return typed(kind, LineText::part(raw, rest), lineIndent);
         }
 
         case ItemType::math:
@@ -406,12 +402,12 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
             if (space < 0) {
                 if (blocksDisabled)
                     return plain(lineIndent);
-                out.languageHint = rest.toString();
+                out.languageHint = LineText::part(raw, rest);
                 return delimiter(kind);
             }
             // A named table line is a table line with or without blocks.
             out.languageHint = rest.first(space).toString();
-            return typed(kind, rest.sliced(space + 1).toString(), lineIndent);
+            return typed(kind, LineText::part(raw, rest.sliced(space + 1)), lineIndent);
         }
 
         default:
@@ -442,12 +438,12 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
             if (space < 0) {
                 if (blocksDisabled)
                     return plain(lineIndent);
-                out.languageHint = rest.toString();
+                out.languageHint = LineText::part(raw, rest);
                 return delimiter(code);
             }
             if (!blocksDisabled)
                 out.languageHint = rest.first(space).toString();
-            return typed(code, rest.sliced(space + 1).toString(), lineIndent);
+            return typed(code, LineText::part(raw, rest.sliced(space + 1)), lineIndent);
         }
     }
 
