@@ -31,60 +31,58 @@ bool isWhiteSpace(char16_t unit) { return LineText::isWhiteSpace(unit); }
 // A character whose first scalar is white space.
 bool startsWithWhiteSpace(QStringView text) { return !text.isEmpty() && isWhiteSpace(text[0].unicode()); }
 
-// The units in [from, to) of a line that needs space normalisation, unit by
-// unit; see needsSpaceNormalisation().
-bool needsSpaceNormalisation(QStringView text, qsizetype from, qsizetype to)
-{
-    const qsizetype n = text.size();
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype i = from; i < to; ++i) {
-        const char16_t u = units[i];
-        if (u > 0x20 && u < 0x80)
-            continue;
-        if (u == u' ') {
-            if (i + 1 < n && units[i + 1] >= 0x300 && Graphemes::mayContinueCharacter(text, i + 1))
-                return true;
-        } else if (isWhiteSpace(u)) {
-            return true;
-        }
-    }
-    return false;
-}
+#ifdef __SSE2__
+// One bit for each of eight UTF-16 units whose lane in `lanes` is all ones.
+unsigned laneMask(__m128i lanes) { return unsigned(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))); }
+
+__m128i loadUnits(const char16_t *units) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units)); }
+#endif
 
 // Whether the trimmed line holds white space other than plain spaces, which
 // the body turns into plain spaces. A plain space followed by a possible
 // combining mark is looked at more closely too: the pair is one character
 // that starts with white space, and it becomes one plain space.
 //
-// Every line is checked, so eight units are first tested at once for
-// anything but plain ASCII (the only units the answer can hinge on are the
-// controls from tab to carriage return and units from U+0080 up); only a
-// block with such a unit is read unit by unit, from the unit before it, a
-// space that a mark may join. A seventh of all parsing went into the plain
-// loop (7.7 of 75 M instructions for 1 MB of notes).
+// Every line is checked, so eight units are tested at once for the only units
+// the answer can hinge on (the controls from tab to carriage return, and
+// units from U+0080 up), and only those are looked at one by one. A seventh
+// of all parsing went into the plain unit-by-unit loop (7.7 of 75 M
+// instructions for 1 MB of notes).
 bool needsSpaceNormalisation(QStringView text)
 {
     const qsizetype n = text.size();
-    qsizetype i = 0;
-#ifdef __SSE2__
     const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    const __m128i tab = _mm_set1_epi16(0x09);
-    const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
-    const __m128i highBits = _mm_set1_epi16(qint16(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= n; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        // unit - tab <= 4 (unsigned): a control from tab to carriage return.
-        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, tab), controlSpan), zero);
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, highBits), zero);
-        if (_mm_movemask_epi8(_mm_andnot_si128(control, ascii)) != 0xFFFF
-            && needsSpaceNormalisation(text, i > 0 ? i - 1 : 0, i + 8))
+    const auto hingesOn = [&](qsizetype k) {
+        const char16_t u = units[k];
+        if (u >= 0x300 && k > 0 && units[k - 1] == u' ' && Graphemes::mayContinueCharacter(text, k))
+            return true;
+        return u != u' ' && isWhiteSpace(u);
+    };
+#ifdef __SSE2__
+    if (n >= 8) {
+        const __m128i tab = _mm_set1_epi16(0x09);
+        const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
+        const __m128i highBits = _mm_set1_epi16(qint16(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        for (qsizetype i = 0; i < n; i += 8) {
+            const qsizetype at = std::min(i, n - 8); // the last block overlaps the one before
+            const __m128i block = loadUnits(units + at);
+            // unit - tab <= 4 (unsigned): a control from tab to carriage return.
+            const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, tab), controlSpan), zero);
+            const __m128i plainAscii = _mm_andnot_si128(control, _mm_cmpeq_epi16(_mm_and_si128(block, highBits), zero));
+            for (unsigned mask = laneMask(plainAscii) ^ 0xFF; mask; mask &= mask - 1) {
+                if (hingesOn(at + qCountTrailingZeroBits(mask)))
+                    return true;
+            }
+        }
+        return false;
+    }
+#endif
+    for (qsizetype k = 0; k < n; ++k) {
+        if (hingesOn(k))
             return true;
     }
-    if (i > 0)
-        --i; // the space before the rest may be joined by its first unit
-#endif
-    return needsSpaceNormalisation(text, i, n);
+    return false;
 }
 
 // Line feeds, eight units at a time where the processor can; Qt's count() and
@@ -99,9 +97,8 @@ qsizetype countLineFeeds(QStringView text)
 #ifdef __SSE2__
     const __m128i feed = _mm_set1_epi16(u'\n');
     for (; i + 8 <= n; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        // Two mask bits per matching unit.
-        count += qPopulationCount(quint32(_mm_movemask_epi8(_mm_cmpeq_epi16(block, feed)))) / 2;
+        for (unsigned mask = laneMask(_mm_cmpeq_epi16(loadUnits(units + i), feed)); mask; mask &= mask - 1)
+            ++count;
     }
 #endif
     for (; i < n; ++i)
@@ -118,9 +115,8 @@ qsizetype indexOfLineFeed(QStringView text, qsizetype from)
 #ifdef __SSE2__
     const __m128i feed = _mm_set1_epi16(u'\n');
     for (; i + 8 <= n; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, feed)))
-            return i + qCountTrailingZeroBits(quint32(mask)) / 2;
+        if (const unsigned mask = laneMask(_mm_cmpeq_epi16(loadUnits(units + i), feed)))
+            return i + qCountTrailingZeroBits(mask);
     }
 #endif
     for (; i < n; ++i) {
