@@ -5,6 +5,8 @@
 
 #include <QtAlgorithms>
 
+#include <algorithm>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -225,13 +227,46 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
     QList<ParsedLine> lines;
     // One counting pass is far cheaper than the moves of a growing list.
     lines.reserve(countLineFeeds(text) + 1);
+
+    // The lines' raw texts are cut from shared blocks of whole lines, each
+    // line feed turned into the null that ends its line, instead of each
+    // line getting a buffer of its own: one allocation per block of lines
+    // rather than per line, whose allocation and release took a quarter of
+    // all parsing (14 of 55 M instructions for 1 MB of notes). A line kept
+    // alone keeps its block alive, so blocks stay small.
+    constexpr qsizetype blockUnits = 2048;
+    QString block;
+    qsizetype blockStart = 0;
+    qsizetype blockEnd = 0; // the text's units [blockStart, blockEnd) are in block
     qsizetype start = 0;
     int lineNumber = 0;
     for (;;) {
         const qsizetype feed = indexOfLineFeed(text, start);
         const qsizetype end = feed < 0 ? text.size() : feed;
         ParsedLine &line = lines.emplaceBack();
-        line.rawText = text.mid(start, end - start);
+        if (end == start) {
+            line.rawText = text.mid(start, 0);
+        } else {
+            if (end > blockEnd) {
+                // The next block runs to the end of the line that reaches its
+                // size, line feed included, or to the end of the text, whose
+                // last line ends with the string's own null.
+                const qsizetype wanted = std::min(text.size(), start + blockUnits);
+                const qsizetype last = wanted <= end ? feed : indexOfLineFeed(text, wanted - 1);
+                blockStart = start;
+                blockEnd = last < 0 ? text.size() : last + 1;
+                block = QString(text.constData() + blockStart, blockEnd - blockStart);
+            }
+            QString::DataPointer shared = block.data_ptr(); // a second reference
+            char16_t *units = shared.data() + (start - blockStart);
+            // The block is not out of this function yet, and no line holds
+            // the unit after its own end.
+            if (feed >= 0)
+                units[end - start] = u'\0';
+            shared.setBegin(units);
+            shared.size = end - start;
+            line.rawText = QString(std::move(shared));
+        }
         line.lineNumber = lineNumber++;
         parseInto(line, locked, blocksDisabled);
         if (feed < 0)
