@@ -100,7 +100,10 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     std::vector<Marker> markers;
     // Every star or backtick may become a marker; reserving that bound once
     // spares the copies of a growing vector on long lines.
-    markers.reserve(size_t(source.count(QLatin1Char('*')) + source.count(QLatin1Char('`'))));
+    size_t markerCharacters = 0;
+    for (const QChar c : source)
+        markerCharacters += c == u'*' || c == u'`';
+    markers.reserve(markerCharacters);
     QString pool; // all text between markers, back to back
     pool.reserve(n);
     qsizetype copyFrom = 0; // start in the input of text not yet copied to the pool
