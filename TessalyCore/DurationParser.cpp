@@ -167,10 +167,18 @@ QString DurationParser::formatCountdown(double seconds)
         s = std::numeric_limits<qint64>::max();
     else if (up > 0)
         s = qint64(up);
-    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    if (s < 3600)
-        return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
-    return QString::number(s / 3600) + QLatin1Char(':') + two(s % 3600 / 60) + QLatin1Char(':') + two(s % 60);
+    // Written digit by digit: QString::arg() for the padded parts took most
+    // of the time of each timer line rendered to HTML.
+    QString text = QString::number(s < 3600 ? s / 60 : s / 3600);
+    const auto appendTwoDigits = [&text](qint64 v) {
+        text += QLatin1Char(':');
+        text += QLatin1Char(char('0' + v / 10));
+        text += QLatin1Char(char('0' + v % 10));
+    };
+    if (s >= 3600)
+        appendTwoDigits(s % 3600 / 60);
+    appendTwoDigits(s % 60);
+    return text;
 }
 
 } // namespace tessaly
