@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tessaly {
 
 namespace {
@@ -240,10 +244,27 @@ namespace {
 
 // Most item texts hold no star, backtick or backslash; for them the stripped
 // text is the input and the HTML its escaped form, and the parse is skipped.
+// Every item is asked, so eight units are compared at once where the
+// processor can (the unit-by-unit loop was 5% of rendering to Markdown).
 bool mayHoldMarkers(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c == u'*' || c == u'`' || c == u'\\')
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i star = _mm_set1_epi16(u'*');
+    const __m128i backtick = _mm_set1_epi16(u'`');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi16(block, star),
+                                           _mm_or_si128(_mm_cmpeq_epi16(block, backtick), _mm_cmpeq_epi16(block, backslash)));
+        if (_mm_movemask_epi8(found))
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] == u'*' || units[i] == u'`' || units[i] == u'\\')
             return true;
     }
     return false;
