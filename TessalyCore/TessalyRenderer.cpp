@@ -497,6 +497,9 @@ QString TessalyRenderer::renderHTML(const QString &text, const PrefixMapping &pr
                                     const std::optional<QString> &imageBasePath)
 {
     Q_UNUSED(darkMode); // both palettes are always in the sheet
+    // The note is read before the page is reserved, so that the parser's line
+    // list is gone by then and the two never take memory at the same time.
+    const QList<ProcessedItem> items = readItems(text, prefixMapping);
     QString page = QLatin1String(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
@@ -509,7 +512,7 @@ QString TessalyRenderer::renderHTML(const QString &text, const PrefixMapping &pr
     // by step would copy it again and again.
     page.reserve(page.size() + text.size() * 3 + 64);
     HtmlWriter writer(page, imageBasePath);
-    for (const ProcessedItem &item : readItems(text, prefixMapping))
+    for (const ProcessedItem &item : items)
         writer.write(item);
     writer.closeAll();
     page += QLatin1String("</article>\n</body>\n</html>");
@@ -747,10 +750,12 @@ private:
 QString TessalyRenderer::renderMarkdown(const QString &text, const PrefixMapping &prefixMapping,
                                         const std::optional<QString> &imageBasePath)
 {
+    // Read first, as for HTML.
+    const QList<ProcessedItem> items = readItems(text, prefixMapping);
     QString out;
     out.reserve(text.size() + text.size() / 4);
     MarkdownWriter writer(out, imageBasePath);
-    for (const ProcessedItem &item : readItems(text, prefixMapping))
+    for (const ProcessedItem &item : items)
         writer.write(item);
     writer.finish();
     return out;
