@@ -103,8 +103,9 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     // code spans too. Stars, backticks and backslashes are ASCII, so the scan
     // walks UTF-16 units and copies every other stretch of input as it is.
     // Item texts are short: the working lists of a parse live on the stack
-    // unless a text has many markers, which spares five allocations per
-    // parse (a fifth of its cost on item texts).
+    // unless a text has many markers, which spares four allocations per
+    // parse (1.5 of 27 M instructions for rendering a 10,000-line note to
+    // HTML, together with those in appendHTML()).
     QVarLengthArray<Marker, 32> markers;
     // Every star or backtick may become a marker; reserving that bound once
     // spares the copies of a growing vector on long lines.

@@ -51,7 +51,7 @@ public:
     // runs to the line's end shares the line's buffer instead of copying it:
     // it ends where the line does, so it keeps the line's terminating null.
     // Most prefixed lines are such a part; sharing spares one allocation
-    // and copy per line (9.5 of 73 M instructions for 1 MB of notes).
+    // and copy per line (11 of 73 M instructions for 1 MB of notes).
     static QString part(const QString &line, QStringView part)
     {
         if (part.isEmpty() || part.data() + part.size() != line.constData() + line.size())
