@@ -104,8 +104,8 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     // walks UTF-16 units and copies every other stretch of input as it is.
     // Item texts are short: the working lists of a parse live on the stack
     // unless a text has many markers, which spares four allocations per
-    // parse (1.5 of 27 M instructions for rendering a 10,000-line note to
-    // HTML, together with those in appendHTML()).
+    // parse (with those of appendHTML(), 1 of 33 M instructions for
+    // rendering a 10,000-line note to HTML).
     QVarLengthArray<Marker, 32> markers;
     // Every star or backtick may become a marker; reserving that bound once
     // spares the copies of a growing vector on long lines.
