@@ -1,5 +1,6 @@
 #include "BlockParser.h"
 
+#include "HugePages.h"
 #include "LineText.h"
 
 #include <charconv>
@@ -66,16 +67,19 @@ void appendDelimiterItem(QList<ProcessedItem> &items, const Block &block, int li
     item.calloutId = block.calloutId;
 }
 
-// Lines inside a block are taken from their raw text, so a prefix written
-// there stays part of the content. Code and tables keep every character;
-// other kinds are trimmed and lose their blank lines.
+// Lines inside a block, from `begin` to before `end`, are taken from their
+// raw text, so a prefix written there stays part of the content. Hard breaks
+// are items of their own. Code and tables keep every character; other kinds
+// are trimmed and lose their blank lines.
 void appendContentItems(QList<ProcessedItem> &items, const Block &block, const QList<ParsedLine> &lines,
-                        const QList<qsizetype> &collected)
+                        qsizetype begin, qsizetype end)
 {
     const bool verbatim = block.kind == ItemType::code || block.kind == ItemType::table;
     const bool keepsIndent = block.kind == ItemType::bullet || block.kind == ItemType::numbered;
-    for (const qsizetype index : collected) {
+    for (qsizetype index = begin; index < end; ++index) {
         const ParsedLine &line = lines[index];
+        if (line.type == ItemType::hardBreak)
+            continue;
         QStringView trimmed;
         if (!verbatim) {
             trimmed = LineText::trimmedSpacesAndTabs(line.rawText);
@@ -84,7 +88,7 @@ void appendContentItems(QList<ProcessedItem> &items, const Block &block, const Q
         }
         ProcessedItem &item = items.emplaceBack();
         item.type = block.kind;
-        item.content = verbatim || trimmed.size() == line.rawText.size() ? line.rawText : trimmed.toString();
+        item.content = verbatim ? line.rawText : LineText::part(line.rawText, trimmed);
         item.lineNumber = line.lineNumber;
         item.isBlock = true;
         item.blockGroupId = block.groupId;
@@ -151,6 +155,7 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
 {
     QList<ProcessedItem> items;
     items.reserve(lines.size());
+    HugePages::advise(items.constData(), size_t(items.capacity()) * sizeof(ProcessedItem));
     if (blocksDisabled) {
         for (const ParsedLine &line : lines)
             appendOrdinaryItem(items, line);
@@ -161,12 +166,10 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
     for (ItemType type : lockedTypes)
         locked |= 1u << type.tag();
 
-    QList<qsizetype> collected;
     const qsizetype count = lines.size();
     qsizetype i = 0;
     while (i < count) {
         const ParsedLine &line = lines[i];
-        collected.clear();
 
         if (line.isBlockDelimiter) {
             const Block block{line.type, blockGroupId(line, line.type), std::nullopt, line.languageHint,
@@ -185,11 +188,9 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
                     ProcessedItem &hardBreak = items.emplaceBack();
                     hardBreak.type = ItemType::hardBreak;
                     hardBreak.lineNumber = inner.lineNumber;
-                } else {
-                    collected.push_back(j);
                 }
             }
-            appendContentItems(items, block, lines, collected);
+            appendContentItems(items, block, lines, i + 1, j);
             i = closed ? j + 1 : count;
             continue;
         }
@@ -202,9 +203,8 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
                               line.calloutId};
             appendDelimiterItem(items, block, line.lineNumber, line.content);
             appendDelimiterItem(items, block, lines[closer].lineNumber, QString());
-            for (qsizetype j = i + 1; j < closer; ++j)
-                collected.push_back(j);
-            appendContentItems(items, block, lines, collected);
+            // The closer search stops at hard breaks, so none lies inside.
+            appendContentItems(items, block, lines, i + 1, closer);
             i = closer + 1;
             continue;
         }

@@ -57,7 +57,7 @@ bool mayExtend(QStringView text, qsizetype i)
 
 } // namespace
 
-qsizetype Graphemes::next(QStringView text, qsizetype position)
+qsizetype Graphemes::nextBoundary(QStringView text, qsizetype position)
 {
     const qsizetype size = text.size();
     if (position + 1 >= size)

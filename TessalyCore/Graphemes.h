@@ -16,7 +16,18 @@ class Graphemes {
 public:
     // The end of the character that starts at `position` (a boundary); the
     // text's size when `position` is at or past the end.
-    static qsizetype next(QStringView text, qsizetype position);
+    static qsizetype next(QStringView text, qsizetype position)
+    {
+        // An ASCII unit other than a carriage return, followed by a unit
+        // below U+0300, is a character of its own: the parser asks this of
+        // every line, so it is answered without a call.
+        if (position + 1 < text.size()) {
+            const char16_t unit = text[position].unicode();
+            if (unit < 0x80 && unit != u'\r' && text[position + 1].unicode() < 0x300)
+                return position + 1;
+        }
+        return nextBoundary(text, position);
+    }
     // The first character, empty for an empty text.
     static QStringView first(QStringView text) { return text.left(next(text, 0)); }
     static qsizetype count(QStringView text);
@@ -25,6 +36,9 @@ public:
     // (a combining mark, a joiner, ...); false means it surely starts a new
     // character, unless the one before is a Hangul jamo or a prepended mark.
     static bool mayContinueCharacter(QStringView text, qsizetype position);
+
+private:
+    static qsizetype nextBoundary(QStringView text, qsizetype position);
 };
 
 } // namespace tessaly

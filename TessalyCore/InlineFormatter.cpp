@@ -2,9 +2,14 @@
 
 #include "HtmlEscaped.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
-#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tessaly {
 
@@ -97,10 +102,17 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     // Markers and resolved text. Escapes resolve here, so they hold inside
     // code spans too. Stars, backticks and backslashes are ASCII, so the scan
     // walks UTF-16 units and copies every other stretch of input as it is.
-    std::vector<Marker> markers;
+    // Item texts are short: the working lists of a parse live on the stack
+    // unless a text has many markers, which spares four allocations per
+    // parse (with those of appendHTML(), 1 of 33 M instructions for
+    // rendering a 10,000-line note to HTML).
+    QVarLengthArray<Marker, 32> markers;
     // Every star or backtick may become a marker; reserving that bound once
     // spares the copies of a growing vector on long lines.
-    markers.reserve(size_t(source.count(QLatin1Char('*')) + source.count(QLatin1Char('`'))));
+    size_t markerCharacters = 0;
+    for (const QChar c : source)
+        markerCharacters += c == u'*' || c == u'`';
+    markers.reserve(markerCharacters);
     QString pool; // all text between markers, back to back
     pool.reserve(n);
     qsizetype copyFrom = 0; // start in the input of text not yet copied to the pool
@@ -162,7 +174,7 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     const qsizetype count = qsizetype(markers.size());
 
     // Code spans: only the backtick on top of the stack is ever tried.
-    std::vector<qsizetype> backticks;
+    QVarLengthArray<qsizetype, 16> backticks;
     for (qsizetype k = 0; k < count; ++k) {
         const Marker &m = markers[size_t(k)];
         if (!m.isBacktick())
@@ -189,7 +201,7 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     // and removes only that entry; runs of other lengths stay open. One stack
     // per length gives that nearest entry at once, so a line full of runs
     // that never pair costs no search.
-    std::array<std::vector<qsizetype>, 3> openers;
+    std::array<QVarLengthArray<qsizetype, 16>, 3> openers;
     for (qsizetype k = 0; k < count; ++k) {
         const Marker &m = markers[size_t(k)];
         if (m.isBacktick() || m.inCode)
@@ -233,10 +245,27 @@ namespace {
 
 // Most item texts hold no star, backtick or backslash; for them the stripped
 // text is the input and the HTML its escaped form, and the parse is skipped.
+// Every item is asked, so eight units are compared at once where the
+// processor can (the unit-by-unit loop was 5% of rendering to Markdown).
 bool mayHoldMarkers(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c == u'*' || c == u'`' || c == u'\\')
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i star = _mm_set1_epi16(u'*');
+    const __m128i backtick = _mm_set1_epi16(u'`');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi16(block, star),
+                                           _mm_or_si128(_mm_cmpeq_epi16(block, backtick), _mm_cmpeq_epi16(block, backslash)));
+        if (_mm_movemask_epi8(found))
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] == u'*' || units[i] == u'`' || units[i] == u'\\')
             return true;
     }
     return false;
@@ -267,7 +296,8 @@ void InlineFormatter::appendHTML(QString &html, const QString &input)
 
     // Outer ranges first: by location, the longer one first, and for equal
     // ranges the order the parse gave. Empty ranges would only add empty tags.
-    std::vector<InlineFormat> formats;
+    // On the stack for the usual short item text, as in parse().
+    QVarLengthArray<InlineFormat, 16> formats;
     formats.reserve(size_t(parsed.formats.size()));
     for (const InlineFormat &f : parsed.formats) {
         if (f.range.length > 0)
@@ -283,7 +313,7 @@ void InlineFormatter::appendHTML(QString &html, const QString &input)
         return a.range.length > b.range.length;
     });
 
-    std::vector<qsizetype> boundaries;
+    QVarLengthArray<qsizetype, 32> boundaries;
     boundaries.reserve(formats.size() * 2);
     for (const InlineFormat &f : formats) {
         boundaries.push_back(f.range.location);
@@ -294,12 +324,13 @@ void InlineFormatter::appendHTML(QString &html, const QString &input)
 
     // How many of the open formats end at each position, so that closing
     // looks down the stack only as far as it must.
-    std::vector<int> openEnding(size_t(text.size()) + 1, 0);
-    std::vector<size_t> open; // indices into formats, innermost last
+    QVarLengthArray<int, 256> openEnding(text.size() + 1);
+    std::fill(openEnding.begin(), openEnding.end(), 0);
+    QVarLengthArray<size_t, 16> open; // indices into formats, innermost last
     html.reserve(html.size() + text.size() + text.size() / 2 + 32);
     qsizetype cursor = 0;
     size_t next = 0;
-    std::vector<size_t> toOpen;
+    QVarLengthArray<size_t, 16> toOpen;
     for (const qsizetype pos : boundaries) {
         appendHtmlEscaped(html, QStringView(text).mid(cursor, pos - cursor));
         cursor = pos;
@@ -323,7 +354,7 @@ void InlineFormatter::appendHTML(QString &html, const QString &input)
             openEnding[size_t(pos)] = 0;
             std::reverse(toOpen.begin(), toOpen.end());
         }
-        while (next < formats.size() && formats[next].range.location == pos)
+        while (next < size_t(formats.size()) && formats[next].range.location == pos)
             toOpen.push_back(next++);
         std::stable_sort(toOpen.begin(), toOpen.end(), [&](size_t a, size_t b) {
             return formats[a].range.end() > formats[b].range.end();

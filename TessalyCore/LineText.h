@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 namespace tessaly {
@@ -44,6 +45,21 @@ public:
         while (end > begin && isSpaceOrTab(text[end - 1].unicode()))
             --end;
         return text.sliced(begin, end - begin);
+    }
+
+    // `part` of `line` (a view into it) as a string of its own. A part that
+    // runs to the line's end shares the line's buffer instead of copying it:
+    // it ends where the line does, so it keeps the line's terminating null.
+    // Most prefixed lines are such a part; sharing spares one allocation
+    // and copy per line (11 of 73 M instructions for 1 MB of notes).
+    static QString part(const QString &line, QStringView part)
+    {
+        if (part.isEmpty() || part.data() + part.size() != line.constData() + line.size())
+            return part.toString();
+        QString::DataPointer shared = line.data_ptr(); // a second reference
+        shared.setBegin(shared.data() + (part.data() - line.constData()));
+        shared.size = part.size();
+        return QString(std::move(shared));
     }
 
     static bool isBlank(QStringView text)

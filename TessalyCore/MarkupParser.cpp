@@ -1,7 +1,16 @@
 #include "MarkupParser.h"
 
 #include "Graphemes.h"
+#include "HugePages.h"
 #include "LineText.h"
+
+#include <QtAlgorithms>
+
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tessaly {
 
@@ -25,26 +34,99 @@ bool isWhiteSpace(char16_t unit) { return LineText::isWhiteSpace(unit); }
 // A character whose first scalar is white space.
 bool startsWithWhiteSpace(QStringView text) { return !text.isEmpty() && isWhiteSpace(text[0].unicode()); }
 
+#ifdef __SSE2__
+// One bit for each of eight UTF-16 units whose lane in `lanes` is all ones.
+unsigned laneMask(__m128i lanes) { return unsigned(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))); }
+
+__m128i loadUnits(const char16_t *units) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units)); }
+#endif
+
 // Whether the trimmed line holds white space other than plain spaces, which
 // the body turns into plain spaces. A plain space followed by a possible
 // combining mark is looked at more closely too: the pair is one character
 // that starts with white space, and it becomes one plain space.
+//
+// Every line is checked, so eight units are tested at once for the only units
+// the answer can hinge on (the controls from tab to carriage return, and
+// units from U+0080 up), and only those are looked at one by one. A seventh
+// of all parsing went into the plain unit-by-unit loop (7.7 of 75 M
+// instructions for 1 MB of notes).
 bool needsSpaceNormalisation(QStringView text)
 {
     const qsizetype n = text.size();
     const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = units[i];
-        if (u > 0x20 && u < 0x80)
-            continue;
-        if (u == u' ') {
-            if (i + 1 < n && units[i + 1] >= 0x300 && Graphemes::mayContinueCharacter(text, i + 1))
-                return true;
-        } else if (isWhiteSpace(u)) {
+    const auto hingesOn = [&](qsizetype k) {
+        const char16_t u = units[k];
+        if (u >= 0x300 && k > 0 && units[k - 1] == u' ' && Graphemes::mayContinueCharacter(text, k))
             return true;
+        return u != u' ' && isWhiteSpace(u);
+    };
+#ifdef __SSE2__
+    if (n >= 8) {
+        const __m128i tab = _mm_set1_epi16(0x09);
+        const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
+        const __m128i highBits = _mm_set1_epi16(qint16(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        for (qsizetype i = 0; i < n; i += 8) {
+            const qsizetype at = std::min(i, n - 8); // the last block overlaps the one before
+            const __m128i block = loadUnits(units + at);
+            // unit - tab <= 4 (unsigned): a control from tab to carriage return.
+            const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, tab), controlSpan), zero);
+            const __m128i plainAscii = _mm_andnot_si128(control, _mm_cmpeq_epi16(_mm_and_si128(block, highBits), zero));
+            for (unsigned mask = laneMask(plainAscii) ^ 0xFF; mask; mask &= mask - 1) {
+                if (hingesOn(at + qCountTrailingZeroBits(mask)))
+                    return true;
+            }
         }
+        return false;
+    }
+#endif
+    for (qsizetype k = 0; k < n; ++k) {
+        if (hingesOn(k))
+            return true;
     }
     return false;
+}
+
+// Line feeds, eight units at a time where the processor can; Qt's count() and
+// indexOf() for a single unit cost about ten times as much on note text (8.7
+// and 4.5 M of 75 M instructions for 1 MB of notes).
+qsizetype countLineFeeds(QStringView text)
+{
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype count = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        for (unsigned mask = laneMask(_mm_cmpeq_epi16(loadUnits(units + i), feed)); mask; mask &= mask - 1)
+            ++count;
+    }
+#endif
+    for (; i < n; ++i)
+        count += units[i] == u'\n';
+    return count;
+}
+
+// The index of the first line feed from `from`, or -1.
+qsizetype indexOfLineFeed(QStringView text, qsizetype from)
+{
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= n; i += 8) {
+        if (const unsigned mask = laneMask(_mm_cmpeq_epi16(loadUnits(units + i), feed)))
+            return i + qCountTrailingZeroBits(mask);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (units[i] == u'\n')
+            return i;
+    }
+    return -1;
 }
 
 // Every character that starts with white space becomes one plain space.
@@ -145,14 +227,48 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
     const quint32 locked = lockedMask(lockedTypes);
     QList<ParsedLine> lines;
     // One counting pass is far cheaper than the moves of a growing list.
-    lines.reserve(text.count(u'\n') + 1);
+    lines.reserve(countLineFeeds(text) + 1);
+    HugePages::advise(lines.constData(), size_t(lines.capacity()) * sizeof(ParsedLine));
+
+    // The lines' raw texts are cut from shared blocks of whole lines, each
+    // line feed turned into the null that ends its line, instead of each
+    // line getting a buffer of its own: one allocation per block of lines
+    // rather than per line, whose allocation and release took a quarter of
+    // all parsing (14 of 55 M instructions for 1 MB of notes). A line kept
+    // alone keeps its block alive, so blocks stay small.
+    constexpr qsizetype blockUnits = 2048;
+    QString block;
+    qsizetype blockStart = 0;
+    qsizetype blockEnd = 0; // the text's units [blockStart, blockEnd) are in block
     qsizetype start = 0;
     int lineNumber = 0;
     for (;;) {
-        const qsizetype feed = text.indexOf(u'\n', start);
+        const qsizetype feed = indexOfLineFeed(text, start);
         const qsizetype end = feed < 0 ? text.size() : feed;
         ParsedLine &line = lines.emplaceBack();
-        line.rawText = text.mid(start, end - start);
+        if (end == start) {
+            line.rawText = text.mid(start, 0);
+        } else {
+            if (end > blockEnd) {
+                // The next block runs to the end of the line that reaches its
+                // size, line feed included, or to the end of the text, whose
+                // last line ends with the string's own null.
+                const qsizetype wanted = std::min(text.size(), start + blockUnits);
+                const qsizetype last = wanted <= end ? feed : indexOfLineFeed(text, wanted - 1);
+                blockStart = start;
+                blockEnd = last < 0 ? text.size() : last + 1;
+                block = QString(text.constData() + blockStart, blockEnd - blockStart);
+            }
+            QString::DataPointer shared = block.data_ptr(); // a second reference
+            char16_t *units = shared.data() + (start - blockStart);
+            // The block is not out of this function yet, and no line holds
+            // the unit after its own end.
+            if (feed >= 0)
+                units[end - start] = u'\0';
+            shared.setBegin(units);
+            shared.size = end - start;
+            line.rawText = QString(std::move(shared));
+        }
         line.lineNumber = lineNumber++;
         parseInto(line, locked, blocksDisabled);
         if (feed < 0)
@@ -189,13 +305,9 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
     }
     const qsizetype size = body.size();
 
-    // Content taken from the body shares the raw line's text when the body is
-    // the whole line, which is the case for most plain lines.
-    const auto text = [&](qsizetype from) {
-        if (from == 0 && body.data() == raw.constData() && size == raw.size())
-            return raw;
-        return body.sliced(from).toString();
-    };
+    // Content taken from the body shares the raw line's text when it runs to
+    // the line's end, which is the case for most lines.
+    const auto text = [&](qsizetype from) { return LineText::part(raw, body.sliced(from)); };
     // Each rule ends by setting the kind, content and indent with one of these.
     const auto plain = [&](int indent) {
         out.type = ItemType::plainText;
@@ -280,18 +392,18 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
                     out.completionTarget.reset();
                     return plain(lineIndent);
                 }
-                return typed(kind, rest.toString(), lineIndent);
+                return typed(kind, LineText::part(raw, rest), lineIndent);
             }
             const qsizetype bar = rest.lastIndexOf(u" | ");
             if (bar >= 0) {
                 const QStringView before = rest.first(bar);
                 const QStringView after = rest.sliced(bar + 3);
                 if (!LineText::isBlank(before) && !LineText::isBlank(after)) {
-                    out.moveDestination = after.toString();
+                    out.moveDestination = LineText::part(raw, after);
                     return typed(kind, before.toString(), lineIndent);
                 }
             }
-            return typed(kind, rest.toString(), lineIndent);
+            return typed(kind, LineText::part(raw, rest), lineIndent);
         }
 
         case ItemType::math:
@@ -323,12 +435,12 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
             if (space < 0) {
                 if (blocksDisabled)
                     return plain(lineIndent);
-                out.languageHint = rest.toString();
+                out.languageHint = LineText::part(raw, rest);
                 return delimiter(kind);
             }
             // A named table line is a table line with or without blocks.
             out.languageHint = rest.first(space).toString();
-            return typed(kind, rest.sliced(space + 1).toString(), lineIndent);
+            return typed(kind, LineText::part(raw, rest.sliced(space + 1)), lineIndent);
         }
 
         default:
@@ -359,12 +471,12 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
             if (space < 0) {
                 if (blocksDisabled)
                     return plain(lineIndent);
-                out.languageHint = rest.toString();
+                out.languageHint = LineText::part(raw, rest);
                 return delimiter(code);
             }
             if (!blocksDisabled)
                 out.languageHint = rest.first(space).toString();
-            return typed(code, rest.sliced(space + 1).toString(), lineIndent);
+            return typed(code, LineText::part(raw, rest.sliced(space + 1)), lineIndent);
         }
     }
 

@@ -337,12 +337,17 @@ QString MathEvaluator::format(double value)
     // std::to_chars prints exactly what printf's "%.0f" and "%.6f" print in
     // the C locale (correctly rounded, "-0" for negative zero), whatever
     // locale the process runs in. The widest double needs 309 digits.
-    std::array<char, 400> buffer{};
-    char *const begin = buffer.data();
     if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        const auto printed = std::to_chars(begin, begin + buffer.size(), value, std::chars_format::fixed, 0);
-        return QString::fromLatin1(begin, printed.ptr - begin);
+        // A whole number below 1e15 is exactly a 64-bit integer, and printing
+        // that is the same text at a fraction of the cost of the fixed-point
+        // path; only negative zero needs its sign put back.
+        const qint64 whole = qint64(value);
+        if (whole == 0 && std::signbit(value))
+            return QStringLiteral("-0");
+        return QString::number(whole);
     }
+    std::array<char, 400> buffer;
+    char *const begin = buffer.data();
     const auto printed = std::to_chars(begin, begin + buffer.size(), value, std::chars_format::fixed, 6);
     char *end = printed.ptr;
     while (end > begin && end[-1] == '0')

@@ -188,6 +188,21 @@ QList<ProcessedItem> readItems(const QString &text, const PrefixMapping &mapping
     return BlockParser().process(lines, noneLocked, false);
 }
 
+// A string-builder expression appended to a page. Qt 6.4's own += for them
+// compares the new total length with the free space left, so it doubles a
+// page that is only half full and copies it, and a page reserved for its
+// final size grew once more on every render (a fault-in of megabytes of new
+// memory for a 10,000-line note). resize() grows by the true need.
+template <typename A, typename B>
+void append(QString &out, const QStringBuilder<A, B> &built)
+{
+    const qsizetype start = out.size();
+    out.resize(start + QConcatenable<QStringBuilder<A, B>>::size(built));
+    QChar *written = out.data() + start;
+    QConcatenable<QStringBuilder<A, B>>::appendTo(built, written);
+    out.resize(written - out.constData()); // shorter where UTF-8 was converted
+}
+
 // A language hint comes from note text that other programs may have written
 // (vault files, imported Markdown fences), so it is escaped before it goes
 // into the class attribute; otherwise `x"><script>` would end the attribute.
@@ -214,8 +229,8 @@ public:
         if (item.isBlockDelimiter) {
             if (item.blockName && item.blockGroupId && !m_namedGroups.contains(*item.blockGroupId)) {
                 closeAll();
-                m_out += QLatin1String("<h3>") + InlineFormatter::toHTML(*item.blockName)
-                    + QLatin1String("</h3>\n");
+                append(m_out, QLatin1String("<h3>") + InlineFormatter::toHTML(*item.blockName)
+                    + QLatin1String("</h3>\n"));
                 m_namedGroups.insert(*item.blockGroupId);
             }
             return;
@@ -291,8 +306,8 @@ private:
         }
         m_out += QLatin1String("<li");
         if (item.indentLevel >= 1)
-            m_out += QLatin1String(" style=\"margin-left: ") + QString::number(item.indentLevel * 20)
-                + QLatin1String("px\"");
+            append(m_out, QLatin1String(" style=\"margin-left: ") + QString::number(item.indentLevel * 20)
+                + QLatin1String("px\""));
         m_out += QLatin1Char('>');
         InlineFormatter::appendHTML(m_out, item.content);
         m_out += QLatin1String("</li>\n");
@@ -333,8 +348,8 @@ private:
             m_out += QLatin1String("</code></pre>\n");
             break;
         case ItemType::media:
-            m_out += QLatin1String("<figure><img src=\"") + htmlEscaped(mediaPath(item, m_imageBasePath))
-                + QLatin1String("\" alt=\"") + htmlEscaped(content) + QLatin1String("\"></figure>\n");
+            append(m_out, QLatin1String("<figure><img src=\"") + htmlEscaped(mediaPath(item, m_imageBasePath))
+                + QLatin1String("\" alt=\"") + htmlEscaped(content) + QLatin1String("\"></figure>\n"));
             break;
         case ItemType::math:
             writeMathLine(content);
@@ -343,7 +358,7 @@ private:
         case ItemType::loopingTimer:
             m_out += QLatin1String("<div class=\"timer\">");
             appendHtmlEscaped(m_out, content);
-            m_out += countdownSuffix(content) + QLatin1String("</div>\n");
+            append(m_out, countdownSuffix(content) + QLatin1String("</div>\n"));
             break;
         case ItemType::table:
             m_out += QLatin1String("<table><tr>");
@@ -375,14 +390,14 @@ private:
         const MathEvaluator::Result result = MathEvaluator().evaluate(content);
         switch (result.kind) {
         case MathEvaluator::Result::Kind::value:
-            m_out += open + htmlEscaped(content) + QLatin1String(" = ")
-                + MathEvaluator::format(result.value) + QLatin1String("</div>\n");
+            append(m_out, open + htmlEscaped(content) + QLatin1String(" = ")
+                + MathEvaluator::format(result.value) + QLatin1String("</div>\n"));
             break;
         case MathEvaluator::Result::Kind::converted:
-            m_out += open + convertedLine(result.toValue, result.toUnit, result.fromUnit);
+            append(m_out, open + convertedLine(result.toValue, result.toUnit, result.fromUnit));
             break;
         case MathEvaluator::Result::Kind::error:
-            m_out += open + htmlEscaped(content) + QLatin1String("</div>\n");
+            append(m_out, open + htmlEscaped(content) + QLatin1String("</div>\n"));
             break;
         }
     }
@@ -391,8 +406,8 @@ private:
     {
         if (!m_code.open)
             return;
-        m_out += QLatin1String("<pre><code") + languageClass(m_code.languageHint) + QLatin1Char('>')
-            + m_code.text + QLatin1String("</code></pre>\n");
+        append(m_out, QLatin1String("<pre><code") + languageClass(m_code.languageHint) + QLatin1Char('>')
+            + m_code.text + QLatin1String("</code></pre>\n"));
         m_code = {};
     }
 
@@ -428,22 +443,22 @@ private:
             using Kind = MathEvaluator::BlockLineResult::Kind;
             switch (line.kind) {
             case Kind::assignment:
-                m_out += open + htmlEscaped(line.name) + QLatin1String(" = ")
-                    + MathEvaluator::format(line.value) + QLatin1String("</div>\n");
+                append(m_out, open + htmlEscaped(line.name) + QLatin1String(" = ")
+                    + MathEvaluator::format(line.value) + QLatin1String("</div>\n"));
                 break;
             case Kind::assignmentConverted:
-                m_out += open + htmlEscaped(line.name) + QLatin1String(" = ")
-                    + convertedLine(line.toValue, line.toUnit, line.fromUnit);
+                append(m_out, open + htmlEscaped(line.name) + QLatin1String(" = ")
+                    + convertedLine(line.toValue, line.toUnit, line.fromUnit));
                 break;
             case Kind::expression:
-                m_out += open + MathEvaluator::format(line.value) + QLatin1String("</div>\n");
+                append(m_out, open + MathEvaluator::format(line.value) + QLatin1String("</div>\n"));
                 break;
             case Kind::expressionConverted:
-                m_out += open + convertedLine(line.toValue, line.toUnit, line.fromUnit);
+                append(m_out, open + convertedLine(line.toValue, line.toUnit, line.fromUnit));
                 break;
             case Kind::error:
-                m_out += QLatin1String("<div class=\"math-line math-error\">") + htmlEscaped(line.raw)
-                    + QLatin1String("</div>\n");
+                append(m_out, QLatin1String("<div class=\"math-line math-error\">") + htmlEscaped(line.raw)
+                    + QLatin1String("</div>\n"));
                 break;
             }
         }
@@ -482,6 +497,9 @@ QString TessalyRenderer::renderHTML(const QString &text, const PrefixMapping &pr
                                     const std::optional<QString> &imageBasePath)
 {
     Q_UNUSED(darkMode); // both palettes are always in the sheet
+    // The note is read before the page is reserved, so that the parser's line
+    // list is gone by then and the two never take memory at the same time.
+    const QList<ProcessedItem> items = readItems(text, prefixMapping);
     QString page = QLatin1String(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
@@ -494,7 +512,7 @@ QString TessalyRenderer::renderHTML(const QString &text, const PrefixMapping &pr
     // by step would copy it again and again.
     page.reserve(page.size() + text.size() * 3 + 64);
     HtmlWriter writer(page, imageBasePath);
-    for (const ProcessedItem &item : readItems(text, prefixMapping))
+    for (const ProcessedItem &item : items)
         writer.write(item);
     writer.closeAll();
     page += QLatin1String("</article>\n</body>\n</html>");
@@ -517,7 +535,7 @@ public:
                 closeCode(true);
                 closeTable();
                 closeMath();
-                m_out += QLatin1String("### ") + *item.blockName + QLatin1String("\n\n");
+                append(m_out, QLatin1String("### ") + *item.blockName + QLatin1String("\n\n"));
                 m_namedGroups.insert(*item.blockGroupId);
             }
             return;
@@ -529,11 +547,11 @@ public:
                 closeCode(true);
                 closeTable();
                 closeMath();
-                m_out += fence + item.languageHint.value_or(QString()) + QLatin1Char('\n');
+                append(m_out, fence + item.languageHint.value_or(QString()) + QLatin1Char('\n'));
                 m_code.open = true;
                 m_code.groupId = item.blockGroupId;
             }
-            m_out += item.content + QLatin1Char('\n');
+            append(m_out, item.content + QLatin1Char('\n'));
             return;
         }
         closeCode(true);
@@ -594,54 +612,54 @@ private:
         const QString indent(qsizetype(std::max(0, int(item.indentLevel))) * 2, QLatin1Char(' '));
         switch (item.type.kind()) {
         case ItemType::heading:
-            m_out += QLatin1String("## ") + text + QLatin1String("\n\n");
+            append(m_out, QLatin1String("## ") + text + QLatin1String("\n\n"));
             break;
         case ItemType::task:
-            m_out += QLatin1String("- [ ] ") + text + QLatin1Char('\n');
+            append(m_out, QLatin1String("- [ ] ") + text + QLatin1Char('\n'));
             break;
         case ItemType::completion:
-            m_out += QLatin1String("- [x] ") + text + QLatin1Char('\n');
+            append(m_out, QLatin1String("- [x] ") + text + QLatin1Char('\n'));
             break;
         case ItemType::highlight:
-            m_out += QLatin1String("> **") + text + QLatin1String("**\n\n");
+            append(m_out, QLatin1String("> **") + text + QLatin1String("**\n\n"));
             break;
         case ItemType::question:
-            m_out += QLatin1String("> *") + text + QLatin1String("*\n\n");
+            append(m_out, QLatin1String("> *") + text + QLatin1String("*\n\n"));
             break;
         case ItemType::quotation:
-            m_out += QLatin1String("> ") + text + QLatin1String("\n\n");
+            append(m_out, QLatin1String("> ") + text + QLatin1String("\n\n"));
             break;
         case ItemType::bullet:
-            m_out += indent + QLatin1String("- ") + text + QLatin1Char('\n');
+            append(m_out, indent + QLatin1String("- ") + text + QLatin1Char('\n'));
             break;
         case ItemType::numbered:
-            m_out += indent + QLatin1String("1. ") + text + QLatin1Char('\n');
+            append(m_out, indent + QLatin1String("1. ") + text + QLatin1Char('\n'));
             break;
         case ItemType::code:
-            m_out += QLatin1Char('`') + text + QLatin1String("`\n\n");
+            append(m_out, QLatin1Char('`') + text + QLatin1String("`\n\n"));
             break;
         case ItemType::media:
-            m_out += QLatin1String("![") + text + QLatin1String("](")
-                + mediaPath(item, m_imageBasePath) + QLatin1String(")\n\n");
+            append(m_out, QLatin1String("![") + text + QLatin1String("](")
+                + mediaPath(item, m_imageBasePath) + QLatin1String(")\n\n"));
             break;
         case ItemType::math:
             writeMathLine(item.content);
             break;
         case ItemType::timer:
         case ItemType::loopingTimer:
-            m_out += QLatin1String("Timer: ") + item.content + countdownSuffix(item.content)
-                + QLatin1String("\n\n");
+            append(m_out, QLatin1String("Timer: ") + item.content + countdownSuffix(item.content)
+                + QLatin1String("\n\n"));
             break;
         case ItemType::table: {
             const QStringList rowCells = cells(item.content);
-            m_out += row(rowCells) + separator(rowCells.size()) + QLatin1Char('\n');
+            append(m_out, row(rowCells) + separator(rowCells.size()) + QLatin1Char('\n'));
             break;
         }
         case ItemType::hardBreak:
             m_out += QLatin1String("---\n\n");
             break;
         case ItemType::plainText:
-            m_out += text + QLatin1String("\n\n");
+            append(m_out, text + QLatin1String("\n\n"));
             break;
         default: // stock and callout
             break;
@@ -653,10 +671,10 @@ private:
         const MathEvaluator::Result result = MathEvaluator().evaluate(content);
         switch (result.kind) {
         case MathEvaluator::Result::Kind::value:
-            m_out += content + QLatin1String(" = ") + MathEvaluator::format(result.value);
+            append(m_out, content + QLatin1String(" = ") + MathEvaluator::format(result.value));
             break;
         case MathEvaluator::Result::Kind::converted:
-            m_out += MathEvaluator::format(result.toValue) + QLatin1Char(' ') + result.toUnit;
+            append(m_out, MathEvaluator::format(result.toValue) + QLatin1Char(' ') + result.toUnit);
             break;
         case MathEvaluator::Result::Kind::error:
             m_out += content;
@@ -671,7 +689,7 @@ private:
     {
         if (!m_code.open)
             return;
-        m_out += fence + (moreFollows ? QLatin1String("\n\n") : QLatin1String("\n"));
+        append(m_out, fence + (moreFollows ? QLatin1String("\n\n") : QLatin1String("\n")));
         m_code = {};
     }
 
@@ -681,7 +699,7 @@ private:
             return;
         const QStringList &rows = m_table.lines;
         const QStringList header = cells(rows.first());
-        m_out += row(header) + separator(header.size());
+        append(m_out, row(header) + separator(header.size()));
         for (qsizetype i = 1; i < rows.size(); ++i)
             m_out += row(cells(rows[i]));
         m_out += QLatin1Char('\n');
@@ -696,17 +714,17 @@ private:
             using Kind = MathEvaluator::BlockLineResult::Kind;
             switch (line.kind) {
             case Kind::assignment:
-                m_out += line.name + QLatin1String(" = ") + MathEvaluator::format(line.value);
+                append(m_out, line.name + QLatin1String(" = ") + MathEvaluator::format(line.value));
                 break;
             case Kind::assignmentConverted:
-                m_out += line.name + QLatin1String(" = ") + MathEvaluator::format(line.toValue)
-                    + QLatin1Char(' ') + line.toUnit;
+                append(m_out, line.name + QLatin1String(" = ") + MathEvaluator::format(line.toValue)
+                    + QLatin1Char(' ') + line.toUnit);
                 break;
             case Kind::expression:
                 m_out += MathEvaluator::format(line.value);
                 break;
             case Kind::expressionConverted:
-                m_out += MathEvaluator::format(line.toValue) + QLatin1Char(' ') + line.toUnit;
+                append(m_out, MathEvaluator::format(line.toValue) + QLatin1Char(' ') + line.toUnit);
                 break;
             case Kind::error:
                 m_out += line.raw;
@@ -732,10 +750,12 @@ private:
 QString TessalyRenderer::renderMarkdown(const QString &text, const PrefixMapping &prefixMapping,
                                         const std::optional<QString> &imageBasePath)
 {
+    // Read first, as for HTML.
+    const QList<ProcessedItem> items = readItems(text, prefixMapping);
     QString out;
     out.reserve(text.size() + text.size() / 4);
     MarkdownWriter writer(out, imageBasePath);
-    for (const ProcessedItem &item : readItems(text, prefixMapping))
+    for (const ProcessedItem &item : items)
         writer.write(item);
     writer.finish();
     return out;
