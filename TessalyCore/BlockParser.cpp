@@ -1,6 +1,5 @@
 #include "BlockParser.h"
 
-#include "HugePages.h"
 #include "LineText.h"
 
 #include <charconv>
@@ -155,7 +154,6 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
 {
     QList<ProcessedItem> items;
     items.reserve(lines.size());
-    HugePages::advise(items.constData(), size_t(items.capacity()) * sizeof(ProcessedItem));
     if (blocksDisabled) {
         for (const ParsedLine &line : lines)
             appendOrdinaryItem(items, line);

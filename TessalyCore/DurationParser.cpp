@@ -2,10 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <array>
-#include <utility>
-
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -55,7 +51,7 @@ QString trimmedHorizontal(QStringView text)
 // The whole text as one number by the C library's rules in the C locale
 // (QCoreApplication switches the process to the user's locale). Leading white
 // space, trailing garbage and non-finite values are refused.
-std::optional<double> readNumber(QStringView text)
+std::optional<double> readNumber(const QString &text)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     const QByteArray utf8 = text.toUtf8();
@@ -86,76 +82,6 @@ double secondsPerUnit(const QString &unit)
     return 0; // a case-folded look-alike such as the long s
 }
 
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// What the pattern's \s matches among ASCII characters.
-bool isAsciiSpace(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0D); }
-
-// Seconds per unit of an ASCII unit word in any case, or 0 for no unit word.
-double secondsPerAsciiUnit(QStringView word)
-{
-    static const std::array<std::pair<QLatin1String, double>, 15> units = {{
-        {QLatin1String("h"), 3600}, {QLatin1String("hr"), 3600}, {QLatin1String("hrs"), 3600},
-        {QLatin1String("hour"), 3600}, {QLatin1String("hours"), 3600},
-        {QLatin1String("m"), 60}, {QLatin1String("min"), 60}, {QLatin1String("mins"), 60},
-        {QLatin1String("minute"), 60}, {QLatin1String("minutes"), 60},
-        {QLatin1String("s"), 1}, {QLatin1String("sec"), 1}, {QLatin1String("secs"), 1},
-        {QLatin1String("second"), 1}, {QLatin1String("seconds"), 1},
-    }};
-    for (const auto &[name, seconds] : units) {
-        if (word.compare(name, Qt::CaseInsensitive) == 0)
-            return seconds;
-    }
-    return 0;
-}
-
-// The pattern's work for a text of ASCII characters only, without the
-// regular expression, which took most of the time of each timer line
-// rendered (about 2,900 instructions a line). A match is a digit run, an
-// optional "." and digits, optional white space and a unit word that ends
-// at white space, a digit or the end; the unit word is therefore the whole
-// run up to there. A start inside a digit run that failed fails the same
-// way, so the search goes on after the run. Adds the matches' seconds to
-// `total`; answers whether there was any match.
-bool addAsciiDurations(QStringView text, double &total)
-{
-    const qsizetype n = text.size();
-    bool matched = false;
-    qsizetype i = 0;
-    while (i < n) {
-        if (!isAsciiDigit(text[i].unicode())) {
-            ++i;
-            continue;
-        }
-        const qsizetype numberStart = i;
-        qsizetype j = i;
-        while (j < n && isAsciiDigit(text[j].unicode()))
-            ++j;
-        const qsizetype digitsEnd = j;
-        if (j < n && text[j] == u'.') {
-            ++j;
-            while (j < n && isAsciiDigit(text[j].unicode()))
-                ++j;
-        }
-        const qsizetype numberEnd = j;
-        while (j < n && isAsciiSpace(text[j].unicode()))
-            ++j;
-        qsizetype wordEnd = j;
-        while (wordEnd < n && !isAsciiSpace(text[wordEnd].unicode()) && !isAsciiDigit(text[wordEnd].unicode()))
-            ++wordEnd;
-        const double unit = wordEnd > j ? secondsPerAsciiUnit(text.sliced(j, wordEnd - j)) : 0;
-        if (unit == 0) {
-            i = digitsEnd;
-            continue;
-        }
-        matched = true;
-        if (const auto amount = readNumber(text.sliced(numberStart, numberEnd - numberStart)))
-            total += *amount * unit;
-        i = wordEnd;
-    }
-    return matched;
-}
-
 // The pieces of a comma-separated list, trimmed; empty pieces are kept.
 QStringList trimmedPieces(const QString &text)
 {
@@ -173,23 +99,19 @@ std::optional<double> DurationParser::parse(const QString &text)
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('-')))
         return std::nullopt;
 
-    // A text with a unit is never read again as a bare number: "0m" is none.
-    double total = 0;
-    bool matched = false;
-    const bool ascii = std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii) {
-        matched = addAsciiDurations(trimmed, total);
-    } else {
-        QRegularExpressionMatchIterator matches = durationPattern().globalMatch(trimmed);
-        matched = matches.hasNext();
+    QRegularExpressionMatchIterator matches = durationPattern().globalMatch(trimmed);
+    if (matches.hasNext()) {
+        // A text with a unit is never read again as a bare number: "0m" is none.
+        double total = 0;
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
-            if (const auto amount = readNumber(match.capturedView(1)))
+            if (const auto amount = readNumber(match.captured(1)))
                 total += *amount * secondsPerUnit(match.captured(2));
         }
+        if (total > 0)
+            return total;
+        return std::nullopt;
     }
-    if (matched)
-        return total > 0 ? std::optional<double>(total) : std::nullopt;
 
     const auto minutes = readNumber(trimmed);
     if (minutes && *minutes > 0)

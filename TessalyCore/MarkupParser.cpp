@@ -1,7 +1,6 @@
 #include "MarkupParser.h"
 
 #include "Graphemes.h"
-#include "HugePages.h"
 #include "LineText.h"
 
 #include <QtAlgorithms>
@@ -228,7 +227,6 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
     QList<ParsedLine> lines;
     // One counting pass is far cheaper than the moves of a growing list.
     lines.reserve(countLineFeeds(text) + 1);
-    HugePages::advise(lines.constData(), size_t(lines.capacity()) * sizeof(ParsedLine));
 
     // The lines' raw texts are cut from shared blocks of whole lines, each
     // line feed turned into the null that ends its line, instead of each
