@@ -1,6 +1,7 @@
 #include "VaultMigrator.h"
 
 #include "AppDatabase.h"
+#include "DatabaseDate.h"
 #include "MediaLibrary.h"
 #include "NoteMeta.h"
 #include "SyncEngine.h"
@@ -52,6 +53,24 @@ std::optional<QString> readNoteText(const QString &path)
     return text;
 }
 
+// The metadata for a title. A time to live no date can hold (a damaged side
+// file) makes the file unreadable, as a decoding error would: the database
+// refuses to save such a note, and that would stop the whole pass.
+NoteMeta readMeta(const VaultManager &vault, const QString &title)
+{
+    const QString path = vault.metaFilePath(title);
+    const NoteMeta meta = NoteMeta::readFile(path);
+    if (meta.ttlEnabled && meta.ttlDays) {
+        qint64 seconds = 0;
+        if (__builtin_mul_overflow(*meta.ttlDays, qint64(86400), &seconds)
+            || !DatabaseDate::toText(QDateTime::currentDateTimeUtc().addSecs(seconds))) {
+            qCWarning(log::vault, "Ignored metadata file with a time to live out of range: %s", qPrintable(path));
+            return NoteMeta::defaultMeta();
+        }
+    }
+    return meta;
+}
+
 } // namespace
 
 VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, AppDatabase &database)
@@ -83,7 +102,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             }
             // The flags travel in the metadata file; createdAt is never copied
             // onto a note that exists.
-            const NoteMeta meta = NoteMeta::readFile(vault.metaFilePath(note.title));
+            const NoteMeta meta = readMeta(vault, note.title);
             const bool flagsChanged =
                 meta.isPinned != note.isPinned || meta.ttlEnabled != note.ttlEnabled || meta.ttlDays != note.ttlDays;
             note.isPinned = meta.isPinned;
@@ -122,7 +141,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         const std::optional<QString> text = readNoteText(path);
         if (!text)
             continue;
-        const NoteMeta meta = NoteMeta::readFile(vault.metaFilePath(file.title));
+        const NoteMeta meta = readMeta(vault, file.title);
         Note note;
         note.uuid = Note::newUuid();
         note.title = file.title;

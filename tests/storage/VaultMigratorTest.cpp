@@ -351,3 +351,22 @@ TEST_F(MigratorFixture, NoteForFileFindsNotesByTheirFileName)
     EXPECT_EQ(VaultMigrator::noteForFile(*db, QStringLiteral("Old-plan"))->id, trashed.id);
     EXPECT_FALSE(VaultMigrator::noteForFile(*db, QStringLiteral("Old-plan"), false));
 }
+
+TEST_F(MigratorFixture, DamagedTimeToLiveInAMetadataFileStopsNothing)
+{
+    // A number of days no date can hold: the note keeps its flags, the
+    // pass goes on with the other files and notes.
+    const QByteArray damaged = R"({"createdAt":"2021-06-01T08:00:00Z","isPinned":true,"ttlEnabled":true,)"
+                               R"("ttlDays":100000000000})";
+    const Note known = addNote(QStringLiteral("Known"), QStringLiteral("k"));
+    writeFile(at(QStringLiteral(".tessaly/meta/Known.json")), damaged);
+    writeFile(at(QStringLiteral("Damaged.tessaly")), "kept text");
+    writeFile(at(QStringLiteral(".tessaly/meta/Damaged.json")), damaged);
+    writeFile(at(QStringLiteral("Later.tessaly")), "later");
+    addNote(QStringLiteral("Gone"), QStringLiteral("g"), false);
+
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 2, 0, 1);
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Damaged"), QStringLiteral("Known"), QStringLiteral("Later")}));
+    EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Damaged"))->rawText, QStringLiteral("kept text"));
+    EXPECT_FALSE(db->fetchNote(*known.id)->ttlEnabled);
+}
