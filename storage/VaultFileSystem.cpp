@@ -49,8 +49,9 @@ QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &fold
         throw VaultError(QStringLiteral("Could not list the folder %1: %2").arg(folder, reason(errno)));
     const int dirFd = ::dirfd(dir);
     QList<Entry> entries;
-    errno = 0;
-    while (const dirent *d = ::readdir(dir)) {
+    // readdir tells its end from a failure only through errno, which the
+    // steps for each entry may have set (a file removed before its lstat).
+    for (errno = 0; const dirent *d = ::readdir(dir); errno = 0) {
         const char *raw = d->d_name;
         const size_t length = std::strlen(raw);
         if (raw[0] == '.' || length <= 8 || std::memcmp(raw + length - 8, ".tessaly", 8) != 0)

@@ -12,6 +12,10 @@
 
 #include "TestFiles.h"
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tessaly;
@@ -269,4 +273,35 @@ TEST_F(VaultFixture, FileThatIsNotUtf8IsNeverOverwritten)
         EXPECT_EQ(readAll(at(QStringLiteral("Menu.tessaly"))), bytes);
     }
     EXPECT_FALSE(tracker->entry(at(QStringLiteral("Menu.tessaly"))));
+}
+
+TEST_F(VaultFixture, FilesRemovedWhileTheFolderIsListedDoNotFailTheListing)
+{
+    // A sync client removes files at any time; one that goes between the
+    // folder read and the look at the file is just not listed.
+    for (int i = 0; i < 50; ++i)
+        writeFile(at(QStringLiteral("Kept %1.tessaly").arg(i)), "kept");
+    std::atomic<bool> done = false;
+    std::thread churn([&] {
+        const QByteArray base = QFile::encodeName(at(QStringLiteral("Churn ")));
+        for (int round = 0; !done; ++round) {
+            const QByteArray name = base + QByteArray::number(round % 64) + ".tessaly";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(name.constData());
+        }
+    });
+    qsizetype failures = 0;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            const QList<VaultManager::NoteFile> files = vault->listNoteFiles();
+            EXPECT_GE(files.size(), 50);
+        } catch (const VaultError &) {
+            ++failures;
+        }
+    }
+    done = true;
+    churn.join();
+    EXPECT_EQ(failures, 0);
 }
