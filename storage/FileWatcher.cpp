@@ -189,7 +189,7 @@ void FileWatcher::processChanges()
         const QString &path = it.key();
         if (isSettingsPath(path) || fresh.contains(path))
             continue;
-        if (m_unreported.remove(path))
+        if (m_unreported.remove(path) || m_echoTracker->isRemovalEcho(path))
             continue;
         events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
     }

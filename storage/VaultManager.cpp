@@ -180,6 +180,7 @@ void VaultManager::renameNoteFile(const QString &oldTitle, const QString &newTit
     if (source == target || !VaultFileSystem::isRegularFile(source))
         return;
     moveReplacingOrphan(source, target, false);
+    m_echoTracker->recordRemoval(source);
 }
 
 void VaultManager::renameMetaFile(const QString &oldTitle, const QString &newTitle)
@@ -227,8 +228,10 @@ void VaultManager::writeMeta(const QString &title, const NoteMeta &meta)
 
 void VaultManager::moveToTrash(const QString &title)
 {
-    if (VaultFileSystem::exists(noteFilePath(title)))
+    if (VaultFileSystem::exists(noteFilePath(title))) {
         moveReplacingOrphan(noteFilePath(title), trashedNoteFilePath(title), true);
+        m_echoTracker->recordRemoval(noteFilePath(title));
+    }
     if (VaultFileSystem::exists(metaFilePath(title)))
         moveReplacingOrphan(metaFilePath(title), trashedMetaFilePath(title), true);
 }

@@ -78,6 +78,9 @@ public:
     void writeNote(const QString &title, const QString &content);
     // Renames the note's file. Does nothing when there is no file or both
     // titles give one name; throws when the new name is another file's.
+    // The old name's disappearance is recorded in the echo tracker, as is a
+    // note file's move to the trash: the watcher's deletion of a note is
+    // permanent, trashed notes included.
     void renameNoteFile(const QString &oldTitle, const QString &newTitle);
     // Renames the metadata file. A metadata file already under the new name
     // is replaced, unless a note file of the old title is still there

@@ -34,6 +34,10 @@ bool WriteEchoTracker::isEchoData(const QString &path, const QByteArray &data)
     return matches(path, contentHash(data));
 }
 
+void WriteEchoTracker::recordRemoval(const QString &path) { store(path, QString()); }
+
+bool WriteEchoTracker::isRemovalEcho(const QString &path) { return matches(path, QString()); }
+
 std::optional<WriteEchoTracker::Entry> WriteEchoTracker::entry(const QString &path) const
 {
     QMutexLocker lock(&m_lock);

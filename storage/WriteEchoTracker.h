@@ -24,7 +24,7 @@ class Clock;
 class WriteEchoTracker {
 public:
     struct Entry {
-        QString contentHash; // SHA-256, 64 lower-case hex digits
+        QString contentHash; // SHA-256, 64 lower-case hex digits; empty for a removal
         QDateTime timestamp;
     };
 
@@ -37,6 +37,13 @@ public:
     void recordData(const QString &path, const QByteArray &data);
     bool isEcho(const QString &path, const QString &content);
     bool isEchoData(const QString &path, const QByteArray &data);
+    // The program's own move of a file away from the path (to the vault's
+    // trash, or to a new name): the watcher would otherwise report it as a
+    // file deleted by another program, whose note is then deleted for good.
+    // Same window and same entry as the writes: a later write of the path
+    // replaces it.
+    void recordRemoval(const QString &path);
+    bool isRemovalEcho(const QString &path);
 
     // The recorded entry, for tests and diagnostics.
     std::optional<Entry> entry(const QString &path) const;

@@ -112,6 +112,28 @@ TEST_F(WatcherFixture, OwnWritesAreNotReported)
     EXPECT_TRUE(spy.isEmpty());
 }
 
+TEST_F(WatcherFixture, OwnMovesToTheTrashAndRenamesAreNotReportedAsDeleted)
+{
+    // A deleted file deletes its note for good, trashed notes included: the
+    // program's own moves must not come back as deletions.
+    vault->writeNote(QStringLiteral("Old name"), QStringLiteral("renamed"));
+    vault->writeNote(QStringLiteral("Binned"), QStringLiteral("trashed"));
+    vault->writeNote(QStringLiteral("Removed"), QStringLiteral("removed"));
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+
+    vault->renameNoteFile(QStringLiteral("Old name"), QStringLiteral("New name"));
+    vault->moveToTrash(QStringLiteral("Binned"));
+    shell(QStringLiteral("sleep 0.2; rm Removed.tessaly"));
+    Events all;
+    while (!all.contains(deleted(QStringLiteral("Removed")))) {
+        const Events batch = nextBatch(spy);
+        ASSERT_FALSE(batch.isEmpty());
+        all += batch;
+    }
+    EXPECT_EQ(all, Events({added(QStringLiteral("New name")), deleted(QStringLiteral("Removed"))}));
+}
+
 TEST_F(WatcherFixture, SettingsFileChangesInEveryWay)
 {
     startWatcher();

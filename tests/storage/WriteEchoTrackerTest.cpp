@@ -77,3 +77,22 @@ TEST(WriteEchoTracker, LaterRecordReplacesAndTextSharesTheByteDigest)
     EXPECT_FALSE(tracker.isEcho(QStringLiteral("/vault//Plan.tessaly"), QStringLiteral("Grüße ✓")));
     EXPECT_FALSE(tracker.isEcho(QStringLiteral("/vault/plan.tessaly"), QStringLiteral("Grüße ✓")));
 }
+
+TEST(WriteEchoTracker, RemovalIsAnEchoOfItsOwnKindWithinTheWindow)
+{
+    ManualClock clock;
+    WriteEchoTracker tracker(clock);
+    tracker.recordRemoval(QStringLiteral("/v/a.tessaly"));
+    EXPECT_FALSE(tracker.isEcho(QStringLiteral("/v/a.tessaly"), QString()));
+    EXPECT_FALSE(tracker.isEchoData(QStringLiteral("/v/a.tessaly"), QByteArray()));
+    EXPECT_TRUE(tracker.isRemovalEcho(QStringLiteral("/v/a.tessaly")));
+    EXPECT_FALSE(tracker.isRemovalEcho(QStringLiteral("/v/b.tessaly")));
+    clock.advance(2.5);
+    EXPECT_FALSE(tracker.isRemovalEcho(QStringLiteral("/v/a.tessaly")));
+
+    // A write of the path after its removal replaces the removal.
+    tracker.recordRemoval(QStringLiteral("/v/a.tessaly"));
+    tracker.record(QStringLiteral("/v/a.tessaly"), QStringLiteral("back"));
+    EXPECT_FALSE(tracker.isRemovalEcho(QStringLiteral("/v/a.tessaly")));
+    EXPECT_TRUE(tracker.isEcho(QStringLiteral("/v/a.tessaly"), QStringLiteral("back")));
+}
