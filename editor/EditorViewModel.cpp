@@ -231,6 +231,7 @@ void EditorViewModel::performSync()
             m_storedTitle = row->title;
             row->rawText = m_text;
             storeRow(*m_appDatabase, *m_syncEngine, *row, result);
+            m_syncedText = m_text;
         }
     } catch (const DatabaseError &error) {
         qCWarning(log::editorViewModel, "Sync error: %s", qUtf8Printable(error.description()));
@@ -263,6 +264,7 @@ void EditorViewModel::saveTitle()
         row->title = title;
         m_appDatabase->saveNote(*row);
         m_storedTitle = title;
+        m_savedTitle = effectiveTitle();
     } catch (const DatabaseError &error) {
         qCWarning(log::editorViewModel, "Title save error: %s", qUtf8Printable(error.description()));
         if (renamed)
@@ -285,8 +287,8 @@ bool EditorViewModel::flush()
     }
 
     const QString title = effectiveTitle();
-    const bool titleChanged = title != m_loadedTitle;
-    const bool textChanged = m_text != m_loadedText;
+    const bool titleChanged = title != m_loadedTitle || (m_savedTitle && *m_savedTitle != title);
+    const bool textChanged = m_text != m_loadedText || (m_syncedText && *m_syncedText != m_text);
     bool stored = true;
     if (titleChanged || textChanged) {
         stored = flushToDatabase(title, titleChanged, textChanged);
@@ -339,6 +341,8 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
     }
     setLoadedTitle(title);
     setLoadedText(m_text);
+    m_syncedText.reset();
+    m_savedTitle.reset();
     return true;
 }
 
@@ -446,6 +450,8 @@ void EditorViewModel::loadNote(const Note &note)
     setLoadedTitle(note.title);
     setLoadedText(note.rawText);
     m_storedTitle = note.title;
+    m_syncedText.reset();
+    m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
     setExternallyModified(false);
@@ -484,6 +490,7 @@ void EditorViewModel::reloadFromVault()
         setLoadingNote(true);
         setText(fileText);
         setLoadedText(fileText);
+        m_syncedText.reset();
         setLoadingNote(false);
 
         row = m_appDatabase->fetchNote(id);

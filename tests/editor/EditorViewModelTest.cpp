@@ -557,3 +557,32 @@ TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Renamed.tessaly")}));
     EXPECT_EQ(vaultFile(QStringLiteral("Renamed")), QByteArray("text"));
 }
+
+// Edits that the delayed sync or title save already stored, then took back
+// before the next flush: the flush must store the taken-back state, even
+// though it equals what was loaded.
+TEST_F(EditorFixture, TakingBackAnEditAlreadyStoredIsFlushed)
+{
+    const Note first = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    const Note second = makeNote(QStringLiteral("Other"), QStringLiteral("two"));
+    open(first);
+
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    editor->setText(QStringLiteral("+ one\n+ typo"));
+    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_EQ(row(first).rawText, QStringLiteral("+ one\n+ typo"));
+    QSignalSpy titled(editor.get(), &EditorViewModel::titleSaveFinished);
+    editor->setNoteTitle(QStringLiteral("Plans"));
+    ASSERT_TRUE(titled.wait(5000));
+    ASSERT_EQ(row(first).title, QStringLiteral("Plans"));
+
+    editor->setText(QStringLiteral("+ one"));
+    editor->setNoteTitle(QStringLiteral("Plan"));
+    editor->loadNote(second); // no waiting
+
+    EXPECT_EQ(row(first).rawText, QStringLiteral("+ one"));
+    EXPECT_EQ(itemContents(first), QStringList({QStringLiteral("task:one")}));
+    EXPECT_EQ(row(first).title, QStringLiteral("Plan"));
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Other.tessaly"), QStringLiteral("Plan.tessaly")}));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ one"));
+}
