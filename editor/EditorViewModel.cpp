@@ -297,6 +297,10 @@ bool EditorViewModel::flush()
         if (!m_fileWriteDebouncer.isPending())
             armVaultWrite();
     }
+    // A vault write that failed earlier is tried again: until it succeeds
+    // the vault file lacks text that the database already has.
+    if (!m_vaultWriteSucceeded && !m_fileWriteDebouncer.isPending())
+        armVaultWrite();
     m_vaultWriteSucceeded = true;
     m_fileWriteDebouncer.flush();
     return stored && m_vaultWriteSucceeded;

@@ -586,3 +586,20 @@ TEST_F(EditorFixture, TakingBackAnEditAlreadyStoredIsFlushed)
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Other.tessaly"), QStringLiteral("Plan.tessaly")}));
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ one"));
 }
+
+// A vault write that failed is not forgotten: the next save tries it again
+// and reports failure for as long as the file cannot be written.
+TEST_F(EditorFixture, FailedVaultWriteIsRetriedBySave)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    editor->setText(QStringLiteral("new"));
+    QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
+    ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    EXPECT_EQ(editor->save(), std::optional<bool>(false));
+    EXPECT_EQ(editor->save(), std::optional<bool>(false)); // still not in the vault
+
+    ASSERT_TRUE(QDir().rmdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    EXPECT_EQ(editor->save(), std::optional<bool>(true));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("new"));
+}
