@@ -302,7 +302,9 @@ bool EditorViewModel::flush()
     if (!m_vaultWriteSucceeded && !m_fileWriteDebouncer.isPending())
         armVaultWrite();
     m_vaultWriteSucceeded = true;
+    m_flushing = true;
     m_fileWriteDebouncer.flush();
+    m_flushing = false;
     return stored && m_vaultWriteSucceeded;
 }
 
@@ -360,7 +362,11 @@ void EditorViewModel::armVaultWrite()
 
 void EditorViewModel::writeVaultFile()
 {
-    m_vaultWriteSucceeded = writeVaultNote();
+    // While the banner asks about another program's change of the file, the
+    // delayed write leaves it for "Reload" to find; the database holds the
+    // editor's text meanwhile. flush (Save, a note switch, quit) still writes.
+    if (!m_externallyModified || m_flushing)
+        m_vaultWriteSucceeded = writeVaultNote();
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(m_text, *url);
     Q_EMIT vaultWriteFinished();

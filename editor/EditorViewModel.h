@@ -207,6 +207,8 @@ private:
     std::optional<QString> m_savedTitle;
     // Whether the last vault write stored the note file; read by flush.
     bool m_vaultWriteSucceeded = true;
+    // Set while flush runs the vault write.
+    bool m_flushing = false;
 };
 
 } // namespace tessaly

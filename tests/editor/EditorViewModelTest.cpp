@@ -603,3 +603,26 @@ TEST_F(EditorFixture, FailedVaultWriteIsRetriedBySave)
     EXPECT_EQ(editor->save(), std::optional<bool>(true));
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("new"));
 }
+
+// While the banner asks whether to reload another program's change, the
+// delayed vault write must not replace that change with the editor's text:
+// "Reload" would then find nothing but the editor's own text.
+TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    editor->setText(QStringLiteral("mine"));
+    ASSERT_TRUE(synced.wait(5000));
+    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "theirs");
+    editor->setExternallyModified(true); // the window's part
+
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("theirs"));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("mine"));
+
+    editor->reloadFromVault();
+    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("theirs"));
+}
