@@ -231,6 +231,7 @@ void EditorViewModel::performSync()
             m_storedTitle = row->title;
             row->rawText = m_text;
             storeRow(*m_appDatabase, *m_syncEngine, *row, result);
+            m_syncedText = m_text;
         }
     } catch (const DatabaseError &error) {
         qCWarning(log::editorViewModel, "Sync error: %s", qUtf8Printable(error.description()));
@@ -263,6 +264,7 @@ void EditorViewModel::saveTitle()
         row->title = title;
         m_appDatabase->saveNote(*row);
         m_storedTitle = title;
+        m_savedTitle = effectiveTitle();
     } catch (const DatabaseError &error) {
         qCWarning(log::editorViewModel, "Title save error: %s", qUtf8Printable(error.description()));
         if (renamed)
@@ -285,8 +287,8 @@ bool EditorViewModel::flush()
     }
 
     const QString title = effectiveTitle();
-    const bool titleChanged = title != m_loadedTitle;
-    const bool textChanged = m_text != m_loadedText;
+    const bool titleChanged = title != m_loadedTitle || (m_savedTitle && *m_savedTitle != title);
+    const bool textChanged = m_text != m_loadedText || (m_syncedText && *m_syncedText != m_text);
     bool stored = true;
     if (titleChanged || textChanged) {
         stored = flushToDatabase(title, titleChanged, textChanged);
@@ -295,8 +297,14 @@ bool EditorViewModel::flush()
         if (!m_fileWriteDebouncer.isPending())
             armVaultWrite();
     }
+    // A vault write that failed earlier is tried again: until it succeeds
+    // the vault file lacks text that the database already has.
+    if (!m_vaultWriteSucceeded && !m_fileWriteDebouncer.isPending())
+        armVaultWrite();
     m_vaultWriteSucceeded = true;
+    m_flushing = true;
     m_fileWriteDebouncer.flush();
+    m_flushing = false;
     return stored && m_vaultWriteSucceeded;
 }
 
@@ -339,6 +347,8 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
     }
     setLoadedTitle(title);
     setLoadedText(m_text);
+    m_syncedText.reset();
+    m_savedTitle.reset();
     return true;
 }
 
@@ -352,7 +362,11 @@ void EditorViewModel::armVaultWrite()
 
 void EditorViewModel::writeVaultFile()
 {
-    m_vaultWriteSucceeded = writeVaultNote();
+    // While the banner asks about another program's change of the file, the
+    // delayed write leaves it for "Reload" to find; the database holds the
+    // editor's text meanwhile. flush (Save, a note switch, quit) still writes.
+    if (!m_externallyModified || m_flushing)
+        m_vaultWriteSucceeded = writeVaultNote();
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(m_text, *url);
     Q_EMIT vaultWriteFinished();
@@ -446,6 +460,8 @@ void EditorViewModel::loadNote(const Note &note)
     setLoadedTitle(note.title);
     setLoadedText(note.rawText);
     m_storedTitle = note.title;
+    m_syncedText.reset();
+    m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
     setExternallyModified(false);
@@ -484,6 +500,7 @@ void EditorViewModel::reloadFromVault()
         setLoadingNote(true);
         setText(fileText);
         setLoadedText(fileText);
+        m_syncedText.reset();
         setLoadingNote(false);
 
         row = m_appDatabase->fetchNote(id);

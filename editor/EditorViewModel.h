@@ -200,8 +200,15 @@ private:
     // The row's title as last read or written: the vault files' title when
     // the database cannot be read.
     std::optional<QString> m_storedTitle;
+    // What the sync pass and the title save stored since the last load or
+    // flush: an edit taken back after them equals the loaded state yet
+    // differs from the row, so flush must still write it.
+    std::optional<QString> m_syncedText;
+    std::optional<QString> m_savedTitle;
     // Whether the last vault write stored the note file; read by flush.
     bool m_vaultWriteSucceeded = true;
+    // Set while flush runs the vault write.
+    bool m_flushing = false;
 };
 
 } // namespace tessaly

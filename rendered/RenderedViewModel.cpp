@@ -269,9 +269,22 @@ std::optional<qint64> RenderedViewModel::anchorLine(qint64 editorLine) const
     return m_scrollAnchorIndex.value(*std::prev(after));
 }
 
+bool RenderedViewModel::holdsOpenNotesPreference() const
+{
+    return m_displayPreference && m_noteId && m_displayPreference->noteId == *m_noteId;
+}
+
 DisplayPreference RenderedViewModel::editBase() const
 {
-    return m_displayPreference ? *m_displayPreference : DisplayPreference(*m_noteId, m_settings);
+    if (holdsOpenNotesPreference())
+        return *m_displayPreference;
+    // Before the open note's first rebuild the copy is missing or still the
+    // previous note's: edit the open note's stored preference instead.
+    try {
+        return m_db->fetchDisplayPreference(*m_noteId);
+    } catch (const std::exception &) {
+        return DisplayPreference(*m_noteId, m_settings);
+    }
 }
 
 void RenderedViewModel::savePreference(const DisplayPreference &preference)
@@ -292,7 +305,7 @@ void RenderedViewModel::toggleCollapsed(const QString &heading)
     // toggle that removes one expands the section.
     const bool wasCollapsed = preference.collapsedSections.contains(heading);
     toggle(preference.collapsedSections, heading);
-    QSet<QString> collapsed = m_collapsedSections;
+    QSet<QString> collapsed = holdsOpenNotesPreference() ? m_collapsedSections : setOf(preference.collapsedSections);
     if (wasCollapsed)
         collapsed.remove(heading);
     else

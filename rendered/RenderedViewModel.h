@@ -116,6 +116,9 @@ private:
     void refreshFindDirectives(const QList<NoteItem> &items);
     void detectCodeLanguages(QList<RenderedSection> &sections) const;
     void buildAnchors();
+    // Whether displayPreference is the open note's (not yet the previous
+    // note's, right after a switch).
+    bool holdsOpenNotesPreference() const;
     DisplayPreference editBase() const;
     void savePreference(const DisplayPreference &preference);
     // Reads the items and rebuilds; false when the read failed.

@@ -557,3 +557,72 @@ TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Renamed.tessaly")}));
     EXPECT_EQ(vaultFile(QStringLiteral("Renamed")), QByteArray("text"));
 }
+
+// Edits that the delayed sync or title save already stored, then took back
+// before the next flush: the flush must store the taken-back state, even
+// though it equals what was loaded.
+TEST_F(EditorFixture, TakingBackAnEditAlreadyStoredIsFlushed)
+{
+    const Note first = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    const Note second = makeNote(QStringLiteral("Other"), QStringLiteral("two"));
+    open(first);
+
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    editor->setText(QStringLiteral("+ one\n+ typo"));
+    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_EQ(row(first).rawText, QStringLiteral("+ one\n+ typo"));
+    QSignalSpy titled(editor.get(), &EditorViewModel::titleSaveFinished);
+    editor->setNoteTitle(QStringLiteral("Plans"));
+    ASSERT_TRUE(titled.wait(5000));
+    ASSERT_EQ(row(first).title, QStringLiteral("Plans"));
+
+    editor->setText(QStringLiteral("+ one"));
+    editor->setNoteTitle(QStringLiteral("Plan"));
+    editor->loadNote(second); // no waiting
+
+    EXPECT_EQ(row(first).rawText, QStringLiteral("+ one"));
+    EXPECT_EQ(itemContents(first), QStringList({QStringLiteral("task:one")}));
+    EXPECT_EQ(row(first).title, QStringLiteral("Plan"));
+    EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Other.tessaly"), QStringLiteral("Plan.tessaly")}));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ one"));
+}
+
+// A vault write that failed is not forgotten: the next save tries it again
+// and reports failure for as long as the file cannot be written.
+TEST_F(EditorFixture, FailedVaultWriteIsRetriedBySave)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    editor->setText(QStringLiteral("new"));
+    QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
+    ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    EXPECT_EQ(editor->save(), std::optional<bool>(false));
+    EXPECT_EQ(editor->save(), std::optional<bool>(false)); // still not in the vault
+
+    ASSERT_TRUE(QDir().rmdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    EXPECT_EQ(editor->save(), std::optional<bool>(true));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("new"));
+}
+
+// While the banner asks whether to reload another program's change, the
+// delayed vault write must not replace that change with the editor's text:
+// "Reload" would then find nothing but the editor's own text.
+TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    editor->setText(QStringLiteral("mine"));
+    ASSERT_TRUE(synced.wait(5000));
+    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "theirs");
+    editor->setExternallyModified(true); // the window's part
+
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("theirs"));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("mine"));
+
+    editor->reloadFromVault();
+    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("theirs"));
+}

@@ -340,3 +340,28 @@ TEST_F(RenderedViewModelTest, UnreadablePreferenceFallsBackToTheVaultDefaults)
 }
 
 } // namespace
+
+// An edit made right after another note is opened, before that note's first
+// rebuild has run, belongs to the note now open, never to the previous one.
+TEST_F(RenderedViewModelTest, EditRightAfterANoteSwitchChangesTheOpenNote)
+{
+    const qint64 first = createNote(QStringLiteral("# A\n* a"));
+    const qint64 second = createNote(QStringLiteral("# B\n* b"));
+    model->startObserving(first, *db);
+    ASSERT_TRUE(waitForGeneration(1));
+    model->toggleCollapsed(QStringLiteral("A"));
+    ASSERT_EQ(db->fetchDisplayPreference(first).collapsedSections, QStringList{QStringLiteral("A")});
+
+    model->startObserving(second, *db);
+    model->toggleCollapsed(QStringLiteral("B"));
+    model->toggleHidden(QStringLiteral("bullet"));
+
+    const DisplayPreference previous = db->fetchDisplayPreference(first);
+    EXPECT_EQ(previous.collapsedSections, QStringList{QStringLiteral("A")});
+    EXPECT_TRUE(previous.hiddenCategories.isEmpty());
+    const DisplayPreference open = db->fetchDisplayPreference(second);
+    EXPECT_EQ(open.noteId, second);
+    EXPECT_EQ(open.collapsedSections, QStringList{QStringLiteral("B")});
+    EXPECT_EQ(open.hiddenCategories, QStringList{QStringLiteral("bullet")});
+    EXPECT_EQ(model->collapsedSections(), QSet<QString>{QStringLiteral("B")});
+}
