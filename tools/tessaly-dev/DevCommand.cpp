@@ -94,6 +94,14 @@ QString readStdinText()
     return text;
 }
 
+QString readStdinItem()
+{
+    QString text = readStdinText();
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
 void writeOut(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();

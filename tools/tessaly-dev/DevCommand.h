@@ -59,6 +59,9 @@ struct CommandRegistrar {
 
 // Standard input as UTF-8 text; invalid UTF-8 is a usage error.
 QString readStdinText();
+// The same without one final line feed: for commands that read one item's
+// text or one expression, so that `echo` can feed them.
+QString readStdinItem();
 QByteArray readStdinBytes();
 // Writes UTF-8 to standard output exactly as given.
 void writeOut(const QString &text);

@@ -20,14 +20,6 @@ using namespace tessaly::dev;
 
 namespace {
 
-QString readTimerText()
-{
-    QString text = readStdinText();
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
-}
-
 // Shortest text that reads back as the same value, without locale.
 QString number(double value)
 {
@@ -39,7 +31,7 @@ QString number(double value)
 int duration(Args &args)
 {
     args.finish();
-    const auto seconds = DurationParser::parse(readTimerText());
+    const auto seconds = DurationParser::parse(readStdinItem());
     writeLine(seconds ? number(*seconds) : QStringLiteral("none"));
     return 0;
 }
@@ -47,7 +39,7 @@ int duration(Args &args)
 int phases(Args &args)
 {
     args.finish();
-    const auto phases = DurationParser::parseNamedPhases(readTimerText());
+    const auto phases = DurationParser::parseNamedPhases(readStdinItem());
     if (!phases) {
         writeLine(QStringLiteral("none"));
         return 0;

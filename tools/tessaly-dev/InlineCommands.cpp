@@ -13,25 +13,17 @@ using namespace tessaly::dev;
 
 namespace {
 
-QString readItemText()
-{
-    QString text = readStdinText();
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
-}
-
 int inlineHtml(Args &args)
 {
     args.finish();
-    writeLine(InlineFormatter::toHTML(readItemText()));
+    writeLine(InlineFormatter::toHTML(readStdinItem()));
     return 0;
 }
 
 int inlineParse(Args &args)
 {
     args.finish();
-    const InlineFormatResult result = InlineFormatter::parse(readItemText());
+    const InlineFormatResult result = InlineFormatter::parse(readStdinItem());
     writeLine(result.text);
     for (const InlineFormat &format : result.formats) {
         writeLine(JsonWriter()
@@ -46,7 +38,7 @@ int inlineParse(Args &args)
 int escape(Args &args)
 {
     args.finish();
-    writeLine(htmlEscaped(readItemText()));
+    writeLine(htmlEscaped(readStdinItem()));
     return 0;
 }
 

@@ -82,9 +82,7 @@ int runMath(Args &args)
 {
     const auto context = readContext(args);
     args.finish();
-    QString text = readStdinText();
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
+    const QString text = readStdinItem();
     const MathEvaluator evaluator;
     const MathEvaluator::Result result = context ? evaluator.evaluate(text, *context) : evaluator.evaluate(text);
     switch (result.kind) {
