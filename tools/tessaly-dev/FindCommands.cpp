@@ -1,20 +1,19 @@
 // find-apply: a note on standard input; prints the text of every item the
 // rendered pane shows, one per line, after the note's find directives.
 //
-// As in the pane: directives come from the find items with content, in item
-// order; items are those the sync keeps (block openers, closers and name
-// lines, hard breaks, completions, moves and comments show no text here);
-// a heading starts a section and a hard break ends it. Code is shown as
+// As in the pane: the note goes through the sync engine, whose items carry
+// their sections (moves applied); directives come from the find items with
+// content, in item order; completion and move lines show no text here. Code is shown as
 // written; every other item is shown without its inline markers, and so are
 // the replacements put into it, unless --inline-formatting-disabled.
 
 #include "DevCommand.h"
 #include "MappingOption.h"
 
-#include "TessalyCore/BlockParser.h"
+#include "storage/SyncEngine.h"
+
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/InlineFormatter.h"
-#include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/PrefixMapping.h"
 
 namespace tessaly::dev {
@@ -28,11 +27,11 @@ int runFindApply(Args &args)
     args.finish();
 
     const QString note = readStdinText();
-    const QList<ProcessedItem> items =
-        BlockParser().process(MarkupParser(mapping).parse(note, {}, blocksDisabled), {}, blocksDisabled);
+    const QList<NoteItem> items =
+        SyncEngine(mapping).sync(0, note, {}, blocksDisabled, inlineFormattingDisabled).items;
 
     QList<FindDirective> directives;
-    for (const ProcessedItem &item : items) {
+    for (const NoteItem &item : items) {
         if (item.type == ItemType::find && !item.content.isEmpty())
             directives.push_back(FindDirective(item.content, mapping, item.lineNumber, inlineFormattingDisabled));
     }
@@ -45,28 +44,13 @@ int runFindApply(Args &args)
         }
     }
 
-    std::optional<QString> section;
-    for (const ProcessedItem &item : items) {
-        if (item.isBlockDelimiter)
+    for (const NoteItem &item : items) {
+        if (item.type == ItemType::completion || item.type == ItemType::move)
             continue;
-        switch (item.type) {
-        case ItemType::hardBreak:
-            section.reset();
-            continue;
-        case ItemType::completion:
-        case ItemType::move:
-        case ItemType::comment:
-            continue;
-        case ItemType::heading:
-            section = item.content;
-            break;
-        default:
-            break;
-        }
         const bool asWritten = inlineFormattingDisabled || item.type == ItemType::code;
         const QString text = asWritten ? item.content : InlineFormatter::stripMarkers(item.content);
         writeLine(FindDirective::applyReplacements(text, asWritten ? directives : shownDirectives, item.type,
-                                                   item.lineNumber, section, item.blockName));
+                                                   item.lineNumber, item.sectionHeading, item.blockName));
     }
     return 0;
 }
