@@ -8,7 +8,7 @@
 
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
-#include "storage/VaultManager.h"
+#include "vault/VaultManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

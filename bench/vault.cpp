@@ -3,11 +3,11 @@
 // rescan of 5,000 files. Run by hand: build/bench/bench_vault
 
 #include "storage/AppDatabase.h"
-#include "storage/FileWatcher.h"
-#include "storage/VaultFileSystem.h"
-#include "storage/VaultManager.h"
-#include "storage/VaultMigrator.h"
-#include "storage/WriteEchoTracker.h"
+#include "vault/FileWatcher.h"
+#include "vault/VaultFileSystem.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
+#include "vault/WriteEchoTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,13 +3,13 @@
 #include "ExportPaths.h"
 
 #include "browser/DefaultNoteTitle.h"
+#include "database/DatabaseError.h"
 #include "export/ExportService.h"
 #include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
-#include "storage/DatabaseError.h"
-#include "storage/VaultError.h"
-#include "storage/VaultFileSystem.h"
-#include "storage/VaultManager.h"
+#include "vault/VaultError.h"
+#include "vault/VaultFileSystem.h"
+#include "vault/VaultManager.h"
 
 #include "platform/Logging.h"
 #include "platform/Settings.h"

@@ -2,13 +2,13 @@
 
 #include "SectionBuilder.h"
 
+#include "database/DatabaseError.h"
 #include "items/CodeLanguageDetector.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
-#include "storage/DatabaseError.h"
 #include "storage/Hasher.h"
-#include "storage/VaultManager.h"
+#include "vault/VaultManager.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/PrefixMapping.h"
+#include "database/ValueObservation.h"
 #include "storage/DisplayPreference.h"
 #include "storage/NoteItem.h"
-#include "storage/ValueObservation.h"
-#include "storage/VaultSettings.h"
+#include "vault/VaultSettings.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,9 @@
 #include "AppDatabase.h"
 
 #include "AppMigrations.h"
-#include "DatabaseDate.h"
-#include "DatabaseError.h"
+
+#include "database/DatabaseDate.h"
+#include "database/DatabaseError.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "Database.h"
 #include "DisplayPreference.h"
 #include "Note.h"
 #include "NoteItem.h"
-#include "ValueObservation.h"
+
+#include "database/Database.h"
+#include "database/ValueObservation.h"
 
 #include "platform/Clock.h"
 

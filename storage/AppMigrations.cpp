@@ -1,7 +1,8 @@
 #include "AppMigrations.h"
 
-#include "Connection.h"
 #include "Note.h"
+
+#include "database/Connection.h"
 
 namespace tessaly {
 

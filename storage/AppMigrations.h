@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Migrator.h"
+#include "database/Migrator.h"
 
 namespace tessaly {
 

@@ -1,7 +1,8 @@
 #include "DisplayPreference.h"
 
 #include "Hasher.h"
-#include "Row.h"
+
+#include "database/Row.h"
 
 #include "TessalyCore/JsonWriter.h"
 #include "platform/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlValue.h"
+#include "database/SqlValue.h"
 
 #include <QList>
 #include <QPair>

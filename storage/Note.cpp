@@ -1,8 +1,8 @@
 #include "Note.h"
 
-#include "DatabaseDate.h"
-#include "DatabaseError.h"
-#include "Row.h"
+#include "database/DatabaseDate.h"
+#include "database/DatabaseError.h"
+#include "database/Row.h"
 
 #include <QUuid>
 

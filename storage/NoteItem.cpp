@@ -1,8 +1,9 @@
 #include "NoteItem.h"
 
-#include "DatabaseError.h"
 #include "Hasher.h"
-#include "Row.h"
+
+#include "database/DatabaseError.h"
+#include "database/Row.h"
 
 #include <array>
 

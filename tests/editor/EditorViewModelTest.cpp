@@ -3,8 +3,8 @@
 #include "browser/DefaultNoteTitle.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
-#include "storage/FileWatcher.h"
-#include "storage/VaultManager.h"
+#include "vault/FileWatcher.h"
+#include "vault/VaultManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

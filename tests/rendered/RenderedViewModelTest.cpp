@@ -1,14 +1,14 @@
 #include "rendered/RenderedViewModel.h"
 
 #include "TessalyCore/PrefixMapping.h"
+#include "database/Connection.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
-#include "storage/Connection.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
-#include "storage/VaultManager.h"
-#include "storage/VaultSettings.h"
-#include "storage/WriteEchoTracker.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
+#include "vault/WriteEchoTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Every operation of the notes database, against a real file and a clock
 // that stands still until told to move.
 
+#include "database/DatabaseError.h"
 #include "storage/AppDatabase.h"
-#include "storage/DatabaseError.h"
 
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"

@@ -1,10 +1,10 @@
 // The notes schema: a new file gets exactly the current schema, older files
 // are brought up to date keeping their rows, and a failure is reported.
 
+#include "database/Database.h"
+#include "database/DatabaseError.h"
 #include "storage/AppDatabase.h"
 #include "storage/AppMigrations.h"
-#include "storage/Database.h"
-#include "storage/DatabaseError.h"
 
 #include <QFile>
 #include <QSet>

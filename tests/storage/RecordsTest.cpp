@@ -1,8 +1,8 @@
 // Note, NoteItem and DisplayPreference: reading rows, the stored forms, the
 // default preference and the content hashes.
 
-#include "storage/Database.h"
-#include "storage/DatabaseError.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
 #include "storage/DisplayPreference.h"
 #include "storage/Hasher.h"
 #include "storage/Note.h"

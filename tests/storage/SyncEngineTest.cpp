@@ -1,8 +1,8 @@
 // The sync engine's change detection and its contract with the store; the
 // derivation of items itself is covered by tests/data/storage-sync.txt.
 
+#include "database/DatabaseError.h"
 #include "storage/AppDatabase.h"
-#include "storage/DatabaseError.h"
 #include "storage/SyncEngine.h"
 
 #include "TessalyCore/PrefixMapping.h"

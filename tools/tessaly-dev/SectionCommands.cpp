@@ -8,10 +8,10 @@
 
 #include "TessalyCore/JsonWriter.h"
 #include "TessalyCore/PrefixMapping.h"
+#include "database/DatabaseError.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"
-#include "storage/DatabaseError.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
 

@@ -3,9 +3,9 @@
 
 #include "DevCommand.h"
 
+#include "database/DatabaseDate.h"
+#include "database/DatabaseError.h"
 #include "storage/AppDatabase.h"
-#include "storage/DatabaseDate.h"
-#include "storage/DatabaseError.h"
 #include "storage/SyncEngine.h"
 
 #include "TessalyCore/JsonWriter.h"

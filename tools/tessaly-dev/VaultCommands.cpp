@@ -3,12 +3,12 @@
 
 #include "DevCommand.h"
 
+#include "database/DatabaseError.h"
 #include "storage/AppDatabase.h"
-#include "storage/DatabaseError.h"
-#include "storage/FileWatcher.h"
-#include "storage/VaultError.h"
-#include "storage/VaultManager.h"
-#include "storage/VaultMigrator.h"
+#include "vault/FileWatcher.h"
+#include "vault/VaultError.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 
 #include "TessalyCore/JsonWriter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Note.h"
+#include "storage/Note.h"
 
 #include <QSet>
 #include <QString>

@@ -1,14 +1,15 @@
 #include "VaultMigrator.h"
 
-#include "AppDatabase.h"
-#include "DatabaseDate.h"
-#include "MediaLibrary.h"
 #include "NoteMeta.h"
-#include "SyncEngine.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
 #include "VaultManager.h"
 #include "VaultSettings.h"
+
+#include "database/DatabaseDate.h"
+#include "media/MediaLibrary.h"
+#include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "platform/Logging.h"

@@ -1,7 +1,7 @@
+#include "media/MediaLibrary.h"
 #include "storage/AppDatabase.h"
-#include "storage/MediaLibrary.h"
-#include "storage/VaultManager.h"
-#include "storage/VaultMigrator.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
@@ -23,8 +23,6 @@ using tessaly::test::readAll;
 using tessaly::test::writeFile;
 
 namespace {
-
-
 
 // Sets a file's modification time to `date` plus some nanoseconds.
 void setModified(const QString &path, const QDateTime &date, qint64 extraNs = 0)

@@ -1,5 +1,5 @@
-#include "storage/FileWatcher.h"
-#include "storage/VaultManager.h"
+#include "vault/FileWatcher.h"
+#include "vault/VaultManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +68,6 @@ struct WatcherFixture : ::testing::Test {
         return spy.takeFirst().at(0).value<Events>();
     }
 };
-
 
 } // namespace
 

@@ -17,7 +17,6 @@ namespace tessaly {
 
 namespace {
 
-
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 qint64 nanoseconds(const struct stat &st)

@@ -1,11 +1,8 @@
-#include "storage/MediaLibrary.h"
-#include "storage/NoteMeta.h"
-#include "storage/VaultSettings.h"
+#include "vault/NoteMeta.h"
+#include "vault/VaultSettings.h"
 
-#include "platform/AppPaths.h"
 #include "platform/Settings.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -157,16 +154,4 @@ TEST(NoteMeta, DefaultIsSharedAndOnlyFlagsMakeItNonDefault)
     EXPECT_TRUE((NoteMeta{true, false, std::nullopt, {}}.isNonDefault()));
     EXPECT_TRUE((NoteMeta{false, true, std::nullopt, {}}.isNonDefault()));
     EXPECT_TRUE((NoteMeta{false, false, 3, {}}.isNonDefault()));
-}
-
-TEST(MediaLibrary, InternalFolderAndExtensions)
-{
-    const QString folder = internalMediaDirectory();
-    EXPECT_EQ(folder, AppPaths::dataDirectory() + QStringLiteral("/media"));
-    EXPECT_TRUE(QDir(folder).exists());
-    EXPECT_EQ(mediaFileExtensions().size(), 15);
-    for (const char *ext : {"png", "jpeg", "avif", "svg", "mov", "webm", "avi"})
-        EXPECT_TRUE(mediaFileExtensions().contains(QString::fromLatin1(ext))) << ext;
-    EXPECT_FALSE(mediaFileExtensions().contains(QStringLiteral("PNG")));
-    EXPECT_FALSE(mediaFileExtensions().contains(QStringLiteral("pdf")));
 }

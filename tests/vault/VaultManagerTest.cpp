@@ -1,6 +1,6 @@
-#include "storage/VaultError.h"
-#include "storage/VaultFileSystem.h"
-#include "storage/VaultManager.h"
+#include "vault/VaultError.h"
+#include "vault/VaultFileSystem.h"
+#include "vault/VaultManager.h"
 
 #include "platform/ManualClock.h"
 
@@ -24,8 +24,6 @@ using tessaly::test::readAll;
 using tessaly::test::writeFile;
 
 namespace {
-
-
 
 struct VaultFixture : ::testing::Test {
     QTemporaryDir dir;

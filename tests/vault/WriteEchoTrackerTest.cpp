@@ -1,4 +1,4 @@
-#include "storage/WriteEchoTracker.h"
+#include "vault/WriteEchoTracker.h"
 
 #include "platform/ManualClock.h"
 

@@ -1,9 +1,9 @@
 // The database layer: transactions, the serial gate, bound values, rows by
 // name, the migrator and value observation.
 
-#include "storage/Database.h"
-#include "storage/DatabaseError.h"
-#include "storage/Migrator.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/Migrator.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
