@@ -1,14 +1,14 @@
 #include "PreviewBulletView.h"
 
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewText.h"
+#include "themes/TextStyles.h"
 
 #include <QHBoxLayout>
 
 namespace tessaly {
 
 PreviewBulletView::PreviewBulletView(const PreviewRow &row, QWidget *parent)
-    : PreviewBulletView(row, PreviewStyle::font(PreviewStyle::TextStyle::body), parent)
+    : PreviewBulletView(row, TextStyles::font(TextStyles::TextStyle::body), parent)
 {
 }
 
@@ -22,7 +22,7 @@ PreviewBulletView::PreviewBulletView(const PreviewRow &row, const QFont &markerF
     marker->setWordWrap(false);
     marker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(marker, 0, Qt::AlignTop);
-    layout->addWidget(new PreviewText(row.content, PreviewStyle::font(15), row.textColor), 1,
+    layout->addWidget(new PreviewText(row.content, TextStyles::font(15), row.textColor), 1,
                       Qt::AlignTop);
 }
 

@@ -1,8 +1,8 @@
 #include "PreviewCalloutView.h"
 
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewSymbol.h"
 #include "documents/PreviewText.h"
+#include "themes/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -20,15 +20,15 @@ PreviewCalloutView::PreviewCalloutView(const PreviewRow &row, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
     header->addWidget(new PreviewSymbol(definition.icon(), row.accentColor,
-                                        PreviewStyle::size(PreviewStyle::TextStyle::caption)),
+                                        TextStyles::size(TextStyles::TextStyle::caption)),
                       0, Qt::AlignVCenter);
     auto *name = new PreviewText(definition.name(),
-                                 PreviewStyle::font(PreviewStyle::TextStyle::subheadline, QFont::Medium),
+                                 TextStyles::font(TextStyles::TextStyle::subheadline, QFont::Medium),
                                  row.accentColor);
     header->addWidget(name, 1, Qt::AlignVCenter);
     layout->addLayout(header);
 
-    QFont font = PreviewStyle::font(15, definition.isMediumWeight() ? QFont::Medium : QFont::Normal);
+    QFont font = TextStyles::font(15, definition.isMediumWeight() ? QFont::Medium : QFont::Normal);
     font.setItalic(definition.isItalic());
     layout->addWidget(new PreviewText(row.content, font, row.textColor));
 }

@@ -1,7 +1,7 @@
 #include "PreviewCodeView.h"
 
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewText.h"
+#include "themes/TextStyles.h"
 
 #include <QVBoxLayout>
 
@@ -12,7 +12,7 @@ PreviewCodeView::PreviewCodeView(const PreviewRow &row, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
-    layout->addWidget(new PreviewText(row.content, PreviewStyle::font(14, QFont::Normal, true),
+    layout->addWidget(new PreviewText(row.content, TextStyles::font(14, QFont::Normal, true),
                                       row.textColor));
 }
 

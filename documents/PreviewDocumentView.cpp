@@ -9,10 +9,10 @@
 #include "documents/PreviewMathView.h"
 #include "documents/PreviewNumberedView.h"
 #include "documents/PreviewRowModel.h"
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewTaskView.h"
 #include "documents/PreviewText.h"
 #include "documents/PreviewTimerView.h"
+#include "themes/TextStyles.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -74,7 +74,7 @@ QWidget *PreviewDocumentView::rowWidget(const PreviewRow &row)
     case PreviewRow::Kind::plainText:
         break;
     }
-    return new PreviewText(row.content, PreviewStyle::font(15), row.textColor);
+    return new PreviewText(row.content, TextStyles::font(15), row.textColor);
 }
 
 void PreviewDocumentView::rebuild()
@@ -89,8 +89,8 @@ void PreviewDocumentView::rebuild()
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
 
-    auto *title = new PreviewText(m_title, PreviewStyle::font(24, QFont::Bold),
-                                  PreviewStyle::primaryText(dark));
+    auto *title = new PreviewText(m_title, TextStyles::font(24, QFont::Bold),
+                                  TextStyles::primaryText(dark));
     title->setObjectName(QStringLiteral("previewTitle"));
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(title);
@@ -102,7 +102,7 @@ void PreviewDocumentView::rebuild()
     layout->addStretch(1);
 
     QPalette page = document->palette();
-    page.setColor(QPalette::Window, PreviewStyle::pageBackground(dark));
+    page.setColor(QPalette::Window, TextStyles::pageBackground(dark));
     document->setPalette(page);
     document->setAutoFillBackground(true);
     viewport()->setPalette(page);

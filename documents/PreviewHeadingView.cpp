@@ -1,8 +1,8 @@
 #include "PreviewHeadingView.h"
 
 #include "documents/PreviewDivider.h"
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewText.h"
+#include "themes/TextStyles.h"
 
 #include <QVBoxLayout>
 
@@ -14,7 +14,7 @@ PreviewHeadingView::PreviewHeadingView(const PreviewRow &row, QWidget *parent) :
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new PreviewText(
-        row.content, PreviewStyle::font(PreviewStyle::TextStyle::title2, QFont::DemiBold), row.textColor));
+        row.content, TextStyles::font(TextStyles::TextStyle::title2, QFont::DemiBold), row.textColor));
     layout->addWidget(new PreviewDivider(row.accentColor));
 }
 

@@ -1,8 +1,8 @@
 #include "PreviewImagePlaceholder.h"
 
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewSymbol.h"
 #include "documents/PreviewText.h"
+#include "themes/TextStyles.h"
 
 #include <QHBoxLayout>
 
@@ -14,9 +14,9 @@ PreviewImagePlaceholder::PreviewImagePlaceholder(const PreviewRow &row, QWidget 
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
     layout->addWidget(new PreviewSymbol(row.symbolName, row.accentColor,
-                                        PreviewStyle::size(PreviewStyle::TextStyle::callout)),
+                                        TextStyles::size(TextStyles::TextStyle::callout)),
                       0, Qt::AlignVCenter);
-    layout->addWidget(new PreviewText(row.content, PreviewStyle::font(13, QFont::Medium), row.textColor),
+    layout->addWidget(new PreviewText(row.content, TextStyles::font(13, QFont::Medium), row.textColor),
                       1, Qt::AlignVCenter);
 }
 

@@ -1,6 +1,6 @@
 #include "PreviewMathView.h"
 
-#include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
 
 namespace tessaly {
 
@@ -29,7 +29,7 @@ PreviewMathView::PreviewMathView(const PreviewRow &row, QWidget *parent) : QLabe
     setTextFormat(Qt::RichText);
     setText(html);
     setWordWrap(true);
-    setFont(PreviewStyle::font(14, QFont::Normal, true));
+    setFont(TextStyles::font(14, QFont::Normal, true));
     setContentsMargins(0, 1, 0, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

@@ -1,12 +1,12 @@
 #include "PreviewNumberedView.h"
 
-#include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
 
 namespace tessaly {
 
 PreviewNumberedView::PreviewNumberedView(const PreviewRow &row, QWidget *parent)
     : PreviewBulletView(row,
-                        PreviewStyle::font(PreviewStyle::size(PreviewStyle::TextStyle::body),
+                        TextStyles::font(TextStyles::size(TextStyles::TextStyle::body),
                                            QFont::Normal, true),
                         parent)
 {

@@ -1,9 +1,10 @@
 #include "PreviewRowModel.h"
 
 #include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
 
-#include "TessalyCore/ProcessedItem.h"
 #include "TessalyCore/MathEvaluator.h"
+#include "TessalyCore/ProcessedItem.h"
 
 #include <charconv>
 #include <cmath>
@@ -71,8 +72,8 @@ QString PreviewRowModel::numberText(double value)
 
 QList<PreviewRow::TextRun> PreviewRowModel::mathRuns(const QString &content, bool isDark)
 {
-    const QColor secondary = PreviewStyle::secondaryText(isDark);
-    const QColor primary = PreviewStyle::primaryText(isDark);
+    const QColor secondary = TextStyles::secondaryText(isDark);
+    const QColor primary = TextStyles::primaryText(isDark);
     const MathEvaluator::Result result = MathEvaluator().evaluate(content);
     switch (result.kind) {
     case MathEvaluator::Result::Kind::value:
@@ -104,15 +105,15 @@ QList<PreviewRow> PreviewRowModel::rows(const QList<ProcessedItem> &items, bool 
         row.itemType = item.type;
         row.content = item.content;
         row.spacingAbove = spacingAbove(rows.isEmpty(), item.type, previous);
-        row.primaryText = PreviewStyle::primaryText(isDark);
-        row.secondaryText = PreviewStyle::secondaryText(isDark);
+        row.primaryText = TextStyles::primaryText(isDark);
+        row.secondaryText = TextStyles::secondaryText(isDark);
         row.codeBlockBg = PreviewStyle::codeBackground(isDark);
         row.textColor = row.primaryText;
 
         switch (item.type.kind()) {
         case ItemType::heading:
             row.kind = PreviewRow::Kind::heading;
-            row.accentColor = PreviewStyle::dividerColor(isDark);
+            row.accentColor = TextStyles::dividerColor(isDark);
             break;
         case ItemType::task:
         case ItemType::completion:
@@ -120,7 +121,7 @@ QList<PreviewRow> PreviewRowModel::rows(const QList<ProcessedItem> &items, bool 
             row.isCompleted = item.type == ItemType::completion;
             row.symbolName = row.isCompleted ? QStringLiteral("checkmark.circle.fill")
                                              : QStringLiteral("circle");
-            row.accentColor = row.isCompleted ? PreviewStyle::systemGreen(isDark) : row.secondaryText;
+            row.accentColor = row.isCompleted ? TextStyles::systemGreen(isDark) : row.secondaryText;
             row.textColor = row.isCompleted ? row.secondaryText : row.primaryText;
             break;
         case ItemType::highlight:
@@ -153,8 +154,8 @@ QList<PreviewRow> PreviewRowModel::rows(const QList<ProcessedItem> &items, bool 
         case ItemType::media:
             row.kind = PreviewRow::Kind::imagePlaceholder;
             row.symbolName = QStringLiteral("photo");
-            row.accentColor = PreviewStyle::systemGreen(isDark);
-            row.textColor = PreviewStyle::hierarchicalSecondary(isDark);
+            row.accentColor = TextStyles::systemGreen(isDark);
+            row.textColor = TextStyles::hierarchicalSecondary(isDark);
             break;
         case ItemType::math:
             row.kind = PreviewRow::Kind::math;
@@ -164,12 +165,12 @@ QList<PreviewRow> PreviewRowModel::rows(const QList<ProcessedItem> &items, bool 
         case ItemType::loopingTimer:
             row.kind = PreviewRow::Kind::timer;
             row.symbolName = QStringLiteral("timer");
-            row.accentColor = PreviewStyle::systemPink(isDark);
+            row.accentColor = TextStyles::systemPink(isDark);
             row.textColor = row.accentColor;
             break;
         case ItemType::hardBreak:
             row.kind = PreviewRow::Kind::divider;
-            row.accentColor = PreviewStyle::dividerColor(isDark);
+            row.accentColor = TextStyles::dividerColor(isDark);
             break;
         default: // stock, find, callout and plain text read as quiet text
             row.kind = PreviewRow::Kind::plainText;

@@ -1,8 +1,8 @@
 #include "PreviewStyle.h"
 
 #include "TessalyCore/CalloutColorPalette.h"
+#include "themes/TextStyles.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,103 +10,14 @@
 
 namespace tessaly {
 
-namespace {
-
-QColor grey(qreal level, qreal opacity = 1.0)
-{
-    return QColor::fromRgbF(float(level), float(level), float(level), float(opacity));
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-} // namespace
-
-QColor PreviewStyle::pageBackground(bool isDark)
-{
-    return isDark ? grey(0.15) : grey(1.0);
-}
-
-QColor PreviewStyle::primaryText(bool isDark)
-{
-    return isDark ? grey(1.0, 0.85) : grey(0.0, 0.85);
-}
-
-QColor PreviewStyle::secondaryBase(bool isDark)
-{
-    return isDark ? QColor::fromRgbF(0.92f, 0.92f, 0.96f) : QColor::fromRgbF(0.24f, 0.24f, 0.26f);
-}
-
-QColor PreviewStyle::secondaryText(bool isDark)
-{
-    return withOpacity(secondaryBase(isDark), 0.6);
-}
-
 QColor PreviewStyle::codeBackground(bool isDark)
 {
-    return withOpacity(secondaryBase(isDark), 0.08);
-}
-
-QColor PreviewStyle::dividerColor(bool isDark)
-{
-    return isDark ? grey(1.0, 0.15) : grey(0.0, 0.1);
-}
-
-QColor PreviewStyle::systemGreen(bool isDark)
-{
-    return isDark ? QColor(48, 209, 88) : QColor(52, 199, 89);
-}
-
-QColor PreviewStyle::systemPink(bool isDark)
-{
-    return isDark ? QColor(255, 55, 95) : QColor(255, 45, 85);
-}
-
-QColor PreviewStyle::hierarchicalSecondary(bool isDark)
-{
-    return withOpacity(primaryText(isDark), 0.6);
+    return TextStyles::withOpacity(TextStyles::secondaryBase(isDark), 0.08);
 }
 
 QColor PreviewStyle::calloutBase(const QString &paletteColorId, bool isDark)
 {
-    const RgbaColor c = CalloutColorPalette::entry(paletteColorId).baseColor(isDark);
-    QColor color(c.red, c.green, c.blue);
-    color.setAlphaF(float(c.alpha));
-    return color;
-}
-
-qreal PreviewStyle::size(TextStyle style)
-{
-    switch (style) {
-    case TextStyle::title2:
-        return 17;
-    case TextStyle::body:
-        return 13;
-    case TextStyle::subheadline:
-        return 11;
-    case TextStyle::caption:
-        return 10;
-    case TextStyle::callout:
-        return 12;
-    }
-    return 13;
-}
-
-QFont PreviewStyle::font(qreal size, QFont::Weight weight, bool monospaced)
-{
-    QFont f = QFontDatabase::systemFont(monospaced ? QFontDatabase::FixedFont
-                                                   : QFontDatabase::GeneralFont);
-    f.setPixelSize(qRound(size));
-    f.setWeight(weight);
-    return f;
-}
-
-QFont PreviewStyle::font(TextStyle style, QFont::Weight weight)
-{
-    return font(size(style), weight);
+    return TextStyles::toQColor(CalloutColorPalette::entry(paletteColorId).baseColor(isDark));
 }
 
 QImage PreviewStyle::symbol(const QString &name, const QColor &color, qreal size, qreal devicePixelRatio)
@@ -173,7 +84,7 @@ QImage PreviewStyle::symbol(const QString &name, const QColor &color, qreal size
         p.setBrush(color);
         p.drawEllipse(box);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
-        QFont f = font(s * 0.7, QFont::Bold);
+        QFont f = TextStyles::font(s * 0.7, QFont::Bold);
         p.setFont(f);
         p.setPen(Qt::black);
         p.drawText(box, Qt::AlignCenter, QStringLiteral("?"));

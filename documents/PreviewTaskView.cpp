@@ -1,8 +1,8 @@
 #include "PreviewTaskView.h"
 
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewSymbol.h"
 #include "documents/PreviewText.h"
+#include "themes/TextStyles.h"
 
 #include <QHBoxLayout>
 
@@ -14,9 +14,9 @@ PreviewTaskView::PreviewTaskView(const PreviewRow &row, QWidget *parent) : QWidg
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
     layout->addWidget(new PreviewSymbol(row.symbolName, row.accentColor,
-                                        PreviewStyle::size(PreviewStyle::TextStyle::body)),
+                                        TextStyles::size(TextStyles::TextStyle::body)),
                       0, Qt::AlignTop);
-    QFont font = PreviewStyle::font(15);
+    QFont font = TextStyles::font(15);
     font.setStrikeOut(row.isCompleted);
     layout->addWidget(new PreviewText(row.content, font, row.textColor), 1, Qt::AlignTop);
 }

@@ -1,8 +1,8 @@
 #include "PreviewTimerView.h"
 
-#include "documents/PreviewStyle.h"
 #include "documents/PreviewSymbol.h"
 #include "documents/PreviewText.h"
+#include "themes/TextStyles.h"
 
 #include <QHBoxLayout>
 
@@ -14,9 +14,9 @@ PreviewTimerView::PreviewTimerView(const PreviewRow &row, QWidget *parent) : QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(new PreviewSymbol(row.symbolName, row.accentColor,
-                                        PreviewStyle::size(PreviewStyle::TextStyle::callout)),
+                                        TextStyles::size(TextStyles::TextStyle::callout)),
                       0, Qt::AlignVCenter);
-    layout->addWidget(new PreviewText(row.content, PreviewStyle::font(15), row.textColor), 1,
+    layout->addWidget(new PreviewText(row.content, TextStyles::font(15), row.textColor), 1,
                       Qt::AlignVCenter);
 }
 

@@ -1,5 +1,5 @@
 #include "documents/PreviewDocumentView.h"
-#include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
 
 #include "TessalyCore/BlockParser.h"
 #include "TessalyCore/MarkupParser.h"
@@ -37,7 +37,7 @@ TEST(PreviewDocumentView, DrawsTheLightPage)
     const QImage image = view.renderImage(500);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 500 * image.devicePixelRatio());
-    EXPECT_EQ(image.pixelColor(2, 2).rgb(), PreviewStyle::pageBackground(false).rgb());
+    EXPECT_EQ(image.pixelColor(2, 2).rgb(), TextStyles::pageBackground(false).rgb());
     const auto &rows = view.rows();
     ASSERT_EQ(rows.size(), 14);
     EXPECT_EQ(rows[3].glyph, QStringLiteral("1."));
@@ -56,10 +56,10 @@ TEST(PreviewDocumentView, FollowsTheDarkPaletteAndRebuildsItsRows)
     const QColor lightTitle = view.rows().first().primaryText;
     makeDark(view);
     EXPECT_TRUE(view.isDark());
-    EXPECT_EQ(view.rows().first().primaryText, PreviewStyle::primaryText(true));
+    EXPECT_EQ(view.rows().first().primaryText, TextStyles::primaryText(true));
     EXPECT_NE(view.rows().first().primaryText, lightTitle);
     const QImage image = view.renderImage(400);
-    EXPECT_EQ(image.pixelColor(2, 2).rgb(), PreviewStyle::pageBackground(true).rgb());
+    EXPECT_EQ(image.pixelColor(2, 2).rgb(), TextStyles::pageBackground(true).rgb());
     // Something lighter than the page is drawn: the text of the rows.
     bool sawText = false;
     for (int y = 0; y < image.height() && !sawText; y += 2) {

@@ -1,5 +1,6 @@
 #include "documents/PreviewRowModel.h"
 #include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
 
 #include "TessalyCore/BlockParser.h"
 #include "TessalyCore/MarkupParser.h"
@@ -121,21 +122,21 @@ TEST(PreviewRowModel, ColoursFollowTheScheme)
     for (bool dark : {false, true}) {
         const auto r = rows("+ open\n- done\n: 25m\n` code\nplain", dark);
         ASSERT_EQ(r.size(), 5);
-        const QColor secondary = PreviewStyle::secondaryText(dark);
-        EXPECT_EQ(r[0].textColor, PreviewStyle::primaryText(dark));
+        const QColor secondary = TextStyles::secondaryText(dark);
+        EXPECT_EQ(r[0].textColor, TextStyles::primaryText(dark));
         EXPECT_EQ(r[0].accentColor, secondary);
         EXPECT_EQ(r[1].textColor, secondary);
-        EXPECT_EQ(r[1].accentColor, PreviewStyle::systemGreen(dark));
-        EXPECT_EQ(r[2].textColor, PreviewStyle::systemPink(dark));
+        EXPECT_EQ(r[1].accentColor, TextStyles::systemGreen(dark));
+        EXPECT_EQ(r[2].textColor, TextStyles::systemPink(dark));
         EXPECT_EQ(r[3].backgroundColor, PreviewStyle::codeBackground(dark));
         EXPECT_EQ(r[4].textColor, secondary);
     }
-    EXPECT_EQ(PreviewStyle::pageBackground(true), QColor::fromRgbF(0.15f, 0.15f, 0.15f));
-    EXPECT_EQ(PreviewStyle::pageBackground(false), QColor(Qt::white));
-    EXPECT_NEAR(PreviewStyle::primaryText(true).alphaF(), 0.85, 1e-3);
-    EXPECT_EQ(PreviewStyle::primaryText(true).rgb(), QColor(Qt::white).rgb());
-    EXPECT_EQ(PreviewStyle::primaryText(false).rgb(), QColor(Qt::black).rgb());
-    EXPECT_NEAR(PreviewStyle::secondaryText(false).alphaF(), 0.6, 1e-3);
+    EXPECT_EQ(TextStyles::pageBackground(true), QColor::fromRgbF(0.15f, 0.15f, 0.15f));
+    EXPECT_EQ(TextStyles::pageBackground(false), QColor(Qt::white));
+    EXPECT_NEAR(TextStyles::primaryText(true).alphaF(), 0.85, 1e-3);
+    EXPECT_EQ(TextStyles::primaryText(true).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(TextStyles::primaryText(false).rgb(), QColor(Qt::black).rgb());
+    EXPECT_NEAR(TextStyles::secondaryText(false).alphaF(), 0.6, 1e-3);
     EXPECT_NEAR(PreviewStyle::codeBackground(true).alphaF(), 0.08, 1e-3);
 }
 
@@ -156,8 +157,8 @@ TEST(PreviewRowModel, HighlightCardTintIsFainterInTheDark)
 
 TEST(PreviewRowModel, MathRowsShowTheValueInBold)
 {
-    const QColor secondary = PreviewStyle::secondaryText(false);
-    const QColor primary = PreviewStyle::primaryText(false);
+    const QColor secondary = TextStyles::secondaryText(false);
+    const QColor primary = TextStyles::primaryText(false);
     using Run = PreviewRow::TextRun;
     EXPECT_EQ(PreviewRowModel::mathRuns(QStringLiteral("2+2"), false),
               (QList<Run>{{QStringLiteral("2+2 = "), secondary, false}, {QStringLiteral("4"), primary, true}}));
