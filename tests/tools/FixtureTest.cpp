@@ -4,21 +4,30 @@
 // example files of a markup parser's test suite:
 //
 //   @@@ what the case shows
-//   $ parse --blocks-disabled
+//   $ parse --short --blocks-disabled
 //   #Title
 //   >>>
-//   {"lineNumber":0,...}
+//   {"type":"heading","content":"Title","rawText":"#Title"}
 //   <<<
 //
 // "$" gives the arguments (split like a shell would, {tmp} is the file's
 // temporary folder); the lines up to ">>>" are standard input, joined by line
 // feeds with no final one (end the input with an empty line to send one); the
 // lines up to "<<<" are the expected standard output, each ending in a line
-// feed. "<<< 2" expects exit status 2 instead of 0. In input and output,
-// <CR> stands for a carriage return, <TAB> for a tab, and <NOEOL> at the end
-// of the last expected line means the output has no final line feed.
+// feed. "<<< 2" expects exit status 2 instead of 0. A line "!!!" among the
+// expected lines ends the standard output; the lines after it, up to "<<<",
+// are the expected standard error, each ending in a line feed (without
+// "!!!", standard error is not checked). In input and output, <CR> stands
+// for a carriage return, <TAB> for a tab, and <NOEOL> at the end of the last
+// expected line means the output has no final line feed.
 // Anything outside a case is commentary. The cases of one file run in order
 // and share one settings and data folder.
+//
+// Commands that print records with many fields (parse, sync) print them all
+// by default; the cases use --short, which leaves out each field at a new
+// record's value, and sync cases --relative-ids, so that a case shows what it
+// is about and an inserted case does not renumber the ones after it
+// (`tessaly-dev help` describes the options).
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +35,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -35,6 +46,7 @@ struct FixtureCase {
     QStringList arguments;
     QByteArray input;
     QByteArray expected;
+    std::optional<QByteArray> expectedErrors;
     int expectedStatus = 0;
 };
 
@@ -43,6 +55,18 @@ QString unescape(QString text)
     text.replace(QLatin1String("<CR>"), QLatin1String("\r"));
     text.replace(QLatin1String("<TAB>"), QLatin1String("\t"));
     return text;
+}
+
+// Expected lines as bytes: each ends in a line feed unless the last one ends
+// in <NOEOL>.
+QByteArray expectedText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1Char('\n');
+    if (text.endsWith(QLatin1String("<NOEOL>\n")))
+        text.chop(8);
+    return unescape(text).toUtf8();
 }
 
 std::vector<FixtureCase> readFixture(const QString &path, QString *error)
@@ -56,15 +80,18 @@ std::vector<FixtureCase> readFixture(const QString &path, QString *error)
     std::vector<FixtureCase> cases;
     enum class State { Outside, Arguments, Input, Expected } state = State::Outside;
     FixtureCase current;
-    QStringList input, expected;
+    QStringList input, expected, errors;
+    bool inErrors = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         switch (state) {
         case State::Outside:
             if (line.startsWith(QLatin1String("@@@"))) {
-                current = FixtureCase{line.mid(3).trimmed(), int(i + 1), {}, {}, {}, 0};
+                current = FixtureCase{line.mid(3).trimmed(), int(i + 1), {}, {}, {}, std::nullopt, 0};
                 input.clear();
                 expected.clear();
+                errors.clear();
+                inErrors = false;
                 state = State::Arguments;
             }
             break;
@@ -87,16 +114,15 @@ std::vector<FixtureCase> readFixture(const QString &path, QString *error)
         case State::Expected:
             if (line == QLatin1String("<<<") || line.startsWith(QLatin1String("<<< "))) {
                 current.expectedStatus = line.size() > 3 ? line.mid(4).toInt() : 0;
-                QString text;
-                for (const QString &e : expected)
-                    text += e + QLatin1Char('\n');
-                if (text.endsWith(QLatin1String("<NOEOL>\n")))
-                    text.chop(8);
-                current.expected = unescape(text).toUtf8();
+                current.expected = expectedText(expected);
+                if (inErrors)
+                    current.expectedErrors = expectedText(errors);
                 cases.push_back(current);
                 state = State::Outside;
+            } else if (line == QLatin1String("!!!") && !inErrors) {
+                inErrors = true;
             } else {
-                expected.push_back(line);
+                (inErrors ? errors : expected).push_back(line);
             }
             break;
         }
@@ -150,6 +176,9 @@ TEST_P(Fixture, Cases)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), c.expectedStatus) << err.toStdString();
         EXPECT_EQ(out.toStdString(), c.expected.toStdString()) << err.toStdString();
+        if (c.expectedErrors) {
+            EXPECT_EQ(err.toStdString(), c.expectedErrors->toStdString());
+        }
     }
 }
 

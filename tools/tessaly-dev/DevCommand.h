@@ -20,6 +20,14 @@ public:
     explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// Thrown by command code when valid arguments name something that cannot be
+// done (a note that does not exist); main reports it like a database or vault
+// failure: the message on standard error, status 1.
+class CommandFailure : public std::runtime_error {
+public:
+    explicit CommandFailure(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
 // The arguments of one command: options are "--name VALUE" or "--name=VALUE",
 // flags are "--name". Every option a command reads must be declared by reading
 // it; finish() rejects whatever is left, so a typo never passes unnoticed.

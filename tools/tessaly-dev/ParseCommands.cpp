@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 #include "MappingOption.h"
+#include "RecordFormat.h"
 
 #include "TessalyCore/BlockParser.h"
 #include "TessalyCore/JsonWriter.h"
@@ -11,7 +12,8 @@
 namespace tessaly::dev {
 namespace {
 
-// The options that parse and process share.
+// The options that parse and process share; the caller reads its own and
+// then finishes the arguments.
 struct ParseOptions {
     PrefixMapping mapping;
     QSet<ItemType> locked;
@@ -31,7 +33,6 @@ ParseOptions parseOptions(Args &args)
         }
     }
     options.blocksDisabled = args.flag(QStringLiteral("--blocks-disabled"));
-    args.finish();
     return options;
 }
 
@@ -42,9 +43,9 @@ std::optional<QString> rawName(const std::optional<ItemType> &type)
     return type->rawValue();
 }
 
-QString toJson(const ParsedLine &line)
+JsonRecord record(const ParsedLine &line)
 {
-    return JsonWriter()
+    return JsonRecord()
         .add(QStringLiteral("type"), line.type.rawValue())
         .add(QStringLiteral("content"), line.content)
         .add(QStringLiteral("rawText"), line.rawText)
@@ -55,17 +56,18 @@ QString toJson(const ParsedLine &line)
         .add(QStringLiteral("languageHint"), line.languageHint)
         .add(QStringLiteral("moveDestination"), line.moveDestination)
         .add(QStringLiteral("indentLevel"), line.indentLevel)
-        .add(QStringLiteral("calloutId"), line.calloutId)
-        .toString();
+        .add(QStringLiteral("calloutId"), line.calloutId);
 }
 
 int runParse(Args &args)
 {
     const ParseOptions options = parseOptions(args);
+    RecordFormat format(args, record(ParsedLine()));
+    args.finish();
     const QString text = readStdinText();
     const MarkupParser parser(options.mapping);
     for (const ParsedLine &line : parser.parse(text, options.locked, options.blocksDisabled))
-        writeLine(toJson(line));
+        writeLine(format.toJson(record(line)));
     return 0;
 }
 
@@ -91,6 +93,7 @@ QString toJson(const ProcessedItem &item)
 int runProcess(Args &args)
 {
     const ParseOptions options = parseOptions(args);
+    args.finish();
     const QString text = readStdinText();
     const MarkupParser parser(options.mapping);
     const QList<ParsedLine> lines = parser.parse(text, options.locked, options.blocksDisabled);
@@ -108,7 +111,10 @@ int runMapping(Args &args)
 }
 
 const CommandRegistrar registrar{
-    {QStringLiteral("parse"), QStringLiteral("parse [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled]"),
+    {QStringLiteral("parse"),
+     QStringLiteral("parse [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled] ") + RecordFormat::usage(false) +
+         QStringLiteral("\n                         note text on stdin -> each line's fields, one JSON object each") +
+         RecordFormat::help(false),
      runParse},
     {QStringLiteral("process"),
      QStringLiteral("process [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled]"), runProcess},

@@ -8,7 +8,6 @@
 
 #include "TessalyCore/JsonWriter.h"
 #include "TessalyCore/PrefixMapping.h"
-#include "database/DatabaseError.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"
@@ -18,8 +17,6 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace tessaly::dev {
 namespace {
@@ -92,50 +89,43 @@ int runSections(Args &args)
         throw UsageError(QStringLiteral("cannot create a temporary folder"));
     Settings settings(scratch.filePath(QStringLiteral("settings.json")));
     settings.setString(QStringLiteral("prefixMapping"), mapping.rawValue());
-    try {
-        AppDatabase db(scratch.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
-        Note note(QStringLiteral("Note"), db.clock());
-        note.rawText = text;
-        db.saveNote(note);
-        SyncEngine engine(mapping);
-        const auto result = engine.sync(*note.id, text, locked, blocksDisabled, true);
-        db.saveNoteWithItems(note, result.items);
-        if (hidden || uplifted || order) {
-            DisplayPreference preference = db.fetchDisplayPreference(*note.id);
-            const auto split = [](const std::optional<QString> &value, const QStringList &fallback) {
-                if (!value)
-                    return fallback;
-                return value->isEmpty() ? QStringList() : value->split(QLatin1Char(','));
-            };
-            preference.hiddenCategories = split(hidden, preference.hiddenCategories);
-            preference.upliftedCategories = split(uplifted, preference.upliftedCategories);
-            preference.categoryOrder = split(order, preference.categoryOrder);
-            db.saveDisplayPreference(preference);
-        }
+    AppDatabase db(scratch.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    Note note(QStringLiteral("Note"), db.clock());
+    note.rawText = text;
+    db.saveNote(note);
+    SyncEngine engine(mapping);
+    const auto result = engine.sync(*note.id, text, locked, blocksDisabled, true);
+    db.saveNoteWithItems(note, result.items);
+    if (hidden || uplifted || order) {
+        DisplayPreference preference = db.fetchDisplayPreference(*note.id);
+        const auto split = [](const std::optional<QString> &value, const QStringList &fallback) {
+            if (!value)
+                return fallback;
+            return value->isEmpty() ? QStringList() : value->split(QLatin1Char(','));
+        };
+        preference.hiddenCategories = split(hidden, preference.hiddenCategories);
+        preference.upliftedCategories = split(uplifted, preference.upliftedCategories);
+        preference.categoryOrder = split(order, preference.categoryOrder);
+        db.saveDisplayPreference(preference);
+    }
 
-        RenderedViewModel model(settings);
-        QEventLoop loop;
-        QObject::connect(&model, &RenderedViewModel::rebuildGenerationChanged, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        model.startObserving(*note.id, db);
-        loop.exec();
-        if (model.rebuildGeneration() == 0) {
-            writeLine(QStringLiteral("no rebuild"));
-            return 1;
+    RenderedViewModel model(settings);
+    QEventLoop loop;
+    QObject::connect(&model, &RenderedViewModel::rebuildGenerationChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    model.startObserving(*note.id, db);
+    loop.exec();
+    if (model.rebuildGeneration() == 0)
+        throw CommandFailure(QStringLiteral("no rebuild within 10 seconds"));
+    printSections(model.sections());
+    if (anchors) {
+        const qsizetype lineCount = text.count(QLatin1Char('\n')) + 1;
+        for (qsizetype line = 0; line < lineCount; ++line) {
+            const auto anchor = model.anchorLine(line);
+            writeLine(QStringLiteral("anchor %1 -> %2")
+                          .arg(line)
+                          .arg(anchor ? QString::number(*anchor) : QStringLiteral("none")));
         }
-        printSections(model.sections());
-        if (anchors) {
-            const qsizetype lineCount = text.count(QLatin1Char('\n')) + 1;
-            for (qsizetype line = 0; line < lineCount; ++line) {
-                const auto anchor = model.anchorLine(line);
-                writeLine(QStringLiteral("anchor %1 -> %2")
-                              .arg(line)
-                              .arg(anchor ? QString::number(*anchor) : QStringLiteral("none")));
-            }
-        }
-    } catch (const DatabaseError &e) {
-        std::fprintf(stderr, "sections: %s\n", e.what());
-        return 1;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // ($XDG_DATA_HOME/Tessaly/db.sqlite) and the sync of note text into items.
 
 #include "DevCommand.h"
+#include "RecordFormat.h"
 
 #include "database/DatabaseDate.h"
 #include "database/DatabaseError.h"
@@ -12,8 +13,6 @@
 #include "TessalyCore/PrefixMapping.h"
 #include "platform/AppPaths.h"
 #include "platform/ManualClock.h"
-
-#include <cstdio>
 
 namespace tessaly::dev {
 namespace {
@@ -55,9 +54,9 @@ std::optional<qint64> integerOption(Args &args, const QString &name)
     return value;
 }
 
-QString itemJson(const NoteItem &item)
+JsonRecord itemRecord(const NoteItem &item)
 {
-    return JsonWriter()
+    return JsonRecord()
         .add(QStringLiteral("id"), item.id)
         .add(QStringLiteral("noteId"), item.noteId)
         .add(QStringLiteral("type"), item.type.rawValue())
@@ -73,8 +72,7 @@ QString itemJson(const NoteItem &item)
         .add(QStringLiteral("blockName"), item.blockName)
         .add(QStringLiteral("languageHint"), item.languageHint)
         .add(QStringLiteral("indentLevel"), item.indentLevel)
-        .add(QStringLiteral("calloutId"), item.calloutId)
-        .toString();
+        .add(QStringLiteral("calloutId"), item.calloutId);
 }
 
 QString noteJson(const Note &note, bool withUuid)
@@ -94,12 +92,6 @@ QString noteJson(const Note &note, bool withUuid)
         .add(QStringLiteral("deletedAt"), dateText(note.deletedAt))
         .add(QStringLiteral("permanentlyDeleteAt"), dateText(note.permanentlyDeleteAt))
         .toString();
-}
-
-int fail(const char *command, const QString &message)
-{
-    std::fprintf(stderr, "tessaly-dev %s: %s\n", command, message.toUtf8().constData());
-    return 1;
 }
 
 int runDbInit(Args &args)
@@ -126,55 +118,52 @@ int runSync(Args &args)
     const bool blocksDisabled = args.flag(QStringLiteral("--blocks-disabled"));
     const bool inlineDisabled = args.flag(QStringLiteral("--inline-disabled"));
     const Clock &clock = clockOption(args);
+    RecordFormat format(args, itemRecord(NoteItem()), {QStringLiteral("id"), QStringLiteral("noteId")});
     args.finish();
     if (title.has_value() == id.has_value())
         throw UsageError(QStringLiteral("give either --title or --id"));
     const QString text = readStdinText();
     auto db = openDatabase(clock);
 
-    try {
-        std::optional<Note> note;
-        if (id) {
-            note = db->fetchNote(*id);
-            if (!note)
-                return fail("sync", QStringLiteral("no note with id %1").arg(*id));
-        } else {
-            for (const Note &live : db->fetchAllNotes()) {
-                if (live.title == *title) {
-                    note = db->fetchNote(*live.id);
-                    break;
-                }
+    std::optional<Note> note;
+    if (id) {
+        note = db->fetchNote(*id);
+        if (!note)
+            throw CommandFailure(QStringLiteral("no note with id %1").arg(*id));
+    } else {
+        for (const Note &live : db->fetchAllNotes()) {
+            if (live.title == *title) {
+                note = db->fetchNote(*live.id);
+                break;
             }
-            // A new note gets its id from the same write that stores its items.
-            if (!note)
-                note = Note(*title, db->clock());
         }
-        note->rawText = text;
-        if (ttlDays) {
-            note->ttlEnabled = true;
-            note->ttlDays = ttlDays;
-        }
-        SyncEngine engine(PrefixMapping::defaults());
-        const qint64 syncId = note->id.value_or(0);
-        const auto result = engine.sync(syncId, text, locked, blocksDisabled, inlineDisabled);
-        try {
-            if (result.changed)
-                db->saveNoteWithItems(*note, result.items);
-            else
-                db->saveNote(*note);
-        } catch (const DatabaseError &) {
-            engine.forget(syncId);
-            throw;
-        }
-        const QList<Row> rows = db->dbQueue().read([&](Connection &c) {
-            return c.fetchAll(QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id"),
-                              {*note->id});
-        });
-        for (const Row &row : rows)
-            writeLine(itemJson(NoteItem::fromRow(row)));
-    } catch (const DatabaseError &e) {
-        return fail("sync", e.description());
+        // A new note gets its id from the same write that stores its items.
+        if (!note)
+            note = Note(*title, db->clock());
     }
+    note->rawText = text;
+    if (ttlDays) {
+        note->ttlEnabled = true;
+        note->ttlDays = ttlDays;
+    }
+    SyncEngine engine(PrefixMapping::defaults());
+    const qint64 syncId = note->id.value_or(0);
+    const auto result = engine.sync(syncId, text, locked, blocksDisabled, inlineDisabled);
+    try {
+        if (result.changed)
+            db->saveNoteWithItems(*note, result.items);
+        else
+            db->saveNote(*note);
+    } catch (const DatabaseError &) {
+        engine.forget(syncId);
+        throw;
+    }
+    const QList<Row> rows = db->dbQueue().read([&](Connection &c) {
+        return c.fetchAll(QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id"),
+                          {*note->id});
+    });
+    for (const Row &row : rows)
+        writeLine(format.toJson(itemRecord(NoteItem::fromRow(row))));
     return 0;
 }
 
@@ -184,12 +173,8 @@ int runNotes(Args &args)
     const Clock &clock = clockOption(args);
     args.finish();
     auto db = openDatabase(clock);
-    try {
-        for (const Note &note : db->fetchAllNotes())
-            writeLine(noteJson(note, withUuid));
-    } catch (const DatabaseError &e) {
-        return fail("notes", e.description());
-    }
+    for (const Note &note : db->fetchAllNotes())
+        writeLine(noteJson(note, withUuid));
     return 0;
 }
 
@@ -198,11 +183,7 @@ int runTrashExpired(Args &args)
     const Clock &clock = clockOption(args);
     args.finish();
     auto db = openDatabase(clock);
-    try {
-        writeLine(QString::number(db->trashExpiredNotes()));
-    } catch (const DatabaseError &e) {
-        return fail("trash-expired", e.description());
-    }
+    writeLine(QString::number(db->trashExpiredNotes()));
     return 0;
 }
 
@@ -211,11 +192,7 @@ int runPurgeTrash(Args &args)
     const Clock &clock = clockOption(args);
     args.finish();
     auto db = openDatabase(clock);
-    try {
-        writeLine(QString::number(db->purgeExpiredTrash()));
-    } catch (const DatabaseError &e) {
-        return fail("purge-trash", e.description());
-    }
+    writeLine(QString::number(db->purgeExpiredTrash()));
     return 0;
 }
 
@@ -223,8 +200,10 @@ const CommandRegistrar registrar{
     {QStringLiteral("db-init"), QStringLiteral("db-init                open (create and migrate) the database"), runDbInit},
     {QStringLiteral("sync"),
      QStringLiteral("sync (--title TITLE | --id N) [--ttl-days N] [--locked NAME,NAME] [--blocks-disabled] "
-                    "[--inline-disabled] [--now DATE]\n"
-                    "                         note text on stdin -> stored item rows, one JSON object each"),
+                    "[--inline-disabled] [--now DATE] ") +
+         RecordFormat::usage(true) +
+         QStringLiteral("\n                         note text on stdin -> stored item rows, one JSON object each") +
+         RecordFormat::help(true),
      runSync},
     {QStringLiteral("notes"), QStringLiteral("notes [--no-uuid] [--now DATE]  -> live notes, one JSON object each"),
      runNotes},

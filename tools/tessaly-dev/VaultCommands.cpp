@@ -3,7 +3,6 @@
 
 #include "DevCommand.h"
 
-#include "database/DatabaseError.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
 #include "vault/VaultError.h"
@@ -86,13 +85,6 @@ int vaultWatchCommand(Args &args)
     return status;
 }
 
-// A failed pass: the message on standard error, status 1.
-int reportFailure(const char *command, const QString &message)
-{
-    std::fprintf(stderr, "tessaly-dev %s: %s\n", command, qPrintable(message));
-    return 1;
-}
-
 // The window's set-up: folders (a failure is ignored), then reconcile
 // against the database in the data folder.
 int vaultReconcileCommand(Args &args)
@@ -104,18 +96,12 @@ int vaultReconcileCommand(Args &args)
         vault.ensureDirectories();
     } catch (const VaultError &) {
     }
-    try {
-        const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(vault, AppDatabase::shared());
-        writeLine(JsonWriter()
-                      .add(QStringLiteral("added"), result.added)
-                      .add(QStringLiteral("updated"), result.updated)
-                      .add(QStringLiteral("deleted"), result.deleted)
-                      .toString());
-    } catch (const VaultError &error) {
-        return reportFailure("vault-reconcile", error.message());
-    } catch (const DatabaseError &error) {
-        return reportFailure("vault-reconcile", error.description());
-    }
+    const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(vault, AppDatabase::shared());
+    writeLine(JsonWriter()
+                  .add(QStringLiteral("added"), result.added)
+                  .add(QStringLiteral("updated"), result.updated)
+                  .add(QStringLiteral("deleted"), result.deleted)
+                  .toString());
     return 0;
 }
 
@@ -124,20 +110,14 @@ int vaultMigrateCommand(Args &args)
     const QString folder = existingFolder(args);
     args.finish();
     VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
-    try {
-        const VaultMigrator::Result result = VaultMigrator::migrate(vault, AppDatabase::shared());
-        writeLine(JsonWriter()
-                      .add(QStringLiteral("notesWritten"), result.notesWritten)
-                      .add(QStringLiteral("metaWritten"), result.metaWritten)
-                      .add(QStringLiteral("mediaCopied"), result.mediaCopied)
-                      .add(QStringLiteral("titleCollisions"), result.titleCollisions)
-                      .addRaw(QStringLiteral("errors"), JsonWriter::array(result.errors))
-                      .toString());
-    } catch (const VaultError &error) {
-        return reportFailure("vault-migrate", error.message());
-    } catch (const DatabaseError &error) {
-        return reportFailure("vault-migrate", error.description());
-    }
+    const VaultMigrator::Result result = VaultMigrator::migrate(vault, AppDatabase::shared());
+    writeLine(JsonWriter()
+                  .add(QStringLiteral("notesWritten"), result.notesWritten)
+                  .add(QStringLiteral("metaWritten"), result.metaWritten)
+                  .add(QStringLiteral("mediaCopied"), result.mediaCopied)
+                  .add(QStringLiteral("titleCollisions"), result.titleCollisions)
+                  .addRaw(QStringLiteral("errors"), JsonWriter::array(result.errors))
+                  .toString());
     return 0;
 }
 

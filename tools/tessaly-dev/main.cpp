@@ -1,8 +1,14 @@
 // tessaly-dev: a small command-line program over the core and storage
 // libraries, for tests and for debugging. Each command reads standard input
-// and writes UTF-8 to standard output; bad arguments exit with status 2.
+// and writes UTF-8 to standard output; bad arguments exit with status 2, and a
+// failure of the database, the vault folder or the command's own work exits
+// with status 1. Either way one line "tessaly-dev COMMAND: message" goes to
+// standard error, after whatever the command printed before it failed.
 
 #include "DevCommand.h"
+
+#include "database/DatabaseError.h"
+#include "vault/VaultError.h"
 
 #include <QCoreApplication>
 
@@ -54,14 +60,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tessaly-dev: unknown command: %s\n", qPrintable(name));
         return 2;
     }
+    const auto report = [&](const std::exception &e, int status) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tessaly-dev %s: %s\n", qPrintable(name), e.what());
+        return status;
+    };
     try {
         Args parsed(args);
         const int status = it->run(parsed);
         std::fflush(stdout);
         return status;
     } catch (const UsageError &e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "tessaly-dev %s: %s\n", qPrintable(name), e.what());
-        return 2;
+        return report(e, 2);
+    } catch (const CommandFailure &e) {
+        return report(e, 1);
+    } catch (const tessaly::DatabaseError &e) {
+        return report(e, 1);
+    } catch (const tessaly::VaultError &e) {
+        return report(e, 1);
     }
 }
