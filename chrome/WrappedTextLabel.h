@@ -6,7 +6,8 @@ namespace tessaly {
 
 // A label whose text wraps at word boundaries and which is always as tall as
 // its text at the width it is given: layouts ask it for its height for a
-// width, never for a guess. Rows of text in every view are built from it so
+// width, never for a guess. It is the one way rows of text are sized (the
+// preview's rows now, the rendered pane and item views as they come), so
 // that a line that fits is one line high, with no empty line below.
 //
 // A wrapped QLabel forgets that its height depends on its width as soon as

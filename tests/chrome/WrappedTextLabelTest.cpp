@@ -1,28 +1,13 @@
 #include "chrome/WrappedTextLabel.h"
+#include "tests/chrome/WrappedWords.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace tessaly;
 
 namespace {
-
-// Twelve words of one width, so that the number of lines at a width is plain
-// arithmetic: a line holds as many words as fit with the spaces between them.
-const QString word = QStringLiteral("wrap");
-const int wordCount = 12;
-
-QString twelveWords()
-{
-    QStringList words;
-    for (int i = 0; i < wordCount; ++i)
-        words << word;
-    return words.join(QLatin1Char(' '));
-}
 
 struct Format {
     const char *name;
@@ -55,25 +40,6 @@ protected:
         row.show();
     }
 
-    // The lines the text takes at a text width, from the font's advances.
-    int linesAt(qreal textWidth) const
-    {
-        const QFontMetricsF metrics(label->font());
-        const qreal wordAdvance = metrics.horizontalAdvance(word);
-        const qreal spaceAdvance = metrics.horizontalAdvance(QLatin1Char(' '));
-        const int perLine = std::max(1, int((textWidth + spaceAdvance) / (wordAdvance + spaceAdvance)));
-        return (wordCount + perLine - 1) / perLine;
-    }
-
-    // The height of that many lines: text is laid out on whole pixels, so
-    // each line takes the font's height rounded up, and each further line
-    // its line spacing rounded up.
-    int heightOf(int lines) const
-    {
-        const QFontMetricsF metrics(label->font());
-        return int(std::ceil(metrics.height()) + (lines - 1) * std::ceil(metrics.lineSpacing()));
-    }
-
     static constexpr int symbolSide = 15;
     static constexpr int symbolSpacing = 6;
     QWidget row;
@@ -82,27 +48,27 @@ protected:
 
 TEST_P(WrappedTextLabelInRow, IsAsTallAsItsLinesAtTheWidthItGets)
 {
-    const qreal fullWidth = QFontMetricsF(label->font()).horizontalAdvance(twelveWords());
+    ASSERT_TRUE(row.hasHeightForWidth());
+    const qreal fullWidth = WrappedWords::width(label->font());
     // Wide enough for one line with room to spare, then a little over a half
     // and a little over a third of it: two and three lines.
     for (const auto &[fraction, lines] : {std::pair{1.3, 1}, std::pair{0.62, 2}, std::pair{0.42, 3}}) {
         SCOPED_TRACE(fraction);
         const int textWidth = int(fullWidth * fraction);
-        ASSERT_EQ(linesAt(textWidth), lines);
+        ASSERT_EQ(WrappedWords::linesAt(label->font(), textWidth), lines);
         const int rowWidth = textWidth + symbolSide + symbolSpacing;
-        ASSERT_TRUE(row.hasHeightForWidth());
-        EXPECT_EQ(row.heightForWidth(rowWidth), heightOf(lines));
+        EXPECT_EQ(row.heightForWidth(rowWidth), WrappedWords::heightOf(label->font(), lines));
         row.resize(rowWidth, row.heightForWidth(rowWidth));
         EXPECT_EQ(label->width(), textWidth);
-        EXPECT_EQ(label->height(), heightOf(lines));
+        EXPECT_EQ(label->height(), WrappedWords::heightOf(label->font(), lines));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, WrappedTextLabelInRow,
-    ::testing::Values(Format{"plain", Qt::PlainText, twelveWords()},
+    ::testing::Values(Format{"plain", Qt::PlainText, WrappedWords::text()},
                       Format{"rich", Qt::RichText,
-                             QStringLiteral("<span style=\"color: #808080;\">") + twelveWords()
+                             QStringLiteral("<span style=\"color: #808080;\">") + WrappedWords::text()
                                  + QStringLiteral("</span>")}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 #include "documents/PreviewDocumentView.h"
 #include "documents/PreviewTaskView.h"
 #include "documents/PreviewText.h"
+#include "tests/chrome/WrappedWords.h"
 #include "themes/TextStyles.h"
 
 #include "TessalyCore/BlockParser.h"
@@ -8,13 +9,10 @@
 #include "TessalyCore/PrefixMapping.h"
 
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 using namespace tessaly;
 
@@ -154,39 +152,11 @@ TEST(PreviewDocumentView, RendersTheWholeDocumentAtTheWidthAsked)
     }
 }
 
-// A task of twelve words of one width: the lines it takes at a text width
-// are plain arithmetic on the font's advances.
+// A long task of words of one width above a one-word task.
 class WrappedTaskRow : public ::testing::Test {
 protected:
-    static QString words()
-    {
-        QStringList list;
-        for (int i = 0; i < wordCount; ++i)
-            list << QString::fromLatin1(word);
-        return list.join(QLatin1Char(' '));
-    }
-
-    static int linesAt(const QFont &font, int textWidth)
-    {
-        const QFontMetricsF metrics(font);
-        const qreal wordAdvance = metrics.horizontalAdvance(QString::fromLatin1(word));
-        const qreal spaceAdvance = metrics.horizontalAdvance(QLatin1Char(' '));
-        const int perLine = std::max(1, int((textWidth + spaceAdvance) / (wordAdvance + spaceAdvance)));
-        return (wordCount + perLine - 1) / perLine;
-    }
-
-    // The height of that many lines: text is laid out on whole pixels, so
-    // each line takes the font's height rounded up, and each further line
-    // its line spacing rounded up.
-    static int heightOf(const QFont &font, int lines)
-    {
-        const QFontMetricsF metrics(font);
-        return int(std::ceil(metrics.height()) + (lines - 1) * std::ceil(metrics.lineSpacing()));
-    }
-
-    static constexpr const char *word = "wrap";
-    static constexpr int wordCount = 12;
-    PreviewDocumentView view{QStringLiteral("T"), items(QStringLiteral("+ ") + words() + QStringLiteral("\n+ a"))};
+    PreviewDocumentView view{QStringLiteral("T"),
+                             items(QStringLiteral("+ ") + WrappedWords::text() + QStringLiteral("\n+ a"))};
 
     QWidget *taskRow(int index) const { return view.widget()->findChildren<PreviewTaskView *>().at(index); }
     PreviewText *taskText() const { return taskRow(0)->findChild<PreviewText *>(); }
@@ -198,19 +168,19 @@ TEST_F(WrappedTaskRow, GrowsByWholeLinesAsItsWidthShrinks)
     const int oneLineImage = view.renderImage(wide).height();
     PreviewText *text = taskText();
     const QFont font = text->font();
-    ASSERT_EQ(linesAt(font, text->width()), 1);
+    ASSERT_EQ(WrappedWords::linesAt(font, text->width()), 1);
     const int oneLineRow = taskRow(1)->height();
     EXPECT_EQ(taskRow(0)->height(), oneLineRow);
     // The padding, symbol and spacing beside the text.
     const int inset = wide - text->width();
 
-    const qreal fullWidth = QFontMetricsF(font).horizontalAdvance(words());
+    const qreal fullWidth = WrappedWords::width(font);
     // A little over a half, a third and a sixth of the text's width.
     for (const auto &[fraction, lines] : {std::pair{0.62, 2}, std::pair{0.42, 3}, std::pair{0.2, 6}}) {
         SCOPED_TRACE(lines);
         const int textWidth = int(fullWidth * fraction);
-        ASSERT_EQ(linesAt(font, textWidth), lines);
-        const int extra = heightOf(font, lines) - heightOf(font, 1);
+        ASSERT_EQ(WrappedWords::linesAt(font, textWidth), lines);
+        const int extra = WrappedWords::heightOf(font, lines) - WrappedWords::heightOf(font, 1);
         const QImage image = view.renderImage(textWidth + inset);
         EXPECT_EQ(text->width(), textWidth);
         EXPECT_EQ(taskRow(0)->height(), oneLineRow + extra);
@@ -225,9 +195,9 @@ TEST_F(WrappedTaskRow, TheScrollAreaSizesTheDocumentForItsWidth)
     view.show();
     QCoreApplication::processEvents();
     const PreviewText *text = taskText();
-    const int lines = linesAt(text->font(), text->width());
+    const int lines = WrappedWords::linesAt(text->font(), text->width());
     ASSERT_GT(lines, 1);
-    EXPECT_EQ(text->height(), heightOf(text->font(), lines));
+    EXPECT_EQ(text->height(), WrappedWords::heightOf(text->font(), lines));
     const QWidget *document = view.widget();
     EXPECT_EQ(document->width(), view.viewport()->width());
     EXPECT_EQ(document->height(), document->heightForWidth(document->width()));
