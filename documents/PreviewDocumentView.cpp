@@ -113,6 +113,11 @@ void PreviewDocumentView::rebuild()
 
 QImage PreviewDocumentView::renderImage(int width)
 {
+    // The image is the whole document, so no scroll bar may take width from
+    // it; one would, whenever the view's earlier size was shorter than the
+    // document.
+    const Qt::ScrollBarPolicy scrollBarPolicy = verticalScrollBarPolicy();
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QWidget *document = widget();
     document->ensurePolished();
     document->layout()->activate();
@@ -121,7 +126,9 @@ QImage PreviewDocumentView::renderImage(int width)
     resize(width, height);
     document->resize(width, height);
     document->layout()->activate();
-    return grab().toImage();
+    const QImage image = grab().toImage();
+    setVerticalScrollBarPolicy(scrollBarPolicy);
+    return image;
 }
 
 } // namespace tessaly

@@ -17,7 +17,7 @@ QString cssColor(const QColor &c)
 
 } // namespace
 
-PreviewMathView::PreviewMathView(const PreviewRow &row, QWidget *parent) : QLabel(parent)
+PreviewMathView::PreviewMathView(const PreviewRow &row, QWidget *parent) : WrappedTextLabel(QString(), parent)
 {
     // The runs are note text: escaped, so that nothing typed is read as markup.
     QString html;
@@ -28,10 +28,8 @@ PreviewMathView::PreviewMathView(const PreviewRow &row, QWidget *parent) : QLabe
     }
     setTextFormat(Qt::RichText);
     setText(html);
-    setWordWrap(true);
     setFont(TextStyles::font(14, QFont::Normal, true));
     setContentsMargins(0, 1, 0, 1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 } // namespace tessaly
