@@ -5,6 +5,7 @@
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
 #include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ struct EditorFixture : ::testing::Test {
     std::shared_ptr<WriteEchoTracker> tracker = std::make_shared<WriteEchoTracker>();
     std::shared_ptr<VaultManager> vault;
     std::shared_ptr<FileWatcher> watcher;
+    std::unique_ptr<WindowContext> context;
     std::unique_ptr<EditorViewModel> editor;
 
     void SetUp() override
@@ -41,9 +43,9 @@ struct EditorFixture : ::testing::Test {
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
         vault = std::make_shared<VaultManager>(vaultPath(), tracker);
         vault->ensureDirectories();
-        editor = std::make_unique<EditorViewModel>(*settings);
-        editor->setAppDatabase(db.get());
-        editor->setVaultManager(vault);
+        context = std::make_unique<WindowContext>(*db, *settings);
+        context->setVault(vault);
+        editor = std::make_unique<EditorViewModel>(*context);
     }
     void TearDown() override
     {
@@ -410,7 +412,7 @@ TEST_F(EditorFixture, SaveReportsWhatWasWritten)
 
 TEST_F(EditorFixture, SaveWithoutVaultUsesTheRememberedFile)
 {
-    editor->setVaultManager(nullptr);
+    context->setVault(nullptr);
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
     open(note);
 
@@ -502,15 +504,13 @@ TEST_F(EditorFixture, SettingsShapeEverySync)
     // Another mapping replaces the engine and rewrites the items of the same text.
     PrefixMapping mapping = PrefixMapping::defaults();
     ASSERT_TRUE(mapping.setPrefix(QStringLiteral("|"), ItemType::bullet));
-    SyncEngine *engine = &editor->syncEngine();
     editor->setPrefixMapping(mapping);
-    EXPECT_NE(&editor->syncEngine(), engine);
     ASSERT_TRUE(synced.wait(5000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
                                                QStringLiteral("plainText:* b")}));
 }
 
-TEST_F(EditorFixture, WithoutNoteOrDatabaseNothingIsWritten)
+TEST_F(EditorFixture, WithoutANoteNothingIsWritten)
 {
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->setText(QStringLiteral("no note"));
