@@ -341,6 +341,38 @@ TEST_F(RenderedViewModelTest, UnreadablePreferenceFallsBackToTheVaultDefaults)
     EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("bullet"), QStringLiteral("task-0")}));
 }
 
+// What the pane cannot show by itself reaches the window: a lost edit, a
+// vault file not written, items that could not be read.
+TEST_F(RenderedViewModelTest, FailuresAreReported)
+{
+    const qint64 id = createNote(QStringLiteral("# H\n* a"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
+    vault->ensureDirectories();
+    context->setVault(vault);
+    model->startObserving(id);
+    ASSERT_TRUE(waitForGeneration(1));
+    QSignalSpy failed(model.get(), &RenderedViewModel::failed);
+
+    ASSERT_TRUE(QDir().mkdir(vault->settingsFilePath()));
+    model->writeVaultDisplayDefaults();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(vault->settingsFilePath()));
+    EXPECT_EQ(model->vaultSettings(), VaultSettings::fromDefaults(*settings));
+
+    db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TABLE displayPreference")); });
+    model->toggleCollapsed(QStringLiteral("H"));
+    EXPECT_EQ(failed.count(), 2);
+    EXPECT_EQ(model->collapsedSections(), QSet<QString>{QStringLiteral("H")}); // the pane keeps the edit
+
+    db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TABLE noteItem")); });
+    model->reload();
+    EXPECT_EQ(failed.count(), 3);
+    model->startObserving(id); // its first delivery fails alike
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failed.count(), 4);
+}
+
 } // namespace
 
 // An edit made right after another note is opened, before that note's first
