@@ -41,9 +41,8 @@ struct Note;
 class SyncEngine {
 public:
     struct Result {
-        // For each completion line and each move line that was evaluated,
-        // by line number: whether it found its target. Lines above the last
-        // hard break have no entry.
+        // Completion and move lines alike, by line number: whether it found its target.
+        // Lines above the last hard break have no entry.
         QMap<int, bool> completionResults;
         // Each with no id and noteId set to the synced note.
         QList<NoteItem> items;
