@@ -21,7 +21,6 @@ namespace tessaly {
 
 class AppDatabase;
 class Settings;
-class VaultManager;
 class WindowContext;
 
 // The editing state of the note open in one main window, and the road from
