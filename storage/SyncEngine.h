@@ -33,6 +33,8 @@ struct Note;
 // its write committed. A store that fails therefore leaves nothing to undo:
 // the next sync of the same text still reports a change, and the next store
 // writes the items. A caller that syncs and never stores changes nothing.
+// The hashes speak only for this engine's own stores: rows that another
+// writer replaced are not seen.
 //
 // Safe to call from several threads. sync shares only the hash table, which
 // is guarded by its own lock; stores through one engine run one at a time,
