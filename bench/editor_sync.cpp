@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,10 +61,10 @@ void run(const char *label, bool withVault)
     note.rawText = lines.join(QLatin1Char('\n'));
     db.saveNote(note);
 
-    EditorViewModel editor(settings);
-    editor.setAppDatabase(&db);
+    WindowContext context(db, settings);
     if (withVault)
-        editor.setVaultManager(vault);
+        context.setVault(vault);
+    EditorViewModel editor(context);
     editor.loadNote(note);
     editor.setText(editor.text() + QStringLiteral("\n+ first"));
     editor.flush();

@@ -12,6 +12,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/WindowContext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -77,28 +78,26 @@ int main(int argc, char **argv)
     Settings settings(dir.filePath(QStringLiteral("settings.json")));
     AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
     SyncEngine engine(PrefixMapping::defaults());
-    RenderedViewModel model(settings);
+    WindowContext context(db, settings);
+    RenderedViewModel model(context);
 
     QStringList lines = generatedNote(5000);
     Note note(QStringLiteral("Bench"));
     note.rawText = lines.join(QLatin1Char('\n'));
     db.saveNote(note);
     const qint64 id = *note.id;
-    db.saveNoteWithItems(note, engine.sync(id, note.rawText, {}, false, true).items);
+    engine.store(db, note, engine.sync(id, note.rawText, {}, false, true));
     model.rebuild(db.fetchItems(id));
 
     QList<double> syncMs, storeMs, fetchMs, rebuildMs, totalMs;
     for (int round = 0; round < 15; ++round) {
         lines[2501] = QStringLiteral("* edited bullet, round %1").arg(round);
-        note.rawText = lines.join(QLatin1Char('\n'));
+        const QString text = lines.join(QLatin1Char('\n'));
         QElapsedTimer timer;
         timer.start();
-        const auto result = engine.sync(id, note.rawText, {}, false, true);
+        const auto result = engine.sync(id, text, {}, false, true);
         const double afterSync = timer.nsecsElapsed() / 1e6;
-        if (result.changed)
-            db.saveNoteWithItems(note, result.items);
-        else
-            db.saveNote(note);
+        engine.store(db, note, result);
         const double afterStore = timer.nsecsElapsed() / 1e6;
         const QList<NoteItem> items = db.fetchItems(id);
         const double afterFetch = timer.nsecsElapsed() / 1e6;

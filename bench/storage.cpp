@@ -180,20 +180,16 @@ int main(int argc, char **argv)
                 matcher.tokenize(InlineFormatter::parse(item.content).text);
         });
         syncStore = timeMs([&] {
-            SyncEngine engine(PrefixMapping::defaults()); // a fresh engine always reports a change
-            const auto result = engine.sync(id, text, {}, false, false);
-            db.saveNoteWithItems(note, result.items);
+            SyncEngine engine(PrefixMapping::defaults()); // a fresh engine always writes the items
+            engine.store(db, note, engine.sync(id, text, {}, false, false));
         });
         SyncEngine engine(PrefixMapping::defaults());
-        engine.sync(id, text, {}, false, false);
+        engine.store(db, note, engine.sync(id, text, {}, false, false));
         unchangedSync = timeMs([&] {
             if (engine.sync(id, text, {}, false, false).changed)
                 std::puts("unexpected change");
         });
-        unchangedSave = timeMs([&] {
-            if (!engine.sync(id, text, {}, false, false).changed)
-                db.saveNote(note);
-        });
+        unchangedSave = timeMs([&] { engine.store(db, note, engine.sync(id, text, {}, false, false)); });
         fetchItems = timeMs([&] { db.fetchItems(id); });
         floor = floorMs(dir.filePath(QStringLiteral("sync.sqlite")), id, items);
     }
@@ -225,10 +221,10 @@ int main(int argc, char **argv)
     line("  of which block grouping", groupOnly);
     line("  (tokenize() of every item, for scale)", tokenizeOnly);
     line("floor: plain prepared insert, one commit", floor);
-    line("sync + saveNoteWithItems", syncStore, "(target <= 3x the floor)");
+    line("sync + store, items written", syncStore, "(target <= 3x the floor)");
     std::printf("  ratio to the floor: %.2fx wall\n", syncStore.wall / floor.wall);
     line("second sync, unchanged text", unchangedSync, "(target < 10 ms)");
-    line("second sync, unchanged, + saveNote", unchangedSave);
+    line("second sync, unchanged, + store (row only)", unchangedSave);
     line("fetchItems", fetchItems);
     line("fetchAllNotes, 10000 notes of 5 KB", fetchAll);
     return 0;

@@ -10,18 +10,21 @@
 #include "vault/VaultError.h"
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
 
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QSet>
 
 namespace tessaly {
 
-EditorViewModel::EditorViewModel(QObject *parent)
+EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent)
     : QObject(parent)
+    , m_context(context)
     , m_syncEngine(std::make_unique<SyncEngine>(PrefixMapping::defaults()))
 {
     // An edit still waiting for its delay when the program ends is written
@@ -30,16 +33,18 @@ EditorViewModel::EditorViewModel(QObject *parent)
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
 }
 
-EditorViewModel::EditorViewModel(Settings &settings, QObject *parent)
-    : EditorViewModel(parent)
-{
-    m_settings = &settings;
-}
-
 // Waiting jobs hold the view model weakly and do nothing once it is gone.
 EditorViewModel::~EditorViewModel() = default;
 
-Settings &EditorViewModel::settings() const { return m_settings ? *m_settings : Settings::shared(); }
+AppDatabase &EditorViewModel::database() const { return m_context.database(); }
+
+Settings &EditorViewModel::settings() const { return m_context.settings(); }
+
+void EditorViewModel::report(const QString &what, const QString &reason)
+{
+    qCWarning(log::editorViewModel, "%s: %s", qUtf8Printable(what), qUtf8Printable(reason));
+    Q_EMIT failed(what + QStringLiteral(": ") + reason);
+}
 
 void EditorViewModel::setText(const QString &text)
 {
@@ -104,18 +109,6 @@ void EditorViewModel::setNoteId(std::optional<qint64> id)
     Q_EMIT noteIdChanged();
 }
 
-void EditorViewModel::setAppDatabase(AppDatabase *database)
-{
-    m_appDatabase = database;
-    Q_EMIT appDatabaseChanged();
-}
-
-void EditorViewModel::setVaultManager(std::shared_ptr<VaultManager> vaultManager)
-{
-    m_vaultManager = std::move(vaultManager);
-    Q_EMIT vaultManagerChanged();
-}
-
 void EditorViewModel::setPrefixMapping(const PrefixMapping &mapping)
 {
     if (mapping.rawValue() == m_prefixMapping.rawValue())
@@ -123,7 +116,6 @@ void EditorViewModel::setPrefixMapping(const PrefixMapping &mapping)
     m_prefixMapping = mapping;
     m_syncEngine = std::make_unique<SyncEngine>(m_prefixMapping);
     Q_EMIT prefixMappingChanged();
-    Q_EMIT syncEngineChanged();
     scheduleSync();
 }
 
@@ -172,7 +164,7 @@ void EditorViewModel::scheduleSync()
 QString EditorViewModel::effectiveTitle() const
 {
     const QString trimmed = m_noteTitle.trimmed();
-    return trimmed.isEmpty() ? defaultNoteTitle() : trimmed;
+    return trimmed.isEmpty() ? defaultNoteTitle(m_context.clock().now().toLocalTime(), QLocale::system()) : trimmed;
 }
 
 std::optional<QUrl> EditorViewModel::exportFileURL() const
@@ -201,74 +193,55 @@ SyncEngine::Result EditorViewModel::syncText(qint64 noteId, const QString &text)
                               inlineFormattingDisabled());
 }
 
-// Stores the row, with the derived items when they changed. When that write
-// fails the engine forgets its hash of them, so that the next pass writes the
-// items again instead of taking them for stored.
-static void storeRow(AppDatabase &database, SyncEngine &engine, Note &row, const SyncEngine::Result &result)
-{
-    if (!result.changed) {
-        database.saveNote(row);
-        return;
-    }
-    try {
-        database.saveNoteWithItems(row, result.items);
-    } catch (...) {
-        engine.forget(*row.id);
-        throw;
-    }
-}
-
 void EditorViewModel::performSync()
 {
-    if (!m_noteId || !m_appDatabase)
+    if (!m_noteId)
         return;
     const qint64 id = *m_noteId;
     const SyncEngine::Result result = syncText(id, m_text);
     setCompletionResults(result.completionResults);
     setLastProcessedItems(result.processedItems);
     try {
-        if (std::optional<Note> row = m_appDatabase->fetchNote(id)) {
+        if (std::optional<Note> row = database().fetchNote(id)) {
             m_storedTitle = row->title;
-            row->rawText = m_text;
-            storeRow(*m_appDatabase, *m_syncEngine, *row, result);
+            m_syncEngine->store(database(), *row, result);
             m_syncedText = m_text;
         }
     } catch (const DatabaseError &error) {
-        qCWarning(log::editorViewModel, "Sync error: %s", qUtf8Printable(error.description()));
+        report(tr("The note could not be saved"), error.description());
     }
     armVaultWrite();
     Q_EMIT syncPassFinished();
 }
 
+void EditorViewModel::storeRetitled(Note &row, const QString &title, const std::function<void(Note &)> &store)
+{
+    const QString from = row.title;
+    const QString to = availableTitle(title, row);
+    if (to != from && renameVaultFiles(from, to))
+        row.title = to;
+    try {
+        store(row);
+    } catch (const DatabaseError &) {
+        if (row.title != from)
+            renameVaultFiles(row.title, from);
+        throw;
+    }
+    m_storedTitle = row.title;
+}
+
 void EditorViewModel::saveTitle()
 {
-    if (!m_noteId || !m_appDatabase)
+    if (!m_noteId)
         return;
-    QString renamedFrom;
-    QString title;
-    bool renamed = false;
     try {
-        std::optional<Note> row = m_appDatabase->fetchNote(*m_noteId);
+        std::optional<Note> row = database().fetchNote(*m_noteId);
         if (!row)
             return;
-        const QString storedTitle = row->title;
-        title = availableTitle(effectiveTitle(), *row);
-        if (title != storedTitle) {
-            // The files move first: when they cannot, the note keeps the
-            // title its files go by rather than getting a second file.
-            renamed = renameVaultFiles(storedTitle, title);
-            if (!renamed)
-                title = storedTitle;
-            renamedFrom = storedTitle;
-        }
-        row->title = title;
-        m_appDatabase->saveNote(*row);
-        m_storedTitle = title;
+        storeRetitled(*row, effectiveTitle(), [this](Note &note) { database().saveNote(note); });
         m_savedTitle = effectiveTitle();
     } catch (const DatabaseError &error) {
-        qCWarning(log::editorViewModel, "Title save error: %s", qUtf8Printable(error.description()));
-        if (renamed)
-            renameVaultFiles(title, renamedFrom);
+        report(tr("The note could not be renamed"), error.description());
         return;
     }
     Q_EMIT titleSaveFinished();
@@ -281,7 +254,7 @@ bool EditorViewModel::flush()
     // export file, stays armed until then and runs at once.
     m_debouncer.cancel();
     m_titleDebouncer.cancel();
-    if (!m_noteId || !m_appDatabase) {
+    if (!m_noteId) {
         m_fileWriteDebouncer.cancel();
         return true;
     }
@@ -311,38 +284,29 @@ bool EditorViewModel::flush()
 bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, bool textChanged)
 {
     const qint64 id = *m_noteId;
-    QString storedTitle;
-    QString newTitle;
-    bool renamed = false;
-    try {
-        std::optional<Note> row = m_appDatabase->fetchNote(id);
-        if (!row)
-            return true;
-        storedTitle = row->title;
-        newTitle = storedTitle;
-        if (titleChanged) {
-            newTitle = availableTitle(title, *row);
-            if (newTitle != storedTitle) {
-                renamed = renameVaultFiles(storedTitle, newTitle);
-                if (!renamed)
-                    newTitle = storedTitle;
-            }
-        }
-        row->rawText = m_text;
-        row->title = newTitle;
+    const auto store = [&](Note &row) {
         if (textChanged) {
             const SyncEngine::Result result = syncText(id, m_text);
             setCompletionResults(result.completionResults);
             setLastProcessedItems(result.processedItems);
-            storeRow(*m_appDatabase, *m_syncEngine, *row, result);
+            m_syncEngine->store(database(), row, result);
         } else {
-            m_appDatabase->saveNote(*row);
+            row.rawText = m_text;
+            database().saveNote(row);
         }
-        m_storedTitle = newTitle;
+    };
+    try {
+        std::optional<Note> row = database().fetchNote(id);
+        if (!row)
+            return true;
+        if (titleChanged) {
+            storeRetitled(*row, title, store);
+        } else {
+            store(*row);
+            m_storedTitle = row->title;
+        }
     } catch (const DatabaseError &error) {
-        qCWarning(log::editorViewModel, "Flush error: %s", qUtf8Printable(error.description()));
-        if (renamed)
-            renameVaultFiles(newTitle, storedTitle);
+        report(tr("The note could not be saved"), error.description());
         return false;
     }
     setLoadedTitle(title);
@@ -374,15 +338,16 @@ void EditorViewModel::writeVaultFile()
 
 bool EditorViewModel::writeVaultNote()
 {
-    if (!m_vaultManager)
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault)
         return true;
     const std::optional<QString> title = vaultTitle();
     if (!title)
         return true;
     try {
-        m_vaultManager->writeNote(*title, m_text);
+        vault->writeNote(*title, m_text);
     } catch (const VaultError &error) {
-        qCWarning(log::editorViewModel, "Vault write error: %s", qUtf8Printable(error.message()));
+        report(tr("The note's vault file could not be written"), error.message());
         return false;
     }
     return true;
@@ -392,16 +357,15 @@ std::optional<QString> EditorViewModel::vaultTitle()
 {
     if (!m_noteId)
         return std::nullopt;
-    if (m_appDatabase) {
-        try {
-            const std::optional<Note> row = m_appDatabase->fetchNote(*m_noteId);
-            if (!row || row->deletedAt)
-                return std::nullopt;
-            m_storedTitle = row->title;
-        } catch (const DatabaseError &error) {
-            // The text still reaches the vault, under the title last known.
-            qCWarning(log::editorViewModel, "Vault write error: %s", qUtf8Printable(error.description()));
-        }
+    try {
+        const std::optional<Note> row = database().fetchNote(*m_noteId);
+        if (!row || row->deletedAt)
+            return std::nullopt;
+        m_storedTitle = row->title;
+    } catch (const DatabaseError &error) {
+        // Logged only: the text still reaches the vault, under the title
+        // last known.
+        qCWarning(log::editorViewModel, "Vault title read error: %s", qUtf8Printable(error.description()));
     }
     return m_storedTitle;
 }
@@ -410,21 +374,22 @@ QString EditorViewModel::availableTitle(const QString &title, const Note &row) c
 {
     QSet<QString> taken;
     const QList<Note> notes =
-        m_appDatabase->dbQueue().read([](Connection &c) { return AppDatabase::fetchLiveNoteList(c); });
+        database().dbQueue().read([](Connection &c) { return AppDatabase::fetchLiveNoteList(c); });
     for (const Note &note : notes) {
         if (note.id != row.id)
             taken.insert(VaultManager::fileName(note.title));
     }
-    if (m_vaultManager) {
+    if (const std::shared_ptr<VaultManager> vault = m_context.vault()) {
         // A file that no note owns yet (another program just put it there)
         // is not taken over either.
         const QString ownFileName = VaultManager::fileName(row.title);
         try {
-            for (const VaultManager::NoteFile &file : m_vaultManager->listNoteFiles()) {
+            for (const VaultManager::NoteFile &file : vault->listNoteFiles()) {
                 if (file.title != ownFileName)
                     taken.insert(file.title);
             }
         } catch (const VaultError &error) {
+            // Logged only: the rename itself refuses a name that is taken.
             qCWarning(log::editorViewModel, "Vault listing error: %s", qUtf8Printable(error.message()));
         }
     }
@@ -433,18 +398,19 @@ QString EditorViewModel::availableTitle(const QString &title, const Note &row) c
 
 bool EditorViewModel::renameVaultFiles(const QString &from, const QString &to)
 {
-    if (!m_vaultManager)
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault)
         return true;
     try {
-        m_vaultManager->renameNoteFile(from, to);
+        vault->renameNoteFile(from, to);
     } catch (const VaultError &error) {
-        qCWarning(log::editorViewModel, "Vault rename error: %s", qUtf8Printable(error.message()));
+        report(tr("The note's vault file could not be renamed"), error.message());
         return false;
     }
     try {
-        m_vaultManager->renameMetaFile(from, to);
+        vault->renameMetaFile(from, to);
     } catch (const VaultError &error) {
-        qCWarning(log::editorViewModel, "Vault rename error: %s", qUtf8Printable(error.message()));
+        report(tr("The note's metadata file could not be renamed"), error.message());
     }
     return true;
 }
@@ -471,7 +437,7 @@ void EditorViewModel::loadNote(const Note &note)
 
 std::optional<bool> EditorViewModel::save()
 {
-    if (m_vaultManager)
+    if (m_context.vault())
         return flush();
     const std::optional<QUrl> url = exportFileURL();
     if (!url)
@@ -483,49 +449,42 @@ std::optional<bool> EditorViewModel::save()
 
 void EditorViewModel::reloadFromVault()
 {
-    if (!m_vaultManager || !m_noteId || !m_appDatabase)
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault || !m_noteId)
         return;
     setExternallyModified(false);
     const qint64 id = *m_noteId;
     try {
-        std::optional<Note> row = m_appDatabase->fetchNote(id);
+        std::optional<Note> row = database().fetchNote(id);
         if (!row)
             return;
         QString fileText = row->rawText;
-        if (const std::optional<QByteArray> bytes =
-                VaultFileSystem::readRegularFile(m_vaultManager->noteFilePath(row->title))) {
+        const QString path = vault->noteFilePath(row->title);
+        if (const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path)) {
             if (const std::optional<QString> decoded = VaultFileSystem::decodeUtf8(*bytes))
                 fileText = *decoded;
+            else
+                report(tr("The note was not reloaded"), tr("%1 is not UTF-8 text").arg(path));
+        } else {
+            report(tr("The note was not reloaded"), tr("%1 could not be read").arg(path));
         }
         setLoadingNote(true);
         setText(fileText);
+        setLoadingNote(false);
+        m_syncEngine->store(database(), *row, syncText(id, fileText));
+        // Only now: a text that failed to reach the row differs from the
+        // loaded one, so that flush still writes it.
         setLoadedText(fileText);
         m_syncedText.reset();
-        setLoadingNote(false);
-
-        row = m_appDatabase->fetchNote(id);
-        if (!row)
-            return;
-        row->rawText = fileText;
-        m_appDatabase->saveNote(*row);
-        const SyncEngine::Result result = syncText(id, fileText);
-        if (result.changed) {
-            try {
-                m_appDatabase->replaceItems(id, result.items);
-            } catch (...) {
-                m_syncEngine->forget(id);
-                throw;
-            }
-        }
     } catch (const DatabaseError &error) {
-        qCWarning(log::editorViewModel, "Reload from vault error: %s", qUtf8Printable(error.description()));
+        report(tr("The reloaded text could not be saved"), error.description());
     }
 }
 
 void EditorViewModel::dismissExternalChange()
 {
-    setExternallyModified(false);
-    writeVaultNote();
+    if (writeVaultNote())
+        setExternallyModified(false);
 }
 
 } // namespace tessaly

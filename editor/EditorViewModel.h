@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,7 +21,7 @@ namespace tessaly {
 
 class AppDatabase;
 class Settings;
-class VaultManager;
+class WindowContext;
 
 // The editing state of the note open in one main window, and the road from
 // typing to storage: 0.2 s after the last edit the whole text is synced into
@@ -37,6 +38,12 @@ class VaultManager;
 // under the title stored in the note row, so a note never has two vault files
 // and never writes over another note's.
 //
+// Every failure of a database or vault step is logged and reported through
+// failed(), with a message the window can show; flush and save also answer
+// false. The window's services come from its WindowContext, read at each
+// use: after the window replaces the vault, the next write goes to the new
+// one.
+//
 // Main thread only. Observers are told only of real changes.
 class EditorViewModel : public QObject {
     Q_OBJECT
@@ -46,10 +53,8 @@ public:
     static constexpr double vaultWriteDelay = 2.0;
 
     // Reads the settings ("multiLineBlocksDisabled", "inlineFormattingDisabled",
-    // "disabledPrefixes", "exportPaths") from Settings::shared() at each use.
-    explicit EditorViewModel(QObject *parent = nullptr);
-    // The same over another store (tests); it must outlive the view model.
-    explicit EditorViewModel(Settings &settings, QObject *parent = nullptr);
+    // "disabledPrefixes", "exportPaths") from the context's store at each use.
+    explicit EditorViewModel(WindowContext &context, QObject *parent = nullptr);
     ~EditorViewModel() override;
 
     const QString &text() const { return m_text; }
@@ -74,13 +79,6 @@ public:
 
     std::optional<qint64> noteId() const { return m_noteId; }
 
-    // The process-wide database; it must outlive the view model's use of it.
-    AppDatabase *appDatabase() const { return m_appDatabase; }
-    void setAppDatabase(AppDatabase *database);
-    // The window's vault; none while no vault folder is chosen.
-    const std::shared_ptr<VaultManager> &vaultManager() const { return m_vaultManager; }
-    void setVaultManager(std::shared_ptr<VaultManager> vaultManager);
-
     const PrefixMapping &prefixMapping() const { return m_prefixMapping; }
     // A mapping with another text form replaces the sync engine, whose
     // remembered item hashes start empty, and arms the sync pass.
@@ -90,7 +88,6 @@ public:
     // The title and text as last loaded or flushed (the text also as reloaded).
     const QString &loadedTitle() const { return m_loadedTitle; }
     const QString &loadedText() const { return m_loadedText; }
-    SyncEngine &syncEngine() const { return *m_syncEngine; }
 
     bool blocksDisabled() const;
     bool inlineFormattingDisabled() const;
@@ -113,15 +110,18 @@ public:
     void loadNote(const Note &note);
     // Writes every pending change at once: the row (and items when the text
     // changed), the vault files and the remembered export file. False when a
-    // database or vault write failed (logged).
+    // database or vault write failed (reported).
     bool flush();
     // The Save command: with a vault, flush; else, with a remembered export
     // file, flush and write that file. True when all of it was written, false
     // when something failed, none when there is no target (ask for a file).
     std::optional<bool> save();
-    // "Reload": the note's vault file into the editor and the database.
+    // "Reload": the note's vault file into the editor and the database, the
+    // row and its items in one write. A file that cannot be read or is not
+    // UTF-8 text gives the database's text instead, and is reported.
     void reloadFromVault();
     // "Dismiss": keeps the editor's text and writes it over the vault file.
+    // When that write fails the banner stays (and the failure is reported).
     void dismissExternalChange();
 
     static void recordExportPath(qint64 noteId, const QUrl &url);
@@ -135,13 +135,10 @@ Q_SIGNALS:
     void externallyModifiedChanged(bool modified);
     void noteTitleChanged(const QString &title);
     void noteIdChanged();
-    void appDatabaseChanged();
-    void vaultManagerChanged();
     void prefixMappingChanged();
     void isLoadingNoteChanged(bool loading);
     void loadedTitleChanged(const QString &title);
     void loadedTextChanged(const QString &text);
-    void syncEngineChanged();
 
     // The end of each debounced job that ran (for views and tests that follow
     // the road of an edit).
@@ -149,8 +146,15 @@ Q_SIGNALS:
     void titleSaveFinished();
     void vaultWriteFinished();
 
+    // A database or vault step failed (already logged): what failed and why,
+    // in words the window can show. Emitted once per failed step.
+    void failed(const QString &message);
+
 private:
+    AppDatabase &database() const;
     Settings &settings() const;
+    // Logs the failure and emits failed().
+    void report(const QString &what, const QString &reason);
 
     void setCompletionResults(const QMap<int, bool> &results);
     void setLastProcessedItems(const QList<ProcessedItem> &items);
@@ -163,6 +167,11 @@ private:
     void performSync();
     void saveTitle();
     bool flushToDatabase(const QString &title, bool titleChanged, bool textChanged);
+    // Gives the row `title`, numbered when taken (availableTitle), moving the
+    // vault files first; when they cannot move, the row keeps the title its
+    // files go by. Then `store` writes the row; when that throws, the files
+    // move back and the error passes on. Throws DatabaseError.
+    void storeRetitled(Note &row, const QString &title, const std::function<void(Note &)> &store);
     void armVaultWrite();
     // The job of the vault write: vault file, then export file.
     void writeVaultFile();
@@ -175,39 +184,68 @@ private:
     // `title`, or the first numbered form of it whose vault file name no
     // other live note and no other file in the vault uses.
     QString availableTitle(const QString &title, const Note &row) const;
-    // Moves the vault files; false (logged) when the note file stayed.
+    // Moves the vault files; false (reported) when the note file stayed.
     bool renameVaultFiles(const QString &from, const QString &to);
 
-    Settings *m_settings = nullptr;
+    WindowContext &m_context;
 
     QString m_text;
     int m_cursorLine = 0;
     QMap<int, bool> m_completionResults;
     QList<ProcessedItem> m_lastProcessedItems;
-    bool m_externallyModified = false;
     QString m_noteTitle = QStringLiteral("Untitled");
     std::optional<qint64> m_noteId;
-    AppDatabase *m_appDatabase = nullptr;
-    std::shared_ptr<VaultManager> m_vaultManager;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();
+    // Replaced with the mapping; never handed out, as callers would keep a
+    // reference to the engine it replaced.
+    std::unique_ptr<SyncEngine> m_syncEngine;
     Debouncer m_debouncer{syncDelay};
     Debouncer m_titleDebouncer{titleSaveDelay};
     Debouncer m_fileWriteDebouncer{vaultWriteDelay};
-    bool m_isLoadingNote = false;
     QString m_loadedTitle;
     QString m_loadedText;
-    std::unique_ptr<SyncEngine> m_syncEngine;
-    // The row's title as last read or written: the vault files' title when
-    // the database cannot be read.
-    std::optional<QString> m_storedTitle;
-    // What the sync pass and the title save stored since the last load or
-    // flush: an edit taken back after them equals the loaded state yet
-    // differs from the row, so flush must still write it.
+
+    // The state the jobs leave for each other. For each: what holds while
+    // it is set, who sets it, who clears it.
+    //
+    // m_isLoadingNote       the title and text are being replaced, not typed:
+    //                       a title change arms no title save.
+    //                       Set and cleared by loadNote and reloadFromVault,
+    //                       around their own setText/setNoteTitle.
+    // m_externallyModified  another program changed the vault file and the
+    //                       banner asks what to do: the delayed vault write
+    //                       leaves the file alone (flush still writes).
+    //                       Set by the window; cleared by loadNote,
+    //                       reloadFromVault, and dismissExternalChange once
+    //                       its write succeeded.
+    // m_syncedText          the row holds this text, stored by the delayed
+    //                       sync since the last load or flush: flush writes
+    //                       when the text differs from it, even when it
+    //                       equals loadedText (an edit taken back).
+    //                       Set by performSync after its store; cleared by
+    //                       loadNote, reloadFromVault and a flush that stored.
+    // m_savedTitle          the same for the title, stored by saveTitle.
+    //                       Set by saveTitle after its store; cleared by
+    //                       loadNote and a flush that stored.
+    // m_storedTitle         the row's title as last read or written, which
+    //                       the vault files go by; used when the database
+    //                       cannot be read. Set by every read or write of
+    //                       the row and by loadNote; never cleared.
+    // !m_vaultWriteSucceeded the last vault write failed: the vault file
+    //                       lacks text the database has, so flush writes it
+    //                       again and answers false while it keeps failing.
+    //                       Set (false) by a failed writeVaultFile; cleared
+    //                       by a successful one and at the start of flush's
+    //                       own vault write.
+    // m_flushing            flush is running the vault write: it writes even
+    //                       while the banner is up. Set and cleared by flush
+    //                       around that write.
+    bool m_isLoadingNote = false;
+    bool m_externallyModified = false;
     std::optional<QString> m_syncedText;
     std::optional<QString> m_savedTitle;
-    // Whether the last vault write stored the note file; read by flush.
+    std::optional<QString> m_storedTitle;
     bool m_vaultWriteSucceeded = true;
-    // Set while flush runs the vault write.
     bool m_flushing = false;
 };
 

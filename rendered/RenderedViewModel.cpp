@@ -8,7 +8,9 @@
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "storage/Hasher.h"
+#include "vault/VaultError.h"
 #include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
 
 #include <algorithm>
 
@@ -33,23 +35,24 @@ void toggle(QStringList &list, const QString &value)
 
 } // namespace
 
-RenderedViewModel::RenderedViewModel(Settings &settings, QObject *parent)
+RenderedViewModel::RenderedViewModel(WindowContext &context, QObject *parent)
     : QObject(parent)
-    , m_settings(settings)
+    , m_context(context)
     , m_detectLanguage(&detectCodeLanguage)
-{
-}
-
-RenderedViewModel::RenderedViewModel(QObject *parent)
-    : RenderedViewModel(Settings::shared(), parent)
 {
 }
 
 RenderedViewModel::~RenderedViewModel() = default;
 
+void RenderedViewModel::report(const QString &what, const QString &reason)
+{
+    qCWarning(log::renderedViewModel, "%s: %s", qUtf8Printable(what), qUtf8Printable(reason));
+    Q_EMIT failed(what + QStringLiteral(": ") + reason);
+}
+
 PrefixMapping RenderedViewModel::prefixMapping() const
 {
-    if (const auto text = m_settings.stringValue(QStringLiteral("prefixMapping"))) {
+    if (const auto text = m_context.settings().stringValue(QStringLiteral("prefixMapping"))) {
         if (auto mapping = PrefixMapping::fromRawValue(*text))
             return *mapping;
     }
@@ -64,21 +67,12 @@ void RenderedViewModel::setVaultSettings(const std::optional<VaultSettings> &set
     Q_EMIT vaultSettingsChanged();
 }
 
-void RenderedViewModel::setVaultManager(VaultManager *vaultManager)
-{
-    if (vaultManager == m_vaultManager)
-        return;
-    m_vaultManager = vaultManager;
-    Q_EMIT vaultManagerChanged();
-}
-
-void RenderedViewModel::startObserving(qint64 noteId, AppDatabase &db)
+void RenderedViewModel::startObserving(qint64 noteId)
 {
     const bool noteSwitch = m_noteId && *m_noteId != noteId;
     m_observation.cancel();
     const bool idChanged = m_noteId != noteId;
     m_noteId = noteId;
-    m_db = &db;
     if (noteSwitch)
         m_shouldScrollToTop = true;
 
@@ -86,7 +80,7 @@ void RenderedViewModel::startObserving(qint64 noteId, AppDatabase &db)
     // Each delivery queues its own rebuild job, so that no rebuild runs
     // inside the delivery or inside this call. The job is dropped with the
     // model, and when another observation has started meanwhile.
-    m_observation = db.observeItems(
+    m_observation = m_context.database().observeItems(
         noteId,
         [this, serial](QList<NoteItem> items) {
             QMetaObject::invokeMethod(
@@ -101,37 +95,33 @@ void RenderedViewModel::startObserving(qint64 noteId, AppDatabase &db)
                 },
                 Qt::QueuedConnection);
         },
-        [](const DatabaseError &error) {
-            qCWarning(log::renderedViewModel, "Observation error: %s", error.what());
-        });
+        [this](const DatabaseError &error) { report(tr("The note's items could not be read"), error.description()); });
     if (idChanged)
         Q_EMIT noteIdChanged();
 }
 
 void RenderedViewModel::reload()
 {
-    if (!m_noteId || !m_db)
+    if (!m_noteId)
         return;
-    rebuildFromDatabase(false);
+    rebuildFromDatabase();
 }
 
-bool RenderedViewModel::rebuildFromDatabase(bool logFailure)
+void RenderedViewModel::rebuildFromDatabase()
 {
     QList<NoteItem> items;
     try {
-        items = m_db->fetchItems(*m_noteId);
-    } catch (const std::exception &error) {
-        if (logFailure)
-            qCWarning(log::renderedViewModel, "Rebuild error: %s", error.what());
-        return false;
+        items = m_context.database().fetchItems(*m_noteId);
+    } catch (const DatabaseError &error) {
+        report(tr("The note's items could not be read"), error.description());
+        return;
     }
     rebuild(items);
-    return true;
 }
 
 bool RenderedViewModel::rebuild(const QList<NoteItem> &items)
 {
-    if (m_noteId && m_db)
+    if (m_noteId)
         resolvePreference();
     // Before the guard: a changed mapping or setting must refresh the
     // directives even when nothing else is rebuilt.
@@ -174,9 +164,12 @@ void RenderedViewModel::resolvePreference()
 {
     DisplayPreference preference;
     try {
-        preference = m_db->fetchDisplayPreference(*m_noteId);
-    } catch (const std::exception &) {
-        preference = DisplayPreference(*m_noteId, m_settings);
+        preference = m_context.database().fetchDisplayPreference(*m_noteId);
+    } catch (const DatabaseError &error) {
+        // Logged only: the defaults stand in, and the pane still shows the
+        // note; an edit of the preference reports its own failure.
+        qCWarning(log::renderedViewModel, "Display preference read error: %s", qUtf8Printable(error.description()));
+        preference = DisplayPreference(*m_noteId, m_context.settings());
         if (m_vaultSettings) {
             preference.collapsedSections.clear();
             preference.hiddenCategories = m_vaultSettings->defaultHiddenCategories;
@@ -207,7 +200,7 @@ void RenderedViewModel::setCollapsedSections(const QSet<QString> &collapsed)
 void RenderedViewModel::refreshFindDirectives(const QList<NoteItem> &items)
 {
     const PrefixMapping mapping = prefixMapping();
-    const bool inlineFormattingDisabled = m_settings.boolValue(QStringLiteral("inlineFormattingDisabled"), true);
+    const bool inlineFormattingDisabled = m_context.settings().boolValue(QStringLiteral("inlineFormattingDisabled"), true);
     QList<FindDirective> directives;
     for (const NoteItem &item : items) {
         if (item.type == ItemType::find && !item.isRemoved && !item.content.isEmpty())
@@ -281,24 +274,27 @@ DisplayPreference RenderedViewModel::editBase() const
     // Before the open note's first rebuild the copy is missing or still the
     // previous note's: edit the open note's stored preference instead.
     try {
-        return m_db->fetchDisplayPreference(*m_noteId);
-    } catch (const std::exception &) {
-        return DisplayPreference(*m_noteId, m_settings);
+        return m_context.database().fetchDisplayPreference(*m_noteId);
+    } catch (const DatabaseError &error) {
+        // Logged only: the edit goes on from the defaults, and its save
+        // reports its own failure.
+        qCWarning(log::renderedViewModel, "Display preference read error: %s", qUtf8Printable(error.description()));
+        return DisplayPreference(*m_noteId, m_context.settings());
     }
 }
 
 void RenderedViewModel::savePreference(const DisplayPreference &preference)
 {
     try {
-        m_db->saveDisplayPreference(preference);
-    } catch (const std::exception &) {
-        // Not logged: the rebuild that follows shows the stored state again.
+        m_context.database().saveDisplayPreference(preference);
+    } catch (const DatabaseError &error) {
+        report(tr("The display preference could not be saved"), error.description());
     }
 }
 
 void RenderedViewModel::toggleCollapsed(const QString &heading)
 {
-    if (!m_noteId || !m_db)
+    if (!m_noteId)
         return;
     DisplayPreference preference = editBase();
     // A heading stored twice loses one occurrence per toggle, and each
@@ -318,50 +314,51 @@ void RenderedViewModel::toggleCollapsed(const QString &heading)
 
 void RenderedViewModel::setCategoryOrder(const QStringList &order)
 {
-    if (!m_noteId || !m_db)
+    if (!m_noteId)
         return;
     DisplayPreference preference = editBase();
     preference.categoryOrder = order;
     setDisplayPreference(preference);
     savePreference(preference);
-    rebuildFromDatabase(false);
+    rebuildFromDatabase();
 }
 
 void RenderedViewModel::toggleUplifted(const QString &key)
 {
-    if (!m_noteId || !m_db)
+    if (!m_noteId)
         return;
     DisplayPreference preference = editBase();
     toggle(preference.upliftedCategories, key);
     setDisplayPreference(preference);
     savePreference(preference);
-    rebuildFromDatabase(false);
+    rebuildFromDatabase();
 }
 
 void RenderedViewModel::toggleHidden(const QString &key)
 {
-    if (!m_noteId || !m_db)
+    if (!m_noteId)
         return;
     DisplayPreference preference = editBase();
     toggle(preference.hiddenCategories, key);
     setDisplayPreference(preference);
     savePreference(preference);
     writeVaultDisplayDefaults();
-    rebuildFromDatabase(true);
+    rebuildFromDatabase();
 }
 
 void RenderedViewModel::writeVaultDisplayDefaults()
 {
-    if (!m_vaultManager)
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault)
         return;
     // The display defaults are JSON text of a list, as the settings panel
     // stores them.
-    const VaultSettings defaults = VaultSettings::fromDefaults(m_settings);
+    const VaultSettings defaults = VaultSettings::fromDefaults(m_context.settings());
     setVaultSettings(defaults);
     try {
-        m_vaultManager->writeSettings(defaults);
-    } catch (const std::exception &) {
-        // Not logged: vaultSettings keeps the new values either way.
+        vault->writeSettings(defaults);
+    } catch (const VaultError &error) {
+        report(tr("The vault's display defaults could not be written"), error.message());
     }
 }
 

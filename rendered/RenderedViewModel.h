@@ -22,15 +22,18 @@
 
 namespace tessaly {
 
-class AppDatabase;
-class Settings;
-class VaultManager;
+class WindowContext;
 
 // What the rendered pane of one window shows: the open note's items
 // regrouped into sections, category groups and chunks, the note's display
 // preference and find directives, and a line index that lets the pane follow
 // the editor's cursor. It observes the open note's items in the database and
 // rebuilds after each delivery that brings something new.
+//
+// Every failure of a database or vault step is logged; those that lose an
+// edit or leave the pane stale are also reported through failed(), with a
+// message the window can show. The window's services come from its
+// WindowContext, read at each use.
 //
 // Main thread only. Every property signals only when its value changed.
 class RenderedViewModel : public QObject {
@@ -41,9 +44,9 @@ public:
     using LanguageDetection = std::function<std::optional<QString>(const QString &)>;
 
     // Reads "prefixMapping", "inlineFormattingDisabled" and the display
-    // defaults from `settings`; detects code languages with highlight.js.
-    explicit RenderedViewModel(Settings &settings, QObject *parent = nullptr);
-    explicit RenderedViewModel(QObject *parent = nullptr);
+    // defaults from the context's settings; detects code languages with
+    // highlight.js.
+    explicit RenderedViewModel(WindowContext &context, QObject *parent = nullptr);
     ~RenderedViewModel() override;
 
     void setLanguageDetection(LanguageDetection detection) { m_detectLanguage = std::move(detection); }
@@ -64,20 +67,17 @@ public:
 
     const std::optional<VaultSettings> &vaultSettings() const { return m_vaultSettings; }
     void setVaultSettings(const std::optional<VaultSettings> &settings);
-    // The window's vault, not owned; null without one.
-    VaultManager *vaultManager() const { return m_vaultManager; }
-    void setVaultManager(VaultManager *vaultManager);
 
     std::optional<qint64> noteId() const { return m_noteId; }
-    AppDatabase *db() const { return m_db; }
     bool isObserving() const { return m_observation.isActive(); }
 
-    // Watches the note's items: every delivery, the first one included,
-    // queues one rebuild on the main thread. Cancels the previous
-    // observation; a note switch sets shouldScrollToTop.
-    void startObserving(qint64 noteId, AppDatabase &db);
+    // Watches the note's items in the context's database: every delivery,
+    // the first one included, queues one rebuild on the main thread. Cancels
+    // the previous observation; a note switch sets shouldScrollToTop. A
+    // failed delivery is reported.
+    void startObserving(qint64 noteId);
     // Reads the items once and rebuilds; rebuildGeneration stays. Does nothing
-    // without a note, or when the read fails.
+    // without a note; a failed read is reported.
     void reload();
     // Resolves the preference and the find directives, then rebuilds unless
     // the items and the preference hash as at the last rebuild. True when it
@@ -87,13 +87,15 @@ public:
     // chunk before it; none before every shown item.
     std::optional<qint64> anchorLine(qint64 editorLine) const;
 
-    // Display preference edits of the open note; none without a note.
+    // Display preference edits of the open note; none without a note. A
+    // failed save is reported; the pane keeps showing the edit.
     void toggleCollapsed(const QString &heading);
     void setCategoryOrder(const QStringList &order);
     void toggleUplifted(const QString &key);
     void toggleHidden(const QString &key);
     // Copies the user's display defaults into vaultSettings and the vault's
-    // settings file; nothing without a vault.
+    // settings file; nothing without a vault. A failed write is reported;
+    // vaultSettings keeps the new values.
     void writeVaultDisplayDefaults();
 
     static QList<RenderedSection> buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
@@ -106,10 +108,15 @@ Q_SIGNALS:
     void findDirectivesChanged();
     void rebuildGenerationChanged();
     void vaultSettingsChanged();
-    void vaultManagerChanged();
     void noteIdChanged();
 
+    // A database or vault step failed (already logged): what failed and why,
+    // in words the window can show. Emitted once per failed step.
+    void failed(const QString &message);
+
 private:
+    // Logs the failure and emits failed().
+    void report(const QString &what, const QString &reason);
     void resolvePreference();
     void setDisplayPreference(const DisplayPreference &preference);
     void setCollapsedSections(const QSet<QString> &collapsed);
@@ -121,10 +128,10 @@ private:
     bool holdsOpenNotesPreference() const;
     DisplayPreference editBase() const;
     void savePreference(const DisplayPreference &preference);
-    // Reads the items and rebuilds; false when the read failed.
-    bool rebuildFromDatabase(bool logFailure);
+    // Reads the items and rebuilds; a failed read is reported.
+    void rebuildFromDatabase();
 
-    Settings &m_settings;
+    WindowContext &m_context;
     LanguageDetection m_detectLanguage;
 
     QList<RenderedSection> m_sections;
@@ -138,13 +145,11 @@ private:
     QList<qint64> m_sortedAnchorLines;
     bool m_shouldScrollToTop = false;
     std::optional<VaultSettings> m_vaultSettings;
-    VaultManager *m_vaultManager = nullptr;
     ValueObservation m_observation;
     // Tells the rebuild jobs of an earlier observation, still queued, from
     // those of the current one.
     quint64 m_observationSerial = 0;
     std::optional<qint64> m_noteId;
-    AppDatabase *m_db = nullptr;
 };
 
 } // namespace tessaly

@@ -49,6 +49,7 @@ public:
     explicit AppDatabase(const QString &path, const Clock &clock = Clock::system(),
                          const Settings *settings = nullptr);
 
+    // The database gate (the one serial connection), not a queue of work.
     Database &dbQueue() { return m_db; }
     const Clock &clock() const { return m_clock; }
 

@@ -1,5 +1,6 @@
 #include "SyncEngine.h"
 
+#include "AppDatabase.h"
 #include "Hasher.h"
 
 #include "TessalyCore/InlineFormatter.h"
@@ -457,6 +458,7 @@ SyncEngine::Result SyncEngine::sync(qint64 noteId, const QString &text, const QS
                                     bool blocksDisabled, bool inlineFormattingDisabled)
 {
     Result result;
+    result.text = text;
     const QList<ParsedLine> parsed = m_parser.parse(text, lockedTypes, blocksDisabled);
     result.processedItems = m_blockParser.process(parsed, lockedTypes, blocksDisabled);
 
@@ -470,27 +472,32 @@ SyncEngine::Result SyncEngine::sync(qint64 noteId, const QString &text, const QS
     hasher.reserve(result.items.size() * 160);
     for (const NoteItem &item : result.items)
         item.hashContent(hasher);
-    const quint64 hash = hasher.finalize();
-    {
-        std::lock_guard lock(m_hashesMutex);
-        result.changed = recordHash(m_lastSyncHashes, noteId, hash);
-    }
+    result.itemsHash = hasher.finalize();
+    result.changed = storedHash(noteId) != result.itemsHash;
     return result;
 }
 
-void SyncEngine::forget(qint64 noteId)
+void SyncEngine::store(AppDatabase &database, Note &note, const Result &result)
 {
+    // Held across the write and the recording, so that the recorded hash is
+    // that of the last write to commit.
+    std::lock_guard storing(m_storeMutex);
+    note.rawText = result.text;
+    if (!note.id || storedHash(*note.id) != result.itemsHash)
+        database.saveNoteWithItems(note, result.items);
+    else
+        database.saveNote(note);
     std::lock_guard lock(m_hashesMutex);
-    m_lastSyncHashes.remove(noteId);
+    m_storedHashes.insert(*note.id, result.itemsHash);
 }
 
-bool SyncEngine::recordHash(QHash<qint64, quint64> &table, qint64 noteId, quint64 hash)
+std::optional<quint64> SyncEngine::storedHash(qint64 noteId)
 {
-    const auto it = table.constFind(noteId);
-    if (it != table.constEnd() && *it == hash)
-        return false;
-    table.insert(noteId, hash);
-    return true;
+    std::lock_guard lock(m_hashesMutex);
+    const auto it = m_storedHashes.constFind(noteId);
+    if (it == m_storedHashes.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 } // namespace tessaly

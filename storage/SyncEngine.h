@@ -15,30 +15,48 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 namespace tessaly {
+
+class AppDatabase;
+struct Note;
 
 // Turns the text of one note into the NoteItem rows that storage keeps for
 // it: sections from headings, everything above the last hard break ignored,
 // completion lines matched to earlier open items and move lines to items and
-// headings by word prefixes, and a per-note hash that tells whether the items
-// differ from those of this engine's previous sync of the note. It never
-// touches the database and never fails.
+// headings by word prefixes, and a per-note hash of the items this engine
+// last stored, which tells whether a sync brings anything new.
 //
-// Callers store the items only when `changed` is set. When that store fails
-// they must call forget(noteId): the engine has already recorded the new
-// hash, and without forgetting it the next sync of the same text would report
-// no change and the stale rows would stay.
+// The one road from text to rows is sync, then store: sync derives the items
+// and records nothing; store writes them and records their hash only once
+// its write committed. A store that fails therefore leaves nothing to undo:
+// the next sync of the same text still reports a change, and the next store
+// writes the items. A caller that syncs and never stores changes nothing.
+// The hashes speak only for this engine's own stores: rows that another
+// writer replaced are not seen.
+//
+// Safe to call from several threads. sync shares only the hash table, which
+// is guarded by its own lock; stores through one engine run one at a time,
+// so the table always holds the hash of the items that the engine's last
+// committed store wrote, whatever the order of the threads.
 class SyncEngine {
 public:
     struct Result {
-        // For each completion or move line that was evaluated: whether it
-        // found its target. Lines above the last hard break have no entry.
+        // Completion and move lines alike, by line number: whether it found its target.
+        // Lines above the last hard break have no entry.
         QMap<int, bool> completionResults;
         // Each with no id and noteId set to the synced note.
         QList<NoteItem> items;
+        // Whether the items differ from those this engine last stored for
+        // the note (always set before its first store); for callers that
+        // skip work when nothing changed. store decides again for itself.
         bool changed = true;
         QList<ProcessedItem> processedItems;
+        // The synced text, which store writes as the note's, and the hash of
+        // the items, which store records.
+        QString text;
+        quint64 itemsHash = 0;
     };
 
     explicit SyncEngine(const PrefixMapping &prefixMapping);
@@ -47,25 +65,27 @@ public:
 
     const PrefixMapping &prefixMapping() const { return m_parser.prefixMapping(); }
 
-    // Safe to call from several threads: only the hash table is shared, and
-    // it is guarded by its own lock.
+    // Never fails and never touches the database.
     Result sync(qint64 noteId, const QString &text, const QSet<ItemType> &lockedTypes, bool blocksDisabled,
                 bool inlineFormattingDisabled);
 
-    // Drops the recorded hash of the note, so that its next sync reports a
-    // change. For callers whose store of a changed result failed.
-    void forget(qint64 noteId);
+    // Gives `note` the result's text and saves it: with the result's items,
+    // in the same transaction, unless they are the ones this engine last
+    // stored for the note (a note without an id always gets them). Once the
+    // write committed, records the items' hash for the note (its new id for
+    // a new note). Throws DatabaseError from the write, and then records
+    // nothing, so the next sync of the same text reports a change.
+    void store(AppDatabase &database, Note &note, const Result &result);
 
 private:
-    // False when the table already holds exactly this hash for the note;
-    // otherwise stores it and returns true. Called with the lock held.
-    static bool recordHash(QHash<qint64, quint64> &table, qint64 noteId, quint64 hash);
+    std::optional<quint64> storedHash(qint64 noteId);
 
     MarkupParser m_parser;
     BlockParser m_blockParser;
     FuzzyMatcher m_matcher;
+    std::mutex m_storeMutex;
     std::mutex m_hashesMutex;
-    QHash<qint64, quint64> m_lastSyncHashes;
+    QHash<qint64, quint64> m_storedHashes;
 };
 
 } // namespace tessaly

@@ -29,7 +29,7 @@ namespace tessaly {
 class VaultManager {
 public:
     struct NoteFile {
-        QString title; // the file name without ".tessaly"
+        QString title; // the file's base name, i.e. fileName(note title), not a title
         QString path;
         qint64 modified; // VaultFileSystem time
         QUrl url() const { return QUrl::fromLocalFile(path); }

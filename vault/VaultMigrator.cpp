@@ -25,13 +25,13 @@ namespace {
 // A file must be newer than its note by more than this to replace its text.
 constexpr qint64 newerThresholdNs = 2'000'000'000;
 
-// Items derived outside the editor use the default prefixes, no disabled
-// kinds, and blocks and inline formatting on; the editor derives them again
-// with the user's settings when the note is next synced there.
-QList<NoteItem> deriveItems(qint64 noteId, const QString &text)
+// Stores the note with the items of `text`. Items derived outside the editor
+// use the default prefixes, no disabled kinds, and blocks and inline
+// formatting on; the editor derives them again with the user's settings when
+// the note is next synced there.
+void storeText(SyncEngine &engine, AppDatabase &database, Note &note, const QString &text)
 {
-    SyncEngine engine(PrefixMapping::defaults());
-    return engine.sync(noteId, text, {}, false, false).items;
+    engine.store(database, note, engine.sync(note.id.value_or(0), text, {}, false, false));
 }
 
 NoteMeta metaOf(const Note &note)
@@ -85,6 +85,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
     for (const Note &note : notes)
         noteByFileName.insert(VaultManager::fileName(note.title), note);
 
+    SyncEngine engine(PrefixMapping::defaults());
     ReconcileResult result;
     QSet<QString> seen;
     seen.reserve(files.size());
@@ -93,14 +94,10 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         const auto paired = noteByFileName.constFind(file.title);
         if (paired != noteByFileName.cend()) {
             Note note = paired.value();
-            bool textChanged = false;
+            std::optional<QString> newText;
             const qint64 noteUpdatedNs = note.updatedAt.toMSecsSinceEpoch() * 1'000'000;
-            if (file.modified != VaultFileSystem::distantPast && file.modified > noteUpdatedNs + newerThresholdNs) {
-                if (const std::optional<QString> text = readNoteText(file.path)) {
-                    note.rawText = *text;
-                    textChanged = true;
-                }
-            }
+            if (file.modified != VaultFileSystem::distantPast && file.modified > noteUpdatedNs + newerThresholdNs)
+                newText = readNoteText(file.path);
             // The flags travel in the metadata file; createdAt is never copied
             // onto a note that exists.
             const NoteMeta meta = readMeta(vault, note.title);
@@ -109,8 +106,8 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             note.isPinned = meta.isPinned;
             note.ttlEnabled = meta.ttlEnabled;
             note.ttlDays = meta.ttlDays;
-            if (textChanged) {
-                database.saveNoteWithItems(note, deriveItems(*note.id, note.rawText));
+            if (newText) {
+                storeText(engine, database, note, *newText);
                 ++result.updated;
             } else if (flagsChanged) {
                 database.saveNote(note);
@@ -146,13 +143,12 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         Note note;
         note.uuid = Note::newUuid();
         note.title = file.title;
-        note.rawText = *text;
         note.createdAt = meta.createdAt;
         note.updatedAt = meta.createdAt;
         note.isPinned = meta.isPinned;
         note.ttlEnabled = meta.ttlEnabled;
         note.ttlDays = meta.ttlDays;
-        database.saveNoteWithItems(note, deriveItems(0, note.rawText));
+        storeText(engine, database, note, *text);
         noteByFileName.insert(ownName, note);
         ++result.added;
     }

@@ -5,6 +5,7 @@
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
 #include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tessaly;
 
@@ -30,6 +33,7 @@ struct EditorFixture : ::testing::Test {
     std::shared_ptr<WriteEchoTracker> tracker = std::make_shared<WriteEchoTracker>();
     std::shared_ptr<VaultManager> vault;
     std::shared_ptr<FileWatcher> watcher;
+    std::unique_ptr<WindowContext> context;
     std::unique_ptr<EditorViewModel> editor;
 
     void SetUp() override
@@ -41,9 +45,9 @@ struct EditorFixture : ::testing::Test {
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
         vault = std::make_shared<VaultManager>(vaultPath(), tracker);
         vault->ensureDirectories();
-        editor = std::make_unique<EditorViewModel>(*settings);
-        editor->setAppDatabase(db.get());
-        editor->setVaultManager(vault);
+        context = std::make_unique<WindowContext>(*db, *settings);
+        context->setVault(vault);
+        editor = std::make_unique<EditorViewModel>(*context);
     }
     void TearDown() override
     {
@@ -399,7 +403,9 @@ TEST_F(EditorFixture, SaveReportsWhatWasWritten)
     // So is a database write that fails.
     editor->setText(QStringLiteral("newer"));
     breakWrites(QStringLiteral("note"));
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     EXPECT_EQ(editor->save(), std::optional<bool>(false));
+    EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(row(note).rawText, QStringLiteral("new"));
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("newer")); // the text is not lost
     EXPECT_EQ(editor->loadedText(), QStringLiteral("new")); // the next flush tries again
@@ -410,7 +416,7 @@ TEST_F(EditorFixture, SaveReportsWhatWasWritten)
 
 TEST_F(EditorFixture, SaveWithoutVaultUsesTheRememberedFile)
 {
-    editor->setVaultManager(nullptr);
+    context->setVault(nullptr);
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
     open(note);
 
@@ -469,11 +475,14 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
 
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     breakWrites(QStringLiteral("noteItem"));
     editor->setText(QStringLiteral("+ task"));
     ASSERT_TRUE(synced.wait(5000));
     EXPECT_TRUE(itemContents(note).isEmpty());
     EXPECT_TRUE(editor->isVaultWritePending()); // the vault write is armed all the same
+    ASSERT_EQ(failed.count(), 1) << "the delayed sync's failure reaches the window";
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("disk is broken")));
 
     repairWrites(QStringLiteral("noteItem"));
     editor->scheduleSync(); // same text
@@ -502,15 +511,13 @@ TEST_F(EditorFixture, SettingsShapeEverySync)
     // Another mapping replaces the engine and rewrites the items of the same text.
     PrefixMapping mapping = PrefixMapping::defaults();
     ASSERT_TRUE(mapping.setPrefix(QStringLiteral("|"), ItemType::bullet));
-    SyncEngine *engine = &editor->syncEngine();
     editor->setPrefixMapping(mapping);
-    EXPECT_NE(&editor->syncEngine(), engine);
     ASSERT_TRUE(synced.wait(5000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
                                                QStringLiteral("plainText:* b")}));
 }
 
-TEST_F(EditorFixture, WithoutNoteOrDatabaseNothingIsWritten)
+TEST_F(EditorFixture, WithoutANoteNothingIsWritten)
 {
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->setText(QStringLiteral("no note"));
@@ -540,11 +547,13 @@ TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
 {
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("text"));
     open(note);
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     breakWrites(QStringLiteral("note"));
     editor->setNoteTitle(QStringLiteral("Renamed"));
     QTRY_VERIFY_WITH_TIMEOUT(!editor->isTitleSavePending(), 5000);
     EXPECT_EQ(row(note).title, QStringLiteral("Plan"));
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
+    EXPECT_EQ(failed.count(), 1) << "the delayed title save's failure reaches the window";
 
     // The flush fails alike, and keeps the files where the row says.
     EXPECT_FALSE(editor->flush());
@@ -596,8 +605,10 @@ TEST_F(EditorFixture, FailedVaultWriteIsRetriedBySave)
     editor->setText(QStringLiteral("new"));
     QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
     ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     EXPECT_EQ(editor->save(), std::optional<bool>(false));
     EXPECT_EQ(editor->save(), std::optional<bool>(false)); // still not in the vault
+    EXPECT_EQ(failed.count(), 2);
 
     ASSERT_TRUE(QDir().rmdir(vault->noteFilePath(QStringLiteral("Plan"))));
     EXPECT_EQ(editor->save(), std::optional<bool>(true));
@@ -625,4 +636,130 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
     editor->reloadFromVault();
     EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
     EXPECT_EQ(row(note).rawText, QStringLiteral("theirs"));
+}
+
+// The delayed vault write runs with no one waiting for an answer: its
+// failure must reach the window all the same.
+TEST_F(EditorFixture, FailedDelayedVaultWriteIsReported)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+    QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
+    ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    editor->setText(QStringLiteral("new"));
+    ASSERT_TRUE(written.wait(8000));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(vault->noteFilePath(QStringLiteral("Plan"))));
+}
+
+// A title whose vault file cannot be moved there stays as the files go by,
+// and the user is told why the title did not change.
+TEST_F(EditorFixture, VaultFilesThatCannotMoveKeepTheTitleAndAreReported)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("text"));
+    open(note);
+    // A folder is no note file, so the name counts as free, but nothing can move onto it.
+    ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Renamed"))));
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+    editor->setNoteTitle(QStringLiteral("Renamed"));
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(row(note).title, QStringLiteral("Plan"));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("text"));
+    EXPECT_EQ(failed.count(), 1);
+}
+
+// "Reload" was asked for: when the file gives nothing to reload, the editor
+// shows the database's text and says why.
+TEST_F(EditorFixture, ReloadOfAFileThatCannotBeReadSaysWhy)
+{
+    const struct {
+        const char *what;
+        std::function<void(EditorFixture &)> spoil;
+        const char *reason;
+    } cases[] = {
+        {"not UTF-8",
+         [](EditorFixture &f) { f.writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "\xff\xfe broken"); },
+         "is not UTF-8 text"},
+        {"gone", [](EditorFixture &f) { QFile::remove(f.vault->noteFilePath(QStringLiteral("Plan"))); },
+         "could not be read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ stored"));
+        open(note);
+        c.spoil(*this);
+        editor->setExternallyModified(true);
+        editor->setText(QStringLiteral("unsaved"));
+        QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+        editor->reloadFromVault();
+        EXPECT_EQ(editor->text(), QStringLiteral("+ stored"));
+        EXPECT_FALSE(editor->externallyModified());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_TRUE(failed.at(0).at(0).toString().contains(QLatin1String(c.reason)));
+        db->deleteNote(*note.id);
+        QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
+    }
+}
+
+// The reloaded text and its items are one write: a failure stores neither,
+// and the next flush stores both.
+TEST_F(EditorFixture, ReloadStoresTheTextAndItsItemsTogether)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ mine"));
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    editor->loadNote(note);
+    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_EQ(itemContents(note), QStringList({QStringLiteral("task:mine")}));
+    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "+ theirs");
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+    breakWrites(QStringLiteral("noteItem"));
+    editor->reloadFromVault();
+    EXPECT_EQ(editor->text(), QStringLiteral("+ theirs"));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("+ mine")) << "no new text over old items";
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:mine")}));
+    EXPECT_EQ(failed.count(), 1);
+
+    repairWrites(QStringLiteral("noteItem"));
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(row(note).rawText, QStringLiteral("+ theirs"));
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:theirs")}));
+}
+
+// Dismissing means "my text wins": when it cannot be written the question
+// is still open, so the banner stays.
+TEST_F(EditorFixture, DismissThatCannotWriteKeepsTheBanner)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("mine"));
+    open(note);
+    editor->setExternallyModified(true);
+    QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
+    ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+    editor->dismissExternalChange();
+    EXPECT_TRUE(editor->externallyModified());
+    EXPECT_EQ(failed.count(), 1);
+
+    ASSERT_TRUE(QDir().rmdir(vault->noteFilePath(QStringLiteral("Plan"))));
+    editor->dismissExternalChange();
+    EXPECT_FALSE(editor->externallyModified());
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("mine"));
+}
+
+// The window may replace its vault: the editor's next write goes to the new one.
+TEST_F(EditorFixture, WritesFollowTheWindowsCurrentVault)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    auto other = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("other")), tracker);
+    other->ensureDirectories();
+    context->setVault(other);
+    editor->setText(QStringLiteral("new"));
+    EXPECT_TRUE(editor->flush());
+    QFile moved(other->noteFilePath(QStringLiteral("Plan")));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("new"));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("old"));
 }

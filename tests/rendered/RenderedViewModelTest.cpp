@@ -8,6 +8,7 @@
 #include "storage/SyncEngine.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultSettings.h"
+#include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), settings.get());
-        model = std::make_unique<RenderedViewModel>(*settings);
+        context = std::make_unique<WindowContext>(*db, *settings);
+        model = std::make_unique<RenderedViewModel>(*context);
         model->setLanguageDetection({});
     }
 
@@ -44,8 +46,7 @@ protected:
     void store(qint64 noteId, const QString &text)
     {
         Note note = *db->fetchNote(noteId);
-        note.rawText = text;
-        db->saveNoteWithItems(note, engine.sync(noteId, text, {}, false, true).items);
+        engine.store(*db, note, engine.sync(noteId, text, {}, false, true));
     }
 
     // Runs the rebuild jobs that deliveries already handled have queued.
@@ -78,6 +79,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<WindowContext> context;
     SyncEngine engine{PrefixMapping::defaults()};
     std::unique_ptr<RenderedViewModel> model;
 };
@@ -85,7 +87,7 @@ protected:
 TEST_F(RenderedViewModelTest, FollowsTheDatabaseAndCountsOnlyRebuildsThatChangedSomething)
 {
     const qint64 id = createNote(QStringLiteral("# Plan\n* a"));
-    model->startObserving(id, *db);
+    model->startObserving(id);
     // Never inside the call: the first delivery comes later.
     EXPECT_TRUE(model->sections().isEmpty());
     ASSERT_TRUE(waitForGeneration(1));
@@ -116,11 +118,11 @@ TEST_F(RenderedViewModelTest, OnlyANoteSwitchAsksToScrollToTheTop)
 {
     const qint64 first = createNote(QStringLiteral("* a"));
     const qint64 second = createNote(QStringLiteral("* b"));
-    model->startObserving(first, *db);
+    model->startObserving(first);
     EXPECT_FALSE(model->shouldScrollToTop());
-    model->startObserving(first, *db);
+    model->startObserving(first);
     EXPECT_FALSE(model->shouldScrollToTop());
-    model->startObserving(second, *db);
+    model->startObserving(second);
     EXPECT_TRUE(model->shouldScrollToTop());
     ASSERT_TRUE(waitForGeneration(1));
     ASSERT_EQ(model->sections().size(), 1);
@@ -136,14 +138,14 @@ TEST_F(RenderedViewModelTest, RebuildQueuedForThePreviousNoteIsDropped)
     const qint64 first = createNote(QStringLiteral("* first"));
     const qint64 second = createNote(QStringLiteral("* second"));
     QSignalSpy sectionsSpy(model.get(), &RenderedViewModel::sectionsChanged);
-    model->startObserving(first, *db);
+    model->startObserving(first);
     // Delivered right after the model's own first delivery, whose rebuild
     // job is then waiting in the queue.
     bool switched = false;
     ValueObservation witness = db->observeItems(first, [&](QList<NoteItem>) {
         if (!switched) {
             switched = true;
-            model->startObserving(second, *db);
+            model->startObserving(second);
         }
     });
     ASSERT_TRUE(waitForGeneration(1));
@@ -220,13 +222,13 @@ TEST_F(RenderedViewModelTest, WithoutANoteNothingHappens)
     EXPECT_TRUE(model->sections().isEmpty());
     EXPECT_EQ(model->anchorLine(3), std::nullopt);
 
-    VaultManager vault(dir.path(), std::make_shared<WriteEchoTracker>());
-    vault.ensureDirectories();
-    model->setVaultManager(&vault);
+    auto vault = std::make_shared<VaultManager>(dir.path(), std::make_shared<WriteEchoTracker>());
+    vault->ensureDirectories();
+    context->setVault(vault);
     model->toggleHidden(QStringLiteral("bullet"));
     model->toggleCollapsed(QStringLiteral("H"));
     EXPECT_FALSE(model->displayPreference().has_value());
-    EXPECT_FALSE(QFile::exists(vault.settingsFilePath()));
+    EXPECT_FALSE(QFile::exists(vault->settingsFilePath()));
 }
 
 // The default preference comes from the display defaults, stored as JSON
@@ -234,7 +236,7 @@ TEST_F(RenderedViewModelTest, WithoutANoteNothingHappens)
 TEST_F(RenderedViewModelTest, DefaultPreferenceReadsTheDisplayDefaultsAsJsonText)
 {
     const qint64 id = createNote(QStringLiteral("+ t\n* a\n* b"));
-    model->startObserving(id, *db);
+    model->startObserving(id);
     ASSERT_TRUE(waitForGeneration(1));
     EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("task"), QStringLiteral("bullet-0")}));
 
@@ -247,7 +249,7 @@ TEST_F(RenderedViewModelTest, DefaultPreferenceReadsTheDisplayDefaultsAsJsonText
 TEST_F(RenderedViewModelTest, CollapseIsStoredWithoutRebuilding)
 {
     const qint64 id = createNote(QStringLiteral("# H\n* a"));
-    model->startObserving(id, *db);
+    model->startObserving(id);
     ASSERT_TRUE(waitForGeneration(1));
     QSignalSpy sectionsSpy(model.get(), &RenderedViewModel::sectionsChanged);
 
@@ -277,14 +279,14 @@ TEST_F(RenderedViewModelTest, CollapseIsStoredWithoutRebuilding)
 
 TEST_F(RenderedViewModelTest, HidingWritesTheVaultDefaultsAndRebuilds)
 {
-    VaultManager vault(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
+    auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
-    vault.ensureDirectories();
-    model->setVaultManager(&vault);
+    vault->ensureDirectories();
+    context->setVault(vault);
     settings->setString(QStringLiteral("defaultHiddenCategories"), QStringLiteral("[\"comment\"]"));
 
     const qint64 id = createNote(QStringLiteral("# A\n* a\n+ t\n# B\n* b"));
-    model->startObserving(id, *db);
+    model->startObserving(id);
     ASSERT_TRUE(waitForGeneration(1));
 
     model->toggleHidden(QStringLiteral("bullet"));
@@ -295,7 +297,7 @@ TEST_F(RenderedViewModelTest, HidingWritesTheVaultDefaultsAndRebuilds)
     const VaultSettings expected = VaultSettings::fromDefaults(*settings);
     EXPECT_EQ(expected.defaultHiddenCategories, QStringList{QStringLiteral("comment")});
     EXPECT_EQ(model->vaultSettings(), expected);
-    EXPECT_EQ(VaultSettings::readFile(vault.settingsFilePath()), expected);
+    EXPECT_EQ(VaultSettings::readFile(vault->settingsFilePath()), expected);
 
     model->toggleHidden(QStringLiteral("bullet"));
     EXPECT_EQ(groupIds(0), (QStringList{QStringLiteral("task"), QStringLiteral("bullet-0")}));
@@ -306,7 +308,7 @@ TEST_F(RenderedViewModelTest, HidingWritesTheVaultDefaultsAndRebuilds)
 TEST_F(RenderedViewModelTest, OrderAndUpliftEditsRebuild)
 {
     const qint64 id = createNote(QStringLiteral("! h\n+ t\n* b"));
-    model->startObserving(id, *db);
+    model->startObserving(id);
     ASSERT_TRUE(waitForGeneration(1));
     EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("task"), QStringLiteral("highlight"), QStringLiteral("bullet-0")}));
 
@@ -329,7 +331,7 @@ TEST_F(RenderedViewModelTest, OrderAndUpliftEditsRebuild)
 TEST_F(RenderedViewModelTest, UnreadablePreferenceFallsBackToTheVaultDefaults)
 {
     const qint64 id = createNote(QStringLiteral("+ t\n* b"));
-    model->startObserving(id, *db);
+    model->startObserving(id);
     ASSERT_TRUE(waitForGeneration(1));
     model->setVaultSettings(VaultSettings{{}, {QStringLiteral("bullet")}, {}});
     db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TABLE displayPreference")); });
@@ -337,6 +339,38 @@ TEST_F(RenderedViewModelTest, UnreadablePreferenceFallsBackToTheVaultDefaults)
     ASSERT_TRUE(model->displayPreference().has_value());
     EXPECT_EQ(model->displayPreference()->upliftedCategories, QStringList{QStringLiteral("bullet")});
     EXPECT_EQ(groupIds(), (QStringList{QStringLiteral("bullet"), QStringLiteral("task-0")}));
+}
+
+// What the pane cannot show by itself reaches the window: a lost edit, a
+// vault file not written, items that could not be read.
+TEST_F(RenderedViewModelTest, FailuresAreReported)
+{
+    const qint64 id = createNote(QStringLiteral("# H\n* a"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
+    vault->ensureDirectories();
+    context->setVault(vault);
+    model->startObserving(id);
+    ASSERT_TRUE(waitForGeneration(1));
+    QSignalSpy failed(model.get(), &RenderedViewModel::failed);
+
+    ASSERT_TRUE(QDir().mkdir(vault->settingsFilePath()));
+    model->writeVaultDisplayDefaults();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(vault->settingsFilePath()));
+    EXPECT_EQ(model->vaultSettings(), VaultSettings::fromDefaults(*settings));
+
+    db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TABLE displayPreference")); });
+    model->toggleCollapsed(QStringLiteral("H"));
+    EXPECT_EQ(failed.count(), 2);
+    EXPECT_EQ(model->collapsedSections(), QSet<QString>{QStringLiteral("H")}); // the pane keeps the edit
+
+    db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TABLE noteItem")); });
+    model->reload();
+    EXPECT_EQ(failed.count(), 3);
+    model->startObserving(id); // its first delivery fails alike
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failed.count(), 4);
 }
 
 } // namespace
@@ -347,12 +381,12 @@ TEST_F(RenderedViewModelTest, EditRightAfterANoteSwitchChangesTheOpenNote)
 {
     const qint64 first = createNote(QStringLiteral("# A\n* a"));
     const qint64 second = createNote(QStringLiteral("# B\n* b"));
-    model->startObserving(first, *db);
+    model->startObserving(first);
     ASSERT_TRUE(waitForGeneration(1));
     model->toggleCollapsed(QStringLiteral("A"));
     ASSERT_EQ(db->fetchDisplayPreference(first).collapsedSections, QStringList{QStringLiteral("A")});
 
-    model->startObserving(second, *db);
+    model->startObserving(second);
     model->toggleCollapsed(QStringLiteral("B"));
     model->toggleHidden(QStringLiteral("bullet"));
 

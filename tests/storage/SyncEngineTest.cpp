@@ -20,20 +20,60 @@ namespace {
 
 class SyncEngineTest : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
     SyncEngine::Result sync(SyncEngine &engine, qint64 id, const QString &text, bool blocksDisabled = false)
     {
         return engine.sync(id, text, {}, blocksDisabled, false);
     }
+    // A stored note, with no items yet.
+    qint64 newNote()
+    {
+        Note note(QStringLiteral("n"), m_clock);
+        m_db.saveNote(note);
+        return *note.id;
+    }
+    void store(SyncEngine &engine, qint64 id, const QString &text, bool blocksDisabled = false)
+    {
+        Note note = *m_db.fetchNote(id);
+        engine.store(m_db, note, sync(engine, id, text, blocksDisabled));
+    }
+    QStringList storedContents(qint64 id)
+    {
+        QStringList contents;
+        for (const NoteItem &item : m_db.fetchItems(id))
+            contents << item.content;
+        return contents;
+    }
+    // Makes every item write fail, as a full disk would.
+    void breakItemWrites()
+    {
+        m_db.dbQueue().write([](Connection &c) {
+            c.execute(QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE INSERT ON noteItem BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        });
+    }
+    void repairItemWrites()
+    {
+        m_db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TRIGGER refuse")); });
+    }
+
+    QTemporaryDir m_dir;
+    ManualClock m_clock;
+    AppDatabase m_db{m_dir.filePath(QStringLiteral("db.sqlite")), m_clock};
     SyncEngine m_engine{PrefixMapping::defaults()};
 };
 
-TEST_F(SyncEngineTest, ReportsAChangeOnlyWhenTheItemsDiffer)
+TEST_F(SyncEngineTest, ReportsAChangeOnlyWhenTheItemsDifferFromTheStoredOnes)
 {
+    const qint64 id = newNote();
     const QString text = QStringLiteral("# Shop\n+ milk\n+ bread\n- milk");
-    EXPECT_TRUE(sync(m_engine, 1, text).changed);
-    EXPECT_FALSE(sync(m_engine, 1, text).changed);
+    EXPECT_TRUE(sync(m_engine, id, text).changed);
+    EXPECT_TRUE(sync(m_engine, id, text).changed) << "a sync alone records nothing";
+    store(m_engine, id, text);
+    EXPECT_FALSE(sync(m_engine, id, text).changed);
     SyncEngine fresh(PrefixMapping::defaults());
-    EXPECT_TRUE(sync(fresh, 1, text).changed) << "a new engine has seen nothing";
+    EXPECT_TRUE(sync(fresh, id, text).changed) << "a new engine has stored nothing";
 
     const struct {
         const char *what;
@@ -45,25 +85,28 @@ TEST_F(SyncEngineTest, ReportsAChangeOnlyWhenTheItemsDiffer)
         {"a comment above that moves every line down", QStringLiteral("/ c\n# Shop\n+ milk\n+ bread\n- milk"), false},
     };
     for (const auto &v : variants) {
-        sync(m_engine, 1, text);
-        EXPECT_TRUE(sync(m_engine, 1, v.text).changed) << v.what;
+        store(m_engine, id, text);
+        EXPECT_TRUE(sync(m_engine, id, v.text).changed) << v.what;
     }
     // A comment gives no item: editing one below everything changes nothing.
-    sync(m_engine, 1, QStringLiteral("+ a\n/ c"));
-    EXPECT_FALSE(sync(m_engine, 1, QStringLiteral("+ a\n/ other")).changed);
+    store(m_engine, id, QStringLiteral("+ a\n/ c"));
+    EXPECT_FALSE(sync(m_engine, id, QStringLiteral("+ a\n/ other")).changed);
 
     // A setting that changes the items is a change.
+    const qint64 other = newNote();
     const QString block = QStringLiteral("+\na\n+");
-    sync(m_engine, 2, block, false);
-    EXPECT_TRUE(sync(m_engine, 2, block, true).changed);
+    store(m_engine, other, block, false);
+    EXPECT_TRUE(sync(m_engine, other, block, true).changed);
 }
 
 TEST_F(SyncEngineTest, KeepsOneHashPerNote)
 {
-    EXPECT_TRUE(sync(m_engine, 1, QStringLiteral("+ one")).changed);
-    EXPECT_TRUE(sync(m_engine, 2, QStringLiteral("+ two")).changed);
-    EXPECT_FALSE(sync(m_engine, 1, QStringLiteral("+ one")).changed);
-    EXPECT_TRUE(sync(m_engine, 2, QStringLiteral("+ one")).changed);
+    const qint64 one = newNote();
+    const qint64 two = newNote();
+    store(m_engine, one, QStringLiteral("+ one"));
+    store(m_engine, two, QStringLiteral("+ two"));
+    EXPECT_FALSE(sync(m_engine, one, QStringLiteral("+ one")).changed);
+    EXPECT_TRUE(sync(m_engine, two, QStringLiteral("+ one")).changed);
 }
 
 TEST_F(SyncEngineTest, ItemsCarryTheNoteIdAndNoRowId)
@@ -78,53 +121,84 @@ TEST_F(SyncEngineTest, ItemsCarryTheNoteIdAndNoRowId)
     EXPECT_EQ(result.processedItems.size(), 3);
 }
 
-// A store that fails after a changed sync must not leave the engine
-// believing the rows are current.
+TEST_F(SyncEngineTest, StoreWritesTheTextWithItsItemsAndSkipsItemsAlreadyStored)
+{
+    // A new note gets its id and its items from one write.
+    Note note(QStringLiteral("new"), m_clock);
+    m_engine.store(m_db, note, sync(m_engine, 0, QStringLiteral("+ a\n* b")));
+    ASSERT_TRUE(note.id.has_value());
+    EXPECT_EQ(m_db.fetchNote(*note.id)->rawText, QStringLiteral("+ a\n* b"));
+    EXPECT_EQ(storedContents(*note.id), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+
+    // Items already stored are not written again: rows another writer put
+    // there stay, while the text is saved.
+    m_db.replaceItems(*note.id, {});
+    m_engine.store(m_db, note, sync(m_engine, *note.id, QStringLiteral("+ a\n* b\n/ a comment")));
+    EXPECT_EQ(m_db.fetchNote(*note.id)->rawText, QStringLiteral("+ a\n* b\n/ a comment"));
+    EXPECT_TRUE(storedContents(*note.id).isEmpty());
+}
+
+// A store that fails must not leave the engine believing the rows are
+// current, and no caller has anything to undo.
 TEST_F(SyncEngineTest, AFailedStoreIsRetriedByTheNextSync)
 {
-    QTemporaryDir dir;
-    ManualClock clock;
-    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), clock);
-    Note note(QStringLiteral("n"), clock);
-    db.saveNote(note);
-    const qint64 id = *note.id;
-    db.replaceItems(id, sync(m_engine, id, QStringLiteral("+ old")).items);
+    const qint64 id = newNote();
+    store(m_engine, id, QStringLiteral("+ old"));
 
     const QString text = QStringLiteral("+ new");
-    auto first = sync(m_engine, id, text);
-    ASSERT_TRUE(first.changed);
-    // Make the store fail, as a full disk would.
-    db.dbQueue().write([&](Connection &c) {
-        c.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON noteItem BEGIN SELECT RAISE(ABORT, 'full'); END"));
-    });
-    EXPECT_THROW(db.replaceItems(id, first.items), DatabaseError);
-    m_engine.forget(id);
-    db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TRIGGER refuse")); });
-    EXPECT_EQ(db.fetchItems(id)[0].content, QStringLiteral("old")) << "the failed store changed nothing";
+    breakItemWrites();
+    EXPECT_THROW(store(m_engine, id, text), DatabaseError);
+    repairItemWrites();
+    EXPECT_EQ(storedContents(id), QStringList{QStringLiteral("old")}) << "the failed store changed nothing";
+    EXPECT_EQ(m_db.fetchNote(id)->rawText, QStringLiteral("+ old"));
 
     const auto retry = sync(m_engine, id, text);
     ASSERT_TRUE(retry.changed) << "the next sync of the same text must store again";
-    db.replaceItems(id, retry.items);
-    EXPECT_EQ(db.fetchItems(id)[0].content, QStringLiteral("new"));
+    Note note = *m_db.fetchNote(id);
+    m_engine.store(m_db, note, retry);
+    EXPECT_EQ(storedContents(id), QStringList{QStringLiteral("new")});
     EXPECT_FALSE(sync(m_engine, id, text).changed);
+
+    // Going back to the text the failed store left in place is a change too.
+    store(m_engine, id, QStringLiteral("+ old"));
+    EXPECT_EQ(storedContents(id), QStringList{QStringLiteral("old")});
 }
 
 TEST_F(SyncEngineTest, SeveralThreadsMayShareOneEngine)
 {
+    QList<qint64> ids;
+    for (int t = 0; t < 4; ++t)
+        ids << newNote();
+    const qint64 shared = newNote();
     std::vector<std::thread> threads;
     std::atomic<int> firstChanges{0};
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
-                const auto r = sync(m_engine, t, QStringLiteral("+ task %1\n- task").arg(t));
-                if (r.changed)
+                const QString text = QStringLiteral("+ task %1\n- task").arg(t);
+                const auto r = sync(m_engine, ids[t], text);
+                if (r.changed) {
                     ++firstChanges;
+                    Note note = *m_db.fetchNote(ids[t]);
+                    m_engine.store(m_db, note, r);
+                }
+                // All threads also store their own text into one shared note.
+                Note note = *m_db.fetchNote(shared);
+                m_engine.store(m_db, note, sync(m_engine, shared, text));
             }
         });
     }
     for (auto &th : threads)
         th.join();
     EXPECT_EQ(firstChanges, 4) << "each note changes once, then stays the same";
+    // Whichever store came last, the recorded hash is that of the rows it wrote.
+    const QString last = m_db.fetchNote(shared)->rawText;
+    const auto again = sync(m_engine, shared, last);
+    EXPECT_FALSE(again.changed);
+    QStringList expected;
+    for (const NoteItem &item : again.items)
+        expected << item.content;
+    EXPECT_EQ(storedContents(shared), expected);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/WindowContext.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -94,8 +95,7 @@ int runSections(Args &args)
     note.rawText = text;
     db.saveNote(note);
     SyncEngine engine(mapping);
-    const auto result = engine.sync(*note.id, text, locked, blocksDisabled, true);
-    db.saveNoteWithItems(note, result.items);
+    engine.store(db, note, engine.sync(*note.id, text, locked, blocksDisabled, true));
     if (hidden || uplifted || order) {
         DisplayPreference preference = db.fetchDisplayPreference(*note.id);
         const auto split = [](const std::optional<QString> &value, const QStringList &fallback) {
@@ -109,11 +109,12 @@ int runSections(Args &args)
         db.saveDisplayPreference(preference);
     }
 
-    RenderedViewModel model(settings);
+    WindowContext context(db, settings);
+    RenderedViewModel model(context);
     QEventLoop loop;
     QObject::connect(&model, &RenderedViewModel::rebuildGenerationChanged, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    model.startObserving(*note.id, db);
+    model.startObserving(*note.id);
     loop.exec();
     if (model.rebuildGeneration() == 0)
         throw CommandFailure(QStringLiteral("no rebuild within 10 seconds"));

@@ -5,7 +5,6 @@
 #include "RecordFormat.h"
 
 #include "database/DatabaseDate.h"
-#include "database/DatabaseError.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 
@@ -141,23 +140,12 @@ int runSync(Args &args)
         if (!note)
             note = Note(*title, db->clock());
     }
-    note->rawText = text;
     if (ttlDays) {
         note->ttlEnabled = true;
         note->ttlDays = ttlDays;
     }
     SyncEngine engine(PrefixMapping::defaults());
-    const qint64 syncId = note->id.value_or(0);
-    const auto result = engine.sync(syncId, text, locked, blocksDisabled, inlineDisabled);
-    try {
-        if (result.changed)
-            db->saveNoteWithItems(*note, result.items);
-        else
-            db->saveNote(*note);
-    } catch (const DatabaseError &) {
-        engine.forget(syncId);
-        throw;
-    }
+    engine.store(*db, *note, engine.sync(note->id.value_or(0), text, locked, blocksDisabled, inlineDisabled));
     const QList<Row> rows = db->dbQueue().read([&](Connection &c) {
         return c.fetchAll(QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id"),
                           {*note->id});
