@@ -273,16 +273,15 @@ struct MarkupParser::Line {
 // types the line:
 //   1. A blank line is plain text without content.
 //   2. A line that starts with a backslash is plain text, escaped.
-//   3-8. A prefix compared by its first character (the table
+//   3-7. A prefix compared by its first character (the table
 //      firstCharacterKinds gives the order when two kinds share one):
 //      3. hard breaks, 4. headings, 5. completion and move lines,
-//      6. math, timers and stock (lines or blocks), 7. find lines,
-//      8. tables.
-//   9. A lone prefix of a kind found through its whole value opens or
+//      6. math, timers, stock and tables (lines or blocks), 7. find lines.
+//   8. A lone prefix of a kind found through its whole value opens or
 //      closes a block.
-//   10. The code prefix followed by a word names a block's language.
-//   11. A whole-value prefix followed by a space types the rest of the line.
-//   12. Anything else is plain text.
+//   9. The code prefix followed by a word names a block's language.
+//   10. A whole-value prefix followed by a space types the rest of the line.
+//   11. Anything else is plain text.
 // A locked kind's line, or one a rule turns down, is plain text. Fills in a
 // line whose raw text and number are set; parse() builds each line in place
 // in its list.
@@ -290,13 +289,13 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
 {
     const Line line(out, locked, blocksDisabled);
     if (line.body.isEmpty())
-        return typeBlank(line);
+        return typeBlank(line); // 1.
     if (line.firstEnd == 1 && line.body[0] == u'\\')
-        return typeEscaped(line);
+        return typeEscaped(line); // 2.
 
     Lookup scratch;
     const Lookup &found = lookup(line.first(), scratch);
-    if (found.firstCharacterKind) {
+    if (found.firstCharacterKind) { // 3-7.
         const ItemType kind = *found.firstCharacterKind;
         switch (kind.kind()) {
         case ItemType::hardBreak: return typeHardBreak(line, kind);
@@ -306,19 +305,19 @@ void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisable
         case ItemType::math:
         case ItemType::timer:
         case ItemType::loopingTimer:
-        case ItemType::stock: return typeLineOrBlock(line, kind);
+        case ItemType::stock:
+        case ItemType::table: return typeLineOrBlock(line, kind);
         case ItemType::find: return typeFind(line, kind);
-        case ItemType::table: return typeTable(line, kind);
         default: break;
         }
     }
     if (line.lone && found.blockKind)
-        return typeDelimiter(line, found);
+        return typeDelimiter(line, found); // 8.
     if (found.isCodePrefix && !line.lone && (line.isLocked(ItemType::code) || !line.spaced))
-        return typeCodeLanguage(line);
+        return typeCodeLanguage(line); // 9.
     if (found.blockKind && !line.lone)
-        return typePrefixed(line, found);
-    return line.plain(); // 12.
+        return typePrefixed(line, found); // 10.
+    return line.plain(); // 11.
 }
 
 // 1.
@@ -403,7 +402,8 @@ void MarkupParser::typeCompletionOrMove(const Line &line, ItemType kind) const
 }
 
 // 6. A lone prefix opens or closes a block; followed by a space it types
-// the line.
+// the line. A table's prefix directly followed by a word names the table,
+// with or without blocks.
 void MarkupParser::typeLineOrBlock(const Line &line, ItemType kind)
 {
     if (line.isLocked(kind))
@@ -412,6 +412,8 @@ void MarkupParser::typeLineOrBlock(const Line &line, ItemType kind)
         return line.blocksDisabled ? line.plain() : line.delimiter(kind);
     if (line.spaced)
         return line.typed(kind, line.text(line.secondEnd), line.indent);
+    if (kind == ItemType::table)
+        return typeNamed(line, kind, true);
     line.plain();
 }
 
@@ -423,20 +425,7 @@ void MarkupParser::typeFind(const Line &line, ItemType kind)
     line.plain();
 }
 
-// 8. As 6, and the prefix directly followed by a word names the table.
-void MarkupParser::typeTable(const Line &line, ItemType kind)
-{
-    if (line.isLocked(kind))
-        return line.plain();
-    if (line.lone)
-        return line.blocksDisabled ? line.plain() : line.delimiter(kind);
-    if (line.spaced)
-        return line.typed(kind, line.text(line.secondEnd), line.indent);
-    // A named table line is a table line with or without blocks.
-    typeNamed(line, kind, true);
-}
-
-// 9.
+// 8.
 void MarkupParser::typeDelimiter(const Line &line, const Lookup &found)
 {
     const ItemType kind = *found.blockKind;
@@ -447,7 +436,7 @@ void MarkupParser::typeDelimiter(const Line &line, const Lookup &found)
     line.delimiter(kind);
 }
 
-// 10. Followed by a space the code prefix is an ordinary prefixed line (11),
+// 9. Followed by a space the code prefix is an ordinary prefixed line (10),
 // unless code is locked.
 void MarkupParser::typeCodeLanguage(const Line &line)
 {
@@ -457,7 +446,7 @@ void MarkupParser::typeCodeLanguage(const Line &line)
     typeNamed(line, ItemType::code, !line.blocksDisabled);
 }
 
-// 8 and 10: the prefix directly followed by a word. A word alone opens or
+// 6 and 9: the prefix directly followed by a word. A word alone opens or
 // closes a block with that name (without blocks the line is plain text); a
 // word and more types the rest as a line of the kind, the word kept as the
 // line's name when `keepsName`.
@@ -476,7 +465,7 @@ void MarkupParser::typeNamed(const Line &line, ItemType kind, bool keepsName)
     line.typed(kind, line.part(rest.sliced(space + 1)), line.indent);
 }
 
-// 11. Bullets and numbered lines keep their indent; other kinds have none.
+// 10. Bullets and numbered lines keep their indent; other kinds have none.
 void MarkupParser::typePrefixed(const Line &line, const Lookup &found)
 {
     const ItemType kind = *found.blockKind;

@@ -69,7 +69,6 @@ private:
     void typeCompletionOrMove(const Line &line, ItemType kind) const;
     static void typeLineOrBlock(const Line &line, ItemType kind);
     static void typeFind(const Line &line, ItemType kind);
-    static void typeTable(const Line &line, ItemType kind);
     static void typeDelimiter(const Line &line, const Lookup &found);
     static void typeCodeLanguage(const Line &line);
     static void typeNamed(const Line &line, ItemType kind, bool keepsName);
