@@ -85,9 +85,9 @@ public:
     static QString sharedSlice(const QString &owner, qsizetype from, qsizetype length)
     {
         Q_ASSERT(from >= 0 && length > 0 && from + length <= owner.size());
-        QString::DataPointer shared = owner.data_ptr(); // a second reference
-        if (!shared.isMutable())
+        if (!owner.data_ptr().isMutable())
             return QString(owner.constData() + from, length);
+        QString::DataPointer shared = owner.data_ptr(); // a second reference
         char16_t *units = shared.data() + from;
         Q_ASSERT(units[length] == u'\0' || units[length] == u'\n');
         if (units[length] != u'\0')

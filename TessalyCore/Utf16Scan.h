@@ -92,8 +92,11 @@ public:
     static qsizetype count(QStringView text)
     {
         qsizetype found = 0;
+        // Clearing bit by bit: without a population-count instruction in
+        // the baseline instruction set, qPopulationCount() is a library call.
         forEachBlock<Set>(text, 0, [&](qsizetype, unsigned mask) {
-            found += qPopulationCount(mask);
+            for (; mask; mask &= mask - 1)
+                ++found;
             return false;
         });
         return found;
@@ -128,10 +131,11 @@ private:
     }
 #endif
 
-    // Calls `visit(at, mask)` for the blocks of up to eight units from
-    // `from`, mask bit k standing for the unit at + k being in the set, and
-    // only for blocks that hold one; each unit is in one mask only. Stops
-    // when visit answers true, and answers whether it did.
+    // Calls `visit(at, mask)` for the units of the set from `from`, in
+    // order, mask bit k standing for the unit at + k; each unit is reported
+    // once. Eight units at a time give a mask for each block that holds
+    // one; one at a time give a mask of one bit per unit. Stops when visit
+    // answers true, and answers whether it did.
     template <typename Set, typename Visit>
     static bool forEachBlock(QStringView text, qsizetype from, Visit visit)
     {
@@ -141,26 +145,26 @@ private:
 #ifdef __SSE2__
         if constexpr (requires(__m128i block) { Set::contains(block); }) {
             if (n - i >= 8) {
-                for (; i < n; i += 8) {
-                    // The last block overlaps the one before; the units seen
-                    // there already are masked out.
-                    const qsizetype at = std::min(i, n - 8);
+                const auto maskAt = [units](qsizetype at) {
                     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
-                    const __m128i found = _mm_packs_epi16(Set::contains(block), _mm_setzero_si128());
-                    const unsigned mask = unsigned(_mm_movemask_epi8(found)) & (0xFFu << (i - at));
-                    if (mask && visit(at, mask))
+                    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(Set::contains(block), _mm_setzero_si128())));
+                };
+                for (; i + 8 <= n; i += 8) {
+                    if (const unsigned mask = maskAt(i); mask && visit(i, mask))
                         return true;
                 }
-                return false;
+                if (i == n)
+                    return false;
+                // The last few units as the last eight, those seen already
+                // masked out, rather than one at a time.
+                const qsizetype at = n - 8;
+                const unsigned mask = maskAt(at) & (0xFFu << (i - at));
+                return mask && visit(at, mask);
             }
         }
 #endif
-        for (; i < n; i += 8) {
-            const qsizetype length = std::min<qsizetype>(8, n - i);
-            unsigned mask = 0;
-            for (qsizetype k = 0; k < length; ++k)
-                mask |= unsigned(Set::contains(units[i + k])) << k;
-            if (mask && visit(i, mask))
+        for (; i < n; ++i) {
+            if (Set::contains(units[i]) && visit(i, 1u))
                 return true;
         }
         return false;
