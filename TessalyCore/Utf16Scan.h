@@ -81,7 +81,7 @@ public:
     static qsizetype indexOf(QStringView text, qsizetype from = 0)
     {
         qsizetype found = -1;
-        forEachBlock<Set>(text, from, [&](qsizetype at, unsigned mask) {
+        forEachMatch<Set>(text, from, [&](qsizetype at, unsigned mask) {
             found = at + qCountTrailingZeroBits(mask);
             return true;
         });
@@ -94,7 +94,7 @@ public:
         qsizetype found = 0;
         // Clearing bit by bit: without a population-count instruction in
         // the baseline instruction set, qPopulationCount() is a library call.
-        forEachBlock<Set>(text, 0, [&](qsizetype, unsigned mask) {
+        forEachMatch<Set>(text, 0, [&](qsizetype, unsigned mask) {
             for (; mask; mask &= mask - 1)
                 ++found;
             return false;
@@ -108,7 +108,7 @@ public:
     static qsizetype findIf(QStringView text, Predicate holds)
     {
         qsizetype found = -1;
-        forEachBlock<Set>(text, 0, [&](qsizetype at, unsigned mask) {
+        forEachMatch<Set>(text, 0, [&](qsizetype at, unsigned mask) {
             for (; mask; mask &= mask - 1) {
                 const qsizetype index = at + qCountTrailingZeroBits(mask);
                 if (holds(index)) {
@@ -137,7 +137,7 @@ private:
     // one; one at a time give a mask of one bit per unit. Stops when visit
     // answers true, and answers whether it did.
     template <typename Set, typename Visit>
-    static bool forEachBlock(QStringView text, qsizetype from, Visit visit)
+    static bool forEachMatch(QStringView text, qsizetype from, Visit visit)
     {
         const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
         const qsizetype n = text.size();
