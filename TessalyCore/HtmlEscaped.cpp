@@ -1,12 +1,10 @@
 #include "HtmlEscaped.h"
 
+#include "Utf16Scan.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace tessaly {
 
@@ -68,41 +66,22 @@ void appendHtmlEscaped(QString &out, QStringView text)
 {
     const qsizetype size = text.size();
     const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    qsizetype length = 0;
-    qsizetype i = 0;
-#ifdef __SSE2__
-    // Eight units at a time while they all stay as they are, which most
-    // item text does; a block with anything else is measured unit by unit.
-    const __m128i highBits = _mm_set1_epi16(qint16(0xFF80));
-    const __m128i quote = _mm_set1_epi16(u'"');
-    const __m128i ampersand = _mm_set1_epi16(u'&');
-    const __m128i less = _mm_set1_epi16(u'<');
-    const __m128i greater = _mm_set1_epi16(u'>');
-    while (i + 8 <= size) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, ampersand)),
-            _mm_or_si128(_mm_cmpeq_epi16(block, less), _mm_cmpeq_epi16(block, greater)));
-        const __m128i plain =
-            _mm_andnot_si128(special, _mm_cmpeq_epi16(_mm_and_si128(block, highBits), _mm_setzero_si128()));
-        if (_mm_movemask_epi8(plain) != 0xFFFF)
-            break;
-        length += 8;
-        i += 8;
+    // Most item text stays as it is; the leading stretch that does is found
+    // eight units at a time and copied at once.
+    using Escaped = Utf16Scan::Union<Utf16Scan::NonAscii, Utf16Scan::AnyOf<u'"', u'&', u'<', u'>'>>;
+    const qsizetype plainStart = Utf16Scan::indexOf<Escaped>(text);
+    if (plainStart < 0) {
+        out.append(text);
+        return;
     }
-#endif
-    const qsizetype plainStart = i; // the units before stay as they are
+    qsizetype length = plainStart;
+    qsizetype i = plainStart;
     while (i < size) {
         if (units[i] < 0x80)
             length += asciiLengths[units[i++]];
         else
             length += referenceLength(scalarAt(units, size, i));
     }
-    if (length == size) {
-        out.append(text);
-        return;
-    }
-
     const qsizetype start = out.size();
     out.resize(start + length);
     char16_t *written = std::copy(units, units + plainStart, reinterpret_cast<char16_t *>(out.data()) + start);

@@ -1,15 +1,12 @@
 #include "InlineFormatter.h"
 
 #include "HtmlEscaped.h"
+#include "Utf16Scan.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace tessaly {
 
@@ -22,10 +19,11 @@ namespace {
 struct Marker {
     qsizetype position;  // UTF-16 position of the (first) marker character in the input
     qsizetype poolEnd;   // size of the pool when the marker was met
-    qsizetype partner;   // index of the paired marker, or -1; in the output pass an opener's output start
+    qsizetype partner;   // index of the paired marker, or -1
     quint8 stars;        // 0 for a backtick
     bool inCode = false; // lies strictly inside a code span
     bool opener = false;
+    qsizetype outputStart = -1; // a paired opener's position in the result text, from the output pass
 
     bool isBacktick() const { return stars == 0; }
     qsizetype length() const { return isBacktick() ? 1 : stars; }
@@ -109,10 +107,7 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     QVarLengthArray<Marker, 32> markers;
     // Every star or backtick may become a marker; reserving that bound once
     // spares the copies of a growing vector on long lines.
-    size_t markerCharacters = 0;
-    for (const QChar c : source)
-        markerCharacters += c == u'*' || c == u'`';
-    markers.reserve(markerCharacters);
+    markers.reserve(Utf16Scan::count<Utf16Scan::AnyOf<u'*', u'`'>>(source));
     QString pool; // all text between markers, back to back
     pool.reserve(n);
     qsizetype copyFrom = 0; // start in the input of text not yet copied to the pool
@@ -228,12 +223,12 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
             else
                 result.text += QLatin1String("***", m.stars);
         } else if (m.opener) {
-            m.partner = result.text.size(); // the opener's partner is not needed any more
+            m.outputStart = result.text.size();
         } else {
             InlineStyle style = InlineStyle::code;
             if (!m.isBacktick())
                 style = m.stars == 1 ? InlineStyle::italic : m.stars == 2 ? InlineStyle::bold : InlineStyle::boldItalic;
-            const qsizetype from = markers[size_t(m.partner)].partner;
+            const qsizetype from = markers[size_t(m.partner)].outputStart;
             result.formats.push_back({{from, result.text.size() - from}, style});
         }
     }
@@ -247,29 +242,7 @@ namespace {
 // text is the input and the HTML its escaped form, and the parse is skipped.
 // Every item is asked, so eight units are compared at once where the
 // processor can (the unit-by-unit loop was 5% of rendering to Markdown).
-bool mayHoldMarkers(QStringView text)
-{
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i star = _mm_set1_epi16(u'*');
-    const __m128i backtick = _mm_set1_epi16(u'`');
-    const __m128i backslash = _mm_set1_epi16(u'\\');
-    for (; i + 8 <= n; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi16(block, star),
-                                           _mm_or_si128(_mm_cmpeq_epi16(block, backtick), _mm_cmpeq_epi16(block, backslash)));
-        if (_mm_movemask_epi8(found))
-            return true;
-    }
-#endif
-    for (; i < n; ++i) {
-        if (units[i] == u'*' || units[i] == u'`' || units[i] == u'\\')
-            return true;
-    }
-    return false;
-}
+bool mayHoldMarkers(QStringView text) { return Utf16Scan::indexOf<Utf16Scan::AnyOf<u'*', u'`', u'\\'>>(text) >= 0; }
 
 } // namespace
 

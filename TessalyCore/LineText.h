@@ -48,17 +48,52 @@ public:
     }
 
     // `part` of `line` (a view into it) as a string of its own. A part that
-    // runs to the line's end shares the line's buffer instead of copying it:
-    // it ends where the line does, so it keeps the line's terminating null.
-    // Most prefixed lines are such a part; sharing spares one allocation
-    // and copy per line (11 of 73 M instructions for 1 MB of notes).
+    // runs to the line's end shares the line's buffer (sharedSlice) instead
+    // of copying it. Most prefixed lines are such a part; sharing spares one
+    // allocation and copy per line (11 of 73 M instructions for 1 MB of
+    // notes).
     static QString part(const QString &line, QStringView part)
     {
         if (part.isEmpty() || part.data() + part.size() != line.constData() + line.size())
             return part.toString();
-        QString::DataPointer shared = line.data_ptr(); // a second reference
-        shared.setBegin(shared.data() + (part.data() - line.constData()));
-        shared.size = part.size();
+        return sharedSlice(line, part.data() - line.constData(), part.size());
+    }
+
+    // The units [from, from + length) of `owner` as a string that shares
+    // owner's buffer instead of copying it. This goes around copy-on-write
+    // on purpose: the parser cuts a note's lines from a few shared blocks of
+    // its text instead of one allocation each.
+    //
+    // Safe only while this holds (checked in debug builds):
+    // - the slice is not empty and lies inside owner;
+    // - the unit right after it is owner's terminating null, or a line feed
+    //   that no other slice of the same buffer covers. That line feed is
+    //   overwritten with a null in the shared buffer, seen by every string
+    //   holding it, so that the slice ends with a null as every QString does;
+    // - hence slices of one buffer never overlap: each ends before a line
+    //   feed (now a null) or at the buffer's end.
+    // After a line feed has been cut at, owner no longer holds its old text;
+    // a caller cuts lines from a private copy it then drops, or gives only
+    // tails (which write nothing).
+    //
+    // The resulting strings behave as any QString: they may be read, copied,
+    // kept past owner (the buffer lives while one of them does) and changed.
+    // A change detaches while the buffer is shared; a string that is the
+    // buffer's last holder may grow in place, over units that no other string
+    // holds any more. An owner without a buffer of its own (a literal, raw
+    // data) has no units of ours to write and is copied instead.
+    static QString sharedSlice(const QString &owner, qsizetype from, qsizetype length)
+    {
+        Q_ASSERT(from >= 0 && length > 0 && from + length <= owner.size());
+        if (!owner.data_ptr().isMutable())
+            return QString(owner.constData() + from, length);
+        QString::DataPointer shared = owner.data_ptr(); // a second reference
+        char16_t *units = shared.data() + from;
+        Q_ASSERT(units[length] == u'\0' || units[length] == u'\n');
+        if (units[length] != u'\0')
+            units[length] = u'\0';
+        shared.setBegin(units);
+        shared.size = length;
         return QString(std::move(shared));
     }
 

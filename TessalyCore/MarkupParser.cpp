@@ -2,14 +2,9 @@
 
 #include "Graphemes.h"
 #include "LineText.h"
-
-#include <QtAlgorithms>
+#include "Utf16Scan.h"
 
 #include <algorithm>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace tessaly {
 
@@ -22,6 +17,12 @@ constexpr std::array<ItemType::Kind, 10> firstCharacterKinds = {
     ItemType::timer, ItemType::loopingTimer, ItemType::find, ItemType::table, ItemType::stock,
 };
 
+// Where a kind stands in firstCharacterKinds, and so in m_firstCharacters.
+constexpr size_t firstCharacterSlot(ItemType::Kind kind)
+{
+    return size_t(std::find(firstCharacterKinds.begin(), firstCharacterKinds.end(), kind) - firstCharacterKinds.begin());
+}
+
 bool opensThroughWholeValue(ItemType type)
 {
     return type != ItemType::completion && type != ItemType::move && type != ItemType::hardBreak
@@ -33,99 +34,30 @@ bool isWhiteSpace(char16_t unit) { return LineText::isWhiteSpace(unit); }
 // A character whose first scalar is white space.
 bool startsWithWhiteSpace(QStringView text) { return !text.isEmpty() && isWhiteSpace(text[0].unicode()); }
 
-#ifdef __SSE2__
-// One bit for each of eight UTF-16 units whose lane in `lanes` is all ones.
-unsigned laneMask(__m128i lanes) { return unsigned(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))); }
-
-__m128i loadUnits(const char16_t *units) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units)); }
-#endif
+// Line feeds, eight units at a time where the processor can; Qt's count() and
+// indexOf() for a single unit cost about ten times as much on note text (8.7
+// and 4.5 M of 75 M instructions for 1 MB of notes).
+using LineFeed = Utf16Scan::AnyOf<u'\n'>;
 
 // Whether the trimmed line holds white space other than plain spaces, which
 // the body turns into plain spaces. A plain space followed by a possible
 // combining mark is looked at more closely too: the pair is one character
 // that starts with white space, and it becomes one plain space.
 //
-// Every line is checked, so eight units are tested at once for the only units
-// the answer can hinge on (the controls from tab to carriage return, and
-// units from U+0080 up), and only those are looked at one by one. A seventh
-// of all parsing went into the plain unit-by-unit loop (7.7 of 75 M
-// instructions for 1 MB of notes).
+// Every line is checked, so only the units the answer can hinge on (the
+// controls from tab to carriage return, and units from U+0080 up) are looked
+// at one by one, found eight at a time. A seventh of all parsing went into
+// the plain unit-by-unit loop (7.7 of 75 M instructions for 1 MB of notes).
 bool needsSpaceNormalisation(QStringView text)
 {
-    const qsizetype n = text.size();
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    const auto hingesOn = [&](qsizetype k) {
-        const char16_t u = units[k];
-        if (u >= 0x300 && k > 0 && units[k - 1] == u' ' && Graphemes::mayContinueCharacter(text, k))
-            return true;
-        return u != u' ' && isWhiteSpace(u);
-    };
-#ifdef __SSE2__
-    if (n >= 8) {
-        const __m128i tab = _mm_set1_epi16(0x09);
-        const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
-        const __m128i highBits = _mm_set1_epi16(qint16(0xFF80));
-        const __m128i zero = _mm_setzero_si128();
-        for (qsizetype i = 0; i < n; i += 8) {
-            const qsizetype at = std::min(i, n - 8); // the last block overlaps the one before
-            const __m128i block = loadUnits(units + at);
-            // unit - tab <= 4 (unsigned): a control from tab to carriage return.
-            const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, tab), controlSpan), zero);
-            const __m128i plainAscii = _mm_andnot_si128(control, _mm_cmpeq_epi16(_mm_and_si128(block, highBits), zero));
-            for (unsigned mask = laneMask(plainAscii) ^ 0xFF; mask; mask &= mask - 1) {
-                if (hingesOn(at + qCountTrailingZeroBits(mask)))
-                    return true;
-            }
-        }
-        return false;
-    }
-#endif
-    for (qsizetype k = 0; k < n; ++k) {
-        if (hingesOn(k))
-            return true;
-    }
-    return false;
-}
-
-// Line feeds, eight units at a time where the processor can; Qt's count() and
-// indexOf() for a single unit cost about ten times as much on note text (8.7
-// and 4.5 M of 75 M instructions for 1 MB of notes).
-qsizetype countLineFeeds(QStringView text)
-{
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    const qsizetype n = text.size();
-    qsizetype count = 0;
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i feed = _mm_set1_epi16(u'\n');
-    for (; i + 8 <= n; i += 8) {
-        for (unsigned mask = laneMask(_mm_cmpeq_epi16(loadUnits(units + i), feed)); mask; mask &= mask - 1)
-            ++count;
-    }
-#endif
-    for (; i < n; ++i)
-        count += units[i] == u'\n';
-    return count;
-}
-
-// The index of the first line feed from `from`, or -1.
-qsizetype indexOfLineFeed(QStringView text, qsizetype from)
-{
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    const qsizetype n = text.size();
-    qsizetype i = from;
-#ifdef __SSE2__
-    const __m128i feed = _mm_set1_epi16(u'\n');
-    for (; i + 8 <= n; i += 8) {
-        if (const unsigned mask = laneMask(_mm_cmpeq_epi16(loadUnits(units + i), feed)))
-            return i + qCountTrailingZeroBits(mask);
-    }
-#endif
-    for (; i < n; ++i) {
-        if (units[i] == u'\n')
-            return i;
-    }
-    return -1;
+    using MayHinge = Utf16Scan::Union<Utf16Scan::Range<0x09, 0x0D>, Utf16Scan::NonAscii>;
+    return Utf16Scan::findIf<MayHinge>(text, [text](qsizetype k) {
+               const char16_t u = text[k].unicode();
+               if (u >= 0x300 && k > 0 && text[k - 1] == u' ' && Graphemes::mayContinueCharacter(text, k))
+                   return true;
+               return u != u' ' && isWhiteSpace(u);
+           })
+        >= 0;
 }
 
 // Every character that starts with white space becomes one plain space.
@@ -168,7 +100,7 @@ MarkupParser::MarkupParser(const PrefixMapping &prefixMapping) : m_mapping(prefi
             m_onlyAsciiPrefixes = false;
     }
     for (const QString &key : m_mapping.calloutKeys()) {
-        const auto value = m_mapping.prefixForCalloutId(key.mid(8));
+        const auto value = m_mapping.prefixForCalloutId(PrefixMapping::calloutIdOfKey(key));
         if (value && !value->isEmpty() && !isAscii(*value))
             m_onlyAsciiPrefixes = false;
     }
@@ -226,14 +158,16 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
     const quint32 locked = lockedMask(lockedTypes);
     QList<ParsedLine> lines;
     // One counting pass is far cheaper than the moves of a growing list.
-    lines.reserve(countLineFeeds(text) + 1);
+    lines.reserve(Utf16Scan::count<LineFeed>(text) + 1);
 
-    // The lines' raw texts are cut from shared blocks of whole lines, each
-    // line feed turned into the null that ends its line, instead of each
-    // line getting a buffer of its own: one allocation per block of lines
-    // rather than per line, whose allocation and release took a quarter of
-    // all parsing (14 of 55 M instructions for 1 MB of notes). A line kept
-    // alone keeps its block alive, so blocks stay small.
+    // The lines' raw texts are cut from shared blocks of whole lines
+    // (LineText::sharedSlice), each line feed turned into the null that ends
+    // its line, instead of each line getting a buffer of its own: one
+    // allocation per block of lines rather than per line, whose allocation
+    // and release took a quarter of all parsing (14 of 55 M instructions for
+    // 1 MB of notes). A line kept alone keeps its block alive, so blocks stay
+    // small. Each block is a private copy that only its lines hold once this
+    // function returns.
     constexpr qsizetype blockUnits = 2048;
     QString block;
     qsizetype blockStart = 0;
@@ -241,7 +175,7 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
     qsizetype start = 0;
     int lineNumber = 0;
     for (;;) {
-        const qsizetype feed = indexOfLineFeed(text, start);
+        const qsizetype feed = Utf16Scan::indexOf<LineFeed>(text, start);
         const qsizetype end = feed < 0 ? text.size() : feed;
         ParsedLine &line = lines.emplaceBack();
         if (end == start) {
@@ -252,20 +186,12 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
                 // size, line feed included, or to the end of the text, whose
                 // last line ends with the string's own null.
                 const qsizetype wanted = std::min(text.size(), start + blockUnits);
-                const qsizetype last = wanted <= end ? feed : indexOfLineFeed(text, wanted - 1);
+                const qsizetype last = wanted <= end ? feed : Utf16Scan::indexOf<LineFeed>(text, wanted - 1);
                 blockStart = start;
                 blockEnd = last < 0 ? text.size() : last + 1;
                 block = QString(text.constData() + blockStart, blockEnd - blockStart);
             }
-            QString::DataPointer shared = block.data_ptr(); // a second reference
-            char16_t *units = shared.data() + (start - blockStart);
-            // The block is not out of this function yet, and no line holds
-            // the unit after its own end.
-            if (feed >= 0)
-                units[end - start] = u'\0';
-            shared.setBegin(units);
-            shared.size = end - start;
-            line.rawText = QString(std::move(shared));
+            line.rawText = LineText::sharedSlice(block, start - blockStart, end - start);
         }
         line.lineNumber = lineNumber++;
         parseInto(line, locked, blocksDisabled);
@@ -286,209 +212,269 @@ ParsedLine MarkupParser::parseLine(const QString &line, int lineNumber, const QS
     return parsed;
 }
 
-// Fills in a line whose raw text and number are set; parse() builds each
-// line in place in its list.
-void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisabled) const
-{
-    const QString &raw = out.rawText;
-    const int lineIndent = indentLevel(raw);
-    const auto isLocked = [locked](ItemType type) { return (locked & (1u << type.tag())) != 0; };
-
-    const QStringView trimmed = LineText::trimmedSpacesAndTabs(raw);
-    QString normalised;
-    QStringView body = trimmed;
-    if (needsSpaceNormalisation(trimmed)) {
-        normalised = normalisedSpaces(trimmed);
-        body = normalised;
+// The line being typed: what every rule reads of it, and the three ways a
+// rule ends, setting the kind, content and indent. Lives on parseInto()'s
+// stack; `body` may point into `normalised`, so it is never copied.
+struct MarkupParser::Line {
+    Line(ParsedLine &parsed, quint32 lockedKinds, bool blocksOff)
+        : out(parsed)
+        , locked(lockedKinds)
+        , blocksDisabled(blocksOff)
+        , indent(indentLevel(parsed.rawText))
+        , body(LineText::trimmedSpacesAndTabs(parsed.rawText))
+    {
+        if (needsSpaceNormalisation(body)) {
+            normalised = normalisedSpaces(body);
+            body = normalised;
+        }
+        if (body.isEmpty())
+            return;
+        firstEnd = Graphemes::next(body, 0);
+        lone = firstEnd == body.size();
+        secondEnd = lone ? firstEnd : Graphemes::next(body, firstEnd);
+        spaced = !lone && secondEnd == firstEnd + 1 && body[firstEnd] == u' ';
     }
-    const qsizetype size = body.size();
+    Line(const Line &) = delete;
+    Line &operator=(const Line &) = delete;
 
-    // Content taken from the body shares the raw line's text when it runs to
-    // the line's end, which is the case for most lines.
-    const auto text = [&](qsizetype from) { return LineText::part(raw, body.sliced(from)); };
-    // Each rule ends by setting the kind, content and indent with one of these.
-    const auto plain = [&](int indent) {
-        out.type = ItemType::plainText;
-        out.content = text(0);
-        out.indentLevel = indent;
-    };
-    const auto typed = [&](ItemType type, QString content, int indent) {
+    bool isLocked(ItemType type) const { return (locked & (1u << type.tag())) != 0; }
+    QStringView first() const { return body.first(firstEnd); }
+    // Part of the body as content. Content that runs to the line's end
+    // shares the raw line's text, which is the case for most lines.
+    QString part(QStringView view) const { return LineText::part(out.rawText, view); }
+    QString text(qsizetype from) const { return part(body.sliced(from)); }
+
+    void typed(ItemType type, QString content, int indentLevel) const
+    {
         out.type = type;
         out.content = std::move(content);
-        out.indentLevel = indent;
-    };
-    const auto delimiter = [&](ItemType type) {
+        out.indentLevel = indentLevel;
+    }
+    void plain() const { typed(ItemType::plainText, text(0), indent); }
+    void delimiter(ItemType type) const
+    {
         out.isBlockDelimiter = true;
-        return typed(type, QString(), 0);
-    };
-
-    if (size == 0)
-        return typed(ItemType::plainText, QString(), lineIndent);
-
-    const qsizetype firstEnd = Graphemes::next(body, 0);
-    const QStringView first = body.first(firstEnd);
-    const bool lone = firstEnd == size;
-    const qsizetype secondEnd = lone ? firstEnd : Graphemes::next(body, firstEnd);
-    const bool spaced = !lone && secondEnd == firstEnd + 1 && body[firstEnd] == u' ';
-
-    // An escaped line.
-    if (firstEnd == 1 && body[0] == u'\\') {
-        out.isEscaped = true;
-        qsizetype from = 1;
-        if (startsWithWhiteSpace(body.sliced(from)))
-            from = Graphemes::next(body, from);
-        return typed(ItemType::plainText, text(from), lineIndent);
+        typed(type, QString(), 0);
     }
 
-    Lookup scratch;
-    const Lookup &found = lookup(first, scratch);
+    ParsedLine &out;
+    const quint32 locked;
+    const bool blocksDisabled;
+    const int indent; // the raw line's indent level
+    QString normalised;
+    QStringView body;        // the line trimmed, its white space made plain spaces where needed
+    qsizetype firstEnd = 0;  // the first character is body[0, firstEnd)
+    qsizetype secondEnd = 0; // the second is body[firstEnd, secondEnd); firstEnd when lone
+    bool lone = false;       // the first character is the whole body
+    bool spaced = false;     // the second character is a plain space
+};
 
-    if (found.firstCharacterKind) {
+// The rules, in the order in which they are tried; the first that applies
+// types the line:
+//   1. A blank line is plain text without content.
+//   2. A line that starts with a backslash is plain text, escaped.
+//   3-7. A prefix compared by its first character (the table
+//      firstCharacterKinds gives the order when two kinds share one):
+//      3. hard breaks, 4. headings, 5. completion and move lines,
+//      6. math, timers, stock and tables (lines or blocks), 7. find lines.
+//   8. A lone prefix of a kind found through its whole value opens or
+//      closes a block.
+//   9. The code prefix followed by a word names a block's language.
+//   10. A whole-value prefix followed by a space types the rest of the line.
+//   11. Anything else is plain text.
+// A locked kind's line, or one a rule turns down, is plain text. Fills in a
+// line whose raw text and number are set; parse() builds each line in place
+// in its list.
+void MarkupParser::parseInto(ParsedLine &out, quint32 locked, bool blocksDisabled) const
+{
+    const Line line(out, locked, blocksDisabled);
+    if (line.body.isEmpty())
+        return typeBlank(line); // 1.
+    if (line.firstEnd == 1 && line.body[0] == u'\\')
+        return typeEscaped(line); // 2.
+
+    Lookup scratch;
+    const Lookup &found = lookup(line.first(), scratch);
+    if (found.firstCharacterKind) { // 3-7.
         const ItemType kind = *found.firstCharacterKind;
         switch (kind.kind()) {
-        case ItemType::hardBreak:
-            if (isLocked(kind))
-                return plain(lineIndent);
-            return typed(kind, QString(), lineIndent);
-
-        case ItemType::heading: {
-            if (isLocked(kind))
-                return plain(0);
-            const QString &mark = m_firstCharacters[1];
-            qsizetype from = 0;
-            while (from < size) {
-                const qsizetype end = Graphemes::next(body, from);
-                if (body.sliced(from, end - from) != mark)
-                    break;
-                from = end;
-            }
-            if (startsWithWhiteSpace(body.sliced(from)))
-                from = Graphemes::next(body, from);
-            return typed(kind, text(from), lineIndent);
-        }
-
+        case ItemType::hardBreak: return typeHardBreak(line, kind);
+        case ItemType::heading: return typeHeading(line, kind);
         case ItemType::completion:
-        case ItemType::move: {
-            if (isLocked(kind))
-                return plain(lineIndent);
-            if (lone)
-                return typed(kind, QString(), lineIndent);
-            if (!spaced)
-                return plain(lineIndent);
-            QStringView rest = body.sliced(secondEnd);
-            if (!rest.isEmpty()) {
-                const QStringView targetMark = Graphemes::first(rest);
-                Lookup targetScratch;
-                const Lookup &target = lookup(targetMark, targetScratch);
-                if (target.blockKind) {
-                    out.completionTarget = target.blockKind;
-                    rest = rest.sliced(targetMark.size());
-                }
-            }
-            if (kind == ItemType::completion) {
-                if (out.completionTarget && isLocked(*out.completionTarget)) {
-                    out.completionTarget.reset();
-                    return plain(lineIndent);
-                }
-                return typed(kind, LineText::part(raw, rest), lineIndent);
-            }
-            const qsizetype bar = rest.lastIndexOf(u" | ");
-            if (bar >= 0) {
-                const QStringView before = rest.first(bar);
-                const QStringView after = rest.sliced(bar + 3);
-                if (!LineText::isBlank(before) && !LineText::isBlank(after)) {
-                    out.moveDestination = LineText::part(raw, after);
-                    return typed(kind, before.toString(), lineIndent);
-                }
-            }
-            return typed(kind, LineText::part(raw, rest), lineIndent);
-        }
-
+        case ItemType::move: return typeCompletionOrMove(line, kind);
         case ItemType::math:
         case ItemType::timer:
         case ItemType::loopingTimer:
         case ItemType::stock:
-            if (isLocked(kind))
-                return plain(lineIndent);
-            if (lone)
-                return blocksDisabled ? plain(lineIndent) : delimiter(kind);
-            if (spaced)
-                return typed(kind, text(secondEnd), lineIndent);
-            return plain(lineIndent);
-
-        case ItemType::find:
-            if (!isLocked(kind) && spaced)
-                return typed(kind, text(secondEnd), lineIndent);
-            return plain(lineIndent);
-
-        case ItemType::table: {
-            if (isLocked(kind))
-                return plain(lineIndent);
-            if (lone)
-                return blocksDisabled ? plain(lineIndent) : delimiter(kind);
-            if (spaced)
-                return typed(kind, text(secondEnd), lineIndent);
-            const QStringView rest = body.sliced(firstEnd);
-            const qsizetype space = rest.indexOf(u' ');
-            if (space < 0) {
-                if (blocksDisabled)
-                    return plain(lineIndent);
-                out.languageHint = LineText::part(raw, rest);
-                return delimiter(kind);
-            }
-            // A named table line is a table line with or without blocks.
-            out.languageHint = rest.first(space).toString();
-            return typed(kind, LineText::part(raw, rest.sliced(space + 1)), lineIndent);
+        case ItemType::table: return typeLineOrBlock(line, kind);
+        case ItemType::find: return typeFind(line, kind);
+        default: break;
         }
+    }
+    if (line.lone && found.blockKind)
+        return typeDelimiter(line, found); // 8.
+    if (found.isCodePrefix && !line.lone && (line.isLocked(ItemType::code) || !line.spaced))
+        return typeCodeLanguage(line); // 9.
+    if (found.blockKind && !line.lone)
+        return typePrefixed(line, found); // 10.
+    return line.plain(); // 11.
+}
 
-        default:
+// 1.
+void MarkupParser::typeBlank(const Line &line) { line.typed(ItemType::plainText, QString(), line.indent); }
+
+// 2. The backslash and one white space character after it are left out.
+void MarkupParser::typeEscaped(const Line &line)
+{
+    line.out.isEscaped = true;
+    qsizetype from = 1;
+    if (startsWithWhiteSpace(line.body.sliced(from)))
+        from = Graphemes::next(line.body, from);
+    line.typed(ItemType::plainText, line.text(from), line.indent);
+}
+
+// 3. The rest of the line, whatever it is, is left out.
+void MarkupParser::typeHardBreak(const Line &line, ItemType kind)
+{
+    if (line.isLocked(kind))
+        return line.plain();
+    line.typed(kind, QString(), line.indent);
+}
+
+// 4. Any number of heading characters, then one white space character.
+void MarkupParser::typeHeading(const Line &line, ItemType kind) const
+{
+    if (line.isLocked(kind))
+        return line.typed(ItemType::plainText, line.text(0), 0);
+    const QString &mark = m_firstCharacters[firstCharacterSlot(ItemType::heading)];
+    const QStringView body = line.body;
+    qsizetype from = 0;
+    while (from < body.size()) {
+        const qsizetype end = Graphemes::next(body, from);
+        if (body.sliced(from, end - from) != mark)
             break;
+        from = end;
+    }
+    if (startsWithWhiteSpace(body.sliced(from)))
+        from = Graphemes::next(body, from);
+    line.typed(kind, line.text(from), line.indent);
+}
+
+// 5. A lone prefix, or the prefix, a space, and optionally the whole-value
+// prefix of the kind it targets; a move line may end in " | " and its
+// destination.
+void MarkupParser::typeCompletionOrMove(const Line &line, ItemType kind) const
+{
+    if (line.isLocked(kind))
+        return line.plain();
+    if (line.lone)
+        return line.typed(kind, QString(), line.indent);
+    if (!line.spaced)
+        return line.plain();
+    ParsedLine &out = line.out;
+    QStringView rest = line.body.sliced(line.secondEnd);
+    if (!rest.isEmpty()) {
+        const QStringView targetMark = Graphemes::first(rest);
+        Lookup scratch;
+        const Lookup &target = lookup(targetMark, scratch);
+        if (target.blockKind) {
+            out.completionTarget = target.blockKind;
+            rest = rest.sliced(targetMark.size());
         }
     }
-
-    // A lone prefix of a kind found through its whole value opens or closes
-    // a block.
-    if (lone && found.blockKind) {
-        const ItemType kind = *found.blockKind;
-        if (isLocked(kind) || blocksDisabled)
-            return plain(lineIndent);
-        if (kind == ItemType::callout)
-            out.calloutId = found.calloutId;
-        return delimiter(kind);
+    if (kind == ItemType::completion) {
+        if (out.completionTarget && line.isLocked(*out.completionTarget)) {
+            out.completionTarget.reset();
+            return line.plain();
+        }
+        return line.typed(kind, line.part(rest), line.indent);
     }
-
-    // The code prefix followed by a word names the block's language; followed
-    // by a space it is an ordinary prefixed line, handled below.
-    if (found.isCodePrefix && !lone) {
-        const ItemType code = ItemType::code;
-        if (isLocked(code))
-            return plain(lineIndent);
-        if (!spaced) {
-            const QStringView rest = body.sliced(firstEnd);
-            const qsizetype space = rest.indexOf(u' ');
-            if (space < 0) {
-                if (blocksDisabled)
-                    return plain(lineIndent);
-                out.languageHint = LineText::part(raw, rest);
-                return delimiter(code);
-            }
-            if (!blocksDisabled)
-                out.languageHint = rest.first(space).toString();
-            return typed(code, LineText::part(raw, rest.sliced(space + 1)), lineIndent);
+    const qsizetype bar = rest.lastIndexOf(u" | ");
+    if (bar >= 0) {
+        const QStringView before = rest.first(bar);
+        const QStringView after = rest.sliced(bar + 3);
+        if (!LineText::isBlank(before) && !LineText::isBlank(after)) {
+            out.moveDestination = line.part(after);
+            return line.typed(kind, before.toString(), line.indent);
         }
     }
+    line.typed(kind, line.part(rest), line.indent);
+}
 
-    if (found.blockKind && !lone) {
-        const ItemType kind = *found.blockKind;
-        if (isLocked(kind) || !spaced)
-            return plain(lineIndent);
-        if (kind == ItemType::callout)
-            out.calloutId = found.calloutId;
-        const bool keepsIndent = kind == ItemType::bullet || kind == ItemType::numbered;
-        return typed(kind, text(secondEnd), keepsIndent ? lineIndent : 0);
+// 6. A lone prefix opens or closes a block; followed by a space it types
+// the line. A table's prefix directly followed by a word names the table,
+// with or without blocks.
+void MarkupParser::typeLineOrBlock(const Line &line, ItemType kind)
+{
+    if (line.isLocked(kind))
+        return line.plain();
+    if (line.lone)
+        return line.blocksDisabled ? line.plain() : line.delimiter(kind);
+    if (line.spaced)
+        return line.typed(kind, line.text(line.secondEnd), line.indent);
+    if (kind == ItemType::table)
+        return typeNamed(line, kind, true);
+    line.plain();
+}
+
+// 7. Only the prefix followed by a space; find lines open no block.
+void MarkupParser::typeFind(const Line &line, ItemType kind)
+{
+    if (!line.isLocked(kind) && line.spaced)
+        return line.typed(kind, line.text(line.secondEnd), line.indent);
+    line.plain();
+}
+
+// 8.
+void MarkupParser::typeDelimiter(const Line &line, const Lookup &found)
+{
+    const ItemType kind = *found.blockKind;
+    if (line.isLocked(kind) || line.blocksDisabled)
+        return line.plain();
+    if (kind == ItemType::callout)
+        line.out.calloutId = found.calloutId;
+    line.delimiter(kind);
+}
+
+// 9. Followed by a space the code prefix is an ordinary prefixed line (10),
+// unless code is locked.
+void MarkupParser::typeCodeLanguage(const Line &line)
+{
+    if (line.isLocked(ItemType::code))
+        return line.plain();
+    // Without blocks a code line names no language.
+    typeNamed(line, ItemType::code, !line.blocksDisabled);
+}
+
+// 6 and 9: the prefix directly followed by a word. A word alone opens or
+// closes a block with that name (without blocks the line is plain text); a
+// word and more types the rest as a line of the kind, the word kept as the
+// line's name when `keepsName`.
+void MarkupParser::typeNamed(const Line &line, ItemType kind, bool keepsName)
+{
+    const QStringView rest = line.body.sliced(line.firstEnd);
+    const qsizetype space = rest.indexOf(u' ');
+    if (space < 0) {
+        if (line.blocksDisabled)
+            return line.plain();
+        line.out.languageHint = line.part(rest);
+        return line.delimiter(kind);
     }
+    if (keepsName)
+        line.out.languageHint = rest.first(space).toString();
+    line.typed(kind, line.part(rest.sliced(space + 1)), line.indent);
+}
 
-    return plain(lineIndent);
+// 10. Bullets and numbered lines keep their indent; other kinds have none.
+void MarkupParser::typePrefixed(const Line &line, const Lookup &found)
+{
+    const ItemType kind = *found.blockKind;
+    if (line.isLocked(kind) || !line.spaced)
+        return line.plain();
+    if (kind == ItemType::callout)
+        line.out.calloutId = found.calloutId;
+    const bool keepsIndent = kind == ItemType::bullet || kind == ItemType::numbered;
+    line.typed(kind, line.text(line.secondEnd), keepsIndent ? line.indent : 0);
 }
 
 } // namespace tessaly

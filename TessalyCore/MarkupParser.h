@@ -55,15 +55,31 @@ private:
         std::optional<QString> calloutId;
     };
 
+    struct Line;
+
     const Lookup &lookup(QStringView character, Lookup &scratch) const;
     Lookup computeLookup(QStringView character) const;
+    // Dispatches a line to the rules below, which are numbered in the order
+    // in which they are tried (listed in MarkupParser.cpp).
     void parseInto(ParsedLine &line, quint32 locked, bool blocksDisabled) const;
+    static void typeBlank(const Line &line);
+    static void typeEscaped(const Line &line);
+    static void typeHardBreak(const Line &line, ItemType kind);
+    void typeHeading(const Line &line, ItemType kind) const;
+    void typeCompletionOrMove(const Line &line, ItemType kind) const;
+    static void typeLineOrBlock(const Line &line, ItemType kind);
+    static void typeFind(const Line &line, ItemType kind);
+    static void typeDelimiter(const Line &line, const Lookup &found);
+    static void typeCodeLanguage(const Line &line);
+    static void typeNamed(const Line &line, ItemType kind, bool keepsName);
+    static void typePrefixed(const Line &line, const Lookup &found);
 
     static quint32 lockedMask(const QSet<ItemType> &lockedTypes);
 
     PrefixMapping m_mapping;
-    // First characters of the kinds compared that way, in rule order; empty
-    // when the mapping holds no usable value.
+    // First characters of the kinds compared that way, in the order of the
+    // rules (firstCharacterKinds in MarkupParser.cpp); empty when the mapping
+    // holds no usable value.
     std::array<QString, 10> m_firstCharacters;
     QString m_codeCharacter;
     // Answers for every ASCII character, the usual case.

@@ -158,9 +158,15 @@ std::optional<QString> PrefixMapping::calloutId(QStringView character) const
 {
     for (const auto &[key, value] : mapping) {
         if (value == character && key.startsWith(calloutKeyPrefix))
-            return key.mid(calloutKeyPrefix.size());
+            return calloutIdOfKey(key);
     }
     return std::nullopt;
+}
+
+QString PrefixMapping::calloutIdOfKey(const QString &calloutKey)
+{
+    Q_ASSERT(calloutKey.startsWith(calloutKeyPrefix));
+    return calloutKey.mid(calloutKeyPrefix.size());
 }
 
 QStringList PrefixMapping::calloutKeys() const

@@ -55,6 +55,8 @@ public:
     std::optional<QString> calloutId(QStringView character) const;
     // Every "callout:" key, whole, in ascending code-point order.
     QStringList calloutKeys() const;
+    // The callout id such a key names: the key without its "callout:".
+    static QString calloutIdOfKey(const QString &calloutKey);
     // First characters of all non-empty values except the given kind's own.
     QSet<QString> usedCharacters(ItemType excluding) const;
     QSet<QString> usedCharactersExcludingCalloutId(const QString &calloutId) const;

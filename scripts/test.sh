@@ -7,3 +7,14 @@ scripts/build.sh
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --no-tests=error
+
+# The markup core and its tests again, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build folder of their own; a debug build,
+# so that the core's assertions are checked too. Any report fails the run.
+SANITIZE_DIR=${TESSALY_SANITIZE_BUILD_DIR:-build-asan}
+if [ ! -f "$SANITIZE_DIR/build.ninja" ]; then
+  cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE_CORE_ONLY=ON >/dev/null
+fi
+cmake --build "$SANITIZE_DIR" --parallel "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$SANITIZE_DIR" --output-on-failure --parallel "$(nproc)" --no-tests=error

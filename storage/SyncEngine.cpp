@@ -87,6 +87,23 @@ void buildIndex(TokenIndex &index, const QList<Entry> &entries)
     index.built = true;
 }
 
+// The section each line of a note falls under, followed line by line: a
+// heading starts its own section, a hard break ends the current one.
+class SectionTracker {
+public:
+    void follow(const ProcessedItem &e)
+    {
+        if (e.type == ItemType::heading)
+            m_section = e.content;
+        else if (e.type == ItemType::hardBreak)
+            m_section.reset();
+    }
+    const std::optional<QString> &current() const { return m_section; }
+
+private:
+    std::optional<QString> m_section;
+};
+
 // The working tables of one sync, keyed by item kind so that a completion
 // line only ever looks at items of its own target kind.
 class SyncRun {
@@ -106,12 +123,7 @@ public:
 private:
     QString displayText(const QString &text) const
     {
-        // Text without a marker or escape character shows as it is written.
-        if (m_inlineFormattingDisabled || std::none_of(text.begin(), text.end(), [](QChar c) {
-                return c == u'*' || c == u'`' || c == u'\\';
-            }))
-            return text;
-        return InlineFormatter::parse(text).text;
+        return m_inlineFormattingDisabled ? text : InlineFormatter::stripMarkers(text);
     }
     QStringList tokens(const QString &text) const { return m_matcher.tokenize(displayText(text)); }
     bool isIgnored(const ProcessedItem &e) const { return m_breakLine && e.lineNumber < *m_breakLine; }
@@ -209,17 +221,13 @@ void SyncRun::run(const QList<ProcessedItem> &processed)
 
 void SyncRun::addRegularItems(const QList<ProcessedItem> &processed)
 {
-    std::optional<QString> section;
+    SectionTracker sections;
     for (const ProcessedItem &e : processed) {
         if (e.isBlockDelimiter)
             continue;
+        sections.follow(e);
         switch (e.type) {
-        case ItemType::heading:
-            section = e.content;
-            break;
         case ItemType::hardBreak:
-            section.reset();
-            continue;
         case ItemType::completion:
         case ItemType::move:
         case ItemType::comment:
@@ -231,7 +239,7 @@ void SyncRun::addRegularItems(const QList<ProcessedItem> &processed)
         if (e.type != ItemType::plainText && !ignored && !e.content.isEmpty())
             m_candidates[e.type.tag()].push_back({int(items.size()), e.content, {}});
         NoteItem item = itemFrom(e);
-        item.sectionHeading = section;
+        item.sectionHeading = sections.current();
         item.isIgnored = ignored;
         item.isBlock = e.isBlock;
         item.blockGroupId = e.blockGroupId;
@@ -322,22 +330,15 @@ int SyncRun::uniqueMatch(const QStringList &queryTokens, const QList<Entry> &ent
 
 void SyncRun::resolveLines(const QList<ProcessedItem> &processed)
 {
-    std::optional<QString> section;
+    SectionTracker sections;
     for (const ProcessedItem &e : processed) {
         if (e.isBlockDelimiter)
             continue;
-        if (e.type == ItemType::heading) {
-            section = e.content;
-            continue;
-        }
-        if (e.type == ItemType::hardBreak) {
-            section.reset();
-            continue;
-        }
+        sections.follow(e);
         if (e.type != ItemType::completion && e.type != ItemType::move)
             continue;
         NoteItem item = itemFrom(e);
-        item.sectionHeading = section;
+        item.sectionHeading = sections.current();
         if (isIgnored(e)) {
             item.isIgnored = true;
         } else if (e.content.isEmpty()) {
@@ -347,7 +348,7 @@ void SyncRun::resolveLines(const QList<ProcessedItem> &processed)
             // Tokenized once for the up to three matches of the line.
             const QStringList query = tokens(e.content);
             const bool matched = e.type == ItemType::completion ? resolveCompletion(e, query)
-                                                                 : resolveMove(e, query, section);
+                                                                 : resolveMove(e, query, sections.current());
             completionResults.insert(e.lineNumber, matched);
             item.isCompleted = matched;
         }

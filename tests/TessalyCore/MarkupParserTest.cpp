@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using tessaly::MarkupParser;
@@ -61,4 +63,19 @@ TEST(MarkupParser, LinesAcrossSharedBlocksAreStringsOfTheirOwn)
     EXPECT_EQ(keptContent, written[102].mid(2).trimmed() + QStringLiteral("!"));
     EXPECT_EQ(neighbour, written[103]);
     EXPECT_TRUE(endsWithNull(keptRaw));
+}
+
+TEST(MarkupParser, LineOverRawDataIsReadOnlyWithinItsUnits)
+{
+    // No null follows raw data, and its units are not the parser's to
+    // write; the buffer is sized exactly so that a sanitizer sees any read
+    // past it.
+    const QString written = QStringLiteral("+ buy milk");
+    std::vector<char16_t> units(written.utf16(), written.utf16() + written.size());
+    const QString line = QString::fromRawData(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
+
+    const ParsedLine parsed = MarkupParser(PrefixMapping::defaults()).parseLine(line, 0, {}, false);
+    EXPECT_EQ(parsed.type, tessaly::ItemType::task);
+    EXPECT_EQ(parsed.content, QStringLiteral("buy milk"));
+    EXPECT_EQ(QString::fromUtf16(units.data(), qsizetype(units.size())), written);
 }

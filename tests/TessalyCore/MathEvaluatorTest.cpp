@@ -86,13 +86,20 @@ TEST(MathEvaluator, NestingUpToTheCapStillEvaluates)
 // accepted nesting must still fit in a small one.
 TEST(MathEvaluator, DeepestNestingFitsASmallThreadStack)
 {
+    // AddressSanitizer pads every frame; the bound is for the program as
+    // shipped, so the sanitized build allows for that padding.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr uint stackScale = 4;
+#else
+    constexpr uint stackScale = 1;
+#endif
     MathEvaluator::Result deepest;
     MathEvaluator::Result hostile;
     QThread *thread = QThread::create([&] {
         deepest = evaluate(repeated("(-", 128, "2") + repeated(")", 128));
         hostile = evaluate(repeated("(", 100000));
     });
-    thread->setStackSize(256 * 1024);
+    thread->setStackSize(256 * 1024 * stackScale);
     thread->start();
     ASSERT_TRUE(thread->wait(30000));
     delete thread;
