@@ -283,31 +283,6 @@ QColor resolve(const ColorCell &cell, bool dark)
                               fromHundredths(cell.alpha));
 }
 
-// Item type (by declaration order) to role; -1 is no role.
-constexpr std::array<int, ItemType::count> itemRoles{
-    -1,                  // heading
-    Theme::task,         // task
-    -1,                  // completion
-    Theme::highlight,    // highlight
-    Theme::question,     // question
-    Theme::quotation,    // quotation
-    Theme::bullet,       // bullet
-    Theme::bullet,       // numbered
-    Theme::code,         // code
-    Theme::media,        // media
-    Theme::math,         // math
-    Theme::timer,        // timer
-    Theme::timer,        // loopingTimer
-    Theme::table,        // table
-    Theme::move,         // move
-    Theme::comment,      // comment
-    -1,                  // hardBreak
-    Theme::stock,        // stock
-    Theme::find,         // find
-    -1,                  // callout
-    -1,                  // plainText
-};
-
 } // namespace
 
 struct Theme::Data {
@@ -403,14 +378,6 @@ bool Theme::isDark() const { return d->isDark; }
 const QString &Theme::codeHighlightTheme() const { return d->codeHighlightTheme; }
 
 const QColor &Theme::color(Role role) const { return d->colors[role]; }
-
-std::optional<Theme::Role> Theme::roleFor(ItemType type)
-{
-    const int position = type.tag();
-    if (position < 0 || position >= int(itemRoles.size()) || itemRoles[position] < 0)
-        return std::nullopt;
-    return Role(itemRoles[position]);
-}
 
 std::optional<QColor> Theme::colorFor(ItemType type) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalyCore/ItemType.h"
+#include "themes/ThemeRoles.h"
 
 #include <QColor>
 #include <QList>
@@ -15,51 +16,8 @@ namespace tessaly {
 // A colour theme: an immutable record of the colours every view draws with.
 // There are exactly fifteen, all built in; the user only chooses one. Copies
 // share their colours. Two themes are the same theme when their ids are equal.
-class Theme {
+class Theme : public ThemeRoles {
 public:
-    // The colour roles, in declaration order.
-    enum Role : quint8 {
-        editorBackground,
-        editorText,
-        editorCursor,
-        paperPattern,
-        task,
-        highlight,
-        question,
-        quotation,
-        bullet,
-        code,
-        media,
-        math,
-        timer,
-        table,
-        move,
-        comment,
-        find,
-        stock,
-        heading,
-        delimiter,
-        completionSuccess,
-        completionFailure,
-        renderedBackground,
-        renderedText,
-        secondary,
-        tertiary,
-        highlightBackground,
-        quotationBackground,
-        codeBlockBackground,
-        findHighlight,
-        findReplacement,
-        mathError,
-        linkColor,
-        linkFlash,
-        selectionBackground,
-        scrollbarKnob,
-        copyFlash,
-        windowBackground,
-    };
-    static constexpr int roleCount = 38;
-
     // The role's name as written in code, e.g. "editorBackground".
     static QString roleName(Role role);
 
@@ -73,11 +31,8 @@ public:
     // appearance (light for the light themes, dark for the dark ones).
     const QColor &color(Role role) const;
 
-    // The colour of lines and items of an item type, or none for the kinds
-    // that have no role of their own (heading, completion, hardBreak,
-    // callout, plainText). A table lookup: the highlighter asks on every pass.
+    // The colour of roleFor(type), or none when the type has no role.
     std::optional<QColor> colorFor(ItemType type) const;
-    static std::optional<Role> roleFor(ItemType type);
 
     // Seven light themes, then eight dark ones, in the order the picker shows.
     static const QList<Theme> &builtIns();

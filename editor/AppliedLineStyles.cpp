@@ -1,0 +1,36 @@
+#include "AppliedLineStyles.h"
+
+#include <algorithm>
+
+namespace tessaly {
+
+void AppliedLineStyles::replaceLines(int first, int oldCount, int newCount)
+{
+    const int size = int(m_lines.size());
+    first = std::clamp(first, 0, size);
+    oldCount = std::min(std::max(oldCount, 1), size - first);
+    newCount = std::max(newCount, 1);
+    m_lines.remove(first, oldCount);
+    m_lines.insert(first, newCount, unknown());
+}
+
+void AppliedLineStyles::invalidate() { m_lines.fill(unknown()); }
+
+QList<int> AppliedLineStyles::apply(const QList<LineStyle> &styles)
+{
+    QList<int> changed;
+    const int count = int(styles.size());
+    const int known = std::min(count, int(m_lines.size()));
+    m_lines.resize(count);
+    std::fill(m_lines.begin() + known, m_lines.end(), unknown());
+    for (int line = 0; line < count; ++line) {
+        LineStyle &applied = m_lines[line];
+        if (applied != styles[line]) {
+            applied = styles[line];
+            changed.append(line);
+        }
+    }
+    return changed;
+}
+
+} // namespace tessaly

@@ -1,0 +1,182 @@
+#include "HighlightStyler.h"
+
+#include "TessalyCore/BlockParser.h"
+#include "TessalyCore/Graphemes.h"
+#include "TessalyCore/LineText.h"
+
+#include <vector>
+
+namespace tessaly {
+
+namespace {
+
+using Font = LineStyle::Font;
+
+LineStyle inRole(int start, int length, ThemeRoles::Role role, Font font = Font::none)
+{
+    if (length <= 0)
+        return {};
+    return LineStyle{start, length, role, QString(), font};
+}
+
+LineStyle inCalloutColor(int start, int length, const QString &paletteColorId, Font font = Font::none)
+{
+    if (length <= 0)
+        return {};
+    return LineStyle{start, length, ThemeRoles::editorText, paletteColorId, font};
+}
+
+// The rules of one line; the line's text is only looked at for its length
+// and its prefix character.
+class LineRules {
+public:
+    LineRules(const HighlightStyler::Rules &rules, const QMap<int, bool> &completionResults)
+        : m_rules(rules), m_completionResults(completionResults)
+    {
+    }
+
+    LineStyle style(QStringView line, int lineNumber, const ProcessedItem &item) const
+    {
+        const int whole = int(line.size());
+        const ItemType type = item.type;
+
+        if (item.isBlockDelimiter) {
+            if (type == ItemType::callout && item.calloutId) {
+                if (const auto color = calloutColor(*item.calloutId))
+                    return inCalloutColor(0, whole, *color, Font::italic);
+                return inRole(0, whole, ThemeRoles::delimiter, Font::italic);
+            }
+            return inRole(0, whole, ThemeRoles::roleFor(type).value_or(ThemeRoles::delimiter), Font::italic);
+        }
+
+        if (item.isBlock) {
+            if (type == ItemType::callout) {
+                if (item.calloutId) {
+                    if (const auto color = calloutColor(*item.calloutId))
+                        return inCalloutColor(0, whole, *color);
+                }
+                return {};
+            }
+            if (const auto role = ThemeRoles::roleFor(type))
+                return inRole(0, whole, *role);
+            return {};
+        }
+
+        switch (type.kind()) {
+        case ItemType::heading:
+            return inRole(0, whole, ThemeRoles::heading, Font::heading);
+        case ItemType::code:
+        case ItemType::math:
+        case ItemType::timer:
+        case ItemType::loopingTimer:
+        case ItemType::table:
+            return inRole(0, whole, *ThemeRoles::roleFor(type));
+        case ItemType::comment:
+            return inRole(0, whole, ThemeRoles::comment, Font::italic);
+        case ItemType::hardBreak:
+            return inRole(0, whole, ThemeRoles::delimiter, Font::italic);
+        default:
+            break;
+        }
+
+        const auto [prefixStart, prefixLength] = prefixCharacter(line);
+
+        if (type == ItemType::callout && item.calloutId) {
+            if (const auto color = calloutColor(*item.calloutId))
+                return inCalloutColor(prefixStart, prefixLength, *color);
+            return {};
+        }
+
+        if (type == ItemType::completion || type == ItemType::move) {
+            const auto result = m_completionResults.constFind(lineNumber);
+            if (result != m_completionResults.cend())
+                return inRole(0, whole, *result ? ThemeRoles::completionSuccess : ThemeRoles::completionFailure);
+            if (const auto role = ThemeRoles::roleFor(type))
+                return inRole(prefixStart, prefixLength, *role);
+            return {};
+        }
+
+        if (item.isEscaped)
+            return inRole(prefixStart, prefixLength, ThemeRoles::delimiter, Font::italic);
+
+        if (prefixLength == 0)
+            return {};
+        const auto mapped = m_rules.prefixMapping.type(line.sliced(prefixStart, prefixLength));
+        if (!mapped || m_rules.lockedTypes.contains(*mapped))
+            return {};
+        if (const auto role = ThemeRoles::roleFor(*mapped))
+            return inRole(prefixStart, prefixLength, *role);
+        return {};
+    }
+
+private:
+    // The first character after leading spaces and tabs, as start and length;
+    // length 0 on a blank line.
+    static std::pair<int, int> prefixCharacter(QStringView line)
+    {
+        qsizetype start = 0;
+        while (start < line.size() && LineText::isSpaceOrTab(line[start].unicode()))
+            ++start;
+        if (start == line.size())
+            return {int(start), 0};
+        return {int(start), int(Graphemes::next(line, start) - start)};
+    }
+
+    // The palette colour id of the callout's definition; none without one.
+    std::optional<QString> calloutColor(const QString &calloutId) const
+    {
+        if (const auto definition = m_rules.callouts.definition(calloutId))
+            return definition->paletteColorId();
+        return std::nullopt;
+    }
+
+    const HighlightStyler::Rules &m_rules;
+    const QMap<int, bool> &m_completionResults;
+};
+
+} // namespace
+
+QList<LineStyle> HighlightStyler::styles(const QString &text, const QMap<int, bool> &completionResults,
+                                         const QList<ProcessedItem> &processedItems, const Rules &rules)
+{
+    QList<ProcessedItem> parsed;
+    if (processedItems.isEmpty()) {
+        parsed = BlockParser().process(parser(rules.prefixMapping).parse(text, rules.lockedTypes, rules.blocksDisabled),
+                                       rules.lockedTypes, rules.blocksDisabled);
+    }
+    const QList<ProcessedItem> &items = processedItems.isEmpty() ? parsed : processedItems;
+
+    const qsizetype lineCount = text.count(u'\n') + 1;
+    std::vector<const ProcessedItem *> itemOfLine(size_t(lineCount), nullptr);
+    for (const ProcessedItem &item : items) {
+        if (item.lineNumber >= 0 && item.lineNumber < lineCount)
+            itemOfLine[size_t(item.lineNumber)] = &item;
+    }
+
+    const LineRules lineRules(rules, completionResults);
+    QList<LineStyle> result;
+    result.reserve(lineCount);
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (int line = 0; line < lineCount; ++line) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const ProcessedItem *item = itemOfLine[size_t(line)];
+        result.append(item ? lineRules.style(all.sliced(start, end - start), line, *item) : LineStyle());
+        start = end + 1;
+    }
+    return result;
+}
+
+const MarkupParser &HighlightStyler::parser(const PrefixMapping &mapping)
+{
+    QString raw = mapping.rawValue();
+    if (!m_parser || raw != m_parserMapping) {
+        m_parser.emplace(mapping);
+        m_parserMapping = std::move(raw);
+    }
+    return *m_parser;
+}
+
+} // namespace tessaly
