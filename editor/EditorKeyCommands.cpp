@@ -53,26 +53,29 @@ EditorKeyCommands::EditorKeyCommands(PrefixMapping prefixMapping, std::optional<
 
 EditorKeyCommands EditorKeyCommands::fromSettings(const PrefixMapping &prefixMapping, const Settings &settings)
 {
-    if (settings.boolValue(QStringLiteral("multiLineBlocksDisabled")) == false)
+    const std::optional<bool> blocksDisabled = settings.boolValue(QStringLiteral("multiLineBlocksDisabled"));
+    if (blocksDisabled.has_value() && !*blocksDisabled)
         return EditorKeyCommands(prefixMapping, loadDisabledPrefixes(settings));
     return EditorKeyCommands(prefixMapping);
 }
 
 const QList<std::pair<KeyCombo, EditorKeyCommands::Command>> &EditorKeyCommands::keyTable()
 {
-    // Key codes are the stored (physical position) codes of KeyCodes.
+    // Key codes are the stored (physical position) codes of KeyCodes: 2 D,
+    // 36 Return, 38 J, 40 K, 126 Up, 125 Down, 48 Tab, 76 keypad Enter,
+    // which types a line break like Return.
     static const QList<std::pair<KeyCombo, Command>> table{
-        {{2, shiftKey | commandKey}, Command::duplicateLine},    // D
-        {{36, shiftKey | commandKey}, Command::insertLineAbove}, // Return
+        {{2, shiftKey | commandKey}, Command::duplicateLine},
+        {{36, shiftKey | commandKey}, Command::insertLineAbove},
         {{36, commandKey}, Command::insertLineBelow},
-        {{38, commandKey}, Command::joinLines},               // J
-        {{40, shiftKey | commandKey}, Command::deleteLine},      // K
-        {{126, optionKey}, Command::moveLineUp},              // Up
-        {{125, optionKey}, Command::moveLineDown},            // Down
-        {{48, 0}, Command::insertTab},                     // Tab
+        {{38, commandKey}, Command::joinLines},
+        {{40, shiftKey | commandKey}, Command::deleteLine},
+        {{126, optionKey}, Command::moveLineUp},
+        {{125, optionKey}, Command::moveLineDown},
+        {{48, 0}, Command::insertTab},
         {{48, shiftKey}, Command::insertBacktab},
         {{36, 0}, Command::insertNewline},
-        {{76, 0}, Command::insertNewline}, // keypad Enter, which also types a line break
+        {{76, 0}, Command::insertNewline},
     };
     return table;
 }
@@ -250,12 +253,13 @@ std::optional<TextEdit> EditorKeyCommands::shiftListLines(const QString &text, T
     // every line does nothing at all.
     const qsizetype count = lines.size();
     if (indent) {
-        if (std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return MarkupParser::indentLevel(l) > 4; }))
+        const auto tooDeep = [](const QString &line) { return MarkupParser::indentLevel(line) > 4; };
+        if (std::any_of(lines.cbegin(), lines.cend(), tooDeep))
             return noChange(selection);
         for (QString &line : lines)
             line.prepend(QStringLiteral("  "));
     } else {
-        if (!std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return startsWithTwoSpaces(l); }))
+        if (!std::all_of(lines.cbegin(), lines.cend(), [](const QString &line) { return startsWithTwoSpaces(line); }))
             return noChange(selection);
         for (QString &line : lines)
             line.remove(0, 2);
@@ -295,10 +299,9 @@ std::optional<TextEdit> EditorKeyCommands::insertNewline(const QString &text, Te
 
 bool EditorKeyCommands::isListLine(QStringView line) const
 {
-    const qsizetype blank = leadingBlankLength(line);
-    if (blank == line.size() || isBlank(line))
+    if (isBlank(line))
         return false;
-    const QStringView first = Graphemes::first(line.mid(blank));
+    const QStringView first = Graphemes::first(line.mid(leadingBlankLength(line)));
     for (const ItemType type : {ItemType::bullet, ItemType::numbered}) {
         if (const auto prefix = m_prefixMapping.prefixChar(type); prefix && *prefix == first)
             return true;
@@ -328,7 +331,8 @@ QSet<int> EditorKeyCommands::blockListLineNumbers(const QString &text) const
         return numbers;
     const QList<ParsedLine> parsed = MarkupParser(m_prefixMapping).parse(text, *m_blockLockedTypes, false);
     for (const ProcessedItem &item : BlockParser().process(parsed, *m_blockLockedTypes, false)) {
-        if (item.isBlock && !item.isBlockDelimiter && (item.type == ItemType::bullet || item.type == ItemType::numbered))
+        const bool isList = item.type == ItemType::bullet || item.type == ItemType::numbered;
+        if (isList && item.isBlock && !item.isBlockDelimiter)
             numbers.insert(item.lineNumber);
     }
     return numbers;

@@ -198,24 +198,25 @@ const Tables &tables()
     return instance;
 }
 
-} // namespace
-
-std::optional<int> KeyCodes::evdevCode(quint16 keyCode)
+template <typename Key, typename Value>
+std::optional<Value> find(const QHash<Key, Value> &map, Key key)
 {
-    const auto &map = tables().toEvdev;
-    const auto it = map.constFind(keyCode);
+    const auto it = map.constFind(key);
     if (it == map.constEnd())
         return std::nullopt;
     return *it;
 }
 
+} // namespace
+
+std::optional<int> KeyCodes::evdevCode(quint16 keyCode)
+{
+    return find(tables().toEvdev, keyCode);
+}
+
 std::optional<quint16> KeyCodes::fromEvdevCode(int evdevCode)
 {
-    const auto &map = tables().fromEvdev;
-    const auto it = map.constFind(evdevCode);
-    if (it == map.constEnd())
-        return std::nullopt;
-    return *it;
+    return find(tables().fromEvdev, evdevCode);
 }
 
 std::optional<int> KeyCodes::x11KeyCode(quint16 keyCode)
@@ -233,11 +234,7 @@ std::optional<quint16> KeyCodes::fromX11KeyCode(int x11KeyCode)
 
 std::optional<quint16> KeyCodes::fromQtKey(int qtKey)
 {
-    const auto &map = tables().fromQtKey;
-    const auto it = map.constFind(qtKey);
-    if (it == map.constEnd())
-        return std::nullopt;
-    return *it;
+    return find(tables().fromQtKey, qtKey);
 }
 
 std::optional<quint16> KeyCodes::fromKeyEvent(int qtKey, quint32 x11KeyCode)

@@ -50,7 +50,9 @@ TEST(KeyCodes, QtKeysAtTheirUsPositions)
     // other main keys are meant.
     for (const quint16 keyCode : KeyCodes::allKeyCodes()) {
         const auto character = us.character(keyCode);
-        if (keyCode > 50 || keyCode == 10 || !character || character->size() != 1 || character->front() <= u' ' || character->front() > u'~')
+        if (keyCode > 50 || keyCode == 10 || !character || character->size() != 1)
+            continue;
+        if (character->front() <= u' ' || character->front() > u'~')
             continue;
         ++printable;
         // Qt names a letter key by its capital.
