@@ -1,8 +1,11 @@
 #include "KeyCodes.h"
 
 #include <QHash>
+#include <Qt>
 
 #include <array>
+#include <limits>
+#include <string_view>
 
 namespace tessaly {
 
@@ -140,9 +143,36 @@ constexpr std::array<KeyPosition, 119> positions{{
 
 constexpr int x11Offset = 8;
 
+// Qt key -> virtual key code on a US layout. The printable keys are found by
+// what they print, unshifted and shifted (Qt names a letter by its capital
+// either way): indexed by key code from 0 to 50, a space marks a key with no
+// Qt key of its own there.
+constexpr std::u16string_view printableUnshifted = u"ASDFHGZXCV BQWERYT123465=97-80]OU[IP LJ'K;\\,/NM.  `";
+constexpr std::u16string_view printableShifted = u"                  !@#$^%+(&_*)}  {     \" :|<?  >  ~";
+static_assert(printableUnshifted.size() == 51 && printableShifted.size() == 51);
+
+// The keys that print nothing.
+struct QtKeyPosition {
+    int qtKey;
+    quint16 keyCode;
+};
+
+constexpr std::array<QtKeyPosition, 34> namedQtKeys{{
+    {Qt::Key_Return, 36},   {Qt::Key_Enter, 76},    {Qt::Key_Tab, 48},       {Qt::Key_Backtab, 48},
+    {Qt::Key_Space, 49},    {Qt::Key_Backspace, 51}, {Qt::Key_Escape, 53},   {Qt::Key_Delete, 117},
+    {Qt::Key_Insert, 114},  {Qt::Key_Home, 115},    {Qt::Key_End, 119},      {Qt::Key_PageUp, 116},
+    {Qt::Key_PageDown, 121}, {Qt::Key_Left, 123},   {Qt::Key_Right, 124},    {Qt::Key_Down, 125},
+    {Qt::Key_Up, 126},      {Qt::Key_F1, 122},      {Qt::Key_F2, 120},       {Qt::Key_F3, 99},
+    {Qt::Key_F4, 118},      {Qt::Key_F5, 96},       {Qt::Key_F6, 97},        {Qt::Key_F7, 98},
+    {Qt::Key_F8, 100},      {Qt::Key_F9, 101},      {Qt::Key_F10, 109},      {Qt::Key_F11, 103},
+    {Qt::Key_F12, 111},     {Qt::Key_F13, 105},     {Qt::Key_F14, 107},      {Qt::Key_F15, 113},
+    {Qt::Key_F16, 106},     {Qt::Key_Menu, 110},
+}};
+
 struct Tables {
     QHash<quint16, int> toEvdev;
     QHash<int, quint16> fromEvdev;
+    QHash<int, quint16> fromQtKey;
     QList<quint16> keyCodes;
 };
 
@@ -155,29 +185,38 @@ const Tables &tables()
             t.fromEvdev.insert(p.evdevCode, p.keyCode);
             t.keyCodes.push_back(p.keyCode);
         }
+        for (const std::u16string_view printable : {printableUnshifted, printableShifted}) {
+            for (quint16 keyCode = 0; keyCode < printable.size(); ++keyCode) {
+                if (printable[keyCode] != u' ')
+                    t.fromQtKey.insert(int(printable[keyCode]), keyCode);
+            }
+        }
+        for (const QtKeyPosition &p : namedQtKeys)
+            t.fromQtKey.insert(p.qtKey, p.keyCode);
         return t;
     }();
     return instance;
+}
+
+template <typename Key, typename Value>
+std::optional<Value> find(const QHash<Key, Value> &map, Key key)
+{
+    const auto it = map.constFind(key);
+    if (it == map.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 } // namespace
 
 std::optional<int> KeyCodes::evdevCode(quint16 keyCode)
 {
-    const auto &map = tables().toEvdev;
-    const auto it = map.constFind(keyCode);
-    if (it == map.constEnd())
-        return std::nullopt;
-    return *it;
+    return find(tables().toEvdev, keyCode);
 }
 
 std::optional<quint16> KeyCodes::fromEvdevCode(int evdevCode)
 {
-    const auto &map = tables().fromEvdev;
-    const auto it = map.constFind(evdevCode);
-    if (it == map.constEnd())
-        return std::nullopt;
-    return *it;
+    return find(tables().fromEvdev, evdevCode);
 }
 
 std::optional<int> KeyCodes::x11KeyCode(quint16 keyCode)
@@ -191,6 +230,20 @@ std::optional<int> KeyCodes::x11KeyCode(quint16 keyCode)
 std::optional<quint16> KeyCodes::fromX11KeyCode(int x11KeyCode)
 {
     return fromEvdevCode(x11KeyCode - x11Offset);
+}
+
+std::optional<quint16> KeyCodes::fromQtKey(int qtKey)
+{
+    return find(tables().fromQtKey, qtKey);
+}
+
+std::optional<quint16> KeyCodes::fromKeyEvent(int qtKey, quint32 x11KeyCode)
+{
+    if (x11KeyCode != 0 && x11KeyCode <= quint32(std::numeric_limits<int>::max())) {
+        if (const auto keyCode = fromX11KeyCode(int(x11KeyCode)))
+            return keyCode;
+    }
+    return fromQtKey(qtKey);
 }
 
 const QList<quint16> &KeyCodes::allKeyCodes()

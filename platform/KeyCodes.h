@@ -24,6 +24,19 @@ public:
     static std::optional<int> x11KeyCode(quint16 keyCode);
     static std::optional<quint16> fromX11KeyCode(int x11KeyCode);
 
+    // The stored key code of the key that gives a Qt key (Qt::Key) on a US
+    // layout, or none. Where the physical key is unknown this is the best
+    // guess: on another layout a letter may sit elsewhere. Shift-Tab (which Qt
+    // reports as Backtab) is the Tab key, keypad Enter is the keypad's key.
+    static std::optional<quint16> fromQtKey(int qtKey);
+
+    // The stored key code of a key event, the one conversion every shortcut
+    // and key command matches through: the physical key from the event's X11
+    // key code (QKeyEvent::nativeScanCode() under the xcb platform) when it
+    // names one, else fromQtKey. Pass 0 as the X11 key code where the
+    // platform is not X11 or the event was synthesised.
+    static std::optional<quint16> fromKeyEvent(int qtKey, quint32 x11KeyCode);
+
     // Every stored key code that names a key, ascending.
     static const QList<quint16> &allKeyCodes();
 };

@@ -1,6 +1,7 @@
 #include "KeyCombo.h"
 
 #include "TessalyCore/JsonWriter.h"
+#include "platform/KeyCodes.h"
 #include "platform/KeyboardLayout.h"
 
 #include <QJsonValue>
@@ -126,6 +127,14 @@ Qt::KeyboardModifiers KeyCombo::qtModifiers(quint32 mask)
     if (mask & control)
         modifiers |= Qt::MetaModifier;
     return modifiers;
+}
+
+std::optional<KeyCombo> KeyCombo::fromKeyEvent(int qtKey, quint32 x11KeyCode, Qt::KeyboardModifiers modifiers)
+{
+    const auto keyCode = KeyCodes::fromKeyEvent(qtKey, x11KeyCode);
+    if (!keyCode)
+        return std::nullopt;
+    return KeyCombo{*keyCode, carbonModifiers(modifiers)};
 }
 
 QJsonObject KeyCombo::toJson() const

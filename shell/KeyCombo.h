@@ -42,6 +42,13 @@ struct KeyCombo {
     static quint32 carbonModifiers(Qt::KeyboardModifiers modifiers);
     static Qt::KeyboardModifiers qtModifiers(quint32 mask);
 
+    // The combination of a key event, as the window's shortcuts and the
+    // editor's key commands both match it: the key from
+    // KeyCodes::fromKeyEvent (the X11 key code, 0 where there is none, else
+    // the Qt key), the modifiers from carbonModifiers. None for a key that has
+    // no stored code.
+    static std::optional<KeyCombo> fromKeyEvent(int qtKey, quint32 x11KeyCode, Qt::KeyboardModifiers modifiers);
+
     // {"keyCode":…,"modifiers":…}; decoding fails unless both members are
     // integers within their field's range.
     QJsonObject toJson() const;

@@ -39,6 +39,49 @@ TEST(KeyCodes, PositionsMapBothWays)
     EXPECT_EQ(KeyCodes::allKeyCodes().size(), 119);
 }
 
+// Where no X11 key code is known, a key is found from its Qt key at its US
+// position; every key the US layout prints must be found where it prints.
+TEST(KeyCodes, QtKeysAtTheirUsPositions)
+{
+    const UsKeyboardLayout us;
+    int printable = 0;
+    // The keypad prints some of the same characters, and the extra ISO key
+    // (10) prints "<", which is Shift-comma on a US keyboard without it: the
+    // other main keys are meant.
+    for (const quint16 keyCode : KeyCodes::allKeyCodes()) {
+        const auto character = us.character(keyCode);
+        if (keyCode > 50 || keyCode == 10 || !character || character->size() != 1)
+            continue;
+        if (character->front() <= u' ' || character->front() > u'~')
+            continue;
+        ++printable;
+        // Qt names a letter key by its capital.
+        EXPECT_EQ(KeyCodes::fromQtKey(character->toUpper().front().unicode()), keyCode) << keyCode;
+    }
+    EXPECT_EQ(printable, 47);
+
+    const std::pair<int, std::optional<quint16>> cases[] = {
+        {Qt::Key_Exclam, 18},  {Qt::Key_AsciiTilde, 50}, {Qt::Key_QuoteDbl, 39}, {Qt::Key_Colon, 41},
+        {Qt::Key_Underscore, 27}, {Qt::Key_Less, 43}, {Qt::Key_Return, 36},  {Qt::Key_Enter, 76},     {Qt::Key_Tab, 48},
+        {Qt::Key_Backtab, 48}, {Qt::Key_Up, 126},        {Qt::Key_Down, 125},     {Qt::Key_F12, 111},
+        {Qt::Key_Delete, 117}, {Qt::Key_Backspace, 51},
+        {Qt::Key_CapsLock, std::nullopt}, {Qt::Key_unknown, std::nullopt}, {Qt::Key_Eacute, std::nullopt},
+    };
+    for (const auto &[qtKey, keyCode] : cases)
+        EXPECT_EQ(KeyCodes::fromQtKey(qtKey), keyCode) << qtKey;
+}
+
+TEST(KeyCodes, KeyEventsPreferThePhysicalKey)
+{
+    // On a French layout the key at the US position of A types Q.
+    EXPECT_EQ(KeyCodes::fromKeyEvent(Qt::Key_Q, 30 + 8), quint16(0));
+    // No X11 key code, or one that names no key: the Qt key decides.
+    EXPECT_EQ(KeyCodes::fromKeyEvent(Qt::Key_Q, 0), quint16(12));
+    EXPECT_EQ(KeyCodes::fromKeyEvent(Qt::Key_Q, 8), quint16(12));
+    EXPECT_EQ(KeyCodes::fromKeyEvent(Qt::Key_Q, 0xFFFFFFFF), quint16(12));
+    EXPECT_EQ(KeyCodes::fromKeyEvent(Qt::Key_CapsLock, 0), std::nullopt);
+}
+
 // The built-in US table must answer exactly like xkb's own "us" layout for
 // every key, which also checks the position table against xkb's key names.
 TEST(KeyboardLayout, BuiltInUsTableAgreesWithXkb)

@@ -106,6 +106,17 @@ TEST(KeyCombo, ModifierMasksFromQtAndBack)
     EXPECT_EQ(KeyCombo::carbonModifiers(Qt::KeypadModifier | Qt::GroupSwitchModifier | Qt::ShiftModifier), 0x200u);
 }
 
+TEST(KeyCombo, FromKeyEvents)
+{
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    EXPECT_EQ(KeyCombo::fromKeyEvent(Qt::Key_D, 0, ctrlShift), (KeyCombo{2, 0x300}));
+    // The X11 key code names the physical key whatever the layout types.
+    EXPECT_EQ(KeyCombo::fromKeyEvent(Qt::Key_E, 32 + 8, ctrlShift), (KeyCombo{2, 0x300}));
+    EXPECT_EQ(KeyCombo::fromKeyEvent(Qt::Key_Enter, 0, Qt::KeypadModifier), (KeyCombo{76, 0}));
+    EXPECT_EQ(KeyCombo::fromKeyEvent(Qt::Key_Up, 0, Qt::AltModifier | Qt::MetaModifier), (KeyCombo{126, 0x1800}));
+    EXPECT_EQ(KeyCombo::fromKeyEvent(Qt::Key_CapsLock, 0, Qt::ControlModifier), std::nullopt);
+}
+
 TEST(KeyCombo, JsonRoundTrip)
 {
     const auto combo = KeyCombo::fromJson(QJsonDocument::fromJson(R"({"modifiers":768,"keyCode":1})").object());
