@@ -22,6 +22,9 @@ bool nameTaken(const QString &path)
 // nothing means the end, not "nothing yet".
 void copyContent(QIODevice &content, QFile &target)
 {
+    const auto writeError = [&] {
+        return MediaError(QStringLiteral("Cannot write '%1': %2").arg(target.fileName(), target.errorString()));
+    };
     constexpr qint64 chunkSize = 1024 * 1024;
     QByteArray buffer(chunkSize, Qt::Uninitialized);
     while (true) {
@@ -31,11 +34,10 @@ void copyContent(QIODevice &content, QFile &target)
         if (count == 0)
             break;
         if (target.write(buffer.constData(), count) != count)
-            throw MediaError(
-                QStringLiteral("Cannot write '%1': %2").arg(target.fileName(), target.errorString()));
+            throw writeError();
     }
     if (!target.flush())
-        throw MediaError(QStringLiteral("Cannot write '%1': %2").arg(target.fileName(), target.errorString()));
+        throw writeError();
 }
 
 } // namespace

@@ -150,10 +150,9 @@ QString RemoteImageDownload::extension() const
     const QString fromPath = QFileInfo(m_url.path()).suffix().toLower();
     if (mediaExtensions().contains(fromPath))
         return fromPath;
-    const QByteArray contentType = m_reply->rawHeader("Content-Type");
-    if (!contentType.isNull())
-        return extensionForContentType(QString::fromLatin1(contentType)).value_or(QStringLiteral("png"));
-    return QStringLiteral("png");
+    // A missing header reads as empty, which has no row either.
+    return extensionForContentType(QString::fromLatin1(m_reply->rawHeader("Content-Type")))
+        .value_or(QStringLiteral("png"));
 }
 
 void RemoteImageDownload::fail(const QString &message)
