@@ -7,6 +7,7 @@
 #include "VaultSettings.h"
 
 #include "database/DatabaseDate.h"
+#include "media/MediaExtensions.h"
 #include "media/MediaLibrary.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
@@ -248,7 +249,7 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
     const QFileInfoList entries =
         QDir(mediaSource).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
-        if (!mediaFileExtensions().contains(entry.suffix().toLower()))
+        if (!mediaExtensions().contains(entry.suffix().toLower()))
             continue;
         const QString target = mediaTarget + entry.fileName();
         if (VaultFileSystem::exists(target))

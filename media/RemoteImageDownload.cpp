@@ -1,0 +1,181 @@
+#include "RemoteImageDownload.h"
+
+#include "MediaError.h"
+#include "MediaExtensions.h"
+#include "MediaLibrary.h"
+#include "MediaStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+
+namespace tessaly {
+
+namespace {
+
+bool isWebAddress(const QUrl &url)
+{
+    // QUrl keeps schemes in lower case, so "HTTPS://" passes too.
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+RemoteImageDownload *downloadRemoteImage(const QUrl &url, const QUrl &vaultURL, QNetworkAccessManager &network,
+                                         RemoteImageDownload::Limits limits)
+{
+    auto *download = new RemoteImageDownload(url, vaultURL, limits);
+    download->start(network);
+    return download;
+}
+
+RemoteImageDownload::RemoteImageDownload(const QUrl &url, const QUrl &vaultURL, Limits limits)
+    : m_url(url), m_vaultURL(vaultURL), m_limits(limits)
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("No complete answer within %1 ms").arg(m_limits.timeout.count()));
+    });
+}
+
+RemoteImageDownload::~RemoteImageDownload() = default;
+
+void RemoteImageDownload::start(QNetworkAccessManager &network)
+{
+    if (!isWebAddress(m_url)) {
+        // Reported from the event loop, so that the caller can connect first.
+        QMetaObject::invokeMethod(
+            this, [this] { fail(QStringLiteral("Only http and https addresses are downloaded")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request(m_url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_reply = network.get(request);
+    m_reply->setParent(this);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { acceptHeaders(); });
+    connect(m_reply, &QNetworkReply::readyRead, this, &RemoteImageDownload::receive);
+    connect(m_reply, &QNetworkReply::finished, this, &RemoteImageDownload::complete);
+    m_deadline.start(m_limits.timeout);
+}
+
+void RemoteImageDownload::abort() { fail(QStringLiteral("Download cancelled")); }
+
+// Checks the final answer's status and announced length once they are known,
+// and opens the temporary file. False when the download has failed (now or
+// before) or the answer may still be a redirect being followed.
+bool RemoteImageDownload::acceptHeaders()
+{
+    if (m_ended)
+        return false;
+    if (m_headersAccepted)
+        return true;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false;
+    const int code = status.toInt();
+    if (code >= 300 && code < 400 && !m_reply->isFinished())
+        return false; // a redirect being followed; a final answer comes later
+    if (code < 200 || code >= 300) {
+        fail(QStringLiteral("The server answered with HTTP status %1").arg(code));
+        return false;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > m_limits.maxBytes) {
+        fail(QStringLiteral("The answer of %1 bytes exceeds the limit of %2 bytes")
+                 .arg(length.toLongLong())
+                 .arg(m_limits.maxBytes));
+        return false;
+    }
+    m_body = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tessaly-download-XXXXXX"));
+    if (!m_body->open()) {
+        fail(QStringLiteral("Cannot create a temporary file: %1").arg(m_body->errorString()));
+        return false;
+    }
+    m_headersAccepted = true;
+    return true;
+}
+
+void RemoteImageDownload::receive()
+{
+    if (!acceptHeaders())
+        return;
+    const QByteArray data = m_reply->readAll();
+    m_received += data.size();
+    if (m_received > m_limits.maxBytes) {
+        fail(QStringLiteral("The answer exceeds the limit of %1 bytes").arg(m_limits.maxBytes));
+        return;
+    }
+    if (m_body->write(data) != data.size())
+        fail(QStringLiteral("Cannot write the temporary file: %1").arg(m_body->errorString()));
+}
+
+void RemoteImageDownload::complete()
+{
+    if (m_ended)
+        return;
+    if (m_reply->error() != QNetworkReply::NoError) {
+        const int code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (code < 300 || code >= 400)
+            acceptHeaders(); // an answer that is not 2xx fails naming its status
+        fail(m_reply->errorString()); // no answer, or a redirect refused
+        return;
+    }
+    receive();
+    if (m_ended)
+        return;
+    if (!m_headersAccepted) {
+        fail(QStringLiteral("The server's answer could not be used"));
+        return;
+    }
+    QString name;
+    try {
+        if (!m_body->seek(0))
+            throw MediaError(QStringLiteral("Cannot read the temporary file: %1").arg(m_body->errorString()));
+        name = storeNewMediaFile(*m_body, mediaDirectory(m_vaultURL), extension());
+    } catch (const MediaError &error) {
+        fail(error.message());
+        return;
+    }
+    end();
+    Q_EMIT finished(QStringLiteral("media/") + name);
+}
+
+QString RemoteImageDownload::extension() const
+{
+    const QString fromPath = QFileInfo(m_url.path()).suffix().toLower();
+    if (mediaExtensions().contains(fromPath))
+        return fromPath;
+    // A missing header reads as empty, which has no row either.
+    return extensionForContentType(QString::fromLatin1(m_reply->rawHeader("Content-Type")))
+        .value_or(QStringLiteral("png"));
+}
+
+void RemoteImageDownload::fail(const QString &message)
+{
+    if (m_ended)
+        return;
+    end();
+    Q_EMIT failed(message);
+}
+
+// Stops the timer, removes the temporary file and lets the transfer go with
+// this object, once control is back in the event loop.
+void RemoteImageDownload::end()
+{
+    m_ended = true;
+    m_deadline.stop();
+    // The reply, a child, is not aborted here: Qt may be about to set an
+    // error of its own on it, and a second one upsets it. Deleting it with
+    // this object closes the connection.
+    if (m_reply)
+        m_reply->disconnect(this);
+    m_body.reset();
+    deleteLater();
+}
+
+} // namespace tessaly

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTemporaryFile;
+
+namespace tessaly {
+
+// One download of a remote picture or video into a media folder, started by
+// downloadRemoteImage(). Lives on the thread that started it (the main
+// thread) and never blocks it.
+//
+// Exactly one of finished() or failed() is emitted, never before
+// downloadRemoteImage() has returned; the object then deletes itself (later),
+// so a caller that may cancel holds it in a QPointer.
+//
+// What is fetched is limited, since the addresses come from note text other
+// programs can write: only http and https (anything else is refused before any
+// request), redirects only to those and never from https to http, only a 2xx
+// answer is stored (others fail naming the status), the body is capped (a
+// larger Content-Length is refused, a longer transfer aborted) and the whole
+// transfer must end within the timeout. The body goes to a temporary file
+// that is removed whatever happens; nothing reaches the media folder unless
+// the download succeeded.
+class RemoteImageDownload : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        qint64 maxBytes = 100 * 1024 * 1024;
+        std::chrono::milliseconds timeout = std::chrono::seconds(30);
+    };
+
+    ~RemoteImageDownload() override;
+
+    // Stops the download: failed("Download cancelled") is emitted before this
+    // returns. Does nothing once the download has ended.
+    void abort();
+
+Q_SIGNALS:
+    // The note reference of the stored file, "media/" and its name.
+    void finished(const QString &reference);
+    // Why nothing was stored; the caller names the address when it logs.
+    void failed(const QString &message);
+
+private:
+    friend RemoteImageDownload *downloadRemoteImage(const QUrl &, const QUrl &, QNetworkAccessManager &,
+                                                    Limits);
+
+    RemoteImageDownload(const QUrl &url, const QUrl &vaultURL, Limits limits);
+    void start(QNetworkAccessManager &network);
+    bool acceptHeaders();
+    void receive();
+    void complete();
+    QString extension() const;
+    void fail(const QString &message);
+    void end();
+
+    QUrl m_url;
+    QUrl m_vaultURL;
+    Limits m_limits;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QTemporaryFile> m_body;
+    QTimer m_deadline;
+    qint64 m_received = 0;
+    bool m_headersAccepted = false;
+    bool m_ended = false;
+};
+
+// Downloads `url` into mediaDirectory(vaultURL) under a new random name and
+// reports the note reference. The extension comes from the URL's path when it
+// is a media extension (lower-cased), else from the answer's Content-Type
+// (extensionForContentType), else "png". Must be called on the thread of
+// `network`, which must outlive the download.
+RemoteImageDownload *downloadRemoteImage(const QUrl &url, const QUrl &vaultURL, QNetworkAccessManager &network,
+                                         RemoteImageDownload::Limits limits = {});
+
+} // namespace tessaly
