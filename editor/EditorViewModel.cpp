@@ -40,9 +40,9 @@ AppDatabase &EditorViewModel::database() const { return m_context.database(); }
 
 Settings &EditorViewModel::settings() const { return m_context.settings(); }
 
-void EditorViewModel::report(const QString &what, const QString &reason)
+void EditorViewModel::report(const char *logLine, const QString &what, const QString &reason)
 {
-    qCWarning(log::editorViewModel, "%s: %s", qUtf8Printable(what), qUtf8Printable(reason));
+    qCWarning(log::editorViewModel, logLine, qUtf8Printable(reason));
     Q_EMIT failed(what + QStringLiteral(": ") + reason);
 }
 
@@ -208,7 +208,7 @@ void EditorViewModel::performSync()
             m_syncedText = m_text;
         }
     } catch (const DatabaseError &error) {
-        report(tr("The note could not be saved"), error.description());
+        report("Sync error: %s", tr("The note could not be saved"), error.description());
     }
     armVaultWrite();
     Q_EMIT syncPassFinished();
@@ -241,7 +241,7 @@ void EditorViewModel::saveTitle()
         storeRetitled(*row, effectiveTitle(), [this](Note &note) { database().saveNote(note); });
         m_savedTitle = effectiveTitle();
     } catch (const DatabaseError &error) {
-        report(tr("The note could not be renamed"), error.description());
+        report("Title save error: %s", tr("The note could not be renamed"), error.description());
         return;
     }
     Q_EMIT titleSaveFinished();
@@ -306,7 +306,7 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
             m_storedTitle = row->title;
         }
     } catch (const DatabaseError &error) {
-        report(tr("The note could not be saved"), error.description());
+        report("Flush error: %s", tr("The note could not be saved"), error.description());
         return false;
     }
     setLoadedTitle(title);
@@ -347,7 +347,7 @@ bool EditorViewModel::writeVaultNote()
     try {
         vault->writeNote(*title, m_text);
     } catch (const VaultError &error) {
-        report(tr("The note's vault file could not be written"), error.message());
+        report("Vault write error: %s", tr("The note's vault file could not be written"), error.message());
         return false;
     }
     return true;
@@ -404,13 +404,13 @@ bool EditorViewModel::renameVaultFiles(const QString &from, const QString &to)
     try {
         vault->renameNoteFile(from, to);
     } catch (const VaultError &error) {
-        report(tr("The note's vault file could not be renamed"), error.message());
+        report("Vault rename error: %s", tr("The note's vault file could not be renamed"), error.message());
         return false;
     }
     try {
         vault->renameMetaFile(from, to);
     } catch (const VaultError &error) {
-        report(tr("The note's metadata file could not be renamed"), error.message());
+        report("Vault rename error: %s", tr("The note's metadata file could not be renamed"), error.message());
     }
     return true;
 }
@@ -464,9 +464,9 @@ void EditorViewModel::reloadFromVault()
             if (const std::optional<QString> decoded = VaultFileSystem::decodeUtf8(*bytes))
                 fileText = *decoded;
             else
-                report(tr("The note was not reloaded"), tr("%1 is not UTF-8 text").arg(path));
+                report("Reload from vault error: %s", tr("The note was not reloaded"), tr("%1 is not UTF-8 text").arg(path));
         } else {
-            report(tr("The note was not reloaded"), tr("%1 could not be read").arg(path));
+            report("Reload from vault error: %s", tr("The note was not reloaded"), tr("%1 could not be read").arg(path));
         }
         setLoadingNote(true);
         setText(fileText);
@@ -477,7 +477,7 @@ void EditorViewModel::reloadFromVault()
         setLoadedText(fileText);
         m_syncedText.reset();
     } catch (const DatabaseError &error) {
-        report(tr("The reloaded text could not be saved"), error.description());
+        report("Reload from vault error: %s", tr("The reloaded text could not be saved"), error.description());
     }
 }
 

@@ -153,8 +153,9 @@ Q_SIGNALS:
 private:
     AppDatabase &database() const;
     Settings &settings() const;
-    // Logs the failure and emits failed().
-    void report(const QString &what, const QString &reason);
+    // Logs the failure with its log line (a printf format whose one %s is
+    // the reason) and emits failed() with what went wrong and why.
+    void report(const char *logLine, const QString &what, const QString &reason);
 
     void setCompletionResults(const QMap<int, bool> &results);
     void setLastProcessedItems(const QList<ProcessedItem> &items);

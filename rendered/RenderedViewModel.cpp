@@ -44,9 +44,12 @@ RenderedViewModel::RenderedViewModel(WindowContext &context, QObject *parent)
 
 RenderedViewModel::~RenderedViewModel() = default;
 
-void RenderedViewModel::report(const QString &what, const QString &reason)
+void RenderedViewModel::report(QtMsgType level, const char *logLine, const QString &what, const QString &reason)
 {
-    qCWarning(log::renderedViewModel, "%s: %s", qUtf8Printable(what), qUtf8Printable(reason));
+    if (level == QtCriticalMsg)
+        qCCritical(log::renderedViewModel, logLine, qUtf8Printable(reason));
+    else
+        qCWarning(log::renderedViewModel, logLine, qUtf8Printable(reason));
     Q_EMIT failed(what + QStringLiteral(": ") + reason);
 }
 
@@ -95,7 +98,9 @@ void RenderedViewModel::startObserving(qint64 noteId)
                 },
                 Qt::QueuedConnection);
         },
-        [this](const DatabaseError &error) { report(tr("The note's items could not be read"), error.description()); });
+        [this](const DatabaseError &error) {
+            report(QtCriticalMsg, "Observation error: %s", tr("The note's items could not be read"), error.description());
+        });
     if (idChanged)
         Q_EMIT noteIdChanged();
 }
@@ -113,7 +118,7 @@ void RenderedViewModel::rebuildFromDatabase()
     try {
         items = m_context.database().fetchItems(*m_noteId);
     } catch (const DatabaseError &error) {
-        report(tr("The note's items could not be read"), error.description());
+        report(QtWarningMsg, "Rebuild error: %s", tr("The note's items could not be read"), error.description());
         return;
     }
     rebuild(items);
@@ -288,7 +293,7 @@ void RenderedViewModel::savePreference(const DisplayPreference &preference)
     try {
         m_context.database().saveDisplayPreference(preference);
     } catch (const DatabaseError &error) {
-        report(tr("The display preference could not be saved"), error.description());
+        report(QtWarningMsg, "Display preference save error: %s", tr("The display preference could not be saved"), error.description());
     }
 }
 
@@ -358,7 +363,7 @@ void RenderedViewModel::writeVaultDisplayDefaults()
     try {
         vault->writeSettings(defaults);
     } catch (const VaultError &error) {
-        report(tr("The vault's display defaults could not be written"), error.message());
+        report(QtWarningMsg, "Vault settings write error: %s", tr("The vault's display defaults could not be written"), error.message());
     }
 }
 

@@ -115,8 +115,10 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
-    // Logs the failure and emits failed().
-    void report(const QString &what, const QString &reason);
+    // Logs the failure at the given level with its log line (a printf
+    // format whose one %s is the reason) and emits failed() with what went
+    // wrong and why.
+    void report(QtMsgType level, const char *logLine, const QString &what, const QString &reason);
     void resolvePreference();
     void setDisplayPreference(const DisplayPreference &preference);
     void setCollapsedSections(const QSet<QString> &collapsed);

@@ -1,6 +1,7 @@
 #include "editor/EditorViewModel.h"
 
 #include "browser/DefaultNoteTitle.h"
+#include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
@@ -16,11 +17,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace tessaly;
+using tessaly::test::LogCapture;
 
 namespace {
 
@@ -477,8 +481,13 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
 
     QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     breakWrites(QStringLiteral("noteItem"));
-    editor->setText(QStringLiteral("+ task"));
-    ASSERT_TRUE(synced.wait(5000));
+    {
+        LogCapture log(log::editorViewModel());
+        editor->setText(QStringLiteral("+ task"));
+        ASSERT_TRUE(synced.wait(5000));
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Sync error: "))) << log.lines().front().toStdString();
+    }
     EXPECT_TRUE(itemContents(note).isEmpty());
     EXPECT_TRUE(editor->isVaultWritePending()); // the vault write is armed all the same
     ASSERT_EQ(failed.count(), 1) << "the delayed sync's failure reaches the window";
