@@ -3,6 +3,9 @@
 #include "editor/EditorViewModel.h"
 
 #include "tests/media/LocalHttpServer.h"
+
+#include "LogCapture.h"
+#include "TestFiles.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultManager.h"
@@ -19,34 +22,11 @@
 
 using namespace tessaly;
 using tessaly::test::LocalHttpServer;
+using tessaly::test::LogCapture;
 
 namespace {
 
 const QByteArray png("\x89PNG\r\n\x1a\n small picture", 23);
-
-QStringList &capturedLog()
-{
-    static QStringList lines;
-    return lines;
-}
-
-// The editor's log lines while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        capturedLog().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
-            if (QLatin1String(context.category) == QLatin1String("com.orvend.Tessaly.EditorViewModel"))
-                capturedLog().push_back(message);
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList take() { return std::exchange(capturedLog(), {}); }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 LocalHttpServer::Answer picture(const QByteArray &body = png)
 {
@@ -62,7 +42,7 @@ struct RemoteMediaFixture : ::testing::Test {
     QNetworkAccessManager network;
     LocalHttpServer server;
     std::unique_ptr<EditorViewModel> editor;
-    LogCapture log;
+    LogCapture log{"com.orvend.Tessaly.EditorViewModel"};
     int notesOpened = 0;
 
     void SetUp() override
@@ -117,8 +97,7 @@ struct RemoteMediaFixture : ::testing::Test {
         const QRegularExpressionMatch match = local.match(line);
         if (!match.hasMatch())
             return {};
-        QFile file(QDir(vault->vaultURL().toLocalFile()).filePath(QStringLiteral("media/") + match.captured(1)));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return test::readAll(QDir(vault->vaultURL().toLocalFile()).filePath(QStringLiteral("media/") + match.captured(1)));
     }
 };
 
@@ -223,7 +202,7 @@ TEST_F(RemoteMediaFixture, AnEditCancelsTheDownloadAndKeepsEditedLines)
         QStringList expected = c.edited.split(QLatin1Char('\n'));
         const QStringList lines = editor->text().split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), expected.size());
-        EXPECT_EQ(!storedFile(lines[0]).isEmpty(), c.firstReplaced);
+        EXPECT_EQ(storedFile(lines[0]) == png, c.firstReplaced);
         if (c.firstReplaced)
             expected[0] = lines[0];
         EXPECT_EQ(lines, expected);

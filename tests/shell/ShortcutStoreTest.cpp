@@ -2,6 +2,8 @@
 
 #include "platform/Settings.h"
 
+#include "LogCapture.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,32 +13,9 @@
 #include <memory>
 
 using namespace tessaly;
+using tessaly::test::LogCapture;
 
 namespace {
-
-QStringList &capturedLog()
-{
-    static QStringList lines;
-    return lines;
-}
-
-// Collects the store's log lines while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        capturedLog().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
-            if (QLatin1String(context.category) == QLatin1String("com.orvend.Tessaly.ShortcutStore"))
-                capturedLog().push_back(message);
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList &lines() const { return capturedLog(); }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 class ShortcutStoreTest : public ::testing::Test {
 protected:
@@ -70,7 +49,7 @@ protected:
 
 TEST_F(ShortcutStoreTest, NoStoredValueGivesEveryDefault)
 {
-    LogCapture log;
+    LogCapture log{"com.orvend.Tessaly.ShortcutStore"};
     ShortcutStore &s = start();
     for (const AppAction action : AppAction::allCases())
         EXPECT_EQ(s.binding(action), action.defaultKeyCombo()) << action.rawValue().toStdString();
@@ -101,7 +80,7 @@ TEST_F(ShortcutStoreTest, UnreadableDataIsLoggedOnceAndKeptUntilTheNextSave)
     };
     for (const QByteArray &bytes : cases) {
         SCOPED_TRACE(bytes.toStdString());
-        LogCapture log;
+        LogCapture log{"com.orvend.Tessaly.ShortcutStore"};
         seedBindings(bytes);
         ShortcutStore &s = start();
         ASSERT_EQ(log.lines().size(), 1);
@@ -116,7 +95,7 @@ TEST_F(ShortcutStoreTest, UnreadableDataIsLoggedOnceAndKeptUntilTheNextSave)
 
 TEST_F(ShortcutStoreTest, TextInsteadOfDataReadsAsNoBindings)
 {
-    LogCapture log;
+    LogCapture log{"com.orvend.Tessaly.ShortcutStore"};
     seed(R"({"shortcutBindings": "{\"newNote\":null}"})");
     ShortcutStore &s = start();
     EXPECT_EQ(s.binding(AppAction::newNote), (KeyCombo{45, 0x100}));

@@ -6,6 +6,9 @@
 
 #include "TessalyCore/PrefixMapping.h"
 
+#include "DevEnvironment.h"
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -35,10 +38,8 @@ struct RemoteMediaCommand : ::testing::Test {
     {
         ASSERT_TRUE(home.isValid() && server.listening);
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("config/Tessaly")));
-        QFile settings(home.filePath(QStringLiteral("config/Tessaly/settings.json")));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"allowRemoteMedia": true})");
-        settings.close();
+        tessaly::test::writeFile(home.filePath(QStringLiteral("config/Tessaly/settings.json")),
+                                 R"({"allowRemoteMedia": true})");
         server.answer(QStringLiteral("/pic.png"),
                       {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 23", png});
     }
@@ -48,10 +49,7 @@ struct RemoteMediaCommand : ::testing::Test {
     int run(const QStringList &args, const QString &input)
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(tessaly::test::devEnvironment(home));
         process.start(QStringLiteral(TESSALY_DEV_BINARY), QStringList(QStringLiteral("remote-media")) + args);
         process.write(input.toUtf8());
         process.closeWriteChannel();
@@ -84,9 +82,7 @@ TEST_F(RemoteMediaCommand, StoresThePictureInTheVaultOrTheDataFolder)
             QRegularExpression(QStringLiteral("^%1media/(.+\\.png)$").arg(QRegularExpression::escape(media())))
                 .match(lines[1]);
         ASSERT_TRUE(match.hasMatch()) << lines[1].toStdString();
-        QFile stored(QDir(c.mediaFolder).filePath(match.captured(1)));
-        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-        EXPECT_EQ(stored.readAll(), png);
+        EXPECT_EQ(tessaly::test::readAll(QDir(c.mediaFolder).filePath(match.captured(1))), png);
         // The pass after loading, then the one the rewrite armed.
         EXPECT_EQ(result().value(QStringLiteral("syncPasses")).toInt(), 2);
     }
