@@ -236,9 +236,8 @@ void EditorViewModel::downloadRemoteMedia()
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     const std::shared_ptr<VaultManager> vault = m_context.vault();
-    auto *pass = new RemoteMediaPass(
-        *m_noteId, m_text, mediaPrefixWithSpace(), vault ? vault->vaultURL() : QUrl(), *m_network,
-        m_remoteMediaLimits, [this](const QString &address) { return m_activeDownloads.contains(address); }, this);
+    auto *pass = new RemoteMediaPass(*m_noteId, m_text, mediaPrefixWithSpace(), vault ? vault->vaultURL() : QUrl(),
+                                     *m_network, m_remoteMediaLimits, this);
     m_remoteMediaPass = pass;
     connect(pass, &RemoteMediaPass::downloadStarted, this, [this](const QString &address) {
         m_activeDownloads.insert(address);

@@ -62,8 +62,7 @@ QString RemoteMediaPass::apply(const QString &text, qint64 noteId, const QList<R
 
 RemoteMediaPass::RemoteMediaPass(qint64 noteId, const QString &text, const QString &prefixWithSpace,
                                  const QUrl &vaultURL, QNetworkAccessManager &network,
-                                 RemoteImageDownload::Limits limits,
-                                 std::function<bool(const QString &)> isDownloading, QObject *parent)
+                                 RemoteImageDownload::Limits limits, QObject *parent)
     : QObject(parent)
     , m_noteId(noteId)
     , m_lines(text.split(QLatin1Char('\n')))
@@ -71,7 +70,6 @@ RemoteMediaPass::RemoteMediaPass(qint64 noteId, const QString &text, const QStri
     , m_vaultURL(vaultURL)
     , m_network(network)
     , m_limits(limits)
-    , m_isDownloading(std::move(isDownloading))
 {
 }
 
@@ -79,8 +77,15 @@ RemoteMediaPass::~RemoteMediaPass()
 {
     if (m_download) {
         disconnect(m_download, nullptr, this, nullptr);
-        m_download->abort();
+        abortDownload();
     }
+}
+
+void RemoteMediaPass::abortDownload()
+{
+    const QPointer<RemoteImageDownload> download = m_download;
+    download->abort(); // reports its failure before it returns
+    delete download;
 }
 
 void RemoteMediaPass::start() { next(); }
@@ -91,7 +96,7 @@ void RemoteMediaPass::cancel()
         return;
     m_cancelled = true;
     if (m_download)
-        m_download->abort(); // fails at once, which runs the remaining lines
+        abortDownload(); // its failure runs the remaining lines
     else
         next();
 }
@@ -106,7 +111,7 @@ void RemoteMediaPass::next()
             qCInfo(log::editorViewModel, "Remote media line %d left as it is: %s", line + 1,
                    qUtf8Printable(rejection));
         }
-        if (!address || m_isDownloading(*address))
+        if (!address)
             continue;
         if (m_cancelled) {
             qCWarning(log::editorViewModel, "Image download failed for %s: Download cancelled",

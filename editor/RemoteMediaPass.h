@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -36,7 +35,9 @@ namespace tessaly {
 // the line simply stays remote and the next pass tries again.
 //
 // Main thread only; never blocks it. finished() is emitted exactly once, after
-// start() has returned or from inside cancel().
+// start() has returned or from inside cancel(). Since a cancelled pass ends
+// inside cancel(), two passes of one owner never overlap, and no address is
+// ever in flight twice for the same editor.
 class RemoteMediaPass : public QObject {
     Q_OBJECT
 public:
@@ -61,12 +62,9 @@ public:
     static QString apply(const QString &text, qint64 noteId, const QList<Replacement> &replacements,
                          const QString &prefixWithSpace);
 
-    // `isDownloading` tells whether another pass of the same owner is
-    // downloading an address right now (such lines are skipped).
     // `network` must outlive the pass.
     RemoteMediaPass(qint64 noteId, const QString &text, const QString &prefixWithSpace, const QUrl &vaultURL,
-                    QNetworkAccessManager &network, RemoteImageDownload::Limits limits,
-                    std::function<bool(const QString &)> isDownloading, QObject *parent = nullptr);
+                    QNetworkAccessManager &network, RemoteImageDownload::Limits limits, QObject *parent = nullptr);
     // Aborts a download in flight without reporting anything.
     ~RemoteMediaPass() override;
 
@@ -91,6 +89,10 @@ private:
     // the lines run out.
     void next();
     void endDownload(const QString &address);
+    // Aborts the download in flight and deletes it now rather than from the
+    // event loop: its reply must go while the network it came from exists,
+    // and whoever cancels may destroy that network next (a closing window).
+    void abortDownload();
 
     qint64 m_noteId;
     QStringList m_lines;
@@ -98,7 +100,6 @@ private:
     QUrl m_vaultURL;
     QNetworkAccessManager &m_network;
     RemoteImageDownload::Limits m_limits;
-    std::function<bool(const QString &)> m_isDownloading;
     QPointer<RemoteImageDownload> m_download;
     QList<Replacement> m_replacements;
     int m_nextLine = 0;
