@@ -2,17 +2,16 @@
 
 #include "editor/EditorViewModel.h"
 
-#include "tests/media/LocalHttpServer.h"
-
-#include "LogCapture.h"
-#include "TestFiles.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "tests/media/LocalHttpServer.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
+#include "LogCapture.h"
+#include "TestFiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
