@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSet>
 
@@ -33,8 +34,10 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent)
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
 }
 
-// Waiting jobs hold the view model weakly and do nothing once it is gone.
-EditorViewModel::~EditorViewModel() = default;
+// Waiting jobs hold the view model weakly and do nothing once it is gone. A
+// remote media pass in flight goes first, while the network it downloads with
+// (possibly a child as well) still exists; its download is dropped unapplied.
+EditorViewModel::~EditorViewModel() { delete m_remoteMediaPass; }
 
 AppDatabase &EditorViewModel::database() const { return m_context.database(); }
 
@@ -153,8 +156,12 @@ bool EditorViewModel::inlineFormattingDisabled() const
     return settings().boolValue(QStringLiteral("inlineFormattingDisabled"), true);
 }
 
+void EditorViewModel::setNetworkAccessManager(QNetworkAccessManager *network) { m_network = network; }
+
 void EditorViewModel::scheduleSync()
 {
+    // Re-arming the sync cancels the job, also in its remote media pass.
+    cancelRemoteMedia();
     m_debouncer.debounce([self = QPointer<EditorViewModel>(this)] {
         if (self)
             self->performSync();
@@ -211,7 +218,55 @@ void EditorViewModel::performSync()
         report("Sync error: %s", tr("The note could not be saved"), error.description());
     }
     armVaultWrite();
+    downloadRemoteMedia();
+}
+
+QString EditorViewModel::mediaPrefixWithSpace() const
+{
+    return m_prefixMapping.prefix(ItemType::media) + QLatin1Char(' ');
+}
+
+void EditorViewModel::downloadRemoteMedia()
+{
+    cancelRemoteMedia();
+    if (!settings().boolValue(QStringLiteral("allowRemoteMedia"), false)) {
+        Q_EMIT syncPassFinished();
+        return;
+    }
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    auto *pass = new RemoteMediaPass(*m_noteId, m_text, mediaPrefixWithSpace(), vault ? vault->vaultURL() : QUrl(),
+                                     *m_network, m_remoteMediaLimits, this);
+    m_remoteMediaPass = pass;
+    connect(pass, &RemoteMediaPass::downloadStarted, this, [this](const QString &address) {
+        m_activeDownloads.insert(address);
+        Q_EMIT activeDownloadsChanged();
+    });
+    connect(pass, &RemoteMediaPass::downloadEnded, this, [this](const QString &address) {
+        m_activeDownloads.remove(address);
+        Q_EMIT activeDownloadsChanged();
+    });
+    connect(pass, &RemoteMediaPass::finished, this, [this, pass] { finishRemoteMedia(pass); });
+    pass->start();
+}
+
+void EditorViewModel::finishRemoteMedia(RemoteMediaPass *pass)
+{
+    // Forgotten before the text changes: setText re-arms the sync, which
+    // would otherwise cancel this pass again.
+    if (m_remoteMediaPass == pass)
+        m_remoteMediaPass.clear();
+    pass->deleteLater();
+    if (m_noteId)
+        setText(RemoteMediaPass::apply(m_text, *m_noteId, pass->replacements(), mediaPrefixWithSpace()));
     Q_EMIT syncPassFinished();
+}
+
+void EditorViewModel::cancelRemoteMedia()
+{
+    if (m_remoteMediaPass)
+        m_remoteMediaPass->cancel();
 }
 
 void EditorViewModel::storeRetitled(Note &row, const QString &title, const std::function<void(Note &)> &store)
@@ -251,7 +306,9 @@ bool EditorViewModel::flush()
 {
     // The sync and the title save are done below, with the title and text
     // as they are now; the vault write, which also keeps the remembered
-    // export file, stays armed until then and runs at once.
+    // export file, stays armed until then and runs at once. A remote media
+    // pass in flight ends first, so that what it downloaded is written too.
+    cancelRemoteMedia();
     m_debouncer.cancel();
     m_titleDebouncer.cancel();
     if (!m_noteId) {

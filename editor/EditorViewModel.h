@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RemoteMediaPass.h"
+
+#include "media/RemoteImageDownload.h"
 #include "storage/Debouncer.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
@@ -10,6 +13,8 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -44,6 +49,14 @@ class WindowContext;
 // use: after the window replaces the vault, the next write goes to the new
 // one.
 //
+// With the setting "allowRemoteMedia" on, each sync pass ends with the remote
+// media pass (RemoteMediaPass): remote picture lines are downloaded into the
+// media folder and rewritten to their local reference through setText, so the
+// rewrite is synced and written like an edit. The sync job ends (and
+// syncPassFinished is emitted) when that pass ends; re-arming the sync (any
+// edit) and flush cancel a pass in flight, which still applies what it
+// downloaded before.
+//
 // Main thread only. Observers are told only of real changes.
 class EditorViewModel : public QObject {
     Q_OBJECT
@@ -58,7 +71,10 @@ public:
     ~EditorViewModel() override;
 
     const QString &text() const { return m_text; }
-    // A different text arms the sync pass.
+    // A different text arms the sync pass. The remote media pass changes the
+    // text here too: a view bound to the text must apply a textChanged it did
+    // not cause itself as one undoable edit of its document (not by resetting
+    // the document, which would clear the undo history), keeping the caret.
     void setText(const QString &text);
 
     int cursorLine() const { return m_cursorLine; }
@@ -91,6 +107,14 @@ public:
 
     bool blocksDisabled() const;
     bool inlineFormattingDisabled() const;
+
+    // The addresses the remote media pass is downloading right now.
+    const QSet<QString> &activeDownloads() const { return m_activeDownloads; }
+    // The network the remote media pass downloads with; without one the
+    // model makes its own on first use. Must outlive the model.
+    void setNetworkAccessManager(QNetworkAccessManager *network);
+    // The size cap and timeout of each remote media download.
+    void setRemoteMediaLimits(RemoteImageDownload::Limits limits) { m_remoteMediaLimits = limits; }
 
     // Arms the sync pass, for changes the text does not show (the disabled
     // item types, closing the settings).
@@ -132,6 +156,7 @@ Q_SIGNALS:
     void cursorLineChanged(int line);
     void completionResultsChanged();
     void lastProcessedItemsChanged();
+    void activeDownloadsChanged();
     void externallyModifiedChanged(bool modified);
     void noteTitleChanged(const QString &title);
     void noteIdChanged();
@@ -166,6 +191,15 @@ private:
 
     SyncEngine::Result syncText(qint64 noteId, const QString &text);
     void performSync();
+    // The last step of the sync job: starts the remote media pass, or ends
+    // the job at once when the setting is off.
+    void downloadRemoteMedia();
+    // Applies what the pass downloaded to the current text and ends the job.
+    void finishRemoteMedia(RemoteMediaPass *pass);
+    // Cancels the pass in flight, if any (which finishes it at once).
+    void cancelRemoteMedia();
+    // The media prefix of the current mapping and one space.
+    QString mediaPrefixWithSpace() const;
     void saveTitle();
     bool flushToDatabase(const QString &title, bool titleChanged, bool textChanged);
     // Gives the row `title`, numbered when taken (availableTitle), moving the
@@ -248,6 +282,12 @@ private:
     std::optional<QString> m_storedTitle;
     bool m_vaultWriteSucceeded = true;
     bool m_flushing = false;
+
+    QSet<QString> m_activeDownloads;
+    RemoteImageDownload::Limits m_remoteMediaLimits;
+    QPointer<QNetworkAccessManager> m_network;
+    // The pass of the sync job in flight; a child, deleted once it ended.
+    QPointer<RemoteMediaPass> m_remoteMediaPass;
 };
 
 } // namespace tessaly

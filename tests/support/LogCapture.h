@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+#include <utility>
+
 namespace tessaly::test {
 
 // Collects the log lines of one logging category while it lives, in place of
@@ -24,6 +26,8 @@ public:
     LogCapture &operator=(const LogCapture &) = delete;
 
     const QStringList &lines() const { return state().lines; }
+    // The lines so far, which are then forgotten.
+    QStringList take() { return std::exchange(state().lines, {}); }
 
 private:
     struct State {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DevEnvironment.h"
 #include "TestFiles.h"
 
 using tessaly::test::readAll;
@@ -24,10 +25,7 @@ struct DevRun {
 DevRun runDev(const QTemporaryDir &home, const QStringList &args)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(tessaly::test::devEnvironment(home));
     process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
