@@ -1,36 +1,20 @@
 #include "PortalDesktopAppearance.h"
 
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include "platform/PortalSetting.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
 namespace tessaly {
 
-namespace {
-
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString colorSchemeKey = QStringLiteral("color-scheme");
-
-} // namespace
-
 PortalDesktopAppearance::PortalDesktopAppearance(const QDBusConnection &bus, int timeoutMs, QObject *parent)
     : DesktopAppearance(parent), m_paletteDark(paletteIsDark())
 {
-    if (!bus.isConnected())
-        return;
-    QDBusConnection connection(bus);
-    connection.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
-    call << appearanceNamespace << colorSchemeKey;
-    const QDBusMessage reply = connection.call(call, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        m_portalDark = darkFromColorScheme(reply.arguments().constFirst());
+    auto *setting = new PortalSetting(bus, QStringLiteral("org.freedesktop.appearance"),
+                                      QStringLiteral("color-scheme"), timeoutMs, this);
+    m_portalDark = darkFromColorScheme(setting->value());
+    connect(setting, &PortalSetting::valueChanged, this,
+            [this](const QVariant &value) { update(darkFromColorScheme(value)); });
 }
 
 bool PortalDesktopAppearance::isDark() const
@@ -40,9 +24,7 @@ bool PortalDesktopAppearance::isDark() const
 
 std::optional<bool> PortalDesktopAppearance::darkFromColorScheme(const QVariant &value)
 {
-    QVariant v = value;
-    while (v.metaType() == QMetaType::fromType<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
+    const QVariant v = PortalSetting::unwrapped(value);
     if (v.metaType().id() != QMetaType::UInt)
         return std::nullopt;
     switch (v.toUInt()) {
@@ -60,13 +42,6 @@ bool PortalDesktopAppearance::paletteIsDark()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-}
-
-void PortalDesktopAppearance::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
-{
-    if (nameSpace != appearanceNamespace || key != colorSchemeKey)
-        return;
-    update(darkFromColorScheme(value.variant()));
 }
 
 void PortalDesktopAppearance::update(std::optional<bool> portalDark)

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class QDBusVariant;
-
 namespace tessaly {
 
 // The desktop's light or dark preference from the desktop portal's settings
@@ -33,9 +31,6 @@ public:
     // Whether the application palette looks dark (window colour lightness
     // below the middle); false without a GUI application.
     static bool paletteIsDark();
-
-private Q_SLOTS:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
 
 private:
     void update(std::optional<bool> portalDark);
