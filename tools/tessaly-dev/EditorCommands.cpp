@@ -1,0 +1,154 @@
+// The editor's text view driven by key events: editor-do.
+
+#include "DevCommand.h"
+
+#include "TessalyCore/JsonWriter.h"
+#include "editor/EditorViewModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "editor/widgets/MarkupTextEditorCoordinator.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "vault/WindowContext.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <variant>
+
+namespace tessaly::dev {
+namespace {
+
+struct KeyAction {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+using Action = std::variant<KeyAction, QString>; // a key, or text to type
+
+Action parseAction(const QString &action)
+{
+    static const QString typePrefix = QStringLiteral("type:");
+    if (action.startsWith(typePrefix))
+        return action.mid(typePrefix.size());
+    const QKeySequence sequence = QKeySequence::fromString(action, QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+        throw UsageError(QStringLiteral("not a key or type:TEXT: %1").arg(action));
+    KeyAction key{sequence[0].key(), sequence[0].keyboardModifiers()};
+    // As a keyboard sends it.
+    if (key.key == Qt::Key_Tab && key.modifiers.testFlag(Qt::ShiftModifier))
+        key.key = Qt::Key_Backtab;
+    return key;
+}
+
+TextRange parseSelection(const QString &value)
+{
+    const QStringList parts = value.split(QLatin1Char(','));
+    bool startOk = false;
+    bool lengthOk = false;
+    const TextRange range{parts.value(0).toLongLong(&startOk), parts.value(1).toLongLong(&lengthOk)};
+    if (parts.size() != 2 || !startOk || !lengthOk || range.start < 0 || range.length < 0)
+        throw UsageError(QStringLiteral("--select takes START,LENGTH (two whole numbers from 0)"));
+    return range;
+}
+
+// One press and release per character, with the character as the event's
+// text, as typing it on a keyboard gives.
+void typeText(QWidget &target, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        Qt::Key key = Qt::Key_unknown;
+        if (pair)
+            ++i;
+        else if (character == QLatin1String("\n"))
+            key = Qt::Key_Return;
+        else if (character == QLatin1String("\t"))
+            key = Qt::Key_Tab;
+        else
+            key = Qt::Key(character.at(0).toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, &target, key, character, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, &target, key, character, Qt::NoModifier);
+    }
+}
+
+int runEditorDo(Args &args)
+{
+    const auto selectText = args.option(QStringLiteral("--select"));
+    QList<Action> actions;
+    while (const auto action = args.optionalPositional())
+        actions.push_back(parseAction(*action));
+    args.finish();
+    if (actions.isEmpty())
+        throw UsageError(QStringLiteral("at least one ACTION is required"));
+    const TextRange selection = selectText ? parseSelection(*selectText) : TextRange{};
+    const QString text = readStdinText();
+    if (selection.end() > text.size())
+        throw UsageError(QStringLiteral("--select reaches past the end of the text"));
+
+    // A scratch database and settings file: the user's own are never touched.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw UsageError(QStringLiteral("cannot create a temporary folder"));
+    Settings settings(scratch.filePath(QStringLiteral("settings.json")));
+    AppDatabase db(scratch.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    Note note(QStringLiteral("Note"), db.clock());
+    note.rawText = text;
+    db.saveNote(note);
+    WindowContext context(db, settings);
+    EditorViewModel model(context);
+    model.loadNote(note);
+
+    MarkupTextEditor editor;
+    MarkupTextEditorCoordinator coordinator(model, editor, settings);
+    editor.resize(600, 400);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    editor.setFocus();
+    editor.setSelection(selection);
+
+    for (const Action &action : actions) {
+        if (const auto *key = std::get_if<KeyAction>(&action))
+            QTest::keyClick(&editor, key->key, key->modifiers);
+        else
+            typeText(editor, std::get<QString>(action));
+        QCoreApplication::processEvents();
+    }
+    coordinator.update();
+
+    const TextRange shown = editor.selection();
+    writeLine(JsonWriter()
+                  .add(QStringLiteral("text"), editor.exactText())
+                  .addRaw(QStringLiteral("selection"), QStringLiteral("[%1,%2]").arg(shown.start).arg(shown.length))
+                  .add(QStringLiteral("cursorLine"), model.cursorLine())
+                  .add(QStringLiteral("modelText"), model.text())
+                  .add(QStringLiteral("undoAvailable"), editor.document()->isUndoAvailable())
+                  .toString());
+    return 0;
+}
+
+// The editor is shown on the offscreen platform unless another is chosen, so
+// it needs no display.
+std::unique_ptr<QCoreApplication> editorApplication(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+const CommandRegistrar registrar{
+    {QStringLiteral("editor-do"),
+     QStringLiteral("editor-do [--select START,LENGTH] ACTION ...\n"
+                    "                         note text on stdin, shown in the editor with that selection (UTF-16,\n"
+                    "                         default 0,0); each ACTION is sent as key events: a key in portable\n"
+                    "                         key sequence text (Alt+Up, Ctrl+Z, Shift+Tab) or type:TEXT (one key\n"
+                    "                         press per character) -> one JSON line: text, selection, cursorLine,\n"
+                    "                         modelText, undoAvailable"),
+     runEditorDo, editorApplication},
+};
+
+} // namespace
+} // namespace tessaly::dev
