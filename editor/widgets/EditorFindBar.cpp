@@ -3,7 +3,7 @@
 #include "editor/TextSearch.h"
 #include "editor/widgets/MarkupTextEditor.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,11 +12,13 @@
 namespace tessaly {
 namespace {
 
-QToolButton *button(const QString &text, QWidget *parent)
+// A button showing `text`, named `name` for tooltips and accessibility.
+QToolButton *button(const QString &text, const QString &name, QWidget *parent)
 {
     auto *result = new QToolButton(parent);
     result->setText(text);
-    result->setAccessibleName(text);
+    result->setToolTip(name);
+    result->setAccessibleName(name);
     result->setAutoRaise(true);
     return result;
 }
@@ -34,27 +36,31 @@ EditorFindBar::EditorFindBar(MarkupTextEditor &editor, QWidget *parent)
     setAutoFillBackground(true);
     m_findField->setPlaceholderText(tr("Find"));
     m_findField->setAccessibleName(tr("Find"));
-    m_findField->setClearButtonEnabled(true);
+    m_findField->setMinimumWidth(90);
+    m_replaceField->setMinimumWidth(90);
     m_replaceField->setPlaceholderText(tr("Replace"));
     m_replaceField->setAccessibleName(tr("Replace"));
 
-    auto *next = button(tr("Next"), this);
-    auto *previous = button(tr("Previous"), this);
-    auto *replaceOne = button(tr("Replace"), this);
-    auto *replaceEvery = button(tr("Replace All"), this);
-    auto *close = button(tr("Done"), this);
+    auto *next = button(QStringLiteral("›"), tr("Next"), this);
+    auto *previous = button(QStringLiteral("‹"), tr("Previous"), this);
+    auto *replaceOne = button(tr("Replace"), tr("Replace"), this);
+    auto *replaceEvery = button(tr("All"), tr("Replace All"), this);
+    auto *close = button(tr("Done"), tr("Done"), this);
 
-    auto *layout = new QHBoxLayout(this);
+    // Two rows, so that the fields keep a usable width in a narrow editor.
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(4);
-    layout->addWidget(m_findField, 1);
-    layout->addWidget(previous);
-    layout->addWidget(next);
-    layout->addWidget(m_replaceField, 1);
-    layout->addWidget(replaceOne);
-    layout->addWidget(replaceEvery);
-    layout->addWidget(m_status);
-    layout->addWidget(close);
+    layout->addWidget(m_findField, 0, 0);
+    layout->addWidget(previous, 0, 1);
+    layout->addWidget(next, 0, 2);
+    layout->addWidget(close, 0, 3);
+    layout->addWidget(m_replaceField, 1, 0, 1, 2);
+    layout->addWidget(replaceOne, 1, 2);
+    layout->addWidget(replaceEvery, 1, 3);
+    layout->addWidget(m_status, 2, 0, 1, 4);
+    layout->setColumnStretch(0, 1);
+    m_status->hide();
 
     connect(m_findField, &QLineEdit::returnPressed, this, [this] { findNext(); });
     connect(m_replaceField, &QLineEdit::returnPressed, this, &EditorFindBar::replace);
@@ -63,15 +69,20 @@ EditorFindBar::EditorFindBar(MarkupTextEditor &editor, QWidget *parent)
     connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
     connect(replaceOne, &QToolButton::clicked, this, &EditorFindBar::replace);
     connect(replaceEvery, &QToolButton::clicked, this, &EditorFindBar::replaceAll);
-    connect(close, &QToolButton::clicked, this, [this] {
-        hide();
-        m_editor.setFocus();
-    });
+    connect(close, &QToolButton::clicked, this, &EditorFindBar::dismiss);
+}
+
+void EditorFindBar::dismiss()
+{
+    hide();
+    Q_EMIT visibilityChanged();
+    m_editor.setFocus();
 }
 
 void EditorFindBar::open()
 {
     show();
+    Q_EMIT visibilityChanged();
     raise();
     m_findField->setFocus();
     m_findField->selectAll();
@@ -127,8 +138,7 @@ void EditorFindBar::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        hide();
-        m_editor.setFocus();
+        dismiss();
         event->accept();
         return;
     }

@@ -26,12 +26,18 @@ public:
 
     // Shows the bar with the search field focused and its text selected.
     void open();
+    // Hides the bar and gives the focus back to the text.
+    void dismiss();
     // Selects the next (or previous) match; false when there is none.
     bool findNext(bool backwards = false);
     // Replaces the selection when it is a match, then finds the next one.
     void replace();
     // Replaces every match as one undo step; how many were replaced.
     int replaceAll();
+
+Q_SIGNALS:
+    // Shown or hidden by open() or dismiss(): the editor makes room for it.
+    void visibilityChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -41,6 +41,7 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     , m_findBar(new EditorFindBar(*this, this))
 {
     m_findBar->hide();
+    connect(m_findBar, &EditorFindBar::visibilityChanged, this, &MarkupTextEditor::placeFindBar);
     setAcceptRichText(false);
     setUndoRedoEnabled(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -120,8 +121,11 @@ void MarkupTextEditor::placeTitle()
 
 void MarkupTextEditor::placeFindBar()
 {
-    const QRect area = viewport()->geometry();
-    m_findBar->setGeometry(area.left(), area.top(), area.width(), m_findBar->sizeHint().height());
+    // Above the text, never over it.
+    const int height = m_findBar->isVisible() ? m_findBar->sizeHint().height() : 0;
+    setViewportMargins(0, height, 0, 0);
+    const QRect area = contentsRect();
+    m_findBar->setGeometry(area.left(), area.top(), viewport()->width(), height);
 }
 
 void MarkupTextEditor::resizeEvent(QResizeEvent *event)
@@ -281,7 +285,6 @@ bool MarkupTextEditor::event(QEvent *event)
 void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Find)) {
-        placeFindBar();
         m_findBar->open();
         event->accept();
         return;
