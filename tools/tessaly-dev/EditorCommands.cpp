@@ -130,15 +130,6 @@ int runEditorDo(Args &args)
     return 0;
 }
 
-// The editor is shown on the offscreen platform unless another is chosen, so
-// it needs no display.
-std::unique_ptr<QCoreApplication> editorApplication(int &argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-}
-
 const CommandRegistrar registrar{
     {QStringLiteral("editor-do"),
      QStringLiteral("editor-do [--select START,LENGTH] ACTION ...\n"
@@ -147,7 +138,7 @@ const CommandRegistrar registrar{
                     "                         key sequence text (Alt+Up, Ctrl+Z, Shift+Tab) or type:TEXT (one key\n"
                     "                         press per character) -> one JSON line: text, selection, cursorLine,\n"
                     "                         modelText, undoAvailable"),
-     runEditorDo, editorApplication},
+     runEditorDo, widgetApplication},
 };
 
 } // namespace
