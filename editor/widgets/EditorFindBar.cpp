@@ -75,14 +75,14 @@ EditorFindBar::EditorFindBar(MarkupTextEditor &editor, QWidget *parent)
 void EditorFindBar::dismiss()
 {
     hide();
-    Q_EMIT visibilityChanged();
+    Q_EMIT heightChanged();
     m_editor.setFocus();
 }
 
 void EditorFindBar::open()
 {
     show();
-    Q_EMIT visibilityChanged();
+    Q_EMIT heightChanged();
     raise();
     m_findField->setFocus();
     m_findField->selectAll();
@@ -148,7 +148,10 @@ void EditorFindBar::keyPressEvent(QKeyEvent *event)
 void EditorFindBar::showStatus(const QString &status)
 {
     m_status->setText(status);
-    m_status->setVisible(!status.isEmpty());
+    if (m_status->isVisibleTo(this) != !status.isEmpty()) {
+        m_status->setVisible(!status.isEmpty());
+        Q_EMIT heightChanged();
+    }
 }
 
 } // namespace tessaly

@@ -36,8 +36,9 @@ public:
     int replaceAll();
 
 Q_SIGNALS:
-    // Shown or hidden by open() or dismiss(): the editor makes room for it.
-    void visibilityChanged();
+    // Shown, hidden, or grown or shrunk by its status line: the editor
+    // makes room for it.
+    void heightChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

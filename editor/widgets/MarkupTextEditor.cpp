@@ -4,17 +4,17 @@
 #include "editor/TextDiff.h"
 #include "editor/widgets/EditorFindBar.h"
 #include "editor/widgets/NoteTitleField.h"
-#include "themes/TextStyles.h"
 #include "shell/KeyCombo.h"
+#include "themes/TextStyles.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QFontMetricsF>
-#include <QTextFrame>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,7 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     , m_findBar(new EditorFindBar(*this, this))
 {
     m_findBar->hide();
-    connect(m_findBar, &EditorFindBar::visibilityChanged, this, &MarkupTextEditor::placeFindBar);
+    connect(m_findBar, &EditorFindBar::heightChanged, this, &MarkupTextEditor::placeFindBar);
     setAcceptRichText(false);
     setUndoRedoEnabled(true);
     setLineWrapMode(QTextEdit::WidgetWidth);

@@ -10,6 +10,9 @@
 
 namespace tessaly {
 
+class EditorFindBar;
+class NoteTitleField;
+
 // The text view of the editor pane: shows a note's markup and gives back
 // exactly the text it was given, as edited.
 //
@@ -31,7 +34,7 @@ namespace tessaly {
 // The key commands of EditorKeyCommands are claimed in ShortcutOverride, so a
 // window shortcut on the same keys never takes them from the text.
 //
-// Ctrl+F shows a find bar over the top of the text.
+// Ctrl+F shows a find bar above the text.
 //
 // Title: the note's title field sits inside the text area above the text and
 // scrolls away with it; the document's top margin leaves room for it. The
@@ -41,9 +44,6 @@ namespace tessaly {
 // inside its field.
 //
 // Main thread only.
-class EditorFindBar;
-class NoteTitleField;
-
 class MarkupTextEditor : public QTextEdit {
     Q_OBJECT
 public:
@@ -70,7 +70,7 @@ public:
     void setKeyCommands(std::function<EditorKeyCommands()> keyCommands);
 
     NoteTitleField *titleField() const { return m_titleField; }
-    // Shown by Ctrl+F over the top of the text.
+    // Shown by Ctrl+F above the text.
     EditorFindBar *findBar() const { return m_findBar; }
     // Shows a title from outside, without reporting it as edited.
     void setTitle(const QString &title);

@@ -28,6 +28,8 @@ TEST(EditorFindBar, CtrlFFindsAndReplacesAsOneUndoStepEach)
     QTest::keyClick(&editor, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->findField()->hasFocus());
+    // Above the text, never over it.
+    EXPECT_GT(editor.viewport()->geometry().top(), bar->geometry().bottom());
 
     QTest::keyClicks(bar->findField(), QStringLiteral("two"));
     QTest::keyClick(bar->findField(), Qt::Key_Return);
@@ -52,6 +54,7 @@ TEST(EditorFindBar, CtrlFFindsAndReplacesAsOneUndoStepEach)
 
     bar->findField()->setText(QStringLiteral("absent"));
     EXPECT_FALSE(bar->findNext());
+    EXPECT_GT(editor.viewport()->geometry().top(), bar->geometry().bottom()); // with its status line
     QTest::keyClick(bar->findField(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(editor.hasFocus());
