@@ -1,6 +1,7 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include "editor/ExactText.h"
+#include "editor/MediaDrop.h"
 #include "editor/TextDiff.h"
 #include "editor/widgets/EditorFindBar.h"
 #include "editor/widgets/NoteTitleField.h"
@@ -8,6 +9,7 @@
 #include "themes/TextStyles.h"
 
 #include <QFontMetricsF>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 #include <QTextFrame>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace tessaly {
@@ -37,6 +40,7 @@ QTextCharFormat unmarked(QTextCharFormat format)
 MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     : QTextEdit(parent)
     , m_keyCommands([] { return EditorKeyCommands(PrefixMapping::defaults()); })
+    , m_mediaVault([] { return QUrl(); })
     , m_titleField(new NoteTitleField(viewport()))
     , m_findBar(new EditorFindBar(*this, this))
 {
@@ -321,9 +325,72 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
     QTextEdit::keyPressEvent(event);
 }
 
+void MarkupTextEditor::setMediaVault(std::function<QUrl()> vaultURL)
+{
+    m_mediaVault = std::move(vaultURL);
+}
+
+namespace {
+
+QList<QUrl> droppedMedia(const QMimeData *data)
+{
+    return data && data->hasUrls() ? MediaDrop::mediaURLs(data->urls()) : QList<QUrl>();
+}
+
+} // namespace
+
+bool MarkupTextEditor::acceptMediaDrag(QDragMoveEvent *event) const
+{
+    if (isReadOnly() || droppedMedia(event->mimeData()).isEmpty())
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+void MarkupTextEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!acceptMediaDrag(event))
+        QTextEdit::dragEnterEvent(event);
+}
+
+void MarkupTextEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!acceptMediaDrag(event))
+        QTextEdit::dragMoveEvent(event);
+}
+
+void MarkupTextEditor::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = droppedMedia(event->mimeData());
+    if (isReadOnly() || urls.isEmpty()) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    // The one diagnostic that goes to standard output.
+    const QStringList lines = MediaDrop::copyIn(urls, m_mediaPrefix, m_mediaVault(), [](const QString &message) {
+        std::fputs(qPrintable(message + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    });
+    if (lines.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Dropped on the selection, the lines take its place; elsewhere they go
+    // in where they were dropped.
+    const TextRange selected = selection();
+    const qsizetype at = cursorForPosition(event->position().toPoint()).position();
+    const TextRange range = at >= selected.start && at <= selected.end() ? selected : TextRange{at, 0};
+    const QString insertion = MediaDrop::insertion(lines, exactText(), range.start);
+    applyEdit({range, insertion, {range.start + insertion.size(), 0}});
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+// Only text/plain: QMimeData::hasText() also counts a list of URLs.
 bool MarkupTextEditor::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasText();
+    return source->hasFormat(QStringLiteral("text/plain"));
 }
 
 QMimeData *MarkupTextEditor::createMimeDataFromSelection() const
@@ -336,7 +403,7 @@ QMimeData *MarkupTextEditor::createMimeDataFromSelection() const
 
 void MarkupTextEditor::insertFromMimeData(const QMimeData *source)
 {
-    if (!source->hasText())
+    if (!canInsertFromMimeData(source))
         return;
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();

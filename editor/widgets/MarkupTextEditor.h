@@ -5,6 +5,7 @@
 #include "editor/TextRange.h"
 
 #include <QTextEdit>
+#include <QUrl>
 
 #include <functional>
 
@@ -33,6 +34,9 @@ class NoteTitleField;
 //
 // The key commands of EditorKeyCommands are claimed in ShortcutOverride, so a
 // window shortcut on the same keys never takes them from the text.
+//
+// Media files dropped on the text are copied into the media storage and
+// inserted as media lines, one undo step; other drops take text/plain only.
 //
 // Ctrl+F shows a find bar above the text.
 //
@@ -69,6 +73,12 @@ public:
     // follow the current mapping and settings. Default: the default mapping.
     void setKeyCommands(std::function<EditorKeyCommands()> keyCommands);
 
+    // The prefix of the lines that dropped media files become ("@" until set)
+    // and the vault whose media folder takes them, asked at each drop (the
+    // data folder's media folder when it answers an empty URL).
+    void setMediaPrefix(const QString &prefix) { m_mediaPrefix = prefix; }
+    void setMediaVault(std::function<QUrl()> vaultURL);
+
     NoteTitleField *titleField() const { return m_titleField; }
     // Shown by Ctrl+F above the text.
     EditorFindBar *findBar() const { return m_findBar; }
@@ -91,6 +101,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -101,6 +114,8 @@ private:
     static void insertExact(QTextCursor &cursor, const QString &text);
     std::optional<EditorKeyCommands::Command> keyCommand(const QKeyEvent *event) const;
     void applyParagraphFormat();
+    // Takes a drag that carries media files, as a copy; false for any other.
+    bool acceptMediaDrag(QDragMoveEvent *event) const;
     // Sizes the title for the text's width and makes room for it when its
     // height changed by more than half a pixel; then places it.
     void updateTitleHeight();
@@ -114,6 +129,8 @@ private:
     static constexpr qreal titleBottomPadding = 24;
 
     std::function<EditorKeyCommands()> m_keyCommands;
+    QString m_mediaPrefix = QStringLiteral("@");
+    std::function<QUrl()> m_mediaVault;
     NoteTitleField *m_titleField;
     EditorFindBar *m_findBar;
     qreal m_titleInsetHeight = 0;

@@ -3,19 +3,23 @@
 #include "editor/EditorKeyCommands.h"
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
+#include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
 
 #include <QTimer>
 
 namespace tessaly {
 
 MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model, MarkupTextEditor &editor,
-                                                         const Settings &settings, QObject *parent)
+                                                         const WindowContext &context, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_textView(&editor)
-    , m_settings(settings)
+    , m_context(context)
 {
-    editor.setKeyCommands([this] { return EditorKeyCommands::fromSettings(m_prefixMapping, m_settings); });
+    editor.setKeyCommands(
+        [this] { return EditorKeyCommands::fromSettings(m_prefixMapping, m_context.settings()); });
+    editor.setMediaVault([this] { return m_context.vault() ? m_context.vault()->vaultURL() : QUrl(); });
     connect(&editor, &QTextEdit::textChanged, this, &MarkupTextEditorCoordinator::textDidChange);
     connect(&editor, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditorCoordinator::selectionDidChange);
     connect(&editor, &MarkupTextEditor::titleEdited, this, &MarkupTextEditorCoordinator::titleDidChange);
@@ -61,6 +65,7 @@ void MarkupTextEditorCoordinator::update()
     }
 
     m_prefixMapping = m_model.prefixMapping();
+    textView->setMediaPrefix(m_prefixMapping.prefix(ItemType::media));
 }
 
 void MarkupTextEditorCoordinator::textDidChange()

@@ -11,7 +11,7 @@ namespace tessaly {
 
 class EditorViewModel;
 class MarkupTextEditor;
-class Settings;
+class WindowContext;
 
 // Binds a MarkupTextEditor to the window's EditorViewModel both ways.
 //
@@ -19,7 +19,7 @@ class Settings;
 // becomes the model's text, every move of the caret its cursorLine. The
 // model's changes come back through update(), which runs once per turn of
 // the event loop after any of its inputs changed, in a fixed order: title,
-// then text, then the prefix mapping the key commands use.
+// then text, then the prefix mapping the key commands and media drops use.
 //
 // Three guards keep the two directions from feeding each other: while
 // update() replaces the text, the editor's change is not written back; while
@@ -36,9 +36,10 @@ class Settings;
 class MarkupTextEditorCoordinator : public QObject {
     Q_OBJECT
 public:
-    // Shows the model's state at once. `settings` is read at each key
-    // command and must outlive the coordinator, as must the model.
-    MarkupTextEditorCoordinator(EditorViewModel &model, MarkupTextEditor &editor, const Settings &settings,
+    // Shows the model's state at once. The context's settings are read at
+    // each key command and its vault at each media drop; the context and the
+    // model must outlive the coordinator.
+    MarkupTextEditorCoordinator(EditorViewModel &model, MarkupTextEditor &editor, const WindowContext &context,
                                 QObject *parent = nullptr);
 
     // Runs update() at the next turn of the event loop, once however often
@@ -53,7 +54,7 @@ private:
 
     EditorViewModel &m_model;
     QPointer<MarkupTextEditor> m_textView;
-    const Settings &m_settings;
+    const WindowContext &m_context;
     bool m_isProgrammaticUpdate = false;
     bool m_isUpdatingFromUser = false;
     bool m_isUpdatingTitleFromUser = false;

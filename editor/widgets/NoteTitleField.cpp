@@ -41,14 +41,15 @@ void NoteTitleField::keyPressEvent(QKeyEvent *event)
     QTextEdit::keyPressEvent(event);
 }
 
+// Only text/plain: QMimeData::hasText() also counts a list of URLs.
 bool NoteTitleField::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasText();
+    return source->hasFormat(QStringLiteral("text/plain"));
 }
 
 void NoteTitleField::insertFromMimeData(const QMimeData *source)
 {
-    if (!source->hasText())
+    if (!canInsertFromMimeData(source))
         return;
     QTextCursor cursor = textCursor();
     cursor.insertText(withoutLineBreaks(source->text()));

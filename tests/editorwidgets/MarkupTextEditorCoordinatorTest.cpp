@@ -6,10 +6,17 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
+#include "vault/WriteEchoTracker.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -27,7 +34,7 @@ struct CoordinatorFixture : ::testing::Test {
     WindowContext context{db, settings};
     EditorViewModel model{context};
     MarkupTextEditor editor;
-    MarkupTextEditorCoordinator coordinator{model, editor, settings};
+    MarkupTextEditorCoordinator coordinator{model, editor, context};
 
     Note open(const QString &title, const QString &text)
     {
@@ -143,6 +150,48 @@ TEST_F(CoordinatorFixture, ALongTitleWrapsAndPushesTheTextDownWithoutEverBeingAn
     EXPECT_GE(textTop(), editor.titleField()->geometry().bottom());
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor.exactText(), QStringLiteral("text"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+TEST_F(CoordinatorFixture, DroppedMediaFilesBecomeMediaLinesInTheVaultAsOneUndoStep)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    context.setVault(std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
+                                                    std::make_shared<WriteEchoTracker>()));
+    QList<QUrl> urls;
+    for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("notes.txt"), QStringLiteral("b.GIF")}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        urls.push_back(QUrl::fromLocalFile(file.fileName()));
+    }
+    editor.resize(400, 300);
+    editor.show();
+    open(QStringLiteral("Note"), QStringLiteral("ab\ncd"));
+    editor.setSelection({1, 0});
+
+    QMimeData data;
+    data.setUrls(urls);
+    QTextCursor target(editor.document());
+    target.setPosition(1);
+    const QPoint at = editor.cursorRect(target).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    const QRegularExpression expected(QStringLiteral("^a\n@ media/([a-z-]+\\.png)\n@ media/([a-z-]+\\.gif)\nb\ncd$"));
+    const QRegularExpressionMatch match = expected.match(editor.exactText());
+    ASSERT_TRUE(match.hasMatch()) << editor.exactText().toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("vault/media/")) + match.captured(1)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("vault/media/")) + match.captured(2)));
+    EXPECT_EQ(model.text(), editor.exactText());
+    EXPECT_EQ(editor.selection(), (TextRange{editor.exactText().size() - 4, 0})); // before "b\ncd"
+
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("ab\ncd"));
     EXPECT_FALSE(editor.document()->isUndoAvailable());
 }
 

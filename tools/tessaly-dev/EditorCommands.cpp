@@ -9,9 +9,15 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
+#include "vault/WriteEchoTracker.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QKeySequence>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,13 +32,16 @@ struct KeyAction {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
 };
-using Action = std::variant<KeyAction, QString>; // a key, or text to type
+struct DropAction {};
+using Action = std::variant<KeyAction, QString, DropAction>; // a key, text to type, or the files dropped
 
 Action parseAction(const QString &action)
 {
     static const QString typePrefix = QStringLiteral("type:");
     if (action.startsWith(typePrefix))
         return action.mid(typePrefix.size());
+    if (action == QLatin1String("drop"))
+        return DropAction{};
     const QKeySequence sequence = QKeySequence::fromString(action, QKeySequence::PortableText);
     if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
         throw UsageError(QStringLiteral("not a key or type:TEXT: %1").arg(action));
@@ -75,9 +84,30 @@ void typeText(QWidget &target, const QString &text)
     }
 }
 
+// The files as one text/uri-list drop, as a file manager starts it, on the
+// start of the editor's selection.
+void dropFiles(MarkupTextEditor &editor, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.push_back(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    data.setUrls(urls);
+    QTextCursor start(editor.document());
+    start.setPosition(int(editor.selection().start));
+    const QPoint at = editor.cursorRect(start).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &drop);
+}
+
 int runEditorDo(Args &args)
 {
     const auto selectText = args.option(QStringLiteral("--select"));
+    const QStringList files = args.options(QStringLiteral("--file"));
     QList<Action> actions;
     while (const auto action = args.optionalPositional())
         actions.push_back(parseAction(*action));
@@ -89,9 +119,10 @@ int runEditorDo(Args &args)
     if (selection.end() > text.size())
         throw UsageError(QStringLiteral("--select reaches past the end of the text"));
 
-    // A scratch database and settings file: the user's own are never touched.
+    // A scratch database, settings file and vault: the user's own are never
+    // touched, and dropped files are copied into the scratch vault's media.
     QTemporaryDir scratch;
-    if (!scratch.isValid())
+    if (!scratch.isValid() || !QDir(scratch.path()).mkdir(QStringLiteral("vault")))
         throw UsageError(QStringLiteral("cannot create a temporary folder"));
     Settings settings(scratch.filePath(QStringLiteral("settings.json")));
     AppDatabase db(scratch.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
@@ -99,11 +130,13 @@ int runEditorDo(Args &args)
     note.rawText = text;
     db.saveNote(note);
     WindowContext context(db, settings);
+    context.setVault(std::make_shared<VaultManager>(scratch.filePath(QStringLiteral("vault")),
+                                                    std::make_shared<WriteEchoTracker>()));
     EditorViewModel model(context);
     model.loadNote(note);
 
     MarkupTextEditor editor;
-    MarkupTextEditorCoordinator coordinator(model, editor, settings);
+    MarkupTextEditorCoordinator coordinator(model, editor, context);
     editor.resize(600, 400);
     editor.show();
     QApplication::setActiveWindow(&editor);
@@ -113,8 +146,10 @@ int runEditorDo(Args &args)
     for (const Action &action : actions) {
         if (const auto *key = std::get_if<KeyAction>(&action))
             QTest::keyClick(&editor, key->key, key->modifiers);
+        else if (const auto *typed = std::get_if<QString>(&action))
+            typeText(editor, *typed);
         else
-            typeText(editor, std::get<QString>(action));
+            dropFiles(editor, files);
         QCoreApplication::processEvents();
     }
     coordinator.update();
@@ -132,12 +167,13 @@ int runEditorDo(Args &args)
 
 const CommandRegistrar registrar{
     {QStringLiteral("editor-do"),
-     QStringLiteral("editor-do [--select START,LENGTH] ACTION ...\n"
+     QStringLiteral("editor-do [--select START,LENGTH] [--file PATH ...] ACTION ...\n"
                     "                         note text on stdin, shown in the editor with that selection (UTF-16,\n"
                     "                         default 0,0); each ACTION is sent as key events: a key in portable\n"
-                    "                         key sequence text (Alt+Up, Ctrl+Z, Shift+Tab) or type:TEXT (one key\n"
-                    "                         press per character) -> one JSON line: text, selection, cursorLine,\n"
-                    "                         modelText, undoAvailable"),
+                    "                         key sequence text (Alt+Up, Ctrl+Z, Shift+Tab), type:TEXT (one key\n"
+                    "                         press per character) or drop (the --file paths as one text/uri-list\n"
+                    "                         drop at the selection's start) -> the editor's own output, then one\n"
+                    "                         JSON line: text, selection, cursorLine, modelText, undoAvailable"),
      runEditorDo, widgetApplication},
 };
 
