@@ -39,8 +39,6 @@ QTextCharFormat unmarked(QTextCharFormat format)
 
 MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     : QTextEdit(parent)
-    , m_keyCommands([] { return EditorKeyCommands(PrefixMapping::defaults()); })
-    , m_mediaVault([] { return QUrl(); })
     , m_titleField(new NoteTitleField(viewport()))
     , m_findBar(new EditorFindBar(*this, this))
 {
@@ -298,7 +296,8 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (const auto command = keyCommand(event)) {
-        if (const auto edit = m_keyCommands().run(*command, exactText(), selection())) {
+        const EditorKeyCommands commands = m_keyCommands ? m_keyCommands() : EditorKeyCommands(PrefixMapping::defaults());
+        if (const auto edit = commands.run(*command, exactText(), selection())) {
             applyEdit(*edit);
             ensureCursorVisible();
             event->accept();
@@ -368,7 +367,8 @@ void MarkupTextEditor::dropEvent(QDropEvent *event)
         return;
     }
     // The one diagnostic that goes to standard output.
-    const QStringList lines = MediaDrop::copyIn(urls, m_mediaPrefix, m_mediaVault(), [](const QString &message) {
+    const QUrl vaultURL = m_mediaVault ? m_mediaVault() : QUrl();
+    const QStringList lines = MediaDrop::copyIn(urls, m_mediaPrefix, vaultURL, [](const QString &message) {
         std::fputs(qPrintable(message + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
     });

@@ -70,12 +70,13 @@ public:
     int cursorLine() const;
 
     // Where the key commands come from, asked at each key press so that they
-    // follow the current mapping and settings. Default: the default mapping.
+    // follow the current mapping and settings. Without one (the default, or
+    // an empty function): the default mapping.
     void setKeyCommands(std::function<EditorKeyCommands()> keyCommands);
 
     // The prefix of the lines that dropped media files become ("@" until set)
     // and the vault whose media folder takes them, asked at each drop (the
-    // data folder's media folder when it answers an empty URL).
+    // data folder's media folder without one or when it answers an empty URL).
     void setMediaPrefix(const QString &prefix) { m_mediaPrefix = prefix; }
     void setMediaVault(std::function<QUrl()> vaultURL);
 

@@ -30,6 +30,14 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     update();
 }
 
+MarkupTextEditorCoordinator::~MarkupTextEditorCoordinator()
+{
+    if (m_textView) {
+        m_textView->setKeyCommands(nullptr);
+        m_textView->setMediaVault(nullptr);
+    }
+}
+
 void MarkupTextEditorCoordinator::scheduleUpdate()
 {
     if (m_updateScheduled)

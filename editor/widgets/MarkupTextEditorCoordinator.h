@@ -41,6 +41,8 @@ public:
     // model must outlive the coordinator.
     MarkupTextEditorCoordinator(EditorViewModel &model, MarkupTextEditor &editor, const WindowContext &context,
                                 QObject *parent = nullptr);
+    // Takes its key commands and media vault back from the editor.
+    ~MarkupTextEditorCoordinator() override;
 
     // Runs update() at the next turn of the event loop, once however often
     // it is asked before then.

@@ -195,6 +195,20 @@ TEST_F(CoordinatorFixture, DroppedMediaFilesBecomeMediaLinesInTheVaultAsOneUndoS
     EXPECT_FALSE(editor.document()->isUndoAvailable());
 }
 
+TEST(MarkupTextEditorCoordinatorLifetime, TheEditorKeepsWorkingAfterItsCoordinatorIsGone)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    WindowContext context(db, settings);
+    EditorViewModel model(context);
+    MarkupTextEditor editor;
+    std::make_unique<MarkupTextEditorCoordinator>(model, editor, context).reset();
+    editor.loadText(QStringLiteral("one\ntwo"));
+    QTest::keyClick(&editor, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("two"));
+}
+
 TEST(NoteTitleField, PastedLineBreaksBecomeSpaces)
 {
     EXPECT_EQ(NoteTitleField::withoutLineBreaks(QStringLiteral("a\r\nb\nc\rd") + QChar(0x2028) + QStringLiteral("e")
