@@ -1,5 +1,6 @@
 #include "DevCommand.h"
 
+#include <QApplication>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -12,6 +13,13 @@ std::vector<DevCommand> &commandRegistry()
 {
     static std::vector<DevCommand> registry;
     return registry;
+}
+
+std::unique_ptr<QCoreApplication> widgetApplication(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 bool Args::flag(const QString &name)

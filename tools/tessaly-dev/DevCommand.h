@@ -57,6 +57,11 @@ struct DevCommand {
 
 std::vector<DevCommand> &commandRegistry();
 
+// The application object of commands that draw widgets: a QApplication on
+// the offscreen platform unless another is chosen, as the widgets are drawn
+// into images or driven by synthetic events and never need a display.
+std::unique_ptr<QCoreApplication> widgetApplication(int &argc, char **argv);
+
 struct CommandRegistrar {
     CommandRegistrar(std::initializer_list<DevCommand> commands)
     {

@@ -12,7 +12,6 @@
 #include "TessalyCore/PrefixMapping.h"
 #include "TessalyCore/TessalyRenderer.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -97,13 +96,6 @@ int runPreview(Args &args)
     return 0;
 }
 
-// The preview is drawn into an image and never shown, so it needs no display.
-std::unique_ptr<QCoreApplication> guiApplication(int &argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-}
 
 const CommandRegistrar registrar{
     {QStringLiteral("import-md"), QStringLiteral("import-md [--mapping JSON]"), runImportMarkdown},
@@ -111,7 +103,7 @@ const CommandRegistrar registrar{
      runRenderHtml},
     {QStringLiteral("render-md"), QStringLiteral("render-md [--mapping JSON]"), runRenderMarkdown},
     {QStringLiteral("preview"), QStringLiteral("preview FILE --png OUT [--dark] [--width N]"), runPreview,
-     guiApplication},
+     widgetApplication},
 };
 
 } // namespace

@@ -1,99 +1,181 @@
-// Editor commands: the editor's view model over the data folder, driven
-// without a window.
+// The editor's text view driven by key events: editor-do.
 
 #include "DevCommand.h"
 
+#include "TessalyCore/JsonWriter.h"
 #include "editor/EditorViewModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "editor/widgets/MarkupTextEditorCoordinator.h"
+#include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
-#include "TessalyCore/JsonWriter.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
-#include <QTimer>
+#include <QMimeData>
+#include <QKeySequence>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
 
-using namespace tessaly;
-using namespace tessaly::dev;
+#include <variant>
 
+namespace tessaly::dev {
 namespace {
 
-constexpr int settleLimitMs = 60'000;
+struct KeyAction {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+struct DropAction {};
+using Action = std::variant<KeyAction, QString, DropAction>; // a key, text to type, or the files dropped
 
-qint64 positiveNumber(const std::optional<QString> &text, const QString &name)
+Action parseAction(const QString &action)
 {
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    if (!ok || value <= 0)
-        throw UsageError(QStringLiteral("%1 needs a whole number above 0: %2").arg(name, *text));
-    return value;
+    static const QString typePrefix = QStringLiteral("type:");
+    if (action.startsWith(typePrefix))
+        return action.mid(typePrefix.size());
+    if (action == QLatin1String("drop"))
+        return DropAction{};
+    const QKeySequence sequence = QKeySequence::fromString(action, QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+        throw UsageError(QStringLiteral("not a key or type:TEXT: %1").arg(action));
+    KeyAction key{sequence[0].key(), sequence[0].keyboardModifiers()};
+    // As a keyboard sends it.
+    if (key.key == Qt::Key_Tab && key.modifiers.testFlag(Qt::ShiftModifier))
+        key.key = Qt::Key_Backtab;
+    return key;
 }
 
-// A new note "Remote" holding standard input, opened in an editor as a window
-// would, left to settle: the sync passes and their remote media passes run
-// until no sync is pending and no download runs. Prints the text then and
-// how many sync passes ran.
-int remoteMediaCommand(Args &args)
+TextRange parseSelection(const QString &value)
 {
-    const std::optional<QString> vaultDir = args.option(QStringLiteral("--vault"));
-    const std::optional<QString> maxBytes = args.option(QStringLiteral("--max-bytes"));
-    const std::optional<QString> timeout = args.option(QStringLiteral("--timeout"));
-    args.finish();
-    RemoteImageDownload::Limits limits;
-    if (maxBytes)
-        limits.maxBytes = positiveNumber(maxBytes, QStringLiteral("--max-bytes"));
-    if (timeout)
-        limits.timeout = std::chrono::seconds(positiveNumber(timeout, QStringLiteral("--timeout")));
-    if (vaultDir && !QFileInfo(*vaultDir).isDir())
-        throw UsageError(QStringLiteral("not a folder: %1").arg(*vaultDir));
-    const QString text = readStdinText();
+    const QStringList parts = value.split(QLatin1Char(','));
+    bool startOk = false;
+    bool lengthOk = false;
+    const TextRange range{parts.value(0).toLongLong(&startOk), parts.value(1).toLongLong(&lengthOk)};
+    if (parts.size() != 2 || !startOk || !lengthOk || range.start < 0 || range.length < 0)
+        throw UsageError(QStringLiteral("--select takes START,LENGTH (two whole numbers from 0)"));
+    return range;
+}
 
-    WindowContext context(AppDatabase::shared(), Settings::shared());
-    if (vaultDir) {
-        auto vault = std::make_shared<VaultManager>(QFileInfo(*vaultDir).absoluteFilePath(),
-                                                    std::make_shared<WriteEchoTracker>());
-        vault->ensureDirectories();
-        context.setVault(vault);
+// One press and release per character, with the character as the event's
+// text, as typing it on a keyboard gives.
+void typeText(QWidget &target, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        Qt::Key key = Qt::Key_unknown;
+        if (pair)
+            ++i;
+        else if (character == QLatin1String("\n"))
+            key = Qt::Key_Return;
+        else if (character == QLatin1String("\t"))
+            key = Qt::Key_Tab;
+        else
+            key = Qt::Key(character.at(0).toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, &target, key, character, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, &target, key, character, Qt::NoModifier);
     }
-    EditorViewModel editor(context);
-    editor.setRemoteMediaLimits(limits);
-    int syncPasses = 0;
-    QObject::connect(&editor, &EditorViewModel::syncPassFinished, [&] { ++syncPasses; });
+}
 
-    Note note(QStringLiteral("Remote"));
+// The files as one text/uri-list drop, as a file manager starts it, on the
+// start of the editor's selection.
+void dropFiles(MarkupTextEditor &editor, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.push_back(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    data.setUrls(urls);
+    QTextCursor start(editor.document());
+    start.setPosition(int(editor.selection().start));
+    const QPoint at = editor.cursorRect(start).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &drop);
+}
+
+int runEditorDo(Args &args)
+{
+    const auto selectText = args.option(QStringLiteral("--select"));
+    const QStringList files = args.options(QStringLiteral("--file"));
+    QList<Action> actions;
+    while (const auto action = args.optionalPositional())
+        actions.push_back(parseAction(*action));
+    args.finish();
+    if (actions.isEmpty())
+        throw UsageError(QStringLiteral("at least one ACTION is required"));
+    const TextRange selection = selectText ? parseSelection(*selectText) : TextRange{};
+    const QString text = readStdinText();
+    if (selection.end() > text.size())
+        throw UsageError(QStringLiteral("--select reaches past the end of the text"));
+
+    // A scratch database, settings file and vault: the user's own are never
+    // touched, and dropped files are copied into the scratch vault's media.
+    QTemporaryDir scratch;
+    if (!scratch.isValid() || !QDir(scratch.path()).mkdir(QStringLiteral("vault")))
+        throw UsageError(QStringLiteral("cannot create a temporary folder"));
+    Settings settings(scratch.filePath(QStringLiteral("settings.json")));
+    AppDatabase db(scratch.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    Note note(QStringLiteral("Note"), db.clock());
     note.rawText = text;
-    context.database().saveNote(note);
-    editor.loadNote(note);
+    db.saveNote(note);
+    WindowContext context(db, settings);
+    context.setVault(std::make_shared<VaultManager>(scratch.filePath(QStringLiteral("vault")),
+                                                    std::make_shared<WriteEchoTracker>()));
+    EditorViewModel model(context);
+    model.loadNote(note);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if ((!editor.isSyncPending() && editor.activeDownloads().isEmpty()) || elapsed.elapsed() > settleLimitMs)
-            QCoreApplication::exit();
-    });
-    poll.start(10);
-    QCoreApplication::exec();
-    const bool settled = !editor.isSyncPending() && editor.activeDownloads().isEmpty();
-    editor.flush();
-    if (!settled)
-        throw CommandFailure(QStringLiteral("still syncing or downloading after %1 s").arg(settleLimitMs / 1000));
+    MarkupTextEditor editor;
+    MarkupTextEditorCoordinator coordinator(model, editor, context);
+    editor.resize(600, 400);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    editor.setFocus();
+    editor.setSelection(selection);
+
+    for (const Action &action : actions) {
+        if (const auto *key = std::get_if<KeyAction>(&action))
+            QTest::keyClick(&editor, key->key, key->modifiers);
+        else if (const auto *typed = std::get_if<QString>(&action))
+            typeText(editor, *typed);
+        else
+            dropFiles(editor, files);
+        QCoreApplication::processEvents();
+    }
+    coordinator.update();
+
+    const TextRange shown = editor.selection();
     writeLine(JsonWriter()
-                  .add(QStringLiteral("text"), editor.text())
-                  .add(QStringLiteral("syncPasses"), syncPasses)
+                  .add(QStringLiteral("text"), editor.exactText())
+                  .addRaw(QStringLiteral("selection"), QStringLiteral("[%1,%2]").arg(shown.start).arg(shown.length))
+                  .add(QStringLiteral("cursorLine"), model.cursorLine())
+                  .add(QStringLiteral("modelText"), model.text())
+                  .add(QStringLiteral("undoAvailable"), editor.document()->isUndoAvailable())
                   .toString());
     return 0;
 }
 
 const CommandRegistrar registrar{
-    {QStringLiteral("remote-media"),
-     QStringLiteral("remote-media [--vault DIR] [--max-bytes N] [--timeout SECONDS]  (stdin as a new note, "
-                    "settled with its remote media; prints the text and the sync passes)"),
-     remoteMediaCommand},
+    {QStringLiteral("editor-do"),
+     QStringLiteral("editor-do [--select START,LENGTH] [--file PATH ...] ACTION ...\n"
+                    "                         note text on stdin, shown in the editor with that selection (UTF-16,\n"
+                    "                         default 0,0); each ACTION is sent as key events: a key in portable\n"
+                    "                         key sequence text (Alt+Up, Ctrl+Z, Shift+Tab), type:TEXT (one key\n"
+                    "                         press per character) or drop (the --file paths as one text/uri-list\n"
+                    "                         drop at the selection's start) -> the editor's own output, then one\n"
+                    "                         JSON line: text, selection, cursorLine, modelText, undoAvailable"),
+     runEditorDo, widgetApplication},
 };
 
 } // namespace
+} // namespace tessaly::dev

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+namespace tessaly {
+
+// What the editor's text document shows for a note's text, so that the text
+// read back from it is the note's text unit for unit.
+//
+// The document turns "\r", "\r\n", U+2029 and its own frame markers (U+FDD0,
+// U+FDD1) into paragraph breaks when text is inserted. Each such character of
+// a note is therefore shown as a visible stand-in of one UTF-16 unit ("\r" as
+// "␍"), and the view marks the stand-in with the character it stands for, so
+// that reading the text back restores it. Line feeds stay line feeds (one
+// paragraph each); every other character is shown as it is. Positions are
+// the same in the note's text and in the shown text.
+class ExactText {
+public:
+    struct Shown {
+        QString text;
+        // The positions holding a stand-in, ascending.
+        QList<qsizetype> standIns;
+    };
+
+    static Shown shown(const QString &text);
+
+    // Whether the document would not keep this character as it is.
+    static bool needsStandIn(QChar character);
+    // The stand-in shown for such a character; any other character is its
+    // own stand-in.
+    static QChar standIn(QChar character);
+    // Whether this character is shown in place of another.
+    static bool isStandIn(QChar character);
+};
+
+} // namespace tessaly

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "editor/EditorKeyCommands.h"
+#include "editor/TextEdit.h"
+#include "editor/TextRange.h"
+
+#include <QTextEdit>
+#include <QUrl>
+
+#include <functional>
+
+namespace tessaly {
+
+class EditorFindBar;
+class NoteTitleField;
+
+// The text view of the editor pane: shows a note's markup and gives back
+// exactly the text it was given, as edited.
+//
+// Exact text: the document's own reading turns "\r", U+2029 and U+00A0
+// into something else, and QTextEdit would type U+2028 for Shift+Return and
+// Ctrl+Return. Here every character the document would not keep is shown as
+// a marked stand-in (see ExactText), exactText() reads the document raw and
+// restores them, and Return with any modifier the key commands leave alone
+// types a line feed. Positions (selection, edits) are UTF-16 offsets into
+// that exact text.
+//
+// Undo: each edit and each key command is one step. loadText() starts a new
+// history; replaceText() replaces only the changed middle, as one step.
+// Paragraph formats (line height 1.15, spacing 6) never enter the history.
+//
+// Rich text is off: copy and drag offer text/plain only, paste and drop take
+// text/plain only.
+//
+// The key commands of EditorKeyCommands are claimed in ShortcutOverride, so a
+// window shortcut on the same keys never takes them from the text.
+//
+// Media files dropped on the text are copied into the media storage and
+// inserted as media lines, one undo step; other drops take text/plain only.
+//
+// Ctrl+F shows a find bar above the text.
+//
+// Title: the note's title field sits inside the text area above the text and
+// scrolls away with it; the document's top margin leaves room for it. The
+// room fits the title whenever the text's undo history is empty (a note just
+// loaded): QTextDocument would record any later change of it as an undo
+// step. While the text has a history, a title that needs more room scrolls
+// inside its field.
+//
+// Main thread only.
+class MarkupTextEditor : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit MarkupTextEditor(QWidget *parent = nullptr);
+
+    // The text as shown, exactly as loaded and edited.
+    QString exactText() const;
+    // Shows another note's text: the history starts anew and the caret is
+    // at the start, scrolled into view.
+    void loadText(const QString &text);
+    // Replaces the text from outside, as one undo step of the changed middle;
+    // the selection is kept, moved with the text around it, and brought
+    // inside the new text.
+    void replaceText(const QString &text);
+
+    TextRange selection() const;
+    // Brought inside the text first.
+    void setSelection(TextRange selection);
+    // The number of line feeds before the start of the selection.
+    int cursorLine() const;
+
+    // Where the key commands come from, asked at each key press so that they
+    // follow the current mapping and settings. Without one (the default, or
+    // an empty function): the default mapping.
+    void setKeyCommands(std::function<EditorKeyCommands()> keyCommands);
+
+    // The prefix of the lines that dropped media files become ("@" until set)
+    // and the vault whose media folder takes them, asked at each drop (the
+    // data folder's media folder without one or when it answers an empty URL).
+    void setMediaPrefix(const QString &prefix) { m_mediaPrefix = prefix; }
+    void setMediaVault(std::function<QUrl()> vaultURL);
+
+    NoteTitleField *titleField() const { return m_titleField; }
+    // Shown by Ctrl+F above the text.
+    EditorFindBar *findBar() const { return m_findBar; }
+    // Shows a title from outside, without reporting it as edited.
+    void setTitle(const QString &title);
+    // The room the title needs above the text: padding, the title's height,
+    // padding.
+    qreal titleInsetHeight() const { return m_titleInsetHeight; }
+
+    // Applies a key command's edit as one undo step and selects its
+    // selection; an empty edit changes nothing.
+    void applyEdit(const TextEdit &edit);
+
+Q_SIGNALS:
+    // The user changed the title.
+    void titleEdited(const QString &title);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // Inserts `text` at the cursor (replacing its selection) with stand-ins
+    // where needed, in the cursor's format without stand-in marks.
+    static void insertExact(QTextCursor &cursor, const QString &text);
+    std::optional<EditorKeyCommands::Command> keyCommand(const QKeyEvent *event) const;
+    void applyParagraphFormat();
+    // Takes a drag that carries media files, as a copy; false for any other.
+    bool acceptMediaDrag(QDragMoveEvent *event) const;
+    // Sizes the title for the text's width and makes room for it when its
+    // height changed by more than half a pixel; then places it.
+    void updateTitleHeight();
+    void placeTitle();
+    // Gives the document's top margin the room the title needs.
+    void keepTitleRoom();
+    void placeFindBar();
+
+    static constexpr qreal textInset = 24;
+    static constexpr qreal titleTopPadding = 16;
+    static constexpr qreal titleBottomPadding = 24;
+
+    std::function<EditorKeyCommands()> m_keyCommands;
+    QString m_mediaPrefix = QStringLiteral("@");
+    std::function<QUrl()> m_mediaVault;
+    NoteTitleField *m_titleField;
+    EditorFindBar *m_findBar;
+    qreal m_titleInsetHeight = 0;
+};
+
+} // namespace tessaly

@@ -1,0 +1,102 @@
+#include "editor/widgets/MarkupTextEditorCoordinator.h"
+
+#include "editor/EditorKeyCommands.h"
+#include "editor/EditorViewModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
+
+#include <QTimer>
+
+namespace tessaly {
+
+MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model, MarkupTextEditor &editor,
+                                                         const WindowContext &context, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_textView(&editor)
+    , m_context(context)
+{
+    editor.setKeyCommands(
+        [this] { return EditorKeyCommands::fromSettings(m_prefixMapping, m_context.settings()); });
+    editor.setMediaVault([this] { return m_context.vault() ? m_context.vault()->vaultURL() : QUrl(); });
+    connect(&editor, &QTextEdit::textChanged, this, &MarkupTextEditorCoordinator::textDidChange);
+    connect(&editor, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditorCoordinator::selectionDidChange);
+    connect(&editor, &MarkupTextEditor::titleEdited, this, &MarkupTextEditorCoordinator::titleDidChange);
+    connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&model, &EditorViewModel::noteTitleChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&model, &EditorViewModel::prefixMappingChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    update();
+}
+
+MarkupTextEditorCoordinator::~MarkupTextEditorCoordinator()
+{
+    if (m_textView) {
+        m_textView->setKeyCommands(nullptr);
+        m_textView->setMediaVault(nullptr);
+    }
+}
+
+void MarkupTextEditorCoordinator::scheduleUpdate()
+{
+    if (m_updateScheduled)
+        return;
+    m_updateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_updateScheduled)
+            update();
+    });
+}
+
+void MarkupTextEditorCoordinator::update()
+{
+    m_updateScheduled = false;
+    MarkupTextEditor *textView = m_textView;
+    if (!textView)
+        return;
+
+    if (!m_isUpdatingTitleFromUser)
+        textView->setTitle(m_model.noteTitle());
+
+    if (!m_isUpdatingFromUser) {
+        const bool anotherNote = m_shownNoteId != m_model.noteId();
+        if (anotherNote || textView->exactText() != m_model.text()) {
+            m_isProgrammaticUpdate = true;
+            if (anotherNote)
+                textView->loadText(m_model.text());
+            else
+                textView->replaceText(m_model.text());
+            m_isProgrammaticUpdate = false;
+            m_shownNoteId = m_model.noteId();
+        }
+    }
+
+    m_prefixMapping = m_model.prefixMapping();
+    textView->setMediaPrefix(m_prefixMapping.prefix(ItemType::media));
+}
+
+void MarkupTextEditorCoordinator::textDidChange()
+{
+    if (m_isProgrammaticUpdate || !m_textView)
+        return;
+    m_isUpdatingFromUser = true;
+    m_model.setText(m_textView->exactText());
+    m_isUpdatingFromUser = false;
+}
+
+void MarkupTextEditorCoordinator::titleDidChange(const QString &title)
+{
+    m_isUpdatingTitleFromUser = true;
+    m_model.setNoteTitle(title);
+    m_isUpdatingTitleFromUser = false;
+}
+
+void MarkupTextEditorCoordinator::selectionDidChange()
+{
+    if (m_isProgrammaticUpdate || !m_textView)
+        return;
+    m_model.setCursorLine(m_textView->cursorLine());
+}
+
+} // namespace tessaly

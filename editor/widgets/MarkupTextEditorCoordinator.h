@@ -1,0 +1,69 @@
+#pragma once
+
+#include "TessalyCore/PrefixMapping.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+namespace tessaly {
+
+class EditorViewModel;
+class MarkupTextEditor;
+class WindowContext;
+
+// Binds a MarkupTextEditor to the window's EditorViewModel both ways.
+//
+// The editor's edits go into the model at once: every change of the text
+// becomes the model's text, every move of the caret its cursorLine. The
+// model's changes come back through update(), which runs once per turn of
+// the event loop after any of its inputs changed, in a fixed order: title,
+// then text, then the prefix mapping the key commands and media drops use.
+//
+// Three guards keep the two directions from feeding each other: while
+// update() replaces the text, the editor's change is not written back; while
+// a user edit is written into the model, update() leaves the editor's text
+// alone; the same for the title.
+//
+// Text from the model: another note (a new note id) is loaded into the
+// editor with a fresh undo history and the caret at the start; any other
+// different text (a reload, a rewritten line) replaces the changed middle as
+// one undo step, the selection kept.
+//
+// Main thread only. The editor may be destroyed first; the coordinator then
+// does nothing.
+class MarkupTextEditorCoordinator : public QObject {
+    Q_OBJECT
+public:
+    // Shows the model's state at once. The context's settings are read at
+    // each key command and its vault at each media drop; the context and the
+    // model must outlive the coordinator.
+    MarkupTextEditorCoordinator(EditorViewModel &model, MarkupTextEditor &editor, const WindowContext &context,
+                                QObject *parent = nullptr);
+    // Takes its key commands and media vault back from the editor.
+    ~MarkupTextEditorCoordinator() override;
+
+    // Runs update() at the next turn of the event loop, once however often
+    // it is asked before then.
+    void scheduleUpdate();
+    void update();
+
+private:
+    void textDidChange();
+    void selectionDidChange();
+    void titleDidChange(const QString &title);
+
+    EditorViewModel &m_model;
+    QPointer<MarkupTextEditor> m_textView;
+    const WindowContext &m_context;
+    bool m_isProgrammaticUpdate = false;
+    bool m_isUpdatingFromUser = false;
+    bool m_isUpdatingTitleFromUser = false;
+    bool m_updateScheduled = false;
+    // The note the editor shows, to tell a new note from a changed text.
+    std::optional<std::optional<qint64>> m_shownNoteId;
+    PrefixMapping m_prefixMapping = PrefixMapping::defaults();
+};
+
+} // namespace tessaly

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QTextEdit>
+
+namespace tessaly {
+
+// The note's title above the text in the editor: plain text that wraps by
+// word, without a frame, whose placeholder is the date title a blank title
+// is saved under. A title is one line: Return and Enter ask to move on to
+// the text (returnPressed) and type nothing, and line breaks in pasted or
+// dropped text become spaces.
+//
+// Main thread only.
+class NoteTitleField : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit NoteTitleField(QWidget *parent = nullptr);
+
+    // Line feeds, carriage returns (a "\r\n" pair as one) and the Unicode
+    // line and paragraph separators, each as one space.
+    static QString withoutLineBreaks(const QString &text);
+
+Q_SIGNALS:
+    void returnPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+};
+
+} // namespace tessaly

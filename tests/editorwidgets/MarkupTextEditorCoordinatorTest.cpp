@@ -1,0 +1,223 @@
+#include "editor/widgets/MarkupTextEditorCoordinator.h"
+
+#include "editor/EditorViewModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "editor/widgets/NoteTitleField.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+struct CoordinatorFixture : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    WindowContext context{db, settings};
+    EditorViewModel model{context};
+    MarkupTextEditor editor;
+    MarkupTextEditorCoordinator coordinator{model, editor, context};
+
+    Note open(const QString &title, const QString &text)
+    {
+        Note note(title, db.clock());
+        note.rawText = text;
+        db.saveNote(note);
+        model.loadNote(note);
+        QCoreApplication::processEvents();
+        return note;
+    }
+};
+
+TEST_F(CoordinatorFixture, ShowsALoadedNoteWithTheCaretAtTheStartAndNoHistory)
+{
+    open(QStringLiteral("First"), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(editor.exactText(), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(editor.titleField()->toPlainText(), QStringLiteral("First"));
+    EXPECT_EQ(editor.selection(), (TextRange{0, 0}));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+TEST_F(CoordinatorFixture, UserEditsReachTheModelAndTheUpdateLeavesTheCaretAlone)
+{
+    open(QStringLiteral("Note"), QStringLiteral("one\ntwo"));
+    editor.setSelection({7, 0});
+    EXPECT_EQ(model.cursorLine(), 1);
+    QTest::keyClicks(&editor, QStringLiteral("!"));
+    QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(model.text(), QStringLiteral("one\ntwo!\n"));
+    EXPECT_EQ(model.cursorLine(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.selection(), (TextRange{9, 0}));
+    EXPECT_TRUE(editor.document()->isUndoAvailable());
+}
+
+TEST_F(CoordinatorFixture, AnotherNoteClearsTheHistoryEvenWithTheSameText)
+{
+    open(QStringLiteral("First"), QStringLiteral("same"));
+    editor.setSelection({4, 0});
+    QTest::keyClicks(&editor, QStringLiteral(" typed"));
+    open(QStringLiteral("Second"), QStringLiteral("same typed"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+    EXPECT_EQ(editor.selection(), (TextRange{0, 0}));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("same typed"));
+}
+
+TEST_F(CoordinatorFixture, TextReplacedByTheModelIsOneStepWithTheSelectionKept)
+{
+    open(QStringLiteral("Note"), QStringLiteral("keep\nold line\nkeep"));
+    editor.setSelection({14, 4});
+    model.setText(QStringLiteral("keep\nnew longer line\nkeep"));
+    // Nothing before the next turn of the event loop, then one update.
+    EXPECT_EQ(editor.exactText(), QStringLiteral("keep\nold line\nkeep"));
+    model.setText(QStringLiteral("keep\nnewest line\nkeep"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.exactText(), QStringLiteral("keep\nnewest line\nkeep"));
+    EXPECT_EQ(editor.selection(), (TextRange{17, 4}));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("keep\nold line\nkeep"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+    // The undo is a user edit like any other.
+    EXPECT_EQ(model.text(), QStringLiteral("keep\nold line\nkeep"));
+}
+
+TEST_F(CoordinatorFixture, TheTitleIsBoundBothWaysAndReturnMovesToTheText)
+{
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    open(QStringLiteral("Plan"), QStringLiteral("text"));
+    NoteTitleField *title = editor.titleField();
+    title->setFocus();
+    title->moveCursor(QTextCursor::End);
+    QTest::keyClicks(title, QStringLiteral(" B"));
+    EXPECT_EQ(model.noteTitle(), QStringLiteral("Plan B"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(title->toPlainText(), QStringLiteral("Plan B"));
+
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(title->toPlainText(), QStringLiteral("Plan B"));
+    EXPECT_TRUE(editor.hasFocus());
+    EXPECT_EQ(editor.exactText(), QStringLiteral("text"));
+
+    model.setNoteTitle(QStringLiteral("Renamed"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(title->toPlainText(), QStringLiteral("Renamed"));
+}
+
+TEST_F(CoordinatorFixture, ALongTitleWrapsAndPushesTheTextDownWithoutEverBeingAnUndoStep)
+{
+    const QString longTitle = QStringLiteral("A title long enough to wrap over several lines of the narrow editor");
+    editor.resize(400, 300);
+    editor.show();
+    const auto textTop = [&] { return editor.cursorRect(QTextCursor(editor.document())).top(); };
+    open(QStringLiteral("Short"), QStringLiteral("text"));
+    const qreal shortInset = editor.titleInsetHeight();
+    const int shortTextTop = textTop();
+    EXPECT_GE(shortTextTop, editor.titleField()->geometry().bottom());
+
+    open(longTitle, QStringLiteral("text"));
+    EXPECT_GT(editor.titleInsetHeight(), shortInset);
+    EXPECT_GT(textTop(), shortTextTop);
+    EXPECT_GE(textTop(), editor.titleField()->geometry().bottom());
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+
+    // While the text has a history the title's room stays, and the text's
+    // undo steps stay the text's.
+    editor.setSelection({4, 0});
+    QTest::keyClicks(&editor, QStringLiteral("!"));
+    model.setNoteTitle(longTitle + QStringLiteral(" and then some more words to wrap once again"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(textTop(), editor.titleField()->geometry().bottom());
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("text"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+TEST_F(CoordinatorFixture, DroppedMediaFilesBecomeMediaLinesInTheVaultAsOneUndoStep)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    context.setVault(std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
+                                                    std::make_shared<WriteEchoTracker>()));
+    QList<QUrl> urls;
+    for (const QString &name : {QStringLiteral("a.png"), QStringLiteral("notes.txt"), QStringLiteral("b.GIF")}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        urls.push_back(QUrl::fromLocalFile(file.fileName()));
+    }
+    editor.resize(400, 300);
+    editor.show();
+    open(QStringLiteral("Note"), QStringLiteral("ab\ncd"));
+    editor.setSelection({1, 0});
+
+    QMimeData data;
+    data.setUrls(urls);
+    QTextCursor target(editor.document());
+    target.setPosition(1);
+    const QPoint at = editor.cursorRect(target).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    const QRegularExpression expected(QStringLiteral("^a\n@ media/([a-z-]+\\.png)\n@ media/([a-z-]+\\.gif)\nb\ncd$"));
+    const QRegularExpressionMatch match = expected.match(editor.exactText());
+    ASSERT_TRUE(match.hasMatch()) << editor.exactText().toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("vault/media/")) + match.captured(1)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("vault/media/")) + match.captured(2)));
+    EXPECT_EQ(model.text(), editor.exactText());
+    EXPECT_EQ(editor.selection(), (TextRange{editor.exactText().size() - 4, 0})); // before "b\ncd"
+
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("ab\ncd"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+TEST(MarkupTextEditorCoordinatorLifetime, TheEditorKeepsWorkingAfterItsCoordinatorIsGone)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    WindowContext context(db, settings);
+    EditorViewModel model(context);
+    MarkupTextEditor editor;
+    std::make_unique<MarkupTextEditorCoordinator>(model, editor, context).reset();
+    editor.loadText(QStringLiteral("one\ntwo"));
+    QTest::keyClick(&editor, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("two"));
+}
+
+TEST(NoteTitleField, PastedLineBreaksBecomeSpaces)
+{
+    EXPECT_EQ(NoteTitleField::withoutLineBreaks(QStringLiteral("a\r\nb\nc\rd") + QChar(0x2028) + QStringLiteral("e")
+                                                + QChar(0x2029) + QStringLiteral("f")),
+              QStringLiteral("a b c d e f"));
+    NoteTitleField field;
+    QApplication::clipboard()->setText(QStringLiteral("two\nlines"));
+    field.paste();
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("two lines"));
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "editor/widgets/MarkupTextEditor.h"
+
+#include "editor/EditorKeyCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tessaly;
+
+namespace {
+
+struct TrickyText {
+    const char *name;
+    QString text;
+};
+
+// Texts the document would change if it were read the ordinary way.
+std::vector<TrickyText> trickyTexts()
+{
+    QString longLine(1 << 20, QLatin1Char('x'));
+    QString manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += QStringLiteral("+ line %1\n").arg(i);
+    return {
+        {"empty", QString()},
+        {"plain", QStringLiteral("#Title\n+ task")},
+        {"windows line ends", QStringLiteral("a\r\nb\r\n")},
+        {"lone carriage returns", QStringLiteral("\rone\rtwo\r")},
+        {"no-break space", QStringLiteral("a") + QChar(0x00A0) + QStringLiteral("b")},
+        {"line separator", QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b")},
+        {"paragraph separator", QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b")},
+        {"frame markers", QStringLiteral("a") + QChar(0xFDD0) + QChar(0xFDD1) + QStringLiteral("b")},
+        {"object replacement", QStringLiteral("a") + QChar(0xFFFC) + QStringLiteral("b")},
+        {"control characters", QStringLiteral("\t\x01\x1b\x7f") + QChar(0) + QStringLiteral("end")},
+        {"stand-in glyphs typed as such", QStringLiteral("␍ ¶ � and \r¶")},
+        {"emoji", QStringLiteral("😀 👨‍👩‍👧 🇩🇪")},
+        {"only line feeds", QStringLiteral("\n\n\n")},
+        {"trailing line feed", QStringLiteral("a\n")},
+        {"1 MB line", longLine},
+        {"20000 lines", manyLines},
+    };
+}
+
+struct EditorFixture : ::testing::Test {
+    MarkupTextEditor editor;
+
+    void load(const QString &text, TextRange selection = {})
+    {
+        editor.loadText(text);
+        editor.setSelection(selection);
+    }
+    // One key press per character, with the character as its text, as a
+    // keyboard layout that has the key sends it.
+    void type(const QString &text)
+    {
+        for (const QChar character : text) {
+            QTest::sendKeyEvent(QTest::Press, &editor, Qt::Key_unknown, QString(character), {});
+            QTest::sendKeyEvent(QTest::Release, &editor, Qt::Key_unknown, QString(character), {});
+        }
+    }
+};
+
+TEST_F(EditorFixture, GivesBackEveryTextExactlyAsLoaded)
+{
+    for (const TrickyText &c : trickyTexts()) {
+        load(c.text);
+        EXPECT_TRUE(editor.exactText() == c.text) << c.name;
+        EXPECT_EQ(editor.cursorLine(), 0) << c.name;
+    }
+}
+
+TEST_F(EditorFixture, TypingIntoTrickyTextsChangesOnlyWhatIsTyped)
+{
+    for (const TrickyText &c : trickyTexts()) {
+        if (c.text.size() > 100000)
+            continue;
+        for (const qsizetype at : {qsizetype(0), c.text.size() / 2, c.text.size()}) {
+            // Never between the halves of a surrogate pair.
+            const qsizetype position = at > 0 && at < c.text.size() && c.text.at(at).isLowSurrogate() ? at - 1 : at;
+            load(c.text, {position, 0});
+            type(QStringLiteral("x␍"));
+            EXPECT_EQ(editor.exactText(), QString(c.text).insert(position, QStringLiteral("x␍")))
+                << c.name << " at " << position;
+            EXPECT_EQ(editor.selection(), (TextRange{position + 2, 0})) << c.name;
+        }
+    }
+}
+
+TEST_F(EditorFixture, UndoBringsBackDeletedCarriageReturnsExactly)
+{
+    load(QStringLiteral("a\r\nb\rc"), {0, 6});
+    QTest::keyClick(&editor, Qt::Key_Delete);
+    EXPECT_EQ(editor.exactText(), QString());
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("a\r\nb\rc"));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.exactText(), QString());
+}
+
+TEST_F(EditorFixture, ReturnWithAnyModifierTypesALineFeed)
+{
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                  Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            load(QStringLiteral("ab"), {1, 0});
+            QTest::keyClick(&editor, key, modifiers);
+            EXPECT_EQ(editor.exactText(), QStringLiteral("a\nb")) << int(modifiers) << " " << key;
+            EXPECT_EQ(editor.cursorLine(), 1);
+        }
+    }
+}
+
+TEST_F(EditorFixture, CursorLineCountsLineFeedsOnly)
+{
+    const QString text = QStringLiteral("a\r\nb") + QChar(0x2028) + QChar(0x2029) + QStringLiteral("c\nd");
+    load(text);
+    for (qsizetype position = 0; position <= text.size(); ++position) {
+        editor.setSelection({position, 0});
+        EXPECT_EQ(editor.cursorLine(), text.left(position).count(QLatin1Char('\n'))) << position;
+    }
+    editor.setSelection({text.size(), -text.size()});
+    EXPECT_EQ(editor.selection(), (TextRange{text.size(), 0}));
+}
+
+TEST_F(EditorFixture, LoadingStartsANewHistory)
+{
+    load(QStringLiteral("first note"), {10, 0});
+    type(QStringLiteral(" edited"));
+    ASSERT_TRUE(editor.document()->isUndoAvailable());
+    editor.loadText(QStringLiteral("second note"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+    EXPECT_EQ(editor.selection(), (TextRange{0, 0}));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("second note"));
+}
+
+TEST_F(EditorFixture, ReplacingIsOneUndoStepOfTheChangedMiddleWithTheSelectionKept)
+{
+    const QString before = QStringLiteral("one\r\ntwo\nthree");
+    load(before, {9, 5});
+    int changedFrom = -1;
+    int removed = -1;
+    QObject::connect(editor.document(), &QTextDocument::contentsChange, [&](int from, int rem, int) {
+        changedFrom = from;
+        removed = rem;
+    });
+    editor.replaceText(QStringLiteral("one\r\nTWO!\nthree"));
+    EXPECT_EQ(editor.exactText(), QStringLiteral("one\r\nTWO!\nthree"));
+    EXPECT_EQ(changedFrom, 5);
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(editor.selection(), (TextRange{10, 5}));
+
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), before);
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+
+    // A selection beyond a shorter text is brought inside it.
+    load(before, {before.size(), 0});
+    editor.replaceText(QStringLiteral("one"));
+    EXPECT_EQ(editor.selection(), (TextRange{3, 0}));
+}
+
+TEST_F(EditorFixture, ParagraphSpacingIsNoUndoStep)
+{
+    load(QStringLiteral("a\nb"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().lineHeight(), 115);
+        EXPECT_EQ(block.blockFormat().bottomMargin(), 6);
+    }
+}
+
+struct KeyCase {
+    const char *name;
+    QString text;
+    TextRange selection;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// Each command's key as a keyboard sends it, on texts where the commands'
+// arithmetic is easily wrong: empty, at the very end, across emoji, with
+// carriage returns.
+std::vector<KeyCase> keyCases()
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const QString emoji = QStringLiteral("- 😀 one\n- 👨‍👩‍👧 two\nthree");
+    const QString crlf = QStringLiteral("a\r\nb\r\nc");
+    std::vector<KeyCase> cases;
+    for (const auto &[text, selection] : std::vector<std::pair<QString, TextRange>>{
+             {QString(), {0, 0}},
+             {emoji, {3, 5}},
+             {emoji, {emoji.size(), 0}},
+             {crlf, {3, 0}},
+             {crlf, {crlf.size(), 0}}}) {
+        cases.push_back({"duplicate", text, selection, Qt::Key_D, ctrlShift});
+        cases.push_back({"line above", text, selection, Qt::Key_Return, ctrlShift});
+        cases.push_back({"line below", text, selection, Qt::Key_Return, ctrl});
+        cases.push_back({"join", text, selection, Qt::Key_J, ctrl});
+        cases.push_back({"delete line", text, selection, Qt::Key_K, ctrlShift});
+        cases.push_back({"move up", text, selection, Qt::Key_Up, Qt::AltModifier});
+        cases.push_back({"move down", text, selection, Qt::Key_Down, Qt::AltModifier});
+        cases.push_back({"tab", text, selection, Qt::Key_Tab, {}});
+        cases.push_back({"backtab", text, selection, Qt::Key_Backtab, Qt::ShiftModifier});
+        cases.push_back({"return", text, selection, Qt::Key_Return, {}});
+    }
+    return cases;
+}
+
+TEST_F(EditorFixture, KeyCommandsApplyTheirEditAsOneUndoStep)
+{
+    const EditorKeyCommands commands(PrefixMapping::defaults());
+    for (const KeyCase &c : keyCases()) {
+        load(c.text, c.selection);
+        const auto command = EditorKeyCommands::command(
+            *KeyCombo::fromKeyEvent(c.key, 0, c.modifiers));
+        ASSERT_TRUE(command) << c.name;
+        const auto edit = commands.run(*command, c.text, c.selection);
+        QTest::keyClick(&editor, c.key, c.modifiers);
+        if (!edit) {
+            // Not taken: the key's ordinary typing (Shift+Tab types nothing).
+            QString expected = c.text;
+            if (c.key == Qt::Key_Tab)
+                expected.replace(c.selection.start, c.selection.length, QStringLiteral("\t"));
+            else if (c.key == Qt::Key_Return)
+                expected.replace(c.selection.start, c.selection.length, QStringLiteral("\n"));
+            EXPECT_EQ(editor.exactText(), expected) << c.name << " on " << c.text.toStdString();
+            continue;
+        }
+        const std::string where = std::string(c.name) + " on " + c.text.toStdString();
+        EXPECT_EQ(editor.exactText(), edit->appliedTo(c.text)) << where;
+        if (edit->isEmpty()) {
+            EXPECT_EQ(editor.selection(), c.selection) << where;
+            EXPECT_FALSE(editor.document()->isUndoAvailable()) << where;
+            continue;
+        }
+        EXPECT_EQ(editor.selection(), edit->selection) << where;
+        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(editor.exactText(), c.text) << where;
+        EXPECT_FALSE(editor.document()->isUndoAvailable()) << where;
+    }
+}
+
+TEST(MarkupTextEditorShortcuts, KeyCommandsWinOverAWindowShortcutOnTheSameKeys)
+{
+    QMainWindow window;
+    auto *editor = new MarkupTextEditor;
+    window.setCentralWidget(editor);
+    QAction deleteAction(QStringLiteral("Window delete"));
+    deleteAction.setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_K));
+    QAction otherAction(QStringLiteral("Window other"));
+    otherAction.setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Y));
+    window.addAction(&deleteAction);
+    window.addAction(&otherAction);
+    QSignalSpy deleteSpy(&deleteAction, &QAction::triggered);
+    QSignalSpy otherSpy(&otherAction, &QAction::triggered);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    editor->loadText(QStringLiteral("one\ntwo"));
+    QTest::keyClick(editor, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->exactText(), QStringLiteral("two"));
+    EXPECT_EQ(deleteSpy.count(), 0);
+    // Keys that are no command still reach the window.
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(otherSpy.count(), 1);
+}
+
+TEST_F(EditorFixture, CopyAndPasteCarryPlainTextOnly)
+{
+    load(QStringLiteral("a\r\nb") + QChar(0x00A0) + QStringLiteral("c"), {1, 4});
+    editor.copy();
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_EQ(copied->text(), QStringLiteral("\r\nb") + QChar(0x00A0));
+
+    auto *rich = new QMimeData;
+    rich->setHtml(QStringLiteral("<b>bold</b>"));
+    rich->setText(QStringLiteral("x\r\ny"));
+    QApplication::clipboard()->setMimeData(rich);
+    editor.setSelection({0, 0});
+    editor.paste();
+    EXPECT_EQ(editor.exactText(), QStringLiteral("x\r\nya\r\nb") + QChar(0x00A0) + QStringLiteral("c"));
+    EXPECT_EQ(editor.selection(), (TextRange{4, 0}));
+}
+
+} // namespace
