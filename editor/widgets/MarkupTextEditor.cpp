@@ -6,6 +6,7 @@
 #include "editor/widgets/EditorFindBar.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "shell/KeyCombo.h"
+#include "TessalyCore/CalloutColorPalette.h"
 #include "themes/TextStyles.h"
 
 #include <QFontMetricsF>
@@ -17,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +51,9 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(tr("Note text"));
+    m_blockCount = document()->blockCount();
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int charsAdded) { reportLinesReplaced(position, charsAdded); });
     setFont(TextStyles::font(16, QFont::Normal, true));
     document()->setDocumentMargin(textInset);
     applyParagraphFormat();
@@ -202,6 +207,74 @@ void MarkupTextEditor::applyParagraphFormat()
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(format);
     document()->setUndoRedoEnabled(undoEnabled);
+}
+
+void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
+{
+    // The signal gives the changed range in the new text only; the lines it
+    // replaced follow from how the block count changed. On a wholesale
+    // replacement QTextDocument counts one character past the end.
+    const QTextDocument *doc = document();
+    const int last = std::min(position + charsAdded, doc->characterCount() - 1);
+    const int first = doc->findBlock(position).blockNumber();
+    const int newCount = doc->findBlock(last).blockNumber() - first + 1;
+    const int oldCount = newCount - (doc->blockCount() - m_blockCount);
+    m_blockCount = doc->blockCount();
+    Q_EMIT linesReplaced(first, oldCount, newCount);
+}
+
+void MarkupTextEditor::setTheme(const Theme &theme)
+{
+    if (theme.id() == m_theme.id())
+        return;
+    m_theme = theme;
+    Q_EMIT themeChanged();
+}
+
+QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
+{
+    QTextCharFormat format;
+    format.setForeground(style.calloutColorId.isEmpty()
+                             ? m_theme.color(style.role)
+                             : TextStyles::toQColor(
+                                   CalloutColorPalette::entry(style.calloutColorId).baseColor(m_theme.isDark())));
+    QFont styled = font();
+    switch (style.font) {
+    case LineStyle::Font::none:
+        return format;
+    case LineStyle::Font::italic:
+        styled.setWeight(QFont::Normal);
+        styled.setItalic(true);
+        break;
+    case LineStyle::Font::heading:
+        if (styled.pixelSize() > 0)
+            styled.setPixelSize(qRound(styled.pixelSize() * 1.15));
+        else
+            styled.setPointSizeF(styled.pointSizeF() * 1.15);
+        styled.setWeight(QFont::Bold);
+        break;
+    }
+    format.setFont(styled);
+    return format;
+}
+
+void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines)
+{
+    // Layout formats with a relayout of the block, as QSyntaxHighlighter
+    // does it: no edit block, so nothing reaches the history or the signals
+    // of a change.
+    QTextDocument *doc = document();
+    for (const int line : lines) {
+        const QTextBlock block = doc->findBlockByNumber(line);
+        if (!block.isValid() || line >= styles.size())
+            continue;
+        const LineStyle &style = styles.at(line);
+        QList<QTextLayout::FormatRange> formats;
+        if (style.isStyled())
+            formats.append({style.start, style.length, lineFormat(style)});
+        block.layout()->setFormats(formats);
+        doc->markContentsDirty(block.position(), block.length());
+    }
 }
 
 void MarkupTextEditor::loadText(const QString &text)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/EditorKeyCommands.h"
+#include "editor/LineStyle.h"
 #include "editor/TextEdit.h"
 #include "editor/TextRange.h"
+#include "themes/Theme.h"
 
 #include <QTextEdit>
 #include <QUrl>
@@ -39,6 +41,13 @@ class NoteTitleField;
 // inserted as media lines, one undo step; other drops take text/plain only.
 //
 // Ctrl+F shows a find bar above the text.
+//
+// Colours: line styles are applied as each block's layout formats, which are
+// drawn but are no part of the document: applying them raises no
+// textChanged or contentsChange, adds no undo step and leaves the document's
+// character formats alone. Every change of the text's lines is reported
+// through linesReplaced(), so that whoever keeps the applied styles can keep
+// them matched to their lines.
 //
 // Title: the note's title field sits inside the text area above the text and
 // scrolls away with it; the document's top margin leaves room for it. The
@@ -93,7 +102,24 @@ public:
     // selection; an empty edit changes nothing.
     void applyEdit(const TextEdit &edit);
 
+    // The theme line styles are drawn in; System Light until set.
+    const Theme &theme() const { return m_theme; }
+    void setTheme(const Theme &theme);
+    // Replaces the formats of each of `lines` (block numbers) with its style
+    // from `styles` (one per block): the role's colour in the current theme,
+    // or the callout palette colour for its light or dark variant, and the
+    // font the style names, made from the editor's font. Lines outside the
+    // document or without a style are passed over.
+    void applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines);
+
 Q_SIGNALS:
+    // setTheme() gave the editor another theme; its lines keep their old
+    // colours until their styles are applied again.
+    void themeChanged();
+    // An edit turned the `oldCount` lines from `first` into `newCount` lines,
+    // counting every line it touched, also one only partly changed. Emitted
+    // before textChanged.
+    void linesReplaced(int first, int oldCount, int newCount);
     // The user changed the title.
     void titleEdited(const QString &title);
 
@@ -124,6 +150,8 @@ private:
     // Gives the document's top margin the room the title needs.
     void keepTitleRoom();
     void placeFindBar();
+    void reportLinesReplaced(int position, int charsAdded);
+    QTextCharFormat lineFormat(const LineStyle &style) const;
 
     static constexpr qreal textInset = 24;
     static constexpr qreal titleTopPadding = 16;
@@ -135,6 +163,9 @@ private:
     NoteTitleField *m_titleField;
     EditorFindBar *m_findBar;
     qreal m_titleInsetHeight = 0;
+    Theme m_theme = Theme::named(QString());
+    // The document's block count after the last reported change.
+    int m_blockCount = 1;
 };
 
 } // namespace tessaly

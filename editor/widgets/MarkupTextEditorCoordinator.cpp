@@ -16,6 +16,7 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     , m_model(model)
     , m_textView(&editor)
     , m_context(context)
+    , m_highlight(context.settings())
 {
     editor.setKeyCommands(
         [this] { return EditorKeyCommands::fromSettings(m_prefixMapping, m_context.settings()); });
@@ -23,10 +24,15 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     connect(&editor, &QTextEdit::textChanged, this, &MarkupTextEditorCoordinator::textDidChange);
     connect(&editor, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditorCoordinator::selectionDidChange);
     connect(&editor, &MarkupTextEditor::titleEdited, this, &MarkupTextEditorCoordinator::titleDidChange);
+    connect(&editor, &MarkupTextEditor::linesReplaced, this,
+            [this](int first, int oldCount, int newCount) { m_highlight.linesReplaced(first, oldCount, newCount); });
+    connect(&editor, &MarkupTextEditor::themeChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::noteTitleChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::prefixMappingChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&model, &EditorViewModel::completionResultsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&model, &EditorViewModel::lastProcessedItemsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     update();
 }
 
@@ -74,6 +80,20 @@ void MarkupTextEditorCoordinator::update()
 
     m_prefixMapping = m_model.prefixMapping();
     textView->setMediaPrefix(m_prefixMapping.prefix(ItemType::media));
+    applyHighlighting(m_model.lastProcessedItems());
+}
+
+void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &processedItems)
+{
+    MarkupTextEditor *textView = m_textView;
+    if (!textView)
+        return;
+    const QFont &font = textView->font();
+    const HighlightModel::Appearance appearance{
+        textView->theme().id(), font.family(), font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF()};
+    const HighlightModel::Pass pass = m_highlight.highlight(textView->exactText(), m_model.completionResults(),
+                                                            processedItems, appearance, m_prefixMapping);
+    textView->applyLineStyles(m_highlight.styles(), pass.changedLines);
 }
 
 void MarkupTextEditorCoordinator::textDidChange()
@@ -83,6 +103,7 @@ void MarkupTextEditorCoordinator::textDidChange()
     m_isUpdatingFromUser = true;
     m_model.setText(m_textView->exactText());
     m_isUpdatingFromUser = false;
+    applyHighlighting({});
 }
 
 void MarkupTextEditorCoordinator::titleDidChange(const QString &title)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editor/HighlightModel.h"
+
 #include "TessalyCore/PrefixMapping.h"
+#include "TessalyCore/ProcessedItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +34,12 @@ class WindowContext;
 // different text (a reload, a rewritten line) replaces the changed middle as
 // one undo step, the selection kept.
 //
+// Colours: the editor's lines are styled by a HighlightModel pass after every
+// change made in the editor itself (the text parsed afresh) and at the end of
+// every update (with the model's last processed items), in the editor's
+// theme. A change of the theme, the completion results or the processed
+// items schedules an update.
+//
 // Main thread only. The editor may be destroyed first; the coordinator then
 // does nothing.
 class MarkupTextEditorCoordinator : public QObject {
@@ -53,6 +62,7 @@ private:
     void textDidChange();
     void selectionDidChange();
     void titleDidChange(const QString &title);
+    void applyHighlighting(const QList<ProcessedItem> &processedItems);
 
     EditorViewModel &m_model;
     QPointer<MarkupTextEditor> m_textView;
@@ -64,6 +74,7 @@ private:
     // The note the editor shows, to tell a new note from a changed text.
     std::optional<std::optional<qint64>> m_shownNoteId;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();
+    HighlightModel m_highlight;
 };
 
 } // namespace tessaly

@@ -6,6 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "themes/TextStyles.h"
+#include "TessalyCore/CalloutColorPalette.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
@@ -15,8 +17,13 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -221,3 +228,98 @@ TEST(NoteTitleField, PastedLineBreaksBecomeSpaces)
 }
 
 } // namespace
+
+namespace {
+
+// Each block's display formats, as drawn: range, colour, bold, italic, size.
+QStringList blockFormats(const MarkupTextEditor &editor)
+{
+    QStringList blocks;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        QStringList ranges;
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            const QTextCharFormat &f = range.format;
+            ranges << QStringLiteral("%1+%2 %3%4%5%6")
+                          .arg(range.start)
+                          .arg(range.length)
+                          .arg(f.foreground().color().name(QColor::HexArgb))
+                          .arg(f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() == QFont::Bold ? " bold" : "")
+                          .arg(f.fontItalic() ? " italic" : "")
+                          .arg(f.hasProperty(QTextFormat::FontPixelSize)
+                                   ? QStringLiteral(" %1px").arg(f.intProperty(QTextFormat::FontPixelSize))
+                                   : QString());
+        }
+        blocks << ranges.join(QLatin1Char(';'));
+    }
+    return blocks;
+}
+
+struct ColourFixture : CoordinatorFixture {
+    void SetUp() override
+    {
+        settings.setBool(QStringLiteral("multiLineBlocksDisabled"), false);
+        settings.setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
+        settings.setString(QStringLiteral("calloutDefinitions"),
+                           QStringLiteral(R"([{"fontWeight":"regular","icon":"x","id":"warn","isBuiltIn":false,)"
+                                          R"("isItalic":false,"name":"Warn","paletteColorId":"green"}])"));
+        QJsonObject mapping = QJsonDocument::fromJson(PrefixMapping::defaults().rawValue().toUtf8()).object();
+        mapping.insert(QStringLiteral("callout:warn"), QStringLiteral("|"));
+        model.setPrefixMapping(*PrefixMapping::fromRawValue(QString::fromUtf8(QJsonDocument(mapping).toJson())));
+    }
+
+    QString colour(ThemeRoles::Role role) const { return editor.theme().color(role).name(QColor::HexArgb); }
+};
+
+} // namespace
+
+TEST_F(ColourFixture, LinesAreColouredByTheirItemsAndADelimiterRecoloursTheLinesAfterIt)
+{
+    open(QStringLiteral("N"), QStringLiteral("+ call Ann\n# Plan\n| careful\nx = 1\ny\n`"));
+    const QColor green = TextStyles::toQColor(CalloutColorPalette::entry(QStringLiteral("green")).baseColor(false));
+    const QString delimiter = QStringLiteral("0+1 ") + colour(ThemeRoles::code) + QStringLiteral(" italic 16px");
+    EXPECT_EQ(blockFormats(editor),
+              (QStringList{QStringLiteral("0+1 ") + colour(ThemeRoles::task),
+                           QStringLiteral("0+6 ") + colour(ThemeRoles::heading) + QStringLiteral(" bold 18px"),
+                           QStringLiteral("0+1 ") + green.name(QColor::HexArgb), QString(), QString(), delimiter}));
+
+    // Typing an opening delimiter turns the lines up to the closing one into code.
+    QTextCursor cursor(editor.document()->findBlockByNumber(3));
+    editor.setTextCursor(cursor);
+    QTest::keyClicks(&editor, QStringLiteral("`"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    ASSERT_EQ(editor.exactText(), QStringLiteral("+ call Ann\n# Plan\n| careful\n`\nx = 1\ny\n`"));
+    const QStringList typed = blockFormats(editor);
+    EXPECT_EQ(typed.mid(3), (QStringList{delimiter, QStringLiteral("0+5 ") + colour(ThemeRoles::code),
+                                         QStringLiteral("0+1 ") + colour(ThemeRoles::code), delimiter}));
+
+    // Re-applying only the changed lines shows what applying every line does.
+    editor.setTheme(Theme::named(QStringLiteral("dracula")));
+    QCoreApplication::processEvents();
+    EXPECT_NE(blockFormats(editor), typed);
+    editor.setTheme(Theme::named(QString()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blockFormats(editor), typed);
+}
+
+TEST_F(ColourFixture, ColouringRaisesNoChangeAndAddsNoUndoStepOrDocumentFormat)
+{
+    open(QStringLiteral("N"), QStringLiteral("# Plan\n+ call Ann"));
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&editor, QStringLiteral("x"));
+    const int undoSteps = editor.document()->availableUndoSteps();
+    QSignalSpy textChanged(&editor, &QTextEdit::textChanged);
+    QSignalSpy contentsChange(editor.document(), &QTextDocument::contentsChange);
+
+    editor.setTheme(Theme::named(QStringLiteral("dracula")));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(editor.theme().id(), QStringLiteral("dracula"));
+    EXPECT_EQ(blockFormats(editor)[0],
+              QStringLiteral("0+6 ") + colour(ThemeRoles::heading) + QStringLiteral(" bold 18px"));
+    EXPECT_EQ(textChanged.count(), 0);
+    EXPECT_EQ(contentsChange.count(), 0);
+    EXPECT_EQ(editor.document()->availableUndoSteps(), undoSteps);
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
