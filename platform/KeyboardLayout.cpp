@@ -1,28 +1,15 @@
 #include "KeyboardLayout.h"
 
 #include "UsKeyboardLayout.h"
-#include "XkbKeyboardLayout.h"
-
-#include <QGuiApplication>
 
 #include <atomic>
-#include <memory>
 
 namespace tessaly {
 
 namespace {
 
 std::atomic<const KeyboardLayout *> testingLayout{nullptr};
-
-std::unique_ptr<KeyboardLayout> sessionLayout()
-{
-    const auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (gui && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto x11 = XkbKeyboardLayout::fromX11())
-            return x11;
-    }
-    return std::make_unique<UsKeyboardLayout>();
-}
+std::atomic<const KeyboardLayout *> installedLayout{nullptr};
 
 } // namespace
 
@@ -30,8 +17,17 @@ const KeyboardLayout &KeyboardLayout::current()
 {
     if (const KeyboardLayout *layout = testingLayout.load())
         return *layout;
-    static const std::unique_ptr<KeyboardLayout> session = sessionLayout();
-    return *session;
+    if (const KeyboardLayout *layout = installedLayout.load())
+        return *layout;
+    static const UsKeyboardLayout us;
+    return us;
+}
+
+void KeyboardLayout::installSessionLayout(std::unique_ptr<KeyboardLayout> layout)
+{
+    // A replaced layout is kept alive: a caller may still hold the reference
+    // current() gave it. Layouts are installed once or twice per process.
+    installedLayout.store(layout.release());
 }
 
 void KeyboardLayout::setCurrentForTesting(const KeyboardLayout *layout)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 
 namespace tessaly {
@@ -17,11 +18,15 @@ public:
     // The text the key produces, or none when it produces no text.
     virtual std::optional<QString> character(quint16 keyCode) const = 0;
 
-    // The layout of this session: the X server's keymap through xkbcommon
-    // when the application runs on X11, else the built-in US layout (Qt does
-    // not hand out a Wayland compositor's keymap, and a console program has
-    // no keyboard of its own). Chosen on first use.
+    // The layout of this session: the one the application installed at
+    // start (the X server's keymap, see XkbKeyboardLayout), else the built-in
+    // US layout (Qt does not hand out a Wayland compositor's keymap, and a
+    // console program has no keyboard of its own).
     static const KeyboardLayout &current();
+
+    // Makes the layout the session's for the rest of the process. Called
+    // once, at start, before any key is shown; a later call replaces it.
+    static void installSessionLayout(std::unique_ptr<KeyboardLayout> layout);
 
     // Replaces the layout current() answers with, for tests; nullptr returns
     // to the session's layout. The caller keeps ownership.

@@ -2,6 +2,8 @@
 
 #include "KeyCodes.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 // xcb's XKB header names a struct member "explicit", which C++ reserves; Qt
 // includes it the same way.
@@ -188,6 +190,15 @@ std::optional<QString> XkbKeyboardLayout::character(quint16 keyCode) const
     if (ch == 0)
         return std::nullopt;
     return QString::fromUcs4(&ch, 1);
+}
+
+void XkbKeyboardLayout::installForSession()
+{
+    const auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!gui || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (auto x11 = fromX11())
+        KeyboardLayout::installSessionLayout(std::move(x11));
 }
 
 } // namespace tessaly

@@ -20,6 +20,10 @@ public:
     // variant; nullptr when xkb does not know it. The first group is used.
     static std::unique_ptr<XkbKeyboardLayout> fromNames(const QString &layout, const QString &variant = {});
 
+    // Installs the X server's keymap as the session's layout when the
+    // application runs on X11; elsewhere the US layout stays.
+    static void installForSession();
+
     std::optional<QString> character(quint16 keyCode) const override;
 
 private:
