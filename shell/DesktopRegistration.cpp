@@ -1,0 +1,349 @@
+#include "DesktopRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace tessaly {
+
+namespace {
+
+const QString entryName = QStringLiteral("tessaly.desktop");
+const QString defaultsGroup = QStringLiteral("[Default Applications]");
+const std::array<QString, 2> defaultTypes{QStringLiteral("x-scheme-handler/tessaly"),
+                                          QStringLiteral("application/x-tessaly")};
+
+// mimeapps.list as lines without their line feeds; whether the text ended
+// with one is kept apart so that joining gives the same bytes back.
+struct Lines {
+    QStringList lines;
+    bool finalLineFeed = false;
+
+    static Lines split(const QString &text)
+    {
+        Lines result;
+        if (text.isEmpty())
+            return result;
+        result.finalLineFeed = text.endsWith(QLatin1Char('\n'));
+        result.lines = (result.finalLineFeed ? text.chopped(1) : text).split(QLatin1Char('\n'));
+        return result;
+    }
+    QString join() const
+    {
+        if (lines.isEmpty())
+            return {};
+        return lines.join(QLatin1Char('\n')) + (finalLineFeed ? QStringLiteral("\n") : QString());
+    }
+};
+
+bool isGroupHeader(const QString &line) { return line.trimmed().startsWith(QLatin1Char('[')); }
+bool isBlank(const QString &line) { return line.trimmed().isEmpty(); }
+
+qsizetype indexOfDefaultsGroup(const QStringList &lines, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed() == defaultsGroup)
+            return i;
+    }
+    return -1;
+}
+
+// The key of a "key=value" line; empty for comments, headers and blank lines.
+QString keyOf(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    if (trimmed.startsWith(QLatin1Char('#')) || isGroupHeader(trimmed) || equals <= 0)
+        return {};
+    return trimmed.left(equals).trimmed();
+}
+
+bool namesOnlyUs(const QString &line)
+{
+    const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    const QStringList entries = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return entries.size() == 1 && entries.first().trimmed() == entryName;
+}
+
+bool isOurType(const QString &key) { return std::find(defaultTypes.begin(), defaultTypes.end(), key) != defaultTypes.end(); }
+
+// Index one past the last line of the group whose header is at index start.
+qsizetype groupEnd(const QStringList &lines, qsizetype start)
+{
+    qsizetype end = start + 1;
+    while (end < lines.size() && !isGroupHeader(lines.at(end)))
+        ++end;
+    return end;
+}
+
+std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("Could not create the folder %1").arg(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> removeFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isSymLink() && !file.exists())
+        return std::nullopt;
+    if (!file.remove())
+        return QStringLiteral("Could not remove %1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> run(const QString &program, const QString &folder, const QString &package)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, {folder});
+    if (!process.waitForStarted())
+        return QStringLiteral("Could not run %1 (%2); it comes with the package %3")
+            .arg(program, process.errorString(), package);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("%1 did not finish").arg(program);
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return QStringLiteral("%1 %2 failed with status %3%4")
+            .arg(program, folder)
+            .arg(process.exitCode())
+            .arg(output.isEmpty() ? QString() : QStringLiteral(": ") + output);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+DesktopRegistration::DesktopRegistration()
+    : DesktopRegistration(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+{
+}
+
+DesktopRegistration::DesktopRegistration(QString dataHome, QString configHome)
+    : m_dataHome(std::move(dataHome)), m_configHome(std::move(configHome))
+{
+}
+
+QString DesktopRegistration::desktopEntryPath() const { return m_dataHome + QStringLiteral("/applications/") + entryName; }
+
+QString DesktopRegistration::mimePackagePath() const { return m_dataHome + QStringLiteral("/mime/packages/tessaly.xml"); }
+
+QString DesktopRegistration::iconPath() const
+{
+    return m_dataHome + QStringLiteral("/icons/hicolor/scalable/apps/tessaly.svg");
+}
+
+QString DesktopRegistration::mimeAppsPath() const { return m_configHome + QStringLiteral("/mimeapps.list"); }
+
+QString DesktopRegistration::execArgument(const QString &binaryPath)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = false;
+    QString argument;
+    for (const QChar c : binaryPath) {
+        needsQuotes = needsQuotes || reserved.contains(c);
+        if (c == QLatin1Char('%'))
+            argument += QLatin1String("%%");
+        else
+            argument += c;
+    }
+    if (needsQuotes) {
+        QString quoted = QStringLiteral("\"");
+        for (const QChar c : argument) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                quoted += QLatin1Char('\\');
+            quoted += c;
+        }
+        argument = quoted + QLatin1Char('"');
+    }
+    // The value as a whole is a string of the entry file, whose own escape
+    // doubles every backslash again.
+    argument.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return argument;
+}
+
+QString DesktopRegistration::desktopEntry(const QString &binaryPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Tessaly\n"
+                          "Comment=Take notes in plain text with line prefixes\n"
+                          "Exec=%1 %U\n"
+                          "Icon=tessaly\n"
+                          "Terminal=false\n"
+                          "StartupNotify=true\n"
+                          "StartupWMClass=tessaly\n"
+                          "Categories=Office;\n"
+                          "MimeType=x-scheme-handler/tessaly;application/x-tessaly;text/markdown;\n")
+        .arg(execArgument(binaryPath));
+}
+
+QByteArray DesktopRegistration::mimePackage()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "  <mime-type type=\"application/x-tessaly\">\n"
+                             "    <comment>Tessaly note</comment>\n"
+                             "    <sub-class-of type=\"text/plain\"/>\n"
+                             "    <glob pattern=\"*.tessaly\"/>\n"
+                             "  </mime-type>\n"
+                             "</mime-info>\n");
+}
+
+QByteArray DesktopRegistration::icon()
+{
+    QFile file(QStringLiteral(":/desktop/tessaly.svg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString DesktopRegistration::withDefaults(const QString &mimeApps)
+{
+    Lines text = Lines::split(mimeApps);
+    QStringList &lines = text.lines;
+    const qsizetype header = indexOfDefaultsGroup(lines);
+    if (header < 0) {
+        if (!lines.isEmpty())
+            lines.push_back(QString());
+        lines.push_back(defaultsGroup);
+        for (const QString &type : defaultTypes)
+            lines.push_back(type + QLatin1Char('=') + entryName);
+        text.finalLineFeed = true;
+        return text.join();
+    }
+    for (const QString &type : defaultTypes) {
+        const QString line = type + QLatin1Char('=') + entryName;
+        bool placed = false;
+        for (qsizetype i = header + 1; i < groupEnd(lines, header);) {
+            if (keyOf(lines.at(i)) != type) {
+                ++i;
+            } else if (!placed) {
+                lines[i++] = line;
+                placed = true;
+            } else {
+                // A repeated key would leave it open which one counts.
+                lines.removeAt(i);
+            }
+        }
+        if (!placed) {
+            qsizetype last = groupEnd(lines, header);
+            while (last - 1 > header && isBlank(lines.at(last - 1)))
+                --last;
+            lines.insert(last, line);
+        }
+    }
+    return text.join();
+}
+
+QString DesktopRegistration::withoutDefaults(const QString &mimeApps)
+{
+    Lines text = Lines::split(mimeApps);
+    QStringList &lines = text.lines;
+    for (qsizetype header = indexOfDefaultsGroup(lines); header >= 0;
+         header = indexOfDefaultsGroup(lines, header + 1)) {
+        bool removed = false;
+        for (qsizetype i = header + 1; i < groupEnd(lines, header);) {
+            if (isOurType(keyOf(lines.at(i))) && namesOnlyUs(lines.at(i))) {
+                lines.removeAt(i);
+                removed = true;
+            } else {
+                ++i;
+            }
+        }
+        const qsizetype end = groupEnd(lines, header);
+        const bool empty = std::all_of(lines.begin() + header + 1, lines.begin() + end, isBlank);
+        if (!removed || !empty)
+            continue;
+        // A group left empty goes, with the blank line that set it apart
+        // when it was the last one.
+        qsizetype start = header;
+        if (end == lines.size() && start > 0 && isBlank(lines.at(start - 1)))
+            --start;
+        lines.remove(start, end - start);
+        header = start - 1;
+    }
+    return text.join();
+}
+
+std::optional<QString> DesktopRegistration::updateMimeApps(QString (*change)(const QString &)) const
+{
+    const QString path = mimeAppsPath();
+    QString before;
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        before = decoder.decode(file.readAll());
+        if (decoder.hasError())
+            return QStringLiteral("%1 is not UTF-8 text; it was left as it is").arg(path);
+    }
+    const QString after = change(before);
+    if (after == before)
+        return std::nullopt;
+    if (after.trimmed().isEmpty())
+        return removeFile(path);
+    return writeFile(path, after.toUtf8());
+}
+
+std::optional<QString> DesktopRegistration::refreshCaches() const
+{
+    const QString mime = m_dataHome + QStringLiteral("/mime");
+    const QString applications = m_dataHome + QStringLiteral("/applications");
+    if (QFileInfo(mime).isDir()) {
+        if (auto error = run(QStringLiteral("update-mime-database"), mime, QStringLiteral("shared-mime-info")))
+            return error;
+    }
+    if (QFileInfo(applications).isDir()) {
+        if (auto error = run(QStringLiteral("update-desktop-database"), applications,
+                             QStringLiteral("desktop-file-utils")))
+            return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DesktopRegistration::registerDesktop(const QString &binaryPath) const
+{
+    if (!QDir::isAbsolutePath(binaryPath))
+        return QStringLiteral("The program's path %1 is not absolute").arg(binaryPath);
+    if (std::any_of(binaryPath.begin(), binaryPath.end(), [](QChar c) { return c.unicode() < 0x20; }))
+        return QStringLiteral("The program's path holds control characters");
+    const QByteArray iconBytes = icon();
+    if (iconBytes.isEmpty())
+        return QStringLiteral("The program's icon is missing from its resources");
+    for (const auto &[path, bytes] : {std::pair{desktopEntryPath(), desktopEntry(binaryPath).toUtf8()},
+                                      std::pair{mimePackagePath(), mimePackage()}, std::pair{iconPath(), iconBytes}}) {
+        if (auto error = writeFile(path, bytes))
+            return error;
+    }
+    if (auto error = updateMimeApps(&withDefaults))
+        return error;
+    return refreshCaches();
+}
+
+std::optional<QString> DesktopRegistration::unregisterDesktop() const
+{
+    for (const QString &path : {desktopEntryPath(), mimePackagePath(), iconPath()}) {
+        if (auto error = removeFile(path))
+            return error;
+    }
+    if (auto error = updateMimeApps(&withoutDefaults))
+        return error;
+    return refreshCaches();
+}
+
+} // namespace tessaly

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "shell/LaunchMessage.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tessaly {
+
+// One running program per user. The first launch listens on a local socket
+// in the user's runtime folder; every later launch connects, sends its
+// LaunchMessage, waits for a one-byte acknowledgement and is done, without
+// touching the database or the settings.
+//
+// The socket is reachable by its owner only (mode 0600 in a folder of mode
+// 0700), and the server also checks the user of every peer on the socket
+// itself. Input is bounded and every peer gets a deadline, so a broken or
+// silent client never holds the program. A socket left behind by a crash is
+// replaced; of two launches at the same moment exactly one becomes the
+// server, because claiming the socket happens under a lock file and starts
+// with another try to hand over.
+//
+// Lives on the main thread; start() blocks (briefly) but needs no event loop.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    struct Config {
+        // Empty: defaultSocketPath().
+        QString socketPath;
+        // Server: the whole message of a peer must arrive within this.
+        int peerTimeoutMs = 5000;
+        // Client: waiting to connect, for the lock and for the acknowledgement.
+        // Generous, since the running program may be busy for a moment.
+        int answerTimeoutMs = 15000;
+        // The only user whose peers are served (and whose server is trusted);
+        // none: this process's effective user.
+        std::optional<uint> trustedUserId;
+    };
+
+    enum class Role {
+        // Listening: this process is the program; messages arrive as signals.
+        primary,
+        // The running program took the message; this process may exit 0.
+        handedOver,
+        // Neither: errorString() says why.
+        failed,
+    };
+
+    explicit SingleInstance(QObject *parent = nullptr);
+    explicit SingleInstance(Config config, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Hands the message to the running program, or becomes it.
+    Role start(const LaunchMessage &message);
+
+    bool isListening() const;
+    QString socketPath() const { return m_socketPath; }
+    QString errorString() const { return m_error; }
+
+    // $XDG_RUNTIME_DIR/tessaly.socket when that folder is private to this
+    // user, else tessaly.socket in a private folder "tessaly-<uid>" in the
+    // temporary folder, created by start().
+    static QString defaultSocketPath();
+
+    // The user on the other end of a connected local socket, from the kernel's
+    // peer credentials; none when the descriptor is no such socket.
+    static std::optional<uint> peerUserId(qintptr socketDescriptor);
+
+    // The byte a server answers with once it has taken a message.
+    static constexpr char acknowledgement = '\x06';
+
+Q_SIGNALS:
+    // On the main thread, after the sender has been answered.
+    void messageReceived(const tessaly::LaunchMessage &message);
+
+private:
+    enum class Delivery { delivered, noServer, failed };
+
+    Delivery deliver(const LaunchMessage &message);
+    bool prepareFolder();
+    bool listen();
+    void acceptConnections();
+    void serve(QLocalSocket *socket);
+    uint trustedUserId() const;
+    Role fail(const QString &error);
+
+    const Config m_config;
+    const QString m_socketPath;
+    QLocalServer *m_server = nullptr;
+    QString m_error;
+};
+
+} // namespace tessaly
