@@ -2,8 +2,9 @@
 
 #include "platform/Settings.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
+
+#include "tests/support/TempSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ using namespace tessaly;
 
 namespace {
 
-class WindowOpacityTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
-};
+using WindowOpacityTest = test::TempSettingsTest;
 
 TEST_F(WindowOpacityTest, StoredValueToOpacity)
 {

@@ -2,7 +2,8 @@
 
 #include "platform/Settings.h"
 
-#include <QTemporaryDir>
+
+#include "tests/support/TempSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +104,7 @@ TEST(PaneToggle, TheLastVisiblePaneCannotBeHidden)
     EXPECT_TRUE(PaneToggle::plan(Pane::text, frame, renderedOnly, {}, 0));
 }
 
-class PaneToggleSettings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
-};
+using PaneToggleSettings = test::TempSettingsTest;
 
 TEST_F(PaneToggleSettings, VisibilityReadsBooleansAndNeverHidesBoth)
 {

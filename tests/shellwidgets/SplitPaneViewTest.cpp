@@ -5,8 +5,9 @@
 #include "themes/Theme.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include "tests/support/TempSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,8 @@ namespace {
 
 // A window holding the split pane as a main window does, with a label as
 // each pane.
-class SplitPaneInWindow : public ::testing::Test {
+class SplitPaneInWindow : public test::TempSettingsTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
-    }
-
     void build(bool rendered, bool text)
     {
         PaneToggle::store(*settings, {rendered, text});
@@ -47,8 +42,6 @@ protected:
         window->show();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
     std::unique_ptr<QWidget> window;
     SplitPaneView *split = nullptr;
     QLabel *editor = nullptr;

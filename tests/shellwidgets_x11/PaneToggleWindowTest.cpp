@@ -9,9 +9,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include "tests/support/TempSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,12 @@ using namespace tessaly;
 
 namespace {
 
-class PaneToggleWindow : public ::testing::Test {
+class PaneToggleWindow : public test::TempSettingsTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
+        TempSettingsTest::SetUp();
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         split = new SplitPaneView(*settings);
@@ -56,8 +56,6 @@ protected:
         EXPECT_FALSE(split->isAnimating());
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
     QWidget window;
     SplitPaneView *split = nullptr;
 };
