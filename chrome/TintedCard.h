@@ -10,7 +10,8 @@ class AnimatedValue;
 // in the foreground colour) or a short text, centred in a box of an exact
 // size that is all hit area. An active card shows at full strength; an
 // inactive one at 40 %, and 80 % while the pointer is over it, the hover
-// change fading over 150 ms.
+// change fading over 150 ms. A card that shows only a symbol needs an
+// accessible name from its owner (the same text as its tooltip).
 class TintedCard : public QAbstractButton {
     Q_OBJECT
 public:

@@ -96,7 +96,7 @@ void SplitPaneView::toggle(PaneToggle::Pane pane)
     if (m_animating || !m_settings)
         return;
     QWidget *top = window();
-    if (top == this || !top->isVisible()) {
+    if (!top->isVisible()) {
         // Nothing to animate: only the setting changes.
         PaneToggle::flip(pane, *m_settings);
         return;
