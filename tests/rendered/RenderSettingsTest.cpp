@@ -3,7 +3,8 @@
 #include "platform/Settings.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
+
+#include "tests/support/TempSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ using namespace tessaly;
 
 namespace {
 
-class RenderSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
-};
+using RenderSettingsTest = test::TempSettingsTest;
 
 TEST_F(RenderSettingsTest, DefaultsWithoutAnyKey)
 {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace tessaly {
+
+class AnimatedValue;
+
+// The brief wash of colour behind something just copied: a rounded
+// rectangle (radius 6) filling its host, the colour at 25 % while active and
+// gone otherwise, each change fading over 150 ms. It lies behind the host's
+// other children, follows the host's size and never takes a click. The
+// owner switches it off again, usually with resetFlashAfterDelay.
+class CopyFlash : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int fadeMs = 150;
+    static constexpr double activeOpacity = 0.25;
+    static constexpr qreal cornerRadius = 6;
+
+    explicit CopyFlash(QWidget *host, const QColor &color = QColor());
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    // The colour's opacity drawn now, 0 to activeOpacity.
+    double fillOpacity() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AnimatedValue *m_opacity;
+    QColor m_color;
+    bool m_active = false;
+};
+
+} // namespace tessaly

@@ -1,0 +1,12 @@
+#include "PointingHandCursor.h"
+
+#include <QWidget>
+
+namespace tessaly {
+
+void PointingHandCursor::apply(QWidget *widget)
+{
+    widget->setCursor(Qt::PointingHandCursor);
+}
+
+} // namespace tessaly
