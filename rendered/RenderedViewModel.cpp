@@ -53,14 +53,7 @@ void RenderedViewModel::report(QtMsgType level, const char *logLine, const QStri
     Q_EMIT failed(what + QStringLiteral(": ") + reason);
 }
 
-PrefixMapping RenderedViewModel::prefixMapping() const
-{
-    if (const auto text = m_context.settings().stringValue(QStringLiteral("prefixMapping"))) {
-        if (auto mapping = PrefixMapping::fromRawValue(*text))
-            return *mapping;
-    }
-    return PrefixMapping::defaults();
-}
+PrefixMapping RenderedViewModel::prefixMapping() const { return m_context.prefixMapping(); }
 
 void RenderedViewModel::setVaultSettings(const std::optional<VaultSettings> &settings)
 {

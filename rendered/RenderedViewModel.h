@@ -60,9 +60,11 @@ public:
     // Counts the rebuilds caused by the observation that changed anything.
     qint64 rebuildGeneration() const { return m_rebuildGeneration; }
 
-    // Set when another note starts being watched; the pane clears it once it
-    // has jumped to the top.
+    // Set when another note starts being watched, or when the window asks
+    // for it (a note shown again from the database); the pane clears it
+    // once it has jumped to the top. Not signalled.
     bool shouldScrollToTop() const { return m_shouldScrollToTop; }
+    void requestScrollToTop() { m_shouldScrollToTop = true; }
     void clearShouldScrollToTop() { m_shouldScrollToTop = false; }
 
     const std::optional<VaultSettings> &vaultSettings() const { return m_vaultSettings; }

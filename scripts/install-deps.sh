@@ -10,7 +10,7 @@ APT_PACKAGES=(
   desktop-file-utils shared-mime-info
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
   xvfb xauth fonts-dejavu-core
-  locales
+  locales tzdata
 )
 # Node.js and npm may come from another source than Debian's packages;
 # only ask apt for them when npm is not there at all.

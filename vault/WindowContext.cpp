@@ -2,15 +2,27 @@
 
 #include "VaultManager.h"
 
+#include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 
 namespace tessaly {
+
+namespace {
+
+const QString prefixMappingKey = QStringLiteral("prefixMapping");
+
+} // namespace
 
 WindowContext::WindowContext(AppDatabase &database, Settings &settings, QObject *parent)
     : QObject(parent)
     , m_database(database)
     , m_settings(settings)
+    , m_prefixMapping(storedPrefixMapping(settings))
 {
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == prefixMappingKey)
+            readPrefixMapping();
+    });
 }
 
 const Clock &WindowContext::clock() const { return m_database.clock(); }
@@ -21,6 +33,26 @@ void WindowContext::setVault(std::shared_ptr<VaultManager> vault)
         return;
     m_vault = std::move(vault);
     Q_EMIT vaultChanged();
+}
+
+QUrl WindowContext::vaultURL() const { return m_vault ? m_vault->vaultURL() : QUrl(); }
+
+PrefixMapping WindowContext::storedPrefixMapping(const Settings &settings)
+{
+    if (const std::optional<QString> text = settings.stringValue(prefixMappingKey)) {
+        if (std::optional<PrefixMapping> mapping = PrefixMapping::fromRawValue(*text))
+            return *mapping;
+    }
+    return PrefixMapping::defaults();
+}
+
+void WindowContext::readPrefixMapping()
+{
+    PrefixMapping mapping = storedPrefixMapping(m_settings);
+    if (mapping == m_prefixMapping)
+        return;
+    m_prefixMapping = std::move(mapping);
+    Q_EMIT prefixMappingChanged();
 }
 
 } // namespace tessaly

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "NoteSectionGroup.h"
+
+#include "database/ValueObservation.h"
+#include "storage/Note.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+class AppDatabase;
+class VaultManager;
+class WindowContext;
+
+// The note list of one main window: the live notes and the trashed notes as
+// the database keeps them current, the selected note, the browser's search
+// state, a pending request for a new note, and the grouping of the live notes
+// into date sections.
+//
+// The lists come from two observations of the database, started by
+// startObserving: each result, the first included, arrives on the main
+// thread in a job of its own, never inside the call that started it, and
+// replaces its list whole. The lists leave out the note text (rawText is
+// empty); whoever needs a text reads the note.
+//
+// The commands work on the database once observing has started (before
+// that they do nothing) and mirror into the window's vault when there is
+// one. Failures are logged; nothing is shown.
+//
+// Main thread only. The selection, search text, search mode and new-note
+// flag signal only a real change; each delivered list signals.
+class NoteListViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 defaultTimeToLiveDays = 30;
+
+    explicit NoteListViewModel(WindowContext &context, QObject *parent = nullptr);
+    ~NoteListViewModel() override;
+
+    // Live notes: pinned first, then the most recently updated first.
+    const QList<Note> &notes() const { return m_notes; }
+    // Trashed notes, the most recently trashed first.
+    const QList<Note> &trashedNotes() const { return m_trashedNotes; }
+
+    std::optional<qint64> selectedNoteId() const { return m_selectedNoteId; }
+    void setSelectedNoteId(std::optional<qint64> id);
+    const QString &searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query);
+    bool isSearching() const { return m_isSearching; }
+    void setSearching(bool searching);
+    // A new note was asked for and nobody has taken the request up yet;
+    // whoever takes it clears the flag.
+    bool pendingNewNote() const { return m_pendingNewNote; }
+    void setPendingNewNote(bool pending);
+
+    // The window's vault; null without one.
+    const std::shared_ptr<VaultManager> &vaultManager() const;
+    // The database once observing has started; null before.
+    AppDatabase *appDatabase() const { return m_appDatabase; }
+
+    // Starts both observations over the window's database, ending those
+    // started before.
+    void startObserving();
+
+    // The live notes in date sections of the calendar's time zone: Pinned
+    // (whatever the dates), Today, Yesterday, This Week (back to the start of
+    // the day seven days ago), Earlier; empty sections are left out. The day
+    // boundaries are computed again only when the day has changed.
+    QList<NoteSectionGroup> groupedNotes() const;
+    // The calendar's time zone; the system's by default.
+    void setTimeZone(const QTimeZone &zone);
+
+    // Inserts a new note and selects it. The title is trimmed; a missing or
+    // blank one gives the date title of the day. A title that a live note
+    // has already is numbered: "Ideas (2)", "Ideas (3)", ..., always built
+    // from the title asked for. With a vault, a title whose file another
+    // note or file holds is numbered further, so that the new note's file
+    // never writes over one that is there. The setting "defaultTTLEnabled"
+    // gives the note a time to live of "defaultTTLDays" days (30 unless
+    // that is at least 1). The note file (and its side file, when the note
+    // has a time to live) is written into the vault; vault errors are
+    // dropped. A database error is logged and changes nothing. True when
+    // the note was stored.
+    bool createNote(const std::optional<QString> &title = std::nullopt);
+
+Q_SIGNALS:
+    void notesChanged();
+    void trashedNotesChanged();
+    void selectedNoteIdChanged();
+    void searchQueryChanged(const QString &query);
+    void isSearchingChanged(bool searching);
+    void pendingNewNoteChanged(bool pending);
+
+private:
+    QString uniqueTitle(const QString &base, const QList<Note> &liveNotes, VaultManager *vault) const;
+
+    WindowContext &m_context;
+    AppDatabase *m_appDatabase = nullptr;
+
+    QList<Note> m_notes;
+    QList<Note> m_trashedNotes;
+    std::optional<qint64> m_selectedNoteId;
+    QString m_searchQuery;
+    bool m_isSearching = false;
+    bool m_pendingNewNote = false;
+
+    QTimeZone m_timeZone = QTimeZone::systemTimeZone();
+    // The day boundaries of the last grouping: plain storage, recomputed by
+    // the first grouping of a new day.
+    mutable QDateTime m_cachedStartOfToday;
+    mutable QDateTime m_cachedStartOfYesterday;
+    mutable QDateTime m_cachedStartOfWeek;
+
+    ValueObservation m_observation;
+    ValueObservation m_trashObservation;
+};
+
+} // namespace tessaly

@@ -1,0 +1,713 @@
+#include "MainWindowController.h"
+
+#include "TitleBarHover.h"
+#include "URLActionBridge.h"
+#include "WindowFlash.h"
+
+#include "browser/NoteListViewModel.h"
+#include "capture/QuickCaptureService.h"
+#include "database/DatabaseError.h"
+#include "editor/EditorViewModel.h"
+#include "export/URLActionHandler.h"
+#include "media/MediaLibrary.h"
+#include "platform/FolderBookmark.h"
+#include "platform/Logging.h"
+#include "platform/MediaStorageConfiguration.h"
+#include "platform/Settings.h"
+#include "platform/VaultConfiguration.h"
+#include "rendered/RenderedViewModel.h"
+#include "storage/AppDatabase.h"
+#include "vault/FileWatcher.h"
+#include "vault/VaultError.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
+#include "vault/VaultSettings.h"
+#include "vault/WindowContext.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <utility>
+
+namespace tessaly {
+
+namespace {
+
+const QString showRenderedPaneKey = QStringLiteral("showRenderedPane");
+const QString showTextPaneKey = QStringLiteral("showTextPane");
+const QString windowPinnedOnTopKey = QStringLiteral("windowPinnedOnTop");
+const QString applicationTitle = QStringLiteral("Tessaly");
+
+// Runs `handle(before, after)` each time `signal` reports that the value read
+// by `read` really changed; the value at this call is the first "before".
+// The last value is updated before the handler runs, so that a handler that
+// changes the value again sees its own change handled as the next one.
+template <typename T, typename Sender, typename Signal, typename Read, typename Handle>
+void onChange(QObject *context, Sender *sender, Signal signal, Read read, Handle handle)
+{
+    QObject::connect(sender, signal, context, [read, handle, last = T(read())]() mutable {
+        T now = read();
+        if (now == last)
+            return;
+        T before = std::exchange(last, now);
+        handle(before, now);
+    });
+}
+
+} // namespace
+
+MainWindowController::MainWindowController(AppDatabase &database, Settings &settings, QuickCaptureService &capture,
+                                           URLActionHandler &urlActions, QObject *parent)
+    : QObject(parent)
+    , m_context(std::make_unique<WindowContext>(database, settings))
+    , m_windowFlash(std::make_unique<WindowFlash>())
+    , m_noteList(std::make_unique<NoteListViewModel>(*m_context))
+    , m_editor(std::make_unique<EditorViewModel>(*m_context))
+    , m_rendered(std::make_unique<RenderedViewModel>(*m_context))
+    , m_urlActionBridge(std::make_unique<URLActionBridge>())
+    , m_titleBarHover(std::make_unique<TitleBarHover>())
+    , m_capture(capture)
+    , m_urlActions(urlActions)
+{
+    m_context->setWindowFlash(m_windowFlash.get());
+    m_minimumWindowSize = minimumWindowSize();
+
+    connect(m_titleBarHover.get(), &TitleBarHover::hoveringChanged, this,
+            &MainWindowController::isTitleBarHoveringChanged);
+    connect(&settings, &Settings::changed, this, [this](const QString &key) {
+        if (key != showRenderedPaneKey && key != showTextPaneKey)
+            return;
+        Q_EMIT paneSettingsChanged();
+        const QSize size = minimumWindowSize();
+        if (size != m_minimumWindowSize) {
+            m_minimumWindowSize = size;
+            Q_EMIT minimumWindowSizeChanged(size);
+        }
+    });
+    connect(m_noteList.get(), &NoteListViewModel::notesChanged, this, &MainWindowController::updateDerivedState);
+
+    installChangeHandlers();
+    buildActions();
+}
+
+MainWindowController::~MainWindowController() { closing(); }
+
+void MainWindowController::setMediaBrowserModel(QObject *model, std::function<void()> loadItems)
+{
+    m_mediaBrowserModel = model;
+    m_loadMediaItems = std::move(loadItems);
+    updateDerivedState();
+}
+
+// Loading ---------------------------------------------------------------
+
+void MainWindowController::load()
+{
+    if (m_hasLoaded)
+        return;
+    m_hasLoaded = true;
+    initialLoad();
+    // The first note is in the editor by now (its selection handler has
+    // run), so captured text goes into it rather than being replaced by it.
+    insertPendingCapture();
+}
+
+void MainWindowController::initialLoad()
+{
+    m_context->setVault(openVault(true));
+    setActiveVaultURL(m_context->vaultURL());
+    resolveExternalMedia();
+    finishLoading();
+}
+
+std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart)
+{
+    Settings &settings = m_context->settings();
+    const std::optional<VaultConfiguration> configuration = VaultConfiguration::load(settings);
+    // A folder that cannot be reached now (an unmounted drive, a folder
+    // renamed for a while) stays chosen: the window runs without it this
+    // time, and the next start tries again. Nothing is created where it was.
+    const bool reachable = configuration && FolderBookmark::startAccessing(configuration->path());
+    if (!reachable) {
+        const bool chosen = !settings.dataValue(VaultConfiguration::settingsKey).value_or(QByteArray()).isEmpty();
+        if (atStart && chosen)
+            qCWarning(log::contentView, "Failed to access vault bookmark");
+        return {};
+    }
+
+    auto vault = std::make_shared<VaultManager>(configuration->path(),
+                                                std::make_shared<WriteEchoTracker>(m_context->clock()));
+    try {
+        vault->ensureDirectories();
+    } catch (const VaultError &) {
+        // The vault is used all the same; each write reports its own failure.
+    }
+    try {
+        const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(*vault, m_context->database());
+        if (atStart) {
+            qCInfo(log::contentView, "Vault reconciled: +%lld ~%lld -%lld", qlonglong(result.added),
+                   qlonglong(result.updated), qlonglong(result.deleted));
+        }
+    } catch (const VaultError &) {
+    } catch (const DatabaseError &) {
+    }
+    return vault;
+}
+
+void MainWindowController::resolveExternalMedia()
+{
+    Settings &settings = m_context->settings();
+    const std::optional<MediaStorageConfiguration> configuration = MediaStorageConfiguration::load(settings);
+    if (!configuration) {
+        setActiveExternalMediaURL({});
+        return;
+    }
+    if (!FolderBookmark::startAccessing(configuration->path())) {
+        qCWarning(log::contentView, "Failed to access external media bookmark");
+        settings.remove(MediaStorageConfiguration::settingsKey);
+        setActiveExternalMediaURL({});
+        return;
+    }
+    setActiveExternalMediaURL(configuration->resolvedURL);
+}
+
+void MainWindowController::finishLoading()
+{
+    const std::shared_ptr<VaultManager> vault = m_context->vault();
+    // The editor, the rendered pane and the note list read the database and
+    // the vault from the context.
+    m_editor->setPrefixMapping(m_context->prefixMapping());
+    m_capture.setPrefixMapping(m_context->prefixMapping());
+    m_capture.setVaultManager(vault);
+    if (vault)
+        m_rendered->setVaultSettings(VaultSettings::readFile(vault->settingsFilePath()));
+    if (m_flashColors) {
+        const FlashColors colors = m_flashColors();
+        m_windowFlash->setSuccessColor(colors.success);
+        m_windowFlash->setFailureColor(colors.failure);
+    }
+    m_noteList->startObserving();
+    configureURLActionHandler();
+    startFileWatcher();
+    if (m_startTimeToLiveSweeper)
+        m_startTimeToLiveSweeper();
+    chooseFirstNote();
+    m_urlActions.openPendingFiles();
+}
+
+void MainWindowController::configureURLActionHandler()
+{
+    m_urlActions.setAppDatabase(&m_context->database());
+    m_urlActions.setVaultManager(m_context->vault());
+    m_urlActions.setDelegate(m_urlActionBridge.get());
+    m_urlActions.setOpenNewWindow(m_openNewWindow);
+    m_urlActionBridge->currentNoteIdHandler = [this] { return m_noteList->selectedNoteId(); };
+}
+
+void MainWindowController::startFileWatcher()
+{
+    stopFileWatcher();
+    const std::shared_ptr<VaultManager> vault = m_context->vault();
+    if (!vault)
+        return;
+    m_fileWatcher = std::make_shared<FileWatcher>(vault->vaultPath(), vault->echoTracker(), fileWatcherDelay);
+    connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::vaultEventsReceived);
+    m_fileWatcher->start();
+}
+
+void MainWindowController::stopFileWatcher()
+{
+    if (!m_fileWatcher)
+        return;
+    m_fileWatcher->stop();
+    m_fileWatcher.reset();
+}
+
+void MainWindowController::chooseFirstNote()
+{
+    if (const std::optional<qint64> requested = m_urlActions.pendingNewWindowNoteId()) {
+        m_urlActions.setPendingNewWindowNoteId(std::nullopt);
+        m_noteList->setSelectedNoteId(requested);
+        return;
+    }
+    QList<Note> notes;
+    try {
+        notes = m_context->database().fetchAllNotes();
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "Failed to initialize: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (notes.isEmpty())
+        m_noteList->createNote();
+    else
+        m_noteList->setSelectedNoteId(notes.first().id);
+}
+
+void MainWindowController::reloadVault()
+{
+    stopFileWatcher();
+    m_context->setVault(openVault(false));
+    setActiveVaultURL(m_context->vaultURL());
+    finishLoading();
+}
+
+void MainWindowController::reloadMediaStorage()
+{
+    resolveExternalMedia();
+    m_rendered->reload();
+}
+
+void MainWindowController::closing()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    stopFileWatcher();
+    m_editor->flush();
+}
+
+void MainWindowController::insertPendingCapture()
+{
+    const std::optional<CapturedContent> pending = m_capture.pendingInsertion();
+    // Text set into an editor without a note would be lost at the next load:
+    // the request waits for a window with a note open (this one's own set-up
+    // looks again once its first note is open).
+    if (!pending || !m_editor->noteId())
+        return;
+    m_capture.setPendingInsertion(std::nullopt);
+    m_editor->setText(pending->appendedTo(m_editor->text()));
+}
+
+// Change handlers --------------------------------------------------------
+
+void MainWindowController::installChangeHandlers()
+{
+    onChange<bool>(this, this, &MainWindowController::isShowingSettingsChanged,
+                   [this] { return m_isShowingSettings; },
+                   [this](bool, bool showing) { settingsVisibilityChanged(showing); });
+    onChange<std::optional<qint64>>(
+        this, m_noteList.get(), &NoteListViewModel::selectedNoteIdChanged,
+        [this] { return m_noteList->selectedNoteId(); },
+        [this](std::optional<qint64> previous, std::optional<qint64> selected) {
+            selectedNoteChanged(previous, selected);
+        });
+    onChange<std::optional<CapturedContent>>(
+        this, &m_capture, &QuickCaptureService::pendingInsertionChanged,
+        [this] { return m_capture.pendingInsertion(); }, [this](const auto &, const auto &) { insertPendingCapture(); });
+    onChange<std::optional<qint64>>(
+        this, &m_urlActions, &URLActionHandler::pendingSelectNoteIdChanged,
+        [this] { return m_urlActions.pendingSelectNoteId(); }, [this](auto, auto) { consumePendingSelection(); });
+    onChange<std::optional<QString>>(
+        this, &m_urlActions, &URLActionHandler::pendingBrowseQueryChanged,
+        [this] { return m_urlActions.pendingBrowseQuery(); },
+        [this](const auto &, const auto &) { consumePendingBrowseQuery(); });
+    onChange<bool>(this, this, &MainWindowController::isBrowsingChanged, [this] { return m_isBrowsing; },
+                   [this](bool, bool browsing) { browsingChanged(browsing); });
+    onChange<std::optional<qint64>>(
+        this, this, &MainWindowController::highlightedNoteIdChanged, [this] { return m_highlightedNoteId; },
+        [this](auto, std::optional<qint64> id) { highlightedNoteChanged(id); });
+    onChange<QString>(this, m_editor.get(), &EditorViewModel::noteTitleChanged, [this] { return m_editor->noteTitle(); },
+                      [this](const QString &, const QString &title) { noteTitleChanged(title); });
+    onChange<bool>(this, this, &MainWindowController::isShowingCheatSheetChanged,
+                   [this] { return m_isShowingCheatSheet; }, [this](bool, bool showing) { cheatSheetChanged(showing); });
+    onChange<PrefixMapping>(this, m_context.get(), &WindowContext::prefixMappingChanged,
+                            [this] { return m_context->prefixMapping(); },
+                            [this](const PrefixMapping &, const PrefixMapping &mapping) {
+                                m_editor->setPrefixMapping(mapping);
+                                m_capture.setPrefixMapping(mapping);
+                            });
+}
+
+void MainWindowController::settingsVisibilityChanged(bool showing)
+{
+    if (showing)
+        return;
+    m_rendered->reload();
+    if (m_wasBrowsingBeforeSettings) {
+        m_wasBrowsingBeforeSettings = false;
+        setBrowsing(true);
+    }
+    // Settings that change how the text is read (disabled types, blocks)
+    // reach the items at the next sync.
+    m_editor->scheduleSync();
+}
+
+void MainWindowController::selectedNoteChanged(std::optional<qint64> previous, std::optional<qint64> selected)
+{
+    if (previous)
+        m_editor->flush();
+    if (!selected) {
+        m_capture.setEditorAvailable(false);
+        m_capture.setCurrentNoteTitle(QString());
+        return;
+    }
+    std::optional<Note> note;
+    try {
+        note = m_context->database().fetchNote(*selected);
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "Failed to load note %lld: %s", qlonglong(*selected),
+                  qUtf8Printable(error.description()));
+        return;
+    }
+    if (!note)
+        return;
+    setCurrentNote(*note);
+    m_editor->loadNote(*note);
+    m_rendered->startObserving(*selected);
+    m_capture.setEditorAvailable(true);
+    m_capture.setCurrentNoteTitle(note->title);
+    m_capture.setTargetNoteId(selected);
+}
+
+void MainWindowController::consumePendingSelection()
+{
+    const std::optional<qint64> id = m_urlActions.pendingSelectNoteId();
+    if (!id)
+        return;
+    m_urlActions.setPendingSelectNoteId(std::nullopt);
+    if (m_isBrowsing)
+        closeBrowser();
+    if (m_noteList->selectedNoteId() != id) {
+        m_noteList->setSelectedNoteId(id);
+        return;
+    }
+    // The note is already open: what the request changed in the database
+    // is shown, from the top, after the editor's own edits are written.
+    m_rendered->requestScrollToTop();
+    reloadOpenNote(*id);
+}
+
+void MainWindowController::consumePendingBrowseQuery()
+{
+    const std::optional<QString> query = m_urlActions.pendingBrowseQuery();
+    if (!query)
+        return;
+    m_urlActions.setPendingBrowseQuery(std::nullopt);
+    m_noteList->setSearchQuery(*query);
+    m_noteList->setSearching(!query->isEmpty());
+    setBrowsing(true);
+}
+
+void MainWindowController::browsingChanged(bool browsing)
+{
+    if (browsing) {
+        setShowingCheatSheet(false);
+        setHighlightedNoteId(m_noteList->selectedNoteId());
+        if (showPaneIfHidden(showRenderedPaneKey))
+            m_renderedPaneWasHidden = true;
+        if (showPaneIfHidden(showTextPaneKey))
+            m_textPaneWasHidden = true;
+        return;
+    }
+    if (const std::optional<qint64> selected = m_noteList->selectedNoteId())
+        reloadOpenNote(*selected);
+    hidePaneAgain(m_renderedPaneWasHidden, showRenderedPaneKey);
+    hidePaneAgain(m_textPaneWasHidden, showTextPaneKey);
+}
+
+void MainWindowController::reloadOpenNote(qint64 id)
+{
+    m_editor->flush();
+    try {
+        if (const std::optional<Note> note = m_context->database().fetchNote(id))
+            m_editor->loadNote(*note);
+    } catch (const DatabaseError &) {
+        // The editor keeps what it shows; the rendered pane still follows.
+    }
+    m_rendered->startObserving(id);
+}
+
+void MainWindowController::highlightedNoteChanged(std::optional<qint64> id)
+{
+    // The rendered pane previews the highlighted row.
+    if (m_isBrowsing && id)
+        m_rendered->startObserving(*id);
+}
+
+void MainWindowController::noteTitleChanged(const QString &title)
+{
+    m_capture.setCurrentNoteTitle(title);
+    Q_EMIT windowTitleChanged(windowTitle());
+}
+
+void MainWindowController::cheatSheetChanged(bool showing)
+{
+    if (showing) {
+        if (showPaneIfHidden(showRenderedPaneKey))
+            m_cheatSheetPaneWasHidden = true;
+    } else {
+        hidePaneAgain(m_cheatSheetPaneWasHidden, showRenderedPaneKey);
+    }
+}
+
+bool MainWindowController::showPaneIfHidden(const QString &key)
+{
+    Settings &settings = m_context->settings();
+    if (settings.boolValue(key, true))
+        return false;
+    settings.setBool(key, true);
+    return true;
+}
+
+void MainWindowController::hidePaneAgain(bool &wasHidden, const QString &key)
+{
+    if (std::exchange(wasHidden, false))
+        m_context->settings().setBool(key, false);
+}
+
+// State -----------------------------------------------------------------
+
+void MainWindowController::setCurrentNote(const Note &note)
+{
+    m_currentNote = note;
+    Q_EMIT currentNoteChanged();
+}
+
+void MainWindowController::setBrowsing(bool browsing)
+{
+    if (browsing == m_isBrowsing)
+        return;
+    m_isBrowsing = browsing;
+    Q_EMIT isBrowsingChanged(m_isBrowsing);
+    updateDerivedState();
+}
+
+void MainWindowController::setMediaBrowsing(bool browsing)
+{
+    if (browsing == m_isMediaBrowsing)
+        return;
+    m_isMediaBrowsing = browsing;
+    Q_EMIT isMediaBrowsingChanged(m_isMediaBrowsing);
+    updateDerivedState();
+}
+
+void MainWindowController::setShowingSettings(bool showing)
+{
+    if (showing == m_isShowingSettings)
+        return;
+    m_isShowingSettings = showing;
+    Q_EMIT isShowingSettingsChanged(m_isShowingSettings);
+}
+
+void MainWindowController::setShowingCheatSheet(bool showing)
+{
+    if (showing == m_isShowingCheatSheet)
+        return;
+    m_isShowingCheatSheet = showing;
+    Q_EMIT isShowingCheatSheetChanged(m_isShowingCheatSheet);
+}
+
+void MainWindowController::setSettingsToolbarVisible(bool visible)
+{
+    if (visible == m_settingsToolbarVisible)
+        return;
+    m_settingsToolbarVisible = visible;
+    Q_EMIT settingsToolbarVisibleChanged(m_settingsToolbarVisible);
+}
+
+void MainWindowController::setHighlightedNoteId(std::optional<qint64> id)
+{
+    if (id == m_highlightedNoteId)
+        return;
+    m_highlightedNoteId = id;
+    Q_EMIT highlightedNoteIdChanged();
+    updateDerivedState();
+}
+
+void MainWindowController::setPendingRenameNoteId(std::optional<qint64> id)
+{
+    if (id == m_pendingRenameNoteId)
+        return;
+    m_pendingRenameNoteId = id;
+    Q_EMIT pendingRenameNoteIdChanged();
+}
+
+void MainWindowController::setPendingDeleteNoteId(std::optional<qint64> id)
+{
+    if (id == m_pendingDeleteNoteId)
+        return;
+    m_pendingDeleteNoteId = id;
+    Q_EMIT pendingDeleteNoteIdChanged();
+}
+
+bool MainWindowController::isTitleBarHovering() const { return m_titleBarHover->isHovering(); }
+
+bool MainWindowController::showRenderedPane() const
+{
+    return m_context->settings().boolValue(showRenderedPaneKey, true);
+}
+
+bool MainWindowController::showTextPane() const { return m_context->settings().boolValue(showTextPaneKey, true); }
+
+QSize MainWindowController::minimumWindowSize() const
+{
+    const bool bothPanes = showRenderedPane() && showTextPane();
+    return QSize(bothPanes ? dualPaneMinimumWidth : singlePaneMinimumWidth, minimumHeight);
+}
+
+MainWindowController::LeftPane MainWindowController::leftPane() const
+{
+    if (m_isMediaBrowsing && m_mediaBrowserModel)
+        return LeftPane::mediaBrowser;
+    if (m_isBrowsing)
+        return LeftPane::noteBrowser;
+    return LeftPane::editor;
+}
+
+std::optional<QString> MainWindowController::titleOverride() const
+{
+    if (!m_isBrowsing)
+        return std::nullopt;
+    for (const Note &note : m_noteList->notes()) {
+        if (note.id == m_highlightedNoteId)
+            return note.title;
+    }
+    return std::nullopt;
+}
+
+QString MainWindowController::windowTitle() const
+{
+    const QString &title = m_editor->noteTitle();
+    return title.isEmpty() ? applicationTitle : title;
+}
+
+void MainWindowController::updateDerivedState()
+{
+    const LeftPane pane = leftPane();
+    if (pane != m_leftPane) {
+        m_leftPane = pane;
+        Q_EMIT leftPaneChanged();
+    }
+    std::optional<QString> title = titleOverride();
+    if (title != m_titleOverride) {
+        m_titleOverride = std::move(title);
+        Q_EMIT titleOverrideChanged();
+    }
+}
+
+// Navigation --------------------------------------------------------------
+
+void MainWindowController::selectNoteFromBrowser(qint64 id)
+{
+    m_noteList->setSearching(false);
+    m_noteList->setSearchQuery(QString());
+    m_noteList->setSelectedNoteId(id);
+    setBrowsing(false);
+}
+
+void MainWindowController::closeBrowser()
+{
+    if (!m_isBrowsing)
+        return;
+    m_noteList->setSearching(false);
+    m_noteList->setSearchQuery(QString());
+    setBrowsing(false);
+}
+
+void MainWindowController::openBrowser() { setBrowsing(true); }
+
+void MainWindowController::openSettings()
+{
+    m_wasBrowsingBeforeSettings = m_isBrowsing;
+    closeBrowser();
+    closeMediaBrowser();
+    setShowingCheatSheet(false);
+    setSettingsToolbarVisible(true);
+    setShowingSettings(true);
+}
+
+void MainWindowController::closeMediaBrowser()
+{
+    if (!m_isMediaBrowsing)
+        return;
+    setMediaBrowsing(false);
+    hidePaneAgain(m_mediaPaneWasHidden, showRenderedPaneKey);
+}
+
+void MainWindowController::openMediaBrowser()
+{
+    if (m_isMediaBrowsing)
+        return;
+    closeBrowser();
+    setShowingCheatSheet(false);
+    m_mediaBrowseCursorLine = m_editor->cursorLine();
+    if (m_loadMediaItems)
+        m_loadMediaItems();
+    setMediaBrowsing(true);
+    // The media browser previews the selected file in the rendered pane.
+    if (showPaneIfHidden(showRenderedPaneKey))
+        m_mediaPaneWasHidden = true;
+}
+
+void MainWindowController::swapToNotes()
+{
+    closeMediaBrowser();
+    openBrowser();
+}
+
+void MainWindowController::toggleCheatSheet() { setShowingCheatSheet(!m_isShowingCheatSheet); }
+
+// Actions -----------------------------------------------------------------
+
+void MainWindowController::createNoteNow() { m_windowFlash->flash(m_noteList->createNote()); }
+
+void MainWindowController::requestNewNote()
+{
+    if (m_noteList->pendingNewNote())
+        return;
+    m_noteList->setPendingNewNote(true);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_noteList->pendingNewNote())
+                return;
+            m_noteList->setPendingNewNote(false);
+            createNoteNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindowController::toggleRenderedPane()
+{
+    if (showRenderedPane() && !showTextPane())
+        return;
+    m_context->settings().setBool(showRenderedPaneKey, !showRenderedPane());
+}
+
+void MainWindowController::toggleTextPane()
+{
+    if (showTextPane() && !showRenderedPane())
+        return;
+    m_context->settings().setBool(showTextPaneKey, !showTextPane());
+}
+
+void MainWindowController::togglePinWindowOnTop()
+{
+    Settings &settings = m_context->settings();
+    settings.setBool(windowPinnedOnTopKey, !settings.boolValue(windowPinnedOnTopKey, false));
+}
+
+void MainWindowController::pointerMoved(const QPointF &posInWindow, bool windowActive)
+{
+    m_titleBarHover->pointerMoved(posInWindow, windowActive);
+}
+
+void MainWindowController::buildActions()
+{
+    m_actions.vaultChanged = [this] {
+        QMetaObject::invokeMethod(this, &MainWindowController::reloadVault, Qt::QueuedConnection);
+    };
+    m_actions.mediaStorageChanged = [this] { reloadMediaStorage(); };
+    m_actions.selectedNote = [this] { return m_currentNote; };
+    m_actions.appDatabase = &m_context->database();
+    m_actions.noteListVM = m_noteList.get();
+    m_actions.browseNotes = {[this] { return m_isBrowsing; }, [this](bool browsing) { setBrowsing(browsing); }};
+    m_actions.showSettings = {[this] { return m_isShowingSettings; },
+                              [this](bool showing) { setShowingSettings(showing); }};
+    m_actions.createNote = [this] { requestNewNote(); };
+    m_actions.toggleRenderedPane = [this] { toggleRenderedPane(); };
+    m_actions.toggleTextPane = [this] { toggleTextPane(); };
+    m_actions.pinWindowOnTop = [this] { togglePinWindowOnTop(); };
+    m_actions.showCheatSheet = [this] { toggleCheatSheet(); };
+    m_actions.browseMedia = [this] { openMediaBrowser(); };
+}
+
+} // namespace tessaly

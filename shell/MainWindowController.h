@@ -1,0 +1,308 @@
+#pragma once
+
+#include "WindowActions.h"
+
+#include "TessalyCore/RgbaColor.h"
+#include "storage/Note.h"
+#include "vault/FileWatcherEvent.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+class AppDatabase;
+class EditorViewModel;
+class FileWatcher;
+class NoteListViewModel;
+class QuickCaptureService;
+class RenderedViewModel;
+class Settings;
+class TitleBarHover;
+class URLActionBridge;
+class URLActionHandler;
+class VaultManager;
+class WindowContext;
+class WindowFlash;
+
+// Everything one main window knows and does, except drawing: its models, its
+// navigation state, its loading, and the handlers that keep models, panes and
+// the shared services in step. The window's widgets read the state here,
+// follow its signals and forward the user's input to it.
+//
+// Lifecycle:
+//   1. Created with the window: the models exist but know neither the vault
+//      nor the notes; nothing is selected. The window sets the hooks it has
+//      (new-window opener, theme flash colours, time-to-live sweeper, media
+//      model) and the context's services before it is first shown.
+//   2. load(), when the window is first shown (later calls do nothing):
+//      opens the vault folder and reconciles it into the database, resolves
+//      the external media folder, hands database, vault and prefix mapping to
+//      the models and the shared services, starts the note list, the folder
+//      watcher and the sweeper, connects the shared URL handler to this
+//      window, opens the first note (the one a URL or file asked a new window
+//      for, else the first live note, else a new dated note), opens files
+//      waiting for a window, and finally appends text that quick capture
+//      left for the editor to that note.
+//   3. While open: reloadVault() and reloadMediaStorage() after the folder
+//      settings changed; the navigation steps and actions; the change
+//      handlers below.
+//   4. closing(), when the window closes: stops the folder watcher and
+//      writes the editor's pending edits. The destructor does the same when
+//      closing() was not called.
+//
+// Change handlers. Each watched value (the note list's selection, the
+// capture service's pending insertion, the URL handler's pending selection
+// and browse query, the browsing flag, the highlighted row, the editor's
+// note title, the cheat-sheet flag, the prefix mapping, and the settings
+// flag for the settings-closed reaction) has one handler that runs right
+// after the new value is stored, before the call that stored it returns,
+// with the value before and after. It runs only for a real change, never
+// for the value present at creation. So a navigation step that changes
+// several values sees each handler's effect before its next step: opening
+// the media browser from the note browser first puts back the panes the
+// note browser had shown, then decides whether the media browser must show
+// the rendered pane itself.
+//
+// Requests taken from the shared services (pending selection, browse query,
+// capture insertion, new-window note) are cleared before they are acted on,
+// so that of several windows only the first takes each.
+//
+// Main thread only.
+class MainWindowController : public QObject {
+    Q_OBJECT
+public:
+    enum class LeftPane { editor, noteBrowser, mediaBrowser };
+
+    struct FlashColors {
+        RgbaColor success;
+        RgbaColor failure;
+    };
+
+    static constexpr int dualPaneMinimumWidth = 600;
+    static constexpr int singlePaneMinimumWidth = 300;
+    static constexpr int minimumHeight = 400;
+    static constexpr double fileWatcherDelay = 0.3;
+
+    MainWindowController(AppDatabase &database, Settings &settings, QuickCaptureService &capture,
+                         URLActionHandler &urlActions, QObject *parent = nullptr);
+    ~MainWindowController() override;
+
+    WindowContext &context() const { return *m_context; }
+    NoteListViewModel &noteList() const { return *m_noteList; }
+    EditorViewModel &editor() const { return *m_editor; }
+    RenderedViewModel &rendered() const { return *m_rendered; }
+    WindowFlash &windowFlash() const { return *m_windowFlash; }
+    URLActionBridge &urlActionBridge() const { return *m_urlActionBridge; }
+
+    // The window's media browser model and the call that loads its items,
+    // run each time the media browser opens. Not owned.
+    QObject *mediaBrowserModel() const { return m_mediaBrowserModel; }
+    void setMediaBrowserModel(QObject *model, std::function<void()> loadItems);
+
+    // Hooks the window sets before load(). The opener opens a new main
+    // window (handed to the URL handler); the flash colours are read from
+    // the theme at every set-up; the sweeper is started at every set-up.
+    void setOpenNewWindow(std::function<void()> open) { m_openNewWindow = std::move(open); }
+    void setFlashColors(std::function<FlashColors()> themeColors) { m_flashColors = std::move(themeColors); }
+    void setTimeToLiveSweeper(std::function<void()> start) { m_startTimeToLiveSweeper = std::move(start); }
+
+    bool hasLoaded() const { return m_hasLoaded; }
+    void load();
+    // After the vault folder setting changed: opens the vault again (a
+    // folder that cannot be reached leaves the window without one; nothing
+    // is logged and the setting is kept) and runs the set-up's wiring again.
+    void reloadVault();
+    // After the media folder setting changed.
+    void reloadMediaStorage();
+    void closing();
+
+    // The note open in the editor, as last loaded by a selection.
+    const std::optional<Note> &currentNote() const { return m_currentNote; }
+
+    bool isBrowsing() const { return m_isBrowsing; }
+    void setBrowsing(bool browsing);
+    bool isMediaBrowsing() const { return m_isMediaBrowsing; }
+    bool isShowingSettings() const { return m_isShowingSettings; }
+    void setShowingSettings(bool showing);
+    bool isShowingCheatSheet() const { return m_isShowingCheatSheet; }
+    void setShowingCheatSheet(bool showing);
+    // The settings start with their toolbar shown; they clear the flag when
+    // they appear.
+    bool settingsToolbarVisible() const { return m_settingsToolbarVisible; }
+    void setSettingsToolbarVisible(bool visible);
+    std::optional<qint64> highlightedNoteId() const { return m_highlightedNoteId; }
+    void setHighlightedNoteId(std::optional<qint64> id);
+    std::optional<qint64> pendingRenameNoteId() const { return m_pendingRenameNoteId; }
+    void setPendingRenameNoteId(std::optional<qint64> id);
+    std::optional<qint64> pendingDeleteNoteId() const { return m_pendingDeleteNoteId; }
+    void setPendingDeleteNoteId(std::optional<qint64> id);
+    bool isTitleBarHovering() const;
+
+    // One-shot companions of the flags: set by one step, cleared by its
+    // counterpart.
+    bool wasBrowsingBeforeSettings() const { return m_wasBrowsingBeforeSettings; }
+    bool renderedPaneWasHidden() const { return m_renderedPaneWasHidden; }
+    bool textPaneWasHidden() const { return m_textPaneWasHidden; }
+    bool cheatSheetPaneWasHidden() const { return m_cheatSheetPaneWasHidden; }
+    bool mediaPaneWasHidden() const { return m_mediaPaneWasHidden; }
+    // The editor's cursor line when the media browser opened.
+    int mediaBrowseCursorLine() const { return m_mediaBrowseCursorLine; }
+
+    // The settings "showRenderedPane" and "showTextPane" (true by default).
+    bool showRenderedPane() const;
+    bool showTextPane() const;
+    // 600 x 400 with both panes shown, else 300 x 400.
+    QSize minimumWindowSize() const;
+    // The media browser while it is open (and there is a media model), else
+    // the note browser while it is open, else the editor.
+    LeftPane leftPane() const;
+    // While browsing, the title of the highlighted note, as the note list
+    // has it; none otherwise.
+    std::optional<QString> titleOverride() const;
+    // The open note's title, or "Tessaly" while it is empty.
+    QString windowTitle() const;
+
+    // Navigation steps.
+    void selectNoteFromBrowser(qint64 id);
+    void closeBrowser();
+    void openBrowser();
+    void openSettings();
+    void closeMediaBrowser();
+    void openMediaBrowser();
+    // Leaves the media browser for the note browser.
+    void swapToNotes();
+    void toggleCheatSheet();
+
+    // Creates a dated note now and flashes the outcome.
+    void createNoteNow();
+    // Asks for a new note: several requests before the event loop turns
+    // make one note, and a note browser that takes the request first (by
+    // clearing the note list's pendingNewNote) makes it instead.
+    void requestNewNote();
+    // Flip one pane setting without animation; the last shown pane stays.
+    void toggleRenderedPane();
+    void toggleTextPane();
+    void togglePinWindowOnTop();
+
+    // Appends the markup quick capture left for the editor, if any, and
+    // clears the request; nothing while the editor has no note open.
+    void insertPendingCapture();
+
+    // The pointer in window coordinates (y down), polled by the window
+    // every TitleBarHover::pollInterval, and whether this window is the
+    // active one.
+    void pointerMoved(const QPointF &posInWindow, bool windowActive);
+
+    const WindowActions &actions() const { return m_actions; }
+
+Q_SIGNALS:
+    void currentNoteChanged();
+    void isBrowsingChanged(bool browsing);
+    void isMediaBrowsingChanged(bool browsing);
+    void isShowingSettingsChanged(bool showing);
+    void isShowingCheatSheetChanged(bool showing);
+    void settingsToolbarVisibleChanged(bool visible);
+    void highlightedNoteIdChanged();
+    void pendingRenameNoteIdChanged();
+    void pendingDeleteNoteIdChanged();
+    void isTitleBarHoveringChanged(bool hovering);
+    // "showRenderedPane" or "showTextPane" changed.
+    void paneSettingsChanged();
+    void minimumWindowSizeChanged(QSize size);
+    void leftPaneChanged();
+    void titleOverrideChanged();
+    // The title of this window (not of whichever window is active).
+    void windowTitleChanged(const QString &title);
+    // A batch of changes other programs made in the vault folder.
+    void vaultEventsReceived(const QList<tessaly::FileWatcherEvent> &events);
+
+private:
+    // The vault folder of the settings, opened and reconciled; null when
+    // none is chosen or it cannot be reached. `atStart` logs what happened.
+    std::shared_ptr<VaultManager> openVault(bool atStart);
+    void initialLoad();
+    void resolveExternalMedia();
+    void finishLoading();
+    void configureURLActionHandler();
+    void startFileWatcher();
+    void stopFileWatcher();
+    void chooseFirstNote();
+
+    void installChangeHandlers();
+    void settingsVisibilityChanged(bool showing);
+    void selectedNoteChanged(std::optional<qint64> previous, std::optional<qint64> selected);
+    void consumePendingSelection();
+    void consumePendingBrowseQuery();
+    void browsingChanged(bool browsing);
+    void highlightedNoteChanged(std::optional<qint64> id);
+    void noteTitleChanged(const QString &title);
+    void cheatSheetChanged(bool showing);
+
+    void setCurrentNote(const Note &note);
+    void setMediaBrowsing(bool browsing);
+    // Shows a pane that is hidden, for as long as something needs it;
+    // true when it had to.
+    bool showPaneIfHidden(const QString &key);
+    // Hides the pane again when the flag says it was shown only for that,
+    // and clears the flag.
+    void hidePaneAgain(bool &wasHidden, const QString &key);
+    // Writes the editor's pending edits, reads the note again and shows it
+    // in the editor (a failed read is ignored), and has the rendered pane
+    // observe it.
+    void reloadOpenNote(qint64 id);
+    void updateDerivedState();
+    void buildActions();
+
+    std::unique_ptr<WindowContext> m_context;
+    std::unique_ptr<WindowFlash> m_windowFlash;
+    std::unique_ptr<NoteListViewModel> m_noteList;
+    std::unique_ptr<EditorViewModel> m_editor;
+    std::unique_ptr<RenderedViewModel> m_rendered;
+    std::unique_ptr<URLActionBridge> m_urlActionBridge;
+    std::unique_ptr<TitleBarHover> m_titleBarHover;
+    QuickCaptureService &m_capture;
+    URLActionHandler &m_urlActions;
+
+    QPointer<QObject> m_mediaBrowserModel;
+    std::function<void()> m_loadMediaItems;
+    std::function<void()> m_openNewWindow;
+    std::function<FlashColors()> m_flashColors;
+    std::function<void()> m_startTimeToLiveSweeper;
+    std::shared_ptr<FileWatcher> m_fileWatcher;
+
+    bool m_hasLoaded = false;
+    bool m_closed = false;
+    std::optional<Note> m_currentNote;
+    bool m_isBrowsing = false;
+    bool m_isMediaBrowsing = false;
+    bool m_isShowingSettings = false;
+    bool m_isShowingCheatSheet = false;
+    bool m_settingsToolbarVisible = false;
+    bool m_wasBrowsingBeforeSettings = false;
+    bool m_renderedPaneWasHidden = false;
+    bool m_textPaneWasHidden = false;
+    bool m_cheatSheetPaneWasHidden = false;
+    bool m_mediaPaneWasHidden = false;
+    int m_mediaBrowseCursorLine = 0;
+    std::optional<qint64> m_highlightedNoteId;
+    std::optional<qint64> m_pendingRenameNoteId;
+    std::optional<qint64> m_pendingDeleteNoteId;
+
+    // Last told values of the derived state.
+    LeftPane m_leftPane = LeftPane::editor;
+    std::optional<QString> m_titleOverride;
+    QSize m_minimumWindowSize;
+
+    WindowActions m_actions;
+};
+
+} // namespace tessaly

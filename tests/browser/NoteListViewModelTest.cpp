@@ -1,0 +1,333 @@
+#include "browser/NoteListViewModel.h"
+
+#include "browser/DefaultNoteTitle.h"
+#include "database/Connection.h"
+#include "platform/Logging.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using tessaly::test::LogCapture;
+
+namespace {
+
+QDateTime utc(int year, int month, int day, int hour, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+}
+
+struct NoteListViewModelTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    ManualClock clock;
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), clock, &settings};
+    WindowContext context{db, settings};
+    NoteListViewModel model{context};
+
+    void SetUp() override { model.setTimeZone(QTimeZone::utc()); }
+
+    qint64 store(const QString &title, const QDateTime &updatedAt = {}, bool pinned = false)
+    {
+        if (updatedAt.isValid())
+            clock.set(updatedAt);
+        Note note(title, clock);
+        note.isPinned = pinned;
+        db.saveNote(note);
+        return *note.id;
+    }
+    // Starts observing and waits for the first live list.
+    void observe()
+    {
+        QSignalSpy delivered(&model, &NoteListViewModel::notesChanged);
+        model.startObserving();
+        ASSERT_TRUE(delivered.wait(5000));
+    }
+    QStringList liveTitles() { return titles(db.fetchAllNotes()); }
+    static QStringList titles(const QList<Note> &notes)
+    {
+        QStringList result;
+        for (const Note &note : notes)
+            result << note.title;
+        return result;
+    }
+    void makeVault()
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+        auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
+                                                    std::make_shared<WriteEchoTracker>(clock));
+        vault->ensureDirectories();
+        context.setVault(vault);
+    }
+};
+
+TEST_F(NoteListViewModelTest, ListsArriveAfterStartingAndFollowTheDatabase)
+{
+    const qint64 older = store(QStringLiteral("Older"), utc(2026, 1, 1, 9));
+    store(QStringLiteral("Newer"), utc(2026, 1, 1, 10));
+    store(QStringLiteral("Pinned"), utc(2025, 1, 1, 10), true);
+
+    QSignalSpy live(&model, &NoteListViewModel::notesChanged);
+    QSignalSpy trash(&model, &NoteListViewModel::trashedNotesChanged);
+    model.startObserving();
+    EXPECT_EQ(live.count(), 0);
+    EXPECT_TRUE(model.notes().isEmpty());
+    EXPECT_TRUE(model.groupedNotes().isEmpty());
+    ASSERT_TRUE(live.wait(5000));
+    if (trash.isEmpty()) {
+        ASSERT_TRUE(trash.wait(5000));
+    }
+    EXPECT_EQ(titles(model.notes()), (QStringList{"Pinned", "Newer", "Older"}));
+    EXPECT_TRUE(model.trashedNotes().isEmpty());
+    // The lists carry no note text.
+    db.dbQueue().write([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET rawText = 'body' WHERE id = ?"), {SqlValue(older)});
+    });
+    ASSERT_TRUE(live.wait(5000));
+    EXPECT_TRUE(model.notes().last().rawText.isEmpty());
+
+    db.trashNote(older, 30);
+    ASSERT_TRUE(live.wait(5000));
+    if (trash.count() < 2) {
+        ASSERT_TRUE(trash.wait(5000));
+    }
+    EXPECT_EQ(titles(model.notes()), (QStringList{"Pinned", "Newer"}));
+    EXPECT_EQ(titles(model.trashedNotes()), QStringList{"Older"});
+}
+
+TEST_F(NoteListViewModelTest, StartingAgainReplacesTheObservations)
+{
+    store(QStringLiteral("A"));
+    observe();
+    observe();
+    QCoreApplication::processEvents();
+
+    QSignalSpy live(&model, &NoteListViewModel::notesChanged);
+    store(QStringLiteral("B"));
+    ASSERT_TRUE(live.wait(5000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(live.count(), 1);
+}
+
+TEST_F(NoteListViewModelTest, GroupsByCalendarDaysOfItsTimeZone)
+{
+    // Summer time began in Berlin on 29 March 2026, a day of 23 hours.
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    model.setTimeZone(berlin);
+    const QDateTime startOfToday = utc(2026, 3, 29, 22);     // 30 March, 00:00 summer time
+    const QDateTime startOfYesterday = utc(2026, 3, 28, 23); // 29 March, 00:00 winter time
+    const QDateTime startOfWeek = utc(2026, 3, 22, 23);      // 23 March, 00:00
+
+    const struct {
+        const char *title;
+        QDateTime updatedAt;
+        bool pinned;
+    } notes[] = {
+        {"pinned long ago", utc(2020, 1, 1, 0), true},
+        {"pinned just now", utc(2026, 3, 30, 7, 59), true},
+        {"in the future", utc(2026, 4, 2, 8), false},
+        {"start of today", startOfToday, false},
+        {"a second before today", startOfToday.addSecs(-1), false},
+        {"start of yesterday", startOfYesterday, false},
+        {"a second before yesterday", startOfYesterday.addSecs(-1), false},
+        {"start of the week", startOfWeek, false},
+        {"a second before the week", startOfWeek.addSecs(-1), false},
+    };
+    for (const auto &note : notes)
+        store(QString::fromUtf8(note.title), note.updatedAt, note.pinned);
+    clock.set(utc(2026, 3, 30, 8));
+    observe();
+
+    const auto grouping = [&] {
+        QStringList lines;
+        for (const NoteSectionGroup &group : model.groupedNotes())
+            lines << rawValue(group.section) + QStringLiteral(": ") + titles(group.notes).join(QStringLiteral(", "));
+        return lines;
+    };
+    EXPECT_EQ(grouping(), (QStringList{
+                              "Pinned: pinned just now, pinned long ago",
+                              "Today: in the future, start of today",
+                              "Yesterday: a second before today, start of yesterday",
+                              "This Week: a second before yesterday, start of the week",
+                              "Earlier: a second before the week",
+                          }));
+
+    // Past midnight the same notes move a day back, without any change.
+    clock.set(utc(2026, 3, 30, 22, 0, 1));
+    EXPECT_EQ(grouping(), (QStringList{
+                              "Pinned: pinned just now, pinned long ago",
+                              "Today: in the future",
+                              "Yesterday: start of today",
+                              "This Week: a second before today, start of yesterday, a second before yesterday",
+                              "Earlier: start of the week, a second before the week",
+                          }));
+}
+
+TEST_F(NoteListViewModelTest, SectionsKnowTheirTitles)
+{
+    QStringList raw;
+    for (NoteSection section : allNoteSections()) {
+        raw << rawValue(section);
+        EXPECT_EQ(noteSectionFromRawValue(rawValue(section)), section);
+    }
+    EXPECT_EQ(raw, (QStringList{"Pinned", "Today", "Yesterday", "This Week", "Earlier"}));
+    EXPECT_FALSE(noteSectionFromRawValue(QStringLiteral("today")));
+}
+
+TEST_F(NoteListViewModelTest, StateSignalsOnlyARealChange)
+{
+    QSignalSpy selected(&model, &NoteListViewModel::selectedNoteIdChanged);
+    QSignalSpy query(&model, &NoteListViewModel::searchQueryChanged);
+    QSignalSpy searching(&model, &NoteListViewModel::isSearchingChanged);
+    QSignalSpy pending(&model, &NoteListViewModel::pendingNewNoteChanged);
+    for (int i = 0; i < 2; ++i) {
+        model.setSelectedNoteId(4);
+        model.setSearchQuery(QStringLiteral("plan"));
+        model.setSearching(true);
+        model.setPendingNewNote(true);
+    }
+    model.setSelectedNoteId(std::nullopt);
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(query.count(), 1);
+    EXPECT_EQ(searching.count(), 1);
+    EXPECT_EQ(pending.count(), 1);
+}
+
+TEST_F(NoteListViewModelTest, CreateNoteMakesTheTitleUniqueAmongLiveNotes)
+{
+    const QString today = defaultNoteTitle(clock.now().toTimeZone(QTimeZone::utc()), QLocale::system());
+    const struct {
+        QStringList live;
+        QStringList trashed;
+        std::optional<QString> asked;
+        QString expected;
+    } cases[] = {
+        {{"Ideas", "Ideas (2)"}, {}, QStringLiteral("Ideas"), QStringLiteral("Ideas (3)")},
+        {{"Ideas (2)"}, {}, QStringLiteral("Ideas (2)"), QStringLiteral("Ideas (2) (2)")},
+        {{}, {"Ideas"}, QStringLiteral("Ideas"), QStringLiteral("Ideas")},
+        {{"ideas"}, {}, QStringLiteral("Ideas"), QStringLiteral("Ideas")},
+        {{}, {}, QStringLiteral(" \n Ideas\t\n"), QStringLiteral("Ideas")},
+        {{}, {}, QStringLiteral("  \n "), today},
+        {{today}, {}, std::nullopt, today + QStringLiteral(" (2)")},
+    };
+    observe();
+    for (const auto &c : cases) {
+        db.dbQueue().write([](Connection &conn) { conn.execute(QStringLiteral("DELETE FROM note")); });
+        for (const QString &title : c.live)
+            store(title);
+        for (const QString &title : c.trashed)
+            db.trashNote(store(title), 30);
+        model.setSelectedNoteId(std::nullopt);
+
+        ASSERT_TRUE(model.createNote(c.asked));
+        ASSERT_TRUE(model.selectedNoteId());
+        EXPECT_EQ(db.fetchNote(*model.selectedNoteId())->title, c.expected) << c.asked.value_or("<none>").toStdString();
+    }
+}
+
+TEST_F(NoteListViewModelTest, CreateNoteTakesTheDefaultTimeToLive)
+{
+    const struct {
+        QVariant enabled;
+        QVariant days;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {true, 7.0, 7},
+        {true, 0.0, 30},
+        {true, -3.0, 30},
+        {true, QVariant(), 30},
+        {false, 7.0, std::nullopt},
+        {QVariant(), 7.0, std::nullopt},
+        {QStringLiteral("yes"), 7.0, std::nullopt},
+    };
+    observe();
+    for (const auto &c : cases) {
+        settings.remove(QStringLiteral("defaultTTLEnabled"));
+        settings.remove(QStringLiteral("defaultTTLDays"));
+        if (c.enabled.typeId() == QMetaType::Bool)
+            settings.setBool(QStringLiteral("defaultTTLEnabled"), c.enabled.toBool());
+        else if (c.enabled.isValid())
+            settings.setString(QStringLiteral("defaultTTLEnabled"), c.enabled.toString());
+        if (c.days.isValid())
+            settings.setNumber(QStringLiteral("defaultTTLDays"), c.days.toDouble());
+
+        ASSERT_TRUE(model.createNote(QStringLiteral("Timed")));
+        const Note note = *db.fetchNote(*model.selectedNoteId());
+        EXPECT_EQ(note.ttlEnabled, c.expected.has_value()) << c.enabled.toString().toStdString();
+        EXPECT_EQ(note.ttlDays, c.expected) << c.enabled.toString().toStdString();
+        EXPECT_EQ(note.expiresAt.has_value(), c.expected.has_value());
+    }
+}
+
+TEST_F(NoteListViewModelTest, CreateNoteWritesTheNoteFileAndASideFileOnlyForATimeToLive)
+{
+    makeVault();
+    observe();
+    const VaultManager &vault = *context.vault();
+
+    ASSERT_TRUE(model.createNote(QStringLiteral("Plain")));
+    EXPECT_EQ(test::readAll(vault.noteFilePath(QStringLiteral("Plain"))), QByteArray());
+    EXPECT_FALSE(QFile::exists(vault.metaFilePath(QStringLiteral("Plain"))));
+
+    settings.setBool(QStringLiteral("defaultTTLEnabled"), true);
+    ASSERT_TRUE(model.createNote(QStringLiteral("Timed")));
+    EXPECT_TRUE(QFile::exists(vault.noteFilePath(QStringLiteral("Timed"))));
+    EXPECT_TRUE(QFile::exists(vault.metaFilePath(QStringLiteral("Timed"))));
+}
+
+TEST_F(NoteListViewModelTest, CreateNoteNeverWritesOverAnotherFileInTheVault)
+{
+    makeVault();
+    const VaultManager &vault = *context.vault();
+    // "a:b" is filed as "a-b"; "Loose" is a file no note owns yet.
+    store(QStringLiteral("a:b"));
+    test::writeFile(vault.noteFilePath(QStringLiteral("a:b")), "keep a:b");
+    test::writeFile(vault.noteFilePath(QStringLiteral("Loose")), "keep loose");
+    observe();
+
+    ASSERT_TRUE(model.createNote(QStringLiteral("a-b")));
+    ASSERT_TRUE(model.createNote(QStringLiteral("Loose")));
+    QStringList titles = liveTitles();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Loose (2)", "a-b (2)", "a:b"}));
+    EXPECT_EQ(test::readAll(vault.noteFilePath(QStringLiteral("a-b"))), "keep a:b");
+    EXPECT_EQ(test::readAll(vault.noteFilePath(QStringLiteral("Loose"))), "keep loose");
+    EXPECT_TRUE(QFile::exists(vault.noteFilePath(QStringLiteral("a-b (2)"))));
+}
+
+TEST_F(NoteListViewModelTest, CreateNoteDoesNothingBeforeObservingAndLogsAFailedInsert)
+{
+    EXPECT_FALSE(model.createNote(QStringLiteral("Early")));
+    EXPECT_TRUE(liveTitles().isEmpty());
+
+    observe();
+    model.setSelectedNoteId(77);
+    db.dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON note BEGIN "
+                                 "SELECT RAISE(ABORT, 'disk is broken'); END"));
+    });
+    LogCapture logs(log::noteListViewModel());
+    EXPECT_FALSE(model.createNote(QStringLiteral("Lost")));
+    ASSERT_EQ(logs.lines().size(), 1);
+    EXPECT_TRUE(logs.lines().first().startsWith(QStringLiteral("Failed to create note: "))) << logs.lines().first().toStdString();
+    EXPECT_TRUE(logs.lines().first().contains(QStringLiteral("disk is broken")));
+    EXPECT_EQ(model.selectedNoteId(), 77);
+    EXPECT_TRUE(liveTitles().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,641 @@
+#include "shell/MainWindowController.h"
+
+#include "TessalyCore/PrefixMapping.h"
+#include "browser/NoteListViewModel.h"
+#include "capture/QuickCaptureService.h"
+#include "database/Connection.h"
+#include "editor/EditorViewModel.h"
+#include "export/URLActionHandler.h"
+#include "media/MediaLibrary.h"
+#include "platform/FolderBookmark.h"
+#include "platform/Logging.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "rendered/RenderedViewModel.h"
+#include "shell/URLActionBridge.h"
+#include "shell/WindowFlash.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
+#include "vault/WindowContext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using tessaly::test::LogCapture;
+
+namespace {
+
+const QString showRenderedPane = QStringLiteral("showRenderedPane");
+const QString showTextPane = QStringLiteral("showTextPane");
+const QString vaultKey = QStringLiteral("vaultBookmarkData");
+
+struct MainWindowControllerTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    // Before the files the tests write, so that those count as newer.
+    ManualClock clock{QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc())};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), clock, &settings};
+    QuickCaptureService capture{settings, &db};
+    URLActionHandler urlActions;
+    std::unique_ptr<MainWindowController> window = makeWindow();
+
+    void SetUp() override
+    {
+        setActiveVaultURL({});
+        setActiveExternalMediaURL({});
+    }
+
+    std::unique_ptr<MainWindowController> makeWindow()
+    {
+        return std::make_unique<MainWindowController>(db, settings, capture, urlActions);
+    }
+
+    qint64 store(const QString &title, const QString &text = {}, bool pinned = false)
+    {
+        clock.advance(1);
+        Note note(title, clock);
+        note.rawText = text;
+        note.isPinned = pinned;
+        db.saveNote(note);
+        return *note.id;
+    }
+    Note row(qint64 id) { return *db.fetchNote(id); }
+    QStringList liveTitles()
+    {
+        QStringList titles;
+        for (const Note &note : db.fetchAllNotes())
+            titles << note.title;
+        return titles;
+    }
+    NoteListViewModel &list() { return window->noteList(); }
+    EditorViewModel &editor() { return window->editor(); }
+    std::optional<qint64> selected() { return window->noteList().selectedNoteId(); }
+
+    QString folder(const QString &name)
+    {
+        EXPECT_TRUE(QDir(dir.path()).mkpath(name));
+        return QDir(dir.filePath(name)).canonicalPath();
+    }
+    void chooseVault(const QString &path) { settings.setData(vaultKey, FolderBookmark::bookmarkData(path)); }
+    void hidePane(const QString &key) { settings.setBool(key, false); }
+    bool shown(const QString &key) { return settings.boolValue(key, true); }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+// Loading -----------------------------------------------------------------
+
+TEST_F(MainWindowControllerTest, LoadsOnceAndOpensTheFirstLiveNoteInListOrder)
+{
+    const qint64 plain = store(QStringLiteral("Plain"), QStringLiteral("+ a"));
+    const qint64 pinned = store(QStringLiteral("Pinned"), QStringLiteral("! b"), true);
+    store(QStringLiteral("Newest"));
+
+    window->load();
+    EXPECT_TRUE(window->hasLoaded());
+    EXPECT_EQ(selected(), pinned);
+    EXPECT_EQ(editor().noteId(), pinned);
+    EXPECT_EQ(editor().text(), QStringLiteral("! b"));
+    EXPECT_EQ(window->rendered().noteId(), pinned);
+    ASSERT_TRUE(window->currentNote());
+    EXPECT_EQ(window->currentNote()->id, pinned);
+    EXPECT_TRUE(capture.isEditorAvailable());
+    EXPECT_EQ(capture.currentNoteTitle(), QStringLiteral("Pinned"));
+    EXPECT_EQ(capture.targetNoteId(), pinned);
+
+    list().setSelectedNoteId(plain);
+    window->load();
+    EXPECT_EQ(selected(), plain);
+}
+
+TEST_F(MainWindowControllerTest, AnEmptyDatabaseGetsADatedNote)
+{
+    window->load();
+    const QStringList titles = liveTitles();
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(editor().noteTitle(), titles.first());
+    EXPECT_TRUE(titles.first().contains(QStringLiteral("2026"))) << titles.first().toStdString();
+    EXPECT_EQ(selected(), db.fetchAllNotes().first().id);
+}
+
+TEST_F(MainWindowControllerTest, ANewWindowOpensTheNoteItWasOpenedForAndTakesTheRequestOnce)
+{
+    Note requested(QStringLiteral("Requested"), clock);
+    requested.id = 42;
+    db.saveNote(requested);
+    const qint64 first = store(QStringLiteral("First"));
+    urlActions.setPendingNewWindowNoteId(42);
+
+    window->load();
+    EXPECT_EQ(selected(), 42);
+    EXPECT_EQ(editor().noteTitle(), QStringLiteral("Requested"));
+    EXPECT_FALSE(urlActions.pendingNewWindowNoteId());
+
+    auto second = makeWindow();
+    second->load();
+    EXPECT_EQ(second->noteList().selectedNoteId(), first);
+}
+
+TEST_F(MainWindowControllerTest, AFailedReadOfTheNotesSelectsNothingButStillOpensWaitingFiles)
+{
+    QStringList opened;
+    urlActions.setFileOpener([&](const QUrl &url, AppDatabase &) { opened << url.fileName(); });
+    urlActions.openFiles({QUrl::fromLocalFile(QStringLiteral("/a.md")), QUrl::fromLocalFile(QStringLiteral("/b.md"))});
+    db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("ALTER TABLE note RENAME TO note_gone")); });
+
+    LogCapture logs(log::contentView());
+    window->load();
+    EXPECT_FALSE(selected());
+    ASSERT_FALSE(logs.lines().isEmpty());
+    EXPECT_TRUE(logs.lines().first().startsWith(QStringLiteral("Failed to initialize: ")))
+        << logs.lines().first().toStdString();
+    EXPECT_EQ(opened, (QStringList{"a.md", "b.md"}));
+    EXPECT_TRUE(urlActions.pendingFileURLs().isEmpty());
+}
+
+TEST_F(MainWindowControllerTest, TheURLHandlerTalksToTheWindowSetUpLast)
+{
+    const qint64 first = store(QStringLiteral("First"));
+    window->load();
+    EXPECT_EQ(urlActions.appDatabase(), &db);
+    EXPECT_EQ(urlActions.delegate(), &window->urlActionBridge());
+    EXPECT_EQ(urlActions.delegate()->currentNoteId(), first);
+
+    int opened = 0;
+    auto second = makeWindow();
+    second->setOpenNewWindow([&] { ++opened; });
+    second->load();
+    EXPECT_EQ(urlActions.delegate(), &second->urlActionBridge());
+    urlActions.openNewWindow()();
+    EXPECT_EQ(opened, 1);
+
+    second.reset();
+    EXPECT_EQ(urlActions.delegate(), nullptr);
+}
+
+// The vault ---------------------------------------------------------------
+
+TEST_F(MainWindowControllerTest, ReconcilesTheVaultAndWiresItIntoTheWindow)
+{
+    const QString vaultPath = folder(QStringLiteral("vault"));
+    const qint64 changed = store(QStringLiteral("Changed"), QStringLiteral("old"));
+    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
+    files.ensureDirectories();
+    test::writeFile(files.noteFilePath(QStringLiteral("Changed")), "new");
+    test::writeFile(files.noteFilePath(QStringLiteral("Added one")), "+ a");
+    test::writeFile(files.noteFilePath(QStringLiteral("Added two")), "+ b");
+    chooseVault(vaultPath);
+
+    LogCapture logs(log::contentView());
+    window->load();
+    EXPECT_EQ(logs.lines(), QStringList{"Vault reconciled: +2 ~1 -0"});
+    EXPECT_EQ(row(changed).rawText, QStringLiteral("new"));
+    const QUrl vaultURL = QUrl::fromLocalFile(vaultPath);
+    EXPECT_EQ(window->context().vaultURL(), vaultURL);
+    EXPECT_EQ(activeVaultURL(), vaultURL);
+    ASSERT_TRUE(capture.vaultManager());
+    EXPECT_EQ(capture.vaultManager()->vaultPath(), vaultPath);
+    EXPECT_EQ(urlActions.vaultManager(), window->context().vault());
+
+    // The window's watcher reports other programs' changes.
+    QSignalSpy events(window.get(), &MainWindowController::vaultEventsReceived);
+    test::writeFile(files.noteFilePath(QStringLiteral("From elsewhere")), "x");
+    ASSERT_TRUE(events.wait(10000));
+}
+
+TEST_F(MainWindowControllerTest, AVaultThatCannotBeReachedStaysChosenAndTheWindowRunsWithoutIt)
+{
+    const QString missing = dir.filePath(QStringLiteral("unmounted/vault"));
+    const QString notAFolder = dir.filePath(QStringLiteral("file"));
+    test::writeFile(notAFolder, "x");
+    const QString media = folder(QStringLiteral("media"));
+
+    for (const QString &path : {missing, notAFolder}) {
+        window = makeWindow();
+        db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DELETE FROM note")); });
+        settings.setData(vaultKey, path.toUtf8());
+        settings.setData(QStringLiteral("externalMediaBookmarkData"), FolderBookmark::bookmarkData(media));
+
+        LogCapture logs(log::contentView());
+        window->load();
+        EXPECT_EQ(logs.lines(), QStringList{"Failed to access vault bookmark"}) << path.toStdString();
+        EXPECT_EQ(settings.dataValue(vaultKey), path.toUtf8());
+        EXPECT_FALSE(window->context().vault());
+        EXPECT_TRUE(activeVaultURL().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("unmounted"))));
+        EXPECT_EQ(activeExternalMediaURL(), QUrl::fromLocalFile(media));
+        EXPECT_EQ(liveTitles().size(), 1);
+        EXPECT_TRUE(selected());
+    }
+}
+
+TEST_F(MainWindowControllerTest, AnUnreadableVaultSettingsFileGivesTheFixedDisplayDefaults)
+{
+    const QString vaultPath = folder(QStringLiteral("vault"));
+    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
+    files.ensureDirectories();
+    test::writeFile(files.settingsFilePath(), "{\"defaultHiddenCategories\": 3}");
+    settings.setString(QStringLiteral("defaultUpliftedCategories"), QStringLiteral("[\"code\"]"));
+    chooseVault(vaultPath);
+
+    window->load();
+    EXPECT_EQ(window->rendered().vaultSettings(), VaultSettings::defaults());
+    EXPECT_EQ(window->rendered().vaultSettings()->defaultUpliftedCategories,
+              (QStringList{"task", "highlight", "question", "quotation"}));
+}
+
+TEST_F(MainWindowControllerTest, ReloadingTheVaultFollowsTheSettingQuietly)
+{
+    window->load();
+    const qint64 open = *selected();
+    const QString vaultPath = folder(QStringLiteral("vault"));
+    chooseVault(vaultPath);
+
+    LogCapture logs(log::contentView());
+    window->reloadVault();
+    EXPECT_EQ(window->context().vaultURL(), QUrl::fromLocalFile(vaultPath));
+    EXPECT_EQ(activeVaultURL(), QUrl::fromLocalFile(vaultPath));
+    EXPECT_TRUE(QFileInfo::exists(vaultPath + QStringLiteral("/.tessaly")));
+
+    settings.remove(vaultKey);
+    window->reloadVault();
+    EXPECT_FALSE(window->context().vault());
+    EXPECT_FALSE(capture.vaultManager());
+    EXPECT_TRUE(activeVaultURL().isEmpty());
+    EXPECT_EQ(selected(), open);
+    EXPECT_TRUE(logs.lines().isEmpty());
+}
+
+// Selection ----------------------------------------------------------------
+
+TEST_F(MainWindowControllerTest, ASelectionChangeWritesThePreviousNoteBeforeOpeningTheNext)
+{
+    const qint64 a = store(QStringLiteral("A"), QStringLiteral("a"));
+    const qint64 b = store(QStringLiteral("B"), QStringLiteral("b"));
+    window->load();
+    list().setSelectedNoteId(a);
+    editor().setText(QStringLiteral("a edited"));
+
+    list().setSelectedNoteId(b);
+    EXPECT_EQ(row(a).rawText, QStringLiteral("a edited"));
+    EXPECT_EQ(editor().noteId(), b);
+    EXPECT_EQ(editor().text(), QStringLiteral("b"));
+    EXPECT_EQ(window->rendered().noteId(), b);
+    EXPECT_EQ(window->currentNote()->id, b);
+    EXPECT_EQ(capture.targetNoteId(), b);
+
+    list().setSelectedNoteId(std::nullopt);
+    EXPECT_FALSE(capture.isEditorAvailable());
+    EXPECT_TRUE(capture.currentNoteTitle().isEmpty());
+    EXPECT_EQ(capture.targetNoteId(), b);
+}
+
+TEST_F(MainWindowControllerTest, ANoteThatCannotBeReadIsLoggedAndTheEditorKeepsItsNote)
+{
+    const qint64 a = store(QStringLiteral("A"), QStringLiteral("a"));
+    window->load();
+    db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("ALTER TABLE note RENAME TO note_gone")); });
+
+    LogCapture logs(log::contentView());
+    list().setSelectedNoteId(a + 1);
+    ASSERT_EQ(logs.lines().size(), 1);
+    EXPECT_TRUE(logs.lines().first().startsWith(QStringLiteral("Failed to load note %1: ").arg(a + 1)))
+        << logs.lines().first().toStdString();
+    EXPECT_EQ(editor().noteId(), a);
+    EXPECT_EQ(window->currentNote()->id, a);
+}
+
+TEST_F(MainWindowControllerTest, APendingSelectionIsTakenOnceAndReloadsAnOpenNote)
+{
+    const qint64 a = store(QStringLiteral("A"), QStringLiteral("a"));
+    const qint64 b = store(QStringLiteral("B"), QStringLiteral("b"));
+    window->load();
+    ASSERT_EQ(selected(), b);
+
+    // Another note: the browser closes, its search ends, the note opens.
+    window->openBrowser();
+    list().setSearching(true);
+    list().setSearchQuery(QStringLiteral("a"));
+    urlActions.setPendingSelectNoteId(a);
+    EXPECT_FALSE(urlActions.pendingSelectNoteId());
+    EXPECT_FALSE(window->isBrowsing());
+    EXPECT_FALSE(list().isSearching());
+    EXPECT_TRUE(list().searchQuery().isEmpty());
+    EXPECT_EQ(selected(), a);
+    EXPECT_EQ(editor().text(), QStringLiteral("a"));
+
+    // The open note, changed in the database: shown again from the top.
+    Note changed = row(a);
+    changed.rawText = QStringLiteral("prepended\na");
+    db.saveNote(changed);
+    window->rendered().clearShouldScrollToTop();
+    urlActions.setPendingSelectNoteId(a);
+    EXPECT_FALSE(urlActions.pendingSelectNoteId());
+    EXPECT_EQ(editor().text(), QStringLiteral("prepended\na"));
+    EXPECT_TRUE(window->rendered().shouldScrollToTop());
+    EXPECT_EQ(window->rendered().noteId(), a);
+}
+
+TEST_F(MainWindowControllerTest, APendingBrowseQueryOpensTheBrowser)
+{
+    window->load();
+    const struct {
+        QString query;
+        bool searching;
+    } cases[] = {{QStringLiteral("plan"), true}, {QString(), false}};
+    for (const auto &c : cases) {
+        window->closeBrowser();
+        urlActions.setPendingBrowseQuery(c.query);
+        EXPECT_FALSE(urlActions.pendingBrowseQuery());
+        EXPECT_TRUE(window->isBrowsing());
+        EXPECT_EQ(list().searchQuery(), c.query);
+        EXPECT_EQ(list().isSearching(), c.searching);
+    }
+}
+
+// Panes --------------------------------------------------------------------
+
+TEST_F(MainWindowControllerTest, TheNoteBrowserShowsAHiddenPaneOnlyWhileItIsOpen)
+{
+    const qint64 a = store(QStringLiteral("A"));
+    const qint64 b = store(QStringLiteral("B"));
+    window->load();
+    const struct {
+        const char *name;
+        bool rendered;
+        bool text;
+    } cases[] = {{"both shown", true, true}, {"text hidden", true, false}, {"rendered hidden", false, true}};
+    for (const auto &c : cases) {
+        settings.setBool(showRenderedPane, c.rendered);
+        settings.setBool(showTextPane, c.text);
+        window->setShowingCheatSheet(true);
+
+        window->openBrowser();
+        EXPECT_TRUE(shown(showRenderedPane) && shown(showTextPane)) << c.name;
+        EXPECT_FALSE(window->isShowingCheatSheet()) << c.name;
+        EXPECT_EQ(window->highlightedNoteId(), b) << c.name;
+
+        // The rendered pane previews the highlighted row until the browser
+        // closes, then shows the open note again.
+        window->setHighlightedNoteId(a);
+        EXPECT_EQ(window->rendered().noteId(), a) << c.name;
+        window->closeBrowser();
+        EXPECT_EQ(window->rendered().noteId(), b) << c.name;
+        EXPECT_EQ(shown(showRenderedPane), c.rendered) << c.name;
+        EXPECT_EQ(shown(showTextPane), c.text) << c.name;
+    }
+}
+
+TEST_F(MainWindowControllerTest, TheCheatSheetShowsAHiddenRenderedPaneOnlyWhileItIsOpen)
+{
+    for (bool renderedShown : {true, false}) {
+        settings.setBool(showRenderedPane, renderedShown);
+        window->toggleCheatSheet();
+        EXPECT_TRUE(shown(showRenderedPane));
+        window->toggleCheatSheet();
+        EXPECT_EQ(shown(showRenderedPane), renderedShown);
+    }
+}
+
+TEST_F(MainWindowControllerTest, TheMediaBrowserTakesOverTheRenderedPaneTheNoteBrowserHadShown)
+{
+    window->load();
+    int loads = 0;
+    QObject media;
+    window->setMediaBrowserModel(&media, [&] { ++loads; });
+    editor().setCursorLine(3);
+    window->openMediaBrowser();
+    window->openMediaBrowser();
+    EXPECT_EQ(window->mediaBrowseCursorLine(), 3);
+    EXPECT_EQ(loads, 1);
+    window->closeMediaBrowser();
+
+    hidePane(showRenderedPane);
+    window->openBrowser();
+    ASSERT_TRUE(shown(showRenderedPane));
+    window->openMediaBrowser();
+    EXPECT_FALSE(window->isBrowsing());
+    EXPECT_TRUE(window->isMediaBrowsing());
+    EXPECT_EQ(window->leftPane(), MainWindowController::LeftPane::mediaBrowser);
+    EXPECT_TRUE(shown(showRenderedPane));
+    EXPECT_TRUE(window->mediaPaneWasHidden());
+    EXPECT_EQ(loads, 2);
+
+    // Back to the note browser, which shows the pane for itself again.
+    window->swapToNotes();
+    EXPECT_FALSE(window->isMediaBrowsing());
+    EXPECT_TRUE(window->isBrowsing());
+    EXPECT_TRUE(shown(showRenderedPane));
+    window->closeBrowser();
+    EXPECT_FALSE(shown(showRenderedPane));
+}
+
+TEST_F(MainWindowControllerTest, TheSettingsCloseBothBrowsersAndReopenTheNoteBrowser)
+{
+    window->load();
+    const struct {
+        bool browsing;
+    } cases[] = {{true}, {false}};
+    for (const auto &c : cases) {
+        window->setBrowsing(c.browsing);
+        window->setShowingCheatSheet(true);
+        window->openSettings();
+        EXPECT_TRUE(window->isShowingSettings());
+        EXPECT_TRUE(window->settingsToolbarVisible());
+        EXPECT_FALSE(window->isBrowsing());
+        EXPECT_FALSE(window->isShowingCheatSheet());
+
+        window->setSettingsToolbarVisible(false);
+        editor().flush();
+        ASSERT_FALSE(editor().isSyncPending());
+        window->actions().showSettings.set(false);
+        EXPECT_FALSE(window->actions().showSettings.get());
+        EXPECT_EQ(window->isBrowsing(), c.browsing);
+        EXPECT_FALSE(window->wasBrowsingBeforeSettings());
+        EXPECT_TRUE(editor().isSyncPending());
+    }
+}
+
+TEST_F(MainWindowControllerTest, TheMinimumSizeFollowsThePanesAndTheLastPaneStays)
+{
+    QSignalSpy sizes(window.get(), &MainWindowController::minimumWindowSizeChanged);
+    EXPECT_EQ(window->minimumWindowSize(), QSize(600, 400));
+    window->toggleTextPane();
+    EXPECT_EQ(window->minimumWindowSize(), QSize(300, 400));
+    window->toggleRenderedPane();
+    EXPECT_TRUE(shown(showRenderedPane));
+    window->actions().toggleTextPane();
+    EXPECT_EQ(window->minimumWindowSize(), QSize(600, 400));
+    window->actions().toggleRenderedPane();
+    window->toggleTextPane();
+    EXPECT_TRUE(shown(showTextPane));
+    EXPECT_EQ(window->minimumWindowSize(), QSize(300, 400));
+    ASSERT_EQ(sizes.count(), 3);
+    EXPECT_EQ(sizes.at(2).at(0).toSize(), QSize(300, 400));
+}
+
+TEST_F(MainWindowControllerTest, TheLeftPaneAndTheTitleOverrideFollowTheBrowsers)
+{
+    const qint64 a = store(QStringLiteral("Alpha"));
+    window->load();
+    settle();
+    EXPECT_EQ(window->leftPane(), MainWindowController::LeftPane::editor);
+    EXPECT_FALSE(window->titleOverride());
+
+    window->openBrowser();
+    window->setHighlightedNoteId(a);
+    EXPECT_EQ(window->leftPane(), MainWindowController::LeftPane::noteBrowser);
+    EXPECT_EQ(window->titleOverride(), QStringLiteral("Alpha"));
+    window->setHighlightedNoteId(a + 100);
+    EXPECT_FALSE(window->titleOverride());
+
+    // Without a media model the left pane shows the editor.
+    window->openMediaBrowser();
+    EXPECT_EQ(window->leftPane(), MainWindowController::LeftPane::editor);
+    QObject media;
+    window->setMediaBrowserModel(&media, {});
+    EXPECT_EQ(window->leftPane(), MainWindowController::LeftPane::mediaBrowser);
+}
+
+// Shared services -----------------------------------------------------------
+
+TEST_F(MainWindowControllerTest, CapturedTextJoinsTheOpenNoteAndIsTakenByOneWindowOnly)
+{
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QString(), QStringLiteral("+ m")},
+        {QStringLiteral("t"), QStringLiteral("t\n+ m")},
+        {QStringLiteral("t\n"), QStringLiteral("t\n+ m")},
+    };
+    const qint64 id = store(QStringLiteral("Note"));
+    window->load();
+    auto other = makeWindow();
+    other->load();
+    list().setSelectedNoteId(id);
+    for (const auto &c : cases) {
+        editor().setText(c.text);
+        other->editor().setText(QStringLiteral("other"));
+        capture.setPendingInsertion(CapturedContent{QStringLiteral("+ m")});
+        EXPECT_FALSE(capture.pendingInsertion());
+        EXPECT_EQ(editor().text(), c.expected);
+        EXPECT_EQ(other->editor().text(), QStringLiteral("other"));
+    }
+}
+
+TEST_F(MainWindowControllerTest, TextCapturedBeforeTheWindowLoadedGoesIntoItsFirstNote)
+{
+    store(QStringLiteral("Inbox"), QStringLiteral("first"));
+    capture.setPendingInsertion(CapturedContent{QStringLiteral("- done")});
+    window->load();
+    EXPECT_EQ(editor().text(), QStringLiteral("first\n- done"));
+    EXPECT_FALSE(capture.pendingInsertion());
+    editor().flush();
+    EXPECT_EQ(row(*selected()).rawText, QStringLiteral("first\n- done"));
+}
+
+TEST_F(MainWindowControllerTest, TheWindowTitleIsTheOpenNotesOwn)
+{
+    store(QStringLiteral("Plan"));
+    window->load();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plan"));
+    QSignalSpy titles(window.get(), &MainWindowController::windowTitleChanged);
+    editor().setNoteTitle(QStringLiteral("Plan B"));
+    editor().setNoteTitle(QString());
+    ASSERT_EQ(titles.count(), 2);
+    EXPECT_EQ(titles.at(0).at(0).toString(), QStringLiteral("Plan B"));
+    EXPECT_EQ(titles.at(1).at(0).toString(), QStringLiteral("Tessaly"));
+    EXPECT_TRUE(capture.currentNoteTitle().isEmpty());
+}
+
+TEST_F(MainWindowControllerTest, ThePrefixMappingSettingReachesTheEditorAndQuickCapture)
+{
+    window->load();
+    PrefixMapping stars;
+    ASSERT_TRUE(stars.setPrefix(QStringLiteral("|"), ItemType::task));
+    settings.setString(QStringLiteral("prefixMapping"), stars.rawValue());
+    EXPECT_EQ(editor().prefixMapping(), stars);
+    EXPECT_EQ(capture.prefixMapping(), stars);
+}
+
+// Actions -------------------------------------------------------------------
+
+TEST_F(MainWindowControllerTest, NewNoteRequestsBeforeTheLoopTurnsMakeOneNote)
+{
+    window->load();
+    QSignalSpy flashes(&window->windowFlash(), &WindowFlash::flashRequested);
+    window->actions().createNote();
+    window->actions().createNote();
+    settle();
+    EXPECT_EQ(liveTitles().size(), 2);
+    ASSERT_EQ(flashes.count(), 1);
+    EXPECT_EQ(flashes.at(0).at(0).value<RgbaColor>(), window->windowFlash().successColor());
+
+    // A note browser that takes the request first makes the note itself.
+    window->requestNewNote();
+    list().setPendingNewNote(false);
+    settle();
+    EXPECT_EQ(liveTitles().size(), 2);
+}
+
+TEST_F(MainWindowControllerTest, ANoteThatCouldNotBeCreatedFlashesFailure)
+{
+    window->setFlashColors([] {
+        return MainWindowController::FlashColors{RgbaColor{0, 0, 255, 1.0}, RgbaColor{255, 0, 0, 1.0}};
+    });
+    window->load();
+    db.dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON note BEGIN "
+                                 "SELECT RAISE(ABORT, 'disk is broken'); END"));
+    });
+    QSignalSpy flashes(&window->windowFlash(), &WindowFlash::flashRequested);
+    window->createNoteNow();
+    ASSERT_EQ(flashes.count(), 1);
+    EXPECT_EQ(flashes.at(0).at(0).value<RgbaColor>(), (RgbaColor{255, 0, 0, 1.0}));
+}
+
+TEST_F(MainWindowControllerTest, SelectingFromTheBrowserEndsTheSearchAndOpensTheNote)
+{
+    const qint64 a = store(QStringLiteral("A"), QStringLiteral("a"));
+    store(QStringLiteral("B"));
+    window->load();
+    window->actions().browseNotes.set(true);
+    list().setSearching(true);
+    list().setSearchQuery(QStringLiteral("x"));
+    window->selectNoteFromBrowser(a);
+    EXPECT_FALSE(window->actions().browseNotes.get());
+    EXPECT_FALSE(list().isSearching());
+    EXPECT_TRUE(list().searchQuery().isEmpty());
+    EXPECT_EQ(editor().text(), QStringLiteral("a"));
+    EXPECT_EQ(window->actions().selectedNote()->id, a);
+}
+
+TEST_F(MainWindowControllerTest, ClosingWritesTheEditorsPendingEdits)
+{
+    const qint64 a = store(QStringLiteral("A"), QStringLiteral("a"));
+    window->load();
+    editor().setText(QStringLiteral("typed"));
+    window->closing();
+    EXPECT_EQ(row(a).rawText, QStringLiteral("typed"));
+
+    auto other = makeWindow();
+    other->load();
+    other->editor().setText(QStringLiteral("typed again"));
+    other.reset();
+    EXPECT_EQ(row(a).rawText, QStringLiteral("typed again"));
+}
+
+} // namespace
