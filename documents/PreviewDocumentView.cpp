@@ -31,6 +31,15 @@ PreviewDocumentView::PreviewDocumentView(const QString &title, const QList<Proce
     rebuild();
 }
 
+void PreviewDocumentView::setDocument(const QString &title, const QList<ProcessedItem> &items)
+{
+    m_title = title;
+    m_items = items;
+    const int scrolled = verticalScrollBar()->value();
+    rebuild();
+    verticalScrollBar()->setValue(scrolled);
+}
+
 bool PreviewDocumentView::isDark() const
 {
     return palette().color(QPalette::Window).lightness() < 128;

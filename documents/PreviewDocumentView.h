@@ -22,6 +22,9 @@ public:
 
     QString title() const { return m_title; }
     bool isDark() const;
+    // Shows another note (or the same note changed), keeping the scroll
+    // position as far as the new document allows.
+    void setDocument(const QString &title, const QList<ProcessedItem> &items);
     // The rows as currently drawn.
     const QList<PreviewRow> &rows() const { return m_rows; }
 

@@ -1,5 +1,7 @@
 #include "URLActionHandler.h"
 
+#include <utility>
+
 namespace tessaly {
 
 URLActionHandler &URLActionHandler::shared()
@@ -65,6 +67,25 @@ void URLActionHandler::setPendingFileURLs(QList<QUrl> urls)
 {
     m_pendingFileURLs = std::move(urls);
     Q_EMIT pendingFileURLsChanged();
+}
+
+void URLActionHandler::handle(const QUrl &url)
+{
+    if (!m_actionPerformer) {
+        m_pendingURLs.append(url);
+        return;
+    }
+    m_actionPerformer(url);
+}
+
+void URLActionHandler::setActionPerformer(ActionPerformer performer)
+{
+    m_actionPerformer = std::move(performer);
+    if (!m_actionPerformer)
+        return;
+    const QList<QUrl> waiting = std::exchange(m_pendingURLs, {});
+    for (const QUrl &url : waiting)
+        m_actionPerformer(url);
 }
 
 void URLActionHandler::openFiles(const QList<QUrl> &urls)

@@ -31,6 +31,8 @@ class VaultManager;
 class URLActionHandler : public QObject {
     Q_OBJECT
 public:
+    // Performs one action of the tessaly: URL scheme.
+    using ActionPerformer = std::function<void(const QUrl &url)>;
     // Opens one file as a note, given the database.
     using FileOpener = std::function<void(const QUrl &file, AppDatabase &database)>;
 
@@ -61,6 +63,13 @@ public:
 
     std::optional<qint64> pendingNewWindowNoteId() const { return m_pendingNewWindowNoteId; }
     void setPendingNewWindowNoteId(std::optional<qint64> id);
+
+    // Performs the URL's action, or keeps the URL, in arrival order, until
+    // there is a performer. The scheme's actions plug in through
+    // setActionPerformer, which first performs what waited.
+    void handle(const QUrl &url);
+    void setActionPerformer(ActionPerformer performer);
+    const QList<QUrl> &pendingURLs() const { return m_pendingURLs; }
 
     // Files that arrived while no file could be opened, in arrival order.
     const QList<QUrl> &pendingFileURLs() const { return m_pendingFileURLs; }
@@ -102,6 +111,8 @@ private:
     QList<QUrl> m_pendingFileURLs;
     FileOpener m_fileOpener;
     std::function<void()> m_bringMainWindowToFront;
+    ActionPerformer m_actionPerformer;
+    QList<QUrl> m_pendingURLs;
 };
 
 } // namespace tessaly

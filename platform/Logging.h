@@ -26,5 +26,8 @@ Q_DECLARE_LOGGING_CATEGORY(quickCaptureDrop)
 Q_DECLARE_LOGGING_CATEGORY(exportDestinationService)
 Q_DECLARE_LOGGING_CATEGORY(urlScheme)
 Q_DECLARE_LOGGING_CATEGORY(urlAction)
+// Start-up milestones for the benchmarks; silent unless enabled with
+// QT_LOGGING_RULES="com.orvend.Tessaly.Startup.info=true".
+Q_DECLARE_LOGGING_CATEGORY(startup)
 
 } // namespace tessaly::log

@@ -114,14 +114,14 @@ void LaunchRouter::route(const LaunchMessage &message)
 
 void LaunchRouter::reopen(const QString &activationToken)
 {
-    const QList<LaunchWindows::MainWindow> windows = m_windows.mainWindows();
+    const QList<LaunchWindows::Window> windows = m_windows.mainWindows();
     if (windows.isEmpty()) {
         qCCritical(log::dockReopen, "Dock reopen: no main window found, requesting new one");
         m_windows.openNewWindow();
         return;
     }
     const auto shown = std::find_if(windows.begin(), windows.end(),
-                                    [](const LaunchWindows::MainWindow &w) { return w.visible && !w.minimized; });
+                                    [](const LaunchWindows::Window &w) { return w.visible && !w.minimized; });
     m_windows.raise(shown != windows.end() ? shown->window : windows.first().window, activationToken);
 }
 

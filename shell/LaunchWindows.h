@@ -11,7 +11,7 @@ namespace tessaly {
 // implements it over its real windows; tests use a list of their own.
 class LaunchWindows {
 public:
-    struct MainWindow {
+    struct Window {
         // Identifies the window to raise(); never dereferenced by the router.
         QObject *window = nullptr;
         bool visible = false;
@@ -21,7 +21,7 @@ public:
     virtual ~LaunchWindows() = default;
 
     // Every main window, in the application's window order.
-    virtual QList<MainWindow> mainWindows() const = 0;
+    virtual QList<Window> mainWindows() const = 0;
     // Brings the window to the front and gives it the keyboard, using the
     // launcher's activation token (may be empty) so the desktop lets it.
     virtual void raise(QObject *window, const QString &activationToken) = 0;

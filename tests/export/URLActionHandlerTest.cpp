@@ -124,3 +124,26 @@ TEST_F(URLActionHandlerTest, TheDelegateIsHeldWeakly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(URLActionHandlerTest, UrlsWaitForAPerformerAndArriveInOrderOnce)
+{
+    const QUrl first(QStringLiteral("tessaly://open?title=A"));
+    const QUrl second(QStringLiteral("tessaly://search?query=b"));
+    const QUrl third(QStringLiteral("tessaly://new"));
+    handler.handle(first);
+    handler.handle(second);
+    EXPECT_EQ(handler.pendingURLs(), (QList<QUrl>{first, second}));
+
+    QList<QUrl> performed;
+    handler.setActionPerformer([&performed](const QUrl &url) { performed.append(url); });
+    EXPECT_EQ(performed, (QList<QUrl>{first, second}));
+    EXPECT_TRUE(handler.pendingURLs().isEmpty());
+
+    handler.handle(third);
+    EXPECT_EQ(performed, (QList<QUrl>{first, second, third}));
+    EXPECT_TRUE(handler.pendingURLs().isEmpty());
+}
+
+} // namespace

@@ -37,7 +37,7 @@ public:
             m_objects.push_back(std::move(object));
         }
     }
-    QList<MainWindow> mainWindows() const override { return m_windows; }
+    QList<Window> mainWindows() const override { return m_windows; }
     void raise(QObject *window, const QString &token) override
     {
         calls.push_back("raise " + window->objectName() + " " + token);
@@ -64,7 +64,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<QObject>> m_objects;
-    QList<MainWindow> m_windows;
+    QList<Window> m_windows;
 };
 
 class LaunchRouterTest : public ::testing::Test {

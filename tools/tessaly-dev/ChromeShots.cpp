@@ -52,29 +52,6 @@ const QString sampleNote = QStringLiteral(
     "# Next steps\n"
     "\" A quotation to remember\n");
 
-// "--dark" or "--theme ID" (one of the built-in themes), else System Light.
-// The application's palette follows the theme's light or dark.
-const Theme &shotTheme(Args &args)
-{
-    const bool dark = args.flag(QStringLiteral("--dark"));
-    const auto id = args.option(QStringLiteral("--theme"));
-    if (dark && id)
-        throw UsageError(QStringLiteral("--dark and --theme cannot be combined"));
-    QString chosen = dark ? QStringLiteral("system-dark") : QStringLiteral("system-light");
-    if (id) {
-        bool known = false;
-        for (const Theme &theme : Theme::builtIns())
-            known = known || theme.id() == *id;
-        if (!known)
-            throw UsageError(QStringLiteral("unknown theme \"%1\"").arg(*id));
-        chosen = *id;
-    }
-    const Theme &theme = Theme::named(chosen);
-    QApplication::setPalette(theme.isDark() ? PaletteApplicationAppearance::darkPalette()
-                                            : PaletteApplicationAppearance::lightPalette());
-    return theme;
-}
-
 void fillWith(QWidget &widget, const QColor &color)
 {
     QPalette palette = widget.palette();

@@ -1,5 +1,8 @@
 #include "ShotView.h"
 
+#include "platform/PaletteApplicationAppearance.h"
+#include "themes/Theme.h"
+
 #include <QApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -28,6 +31,29 @@ QSize shotSize(Args &args, QSize fallback)
     const int width = read(QStringLiteral("--width"), fallback.width());
     const int height = read(QStringLiteral("--height"), fallback.height());
     return {width, height};
+}
+
+// "--dark" or "--theme ID" (one of the built-in themes), else System Light.
+// The application's palette follows the theme's light or dark.
+const Theme &shotTheme(Args &args)
+{
+    const bool dark = args.flag(QStringLiteral("--dark"));
+    const auto id = args.option(QStringLiteral("--theme"));
+    if (dark && id)
+        throw UsageError(QStringLiteral("--dark and --theme cannot be combined"));
+    QString chosen = dark ? QStringLiteral("system-dark") : QStringLiteral("system-light");
+    if (id) {
+        bool known = false;
+        for (const Theme &theme : Theme::builtIns())
+            known = known || theme.id() == *id;
+        if (!known)
+            throw UsageError(QStringLiteral("unknown theme \"%1\"").arg(*id));
+        chosen = *id;
+    }
+    const Theme &theme = Theme::named(chosen);
+    QApplication::setPalette(theme.isDark() ? PaletteApplicationAppearance::darkPalette()
+                                            : PaletteApplicationAppearance::lightPalette());
+    return theme;
 }
 
 QImage renderWidget(QWidget &widget, QSize size)

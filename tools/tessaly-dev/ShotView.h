@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace tessaly {
+class Theme;
+}
+
 namespace tessaly::dev {
 
 // One view that `tessaly-dev shot VIEW ... --png OUT` can draw. The view reads
@@ -36,6 +40,10 @@ struct ShotRegistrar {
 // Reads "--width N" and "--height N" (whole numbers from 100 to 10000),
 // with the given defaults.
 QSize shotSize(Args &args, QSize fallback);
+
+// "--dark" or "--theme ID" (one of the built-in themes), else System Light.
+// The application's palette follows the theme's light or dark.
+const Theme &shotTheme(Args &args);
 
 // The widget laid out at exactly the size and drawn at a device pixel ratio
 // of 1, as it would show in a window of that size.

@@ -1,0 +1,136 @@
+// The tessaly program: builds the process-wide services in their order and
+// opens the first main window. Everything it does is done by the libraries;
+// this file only puts them together.
+
+#include "capture/QuickCaptureService.h"
+#include "export/URLActionHandler.h"
+#include "platform/Logging.h"
+#include "platform/PortalDesktopMotion.h"
+#include "platform/Settings.h"
+#include "platform/XkbKeyboardLayout.h"
+#include "shell/DesktopRegistration.h"
+#include "shell/FeatureSetMigration.h"
+#include "shell/LaunchMessage.h"
+#include "shell/LaunchOptions.h"
+#include "shell/LaunchRouter.h"
+#include "shell/NullUpdater.h"
+#include "shell/QuitSignals.h"
+#include "shell/ShortcutStore.h"
+#include "shell/SingleInstance.h"
+#include "shell/widgets/MainWindowRegistry.h"
+#include "storage/AppDatabase.h"
+#include "themes/ThemeManager.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace tessaly;
+
+namespace {
+
+QStringList commandLine(int argc, char **argv)
+{
+    QStringList line;
+    for (int i = 0; i < argc; ++i)
+        line << QString::fromLocal8Bit(argv[i]);
+    return line;
+}
+
+void printTo(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    if (!text.endsWith(QLatin1Char('\n')))
+        std::fputc('\n', stream);
+}
+
+// The desktop commands need no display and no running program.
+int runDesktopCommand(int argc, char **argv, LaunchOptions::Command command)
+{
+    QCoreApplication app(argc, argv);
+    const DesktopRegistration registration;
+    const std::optional<QString> error = command == LaunchOptions::Command::registerDesktop
+        ? registration.registerDesktop(QCoreApplication::applicationFilePath())
+        : registration.unregisterDesktop();
+    if (error) {
+        printTo(stderr, *error);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The options are read before Qt takes its own out of the line.
+    const LaunchOptions options = LaunchOptions::parse(commandLine(argc, argv));
+    switch (options.command) {
+    case LaunchOptions::Command::usage:
+        printTo(stderr, options.error);
+        printTo(stderr, LaunchOptions::usageText());
+        return LaunchOptions::usageExitStatus;
+    case LaunchOptions::Command::help:
+        printTo(stdout, LaunchOptions::usageText());
+        return 0;
+    case LaunchOptions::Command::registerDesktop:
+    case LaunchOptions::Command::unregisterDesktop:
+        return runDesktopCommand(argc, argv, options.command);
+    case LaunchOptions::Command::launch:
+        break;
+    }
+
+    QApplication::setApplicationName(QStringLiteral("Tessaly"));
+    QApplication::setDesktopFileName(QStringLiteral("tessaly"));
+    QApplication app(argc, argv);
+    const QStringList arguments = LaunchOptions::parse(QCoreApplication::arguments()).arguments;
+
+    // A program is already running: it gets the arguments, this one ends
+    // without touching the notes or the settings.
+    SingleInstance instance;
+    switch (instance.start(LaunchMessage::forThisProcess(arguments))) {
+    case SingleInstance::Role::handedOver:
+        return 0;
+    case SingleInstance::Role::failed:
+        printTo(stderr, instance.errorString());
+        return 1;
+    case SingleInstance::Role::primary:
+        break;
+    }
+    QuitSignals quitSignals;
+    XkbKeyboardLayout::installForSession();
+
+    // The process-wide services, in their order: the database (a failure
+    // ends the process here, before any window), the key bindings, the
+    // theme (which sets the application's appearance), then the one-time
+    // migration of the settings.
+    AppDatabase &database = AppDatabase::shared();
+    Settings &settings = Settings::shared();
+    ShortcutStore::shared();
+    ThemeManager &themes = ThemeManager::shared();
+    FeatureSetMigration::run(settings);
+    NullUpdater updater;
+    PortalDesktopMotion motion(QDBusConnection::sessionBus());
+
+    URLActionHandler &urlActions = URLActionHandler::shared();
+    MainWindowRegistry windows(MainWindowServices{database, settings, themes, QuickCaptureService::shared(),
+                                                  urlActions, &updater, &motion, {}});
+    urlActions.setBringMainWindowToFront([&windows] { windows.raiseFirst(); });
+
+    LaunchRouter router(windows, {
+                                     [&urlActions](const QUrl &url) { urlActions.handle(url); },
+                                     [&urlActions](const QList<QUrl> &files) { urlActions.openFiles(files); },
+                                     [&urlActions] { return !urlActions.pendingFileURLs().isEmpty(); },
+                                 });
+    QObject::connect(&instance, &SingleInstance::messageReceived, &router, &LaunchRouter::routeMessage);
+
+    // Until the status icon arrives, nothing shows that the program still
+    // runs without a window: it ends with its last window.
+    QApplication::setQuitOnLastWindowClosed(true);
+    windows.open();
+    router.routeStart(LaunchMessage::forThisProcess(arguments));
+    router.finishLaunching();
+    return app.exec();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "shell/widgets/MainWindowServices.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace tessaly {
+
+class MainWindowController;
+class MarkupTextEditor;
+class MarkupTextEditorCoordinator;
+class PreviewDocumentView;
+class SplitPaneView;
+class Theme;
+class TitleBarOverlay;
+
+// One main window: a frameless top-level with the split pane (the editor on
+// the left, the note drawn on the right), the title-bar buttons that appear
+// when the pointer rests in its top-left corner, and the flash overlay. All
+// it knows and decides lives in its MainWindowController; the window draws
+// that state and forwards the user's input.
+//
+// The window loads its note the first time it is shown, and writes the
+// editor's pending edits when it closes (or when the program quits with the
+// window still open) before its models go.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The object name starts with "main-": the test that tells main windows
+    // from the program's other top-level windows.
+    MainWindow(const MainWindowServices &services, int number, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    static bool isMainWindow(const QObject *object);
+
+    MainWindowController &controller() const { return *m_controller; }
+    SplitPaneView &splitPane() const { return *m_splitPane; }
+    TitleBarOverlay &titleBar() const { return *m_titleBar; }
+
+    // Writes what the editor still holds; safe to call more than once.
+    void finish();
+
+Q_SIGNALS:
+    // After the window has shown its first note (or found none to show).
+    void firstNoteShown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyTheme();
+    void pollPointer();
+    void showProcessedItems();
+
+    MainWindowServices m_services;
+    std::unique_ptr<MainWindowController> m_controller;
+    SplitPaneView *m_splitPane = nullptr;
+    MarkupTextEditor *m_editor = nullptr;
+    PreviewDocumentView *m_preview = nullptr;
+    std::unique_ptr<MarkupTextEditorCoordinator> m_coordinator;
+    TitleBarOverlay *m_titleBar = nullptr;
+    QTimer m_pointerPoll;
+    bool m_finished = false;
+};
+
+} // namespace tessaly
