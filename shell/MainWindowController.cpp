@@ -304,6 +304,8 @@ void MainWindowController::installChangeHandlers()
     onChange<std::optional<qint64>>(
         this, this, &MainWindowController::highlightedNoteIdChanged, [this] { return m_highlightedNoteId; },
         [this](auto, std::optional<qint64> id) { highlightedNoteChanged(id); });
+    connect(m_editor.get(), &EditorViewModel::noteIdChanged, this,
+            [this] { Q_EMIT windowTitleChanged(windowTitle()); });
     onChange<QString>(this, m_editor.get(), &EditorViewModel::noteTitleChanged, [this] { return m_editor->noteTitle(); },
                       [this](const QString &, const QString &title) { noteTitleChanged(title); });
     onChange<bool>(this, this, &MainWindowController::isShowingCheatSheetChanged,
@@ -565,6 +567,9 @@ std::optional<QString> MainWindowController::titleOverride() const
 
 QString MainWindowController::windowTitle() const
 {
+    // Before its first note the window has only the program's name.
+    if (!m_editor->noteId())
+        return applicationTitle;
     const QString &title = m_editor->noteTitle();
     return title.isEmpty() ? applicationTitle : title;
 }

@@ -168,7 +168,7 @@ public:
     // While browsing, the title of the highlighted note, as the note list
     // has it; none otherwise.
     std::optional<QString> titleOverride() const;
-    // The open note's title, or "Tessaly" while it is empty.
+    // The open note's title, or "Tessaly" while no note is open or its title is empty.
     QString windowTitle() const;
 
     // Navigation steps.

@@ -559,7 +559,7 @@ TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
     QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     breakWrites(QStringLiteral("note"));
     editor->setNoteTitle(QStringLiteral("Renamed"));
-    QTRY_VERIFY_WITH_TIMEOUT(!editor->isTitleSavePending(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 5000));
     EXPECT_EQ(row(note).title, QStringLiteral("Plan"));
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
     EXPECT_EQ(failed.count(), 1) << "the delayed title save's failure reaches the window";

@@ -1,0 +1,177 @@
+#include "shell/widgets/MainWindow.h"
+
+#include "capture/QuickCaptureService.h"
+#include "chrome/FlashOverlay.h"
+#include "chrome/TitleBarOverlay.h"
+#include "editor/EditorViewModel.h"
+#include "export/URLActionHandler.h"
+#include "platform/DesktopAppearance.h"
+#include "platform/PaletteApplicationAppearance.h"
+#include "shell/MainWindowController.h"
+#include "shell/WindowFlash.h"
+#include "shell/widgets/MainWindowRegistry.h"
+#include "storage/AppDatabase.h"
+#include "storage/Note.h"
+#include "themes/Theme.h"
+#include "themes/ThemeManager.h"
+
+#include "TempSettings.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace tessaly;
+
+namespace {
+
+class LightDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return false; }
+};
+
+// A window over a database and settings of its own, with one stored note.
+class MainWindowTest : public test::TempSettingsTest {
+protected:
+    void SetUp() override
+    {
+        TempSettingsTest::SetUp();
+        settings->setBool(QStringLiteral("themeFollowSystem"), false);
+        settings->setString(QStringLiteral("themeSelectedId"), QStringLiteral("system-dark"));
+        database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(),
+                                                 settings.get());
+        Note note(QStringLiteral("Groceries"));
+        note.rawText = QStringLiteral("+ milk\n+ bread\n");
+        database->saveNote(note);
+        noteId = *note.id;
+        themes = std::make_unique<ThemeManager>(*settings, desktop, application);
+        capture = std::make_unique<QuickCaptureService>(*settings, database.get());
+    }
+
+    MainWindowServices services()
+    {
+        return MainWindowServices{*database, *settings, *themes, *capture, urlActions, nullptr, nullptr, {}};
+    }
+
+    // Shows the window off screen and waits until it has its note.
+    static void showAndLoad(MainWindow &window)
+    {
+        QSignalSpy shown(&window, &MainWindow::firstNoteShown);
+        window.show();
+        ASSERT_TRUE(shown.wait(5000));
+    }
+
+    qint64 noteId = 0;
+    std::unique_ptr<AppDatabase> database;
+    LightDesktop desktop;
+    PaletteApplicationAppearance application{&desktop};
+    std::unique_ptr<ThemeManager> themes;
+    std::unique_ptr<QuickCaptureService> capture;
+    URLActionHandler urlActions;
+};
+
+TEST_F(MainWindowTest, OpensTheFirstNoteAndNamesItselfAfterIt)
+{
+    MainWindow window(services(), 3);
+    EXPECT_EQ(window.objectName(), QStringLiteral("main-3"));
+    EXPECT_TRUE(MainWindow::isMainWindow(&window));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tessaly")); // nothing open yet
+    showAndLoad(window);
+
+    EXPECT_EQ(window.controller().editor().noteId(), noteId);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Groceries"));
+    EXPECT_EQ(window.controller().editor().text(), QStringLiteral("+ milk\n+ bread\n"));
+    EXPECT_GE(window.minimumWidth(), 600);
+
+    // Hiding a pane lets the window narrow to one pane's width.
+    settings->setBool(QStringLiteral("showRenderedPane"), false);
+    QApplication::processEvents();
+    EXPECT_EQ(window.minimumWidth(), 300);
+    EXPECT_EQ(window.minimumHeight(), 400);
+}
+
+TEST_F(MainWindowTest, ClosingWritesWhatTheEditorStillHolds)
+{
+    auto *window = new MainWindow(services(), 1);
+    QPointer<MainWindow> guard(window);
+    showAndLoad(*window);
+    // Typed text waits for its delay before it is stored; closing must not
+    // lose it.
+    window->controller().editor().setText(QStringLiteral("+ milk\n+ bread\n+ eggs\n"));
+    ASSERT_EQ(database->fetchNote(noteId)->rawText, QStringLiteral("+ milk\n+ bread\n"));
+    window->close();
+    EXPECT_EQ(database->fetchNote(noteId)->rawText, QStringLiteral("+ milk\n+ bread\n+ eggs\n"));
+
+    // The window goes with its models once closed.
+    QTest::qWait(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(MainWindowTest, FlashesOnItsOwnWindowInTheThemesColours)
+{
+    MainWindow first(services(), 1);
+    MainWindow second(services(), 2);
+    showAndLoad(first);
+    showAndLoad(second);
+
+    first.controller().windowFlash().flash(false);
+    first.controller().windowFlash().flash(true);
+    const QList<FlashOverlay *> overlays = first.findChildren<FlashOverlay *>();
+    ASSERT_EQ(overlays.size(), 1);
+    EXPECT_EQ(overlays.first()->objectName(), QStringLiteral("com.tessaly.windowFlash"));
+    EXPECT_TRUE(second.findChildren<FlashOverlay *>().isEmpty());
+
+    const Theme &theme = Theme::named(QStringLiteral("system-dark"));
+    const RgbaColor success = first.controller().windowFlash().successColor();
+    EXPECT_EQ(QColor(success.red, success.green, success.blue).rgb(), theme.color(Theme::copyFlash).rgb());
+    const RgbaColor failure = first.controller().windowFlash().failureColor();
+    EXPECT_EQ(QColor(failure.red, failure.green, failure.blue).rgb(), theme.color(Theme::mathError).rgb());
+}
+
+TEST_F(MainWindowTest, TitleBarButtonsFollowTheHoverState)
+{
+    MainWindow window(services(), 1);
+    showAndLoad(window);
+    TitleBarOverlay &overlay = window.titleBar();
+    EXPECT_EQ(overlay.opacity(), 0.0);
+    EXPECT_EQ(overlay.pos(), QPoint(8, 4));
+
+    // The window polls the pointer: resting in the corner of the active
+    // window shows the buttons after the delay; leaving hides them.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    QCursor::setPos(window.mapToGlobal(QPoint(20, 10)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 1.0; }, 3000));
+    QCursor::setPos(window.mapToGlobal(QPoint(20, 60)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 0.0; }, 3000));
+}
+
+TEST_F(MainWindowTest, RegistryRaisesAndCountsItsOpenWindows)
+{
+    MainWindowRegistry registry(services());
+    MainWindow *first = registry.open();
+    MainWindow *second = registry.open();
+    EXPECT_EQ(first->objectName(), QStringLiteral("main-1"));
+    EXPECT_EQ(second->objectName(), QStringLiteral("main-2"));
+    ASSERT_EQ(registry.mainWindows().size(), 2);
+    EXPECT_EQ(registry.mainWindows().first().window, first);
+
+    second->showMinimized();
+    QApplication::processEvents();
+    registry.raise(second, {});
+    EXPECT_FALSE(second->isMinimized());
+
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(registry.windows().size(), 1);
+    EXPECT_EQ(registry.windows().first(), second);
+    delete second;
+    EXPECT_TRUE(registry.mainWindows().isEmpty());
+}
+
+} // namespace
