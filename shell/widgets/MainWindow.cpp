@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -96,8 +97,14 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     connect(&services.themes, &ThemeManager::currentThemeChanged, this, &MainWindow::applyTheme);
     applyTheme();
 
-    // Quitting does not close the windows: write what they hold first.
+    // Quitting does not close the windows: write what they hold first. A
+    // desktop that logs out asks first (and may still cancel): write, keep
+    // going.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::finish);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        if (!m_finished)
+            m_controller->editor().flush();
+    });
 }
 
 MainWindow::~MainWindow()
