@@ -9,6 +9,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
   xvfb xauth fonts-dejavu-core
+  libicu-dev
   locales
 )
 # Node.js and npm may come from another source than Debian's packages;
