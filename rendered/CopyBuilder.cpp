@@ -244,10 +244,9 @@ QString CopyBuilder::mathBlockCopyText(const QList<NoteItem> &items, const std::
 
 QString CopyBuilder::markdownCopyLine(const NoteItem &item, const QString &text, qint64 number)
 {
-    const QString indent = indentUnit.repeated(qMax<qint64>(0, item.indentLevel));
+    if (auto line = ExportItemText::markdownListLine(item, text, number))
+        return *line;
     switch (item.type.kind()) {
-    case ItemType::task:
-        return (item.isCompleted ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + text;
     case ItemType::highlight:
         return QStringLiteral("> **") + text + QStringLiteral("**");
     case ItemType::question:
@@ -255,10 +254,6 @@ QString CopyBuilder::markdownCopyLine(const NoteItem &item, const QString &text,
         return QStringLiteral("> ") + text;
     case ItemType::quotation:
         return QStringLiteral("> \"") + text + QLatin1Char('"');
-    case ItemType::bullet:
-        return indent + QStringLiteral("- ") + text;
-    case ItemType::numbered:
-        return indent + QString::number(number) + QStringLiteral(". ") + text;
     default:
         return text;
     }

@@ -120,16 +120,9 @@ std::optional<QString> ExportItemText::markdownItemLine(const NoteItem &item, qi
                                                         const TypographyLocale &locale)
 {
     const QString lineBreak = QStringLiteral("  ");
-    switch (item.type.kind()) {
-    case ItemType::heading:
-    case ItemType::completion:
-    case ItemType::code:
-    case ItemType::table:
-    case ItemType::move:
-    case ItemType::comment:
-    case ItemType::hardBreak:
-    case ItemType::find:
+    if (!writesItemLine(item.type))
         return std::nullopt;
+    switch (item.type.kind()) {
     case ItemType::media:
         if (!includeMedia || (flavor.isIAWriter() && videoExtensions().contains(mediaExtension(item.content))))
             return std::nullopt;
@@ -148,10 +141,9 @@ std::optional<QString> ExportItemText::markdownItemLine(const NoteItem &item, qi
     QString text = displayText(item, findDirectives);
     if (smartTypography)
         text = TextStylizer::stylizeText(text, locale);
-    const QString indent = QStringLiteral("  ").repeated(qMax<qint64>(0, item.indentLevel));
+    if (auto line = markdownListLine(item, text, number))
+        return line;
     switch (item.type.kind()) {
-    case ItemType::task:
-        return (item.isCompleted ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + text;
     case ItemType::highlight:
         if (flavor.isIAWriter() || flavor.isBear())
             return QStringLiteral("==") + text + QStringLiteral("==");
@@ -161,10 +153,6 @@ std::optional<QString> ExportItemText::markdownItemLine(const NoteItem &item, qi
     case ItemType::quotation:
     case ItemType::callout:
         return QStringLiteral("> ") + text;
-    case ItemType::bullet:
-        return indent + QStringLiteral("- ") + text;
-    case ItemType::numbered:
-        return indent + QString::number(number) + QStringLiteral(". ") + text;
     case ItemType::timer:
     case ItemType::loopingTimer:
         return text + lineBreak;
@@ -174,6 +162,38 @@ std::optional<QString> ExportItemText::markdownItemLine(const NoteItem &item, qi
         if (text.isEmpty())
             return std::nullopt;
         return text;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool ExportItemText::writesItemLine(ItemType type)
+{
+    switch (type.kind()) {
+    case ItemType::heading:
+    case ItemType::completion:
+    case ItemType::code:
+    case ItemType::table:
+    case ItemType::move:
+    case ItemType::comment:
+    case ItemType::hardBreak:
+    case ItemType::find:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::optional<QString> ExportItemText::markdownListLine(const NoteItem &item, const QString &text, qint64 number)
+{
+    const QString indent = QStringLiteral("  ").repeated(qMax<qint64>(0, item.indentLevel));
+    switch (item.type.kind()) {
+    case ItemType::task:
+        return (item.isCompleted ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + text;
+    case ItemType::bullet:
+        return indent + QStringLiteral("- ") + text;
+    case ItemType::numbered:
+        return indent + QString::number(number) + QStringLiteral(". ") + text;
     default:
         return std::nullopt;
     }

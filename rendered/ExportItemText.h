@@ -57,6 +57,15 @@ public:
     // its error in parentheses.
     static QString mathBlockLineText(const MathEvaluator::BlockLineResult &result);
 
+    // False for the kinds the exports write no line or element for:
+    // headings, completions, code and table lines (blocks have their own
+    // forms), moves, comments, hard breaks and find lines.
+    static bool writesItemLine(ItemType type);
+    // The Markdown list line of a task ("- [x] ", "- [ ] "), bullet ("- ") or
+    // numbered item ("1. "), indented two spaces per level for the latter
+    // two; none for other kinds.
+    static std::optional<QString> markdownListLine(const NoteItem &item, const QString &text, qint64 number);
+
     // The item's Markdown line in the exports, or none when the item writes
     // no line: the display text, stylized when smart typography is on, in
     // the form its kind takes in the flavour. `number` counts only for

@@ -94,7 +94,7 @@ HtmlTextPositions::HtmlTextPositions(QStringView html, QStringView plainText)
     }
 }
 
-std::optional<TextRange> HtmlTextPositions::span(TextRange plainRange) const
+std::optional<Utf16Range> HtmlTextPositions::span(Utf16Range plainRange) const
 {
     const qsizetype size = qsizetype(m_starts.size());
     if (plainRange.location < 0 || plainRange.length <= 0 || plainRange.end() > size)
@@ -106,7 +106,7 @@ std::optional<TextRange> HtmlTextPositions::span(TextRange plainRange) const
             return std::nullopt;
     }
     const qsizetype start = m_starts[size_t(plainRange.location)];
-    return TextRange{start, m_ends[size_t(plainRange.end() - 1)] - start};
+    return Utf16Range{start, m_ends[size_t(plainRange.end() - 1)] - start};
 }
 
 } // namespace tessaly

@@ -27,7 +27,7 @@ public:
     // one's: none when a character of the range is missing from the
     // fragment, or a tag stands between two of its characters. An empty or
     // out-of-bounds range gives none.
-    std::optional<TextRange> span(TextRange plainRange) const;
+    std::optional<Utf16Range> span(Utf16Range plainRange) const;
 
 private:
     // Per plain-text unit: the fragment offsets of its character's form, -1

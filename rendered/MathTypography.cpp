@@ -1,25 +1,14 @@
 #include "MathTypography.h"
 
+#include "TextStylizer.h"
+
 #include "TessalyCore/MathEvaluator.h"
 
-#include <array>
 #include <cmath>
 
 namespace tessaly {
 
 namespace {
-
-struct Fraction {
-    double value;
-    char16_t glyph;
-};
-
-// The stylizer's fractions, read as numbers, in its order.
-const std::array<Fraction, 15> fractions{{
-    {1.0 / 2, u'\u00BD'}, {1.0 / 4, u'\u00BC'}, {3.0 / 4, u'\u00BE'}, {1.0 / 3, u'\u2153'}, {2.0 / 3, u'\u2154'},
-    {1.0 / 5, u'\u2155'}, {2.0 / 5, u'\u2156'}, {3.0 / 5, u'\u2157'}, {4.0 / 5, u'\u2158'}, {1.0 / 6, u'\u2159'},
-    {5.0 / 6, u'\u215A'}, {1.0 / 8, u'\u215B'}, {3.0 / 8, u'\u215C'}, {5.0 / 8, u'\u215D'}, {7.0 / 8, u'\u215E'},
-}};
 
 QString grouped(const QString &digits, const QString &separator)
 {
@@ -42,8 +31,9 @@ QString grouped(const QString &digits, const QString &separator)
 QString MathTypography::formatMathNumber(const TypographyLocale &locale, double value)
 {
     if (value > 0 && value < 1) {
-        for (const Fraction &fraction : fractions) {
-            if (std::fabs(value - fraction.value) < 1e-9)
+        // The stylizer's fractions, read as numbers, in its order.
+        for (const TextStylizer::CommonFraction &fraction : TextStylizer::commonFractions()) {
+            if (std::fabs(value - double(fraction.numerator) / fraction.denominator) < 1e-9)
                 return QString(QChar(fraction.glyph));
         }
     }

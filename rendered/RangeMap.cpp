@@ -16,7 +16,7 @@ qsizetype RangeMap::map(qsizetype sourcePosition) const
     return std::max<qsizetype>(0, sourcePosition + delta(sourcePosition));
 }
 
-TextRange RangeMap::map(TextRange sourceRange) const
+Utf16Range RangeMap::map(Utf16Range sourceRange) const
 {
     const qsizetype start = map(sourceRange.location);
     const qsizetype end = map(sourceRange.end());

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "TessalyCore/InlineFormatter.h"
+
 #include <QList>
 
 namespace tessaly {
 
-// A position or stretch of text in UTF-16 units.
-struct TextRange {
-    qsizetype location = 0;
-    qsizetype length = 0;
-
-    qsizetype end() const { return location + length; }
-    bool operator==(const TextRange &other) const = default;
-};
+// A stretch of text: location and length in UTF-16 units.
+using Utf16Range = InlineFormat::Range;
 
 // Carries positions in a source text to positions in a text made from it by
 // changes of length (the stylizer's replacements), so that ranges found in
@@ -36,7 +32,7 @@ struct RangeMap {
     // The position in the result, never below 0.
     qsizetype map(qsizetype sourcePosition) const;
     // Both ends mapped; an end that falls before the start gives length 0.
-    TextRange map(TextRange sourceRange) const;
+    Utf16Range map(Utf16Range sourceRange) const;
 
     bool operator==(const RangeMap &other) const = default;
 };

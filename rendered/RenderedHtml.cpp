@@ -146,6 +146,8 @@ QString RenderedHtml::document(const QList<RenderedSection> &sections, const QLi
 std::optional<QString> RenderedHtml::htmlItemElement(const NoteItem &item, const QList<FindDirective> &findDirectives,
                                                      const QuoteTable &quotes, const Options &options)
 {
+    if (!ExportItemText::writesItemLine(item.type))
+        return std::nullopt;
     switch (item.type.kind()) {
     case ItemType::media:
         return QStringLiteral("<img src=\"") + htmlEscaped(resolveImageSource(item.content)) + QStringLiteral("\" alt=\"")
@@ -156,15 +158,6 @@ std::optional<QString> RenderedHtml::htmlItemElement(const NoteItem &item, const
             return paragraph(htmlEscaped(*value));
         return paragraph(htmlEscaped(item.content) + errorSpanStart + htmlEscaped(result.message) + errorSpanEnd);
     }
-    case ItemType::heading:
-    case ItemType::completion:
-    case ItemType::code:
-    case ItemType::table:
-    case ItemType::move:
-    case ItemType::comment:
-    case ItemType::hardBreak:
-    case ItemType::find:
-        return std::nullopt;
     default:
         break;
     }

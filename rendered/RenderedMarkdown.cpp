@@ -75,6 +75,29 @@ private:
                                                 m_options.smartTypography, m_quotes, m_options.locale);
     }
 
+    // The title of a named code, table, math or stock block, and whether its
+    // lines go inside a callout: in Obsidian the block becomes a callout
+    // under `obsidianHeader`; elsewhere its name is written in bold, then an
+    // empty line (code, tables) or a line break. An unnamed block has no
+    // title and is never a callout.
+    bool writeBlockTitle(const Chunk &chunk, const QString &obsidianHeader, bool emptyLineAfter)
+    {
+        if (!chunk.name)
+            return false;
+        if (m_obsidian) {
+            writeCalloutHeader(obsidianHeader);
+            return true;
+        }
+        const QString title = QStringLiteral("**") + *chunk.name + QStringLiteral("**");
+        if (emptyLineAfter) {
+            m_lines.push_back(title);
+            m_lines.push_back(QString());
+        } else {
+            m_lines.push_back(title + lineBreak);
+        }
+        return false;
+    }
+
     // Lines of a block that the Obsidian form puts inside a callout.
     void writeQuoted(const QStringList &lines, bool quoted)
     {
@@ -124,14 +147,7 @@ private:
             for (const NoteItem &item : chunk.items)
                 lines.push_back(ExportItemText::displayText(item, m_directives));
             lines.push_back(fence);
-            const bool quoted = m_obsidian && named;
-            if (quoted) {
-                writeCalloutHeader(blockHeader(name, QStringLiteral("example")));
-            } else if (named) {
-                m_lines.push_back(QStringLiteral("**") + name + QStringLiteral("**"));
-                m_lines.push_back(QString());
-            }
-            writeQuoted(lines, quoted);
+            writeQuoted(lines, writeBlockTitle(chunk, blockHeader(name, QStringLiteral("example")), true));
             break;
         }
         case Chunk::Kind::tableBlock: {
@@ -144,14 +160,7 @@ private:
                     lines.push_back(row(ExportItemText::fittedCells(
                         ExportItemText::displayText(chunk.items[i], m_directives), chunk.columns.size())));
             }
-            const bool quoted = m_obsidian && named;
-            if (quoted) {
-                writeCalloutHeader(blockHeader(name, QStringLiteral("note")));
-            } else if (named) {
-                m_lines.push_back(QStringLiteral("**") + name + QStringLiteral("**"));
-                m_lines.push_back(QString());
-            }
-            writeQuoted(lines, quoted);
+            writeQuoted(lines, writeBlockTitle(chunk, blockHeader(name, QStringLiteral("note")), true));
             break;
         }
         case Chunk::Kind::mathBlock: {
@@ -161,11 +170,7 @@ private:
             QStringList lines;
             for (const auto &result : MathEvaluator().evaluateBlock(contents))
                 lines.push_back(ExportItemText::markdownMathLine(result, m_options.flavor));
-            const bool quoted = m_obsidian && named;
-            if (quoted)
-                writeCalloutHeader(blockHeader(name, QStringLiteral("abstract")));
-            else if (named)
-                m_lines.push_back(QStringLiteral("**") + name + QStringLiteral("**") + lineBreak);
+            const bool quoted = writeBlockTitle(chunk, blockHeader(name, QStringLiteral("abstract")), false);
             writeQuoted(withLineBreaks(lines), quoted);
             break;
         }
@@ -181,11 +186,7 @@ private:
             QStringList lines;
             for (const NoteItem &item : chunk.items)
                 lines.push_back(ExportItemText::stockQuoteText(item.content, m_quotes));
-            const bool quoted = m_obsidian && named;
-            if (quoted)
-                writeCalloutHeader(QStringLiteral("> [!info] ") + name);
-            else if (named)
-                m_lines.push_back(QStringLiteral("**") + name + QStringLiteral("**") + lineBreak);
+            const bool quoted = writeBlockTitle(chunk, QStringLiteral("> [!info] ") + name, false);
             writeQuoted(withLineBreaks(lines), quoted);
             break;
         }

@@ -14,13 +14,13 @@ struct StylizationAnnotation {
     enum class Kind { colorSwatch, smallCaps };
 
     Kind kind = Kind::smallCaps;
-    TextRange range;
+    Utf16Range range;
     // Swatches: the colour as 0xRRGGBB, kept as whole bytes so that the code
     // written in the note and the hex written out agree exactly.
     quint32 rgb = 0;
 
-    static StylizationAnnotation colorSwatch(TextRange range, quint32 rgb) { return {Kind::colorSwatch, range, rgb}; }
-    static StylizationAnnotation smallCaps(TextRange range) { return {Kind::smallCaps, range, 0}; }
+    static StylizationAnnotation colorSwatch(Utf16Range range, quint32 rgb) { return {Kind::colorSwatch, range, rgb}; }
+    static StylizationAnnotation smallCaps(Utf16Range range) { return {Kind::smallCaps, range, 0}; }
 
     // "#RRGGBB", upper-case digits.
     QString colorHex() const;

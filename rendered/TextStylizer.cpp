@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tessaly {
 
@@ -29,28 +30,18 @@ QRegularExpression compiled(const char *pattern)
     return expression;
 }
 
-const QRegularExpression &timesPattern()
-{
-    static const QRegularExpression pattern = compiled(R"((\d)\s*x\s*(\d))");
-    return pattern;
-}
+// The four patterns, compiled together on first use and shared by every call.
+enum class Pattern { times, minus, capitals, color };
 
-const QRegularExpression &minusPattern()
+const QRegularExpression &pattern(Pattern which)
 {
-    static const QRegularExpression pattern = compiled(R"((\d) - (\d))");
-    return pattern;
-}
-
-const QRegularExpression &capitalsPattern()
-{
-    static const QRegularExpression pattern = compiled(R"(\b[A-Z]{3,}\b)");
-    return pattern;
-}
-
-const QRegularExpression &colorPattern()
-{
-    static const QRegularExpression pattern = compiled(R"(#[0-9A-Fa-f]{6}\b|#[0-9A-Fa-f]{3}\b)");
-    return pattern;
+    static const std::array<QRegularExpression, 4> patterns{
+        compiled(R"((\d)\s*x\s*(\d))"),
+        compiled(R"((\d) - (\d))"),
+        compiled(R"(\b[A-Z]{3,}\b)"),
+        compiled(R"(#[0-9A-Fa-f]{6}\b|#[0-9A-Fa-f]{3}\b)"),
+    };
+    return patterns[size_t(which)];
 }
 
 bool isBlank(char16_t unit) { return unit == u' ' || unit == u'\t'; }
@@ -172,37 +163,38 @@ QString removeTrailingBlanks(const QString &text, RangeMapRecorder *map)
 // Steps 3 to 5 --------------------------------------------------------------
 
 struct Replacement {
-    QLatin1StringView pattern;
+    QString pattern;
     char16_t glyph;
 };
 
-constexpr std::array<Replacement, 5> arrows{{
-    {QLatin1StringView("<=>"), u'\u21D4'},
-    {QLatin1StringView("<->"), u'\u2194'},
-    {QLatin1StringView("=>"), u'\u21D2'},
-    {QLatin1StringView("->"), u'\u2192'},
-    {QLatin1StringView("<-"), u'\u2190'},
+const std::array<Replacement, 5> arrows{{
+    {QStringLiteral("<=>"), u'\u21D4'},
+    {QStringLiteral("<->"), u'\u2194'},
+    {QStringLiteral("=>"), u'\u21D2'},
+    {QStringLiteral("->"), u'\u2192'},
+    {QStringLiteral("<-"), u'\u2190'},
 }};
 
-constexpr std::array<Replacement, 6> symbols{{
-    {QLatin1StringView("(tm)"), u'\u2122'},
-    {QLatin1StringView("(TM)"), u'\u2122'},
-    {QLatin1StringView("(c)"), u'\u00A9'},
-    {QLatin1StringView("(C)"), u'\u00A9'},
-    {QLatin1StringView("(r)"), u'\u00AE'},
-    {QLatin1StringView("(R)"), u'\u00AE'},
+const std::array<Replacement, 6> symbols{{
+    {QStringLiteral("(tm)"), u'\u2122'},
+    {QStringLiteral("(TM)"), u'\u2122'},
+    {QStringLiteral("(c)"), u'\u00A9'},
+    {QStringLiteral("(C)"), u'\u00A9'},
+    {QStringLiteral("(r)"), u'\u00AE'},
+    {QStringLiteral("(R)"), u'\u00AE'},
 }};
 
-constexpr std::array<Replacement, 15> fractions{{
-    {QLatin1StringView("1/2"), u'\u00BD'}, {QLatin1StringView("1/4"), u'\u00BC'},
-    {QLatin1StringView("3/4"), u'\u00BE'}, {QLatin1StringView("1/3"), u'\u2153'},
-    {QLatin1StringView("2/3"), u'\u2154'}, {QLatin1StringView("1/5"), u'\u2155'},
-    {QLatin1StringView("2/5"), u'\u2156'}, {QLatin1StringView("3/5"), u'\u2157'},
-    {QLatin1StringView("4/5"), u'\u2158'}, {QLatin1StringView("1/6"), u'\u2159'},
-    {QLatin1StringView("5/6"), u'\u215A'}, {QLatin1StringView("1/8"), u'\u215B'},
-    {QLatin1StringView("3/8"), u'\u215C'}, {QLatin1StringView("5/8"), u'\u215D'},
-    {QLatin1StringView("7/8"), u'\u215E'},
-}};
+// "1/2" -> "½" and the rest, from the table of common fractions.
+const std::vector<Replacement> &fractions()
+{
+    static const std::vector<Replacement> replacements = [] {
+        std::vector<Replacement> all;
+        for (const TextStylizer::CommonFraction &fraction : TextStylizer::commonFractions())
+            all.push_back({QStringLiteral("%1/%2").arg(fraction.numerator).arg(fraction.denominator), fraction.glyph});
+        return all;
+    }();
+    return replacements;
+}
 
 // Replaces every occurrence of the pattern, searching on after each kept
 // occurrence and after each glyph written. `keep(out, text, at)` is asked
@@ -271,7 +263,7 @@ QString replaceFractions(QString text, RangeMapRecorder *map)
 {
     if (!text.contains(QLatin1Char('/')))
         return text;
-    for (const Replacement &fraction : fractions) {
+    for (const Replacement &fraction : fractions()) {
         text = replaceEach(text, fraction, Qt::CaseSensitive, map,
                            [](const QString &written, const QString &current, qsizetype at) {
                                const qsizetype after = at + 3;
@@ -296,7 +288,7 @@ void replaceNumericHyphens(QString &text)
 void replaceSigns(QString &text)
 {
     if (text.contains(QLatin1Char('x'))) {
-        QRegularExpressionMatchIterator matches = timesPattern().globalMatch(text);
+        QRegularExpressionMatchIterator matches = pattern(Pattern::times).globalMatch(text);
         QList<qsizetype> at;
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
@@ -306,7 +298,7 @@ void replaceSigns(QString &text)
             text[x] = QChar(u'\u00D7');
     }
     if (text.contains(QLatin1String(" - "))) {
-        QRegularExpressionMatchIterator matches = minusPattern().globalMatch(text);
+        QRegularExpressionMatchIterator matches = pattern(Pattern::minus).globalMatch(text);
         QList<qsizetype> at;
         while (matches.hasNext())
             at.push_back(matches.next().capturedEnd(1) + 1);
@@ -446,6 +438,16 @@ quint32 hexValue(QStringView digits)
 
 } // namespace
 
+const std::array<TextStylizer::CommonFraction, 15> &TextStylizer::commonFractions()
+{
+    static constexpr std::array<CommonFraction, 15> table{{
+        {1, 2, u'\u00BD'}, {1, 4, u'\u00BC'}, {3, 4, u'\u00BE'}, {1, 3, u'\u2153'}, {2, 3, u'\u2154'},
+        {1, 5, u'\u2155'}, {2, 5, u'\u2156'}, {3, 5, u'\u2157'}, {4, 5, u'\u2158'}, {1, 6, u'\u2159'},
+        {5, 6, u'\u215A'}, {1, 8, u'\u215B'}, {3, 8, u'\u215C'}, {5, 8, u'\u215D'}, {7, 8, u'\u215E'},
+    }};
+    return table;
+}
+
 StylizationResult TextStylizer::stylize(const QString &text, const TypographyLocale &locale)
 {
     StylizationResult result;
@@ -454,7 +456,7 @@ StylizationResult TextStylizer::stylize(const QString &text, const TypographyLoc
     result.rangeMap = map.result();
 
     if (hasCapitalRun(result.text)) {
-        QRegularExpressionMatchIterator matches = capitalsPattern().globalMatch(result.text);
+        QRegularExpressionMatchIterator matches = pattern(Pattern::capitals).globalMatch(result.text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
             result.annotations.push_back(
@@ -462,7 +464,7 @@ StylizationResult TextStylizer::stylize(const QString &text, const TypographyLoc
         }
     }
     if (result.text.contains(QLatin1Char('#'))) {
-        QRegularExpressionMatchIterator matches = colorPattern().globalMatch(result.text);
+        QRegularExpressionMatchIterator matches = pattern(Pattern::color).globalMatch(result.text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
             const QStringView digits = match.capturedView().sliced(1);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 namespace tessaly {
 
 // Gives the display text of an item the typography of printed text, in this
@@ -30,6 +32,16 @@ namespace tessaly {
 class TextStylizer {
 public:
     TextStylizer() = delete;
+
+    // A common fraction that the stylizer writes as its glyph ("1/2" as
+    // "½"); math results use the same table.
+    struct CommonFraction {
+        int numerator;
+        int denominator;
+        char16_t glyph;
+    };
+    // The fifteen, in the order the stylizer replaces them.
+    static const std::array<CommonFraction, 15> &commonFractions();
 
     // The chain, the map from the given text to the result, and the marks:
     // words of three or more ASCII capitals and hex colour codes ("#f00",

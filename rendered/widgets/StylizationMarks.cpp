@@ -70,7 +70,7 @@ void StylizationMarks::applyAnnotations(const QList<StylizationAnnotation> &anno
         return a.range.location > b.range.location;
     });
     for (const StylizationAnnotation &annotation : std::as_const(ordered)) {
-        const TextRange range = annotation.range;
+        const Utf16Range range = annotation.range;
         if (range.location < 0 || range.length < 0 || range.end() > text.text.size())
             continue;
         QTextLayout::FormatRange mark;

@@ -102,13 +102,13 @@ TEST(HtmlMarks, PositionsCountReferencesAsCharactersAndTagsAsNothing)
     const QString plain = QStringLiteral("a&b\U0001F600c");
     const QString html = QStringLiteral("<p>a&amp;<em>b</em>&#128512;c</p>");
     const HtmlTextPositions positions(html, plain);
-    EXPECT_EQ(positions.span({1, 1}), (TextRange{4, 5}));   // "&amp;"
-    EXPECT_EQ(positions.span({3, 2}), (TextRange{19, 9}));  // the emoji's reference, both units
-    EXPECT_EQ(positions.span({3, 3}), (TextRange{19, 10})); // emoji and "c"
+    EXPECT_EQ(positions.span({1, 1}), (Utf16Range{4, 5}));   // "&amp;"
+    EXPECT_EQ(positions.span({3, 2}), (Utf16Range{19, 9}));  // the emoji's reference, both units
+    EXPECT_EQ(positions.span({3, 3}), (Utf16Range{19, 10})); // emoji and "c"
     EXPECT_FALSE(positions.span({1, 2}));                   // "&b": a tag between
     EXPECT_FALSE(positions.span({0, 0}));
     EXPECT_FALSE(positions.span({5, 2}));
     // A lone surrogate is escaped as the replacement character.
     const QString lone = QString(QChar(0xD800)) + QStringLiteral("AB");
-    EXPECT_EQ(HtmlTextPositions(htmlEscaped(lone), lone).span({1, 2}), (TextRange{8, 2}));
+    EXPECT_EQ(HtmlTextPositions(htmlEscaped(lone), lone).span({1, 2}), (Utf16Range{8, 2}));
 }

@@ -49,8 +49,8 @@ TEST(RangeMap, MapsPositionsAndRanges)
     // 'a  b -> c' became 'a b → c': one blank gone at 2, two units at 5.
     const RangeMap map{{{2, -1}, {5, -2}}};
     const struct {
-        TextRange source;
-        TextRange expected;
+        Utf16Range source;
+        Utf16Range expected;
     } cases[] = {
         {{0, 1}, {0, 1}}, // before every shift
         {{2, 1}, {1, 1}}, // at a shift
@@ -63,11 +63,11 @@ TEST(RangeMap, MapsPositionsAndRanges)
         EXPECT_EQ(map.map(c.source), c.expected);
     }
     EXPECT_EQ(map.delta(4), -1);
-    EXPECT_EQ(RangeMap{}.map(TextRange{3, 2}), (TextRange{3, 2}));
+    EXPECT_EQ(RangeMap{}.map(Utf16Range{3, 2}), (Utf16Range{3, 2}));
     // '(c) 2024' became '© 2024': positions before 0 are 0.
-    EXPECT_EQ((RangeMap{{{0, -2}}}.map(TextRange{0, 3})), (TextRange{0, 1}));
+    EXPECT_EQ((RangeMap{{{0, -2}}}.map(Utf16Range{0, 3})), (Utf16Range{0, 1}));
     EXPECT_EQ((RangeMap{{{0, -2}}}.map(1)), 0);
-    EXPECT_EQ((RangeMap{{{0, -2}}}.map(TextRange{1, 1})), (TextRange{0, 0}));
+    EXPECT_EQ((RangeMap{{{0, -2}}}.map(Utf16Range{1, 1})), (Utf16Range{0, 0}));
 }
 
 // Changes given where they begin in the text as it stands, each carried back

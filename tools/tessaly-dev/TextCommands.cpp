@@ -198,7 +198,7 @@ QString pair(qint64 first, qint64 second) { return QStringLiteral("[%1,%2]").arg
 int runStylize(Args &args)
 {
     const QLocale locale = localeOption(args);
-    QList<TextRange> ranges;
+    QList<Utf16Range> ranges;
     for (const QString &range : args.options(QStringLiteral("--map"))) {
         const QStringList parts = range.split(QLatin1Char(','));
         bool locationOk = false;
@@ -216,8 +216,8 @@ int runStylize(Args &args)
         shifts.push_back(pair(shift.position, shift.delta));
     for (const StylizationAnnotation &annotation : result.annotations)
         annotations.push_back(annotationJson(annotation));
-    for (const TextRange &range : std::as_const(ranges)) {
-        const TextRange to = result.rangeMap.map(range);
+    for (const Utf16Range &range : std::as_const(ranges)) {
+        const Utf16Range to = result.rangeMap.map(range);
         mapped.push_back(pair(to.location, to.length));
     }
     const auto array = [](const QStringList &elements) {
