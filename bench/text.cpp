@@ -135,9 +135,11 @@ int main(int argc, char **argv)
     QString markdown, html;
     const double markdownMs = medianMs(rounds, [&] { markdown = model.renderedMarkdown(MarkdownFlavor{}, true); });
     const double htmlMs = medianMs(rounds, [&] { html = model.renderedHTML(); });
-    const double peerMarkdownMs =
-        medianMs(rounds, [&] { TessalyRenderer::renderMarkdown(text, PrefixMapping::defaults()); });
-    const double peerHtmlMs = medianMs(rounds, [&] { TessalyRenderer::renderHTML(text, PrefixMapping::defaults()); });
+    qsizetype peerSize = 0;
+    const double peerMarkdownMs = medianMs(
+        rounds, [&] { peerSize += TessalyRenderer::renderMarkdown(text, PrefixMapping::defaults()).size(); });
+    const double peerHtmlMs =
+        medianMs(rounds, [&] { peerSize += TessalyRenderer::renderHTML(text, PrefixMapping::defaults()).size(); });
     std::printf("generated note of %lld items (%lld lines), smart typography on, median of %d:\n",
                 static_cast<long long>(items.size()), static_cast<long long>(text.count(QLatin1Char('\n')) + 1),
                 rounds);
@@ -183,7 +185,7 @@ int main(int argc, char **argv)
                     static_cast<long long>(result.rangeMap.shifts.size()), ms,
                     size == 100'000 ? "  (target < 50 ms)" : "");
     }
-    if (written == 0)
+    if (written == 0 || peerSize == 0)
         std::puts("nothing written");
     return 0;
 }
