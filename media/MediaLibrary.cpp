@@ -1,6 +1,7 @@
 #include "MediaLibrary.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Logging.h"
 
 #include <QDir>
 #include <QMutex>
@@ -36,10 +37,14 @@ void writeFolder(QUrl ActiveFolders::*value, const QUrl &folder)
     folders.*value = folder;
 }
 
+// A folder that cannot be made (a missing or read-only data folder) is
+// logged and left to the file operation that follows, which then fails: the
+// process goes on.
 QString createdMediaFolder(const QString &base)
 {
     const QString path = base + QStringLiteral("/media");
-    QDir().mkpath(path);
+    if (!QDir().mkpath(path))
+        qCWarning(log::media, "Failed to create media folder %s", qUtf8Printable(path));
     return path;
 }
 

@@ -5,6 +5,7 @@ namespace tessaly::log {
 Q_LOGGING_CATEGORY(settings, "com.orvend.Tessaly.Settings")
 Q_LOGGING_CATEGORY(database, "com.orvend.Tessaly.Database")
 Q_LOGGING_CATEGORY(vault, "com.orvend.Tessaly.Vault")
+Q_LOGGING_CATEGORY(media, "com.orvend.Tessaly.ImageStorage")
 Q_LOGGING_CATEGORY(dockReopen, "com.orvend.Tessaly.DockReopen")
 Q_LOGGING_CATEGORY(contentView, "com.orvend.Tessaly.ContentView")
 Q_LOGGING_CATEGORY(editorViewModel, "com.orvend.Tessaly.EditorViewModel")

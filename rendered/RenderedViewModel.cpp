@@ -1,5 +1,7 @@
 #include "RenderedViewModel.h"
 
+#include "RenderedHtml.h"
+#include "RenderedMarkdown.h"
 #include "SectionBuilder.h"
 
 #include "database/DatabaseError.h"
@@ -365,6 +367,23 @@ QList<RenderedSection> RenderedViewModel::buildSections(const QList<NoteItem> &i
                                                         const QSet<QString> &uplifted)
 {
     return SectionBuilder::buildSections(items, hidden, categoryOrder, uplifted);
+}
+
+QString RenderedViewModel::renderedMarkdown(MarkdownFlavor flavor, bool includeMedia) const
+{
+    RenderedMarkdown::Options options{flavor, includeMedia,
+                                      m_context.settings().boolValue(QStringLiteral("smartTypography")).value_or(true),
+                                      typographyLocale()};
+    return RenderedMarkdown::document(m_sections, m_findDirectives, stockQuotes(), options);
+}
+
+QString RenderedViewModel::renderedHTML() const
+{
+    const Settings &settings = m_context.settings();
+    RenderedHtml::Options options{settings.boolValue(QStringLiteral("inlineFormattingDisabled")).value_or(true),
+                                  settings.boolValue(QStringLiteral("smartTypography")).value_or(true),
+                                  typographyLocale()};
+    return RenderedHtml::document(m_sections, m_findDirectives, stockQuotes(), options);
 }
 
 } // namespace tessaly

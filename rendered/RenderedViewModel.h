@@ -1,17 +1,21 @@
 #pragma once
 
 #include "Chunk.h"
+#include "MarkdownFlavor.h"
 #include "RenderedSection.h"
+#include "TypographyLocale.h"
 
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/PrefixMapping.h"
 #include "database/ValueObservation.h"
+#include "items/CachedQuote.h"
 #include "storage/DisplayPreference.h"
 #include "storage/NoteItem.h"
 #include "vault/VaultSettings.h"
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -100,6 +104,26 @@ public:
     // vaultSettings keeps the new values.
     void writeVaultDisplayDefaults();
 
+    // The stock service's current quotes, or none without a service.
+    QuoteTable stockQuotes() const { return m_quoteSource ? m_quoteSource() : QuoteTable(); }
+    // Where stockQuotes() comes from: the window sets the stock service's
+    // cache; empty means no service.
+    void setStockQuoteSource(std::function<QuoteTable()> source) { m_quoteSource = std::move(source); }
+
+    // The locale whose quotation marks and separators the exports use: the
+    // current one at each use, unless one is set.
+    void setLocale(const std::optional<QLocale> &locale) { m_locale = locale; }
+    TypographyLocale typographyLocale() const { return TypographyLocale(m_locale.value_or(QLocale())); }
+
+    // The shown note as one Markdown document in the flavour, with or
+    // without media lines; smart typography by the setting
+    // "smartTypography" (on unless it holds false).
+    QString renderedMarkdown(MarkdownFlavor flavor, bool includeMedia) const;
+    // The shown note as an HTML fragment; typography and inline formatting
+    // by "smartTypography" and "inlineFormattingDisabled" (each true unless
+    // it holds false).
+    QString renderedHTML() const;
+
     static QList<RenderedSection> buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
                                                 const QStringList &categoryOrder, const QSet<QString> &uplifted);
 
@@ -154,6 +178,8 @@ private:
     // those of the current one.
     quint64 m_observationSerial = 0;
     std::optional<qint64> m_noteId;
+    std::function<QuoteTable()> m_quoteSource;
+    std::optional<QLocale> m_locale;
 };
 
 } // namespace tessaly

@@ -10,6 +10,7 @@ APT_PACKAGES=(
   desktop-file-utils shared-mime-info
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
   xvfb xauth fonts-dejavu-core
+  libicu-dev
   locales tzdata
 )
 # Node.js and npm may come from another source than Debian's packages;

@@ -4,33 +4,13 @@
 // are printed as indented text.
 
 #include "DevCommand.h"
-#include "MappingOption.h"
+#include "RenderedNote.h"
 
 #include "TessalyCore/JsonWriter.h"
-#include "TessalyCore/PrefixMapping.h"
-#include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
-#include "storage/AppDatabase.h"
-#include "storage/Note.h"
-#include "storage/SyncEngine.h"
-#include "vault/WindowContext.h"
-
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <QTimer>
 
 namespace tessaly::dev {
 namespace {
-
-QStringList listOption(Args &args, const QString &name, const QStringList &fallback)
-{
-    const auto text = args.option(name);
-    if (!text)
-        return fallback;
-    if (text->isEmpty())
-        return {};
-    return text->split(QLatin1Char(','));
-}
 
 QString lines(const QList<NoteItem> &items)
 {
@@ -67,57 +47,13 @@ void printSections(const QList<RenderedSection> &sections)
 
 int runSections(Args &args)
 {
-    QSet<ItemType> locked;
-    for (const QString &name : listOption(args, QStringLiteral("--locked"), {})) {
-        const auto type = ItemType::fromRawValue(name);
-        if (!type)
-            throw UsageError(QStringLiteral("unknown item type: ") + name);
-        locked.insert(*type);
-    }
-    const bool blocksDisabled = args.flag(QStringLiteral("--blocks-disabled"));
-    const PrefixMapping mapping = mappingOption(args);
-    const auto hidden = args.option(QStringLiteral("--hidden"));
-    const auto uplifted = args.option(QStringLiteral("--uplifted"));
-    const auto order = args.option(QStringLiteral("--order"));
+    const RenderedNote::Options options = RenderedNote::readOptions(args);
     const bool anchors = args.flag(QStringLiteral("--anchors"));
     args.finish();
     const QString text = readStdinText();
 
-    // A scratch database and settings file: the user's own never colour
-    // the answer.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        throw UsageError(QStringLiteral("cannot create a temporary folder"));
-    Settings settings(scratch.filePath(QStringLiteral("settings.json")));
-    settings.setString(QStringLiteral("prefixMapping"), mapping.rawValue());
-    AppDatabase db(scratch.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
-    Note note(QStringLiteral("Note"), db.clock());
-    note.rawText = text;
-    db.saveNote(note);
-    SyncEngine engine(mapping);
-    engine.store(db, note, engine.sync(*note.id, text, locked, blocksDisabled, true));
-    if (hidden || uplifted || order) {
-        DisplayPreference preference = db.fetchDisplayPreference(*note.id);
-        const auto split = [](const std::optional<QString> &value, const QStringList &fallback) {
-            if (!value)
-                return fallback;
-            return value->isEmpty() ? QStringList() : value->split(QLatin1Char(','));
-        };
-        preference.hiddenCategories = split(hidden, preference.hiddenCategories);
-        preference.upliftedCategories = split(uplifted, preference.upliftedCategories);
-        preference.categoryOrder = split(order, preference.categoryOrder);
-        db.saveDisplayPreference(preference);
-    }
-
-    WindowContext context(db, settings);
-    RenderedViewModel model(context);
-    QEventLoop loop;
-    QObject::connect(&model, &RenderedViewModel::rebuildGenerationChanged, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    model.startObserving(*note.id);
-    loop.exec();
-    if (model.rebuildGeneration() == 0)
-        throw CommandFailure(QStringLiteral("no rebuild within 10 seconds"));
+    RenderedNote note(options, text);
+    const RenderedViewModel &model = note.model();
     printSections(model.sections());
     if (anchors) {
         const qsizetype lineCount = text.count(QLatin1Char('\n')) + 1;

@@ -1,0 +1,86 @@
+// Copying to the pasteboard in each format, through a pasteboard that
+// records what it is told.
+
+#include "rendered/CopyToPasteboard.h"
+
+#include "platform/Pasteboard.h"
+
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class RecordingPasteboard : public Pasteboard {
+public:
+    void clearContents() override
+    {
+        calls.push_back(QStringLiteral("clear"));
+        forms.clear();
+    }
+    void setString(const QString &text) override
+    {
+        calls.push_back(QStringLiteral("string"));
+        forms.insert(QStringLiteral("text/plain"), text.toUtf8());
+    }
+    void setData(const QString &mimeType, const QByteArray &data) override
+    {
+        calls.push_back(mimeType);
+        forms.insert(mimeType, data);
+    }
+    QStringList types() const override { return forms.keys(); }
+    QByteArray data(const QString &mimeType) const override { return forms.value(mimeType); }
+
+    QStringList calls;
+    QMap<QString, QByteArray> forms;
+};
+
+const RtfWriter::Fonts fonts{QStringLiteral("Sans"), QStringLiteral("Mono")};
+
+} // namespace
+
+TEST(CopyToPasteboard, WritesTheFormsOfEachFormatAfterClearing)
+{
+    const QString markdown = QStringLiteral("# Plan\n\n- a\n> **Ship \u00E9**");
+    const struct {
+        CopyFormat format;
+        QStringList calls;
+    } cases[] = {
+        {CopyFormat::plainText, {"clear", "string"}},
+        {CopyFormat::markdown, {"clear", "string"}},
+        {CopyFormat::richText, {"clear", "text/rtf", "application/rtf", "string"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(copyFormatRawValue(c.format).toStdString());
+        RecordingPasteboard pasteboard;
+        pasteboard.setData(QStringLiteral("text/html"), "<p>earlier</p>");
+        pasteboard.calls.clear();
+        copyToPasteboard(markdown, c.format, pasteboard, fonts);
+        EXPECT_EQ(pasteboard.calls, c.calls);
+        EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain")), markdown.toUtf8());
+        EXPECT_FALSE(pasteboard.types().contains(QStringLiteral("text/html")));
+    }
+
+    RecordingPasteboard pasteboard;
+    copyToPasteboard(markdown, CopyFormat::richText, pasteboard, fonts);
+    const QByteArray rtf = pasteboard.data(QStringLiteral("text/rtf"));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("application/rtf")), rtf);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
+    EXPECT_TRUE(rtf.contains("\\pard\\li400\\fi0 \\f0\\fs28\\b Ship \\u233?}"));
+    // A later Markdown copy leaves no rich form behind.
+    copyToPasteboard(markdown, CopyFormat::markdown, pasteboard, fonts);
+    EXPECT_EQ(pasteboard.types(), QStringList{QStringLiteral("text/plain")});
+}
+
+TEST(CopyToPasteboard, FormatsReadFromTheirStoredNames)
+{
+    EXPECT_EQ(copyFormatFromRawValue(QStringLiteral("plain")), CopyFormat::plainText);
+    EXPECT_EQ(copyFormatFromRawValue(QStringLiteral("richText")), CopyFormat::richText);
+    EXPECT_FALSE(copyFormatFromRawValue(QStringLiteral("Markdown")));
+    EXPECT_FALSE(copyFormatFromRawValue(QStringLiteral("plainText")));
+    EXPECT_EQ(copyFormatFromSetting(std::nullopt), CopyFormat::markdown);
+    EXPECT_EQ(copyFormatFromSetting(QStringLiteral("rtf")), CopyFormat::markdown);
+    EXPECT_EQ(copyFormatFromSetting(QStringLiteral("plain")), CopyFormat::plainText);
+}
