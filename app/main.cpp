@@ -115,8 +115,13 @@ int main(int argc, char **argv)
     PortalDesktopMotion motion(QDBusConnection::sessionBus());
 
     URLActionHandler &urlActions = URLActionHandler::shared();
-    MainWindowRegistry windows(MainWindowServices{database, settings, themes, QuickCaptureService::shared(),
-                                                  urlActions, &updater, &motion, {}});
+    MainWindowRegistry windows(MainWindowServices{.database = database,
+                                                  .settings = settings,
+                                                  .themes = themes,
+                                                  .capture = QuickCaptureService::shared(),
+                                                  .urlActions = urlActions,
+                                                  .updater = &updater,
+                                                  .motion = &motion});
     urlActions.setBringMainWindowToFront([&windows] { windows.raiseFirst(); });
 
     LaunchRouter router(windows, {

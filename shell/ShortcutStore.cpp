@@ -14,7 +14,6 @@ namespace tessaly {
 namespace {
 
 const QString bindingsKey = QStringLiteral("shortcutBindings");
-const QString generationKey = QStringLiteral("shortcutGeneration");
 
 } // namespace
 

@@ -26,6 +26,9 @@ public:
     // order of the stored JSON.
     using Bindings = std::map<AppAction::Kind, std::optional<KeyCombo>>;
 
+    // The settings key that counts the user's changes of the bindings.
+    static inline const QString generationKey = QStringLiteral("shortcutGeneration");
+
     static ShortcutStore &shared();
 
     // Loads the stored entries.

@@ -9,7 +9,9 @@
 #include "editor/widgets/MarkupTextEditor.h"
 #include "editor/widgets/MarkupTextEditorCoordinator.h"
 #include "platform/Logging.h"
+#include "platform/Settings.h"
 #include "shell/MainWindowController.h"
+#include "shell/ShortcutStore.h"
 #include "shell/TitleBarHover.h"
 #include "shell/WindowFlash.h"
 #include "vault/WindowContext.h"
@@ -94,6 +96,10 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
             [this](const RgbaColor &color) { FlashOverlay::flash(this, TextStyles::toQColor(color)); });
     connect(m_controller.get(), &MainWindowController::windowTitleChanged, this, &QWidget::setWindowTitle);
 
+    connect(&services.settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == ShortcutStore::generationKey && m_services.registerHotKey)
+            m_services.registerHotKey();
+    });
     connect(&services.themes, &ThemeManager::currentThemeChanged, this, &MainWindow::applyTheme);
     applyTheme();
 

@@ -54,7 +54,11 @@ protected:
 
     MainWindowServices services()
     {
-        return MainWindowServices{*database, *settings, *themes, *capture, urlActions, nullptr, nullptr, {}};
+        return MainWindowServices{.database = *database,
+                                  .settings = *settings,
+                                  .themes = *themes,
+                                  .capture = *capture,
+                                  .urlActions = urlActions};
     }
 
     // Shows the window off screen and waits until it has its note.
@@ -172,6 +176,22 @@ TEST_F(MainWindowTest, RegistryRaisesAndCountsItsOpenWindows)
     EXPECT_EQ(registry.windows().first(), second);
     delete second;
     EXPECT_TRUE(registry.mainWindows().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, EditedKeyBindingsRegisterTheHotKeyAgain)
+{
+    int registrations = 0;
+    MainWindowServices withHotKey = services();
+    withHotKey.registerHotKey = [&registrations] { ++registrations; };
+    MainWindow window(withHotKey, 1);
+    settings->setString(QStringLiteral("unrelated"), QStringLiteral("x"));
+    EXPECT_EQ(registrations, 0);
+    settings->setNumber(QStringLiteral("shortcutGeneration"), 1);
+    EXPECT_EQ(registrations, 1);
 }
 
 } // namespace

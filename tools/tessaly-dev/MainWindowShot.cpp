@@ -97,7 +97,8 @@ QImage drawMainWindow(Args &args)
     ThemeManager themes(settings, desktop, application);
     QuickCaptureService capture(settings, &database);
     URLActionHandler urlActions;
-    MainWindow window(MainWindowServices{database, settings, themes, capture, urlActions, nullptr, nullptr, {}}, 1);
+    MainWindow window(MainWindowServices{.database = database, .settings = settings, .themes = themes, .capture = capture,
+                                         .urlActions = urlActions}, 1);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.splitPane().setAnimationsEnabled(false);
     window.setAttribute(Qt::WA_DontShowOnScreen);
