@@ -80,7 +80,11 @@ void MarkupTextEditorCoordinator::update()
 
     m_prefixMapping = m_model.prefixMapping();
     textView->setMediaPrefix(m_prefixMapping.prefix(ItemType::media));
-    applyHighlighting(m_model.lastProcessedItems());
+    // Items of another text (the model's text moved on since its last sync,
+    // or the editor was not given the model's text) would colour the lines
+    // by other lines' items: the pass parses the shown text instead.
+    const bool itemsFitText = m_model.lastProcessedText() == textView->exactText();
+    applyHighlighting(itemsFitText ? m_model.lastProcessedItems() : QList<ProcessedItem>());
 }
 
 void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &processedItems)

@@ -36,9 +36,10 @@ class WindowContext;
 //
 // Colours: the editor's lines are styled by a HighlightModel pass after every
 // change made in the editor itself (the text parsed afresh) and at the end of
-// every update (with the model's last processed items), in the editor's
-// theme. A change of the theme, the completion results or the processed
-// items schedules an update.
+// every update (with the model's last processed items when they were derived
+// from the text the editor shows, else the text parsed afresh), in the
+// editor's theme. A change of the theme, the completion results or the
+// processed items schedules an update.
 //
 // Main thread only. The editor may be destroyed first; the coordinator then
 // does nothing.

@@ -323,3 +323,26 @@ TEST_F(ColourFixture, ColouringRaisesNoChangeAndAddsNoUndoStepOrDocumentFormat)
         for (auto it = block.begin(); !it.atEnd(); ++it)
             EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
 }
+
+TEST_F(ColourFixture, ItemsOfAnotherTextNeverColourTheTextShown)
+{
+    open(QStringLiteral("N"), QStringLiteral("`\nlet x = 1\n`"));
+    QSignalSpy synced(&model, &EditorViewModel::syncPassFinished);
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model.lastProcessedText(), QStringLiteral("`\nlet x = 1\n`"));
+    ASSERT_FALSE(model.lastProcessedItems().isEmpty());
+
+    // The text changes from outside, as a reload or the remote media pass
+    // changes it; the items of the last sync still describe the old lines.
+    model.setText(QStringLiteral("plain\n+ call Ann\nmore"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor.exactText(), model.text());
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
+
+    // The next sync brings the items of this text, which colour it alike.
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.lastProcessedText(), model.text());
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
+}
