@@ -1,8 +1,11 @@
 #include "editor/widgets/MarkupTextEditorCoordinator.h"
 
+#include "editor/EditorAppearance.h"
 #include "editor/EditorKeyCommands.h"
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
+#include "platform/Settings.h"
+#include "themes/ThemeManager.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
@@ -26,14 +29,40 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     connect(&editor, &MarkupTextEditor::titleEdited, this, &MarkupTextEditorCoordinator::titleDidChange);
     connect(&editor, &MarkupTextEditor::linesReplaced, this,
             [this](int first, int oldCount, int newCount) { m_highlight.linesReplaced(first, oldCount, newCount); });
-    connect(&editor, &MarkupTextEditor::themeChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&editor, &MarkupTextEditor::appearanceChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&context.settings(), &Settings::changed, this, [this](const QString &key) {
+        if (EditorAppearance::isAppearanceKey(key))
+            applyAppearance();
+    });
     connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::noteTitleChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::prefixMappingChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::completionResultsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::lastProcessedItemsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    applyAppearance();
     update();
+}
+
+void MarkupTextEditorCoordinator::applyAppearance()
+{
+    MarkupTextEditor *textView = m_textView;
+    if (!textView)
+        return;
+    const EditorAppearance appearance = EditorAppearance::fromSettings(m_context.settings());
+    textView->setEditorFont(appearance.fontFamily, appearance.fontSize);
+    textView->setPaperStyle(appearance.paperStyle);
+    textView->setBackgroundOpacity(appearance.backgroundOpacity);
+}
+
+void MarkupTextEditorCoordinator::followTheme(const ThemeManager &themes)
+{
+    if (m_textView)
+        m_textView->setTheme(themes.currentTheme());
+    connect(&themes, &ThemeManager::currentThemeChanged, this, [this, &themes] {
+        if (m_textView)
+            m_textView->setTheme(themes.currentTheme());
+    });
 }
 
 MarkupTextEditorCoordinator::~MarkupTextEditorCoordinator()
@@ -92,9 +121,8 @@ void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &
     MarkupTextEditor *textView = m_textView;
     if (!textView)
         return;
-    const QFont &font = textView->font();
-    const HighlightModel::Appearance appearance{
-        textView->theme().id(), font.family(), font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF()};
+    const HighlightModel::Appearance appearance{textView->theme().id(), textView->editorFontFamily(),
+                                                textView->editorFontSize()};
     const HighlightModel::Pass pass = m_highlight.highlight(textView->exactText(), m_model.completionResults(),
                                                             processedItems, appearance, m_prefixMapping);
     textView->applyLineStyles(m_highlight.styles(), pass.changedLines);

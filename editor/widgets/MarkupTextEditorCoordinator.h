@@ -14,6 +14,7 @@ namespace tessaly {
 
 class EditorViewModel;
 class MarkupTextEditor;
+class ThemeManager;
 class WindowContext;
 
 // Binds a MarkupTextEditor to the window's EditorViewModel both ways.
@@ -38,8 +39,12 @@ class WindowContext;
 // change made in the editor itself (the text parsed afresh) and at the end of
 // every update (with the model's last processed items when they were derived
 // from the text the editor shows, else the text parsed afresh), in the
-// editor's theme. A change of the theme, the completion results or the
-// processed items schedules an update.
+// editor's theme and font. A change of the theme, the font, the completion
+// results or the processed items schedules an update.
+//
+// Surface: the editor's font, paper style and background opacity follow the
+// appearance settings (EditorAppearance); its theme follows a ThemeManager
+// once followTheme() is called.
 //
 // Main thread only. The editor may be destroyed first; the coordinator then
 // does nothing.
@@ -59,11 +64,17 @@ public:
     void scheduleUpdate();
     void update();
 
+    // Gives the editor the manager's current theme, now and after every
+    // change. The manager must outlive the coordinator or be destroyed
+    // before it.
+    void followTheme(const ThemeManager &themes);
+
 private:
     void textDidChange();
     void selectionDidChange();
     void titleDidChange(const QString &title);
     void applyHighlighting(const QList<ProcessedItem> &processedItems);
+    void applyAppearance();
 
     EditorViewModel &m_model;
     QPointer<MarkupTextEditor> m_textView;

@@ -3,10 +3,13 @@
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
 #include "editor/widgets/NoteTitleField.h"
+#include "platform/ApplicationAppearance.h"
 #include "platform/Clock.h"
+#include "platform/DesktopAppearance.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "themes/TextStyles.h"
+#include "themes/ThemeManager.h"
 #include "TessalyCore/CalloutColorPalette.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
@@ -345,4 +348,56 @@ TEST_F(ColourFixture, ItemsOfAnotherTextNeverColourTheTextShown)
     QCoreApplication::processEvents();
     EXPECT_EQ(model.lastProcessedText(), model.text());
     EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
+}
+
+TEST_F(CoordinatorFixture, TheEditorFollowsTheAppearanceSettings)
+{
+    EXPECT_EQ(editor.editorFontSize(), 16);
+    EXPECT_EQ(editor.paperStyle(), PaperStyle::none);
+    settings.setNumber(QStringLiteral("editorFontSize"), 20);
+    settings.setString(QStringLiteral("editorPaperStyle"), QStringLiteral("dotted"));
+    settings.setNumber(QStringLiteral("windowOpacity"), 0.75);
+    EXPECT_EQ(editor.editorFontSize(), 20);
+    EXPECT_EQ(editor.font().pixelSize(), 20);
+    EXPECT_EQ(editor.paperStyle(), PaperStyle::dotted);
+    EXPECT_EQ(editor.backgroundOpacity(), 0.75);
+
+    // Unreadable values give the defaults.
+    settings.setString(QStringLiteral("editorFontSize"), QStringLiteral("huge"));
+    settings.setString(QStringLiteral("editorPaperStyle"), QStringLiteral("checkered"));
+    EXPECT_EQ(editor.editorFontSize(), 16);
+    EXPECT_EQ(editor.paperStyle(), PaperStyle::none);
+}
+
+namespace {
+
+class FixedDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return false; }
+};
+
+class IgnoringApplication : public ApplicationAppearance {
+public:
+    void setAppearance(Appearance) override {}
+};
+
+} // namespace
+
+TEST_F(CoordinatorFixture, TheEditorFollowsTheCurrentThemeAndRecoloursItsLines)
+{
+    FixedDesktop desktop;
+    IgnoringApplication application;
+    ThemeManager themes(settings, desktop, application);
+    themes.setFollowSystem(false);
+    themes.setSelectedThemeId(QStringLiteral("nord-light"));
+    coordinator.followTheme(themes);
+    open(QStringLiteral("N"), QStringLiteral("# Plan"));
+    EXPECT_EQ(editor.theme().id(), QStringLiteral("nord-light"));
+
+    themes.setSelectedThemeId(QStringLiteral("midnight"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.theme().id(), QStringLiteral("midnight"));
+    EXPECT_EQ(editor.palette().color(QPalette::Base), editor.theme().color(Theme::editorBackground));
+    const QTextCharFormat heading = editor.document()->firstBlock().layout()->formats().value(0).format;
+    EXPECT_EQ(heading.foreground().color(), editor.theme().color(Theme::heading));
 }
