@@ -144,6 +144,12 @@ void MarkupTextEditor::keepTitleRoom()
     if (std::abs(format.topMargin() - (textInset + m_titleInsetHeight)) < 0.01)
         return;
     format.setTopMargin(textInset + m_titleInsetHeight);
+    // A format change is a change of the document's contents to QTextEdit,
+    // which would report it as an edit of the text (textChanged): whoever
+    // takes the text from there would take a text that is not the one it
+    // last gave the editor, as when the next note's title is set before its
+    // text.
+    const QSignalBlocker noEdit(this);
     // Turning the history off clears it, and it is empty.
     doc->setUndoRedoEnabled(false);
     root->setFrameFormat(format);
@@ -434,7 +440,9 @@ void MarkupTextEditor::insertExact(QTextCursor &cursor, const QString &text)
 void MarkupTextEditor::applyParagraphFormat()
 {
     // Outside the history: undo never takes the spacing away, and loading a
-    // note leaves no step behind.
+    // note leaves no step behind. No edit of the text either (see
+    // keepTitleRoom).
+    const QSignalBlocker noEdit(this);
     const bool undoEnabled = document()->isUndoRedoEnabled();
     document()->setUndoRedoEnabled(false);
     QTextBlockFormat format;

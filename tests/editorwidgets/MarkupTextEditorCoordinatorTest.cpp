@@ -163,6 +163,29 @@ TEST_F(CoordinatorFixture, ALongTitleWrapsAndPushesTheTextDownWithoutEverBeingAn
     EXPECT_FALSE(editor.document()->isUndoAvailable());
 }
 
+// Making room for a title changes the document's format, which QTextEdit
+// reports like an edit: taken for one, it wrote the text still shown into
+// the model.
+TEST_F(CoordinatorFixture, RoomForATitleOrAFontIsNoEditOfTheText)
+{
+    editor.resize(400, 300);
+    editor.show();
+    open(QStringLiteral("Short"), QStringLiteral("first note's text"));
+    // The next note's title is shown before its text, and needs more room.
+    open(QStringLiteral("A title long enough to wrap over several lines of the narrow editor"),
+         QStringLiteral("second note's text"));
+    EXPECT_EQ(model.text(), QStringLiteral("second note's text"));
+    EXPECT_EQ(editor.exactText(), QStringLiteral("second note's text"));
+
+    // A new font re-sizes the title while the model's next text waits for
+    // the update.
+    model.setText(QStringLiteral("changed from outside"));
+    settings.setNumber(QStringLiteral("editorFontSize"), 22);
+    EXPECT_EQ(model.text(), QStringLiteral("changed from outside"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.exactText(), QStringLiteral("changed from outside"));
+}
+
 TEST_F(CoordinatorFixture, DroppedMediaFilesBecomeMediaLinesInTheVaultAsOneUndoStep)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
