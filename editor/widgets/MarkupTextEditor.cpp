@@ -60,9 +60,14 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(tr("Note text"));
     m_blockCount = document()->blockCount();
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int charsAdded) { reportLinesReplaced(position, charsAdded); });
-    setFont(EditorFont::resolve(m_fontFamily, m_fontSize, QFont::Normal));
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int charsAdded) {
+        m_exactText.reset();
+        reportLinesReplaced(position, charsAdded);
+    });
+    // Also sent for a change made while the document reports another, when
+    // it sends no contentsChange.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_exactText.reset(); });
+    resolveFonts();
     document()->setDocumentMargin(textInset);
     applyParagraphFormat();
 
@@ -91,7 +96,6 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
             restoreReadingPosition(*m_resizeAnchor);
     });
 
-    m_titleField->setFont(EditorFont::resolve(m_fontFamily, m_fontSize * 1.5, FontCatalog::editorTitleWeight));
     connect(m_titleField, &QTextEdit::textChanged, this, [this] {
         updateTitleHeight();
         Q_EMIT titleEdited(m_titleField->toPlainText());
@@ -247,7 +251,7 @@ void MarkupTextEditor::scrollContentsBy(int dx, int dy)
     QTextEdit::scrollContentsBy(dx, dy);
     placeTitle();
     // The caret, if drawn, scrolled along with the text.
-    m_paintedCaret = caretRect();
+    m_paintedCaret = visibleCaretRect();
 }
 
 void MarkupTextEditor::paintEvent(QPaintEvent *event)
@@ -323,11 +327,24 @@ void MarkupTextEditor::restartCaretBlink()
     updateCaret();
 }
 
+QRect MarkupTextEditor::visibleCaretRect() const
+{
+    return hasFocus() && !isReadOnly() ? caretRect() : QRect();
+}
+
 void MarkupTextEditor::updateCaret()
 {
-    viewport()->update(m_paintedCaret);
-    m_paintedCaret = caretRect();
-    viewport()->update(m_paintedCaret);
+    // Once the edits of this turn are done: the caret's place needs the text
+    // laid out up to it, and while a note loads it passes the whole text.
+    if (m_caretUpdatePending)
+        return;
+    m_caretUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_caretUpdatePending = false;
+        viewport()->update(m_paintedCaret);
+        m_paintedCaret = visibleCaretRect();
+        viewport()->update(m_paintedCaret);
+    });
 }
 
 void MarkupTextEditor::focusInEvent(QFocusEvent *event)
@@ -366,11 +383,19 @@ void MarkupTextEditor::setEditorFont(const QString &family, double size)
         return;
     m_fontFamily = family;
     m_fontSize = size;
-    setFont(EditorFont::resolve(family, size, QFont::Normal));
-    m_titleField->setFont(EditorFont::resolve(family, size * 1.5, FontCatalog::editorTitleWeight));
+    resolveFonts();
     updateTitleHeight();
     viewport()->update();
     Q_EMIT appearanceChanged();
+}
+
+void MarkupTextEditor::resolveFonts()
+{
+    setFont(EditorFont::resolve(m_fontFamily, m_fontSize, QFont::Normal));
+    m_titleField->setFont(EditorFont::resolve(m_fontFamily, m_fontSize * 1.5, FontCatalog::editorTitleWeight));
+    m_italicFont = EditorFont::resolve(m_fontFamily, m_fontSize, QFont::Normal);
+    m_italicFont.setItalic(true);
+    m_headingFont = EditorFont::resolve(m_fontFamily, m_fontSize * 1.15, QFont::Bold);
 }
 
 void MarkupTextEditor::setPaperStyle(PaperStyle style)
@@ -392,6 +417,16 @@ void MarkupTextEditor::setBackgroundOpacity(double opacity)
 }
 
 QString MarkupTextEditor::exactText() const
+{
+    // Read once per change of the document: every keystroke asks for it
+    // several times (the model, the colouring, the update after), and a
+    // long note takes long to read.
+    if (!m_exactText)
+        m_exactText = readExactText();
+    return *m_exactText;
+}
+
+QString MarkupTextEditor::readExactText() const
 {
     QString text = document()->toRawText();
     const bool hasStandIns = std::any_of(text.cbegin(), text.cend(), ExactText::isStandIn);
@@ -488,14 +523,11 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
     switch (style.font) {
     case LineStyle::Font::none:
         return format;
-    case LineStyle::Font::italic: {
-        QFont italic = EditorFont::resolve(m_fontFamily, m_fontSize, QFont::Normal);
-        italic.setItalic(true);
-        format.setFont(italic);
+    case LineStyle::Font::italic:
+        format.setFont(m_italicFont);
         return format;
-    }
     case LineStyle::Font::heading:
-        format.setFont(EditorFont::resolve(m_fontFamily, m_fontSize * 1.15, QFont::Bold));
+        format.setFont(m_headingFont);
         return format;
     }
     return format;
@@ -503,10 +535,15 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
 
 void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines)
 {
-    // Layout formats with a relayout of the block, as QSyntaxHighlighter
-    // does it: no edit block, so nothing reaches the history or the signals
-    // of a change.
+    // Layout formats, as QSyntaxHighlighter sets them: no edit block, so
+    // nothing reaches the history or the signals of a change. Each block
+    // whose formats change must be laid out again; marking the blocks dirty
+    // one by one made QTextDocumentLayout lay out everything after each of
+    // them again (seconds for the first colouring of a long note), so the
+    // span from the first to the last changed block is marked once.
     QTextDocument *doc = document();
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
     for (const int line : lines) {
         const QTextBlock block = doc->findBlockByNumber(line);
         if (!block.isValid() || line >= styles.size())
@@ -515,9 +552,17 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         QList<QTextLayout::FormatRange> formats;
         if (style.isStyled())
             formats.append({style.start, style.length, lineFormat(style)});
+        // A block keeps its formats through edits of its text: the prefix
+        // of a line being typed usually has them already.
+        if (block.layout()->formats() == formats)
+            continue;
         block.layout()->setFormats(formats);
-        doc->markContentsDirty(block.position(), block.length());
+        if (dirtyFrom < 0)
+            dirtyFrom = block.position();
+        dirtyTo = block.position() + block.length();
     }
+    if (dirtyFrom >= 0)
+        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
 void MarkupTextEditor::loadText(const QString &text)
@@ -526,8 +571,10 @@ void MarkupTextEditor::loadText(const QString &text)
     document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
+    // Every new line takes the paragraph format of the line it was split
+    // from, and the first line has kept it: no second pass over the text
+    // (each pass over a long note lays all of it out again).
     insertExact(cursor, text);
-    applyParagraphFormat();
     document()->setUndoRedoEnabled(true);
     keepTitleRoom();
     placeTitle();

@@ -179,6 +179,7 @@ private:
     // Inserts `text` at the cursor (replacing its selection) with stand-ins
     // where needed, in the cursor's format without stand-in marks.
     static void insertExact(QTextCursor &cursor, const QString &text);
+    QString readExactText() const;
     std::optional<EditorKeyCommands::Command> keyCommand(const QKeyEvent *event) const;
     void applyParagraphFormat();
     // Takes a drag that carries media files, as a copy; false for any other.
@@ -192,6 +193,9 @@ private:
     void placeFindBar();
     void reportLinesReplaced(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
+    // The fonts of the text, the title and the line styles, from the
+    // family and size.
+    void resolveFonts();
     // The theme's colours and the opacity as the palette: the frame's fill,
     // the text, the selection and the placeholder; the find bar and the
     // title take them from here too.
@@ -203,7 +207,11 @@ private:
     // The caret: shown while the editor has the focus and is not read-only,
     // blinking at the platform's rate, shown again at every move.
     QRect caretRect() const;
+    // Empty while no caret is shown.
+    QRect visibleCaretRect() const;
     void restartCaretBlink();
+    // Repaints where the caret was and where it is, at the next turn of the
+    // event loop.
     void updateCaret();
 
     // What stays at the top of the view across a change of width: a scroll
@@ -230,11 +238,16 @@ private:
     Theme m_theme = Theme::named(QString());
     QString m_fontFamily;
     double m_fontSize = 16;
+    // exactText() since the document's last change of contents.
+    mutable std::optional<QString> m_exactText;
+    QFont m_italicFont;
+    QFont m_headingFont;
     PaperStyle m_paperStyle;
     double m_backgroundOpacity = 1.0;
     QTimer m_caretBlink;
     bool m_caretShown = false;
     QRect m_paintedCaret;
+    bool m_caretUpdatePending = false;
     // Held from the first resize of a live resize until it ends.
     std::optional<ReadingAnchor> m_resizeAnchor;
     QTimer m_liveResizeEnd;
