@@ -27,8 +27,10 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     connect(&editor, &QTextEdit::textChanged, this, &MarkupTextEditorCoordinator::textDidChange);
     connect(&editor, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditorCoordinator::selectionDidChange);
     connect(&editor, &MarkupTextEditor::titleEdited, this, &MarkupTextEditorCoordinator::titleDidChange);
-    connect(&editor, &MarkupTextEditor::linesReplaced, this,
-            [this](int first, int oldCount, int newCount) { m_highlight.linesReplaced(first, oldCount, newCount); });
+    connect(&editor, &MarkupTextEditor::linesReplaced, this, [this](int first, int oldCount, int newCount) {
+        m_highlight.linesReplaced(first, oldCount, newCount);
+        m_completionResults.linesReplaced(first, oldCount, newCount);
+    });
     connect(&editor, &MarkupTextEditor::appearanceChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&context.settings(), &Settings::changed, this, [this](const QString &key) {
         if (EditorAppearance::isAppearanceKey(key))
@@ -38,8 +40,16 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::noteTitleChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::prefixMappingChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
-    connect(&model, &EditorViewModel::completionResultsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
-    connect(&model, &EditorViewModel::lastProcessedItemsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&model, &EditorViewModel::completionResultsChanged, this, [this] {
+        m_completionResults.reset(m_model.completionResults());
+        scheduleUpdate();
+    });
+    // A sync of another text may bring the results the last one brought,
+    // which have moved since.
+    connect(&model, &EditorViewModel::lastProcessedItemsChanged, this, [this] {
+        m_completionResults.reset(m_model.completionResults());
+        scheduleUpdate();
+    });
     applyAppearance();
     update();
 }
@@ -123,9 +133,16 @@ void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &
         return;
     const HighlightModel::Appearance appearance{textView->theme().id(), textView->editorFontFamily(),
                                                 textView->editorFontSize()};
-    const HighlightModel::Pass pass = m_highlight.highlight(textView->exactText(), m_model.completionResults(),
+    const HighlightModel::Pass pass = m_highlight.highlight(textView->exactText(), shownCompletionResults(),
                                                             processedItems, appearance, m_prefixMapping);
     textView->applyLineStyles(m_highlight.styles(), pass.changedLines);
+}
+
+const QMap<int, bool> &MarkupTextEditorCoordinator::shownCompletionResults() const
+{
+    if (m_textView && m_model.lastProcessedText() == m_textView->exactText())
+        return m_model.completionResults();
+    return m_completionResults.results();
 }
 
 void MarkupTextEditorCoordinator::textDidChange()

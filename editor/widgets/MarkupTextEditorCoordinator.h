@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/HighlightModel.h"
+#include "editor/MovingCompletionResults.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "TessalyCore/ProcessedItem.h"
@@ -40,7 +41,9 @@ class WindowContext;
 // every update (with the model's last processed items when they were derived
 // from the text the editor shows, else the text parsed afresh), in the
 // editor's theme and font. A change of the theme, the font, the completion
-// results or the processed items schedules an update.
+// results or the processed items schedules an update. The completion results
+// are the model's for the text they were derived from; once the text moved on
+// they stay on their lines through the edits (MovingCompletionResults).
 //
 // Surface: the editor's font, paper style and background opacity follow the
 // appearance settings (EditorAppearance); its theme follows a ThemeManager
@@ -75,6 +78,8 @@ private:
     void titleDidChange(const QString &title);
     void applyHighlighting(const QList<ProcessedItem> &processedItems);
     void applyAppearance();
+    // The completion results that belong to the text shown.
+    const QMap<int, bool> &shownCompletionResults() const;
 
     EditorViewModel &m_model;
     QPointer<MarkupTextEditor> m_textView;
@@ -87,6 +92,7 @@ private:
     std::optional<std::optional<qint64>> m_shownNoteId;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();
     HighlightModel m_highlight;
+    MovingCompletionResults m_completionResults;
 };
 
 } // namespace tessaly

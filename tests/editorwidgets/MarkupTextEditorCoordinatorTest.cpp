@@ -373,6 +373,34 @@ TEST_F(ColourFixture, ItemsOfAnotherTextNeverColourTheTextShown)
     EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
 }
 
+TEST_F(ColourFixture, CompletionColoursStayOnTheirLinesUntilTheNextSync)
+{
+    open(QStringLiteral("N"), QStringLiteral("+ call Ann\n- call Ann"));
+    QSignalSpy synced(&model, &EditorViewModel::syncPassFinished);
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    const QString task = QStringLiteral("0+1 ") + colour(ThemeRoles::task);
+    const QString matched = QStringLiteral("0+10 ") + colour(ThemeRoles::completionSuccess);
+    ASSERT_EQ(blockFormats(editor), (QStringList{task, matched}));
+
+    // A line typed above them: the completion keeps its colour, and the
+    // task that now has its line number keeps its own.
+    editor.setSelection({0, 0});
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), task, matched}));
+
+    // The next sync agrees.
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.completionResults(), (QMap<int, bool>{{2, true}}));
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), task, matched}));
+
+    // Another note starts without the previous note's results.
+    open(QStringLiteral("M"), QStringLiteral("x\n- call Ann\ny"));
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QString(), QString()}));
+}
+
 TEST_F(CoordinatorFixture, TheEditorFollowsTheAppearanceSettings)
 {
     EXPECT_EQ(editor.editorFontSize(), 16);
