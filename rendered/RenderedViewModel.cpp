@@ -6,6 +6,7 @@
 #include "items/CodeLanguageDetector.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "settings/StoredPrefixMapping.h"
 #include "storage/AppDatabase.h"
 #include "storage/Hasher.h"
 #include "vault/VaultError.h"
@@ -55,11 +56,7 @@ void RenderedViewModel::report(QtMsgType level, const char *logLine, const QStri
 
 PrefixMapping RenderedViewModel::prefixMapping() const
 {
-    if (const auto text = m_context.settings().stringValue(QStringLiteral("prefixMapping"))) {
-        if (auto mapping = PrefixMapping::fromRawValue(*text))
-            return *mapping;
-    }
-    return PrefixMapping::defaults();
+    return loadPrefixMapping(m_context.settings());
 }
 
 void RenderedViewModel::setVaultSettings(const std::optional<VaultSettings> &settings)
