@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -359,6 +360,17 @@ void MarkupTextEditor::focusOutEvent(QFocusEvent *event)
     m_caretBlink.stop();
     m_caretShown = false;
     updateCaret();
+}
+
+void MarkupTextEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    // Only a pointer passing over: a drag that selects text goes on there.
+    if (event->buttons() == Qt::NoButton && event->position().y() > viewport()->height() - bottomBandHeight) {
+        viewport()->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    viewport()->setCursor(isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+    QTextEdit::mouseMoveEvent(event);
 }
 
 void MarkupTextEditor::applyPalette()

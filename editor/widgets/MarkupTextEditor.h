@@ -69,6 +69,9 @@ class NoteTitleField;
 // background under the text. QTextEdit would draw the caret in the text
 // colour, so the editor draws its own.
 //
+// Pointer: in the band along the bottom where the editor pane shows its
+// toolbar (bottomBandHeight), the pointer is an arrow, not a text cursor.
+//
 // Reading position: when the width changes by more than a pixel, the line
 // at the top of the view stays at the top once the text has re-wrapped
 // (while the title is in view, the scroll offset stays). A live resize, a
@@ -164,6 +167,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent *event) override;
@@ -228,6 +232,7 @@ private:
     static constexpr qreal titleBottomPadding = 24;
     static constexpr qreal lineHeightMultiple = 1.15;
     static constexpr int caretWidth = 1;
+    static constexpr int bottomBandHeight = 50;
 
     std::function<EditorKeyCommands()> m_keyCommands;
     QString m_mediaPrefix = QStringLiteral("@");

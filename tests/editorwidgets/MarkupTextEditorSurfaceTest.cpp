@@ -188,6 +188,27 @@ TEST_F(SurfaceFixture, PaperRowsLieOnTheLinesOfAWrappedParagraphAndColumnsStartA
         EXPECT_EQ(graph.pixel(x, between), lined.pixel(x, between)) << "x " << x;
 }
 
+TEST_F(SurfaceFixture, ThePointerIsAnArrowInTheToolbarBandAlongTheBottom)
+{
+    editor.loadText(QStringLiteral("text"));
+    window.show();
+    QWidget *viewport = editor.viewport();
+    struct Case {
+        int fromBottom;
+        Qt::MouseButtons buttons;
+        Qt::CursorShape shape;
+    };
+    for (const Case c : {Case{10, Qt::NoButton, Qt::ArrowCursor}, Case{49, Qt::NoButton, Qt::ArrowCursor},
+                         Case{51, Qt::NoButton, Qt::IBeamCursor}, Case{300, Qt::NoButton, Qt::IBeamCursor},
+                         Case{10, Qt::LeftButton, Qt::IBeamCursor}}) {
+        SCOPED_TRACE(c.fromBottom);
+        const QPointF at(40, viewport->height() - c.fromBottom);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, c.buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        EXPECT_EQ(viewport->cursor().shape(), c.shape);
+    }
+}
+
 struct ResizeFixture : SurfaceFixture {
     void SetUp() override
     {
