@@ -74,11 +74,12 @@ void EditorViewModel::setCompletionResults(const QMap<int, bool> &results)
     Q_EMIT completionResultsChanged();
 }
 
-void EditorViewModel::setLastProcessedItems(const QList<ProcessedItem> &items)
+void EditorViewModel::setLastProcessedItems(const QList<ProcessedItem> &items, const QString &text)
 {
-    if (items == m_lastProcessedItems)
+    if (items == m_lastProcessedItems && text == m_lastProcessedText)
         return;
     m_lastProcessedItems = items;
+    m_lastProcessedText = text;
     Q_EMIT lastProcessedItemsChanged();
 }
 
@@ -207,7 +208,7 @@ void EditorViewModel::performSync()
     const qint64 id = *m_noteId;
     const SyncEngine::Result result = syncText(id, m_text);
     setCompletionResults(result.completionResults);
-    setLastProcessedItems(result.processedItems);
+    setLastProcessedItems(result.processedItems, m_text);
     try {
         if (std::optional<Note> row = database().fetchNote(id)) {
             m_storedTitle = row->title;
@@ -345,7 +346,7 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
         if (textChanged) {
             const SyncEngine::Result result = syncText(id, m_text);
             setCompletionResults(result.completionResults);
-            setLastProcessedItems(result.processedItems);
+            setLastProcessedItems(result.processedItems, m_text);
             m_syncEngine->store(database(), row, result);
         } else {
             row.rawText = m_text;

@@ -84,6 +84,10 @@ public:
     // its target; and the block-grouped items, for highlighting.
     const QMap<int, bool> &completionResults() const { return m_completionResults; }
     const QList<ProcessedItem> &lastProcessedItems() const { return m_lastProcessedItems; }
+    // The text those items were derived from. The text moves on at every
+    // keystroke and the items only at the next sync: items of another text
+    // than the one shown describe other lines and must not colour it.
+    const QString &lastProcessedText() const { return m_lastProcessedText; }
 
     // Another program changed the open note's vault file (set by the window).
     bool externallyModified() const { return m_externallyModified; }
@@ -183,7 +187,8 @@ private:
     void report(const char *logLine, const QString &what, const QString &reason);
 
     void setCompletionResults(const QMap<int, bool> &results);
-    void setLastProcessedItems(const QList<ProcessedItem> &items);
+    // Emits lastProcessedItemsChanged when the items or their text changed.
+    void setLastProcessedItems(const QList<ProcessedItem> &items, const QString &text);
     void setNoteId(std::optional<qint64> id);
     void setLoadingNote(bool loading);
     void setLoadedTitle(const QString &title);
@@ -228,6 +233,7 @@ private:
     int m_cursorLine = 0;
     QMap<int, bool> m_completionResults;
     QList<ProcessedItem> m_lastProcessedItems;
+    QString m_lastProcessedText;
     QString m_noteTitle = QStringLiteral("Untitled");
     std::optional<qint64> m_noteId;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();

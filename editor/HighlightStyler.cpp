@@ -26,6 +26,22 @@ LineStyle inCalloutColor(int start, int length, const QString &paletteColorId, F
     return LineStyle{start, length, ThemeRoles::editorText, paletteColorId, font};
 }
 
+// What the rules read of a line's item.
+struct LineItem {
+    ItemType type;
+    bool isEscaped = false;
+    bool isBlock = false;
+    bool isBlockDelimiter = false;
+    const std::optional<QString> *calloutId = nullptr;
+
+    static LineItem of(const ProcessedItem &item)
+    {
+        return {item.type, item.isEscaped, item.isBlock, item.isBlockDelimiter, &item.calloutId};
+    }
+    // The item block grouping makes of a line when blocks are disabled.
+    static LineItem ordinary(const ParsedLine &line) { return {line.type, line.isEscaped, false, false, &line.calloutId}; }
+};
+
 // The rules of one line; the line's text is only looked at for its length
 // and its prefix character.
 class LineRules {
@@ -35,14 +51,15 @@ public:
     {
     }
 
-    LineStyle style(QStringView line, int lineNumber, const ProcessedItem &item) const
+    LineStyle style(QStringView line, int lineNumber, const LineItem &item) const
     {
         const int whole = int(line.size());
         const ItemType type = item.type;
+        const std::optional<QString> &calloutId = *item.calloutId;
 
         if (item.isBlockDelimiter) {
-            if (type == ItemType::callout && item.calloutId) {
-                if (const auto color = calloutColor(*item.calloutId))
+            if (type == ItemType::callout && calloutId) {
+                if (const auto color = calloutColor(*calloutId))
                     return inCalloutColor(0, whole, *color, Font::italic);
                 return inRole(0, whole, ThemeRoles::delimiter, Font::italic);
             }
@@ -51,8 +68,8 @@ public:
 
         if (item.isBlock) {
             if (type == ItemType::callout) {
-                if (item.calloutId) {
-                    if (const auto color = calloutColor(*item.calloutId))
+                if (calloutId) {
+                    if (const auto color = calloutColor(*calloutId))
                         return inCalloutColor(0, whole, *color);
                 }
                 return {};
@@ -81,8 +98,8 @@ public:
 
         const auto [prefixStart, prefixLength] = prefixCharacter(line);
 
-        if (type == ItemType::callout && item.calloutId) {
-            if (const auto color = calloutColor(*item.calloutId))
+        if (type == ItemType::callout && calloutId) {
+            if (const auto color = calloutColor(*calloutId))
                 return inCalloutColor(prefixStart, prefixLength, *color);
             return {};
         }
@@ -139,18 +156,32 @@ private:
 QList<LineStyle> HighlightStyler::styles(const QString &text, const QMap<int, bool> &completionResults,
                                          const QList<ProcessedItem> &processedItems, const Rules &rules)
 {
-    QList<ProcessedItem> parsed;
-    if (processedItems.isEmpty()) {
-        parsed = BlockParser().process(parser(rules.prefixMapping).parse(text, rules.lockedTypes, rules.blocksDisabled),
-                                       rules.lockedTypes, rules.blocksDisabled);
-    }
-    const QList<ProcessedItem> &items = processedItems.isEmpty() ? parsed : processedItems;
-
     const qsizetype lineCount = text.count(u'\n') + 1;
-    std::vector<const ProcessedItem *> itemOfLine(size_t(lineCount), nullptr);
-    for (const ProcessedItem &item : items) {
-        if (item.lineNumber >= 0 && item.lineNumber < lineCount)
-            itemOfLine[size_t(item.lineNumber)] = &item;
+    std::vector<LineItem> itemOfLine(static_cast<size_t>(lineCount));
+    std::vector<bool> hasItem(size_t(lineCount), false);
+    QList<ParsedLine> parsed;
+    QList<ProcessedItem> grouped;
+    const auto take = [&](qsizetype line, const LineItem &item) {
+        if (line >= 0 && line < lineCount) {
+            itemOfLine[size_t(line)] = item;
+            hasItem[size_t(line)] = true;
+        }
+    };
+    if (!processedItems.isEmpty()) {
+        for (const ProcessedItem &item : processedItems)
+            take(item.lineNumber, LineItem::of(item));
+    } else {
+        parsed = parser(rules.prefixMapping).parse(text, rules.lockedTypes, rules.blocksDisabled);
+        if (rules.blocksDisabled) {
+            // Without blocks, grouping makes one ordinary item of each line:
+            // the lines serve as they are, without a list of items.
+            for (const ParsedLine &line : parsed)
+                take(line.lineNumber, LineItem::ordinary(line));
+        } else {
+            grouped = BlockParser().process(parsed, rules.lockedTypes, rules.blocksDisabled);
+            for (const ProcessedItem &item : grouped)
+                take(item.lineNumber, LineItem::of(item));
+        }
     }
 
     const LineRules lineRules(rules, completionResults);
@@ -162,8 +193,8 @@ QList<LineStyle> HighlightStyler::styles(const QString &text, const QMap<int, bo
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        const ProcessedItem *item = itemOfLine[size_t(line)];
-        result.append(item ? lineRules.style(all.sliced(start, end - start), line, *item) : LineStyle());
+        result.append(hasItem[size_t(line)] ? lineRules.style(all.sliced(start, end - start), line, itemOfLine[size_t(line)])
+                                            : LineStyle());
         start = end + 1;
     }
     return result;

@@ -2,18 +2,27 @@
 
 #include "editor/ExactText.h"
 #include "editor/MediaDrop.h"
+#include "editor/PaperPattern.h"
 #include "editor/TextDiff.h"
 #include "editor/widgets/EditorFindBar.h"
+#include "editor/widgets/EditorFont.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "shell/KeyCombo.h"
 #include "TessalyCore/CalloutColorPalette.h"
+#include "themes/FontCatalog.h"
 #include "themes/TextStyles.h"
 
-#include <QFontMetricsF>
+#include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -52,13 +61,42 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(tr("Note text"));
     m_blockCount = document()->blockCount();
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int charsAdded) { reportLinesReplaced(position, charsAdded); });
-    setFont(TextStyles::font(16, QFont::Normal, true));
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int charsAdded) {
+        m_exactText.reset();
+        reportLinesReplaced(position, charsAdded);
+    });
+    // Also sent for a change made while the document reports another, when
+    // it sends no contentsChange.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_exactText.reset(); });
+    resolveFonts();
     document()->setDocumentMargin(textInset);
     applyParagraphFormat();
 
-    m_titleField->setFont(TextStyles::font(24, QFont::Medium, true));
+    // The viewport paints its own background (paintEvent); the frame
+    // behind it fills with the background at the opacity.
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(true);
+    applyPalette();
+
+    // QTextEdit's caret would be in the text colour: it draws none.
+    setCursorWidth(0);
+    connect(&m_caretBlink, &QTimer::timeout, this, [this] {
+        m_caretShown = !m_caretShown;
+        updateCaret();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditor::restartCaretBlink);
+    connect(this, &QTextEdit::selectionChanged, this, &MarkupTextEditor::updateCaret);
+
+    m_liveResizeEnd.setSingleShot(true);
+    m_liveResizeEnd.setInterval(std::chrono::milliseconds(150));
+    connect(&m_liveResizeEnd, &QTimer::timeout, this, [this] { m_resizeAnchor.reset(); });
+    // Text laid out after the resize (QTextDocumentLayout lays long texts
+    // out in steps) grows the scroll range; the anchor is kept at the top.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_resizeAnchor)
+            restoreReadingPosition(*m_resizeAnchor);
+    });
+
     connect(m_titleField, &QTextEdit::textChanged, this, [this] {
         updateTitleHeight();
         Q_EMIT titleEdited(m_titleField->toPlainText());
@@ -111,6 +149,12 @@ void MarkupTextEditor::keepTitleRoom()
     if (std::abs(format.topMargin() - (textInset + m_titleInsetHeight)) < 0.01)
         return;
     format.setTopMargin(textInset + m_titleInsetHeight);
+    // A format change is a change of the document's contents to QTextEdit,
+    // which would report it as an edit of the text (textChanged): whoever
+    // takes the text from there would take a text that is not the one it
+    // last gave the editor, as when the next note's title is set before its
+    // text.
+    const QSignalBlocker noEdit(this);
     // Turning the history off clears it, and it is empty.
     doc->setUndoRedoEnabled(false);
     root->setFrameFormat(format);
@@ -137,18 +181,264 @@ void MarkupTextEditor::placeFindBar()
 
 void MarkupTextEditor::resizeEvent(QResizeEvent *event)
 {
+    const int oldWidth = event->oldSize().width();
+    const bool widthChanged = oldWidth > 0 && std::abs(event->size().width() - oldWidth) > 1;
+    if (widthChanged && !m_resizeAnchor)
+        m_resizeAnchor = readingAnchor();
     QTextEdit::resizeEvent(event);
     updateTitleHeight();
     placeFindBar();
+    if (widthChanged && m_resizeAnchor) {
+        restoreReadingPosition(*m_resizeAnchor);
+        m_liveResizeEnd.start();
+    }
+}
+
+qreal MarkupTextEditor::textTop() const
+{
+    return document()->documentLayout()->blockBoundingRect(document()->firstBlock()).top();
+}
+
+std::optional<MarkupTextEditor::ReadingAnchor> MarkupTextEditor::readingAnchor() const
+{
+    const int top = verticalScrollBar()->value();
+    if (textTop() > top)
+        return ReadingAnchor{true, top};
+    // The first character of the first line reaching below the top edge.
+    // Long texts are laid out in steps, and a block not laid out again yet
+    // still has its place from the old width, so the walk lays out every
+    // block it passes (blockBoundingRect) instead of asking hitTest.
+    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (layout->blockBoundingRect(block).bottom() <= top + 1)
+            continue;
+        const QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            if (lines->position().y() + line.y() + line.height() > top + 1)
+                return ReadingAnchor{false, block.position() + line.textStart()};
+        }
+    }
+    return std::nullopt;
+}
+
+void MarkupTextEditor::restoreReadingPosition(const ReadingAnchor &anchor)
+{
+    if (anchor.isOffset) {
+        verticalScrollBar()->setValue(anchor.value);
+        return;
+    }
+    const int position = std::min(anchor.value, document()->characterCount() - 1);
+    if (position < 0)
+        return;
+    const QTextBlock block = document()->findBlock(position);
+    // Lays the text out at least up to the block.
+    document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const QTextLine line = layout->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return;
+    // Long texts are laid out in steps, and the scroll range follows the
+    // steps: until it catches up, it is widened to reach the anchor.
+    const int top = int(std::floor(layout->position().y() + line.y()));
+    QScrollBar *bar = verticalScrollBar();
+    if (top > bar->maximum())
+        bar->setMaximum(top);
+    bar->setValue(top);
 }
 
 void MarkupTextEditor::scrollContentsBy(int dx, int dy)
 {
     QTextEdit::scrollContentsBy(dx, dy);
     placeTitle();
+    // The caret, if drawn, scrolled along with the text.
+    m_paintedCaret = visibleCaretRect();
+}
+
+void MarkupTextEditor::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(viewport());
+        if (m_backgroundOpacity >= 1)
+            painter.fillRect(event->rect(), m_theme.color(Theme::editorBackground));
+        drawPaperPattern(painter, event->rect());
+    }
+    QTextEdit::paintEvent(event);
+    if (m_caretShown && hasFocus() && !isReadOnly() && !textCursor().hasSelection()) {
+        QPainter painter(viewport());
+        painter.fillRect(caretRect(), m_theme.color(Theme::editorCursor));
+    }
+}
+
+void MarkupTextEditor::drawPaperPattern(QPainter &painter, const QRect &dirty) const
+{
+    if (m_paperStyle == PaperStyle::none)
+        return;
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // A grid square is one line of text: the line spacing, rounded up as
+    // the layout rounds it, at the paragraphs' line height.
+    const qreal cell = std::ceil(QFontMetricsF(font()).lineSpacing()) * lineHeightMultiple;
+    const PaperPattern::Drawing drawing = PaperPattern::drawing(
+        m_paperStyle, QRectF(dirty).translated(scrolled), QPointF(document()->documentMargin(), textTop()), cell);
+    if (drawing.isEmpty())
+        return;
+    const QColor color = m_theme.color(Theme::paperPattern);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-scrolled);
+    for (const PaperPattern::Stroke &stroke : drawing.strokes) {
+        QPen pen(color, PaperPattern::lineWidth);
+        pen.setCapStyle(Qt::FlatCap);
+        if (stroke.dashed) {
+            // In units of the pen's width.
+            const qreal half = cell / 2 / PaperPattern::lineWidth;
+            pen.setDashPattern({half, half});
+            pen.setDashOffset(stroke.dashPhase / PaperPattern::lineWidth);
+        }
+        QPainterPath path;
+        for (const QLineF &line : stroke.lines) {
+            path.moveTo(line.p1());
+            path.lineTo(line.p2());
+        }
+        painter.strokePath(path, pen);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    constexpr qreal radius = PaperPattern::dotDiameter / 2;
+    for (const QPointF &dot : drawing.dots)
+        painter.drawEllipse(dot, radius, radius);
+    painter.restore();
+}
+
+QRect MarkupTextEditor::caretRect() const
+{
+    QRect rect = cursorRect();
+    rect.setWidth(caretWidth);
+    return rect;
+}
+
+void MarkupTextEditor::restartCaretBlink()
+{
+    m_caretShown = hasFocus();
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (m_caretShown && flashTime > 0)
+        m_caretBlink.start(flashTime / 2);
+    else
+        m_caretBlink.stop();
+    updateCaret();
+}
+
+QRect MarkupTextEditor::visibleCaretRect() const
+{
+    return hasFocus() && !isReadOnly() ? caretRect() : QRect();
+}
+
+void MarkupTextEditor::updateCaret()
+{
+    // Once the edits of this turn are done: the caret's place needs the text
+    // laid out up to it, and while a note loads it passes the whole text.
+    if (m_caretUpdatePending)
+        return;
+    m_caretUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_caretUpdatePending = false;
+        viewport()->update(m_paintedCaret);
+        m_paintedCaret = visibleCaretRect();
+        viewport()->update(m_paintedCaret);
+    });
+}
+
+void MarkupTextEditor::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void MarkupTextEditor::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    m_caretBlink.stop();
+    m_caretShown = false;
+    updateCaret();
+}
+
+void MarkupTextEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    // Only a pointer passing over: a drag that selects text goes on there.
+    if (event->buttons() == Qt::NoButton && event->position().y() > viewport()->height() - bottomBandHeight) {
+        viewport()->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    viewport()->setCursor(isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void MarkupTextEditor::applyPalette()
+{
+    QPalette colours = palette();
+    const QColor background = m_theme.color(Theme::editorBackground);
+    const QColor text = m_theme.color(Theme::editorText);
+    colours.setColor(QPalette::Window, TextStyles::withOpacity(background, m_backgroundOpacity));
+    colours.setColor(QPalette::Base, background);
+    colours.setColor(QPalette::Button, background);
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText,
+                                           QPalette::HighlightedText})
+        colours.setColor(role, text);
+    colours.setColor(QPalette::Highlight, m_theme.color(Theme::selectionBackground));
+    colours.setColor(QPalette::PlaceholderText, m_theme.color(Theme::tertiary));
+    setPalette(colours);
+}
+
+void MarkupTextEditor::setEditorFont(const QString &family, double size)
+{
+    if (family == m_fontFamily && size == m_fontSize)
+        return;
+    m_fontFamily = family;
+    m_fontSize = size;
+    resolveFonts();
+    updateTitleHeight();
+    viewport()->update();
+    Q_EMIT appearanceChanged();
+}
+
+void MarkupTextEditor::resolveFonts()
+{
+    setFont(EditorFont::resolve(m_fontFamily, m_fontSize, QFont::Normal));
+    m_titleField->setFont(EditorFont::resolve(m_fontFamily, m_fontSize * 1.5, FontCatalog::editorTitleWeight));
+    m_italicFont = EditorFont::resolve(m_fontFamily, m_fontSize, QFont::Normal);
+    m_italicFont.setItalic(true);
+    m_headingFont = EditorFont::resolve(m_fontFamily, m_fontSize * 1.15, QFont::Bold);
+}
+
+void MarkupTextEditor::setPaperStyle(PaperStyle style)
+{
+    if (style == m_paperStyle)
+        return;
+    m_paperStyle = style;
+    viewport()->update();
+}
+
+void MarkupTextEditor::setBackgroundOpacity(double opacity)
+{
+    opacity = std::isnan(opacity) ? 1.0 : std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_backgroundOpacity)
+        return;
+    m_backgroundOpacity = opacity;
+    applyPalette();
+    viewport()->update();
 }
 
 QString MarkupTextEditor::exactText() const
+{
+    // Read once per change of the document: every keystroke asks for it
+    // several times (the model, the colouring, the update after), and a
+    // long note takes long to read.
+    if (!m_exactText)
+        m_exactText = readExactText();
+    return *m_exactText;
+}
+
+QString MarkupTextEditor::readExactText() const
 {
     QString text = document()->toRawText();
     const bool hasStandIns = std::any_of(text.cbegin(), text.cend(), ExactText::isStandIn);
@@ -197,7 +487,9 @@ void MarkupTextEditor::insertExact(QTextCursor &cursor, const QString &text)
 void MarkupTextEditor::applyParagraphFormat()
 {
     // Outside the history: undo never takes the spacing away, and loading a
-    // note leaves no step behind.
+    // note leaves no step behind. No edit of the text either (see
+    // keepTitleRoom).
+    const QSignalBlocker noEdit(this);
     const bool undoEnabled = document()->isUndoRedoEnabled();
     document()->setUndoRedoEnabled(false);
     QTextBlockFormat format;
@@ -228,7 +520,9 @@ void MarkupTextEditor::setTheme(const Theme &theme)
     if (theme.id() == m_theme.id())
         return;
     m_theme = theme;
-    Q_EMIT themeChanged();
+    applyPalette();
+    viewport()->update();
+    Q_EMIT appearanceChanged();
 }
 
 QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
@@ -238,32 +532,30 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
                              ? m_theme.color(style.role)
                              : TextStyles::toQColor(
                                    CalloutColorPalette::entry(style.calloutColorId).baseColor(m_theme.isDark())));
-    QFont styled = font();
     switch (style.font) {
     case LineStyle::Font::none:
         return format;
     case LineStyle::Font::italic:
-        styled.setWeight(QFont::Normal);
-        styled.setItalic(true);
-        break;
+        format.setFont(m_italicFont);
+        return format;
     case LineStyle::Font::heading:
-        if (styled.pixelSize() > 0)
-            styled.setPixelSize(qRound(styled.pixelSize() * 1.15));
-        else
-            styled.setPointSizeF(styled.pointSizeF() * 1.15);
-        styled.setWeight(QFont::Bold);
-        break;
+        format.setFont(m_headingFont);
+        return format;
     }
-    format.setFont(styled);
     return format;
 }
 
 void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines)
 {
-    // Layout formats with a relayout of the block, as QSyntaxHighlighter
-    // does it: no edit block, so nothing reaches the history or the signals
-    // of a change.
+    // Layout formats, as QSyntaxHighlighter sets them: no edit block, so
+    // nothing reaches the history or the signals of a change. Each block
+    // whose formats change must be laid out again; marking the blocks dirty
+    // one by one made QTextDocumentLayout lay out everything after each of
+    // them again (seconds for the first colouring of a long note), so the
+    // span from the first to the last changed block is marked once.
     QTextDocument *doc = document();
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
     for (const int line : lines) {
         const QTextBlock block = doc->findBlockByNumber(line);
         if (!block.isValid() || line >= styles.size())
@@ -272,9 +564,17 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         QList<QTextLayout::FormatRange> formats;
         if (style.isStyled())
             formats.append({style.start, style.length, lineFormat(style)});
+        // A block keeps its formats through edits of its text: the prefix
+        // of a line being typed usually has them already.
+        if (block.layout()->formats() == formats)
+            continue;
         block.layout()->setFormats(formats);
-        doc->markContentsDirty(block.position(), block.length());
+        if (dirtyFrom < 0)
+            dirtyFrom = block.position();
+        dirtyTo = block.position() + block.length();
     }
+    if (dirtyFrom >= 0)
+        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
 void MarkupTextEditor::loadText(const QString &text)
@@ -283,11 +583,14 @@ void MarkupTextEditor::loadText(const QString &text)
     document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
+    // Every new line takes the paragraph format of the line it was split
+    // from, and the first line has kept it: no second pass over the text
+    // (each pass over a long note lays all of it out again).
     insertExact(cursor, text);
-    applyParagraphFormat();
     document()->setUndoRedoEnabled(true);
     keepTitleRoom();
     placeTitle();
+    m_resizeAnchor.reset();
     setSelection({});
     verticalScrollBar()->setValue(0);
 }

@@ -2,14 +2,18 @@
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
+#include "editor/PaperStyle.h"
 #include "editor/TextEdit.h"
 #include "editor/TextRange.h"
 #include "themes/Theme.h"
 
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tessaly {
 
@@ -55,6 +59,24 @@ class NoteTitleField;
 // loaded): QTextDocument would record any later change of it as an undo
 // step. While the text has a history, a title that needs more room scrolls
 // inside its field.
+//
+// Surface: the text, its title and the fonts of the line styles come from
+// one family and size (EditorFont). The theme gives the background, text,
+// caret and selection colours and the paper pattern's colour; the editor
+// draws its background itself, within each dirty rectangle, at an opacity
+// of 1, and below that leaves it to its frame, which fills with the
+// background at that opacity. The paper pattern (PaperPattern) lies on the
+// background under the text. QTextEdit would draw the caret in the text
+// colour, so the editor draws its own.
+//
+// Pointer: in the band along the bottom where the editor pane shows its
+// toolbar (bottomBandHeight), the pointer is an arrow, not a text cursor.
+//
+// Reading position: when the width changes by more than a pixel, the line
+// at the top of the view stays at the top once the text has re-wrapped
+// (while the title is in view, the scroll offset stays). A live resize, a
+// run of resizes less than liveResizeEndDelay apart, keeps the position it
+// started from, so that rounding cannot make the text creep.
 //
 // Main thread only.
 class MarkupTextEditor : public QTextEdit {
@@ -102,9 +124,27 @@ public:
     // selection; an empty edit changes nothing.
     void applyEdit(const TextEdit &edit);
 
-    // The theme line styles are drawn in; System Light until set.
+    // The theme the surface and the line styles are drawn in; System Light
+    // until set.
     const Theme &theme() const { return m_theme; }
     void setTheme(const Theme &theme);
+
+    // The family ("" for the system's monospaced font) and size, in points,
+    // of the text; the title is 1.5 times that size, medium weight. The
+    // default is "" at 16.
+    const QString &editorFontFamily() const { return m_fontFamily; }
+    double editorFontSize() const { return m_fontSize; }
+    void setEditorFont(const QString &family, double size);
+
+    PaperStyle paperStyle() const { return m_paperStyle; }
+    void setPaperStyle(PaperStyle style);
+
+    // 0 to 1; the editor fills its own background only at 1.
+    double backgroundOpacity() const { return m_backgroundOpacity; }
+    void setBackgroundOpacity(double opacity);
+
+    // How long after the last resize a live resize counts as ended: 150 ms.
+    void setLiveResizeEndDelay(std::chrono::milliseconds delay) { m_liveResizeEnd.setInterval(delay); }
     // Replaces the formats of each of `lines` (block numbers) with its style
     // from `styles` (one per block): the role's colour in the current theme,
     // or the callout palette colour for its light or dark variant, and the
@@ -113,9 +153,9 @@ public:
     void applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines);
 
 Q_SIGNALS:
-    // setTheme() gave the editor another theme; its lines keep their old
-    // colours until their styles are applied again.
-    void themeChanged();
+    // Another theme or font: the lines keep their old formats until their
+    // styles are applied again.
+    void appearanceChanged();
     // An edit turned the `oldCount` lines from `first` into `newCount` lines,
     // counting every line it touched, also one only partly changed. Emitted
     // before textChanged.
@@ -124,6 +164,10 @@ Q_SIGNALS:
     void titleEdited(const QString &title);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent *event) override;
@@ -139,6 +183,7 @@ private:
     // Inserts `text` at the cursor (replacing its selection) with stand-ins
     // where needed, in the cursor's format without stand-in marks.
     static void insertExact(QTextCursor &cursor, const QString &text);
+    QString readExactText() const;
     std::optional<EditorKeyCommands::Command> keyCommand(const QKeyEvent *event) const;
     void applyParagraphFormat();
     // Takes a drag that carries media files, as a copy; false for any other.
@@ -152,10 +197,42 @@ private:
     void placeFindBar();
     void reportLinesReplaced(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
+    // The fonts of the text, the title and the line styles, from the
+    // family and size.
+    void resolveFonts();
+    // The theme's colours and the opacity as the palette: the frame's fill,
+    // the text, the selection and the placeholder; the find bar and the
+    // title take them from here too.
+    void applyPalette();
+    void drawPaperPattern(QPainter &painter, const QRect &dirty) const;
+    // The top of the first line of text, in document coordinates.
+    qreal textTop() const;
+
+    // The caret: shown while the editor has the focus and is not read-only,
+    // blinking at the platform's rate, shown again at every move.
+    QRect caretRect() const;
+    // Empty while no caret is shown.
+    QRect visibleCaretRect() const;
+    void restartCaretBlink();
+    // Repaints where the caret was and where it is, at the next turn of the
+    // event loop.
+    void updateCaret();
+
+    // What stays at the top of the view across a change of width: a scroll
+    // offset while the title is in view, else a character of the top line.
+    struct ReadingAnchor {
+        bool isOffset = false;
+        int value = 0;
+    };
+    std::optional<ReadingAnchor> readingAnchor() const;
+    void restoreReadingPosition(const ReadingAnchor &anchor);
 
     static constexpr qreal textInset = 24;
     static constexpr qreal titleTopPadding = 16;
     static constexpr qreal titleBottomPadding = 24;
+    static constexpr qreal lineHeightMultiple = 1.15;
+    static constexpr int caretWidth = 1;
+    static constexpr int bottomBandHeight = 50;
 
     std::function<EditorKeyCommands()> m_keyCommands;
     QString m_mediaPrefix = QStringLiteral("@");
@@ -164,6 +241,21 @@ private:
     EditorFindBar *m_findBar;
     qreal m_titleInsetHeight = 0;
     Theme m_theme = Theme::named(QString());
+    QString m_fontFamily;
+    double m_fontSize = 16;
+    // exactText() since the document's last change of contents.
+    mutable std::optional<QString> m_exactText;
+    QFont m_italicFont;
+    QFont m_headingFont;
+    PaperStyle m_paperStyle;
+    double m_backgroundOpacity = 1.0;
+    QTimer m_caretBlink;
+    bool m_caretShown = false;
+    QRect m_paintedCaret;
+    bool m_caretUpdatePending = false;
+    // Held from the first resize of a live resize until it ends.
+    std::optional<ReadingAnchor> m_resizeAnchor;
+    QTimer m_liveResizeEnd;
     // The document's block count after the last reported change.
     int m_blockCount = 1;
 };

@@ -1,8 +1,11 @@
 #include "editor/widgets/MarkupTextEditorCoordinator.h"
 
+#include "editor/EditorAppearance.h"
 #include "editor/EditorKeyCommands.h"
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
+#include "platform/Settings.h"
+#include "themes/ThemeManager.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
@@ -24,16 +27,52 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     connect(&editor, &QTextEdit::textChanged, this, &MarkupTextEditorCoordinator::textDidChange);
     connect(&editor, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditorCoordinator::selectionDidChange);
     connect(&editor, &MarkupTextEditor::titleEdited, this, &MarkupTextEditorCoordinator::titleDidChange);
-    connect(&editor, &MarkupTextEditor::linesReplaced, this,
-            [this](int first, int oldCount, int newCount) { m_highlight.linesReplaced(first, oldCount, newCount); });
-    connect(&editor, &MarkupTextEditor::themeChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&editor, &MarkupTextEditor::linesReplaced, this, [this](int first, int oldCount, int newCount) {
+        m_highlight.linesReplaced(first, oldCount, newCount);
+        m_completionResults.linesReplaced(first, oldCount, newCount);
+    });
+    connect(&editor, &MarkupTextEditor::appearanceChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&context.settings(), &Settings::changed, this, [this](const QString &key) {
+        if (EditorAppearance::isAppearanceKey(key))
+            applyAppearance();
+    });
     connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::noteTitleChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::prefixMappingChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
-    connect(&model, &EditorViewModel::completionResultsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
-    connect(&model, &EditorViewModel::lastProcessedItemsChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    connect(&model, &EditorViewModel::completionResultsChanged, this, [this] {
+        m_completionResults.reset(m_model.completionResults());
+        scheduleUpdate();
+    });
+    // A sync of another text may bring the results the last one brought,
+    // which have moved since.
+    connect(&model, &EditorViewModel::lastProcessedItemsChanged, this, [this] {
+        m_completionResults.reset(m_model.completionResults());
+        scheduleUpdate();
+    });
+    applyAppearance();
     update();
+}
+
+void MarkupTextEditorCoordinator::applyAppearance()
+{
+    MarkupTextEditor *textView = m_textView;
+    if (!textView)
+        return;
+    const EditorAppearance appearance = EditorAppearance::fromSettings(m_context.settings());
+    textView->setEditorFont(appearance.fontFamily, appearance.fontSize);
+    textView->setPaperStyle(appearance.paperStyle);
+    textView->setBackgroundOpacity(appearance.backgroundOpacity);
+}
+
+void MarkupTextEditorCoordinator::followTheme(const ThemeManager &themes)
+{
+    if (m_textView)
+        m_textView->setTheme(themes.currentTheme());
+    connect(&themes, &ThemeManager::currentThemeChanged, this, [this, &themes] {
+        if (m_textView)
+            m_textView->setTheme(themes.currentTheme());
+    });
 }
 
 MarkupTextEditorCoordinator::~MarkupTextEditorCoordinator()
@@ -80,7 +119,11 @@ void MarkupTextEditorCoordinator::update()
 
     m_prefixMapping = m_model.prefixMapping();
     textView->setMediaPrefix(m_prefixMapping.prefix(ItemType::media));
-    applyHighlighting(m_model.lastProcessedItems());
+    // Items of another text (the model's text moved on since its last sync,
+    // or the editor was not given the model's text) would colour the lines
+    // by other lines' items: the pass parses the shown text instead.
+    const bool itemsFitText = m_model.lastProcessedText() == textView->exactText();
+    applyHighlighting(itemsFitText ? m_model.lastProcessedItems() : QList<ProcessedItem>());
 }
 
 void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &processedItems)
@@ -88,12 +131,18 @@ void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &
     MarkupTextEditor *textView = m_textView;
     if (!textView)
         return;
-    const QFont &font = textView->font();
-    const HighlightModel::Appearance appearance{
-        textView->theme().id(), font.family(), font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF()};
-    const HighlightModel::Pass pass = m_highlight.highlight(textView->exactText(), m_model.completionResults(),
+    const HighlightModel::Appearance appearance{textView->theme().id(), textView->editorFontFamily(),
+                                                textView->editorFontSize()};
+    const HighlightModel::Pass pass = m_highlight.highlight(textView->exactText(), shownCompletionResults(),
                                                             processedItems, appearance, m_prefixMapping);
     textView->applyLineStyles(m_highlight.styles(), pass.changedLines);
+}
+
+const QMap<int, bool> &MarkupTextEditorCoordinator::shownCompletionResults() const
+{
+    if (m_textView && m_model.lastProcessedText() == m_textView->exactText())
+        return m_model.completionResults();
+    return m_completionResults.results();
 }
 
 void MarkupTextEditorCoordinator::textDidChange()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/HighlightModel.h"
+#include "editor/MovingCompletionResults.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "TessalyCore/ProcessedItem.h"
@@ -14,6 +15,7 @@ namespace tessaly {
 
 class EditorViewModel;
 class MarkupTextEditor;
+class ThemeManager;
 class WindowContext;
 
 // Binds a MarkupTextEditor to the window's EditorViewModel both ways.
@@ -36,9 +38,16 @@ class WindowContext;
 //
 // Colours: the editor's lines are styled by a HighlightModel pass after every
 // change made in the editor itself (the text parsed afresh) and at the end of
-// every update (with the model's last processed items), in the editor's
-// theme. A change of the theme, the completion results or the processed
-// items schedules an update.
+// every update (with the model's last processed items when they were derived
+// from the text the editor shows, else the text parsed afresh), in the
+// editor's theme and font. A change of the theme, the font, the completion
+// results or the processed items schedules an update. The completion results
+// are the model's for the text they were derived from; once the text moved on
+// they stay on their lines through the edits (MovingCompletionResults).
+//
+// Surface: the editor's font, paper style and background opacity follow the
+// appearance settings (EditorAppearance); its theme follows a ThemeManager
+// once followTheme() is called.
 //
 // Main thread only. The editor may be destroyed first; the coordinator then
 // does nothing.
@@ -58,11 +67,19 @@ public:
     void scheduleUpdate();
     void update();
 
+    // Gives the editor the manager's current theme, now and after every
+    // change. The manager must outlive the coordinator or be destroyed
+    // before it.
+    void followTheme(const ThemeManager &themes);
+
 private:
     void textDidChange();
     void selectionDidChange();
     void titleDidChange(const QString &title);
     void applyHighlighting(const QList<ProcessedItem> &processedItems);
+    void applyAppearance();
+    // The completion results that belong to the text shown.
+    const QMap<int, bool> &shownCompletionResults() const;
 
     EditorViewModel &m_model;
     QPointer<MarkupTextEditor> m_textView;
@@ -75,6 +92,7 @@ private:
     std::optional<std::optional<qint64>> m_shownNoteId;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();
     HighlightModel m_highlight;
+    MovingCompletionResults m_completionResults;
 };
 
 } // namespace tessaly

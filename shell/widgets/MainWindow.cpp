@@ -76,6 +76,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     m_editor->setAccessibleName(tr("Note text"));
     m_coordinator = std::make_unique<MarkupTextEditorCoordinator>(m_controller->editor(), *m_editor,
                                                                   m_controller->context());
+    m_coordinator->followTheme(services.themes);
     m_splitPane->setLeftPane(m_editor);
     m_preview = new PreviewDocumentView(QString(), {});
     m_preview->setAccessibleName(tr("Rendered note"));
@@ -166,7 +167,6 @@ void MainWindow::applyTheme()
 {
     const Theme &theme = m_services.themes.currentTheme();
     m_splitPane->setTheme(theme);
-    m_editor->setTheme(theme);
     m_titleBar->setTheme(theme);
     QPalette palette = m_preview->palette();
     palette.setColor(QPalette::Window, theme.color(Theme::renderedBackground));

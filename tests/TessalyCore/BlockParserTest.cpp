@@ -3,6 +3,8 @@
 // disabled, and flagged lines of block-capable kinds.
 
 #include "TessalyCore/BlockParser.h"
+#include "TessalyCore/MarkupParser.h"
+#include "TessalyCore/PrefixMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +82,70 @@ TEST(BlockParser, EscapedOrTargetedLinesNameNoBlock)
         EXPECT_TRUE(items[2].isBlockDelimiter);
     }
     EXPECT_TRUE(BlockParser().process({}, {}, false).isEmpty());
+}
+
+namespace {
+
+// The items of a note parsed with the default mapping plus a custom callout
+// "warn" on "|", blocks on, nothing locked.
+QList<ProcessedItem> grouped(const QString &text)
+{
+    std::optional<tessaly::PrefixMapping> mapping =
+        tessaly::PrefixMapping::fromRawValue(QStringLiteral(R"({"callout:warn":"|"})"));
+    const QList<ParsedLine> lines = tessaly::MarkupParser(*mapping).parse(text, {}, false);
+    return BlockParser().process(lines, {}, false);
+}
+
+const ProcessedItem *itemOfLine(const QList<ProcessedItem> &items, int line)
+{
+    for (const ProcessedItem &item : items) {
+        if (item.lineNumber == line)
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A callout line names a block only when a line other than a delimiter
+// follows it, so a code block right after one is a code block.
+TEST(BlockParser, ACalloutLineRightBeforeACodeBlockLeavesTheBlockWhole)
+{
+    const QStringList calloutLines{QStringLiteral("| careful"), QStringLiteral("  | careful  "),
+                                   QStringLiteral("! important"), QStringLiteral("? asked"),
+                                   QStringLiteral("\" quoted")};
+    for (const QString &callout : calloutLines) {
+        for (const QString &before : {QString(), QStringLiteral("# Notes\n"), QStringLiteral("| first\n")}) {
+            for (const QString &after : {QString(), QStringLiteral("\n| later"), QStringLiteral("\n|")}) {
+                const QString text = before + callout + QStringLiteral("\n`\nlet x = 1\n`") + after;
+                SCOPED_TRACE(text.toStdString());
+                const QList<ProcessedItem> items = grouped(text);
+                const int fence = int(before.count(QLatin1Char('\n'))) + 1;
+                const QString group = QStringLiteral("block-%1-code").arg(fence);
+                for (int line = fence; line <= fence + 2; ++line) {
+                    const ProcessedItem *item = itemOfLine(items, line);
+                    ASSERT_NE(item, nullptr);
+                    EXPECT_EQ(item->type, ItemType::code);
+                    EXPECT_EQ(item->blockGroupId, group);
+                    EXPECT_EQ(item->isBlockDelimiter, line != fence + 1);
+                }
+                EXPECT_FALSE(itemOfLine(items, fence - 1)->isBlock);
+            }
+        }
+    }
+}
+
+// A lone prefix is a delimiter, a callout's too: it opens a callout block,
+// and a code prefix after it is a line of that block, as any line is.
+TEST(BlockParser, ALoneCalloutPrefixOpensABlockThatTakesTheFenceIn)
+{
+    const QList<ProcessedItem> items = grouped(QStringLiteral("|\n`\nlet x = 1\n`\n|\n`\ncode\n`"));
+    for (int line = 0; line <= 4; ++line) {
+        const ProcessedItem *item = itemOfLine(items, line);
+        ASSERT_NE(item, nullptr) << line;
+        EXPECT_EQ(item->type, ItemType::callout) << line;
+        EXPECT_EQ(item->blockGroupId, QStringLiteral("block-0-callout")) << line;
+    }
+    EXPECT_EQ(itemOfLine(items, 5)->blockGroupId, QStringLiteral("block-5-code"));
+    EXPECT_EQ(itemOfLine(items, 7)->blockGroupId, QStringLiteral("block-5-code"));
 }

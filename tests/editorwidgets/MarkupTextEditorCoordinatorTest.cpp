@@ -3,10 +3,13 @@
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
 #include "editor/widgets/NoteTitleField.h"
+#include "platform/ApplicationAppearance.h"
 #include "platform/Clock.h"
+#include "platform/DesktopAppearance.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "themes/TextStyles.h"
+#include "themes/ThemeManager.h"
 #include "TessalyCore/CalloutColorPalette.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
@@ -158,6 +161,29 @@ TEST_F(CoordinatorFixture, ALongTitleWrapsAndPushesTheTextDownWithoutEverBeingAn
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor.exactText(), QStringLiteral("text"));
     EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+// Making room for a title changes the document's format, which QTextEdit
+// reports like an edit: taken for one, it wrote the text still shown into
+// the model.
+TEST_F(CoordinatorFixture, RoomForATitleOrAFontIsNoEditOfTheText)
+{
+    editor.resize(400, 300);
+    editor.show();
+    open(QStringLiteral("Short"), QStringLiteral("first note's text"));
+    // The next note's title is shown before its text, and needs more room.
+    open(QStringLiteral("A title long enough to wrap over several lines of the narrow editor"),
+         QStringLiteral("second note's text"));
+    EXPECT_EQ(model.text(), QStringLiteral("second note's text"));
+    EXPECT_EQ(editor.exactText(), QStringLiteral("second note's text"));
+
+    // A new font re-sizes the title while the model's next text waits for
+    // the update.
+    model.setText(QStringLiteral("changed from outside"));
+    settings.setNumber(QStringLiteral("editorFontSize"), 22);
+    EXPECT_EQ(model.text(), QStringLiteral("changed from outside"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.exactText(), QStringLiteral("changed from outside"));
 }
 
 TEST_F(CoordinatorFixture, DroppedMediaFilesBecomeMediaLinesInTheVaultAsOneUndoStep)
@@ -322,4 +348,107 @@ TEST_F(ColourFixture, ColouringRaisesNoChangeAndAddsNoUndoStepOrDocumentFormat)
     for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
+
+TEST_F(ColourFixture, ItemsOfAnotherTextNeverColourTheTextShown)
+{
+    open(QStringLiteral("N"), QStringLiteral("`\nlet x = 1\n`"));
+    QSignalSpy synced(&model, &EditorViewModel::syncPassFinished);
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model.lastProcessedText(), QStringLiteral("`\nlet x = 1\n`"));
+    ASSERT_FALSE(model.lastProcessedItems().isEmpty());
+
+    // The text changes from outside, as a reload or the remote media pass
+    // changes it; the items of the last sync still describe the old lines.
+    model.setText(QStringLiteral("plain\n+ call Ann\nmore"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor.exactText(), model.text());
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
+
+    // The next sync brings the items of this text, which colour it alike.
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.lastProcessedText(), model.text());
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
+}
+
+TEST_F(ColourFixture, CompletionColoursStayOnTheirLinesUntilTheNextSync)
+{
+    open(QStringLiteral("N"), QStringLiteral("+ call Ann\n- call Ann"));
+    QSignalSpy synced(&model, &EditorViewModel::syncPassFinished);
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    const QString task = QStringLiteral("0+1 ") + colour(ThemeRoles::task);
+    const QString matched = QStringLiteral("0+10 ") + colour(ThemeRoles::completionSuccess);
+    ASSERT_EQ(blockFormats(editor), (QStringList{task, matched}));
+
+    // A line typed above them: the completion keeps its colour, and the
+    // task that now has its line number keeps its own.
+    editor.setSelection({0, 0});
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), task, matched}));
+
+    // The next sync agrees.
+    ASSERT_TRUE(synced.wait());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.completionResults(), (QMap<int, bool>{{2, true}}));
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), task, matched}));
+
+    // Another note starts without the previous note's results.
+    open(QStringLiteral("M"), QStringLiteral("x\n- call Ann\ny"));
+    EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QString(), QString()}));
+}
+
+TEST_F(CoordinatorFixture, TheEditorFollowsTheAppearanceSettings)
+{
+    EXPECT_EQ(editor.editorFontSize(), 16);
+    EXPECT_EQ(editor.paperStyle(), PaperStyle::none);
+    settings.setNumber(QStringLiteral("editorFontSize"), 20);
+    settings.setString(QStringLiteral("editorPaperStyle"), QStringLiteral("dotted"));
+    settings.setNumber(QStringLiteral("windowOpacity"), 0.75);
+    EXPECT_EQ(editor.editorFontSize(), 20);
+    EXPECT_EQ(editor.font().pixelSize(), 20);
+    EXPECT_EQ(editor.paperStyle(), PaperStyle::dotted);
+    EXPECT_EQ(editor.backgroundOpacity(), 0.75);
+
+    // Unreadable values give the defaults.
+    settings.setString(QStringLiteral("editorFontSize"), QStringLiteral("huge"));
+    settings.setString(QStringLiteral("editorPaperStyle"), QStringLiteral("checkered"));
+    EXPECT_EQ(editor.editorFontSize(), 16);
+    EXPECT_EQ(editor.paperStyle(), PaperStyle::none);
+}
+
+namespace {
+
+class FixedDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return false; }
+};
+
+class IgnoringApplication : public ApplicationAppearance {
+public:
+    void setAppearance(Appearance) override {}
+};
+
+} // namespace
+
+TEST_F(CoordinatorFixture, TheEditorFollowsTheCurrentThemeAndRecoloursItsLines)
+{
+    FixedDesktop desktop;
+    IgnoringApplication application;
+    ThemeManager themes(settings, desktop, application);
+    themes.setFollowSystem(false);
+    themes.setSelectedThemeId(QStringLiteral("nord-light"));
+    coordinator.followTheme(themes);
+    open(QStringLiteral("N"), QStringLiteral("# Plan"));
+    EXPECT_EQ(editor.theme().id(), QStringLiteral("nord-light"));
+
+    themes.setSelectedThemeId(QStringLiteral("midnight"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.theme().id(), QStringLiteral("midnight"));
+    EXPECT_EQ(editor.palette().color(QPalette::Base), editor.theme().color(Theme::editorBackground));
+    const QTextCharFormat heading = editor.document()->firstBlock().layout()->formats().value(0).format;
+    EXPECT_EQ(heading.foreground().color(), editor.theme().color(Theme::heading));
 }

@@ -3,7 +3,10 @@
 // The environment tessaly-dev runs with in command tests: its settings and
 // data folders inside the test's temporary folder, never the user's.
 
+#include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tessaly::test {
@@ -15,6 +18,25 @@ inline QProcessEnvironment devEnvironment(const QTemporaryDir &home)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     return env;
+}
+
+// One run of tessaly-dev in that environment, with no standard input.
+struct DevRun {
+    // -1 when the program did not finish within a minute.
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline DevRun runDev(const QTemporaryDir &home, const QStringList &args)
+{
+    QProcess process;
+    process.setProcessEnvironment(devEnvironment(home));
+    process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 } // namespace tessaly::test

@@ -11,30 +11,10 @@
 #include "DevEnvironment.h"
 #include "TestFiles.h"
 
+using tessaly::test::DevRun;
 using tessaly::test::readAll;
+using tessaly::test::runDev;
 using tessaly::test::writeFile;
-
-namespace {
-
-struct DevRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-DevRun runDev(const QTemporaryDir &home, const QStringList &args)
-{
-    QProcess process;
-    process.setProcessEnvironment(tessaly::test::devEnvironment(home));
-    process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {-1, {}, {}};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-
-} // namespace
 
 TEST(VaultPassCommands, ReconcileThenMigrateIntoAnotherVault)
 {

@@ -1,25 +1,15 @@
 // The editor's text view driven by key events: editor-do.
 
 #include "DevCommand.h"
+#include "EditorSession.h"
 
 #include "TessalyCore/JsonWriter.h"
-#include "editor/EditorViewModel.h"
-#include "editor/widgets/MarkupTextEditor.h"
-#include "editor/widgets/MarkupTextEditorCoordinator.h"
-#include "platform/Clock.h"
-#include "platform/Settings.h"
-#include "storage/AppDatabase.h"
-#include "vault/VaultManager.h"
-#include "vault/WindowContext.h"
-#include "vault/WriteEchoTracker.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QKeySequence>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
@@ -119,24 +109,13 @@ int runEditorDo(Args &args)
     if (selection.end() > text.size())
         throw UsageError(QStringLiteral("--select reaches past the end of the text"));
 
-    // A scratch database, settings file and vault: the user's own are never
-    // touched, and dropped files are copied into the scratch vault's media.
-    QTemporaryDir scratch;
-    if (!scratch.isValid() || !QDir(scratch.path()).mkdir(QStringLiteral("vault")))
-        throw UsageError(QStringLiteral("cannot create a temporary folder"));
-    Settings settings(scratch.filePath(QStringLiteral("settings.json")));
-    AppDatabase db(scratch.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
-    Note note(QStringLiteral("Note"), db.clock());
-    note.rawText = text;
-    db.saveNote(note);
-    WindowContext context(db, settings);
-    context.setVault(std::make_shared<VaultManager>(scratch.filePath(QStringLiteral("vault")),
-                                                    std::make_shared<WriteEchoTracker>()));
-    EditorViewModel model(context);
-    model.loadNote(note);
-
-    MarkupTextEditor editor;
-    MarkupTextEditorCoordinator coordinator(model, editor, context);
+    // A scratch settings file and vault: dropped files are copied into the
+    // scratch vault's media.
+    EditorSession session(QStringLiteral("Note"), text, EditorSession::SettingsSource::scratch,
+                          EditorSession::Vault::scratch);
+    EditorViewModel &model = session.model();
+    MarkupTextEditor &editor = session.editor();
+    MarkupTextEditorCoordinator &coordinator = session.coordinator();
     editor.resize(600, 400);
     editor.show();
     QApplication::setActiveWindow(&editor);

@@ -1,12 +1,20 @@
 #include "ShotView.h"
 
+#include "TessalyCore/JsonWriter.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "themes/Theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTextEdit>
 #include <QWidget>
+
+#include <optional>
 
 namespace tessaly::dev {
 
@@ -72,6 +80,51 @@ QImage renderWidget(QWidget &widget, QSize size)
     widget.render(&painter);
     painter.end();
     return image;
+}
+
+namespace {
+
+// What a control shows; none for a widget that is no control.
+std::optional<QString> controlText(const QWidget &widget)
+{
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&widget))
+        return button->text();
+    if (const auto *field = qobject_cast<const QLineEdit *>(&widget))
+        return field->text();
+    if (const auto *area = qobject_cast<const QTextEdit *>(&widget))
+        return area->toPlainText();
+    if (const auto *label = qobject_cast<const QLabel *>(&widget))
+        return label->text();
+    if (const auto *combo = qobject_cast<const QComboBox *>(&widget))
+        return combo->currentText();
+    return std::nullopt;
+}
+
+void printControl(QWidget &widget, QWidget &root)
+{
+    if (&widget != &root && !widget.isVisibleTo(&root))
+        return;
+    if (const std::optional<QString> text = controlText(widget)) {
+        QString className = QString::fromLatin1(widget.metaObject()->className());
+        className = className.mid(className.lastIndexOf(QLatin1Char(':')) + 1);
+        writeLine(JsonWriter()
+                      .add(QStringLiteral("class"), className)
+                      .add(QStringLiteral("name"), widget.accessibleName())
+                      .add(QStringLiteral("toolTip"), widget.toolTip())
+                      .add(QStringLiteral("text"), *text)
+                      .toString());
+    }
+    for (QObject *child : widget.children()) {
+        if (auto *childWidget = qobject_cast<QWidget *>(child))
+            printControl(*childWidget, root);
+    }
+}
+
+} // namespace
+
+void printControls(QWidget &root)
+{
+    printControl(root, root);
 }
 
 namespace {

@@ -49,4 +49,11 @@ const Theme &shotTheme(Args &args);
 // of 1, as it would show in a window of that size.
 QImage renderWidget(QWidget &widget, QSize size);
 
+// For "--tree": one JSON line per visible control of the widget and its
+// children, in tree order: {"class":…,"name":…,"toolTip":…,"text":…}.
+// Controls are buttons, fields, text areas, labels and combo boxes; the
+// class is the class name without namespace, the name the accessible name,
+// the text what the control shows (a text area's whole text).
+void printControls(QWidget &root);
+
 } // namespace tessaly::dev

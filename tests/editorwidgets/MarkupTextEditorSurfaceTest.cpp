@@ -1,0 +1,318 @@
+#include "editor/widgets/MarkupTextEditor.h"
+
+#include "editor/widgets/NoteTitleField.h"
+#include "themes/TextStyles.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessaly;
+
+namespace {
+
+QColor blend(const QColor &over, const QColor &under)
+{
+    const qreal a = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                            float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)));
+}
+
+::testing::AssertionResult near(const QColor &actual, const QColor &expected, int tolerance = 2)
+{
+    const int d = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
+                            std::abs(actual.blue() - expected.blue()), std::abs(actual.alpha() - expected.alpha())});
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.name(QColor::HexArgb).toStdString() << " is not "
+                                         << expected.name(QColor::HexArgb).toStdString();
+}
+
+struct SurfaceFixture : ::testing::Test {
+    // In a window, as in a pane: what lies behind the editor is the
+    // window's, not the editor's.
+    QWidget window;
+    MarkupTextEditor editor{&window};
+
+    void SetUp() override
+    {
+        // The window draws nothing of its own.
+        window.setAttribute(Qt::WA_NoSystemBackground);
+        window.setAttribute(Qt::WA_TranslucentBackground);
+        window.resize(500, 400);
+        editor.resize(500, 400);
+    }
+
+    // The window, which the editor fills, as it draws itself at a pixel
+    // ratio of 1.
+    QImage shot()
+    {
+        QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image.size(), editor.size());
+        return image;
+    }
+
+    void focus()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        editor.setFocus();
+    }
+
+    QColor colour(Theme::Role role) const { return editor.theme().color(role); }
+
+    // A point of the viewport far from any text, in editor coordinates.
+    QPoint emptyPoint() const { return editor.viewport()->geometry().bottomLeft() + QPoint(40, -30); }
+};
+
+TEST_F(SurfaceFixture, TheThemeColoursTheBackgroundTheCaretAndTheSelection)
+{
+    // Ember's caret colour is not its text colour.
+    editor.setTheme(Theme::named(QStringLiteral("ember")));
+    ASSERT_NE(colour(Theme::editorCursor), colour(Theme::editorText));
+    editor.loadText(QStringLiteral("words to select\nmore"));
+    focus();
+
+    editor.setSelection({6, 0});
+    const QRect caret = editor.cursorRect().translated(editor.viewport()->pos());
+    QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(caret.left(), caret.center().y()), colour(Theme::editorCursor)));
+    EXPECT_TRUE(near(image.pixelColor(emptyPoint()), colour(Theme::editorBackground)));
+
+    // A selection: its background over the editor's, and no caret in it.
+    editor.setSelection({0, 15});
+    image = shot();
+    const QColor selected = blend(colour(Theme::selectionBackground), colour(Theme::editorBackground));
+    EXPECT_TRUE(near(image.pixelColor(caret.left(), caret.top() + 1), selected));
+    EXPECT_EQ(editor.palette().color(QPalette::HighlightedText), colour(Theme::editorText));
+
+    // Another theme recolours all of it.
+    editor.setTheme(Theme::named(QStringLiteral("solarized-light")));
+    image = shot();
+    EXPECT_TRUE(near(image.pixelColor(emptyPoint()), colour(Theme::editorBackground)));
+    EXPECT_TRUE(near(image.pixelColor(caret.left(), caret.top() + 1),
+                     blend(colour(Theme::selectionBackground), colour(Theme::editorBackground))));
+}
+
+TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)
+{
+    editor.setTheme(Theme::named(QStringLiteral("dracula")));
+    const QColor background = colour(Theme::editorBackground);
+    struct Case {
+        double opacity;
+        int alpha;
+    };
+    for (const Case c : {Case{1.0, 255}, Case{0.5, 128}, Case{0.0, 0}}) {
+        SCOPED_TRACE(c.opacity);
+        editor.setBackgroundOpacity(c.opacity);
+        const QColor pixel = shot().pixelColor(emptyPoint());
+        EXPECT_NEAR(pixel.alpha(), c.alpha, 1);
+        if (c.alpha > 0) {
+            EXPECT_TRUE(near(QColor(pixel.red(), pixel.green(), pixel.blue()), background, 3));
+        }
+    }
+}
+
+// The rows of pixels where two shots differ.
+QList<int> differingRows(const QImage &a, const QImage &b, int fromX, int toX)
+{
+    QList<int> rows;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = fromX; x < toX; ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                rows.append(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(SurfaceFixture, PaperRowsLieOnTheLinesOfAWrappedParagraphAndColumnsStartAtTheText)
+{
+    editor.setTheme(Theme::named(QStringLiteral("paper")));
+    QString paragraph;
+    for (int i = 0; i < 60; ++i)
+        paragraph += QStringLiteral("word%1 ").arg(i);
+    editor.loadText(paragraph);
+    window.show();
+    const QImage plain = shot();
+
+    editor.setPaperStyle(PaperStyle::lined);
+    const QImage lined = shot();
+    // Right of the text's end on its last line, and left of the text: only
+    // the pattern differs there.
+    const QTextBlock block = editor.document()->firstBlock();
+    const QTextLayout *layout = block.layout();
+    ASSERT_GE(layout->lineCount(), 4);
+    const QPoint viewport = editor.viewport()->pos();
+    const QList<int> rows = differingRows(plain, lined, viewport.x() + 2, viewport.x() + 20);
+    ASSERT_FALSE(rows.isEmpty());
+    // Every wrapped line's top has a row of the pattern, and the pattern has
+    // no row elsewhere than on the grid those lines make.
+    const qreal top = layout->position().y() + viewport.y() - editor.verticalScrollBar()->value();
+    const qreal cell = layout->lineAt(1).y() - layout->lineAt(0).y();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const int lineTop = int(std::floor(top + layout->lineAt(i).y()));
+        EXPECT_TRUE(rows.contains(lineTop) || rows.contains(lineTop - 1) || rows.contains(lineTop + 1))
+            << "line " << i << " at " << lineTop;
+    }
+    for (const int y : rows) {
+        const qreal offset = std::remainder(y - top, cell);
+        EXPECT_LE(std::abs(offset), 1.5) << "row at " << y;
+        EXPECT_GE(y, int(top) - 1);
+    }
+
+    // A graph's first column lies on the text's left edge.
+    editor.setPaperStyle(PaperStyle::graph);
+    const QImage graph = shot();
+    const int between = int(top + cell / 2);
+    const int textLeft = viewport.x() + int(editor.document()->documentMargin());
+    bool columnAtText = false;
+    for (int x = textLeft - 1; x <= textLeft; ++x)
+        columnAtText = columnAtText || graph.pixel(x, between) != lined.pixel(x, between);
+    EXPECT_TRUE(columnAtText);
+    for (int x = viewport.x(); x < textLeft - 1; ++x)
+        EXPECT_EQ(graph.pixel(x, between), lined.pixel(x, between)) << "x " << x;
+}
+
+TEST_F(SurfaceFixture, ThePointerIsAnArrowInTheToolbarBandAlongTheBottom)
+{
+    editor.loadText(QStringLiteral("text"));
+    window.show();
+    QWidget *viewport = editor.viewport();
+    struct Case {
+        int fromBottom;
+        Qt::MouseButtons buttons;
+        Qt::CursorShape shape;
+    };
+    for (const Case c : {Case{10, Qt::NoButton, Qt::ArrowCursor}, Case{49, Qt::NoButton, Qt::ArrowCursor},
+                         Case{51, Qt::NoButton, Qt::IBeamCursor}, Case{300, Qt::NoButton, Qt::IBeamCursor},
+                         Case{10, Qt::LeftButton, Qt::IBeamCursor}}) {
+        SCOPED_TRACE(c.fromBottom);
+        const QPointF at(40, viewport->height() - c.fromBottom);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, c.buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        EXPECT_EQ(viewport->cursor().shape(), c.shape);
+    }
+}
+
+struct ResizeFixture : SurfaceFixture {
+    void SetUp() override
+    {
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("Line %1 with enough words to wrap once the editor is narrow enough\n").arg(i);
+        editor.loadText(text);
+        editor.resize(700, 400);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    // The character at the start of the line the top of the view cuts. The
+    // text is laid out to its end first: QTextDocumentLayout lays long texts
+    // out in steps, and hitTest answers from whatever layout a block has.
+    int topCharacter() const
+    {
+        editor.document()->documentLayout()->blockBoundingRect(editor.document()->lastBlock());
+        return editor.cursorForPosition(QPoint(int(editor.document()->documentMargin()) + 1, 1)).position();
+    }
+    // Where the line of that character starts, in viewport coordinates.
+    int lineTop(int position) const
+    {
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(position);
+        return editor.cursorRect(cursor).top();
+    }
+    void scrollTo(int value) { editor.verticalScrollBar()->setValue(value); }
+};
+
+TEST_F(ResizeFixture, ANewWidthKeepsTheLineAtTheTopInPlace)
+{
+    for (const int width : {420, 650, 300}) {
+        SCOPED_TRACE(width);
+        editor.setLiveResizeEndDelay(std::chrono::milliseconds(0));
+        QTest::qWait(5); // the previous live resize ends
+        scrollTo(editor.verticalScrollBar()->maximum() / 2 + 7);
+        const int anchor = topCharacter();
+        editor.resize(width, 400);
+        EXPECT_LE(std::abs(lineTop(anchor)), 1);
+    }
+}
+
+TEST_F(ResizeFixture, WhileTheTitleIsInViewTheScrollOffsetStays)
+{
+    scrollTo(10);
+    editor.resize(450, 400);
+    EXPECT_EQ(editor.verticalScrollBar()->value(), 10);
+}
+
+TEST_F(ResizeFixture, ALiveResizeHoldsThePositionItStartedFromUntilItEnds)
+{
+    editor.setLiveResizeEndDelay(std::chrono::minutes(1));
+    scrollTo(editor.verticalScrollBar()->maximum() / 3);
+    const int anchor = topCharacter();
+    const int start = editor.verticalScrollBar()->value() + lineTop(anchor);
+    // Re-reading the top line after each step would creep upwards: a line
+    // that begins mid-line after re-wrapping starts earlier.
+    for (const int width : {430, 560, 333, 610, 700})
+        editor.resize(width, 400);
+    EXPECT_EQ(editor.verticalScrollBar()->value(), start);
+
+    // Once it ended, the next one starts from where the reader is then.
+    editor.setLiveResizeEndDelay(std::chrono::milliseconds(1));
+    editor.resize(690, 400);
+    QTest::qWait(20);
+    scrollTo(editor.verticalScrollBar()->maximum() / 2 + 3);
+    const int later = topCharacter();
+    editor.resize(480, 400);
+    EXPECT_LE(std::abs(lineTop(later)), 1);
+}
+
+TEST_F(SurfaceFixture, OneFamilyAndSizeMakeTheTextTheTitleAndTheStyledLines)
+{
+    const QString monospaced = TextStyles::font(16, QFont::Normal, true).family();
+    struct Case {
+        QString family;
+        double size;
+        QString expectedFamily;
+    };
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.isEmpty());
+    const QString named = installed.first();
+    for (const Case &c : {Case{QString(), 20, monospaced}, Case{QStringLiteral("No Such Family 42"), 14, monospaced},
+                          Case{named, 18, named}}) {
+        SCOPED_TRACE(c.family.toStdString());
+        editor.setEditorFont(c.family, c.size);
+        EXPECT_EQ(editor.font().family(), c.expectedFamily);
+        EXPECT_EQ(editor.font().pixelSize(), qRound(c.size));
+        EXPECT_EQ(editor.titleField()->font().family(), c.expectedFamily);
+        EXPECT_EQ(editor.titleField()->font().pixelSize(), qRound(c.size * 1.5));
+
+        editor.loadText(QStringLiteral("# Plan\n/ note"));
+        LineStyle heading{0, 6, Theme::heading, QString(), LineStyle::Font::heading};
+        LineStyle italic{0, 6, Theme::comment, QString(), LineStyle::Font::italic};
+        editor.applyLineStyles({heading, italic}, {0, 1});
+        const QTextCharFormat headingFormat = editor.document()->firstBlock().layout()->formats().value(0).format;
+        EXPECT_EQ(headingFormat.font().family(), c.expectedFamily);
+        EXPECT_EQ(headingFormat.font().pixelSize(), qRound(c.size * 1.15));
+        EXPECT_EQ(headingFormat.font().weight(), QFont::Bold);
+        const QTextCharFormat italicFormat = editor.document()->lastBlock().layout()->formats().value(0).format;
+        EXPECT_TRUE(italicFormat.font().italic());
+        EXPECT_EQ(italicFormat.font().pixelSize(), qRound(c.size));
+    }
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// tessaly-dev shot editor: the editor showing a note file, drawn to a PNG.
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "DevEnvironment.h"
+#include "TestFiles.h"
+
+using tessaly::test::DevRun;
+using tessaly::test::runDev;
+using tessaly::test::writeFile;
+
+namespace {
+
+struct ShotEditorCommand : ::testing::Test {
+    QTemporaryDir home;
+    QString note = home.filePath(QStringLiteral("Trip Plan.tessaly"));
+    QString png = home.filePath(QStringLiteral("editor.png"));
+
+    void SetUp() override { writeFile(note, "# Rome\n+ book the train\n! bring the passport"); }
+
+    DevRun shot(QStringList options)
+    {
+        return runDev(home, QStringList{QStringLiteral("shot"), QStringLiteral("editor"), QStringLiteral("--note"), note,
+                                        QStringLiteral("--png"), png}
+                                + options);
+    }
+};
+
+TEST_F(ShotEditorCommand, WritesAPngOfExactlyTheAskedSize)
+{
+    struct Case {
+        QStringList options;
+        QSize size;
+    };
+    const Case cases[] = {
+        {{}, QSize(900, 700)},
+        {{QStringLiteral("--width"), QStringLiteral("320"), QStringLiteral("--height"), QStringLiteral("200")},
+         QSize(320, 200)},
+        {{QStringLiteral("--dark"), QStringLiteral("--paper"), QStringLiteral("dashedGrid"), QStringLiteral("--width"),
+          QStringLiteral("1333")},
+         QSize(1333, 700)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(png);
+        const DevRun run = shot(c.options);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        const QImage image(png);
+        EXPECT_EQ(image.size(), c.size);
+    }
+}
+
+TEST_F(ShotEditorCommand, TheTreeNamesTheTitleAndTheText)
+{
+    const DevRun run = shot({QStringLiteral("--tree")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QList<QJsonObject> controls;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (!line.isEmpty())
+            controls.append(QJsonDocument::fromJson(line).object());
+    }
+    const auto find = [&](const QString &className) {
+        for (const QJsonObject &control : controls) {
+            if (control.value(QStringLiteral("class")).toString() == className)
+                return control;
+        }
+        return QJsonObject();
+    };
+    const QJsonObject text = find(QStringLiteral("MarkupTextEditor"));
+    EXPECT_EQ(text.value(QStringLiteral("name")).toString(), QStringLiteral("Note text"));
+    EXPECT_EQ(text.value(QStringLiteral("text")).toString(), QStringLiteral("# Rome\n+ book the train\n! bring the passport"));
+    const QJsonObject title = find(QStringLiteral("NoteTitleField"));
+    EXPECT_EQ(title.value(QStringLiteral("name")).toString(), QStringLiteral("Note title"));
+    EXPECT_EQ(title.value(QStringLiteral("text")).toString(), QStringLiteral("Trip Plan"));
+    // The find bar is hidden, so none of its controls shows.
+    for (const QJsonObject &control : controls) {
+        EXPECT_FALSE(control.value(QStringLiteral("name")).toString().isEmpty())
+            << QJsonDocument(control).toJson().toStdString();
+    }
+    EXPECT_EQ(controls.size(), 2);
+}
+
+TEST_F(ShotEditorCommand, BadArgumentsExitWithStatusTwo)
+{
+    const QList<QStringList> bad{
+        {QStringLiteral("--paper"), QStringLiteral("checkered")},
+        {QStringLiteral("--width"), QStringLiteral("50")},
+        {QStringLiteral("--height"), QStringLiteral("tall")},
+        {QStringLiteral("--banner")},
+    };
+    for (const QStringList &options : bad) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        const DevRun run = shot(options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains("tessaly-dev shot: ")) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+    }
+    EXPECT_EQ(runDev(home, {QStringLiteral("shot"), QStringLiteral("editor"), QStringLiteral("--png"), png}).status, 2);
+    EXPECT_EQ(runDev(home, {QStringLiteral("shot"), QStringLiteral("editor"), QStringLiteral("--note"),
+                            home.filePath(QStringLiteral("missing.tessaly")), QStringLiteral("--png"), png})
+                  .status,
+              2);
+    writeFile(note, "not \xff UTF-8");
+    EXPECT_EQ(shot({}).status, 2);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// shot editor: the editor (title and text) showing a note file.
+
+#include "EditorSession.h"
+#include "ShotView.h"
+
+#include "editor/PaperStyle.h"
+#include "themes/Theme.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace tessaly::dev {
+namespace {
+
+QString readNoteFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        throw UsageError(QStringLiteral("%1 is not UTF-8 text").arg(path));
+    return text;
+}
+
+QImage drawEditor(Args &args)
+{
+    const std::optional<QString> notePath = args.option(QStringLiteral("--note"));
+    const bool dark = args.flag(QStringLiteral("--dark"));
+    const QSize size = shotSize(args, QSize(900, 700));
+    const std::optional<QString> paper = args.option(QStringLiteral("--paper"));
+    const bool tree = args.flag(QStringLiteral("--tree"));
+    if (!notePath)
+        throw UsageError(QStringLiteral("--note FILE is required"));
+    std::optional<PaperStyle> paperStyle;
+    if (paper) {
+        paperStyle = PaperStyle::fromRawValue(*paper);
+        if (!paperStyle)
+            throw UsageError(QStringLiteral("--paper takes none, lined, graph, dotted, dashed or dashedGrid"));
+    }
+    const QString text = readNoteFile(*notePath);
+
+    EditorSession session(QFileInfo(*notePath).completeBaseName(), text, EditorSession::SettingsSource::application);
+    MarkupTextEditor &editor = session.editor();
+    editor.setTheme(Theme::named(dark ? QStringLiteral("system-dark") : QStringLiteral("system-light")));
+    if (paperStyle)
+        editor.setPaperStyle(*paperStyle);
+    session.settleFirstSync();
+    const QImage image = renderWidget(editor, size);
+    if (tree)
+        printControls(editor);
+    return image;
+}
+
+const ShotRegistrar registrar{
+    {QStringLiteral("editor"),
+     QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--tree]  (the note's text and its "
+                    "file's base name as title; 900x700 unless given)"),
+     drawEditor},
+};
+
+} // namespace
+} // namespace tessaly::dev
