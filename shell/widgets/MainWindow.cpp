@@ -2,6 +2,7 @@
 
 #include "chrome/FlashOverlay.h"
 #include "chrome/FramelessWindowFrame.h"
+#include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TitleBarOverlay.h"
 #include "chrome/WindowOpacity.h"
 #include "documents/PreviewDocumentView.h"
@@ -173,6 +174,8 @@ void MainWindow::applyTheme()
     palette.setColor(QPalette::Base, theme.color(Theme::renderedBackground));
     palette.setColor(QPalette::WindowText, theme.color(Theme::editorText));
     m_preview->setPalette(palette);
+    ScrollViewConfigurator::install(m_editor, theme.color(Theme::scrollbarKnob));
+    ScrollViewConfigurator::install(m_preview, theme.color(Theme::scrollbarKnob));
     update();
 }
 
