@@ -46,6 +46,7 @@ double median(std::vector<double> values)
 QString bigNote()
 {
     QString text;
+    const QString padding = QStringLiteral(" and then some");
     for (int line = 0; line < 10000; ++line) {
         switch (line % 4) {
         case 0: text += QStringLiteral("+ task %1 with a few more words to fill\n").arg(line); break;
@@ -53,6 +54,7 @@ QString bigNote()
         case 2: text += QStringLiteral("* a bullet point that says a little %1\n").arg(line); break;
         default: text += QStringLiteral("plain text that runs along for line %1\n").arg(line); break;
         }
+        text.insert(text.size() - 1, padding);
     }
     return text;
 }
@@ -98,7 +100,8 @@ int main(int argc, char **argv)
             panel.showAt(QPoint(400, 0), true);
             QApplication::processEvents();
         }));
-        if (!panel.popover()->inputZone()->edit()->hasFocus())
+        // Whether the window system activates it is its own business.
+        if (panel.focusWidget() != panel.popover()->inputZone()->edit())
             std::printf("run %d: the field had no focus\n", run);
         panel.hide();
         QApplication::processEvents();
