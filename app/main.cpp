@@ -119,6 +119,8 @@ int main(int argc, char **argv)
     // hot key come before any window and stay for the process.
     StatusBarController quickCapture(QuickCaptureService::shared(), settings, ShortcutStore::shared(),
                                      themes.currentTheme());
+    QObject::connect(&themes, &ThemeManager::currentThemeChanged, &quickCapture,
+                     [&] { quickCapture.setTheme(themes.currentTheme()); });
 
     URLActionHandler &urlActions = URLActionHandler::shared();
     MainWindowRegistry windows(MainWindowServices{database, settings, themes, QuickCaptureService::shared(),

@@ -32,7 +32,7 @@ CapturePopover::CapturePopover(QuickCaptureService &service, Settings &settings,
     : QWidget(parent)
     , m_service(service)
     , m_settings(settings)
-    , m_theme(theme)
+    , m_theme(&theme)
     , m_header(new QLabel(this))
 {
     setFixedWidth(panelWidth);
@@ -61,6 +61,12 @@ QString CapturePopover::headerText() const
     return m_service.currentNoteTitle().isEmpty() ? QStringLiteral("Tessaly") : m_service.currentNoteTitle();
 }
 
+void CapturePopover::setTheme(const Theme &theme)
+{
+    m_theme = &theme;
+    rebuild();
+}
+
 void CapturePopover::rebuild()
 {
     const QFontMetrics metrics(m_header->font());
@@ -79,20 +85,20 @@ void CapturePopover::rebuild()
         auto *empty = new QLabel(emptyStateText, m_body);
         empty->setAlignment(Qt::AlignCenter);
         QPalette palette = empty->palette();
-        palette.setColor(QPalette::WindowText, m_theme.color(Theme::secondary));
+        palette.setColor(QPalette::WindowText, m_theme->color(Theme::secondary));
         empty->setPalette(palette);
         body->addStretch();
         body->addWidget(empty);
         body->addStretch();
     } else {
-        m_inputZone = new CaptureInputZone(m_service, m_theme, m_body);
+        m_inputZone = new CaptureInputZone(m_service, *m_theme, m_body);
         body->addWidget(m_inputZone);
         const QList<CaptureItem> items = captureItems(m_settings, m_service.prefixMapping());
         for (const QList<CaptureItem> &row : balancedRows(items, maxTilesPerRow)) {
             auto *rowLayout = new QHBoxLayout;
             rowLayout->setSpacing(8);
             for (const CaptureItem &item : row) {
-                auto *tile = new CaptureTile(item.prefixChar, item.label, tileColor(item, m_theme), m_service, m_body);
+                auto *tile = new CaptureTile(item.prefixChar, item.label, tileColor(item, *m_theme), m_service, m_body);
                 tile->setObjectName(item.id);
                 rowLayout->addWidget(tile);
             }

@@ -28,13 +28,15 @@ public:
     // None while no target note is set.
     CaptureInputZone *inputZone() const { return m_inputZone; }
     QString headerText() const;
+    // Draws everything again in another theme.
+    void setTheme(const Theme &theme);
 
 private:
     void rebuild();
 
     QuickCaptureService &m_service;
     Settings &m_settings;
-    const Theme &m_theme;
+    const Theme *m_theme;
     QLabel *m_header;
     QWidget *m_body = nullptr;
     CaptureInputZone *m_inputZone = nullptr;

@@ -25,7 +25,7 @@ QuickCapturePanel::QuickCapturePanel(QuickCaptureService &service, Settings &set
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_service(service)
     , m_settings(settings)
-    , m_theme(theme)
+    , m_theme(&theme)
     , m_popover(new CapturePopover(service, settings, theme, this))
 {
     setWindowTitle(title);
@@ -78,13 +78,20 @@ void QuickCapturePanel::showAt(const QPoint &anchor, bool centred)
     Q_EMIT shown();
 }
 
+void QuickCapturePanel::setTheme(const Theme &theme)
+{
+    m_theme = &theme;
+    m_popover->setTheme(theme);
+    update();
+}
+
 void QuickCapturePanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, TextStyles::withOpacity(m_theme.color(Theme::editorBackground), backgroundOpacity));
+    painter.fillPath(shape, TextStyles::withOpacity(m_theme->color(Theme::editorBackground), backgroundOpacity));
 }
 
 void QuickCapturePanel::dragEnterEvent(QDragEnterEvent *event)

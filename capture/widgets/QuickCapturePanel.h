@@ -37,6 +37,8 @@ public:
     // more than a pixel, keeping the top edge.
     void updateHeight();
 
+    void setTheme(const Theme &theme);
+
 Q_SIGNALS:
     void shown();
 
@@ -49,7 +51,7 @@ protected:
 private:
     QuickCaptureService &m_service;
     Settings &m_settings;
-    const Theme &m_theme;
+    const Theme *m_theme;
     CapturePopover *m_popover;
     int m_lastActiveCount = -1;
 };

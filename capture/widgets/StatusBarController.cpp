@@ -78,6 +78,15 @@ void StatusBarController::registerHotKey()
     });
 }
 
+void StatusBarController::setTheme(const Theme &theme)
+{
+    m_panel->setTheme(theme);
+    if (!m_tray)
+        return;
+    m_frames = drawFrames(theme.isDark());
+    m_tray->setIcon(m_frames[m_currentFrame]);
+}
+
 void StatusBarController::togglePanel()
 {
     if (m_panel->isVisible())

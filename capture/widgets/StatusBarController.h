@@ -44,6 +44,8 @@ public:
     // Binds the quick-capture command's key (the user's, else its default);
     // a binding the user removed leaves it without one.
     void registerHotKey();
+    // The panel and the icon in another theme.
+    void setTheme(const Theme &theme);
 
     // The icon frames of our own drawing: a feather that rises as the
     // panel opens, in the light or dark desktop's colours.

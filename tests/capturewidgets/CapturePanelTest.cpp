@@ -171,6 +171,16 @@ TEST_F(CapturePanelTest, PopoverShowsTheEmptyStateWithoutATargetAndTilesInRows)
     EXPECT_TRUE(labels.contains(CapturePopover::emptyStateText));
 }
 
+TEST_F(CapturePanelTest, ANewThemeTintsTheTilesAgain)
+{
+    QuickCapturePanel panel(service, settings, Theme::named(QStringLiteral("system-light")));
+    const Theme &dracula = Theme::named(QStringLiteral("dracula"));
+    panel.setTheme(dracula);
+    const QList<CaptureTile *> all = tiles(panel);
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all[0]->color(), *dracula.colorFor(ItemType::task));
+}
+
 TEST_F(CapturePanelTest, PanelPlacementStaysOnTheScreen)
 {
     const QRect screen(0, 30, 1000, 770);
