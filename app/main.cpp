@@ -3,6 +3,7 @@
 // this file only puts them together.
 
 #include "capture/QuickCaptureService.h"
+#include "capture/widgets/StatusBarController.h"
 #include "export/URLActionHandler.h"
 #include "platform/Logging.h"
 #include "platform/PortalDesktopMotion.h"
@@ -114,6 +115,13 @@ int main(int argc, char **argv)
     NullUpdater updater;
     PortalDesktopMotion motion(QDBusConnection::sessionBus());
 
+    // Quick capture works with no main window open: its tray icon, panel and
+    // hot key come before any window and stay for the process.
+    StatusBarController quickCapture(QuickCaptureService::shared(), settings, ShortcutStore::shared(),
+                                     themes.currentTheme());
+    QObject::connect(&themes, &ThemeManager::currentThemeChanged, &quickCapture,
+                     [&] { quickCapture.setTheme(themes.currentTheme()); });
+
     URLActionHandler &urlActions = URLActionHandler::shared();
     MainWindowRegistry windows(MainWindowServices{.database = database,
                                                   .settings = settings,
@@ -128,12 +136,14 @@ int main(int argc, char **argv)
                                      [&urlActions](const QUrl &url) { urlActions.handle(url); },
                                      [&urlActions](const QList<QUrl> &files) { urlActions.openFiles(files); },
                                      [&urlActions] { return !urlActions.pendingFileURLs().isEmpty(); },
+                                     [&quickCapture] { quickCapture.togglePanel(); },
                                  });
     QObject::connect(&instance, &SingleInstance::messageReceived, &router, &LaunchRouter::routeMessage);
 
-    // Until the status icon arrives, nothing shows that the program still
-    // runs without a window: it ends with its last window.
-    QApplication::setQuitOnLastWindowClosed(true);
+    // With a tray icon the program stays when its last window closes; the
+    // icon shows that it runs. Without one nothing would show it, so it ends
+    // with its last window.
+    QApplication::setQuitOnLastWindowClosed(!quickCapture.trayIcon());
     windows.open();
     router.routeStart(LaunchMessage::forThisProcess(arguments));
     router.finishLaunching();

@@ -1,8 +1,14 @@
 #include "QuickCaptureService.h"
 
+#include "CapturedText.h"
+
 #include "database/DatabaseError.h"
+#include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
+#include "vault/VaultError.h"
+#include "vault/VaultManager.h"
 
 namespace tessaly {
 
@@ -15,6 +21,7 @@ QuickCaptureService &QuickCaptureService::shared()
 QuickCaptureService::QuickCaptureService(Settings &settings, AppDatabase *database, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_database(database)
 {
     const qint64 stored = qint64(m_settings.numberValue(targetSettingsKey, 0));
     if (stored <= 0)
@@ -80,6 +87,122 @@ void QuickCaptureService::setTargetNoteId(std::optional<qint64> id)
         return;
     m_targetNoteId = id;
     Q_EMIT targetNoteIdChanged();
+}
+
+void QuickCaptureService::setInputText(const QString &text)
+{
+    if (text == m_inputText)
+        return;
+    m_inputText = text;
+    Q_EMIT inputTextChanged(m_inputText);
+}
+
+bool QuickCaptureService::capture(const QString &markup)
+{
+    if (markup.isEmpty())
+        return false;
+    return route(markup);
+}
+
+bool QuickCaptureService::captureTyped(const QString &text, ItemType type)
+{
+    return captureWithPrefix(text, type.prefix(m_prefixMapping));
+}
+
+bool QuickCaptureService::captureWithPrefix(const QString &text, const QString &prefix)
+{
+    if (text.isEmpty())
+        return false;
+    return route(wrapCapturedText(text, prefix));
+}
+
+bool QuickCaptureService::captureMedia(const QString &path)
+{
+    return route(ItemType(ItemType::media).prefix(m_prefixMapping) + QLatin1Char(' ') + path);
+}
+
+bool QuickCaptureService::submitInput(std::optional<ItemType> type)
+{
+    const QString text = m_inputText.trimmed();
+    if (text.isEmpty())
+        return false;
+    const bool captured = type ? captureTyped(text, *type) : capture(text);
+    if (captured)
+        setInputText(QString());
+    return captured;
+}
+
+bool QuickCaptureService::submitInputWithPrefix(const QString &prefix)
+{
+    const QString text = m_inputText.trimmed();
+    if (text.isEmpty())
+        return false;
+    const bool captured = captureWithPrefix(text, prefix);
+    if (captured)
+        setInputText(QString());
+    return captured;
+}
+
+bool QuickCaptureService::route(const QString &markup)
+{
+    if (!m_isEditorAvailable)
+        return captureDirectly(markup);
+    // A value the window has not taken yet is replaced.
+    setPendingInsertion(CapturedContent{markup});
+    countSuccess(markup);
+    return true;
+}
+
+bool QuickCaptureService::captureDirectly(const QString &markup)
+{
+    if (!m_targetNoteId) {
+        qCCritical(log::quickCaptureService, "captureDirectly: no targetNoteId set");
+        return false;
+    }
+    const qint64 id = *m_targetNoteId;
+    if (!m_database) {
+        qCCritical(log::quickCaptureService, "captureDirectly failed: %s", "no database");
+        return false;
+    }
+    std::optional<Note> note;
+    try {
+        // One write transaction from the read to the save: no other writer
+        // can change the text between them and have its change overwritten.
+        note = m_database->updateNote(id, [&](Note &stored) {
+            stored.rawText = CapturedContent{markup}.appendedTo(stored.rawText);
+            // A fresh engine: it has stored nothing for the note, so its
+            // items always count as changed.
+            SyncEngine engine(m_prefixMapping);
+            return engine.sync(id, stored.rawText, {}, false, false).items;
+        });
+    } catch (const DatabaseError &error) {
+        qCCritical(log::quickCaptureService, "captureDirectly failed: %s", qUtf8Printable(error.description()));
+        return false;
+    }
+    if (!note) {
+        qCCritical(log::quickCaptureService, "captureDirectly: note %lld not found", static_cast<long long>(id));
+        return false;
+    }
+    // A trashed note's file lies in the vault's trash; writing it here would
+    // bring a live file back. Restoring the note writes its text.
+    if (m_vaultManager && !note->deletedAt) {
+        try {
+            m_vaultManager->writeNote(note->title, note->rawText);
+        } catch (const VaultError &error) {
+            qCCritical(log::quickCaptureService, "captureDirectly: vault write failed: %s",
+                       qUtf8Printable(error.message()));
+        }
+    }
+    countSuccess(markup);
+    qCInfo(log::quickCaptureService, "captureDirectly: appended to note %lld", static_cast<long long>(id));
+    return true;
+}
+
+void QuickCaptureService::countSuccess(const QString &markup)
+{
+    ++m_dropSuccessCount;
+    Q_EMIT markupCaptured(markup);
+    Q_EMIT dropSuccessCountChanged(m_dropSuccessCount);
 }
 
 } // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "CapturedContent.h"
 
+#include "TessalyCore/ItemType.h"
 #include "TessalyCore/PrefixMapping.h"
 
 #include <QObject>
@@ -16,10 +17,17 @@ class AppDatabase;
 class Settings;
 class VaultManager;
 
-// The state that quick capture shares with the main windows: markup waiting
-// for the open editor, whether a window has a note open and its title, the
-// user's prefix mapping and the vault of the window set up last, and the
-// note that captures go to when no editor takes them.
+// The one road by which captured text reaches a note, and the state that
+// quick capture shares with the main windows: markup waiting for the open
+// editor, whether a window has a note open and its title, the user's prefix
+// mapping and the vault of the window set up last, the note that captures go
+// to when no editor takes them, the panel's typed text and a count of
+// successful captures (the panel's only sign of success).
+//
+// Captured markup goes to the open editor (pendingInsertion, which the
+// window takes) while a window has a note open, else it is appended to the
+// target note in storage and its vault file (captureDirectly). Every capture
+// returns whether it went through; a failure is logged and not counted.
 //
 // One instance serves the whole process (shared()); the main window that
 // ran its set-up last feeds it. Every setter signals only a real change: the
@@ -60,6 +68,34 @@ public:
     std::optional<qint64> targetNoteId() const { return m_targetNoteId; }
     void setTargetNoteId(std::optional<qint64> id);
 
+    const QString &inputText() const { return m_inputText; }
+    void setInputText(const QString &text);
+
+    qint64 dropSuccessCount() const { return m_dropSuccessCount; }
+
+    // Routes finished markup; empty markup does nothing.
+    bool capture(const QString &markup);
+    // The text wrapped with the type's prefix in the service's mapping (empty
+    // when it has none); empty text does nothing.
+    bool captureTyped(const QString &text, ItemType type);
+    // The text wrapped with the given prefix; empty text does nothing.
+    bool captureWithPrefix(const QString &text, const QString &prefix);
+    // A media line for a reference such as "media/<file>".
+    bool captureMedia(const QString &path);
+
+    // Capture the typed text, trimmed: as it is without a type, else wrapped
+    // with the type's (or the given) prefix. Blank input does nothing. The
+    // input is cleared only when the capture went through, so that nothing
+    // typed is dropped silently.
+    bool submitInput(std::optional<ItemType> type = std::nullopt);
+    bool submitInputWithPrefix(const QString &prefix);
+
+    // Appends the markup to the target note: read, joined and saved with
+    // items derived anew (the service's mapping, no disabled types, blocks
+    // and inline formatting on) in one write transaction, then the note's
+    // vault file rewritten unless the note is in the trash.
+    bool captureDirectly(const QString &markup);
+
 Q_SIGNALS:
     void pendingInsertionChanged();
     void editorAvailableChanged(bool available);
@@ -67,15 +103,25 @@ Q_SIGNALS:
     void prefixMappingChanged();
     void vaultManagerChanged();
     void targetNoteIdChanged();
+    void inputTextChanged(const QString &text);
+    void dropSuccessCountChanged(qint64 count);
+    // Each capture that went through, with its markup, by either road.
+    void markupCaptured(const QString &markup);
 
 private:
+    bool route(const QString &markup);
+    void countSuccess(const QString &markup);
+
     Settings &m_settings;
+    AppDatabase *m_database;
     std::optional<CapturedContent> m_pendingInsertion;
     bool m_isEditorAvailable = false;
     QString m_currentNoteTitle;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();
     std::shared_ptr<VaultManager> m_vaultManager;
     std::optional<qint64> m_targetNoteId;
+    QString m_inputText;
+    qint64 m_dropSuccessCount = 0;
 };
 
 } // namespace tessaly

@@ -11,6 +11,7 @@ APT_PACKAGES=(
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
   xvfb xauth fonts-dejavu-core
   libicu-dev
+  libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
   locales tzdata
 )
 # Node.js and npm may come from another source than Debian's packages;

@@ -189,7 +189,12 @@ QString DesktopRegistration::desktopEntry(const QString &binaryPath)
                           "StartupNotify=true\n"
                           "StartupWMClass=tessaly\n"
                           "Categories=Office;\n"
-                          "MimeType=x-scheme-handler/tessaly;application/x-tessaly;text/markdown;\n")
+                          "MimeType=x-scheme-handler/tessaly;application/x-tessaly;text/markdown;\n"
+                          "Actions=quick-capture;\n"
+                          "\n"
+                          "[Desktop Action quick-capture]\n"
+                          "Name=Quick Capture\n"
+                          "Exec=%1 --quick-capture\n")
         .arg(execArgument(binaryPath));
 }
 

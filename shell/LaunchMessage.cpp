@@ -55,7 +55,8 @@ QString LaunchMessage::activationTokenFromEnvironment()
 
 QString LaunchMessage::normalizedArgument(const QString &argument, const QString &workingDirectory)
 {
-    if (argument.isEmpty() || hasScheme(argument, QLatin1String("tessaly")))
+    if (argument.isEmpty() || hasScheme(argument, QLatin1String("tessaly"))
+        || argument == QLatin1String("--quick-capture"))
         return argument;
     if (hasScheme(argument, QLatin1String("file"))) {
         const QUrl url(argument);

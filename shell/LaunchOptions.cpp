@@ -7,6 +7,7 @@ namespace {
 const QString registerOption = QStringLiteral("--register-desktop");
 const QString unregisterOption = QStringLiteral("--unregister-desktop");
 const QString helpOption = QStringLiteral("--help");
+const QString quickCaptureOption = QStringLiteral("--quick-capture");
 const QString endOfOptions = QStringLiteral("--");
 
 LaunchOptions refused(const QString &error)
@@ -34,6 +35,11 @@ LaunchOptions LaunchOptions::parse(const QStringList &commandLine)
             optionsEnded = true;
             continue;
         }
+        // A launch argument of its own, so that a later launch hands it over.
+        if (argument == quickCaptureOption) {
+            options.arguments.push_back(argument);
+            continue;
+        }
         Command chosen;
         if (argument == registerOption)
             chosen = Command::registerDesktop;
@@ -59,7 +65,7 @@ LaunchOptions LaunchOptions::parse(const QStringList &commandLine)
 
 QString LaunchOptions::usageText(const QString &programName)
 {
-    return QStringLiteral("Usage: %1 [FILE | tessaly:URL]...\n"
+    return QStringLiteral("Usage: %1 [--quick-capture] [FILE | tessaly:URL]...\n"
                           "       %1 --register-desktop\n"
                           "       %1 --unregister-desktop\n"
                           "\n"
@@ -69,6 +75,7 @@ QString LaunchOptions::usageText(const QString &programName)
                           "  --register-desktop    make Tessaly the handler of tessaly: URLs and .tessaly files\n"
                           "                        for the current user\n"
                           "  --unregister-desktop  undo --register-desktop\n"
+                          "  --quick-capture       show or hide the quick capture panel\n"
                           "  --help                show this text\n"
                           "  --                    treat every later argument as a file\n")
         .arg(programName);

@@ -85,6 +85,13 @@ void LaunchRouter::route(const LaunchMessage &message)
     QList<QUrl> files;
     QStringList names;
     for (const QString &argument : message.arguments) {
+        if (argument == QLatin1String("--quick-capture")) {
+            post([this] {
+                if (m_handlers.toggleQuickCapture)
+                    m_handlers.toggleQuickCapture();
+            });
+            continue;
+        }
         if (isTessalyUrl(argument)) {
             const QUrl url(argument, QUrl::StrictMode);
             if (!url.isValid())

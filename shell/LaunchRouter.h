@@ -32,6 +32,8 @@ public:
         std::function<void(const QList<QUrl> &)> openFiles;
         // Whether files are still waiting for a window to open them.
         std::function<bool()> hasPendingFiles;
+        // "--quick-capture": shows or hides the quick capture panel.
+        std::function<void()> toggleQuickCapture = {};
     };
 
     LaunchRouter(LaunchWindows &windows, Handlers handlers, QObject *parent = nullptr);

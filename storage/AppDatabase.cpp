@@ -187,6 +187,22 @@ void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
     });
 }
 
+std::optional<Note> AppDatabase::updateNote(qint64 id, const std::function<QList<NoteItem>(Note &)> &edit)
+{
+    const QDateTime now = m_clock.now();
+    return m_db.write([&](Connection &c) -> std::optional<Note> {
+        std::optional<Note> note = oneNote(c, QStringLiteral(" WHERE id = ?"), id);
+        if (!note)
+            return std::nullopt;
+        const QList<NoteItem> items = edit(*note);
+        note->id = id;
+        saveNote(c, *note, now);
+        c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {id});
+        insertItems(c, id, items);
+        return note;
+    });
+}
+
 void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items)
 {
     if (items.isEmpty())

@@ -63,6 +63,12 @@ public:
     // The note's items replaced by `items` (stored under noteId, whatever
     // their own noteId says).
     void replaceItems(qint64 noteId, const QList<NoteItem> &items);
+    // Reads the note, lets `edit` change it (its text, say) and return the
+    // items of the changed note, then saves the note as saveNote does and
+    // replaces its items, all in one write transaction, so that no other
+    // writer comes between the read and the save. None, and nothing written,
+    // when there is no such note; nothing written when `edit` throws.
+    std::optional<Note> updateNote(qint64 id, const std::function<QList<NoteItem>(Note &)> &edit);
 
     // Live notes, pinned first, then the most recently updated first.
     QList<Note> fetchAllNotes();

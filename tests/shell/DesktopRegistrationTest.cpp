@@ -56,7 +56,12 @@ TEST_F(DesktopRegistrationTest, TellsTheDesktopAboutTheProgram)
               "StartupNotify=true\n"
               "StartupWMClass=tessaly\n"
               "Categories=Office;\n"
-              "MimeType=x-scheme-handler/tessaly;application/x-tessaly;text/markdown;\n");
+              "MimeType=x-scheme-handler/tessaly;application/x-tessaly;text/markdown;\n"
+              "Actions=quick-capture;\n"
+              "\n"
+              "[Desktop Action quick-capture]\n"
+              "Name=Quick Capture\n"
+              "Exec=/usr/bin/tessaly --quick-capture\n");
     EXPECT_EQ(validate(data("applications/tessaly.desktop")), "");
 
     // The desktop's own tools took both: the MIME database knows the note

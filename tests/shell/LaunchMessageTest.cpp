@@ -41,6 +41,7 @@ TEST(LaunchMessageTest, ArgumentsBecomeIndependentOfTheSender)
         {"tessaly:create?text=x", "tessaly:create?text=x"},
         {"TESSALY://x/../y", "TESSALY://x/../y"},
         {"https://example.com/a.md", "https://example.com/a.md"},
+        {"--quick-capture", "--quick-capture"},
         {"", ""},
     };
     for (const auto &[argument, expected] : cases)

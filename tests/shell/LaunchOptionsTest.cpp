@@ -30,6 +30,8 @@ TEST(LaunchOptionsTest, CommandsAndArguments)
         {{"--unregister-desktop"}, Command::unregisterDesktop, {}},
         {{"--register-desktop", "--register-desktop"}, Command::registerDesktop, {}},
         {{"--help"}, Command::help, {}},
+        // Handed over to a running program like a file.
+        {{"--quick-capture", "a.md"}, Command::launch, {"--quick-capture", "a.md"}},
         {{"a.md", "--help"}, Command::help, {}},
     };
     for (const Case &c : cases) {

@@ -55,7 +55,7 @@ public:
                     if (queueFiles)
                         pendingFiles = true;
                 },
-                [this] { return pendingFiles; }};
+                [this] { return pendingFiles; }, [this] { calls.push_back("quick capture"); }};
     }
 
     QStringList calls;
@@ -101,6 +101,7 @@ TEST_F(LaunchRouterTest, RoutesUrlsAndNoteFilesAndDropsTheRestSilently)
         {{"TESSALY:create?text=x"}, {"Received URL: TESSALY:create?text=x"}, {"url tessaly:create?text=x"}},
         // Invalid under strict parsing: no line, no action.
         {{"tessaly://open?title=%zz", "tessaly://[oops/", "tessaly://open?title=a b"}, {}, {}},
+        {{"--quick-capture", "/n/a.md"}, {R"(Open files: ["a.md"])"}, {"quick capture", "files /n/a.md"}},
         // URLs in their order, then the files of the launch together.
         {{"tessaly:a", "/n/x.md", "tessaly:b", "/n/y.mdown"},
          {"Received URL: tessaly:a", "Received URL: tessaly:b", R"(Open files: ["x.md", "y.mdown"])"},

@@ -1,0 +1,41 @@
+#include "CaptureInputEdit.h"
+
+#include <QKeyEvent>
+
+namespace tessaly {
+
+CaptureInputEdit::CaptureInputEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    setPlaceholderText(placeholder);
+    document()->setDocumentMargin(6);
+    setContentsMargins(2, 0, 2, 0);
+}
+
+void CaptureInputEdit::setPlaceholderHidden(bool hidden)
+{
+    setPlaceholderText(hidden ? QString() : placeholder);
+}
+
+void CaptureInputEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Qt::Key_Enter is the keypad's key; it breaks the line like Shift+Return.
+    if (event->key() == Qt::Key_Return && !(event->modifiers() & Qt::ShiftModifier)) {
+        event->accept();
+        Q_EMIT submitRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A plain line break, not the paragraph separator Shift+Return gives.
+        insertPlainText(QStringLiteral("\n"));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+} // namespace tessaly

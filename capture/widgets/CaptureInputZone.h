@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tessaly {
+
+class CaptureInputEdit;
+class QuickCaptureService;
+class Theme;
+
+// The 80-pixel text box at the top of the capture panel. Its text is the
+// service's input text, kept in step both ways without echoes; Return
+// submits it. Every successful capture, wherever it started, shows
+// "Captured!" over the field for flashDurationMs; a second success does not
+// extend the flash (resets are never cancelled). With the desktop's
+// animations off the flash shows and hides without fading.
+class CaptureInputZone : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int zoneHeight = 80;
+    static constexpr int defaultFlashDurationMs = 800;
+    static inline const QString capturedText = QStringLiteral("Captured!");
+
+    CaptureInputZone(QuickCaptureService &service, const Theme &theme, QWidget *parent = nullptr);
+    ~CaptureInputZone() override;
+
+    CaptureInputEdit *edit() const { return m_edit; }
+    bool isShowingSuccess() const { return m_showSuccess; }
+    void setFlashDurationMs(int ms) { m_flashDurationMs = ms; }
+
+    // Puts the typing cursor in the field (when the panel has been shown).
+    void focusInput();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showCaptureSuccess();
+    void setShowSuccess(bool show);
+    void takeUserEdit();
+    void showServiceText(const QString &text);
+
+    QuickCaptureService &m_service;
+    const Theme &m_theme;
+    CaptureInputEdit *m_edit;
+    QLabel *m_flash;
+    bool m_showSuccess = false;
+    bool m_updatingFromUser = false;
+    bool m_programmatic = false;
+    int m_flashDurationMs = defaultFlashDurationMs;
+};
+
+} // namespace tessaly

@@ -1,0 +1,112 @@
+#include "CapturePopover.h"
+
+#include "CaptureInputZone.h"
+#include "CaptureTile.h"
+
+#include "TessalyCore/CalloutColorPalette.h"
+#include "capture/CaptureLayout.h"
+#include "capture/QuickCaptureService.h"
+#include "platform/Settings.h"
+#include "themes/TextStyles.h"
+#include "themes/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+namespace {
+
+QColor tileColor(const CaptureItem &item, const Theme &theme)
+{
+    if (item.type)
+        return theme.colorFor(*item.type).value_or(theme.color(Theme::secondary));
+    return TextStyles::toQColor(CalloutColorPalette::entry(item.paletteColorId).baseColor(theme.isDark()));
+}
+
+} // namespace
+
+CapturePopover::CapturePopover(QuickCaptureService &service, Settings &settings, const Theme &theme,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_service(service)
+    , m_settings(settings)
+    , m_theme(&theme)
+    , m_header(new QLabel(this))
+{
+    setFixedWidth(panelWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 0, 12, 12);
+    layout->setSpacing(12);
+    m_header->setAlignment(Qt::AlignCenter);
+    m_header->setFont(TextStyles::font(13, QFont::DemiBold));
+    m_header->setMinimumHeight(28);
+    layout->addWidget(m_header);
+    rebuild();
+
+    connect(&m_service, &QuickCaptureService::targetNoteIdChanged, this, &CapturePopover::rebuild);
+    connect(&m_service, &QuickCaptureService::currentNoteTitleChanged, this, &CapturePopover::rebuild);
+    connect(&m_service, &QuickCaptureService::prefixMappingChanged, this, &CapturePopover::rebuild);
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        static const QStringList keys = {"quickCaptureTypes", "defaultCategoryOrder", "disabledPrefixes",
+                                         "calloutDefinitions"};
+        if (keys.contains(key))
+            rebuild();
+    });
+}
+
+QString CapturePopover::headerText() const
+{
+    return m_service.currentNoteTitle().isEmpty() ? QStringLiteral("Tessaly") : m_service.currentNoteTitle();
+}
+
+void CapturePopover::setTheme(const Theme &theme)
+{
+    m_theme = &theme;
+    rebuild();
+}
+
+void CapturePopover::rebuild()
+{
+    const QFontMetrics metrics(m_header->font());
+    m_header->setText(metrics.elidedText(headerText(), Qt::ElideRight, panelWidth - 24));
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (m_body) {
+        layout->removeWidget(m_body);
+        delete m_body;
+    }
+    m_inputZone = nullptr;
+    m_body = new QWidget(this);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+    if (!m_service.targetNoteId()) {
+        auto *empty = new QLabel(emptyStateText, m_body);
+        empty->setAlignment(Qt::AlignCenter);
+        QPalette palette = empty->palette();
+        palette.setColor(QPalette::WindowText, m_theme->color(Theme::secondary));
+        empty->setPalette(palette);
+        body->addStretch();
+        body->addWidget(empty);
+        body->addStretch();
+    } else {
+        m_inputZone = new CaptureInputZone(m_service, *m_theme, m_body);
+        body->addWidget(m_inputZone);
+        const QList<CaptureItem> items = captureItems(m_settings, m_service.prefixMapping());
+        for (const QList<CaptureItem> &row : balancedRows(items, maxTilesPerRow)) {
+            auto *rowLayout = new QHBoxLayout;
+            rowLayout->setSpacing(8);
+            for (const CaptureItem &item : row) {
+                auto *tile = new CaptureTile(item.prefixChar, item.label, tileColor(item, *m_theme), m_service, m_body);
+                tile->setObjectName(item.id);
+                rowLayout->addWidget(tile);
+            }
+            body->addLayout(rowLayout);
+        }
+        body->addStretch();
+    }
+    layout->addWidget(m_body, 1);
+}
+
+} // namespace tessaly

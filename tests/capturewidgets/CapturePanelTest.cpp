@@ -1,0 +1,219 @@
+#include "capture/widgets/CaptureInputEdit.h"
+#include "capture/widgets/CaptureInputZone.h"
+#include "capture/widgets/CapturePopover.h"
+#include "capture/widgets/CaptureTile.h"
+#include "capture/widgets/QuickCapturePanel.h"
+
+#include "capture/QuickCaptureService.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "themes/Theme.h"
+#include "themes/ThemeManager.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+// A panel over a real database whose target note collects the captures.
+struct CapturePanelTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    QuickCaptureService service{settings, &db};
+    const Theme &theme = ThemeManager::shared().currentTheme();
+    qint64 noteId = 0;
+
+    void SetUp() override
+    {
+        Note note(QStringLiteral("Inbox"));
+        db.saveNote(note);
+        noteId = *note.id;
+        service.setTargetNoteId(noteId);
+    }
+
+    QString noteText() { return db.fetchNote(noteId)->rawText; }
+
+    // A drag that enters `target` and drops there; Qt hands the drop to
+    // whichever widget took the drag when it entered.
+    static bool dropOn(QWidget *target, QMimeData &data)
+    {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    }
+
+    static QList<CaptureTile *> tiles(QWidget &root)
+    {
+        return root.findChildren<CaptureTile *>();
+    }
+};
+
+TEST_F(CapturePanelTest, ReturnSubmitsWhateverElseIsHeldShiftReturnAndKeypadEnterBreakTheLine)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool submits;
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"Alt+Return", Qt::Key_Return, Qt::AltModifier, true},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, true},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier, false},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false},
+    };
+    for (const auto &c : cases) {
+        service.setEditorAvailable(true); // captures wait for the editor: the database stays out
+        CaptureInputZone zone(service, theme);
+        QTest::keyClicks(zone.edit(), QStringLiteral("word"));
+        QTest::keyClick(zone.edit(), c.key, c.modifiers);
+        if (c.submits) {
+            EXPECT_EQ(service.pendingInsertion()->markup, QStringLiteral("word")) << c.name;
+            EXPECT_EQ(zone.edit()->toPlainText(), QString()) << c.name;
+            EXPECT_TRUE(zone.isShowingSuccess()) << c.name;
+        } else {
+            EXPECT_EQ(zone.edit()->toPlainText(), QStringLiteral("word\n")) << c.name;
+            EXPECT_EQ(service.inputText(), QStringLiteral("word\n")) << c.name;
+            EXPECT_FALSE(zone.isShowingSuccess()) << c.name;
+        }
+        service.setPendingInsertion(std::nullopt);
+        service.setInputText(QString());
+    }
+}
+
+TEST_F(CapturePanelTest, BlankInputKeepsItsTextAndShowsNoFlash)
+{
+    CaptureInputZone zone(service, theme);
+    QTest::keyClicks(zone.edit(), QStringLiteral("   "));
+    QTest::keyClick(zone.edit(), Qt::Key_Return);
+    EXPECT_EQ(zone.edit()->toPlainText(), QStringLiteral("   "));
+    EXPECT_FALSE(zone.isShowingSuccess());
+    EXPECT_EQ(noteText(), QString());
+}
+
+TEST_F(CapturePanelTest, TextSetElsewhereShowsWithoutComingBackAsAnEdit)
+{
+    CaptureInputZone zone(service, theme);
+    QSignalSpy changes(&service, &QuickCaptureService::inputTextChanged);
+    service.setInputText(QStringLiteral("from a link"));
+    EXPECT_EQ(zone.edit()->toPlainText(), QStringLiteral("from a link"));
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(CapturePanelTest, AnySuccessFlashesTheZoneUntilItsReset)
+{
+    CaptureInputZone zone(service, theme);
+    zone.setFlashDurationMs(20);
+    EXPECT_EQ(zone.edit()->placeholderText(), CaptureInputEdit::placeholder);
+    service.capture(QStringLiteral("from a drop"));
+    EXPECT_TRUE(zone.isShowingSuccess());
+    EXPECT_TRUE(zone.edit()->placeholderText().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !zone.isShowingSuccess(); }));
+    EXPECT_EQ(zone.edit()->placeholderText(), CaptureInputEdit::placeholder);
+}
+
+TEST_F(CapturePanelTest, TilesCaptureTheTypedTextOrADropWithTheirPrefix)
+{
+    CapturePopover popover(service, settings, theme);
+    const QList<CaptureTile *> all = tiles(popover);
+    ASSERT_EQ(all.size(), 4);
+    CaptureTile *task = all[0];
+    EXPECT_EQ(task->toolTip(), QStringLiteral("Task (+)"));
+
+    service.setInputText(QStringLiteral(" \n "));
+    QTest::mouseClick(task, Qt::LeftButton);
+    EXPECT_FALSE(task->isActive());
+    EXPECT_EQ(noteText(), QString());
+
+    service.setInputText(QStringLiteral(" call Bo "));
+    QTest::mouseClick(task, Qt::LeftButton);
+    EXPECT_TRUE(task->isActive());
+    EXPECT_EQ(noteText(), QStringLiteral("+ call Bo"));
+    EXPECT_EQ(popover.inputZone()->edit()->toPlainText(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !task->isActive(); }));
+
+    service.setInputText(QStringLiteral("kept"));
+    QMimeData text;
+    text.setText(QStringLiteral("dropped\nlines"));
+    EXPECT_TRUE(dropOn(all[2], text));
+    EXPECT_EQ(noteText(), QStringLiteral("+ call Bo\n?\ndropped\nlines\n?"));
+    EXPECT_EQ(service.inputText(), QStringLiteral("kept"));
+}
+
+TEST_F(CapturePanelTest, PopoverShowsTheEmptyStateWithoutATargetAndTilesInRows)
+{
+    settings.setString(QStringLiteral("quickCaptureTypes"), QStringLiteral(R"(["task","bullet","image","question","plainText"])"));
+    CapturePopover popover(service, settings, theme);
+    QStringList prefixes;
+    for (CaptureTile *tile : tiles(popover))
+        prefixes.push_back(tile->prefix());
+    EXPECT_EQ(prefixes, (QStringList{"+", "?", "", "*", "@"}));
+    EXPECT_EQ(popover.headerText(), QStringLiteral("Tessaly"));
+
+    service.setCurrentNoteTitle(QStringLiteral("Inbox"));
+    EXPECT_EQ(popover.headerText(), QStringLiteral("Inbox"));
+    service.setTargetNoteId(std::nullopt);
+    EXPECT_EQ(popover.inputZone(), nullptr);
+    EXPECT_TRUE(tiles(popover).isEmpty());
+    QStringList labels;
+    for (QLabel *label : popover.findChildren<QLabel *>())
+        labels.push_back(label->text());
+    EXPECT_TRUE(labels.contains(CapturePopover::emptyStateText));
+}
+
+TEST_F(CapturePanelTest, ANewThemeTintsTheTilesAgain)
+{
+    QuickCapturePanel panel(service, settings, Theme::named(QStringLiteral("system-light")));
+    const Theme &dracula = Theme::named(QStringLiteral("dracula"));
+    panel.setTheme(dracula);
+    const QList<CaptureTile *> all = tiles(panel);
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all[0]->color(), *dracula.colorFor(ItemType::task));
+}
+
+TEST_F(CapturePanelTest, PanelPlacementStaysOnTheScreen)
+{
+    const QRect screen(0, 30, 1000, 770);
+    const QSize size(280, 252);
+    const struct {
+        QPoint anchor;
+        bool centred;
+        QPoint topLeft;
+    } cases[] = {
+        {{500, 30}, true, {360, 30}},
+        {{990, 30}, true, {720, 30}},  // right edge on the screen's
+        {{20, 30}, true, {0, 30}},     // left edge on the screen's
+        {{900, 700}, false, {720, 548}}, // at the pointer, pushed up and in
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuickCapturePanel::placement(c.anchor, c.centred, size, screen).topLeft(), c.topLeft) << c.anchor.x();
+}
+
+TEST_F(CapturePanelTest, PanelFollowsTheActiveCountKeepingItsTopEdgeAndTakesDropsOnTheField)
+{
+    QuickCapturePanel panel(service, settings, theme);
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Tessaly Quick Capture"));
+    EXPECT_EQ(panel.size(), QSize(280, 252));
+    panel.move(100, 200);
+    settings.setString(QStringLiteral("quickCaptureTypes"), QStringLiteral(R"(["task","bullet","image","question","plainText"])"));
+    EXPECT_EQ(panel.geometry(), QRect(100, 200, 280, 316));
+
+    QMimeData text;
+    text.setText(QStringLiteral("dropped on the field"));
+    QWidget *viewport = panel.popover()->inputZone()->edit()->viewport();
+    EXPECT_TRUE(dropOn(viewport, text));
+    EXPECT_EQ(noteText(), QStringLiteral("dropped on the field"));
+    EXPECT_EQ(panel.popover()->inputZone()->edit()->toPlainText(), QString());
+}
+
+} // namespace
