@@ -12,7 +12,6 @@
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "shell/MainWindowController.h"
-#include "shell/ShortcutStore.h"
 #include "shell/TitleBarHover.h"
 #include "shell/WindowFlash.h"
 #include "vault/WindowContext.h"
@@ -98,10 +97,6 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
             [this](const RgbaColor &color) { FlashOverlay::flash(this, TextStyles::toQColor(color)); });
     connect(m_controller.get(), &MainWindowController::windowTitleChanged, this, &QWidget::setWindowTitle);
 
-    connect(&services.settings, &Settings::changed, this, [this](const QString &key) {
-        if (key == ShortcutStore::generationKey && m_services.registerHotKey)
-            m_services.registerHotKey();
-    });
     connect(&services.themes, &ThemeManager::currentThemeChanged, this, &MainWindow::applyTheme);
     applyTheme();
 

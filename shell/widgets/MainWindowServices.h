@@ -26,10 +26,6 @@ struct MainWindowServices {
     const DesktopMotion *motion = nullptr;
     // Opens another main window (a URL action may ask for one).
     std::function<void()> openNewWindow = {};
-    // Registers the global hot key again; each window calls it when the key
-    // bindings changed ("shortcutGeneration"), so the hot key follows an
-    // edited binding.
-    std::function<void()> registerHotKey = {};
 };
 
 } // namespace tessaly

@@ -179,19 +179,3 @@ TEST_F(MainWindowTest, RegistryRaisesAndCountsItsOpenWindows)
 }
 
 } // namespace
-
-namespace {
-
-TEST_F(MainWindowTest, EditedKeyBindingsRegisterTheHotKeyAgain)
-{
-    int registrations = 0;
-    MainWindowServices withHotKey = services();
-    withHotKey.registerHotKey = [&registrations] { ++registrations; };
-    MainWindow window(withHotKey, 1);
-    settings->setString(QStringLiteral("unrelated"), QStringLiteral("x"));
-    EXPECT_EQ(registrations, 0);
-    settings->setNumber(QStringLiteral("shortcutGeneration"), 1);
-    EXPECT_EQ(registrations, 1);
-}
-
-} // namespace
