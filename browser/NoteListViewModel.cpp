@@ -357,6 +357,7 @@ void NoteListViewModel::invalidateSearch()
 {
     m_search.valid = false;
     m_search.notes.clear();
+    m_search.texts.clear();
     m_search.snippets.clear();
 }
 
@@ -399,14 +400,13 @@ void NoteListViewModel::runSearch() const
 
     for (const Note &note : m_notes) {
         const auto text = note.id ? texts.constFind(*note.id) : texts.cend();
-        SearchQuery::Snippet snippet;
-        if (text != texts.cend())
-            snippet = query.snippet(*text);
-        if (snippet.matchCount == 0 && !query.matches(note.title))
+        const bool byTitle = query.matches(note.title);
+        if (!byTitle && (text == texts.cend() || !query.matchesALine(*text)))
             continue;
         m_search.notes.push_back(note);
+        // Snippets are cut when a row asks: only the visible ones are.
         if (note.id)
-            m_search.snippets.insert(*note.id, {snippet.text, snippet.matchCount});
+            m_search.texts.insert(*note.id, text != texts.cend() ? *text : QString());
     }
 }
 
@@ -426,12 +426,18 @@ NoteListViewModel::SearchSnippet NoteListViewModel::searchSnippet(const Note &no
     const auto found = m_search.snippets.constFind(*note.id);
     if (found != m_search.snippets.cend())
         return *found;
-    // A note outside the list (not delivered yet): its own read.
-    const std::optional<QString> text = fetchRawText(*note.id);
+    // A kept note's text was read with the others; a note outside the list
+    // (not delivered yet) is read on its own.
+    const auto kept = m_search.texts.constFind(*note.id);
+    const std::optional<QString> text = kept != m_search.texts.cend() ? std::optional<QString>(*kept)
+                                                                      : fetchRawText(*note.id);
     if (!text)
         return {};
-    const SearchQuery::Snippet snippet = SearchQuery(m_searchQuery).snippet(*text);
-    return {snippet.text, snippet.matchCount};
+    const SearchQuery::Snippet cut = SearchQuery(m_searchQuery).snippet(*text);
+    const SearchSnippet result{cut.text, cut.matchCount};
+    if (kept != m_search.texts.cend())
+        m_search.snippets.insert(*note.id, result);
+    return result;
 }
 
 } // namespace tessaly

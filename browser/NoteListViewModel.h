@@ -144,6 +144,8 @@ private:
     struct SearchCache {
         bool valid = false;
         QList<Note> notes;
+        // The texts of the kept notes, until their snippets are asked for.
+        QHash<qint64, QString> texts;
         QHash<qint64, SearchSnippet> snippets;
     };
     mutable SearchCache m_search;

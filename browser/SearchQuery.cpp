@@ -80,6 +80,17 @@ QString SearchQuery::trimBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
+bool SearchQuery::matchesALine(const QString &text) const
+{
+    if (m_trimmed.isEmpty())
+        return false;
+    for (QStringView line : lines(text)) {
+        if (!line.isEmpty() && matches(line))
+            return true;
+    }
+    return false;
+}
+
 qsizetype SearchQuery::characterCount(const QString &text) { return clusters(text).size(); }
 
 bool SearchQuery::isLineBreak(QChar c)

@@ -34,6 +34,8 @@ public:
         int matchCount = 0;
     };
     Snippet snippet(const QString &text) const;
+    // Whether a non-empty line of `text` matches; stops at the first.
+    bool matchesALine(const QString &text) const;
 
     // Spaces and tabs off both ends (white space, but no line break).
     static QString trimBlanks(const QString &text);
