@@ -1,8 +1,11 @@
 #include "NoteListViewModel.h"
 
 #include "DefaultNoteTitle.h"
+#include "SearchQuery.h"
 
+#include "database/Connection.h"
 #include "database/DatabaseError.h"
+#include "database/Row.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
@@ -15,6 +18,27 @@
 #include <QSet>
 
 namespace tessaly {
+
+namespace {
+
+constexpr qint64 trashDays = 30;
+
+NoteMeta metaOf(const Note &note) { return NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt}; }
+
+// A vault step never stops a command: the database stays the record, and
+// the next reconcile or write puts the file right.
+template <typename Step>
+void vaultStep(const char *what, const QString &title, Step &&step)
+{
+    try {
+        step();
+    } catch (const VaultError &error) {
+        qCWarning(log::noteListViewModel, "Vault %s failed for \"%s\": %s", what,
+                  qUtf8Printable(VaultManager::fileName(title)), qUtf8Printable(error.message()));
+    }
+}
+
+} // namespace
 
 NoteListViewModel::NoteListViewModel(WindowContext &context, QObject *parent)
     : QObject(parent)
@@ -37,6 +61,7 @@ void NoteListViewModel::setSearchQuery(const QString &query)
     if (query == m_searchQuery)
         return;
     m_searchQuery = query;
+    invalidateSearch();
     Q_EMIT searchQueryChanged(m_searchQuery);
 }
 
@@ -45,6 +70,7 @@ void NoteListViewModel::setSearching(bool searching)
     if (searching == m_isSearching)
         return;
     m_isSearching = searching;
+    invalidateSearch();
     Q_EMIT isSearchingChanged(m_isSearching);
 }
 
@@ -68,6 +94,7 @@ void NoteListViewModel::startObserving()
     m_observation = database.observeLiveNotes(
         [this](QList<Note> notes) {
             m_notes = std::move(notes);
+            invalidateSearch();
             Q_EMIT notesChanged();
         },
         [](const DatabaseError &error) {
@@ -120,8 +147,19 @@ QList<NoteSectionGroup> NoteListViewModel::groupedNotes() const
     return groups;
 }
 
-QString NoteListViewModel::uniqueTitle(const QString &base, const QList<Note> &liveNotes, VaultManager *vault) const
+QString NoteListViewModel::uniqueTitle(const QString &base, const QList<Note> &allLiveNotes, VaultManager *vault,
+                                       std::optional<qint64> excludedId) const
 {
+    QList<Note> liveNotes = allLiveNotes;
+    QString ownFileName;
+    if (excludedId) {
+        liveNotes.removeIf([&](const Note &note) {
+            if (note.id != excludedId)
+                return false;
+            ownFileName = VaultManager::fileName(note.title);
+            return true;
+        });
+    }
     QSet<QString> titles;
     for (const Note &note : liveNotes)
         titles.insert(note.title);
@@ -137,9 +175,13 @@ QString NoteListViewModel::uniqueTitle(const QString &base, const QList<Note> &l
     QSet<QString> fileNames;
     for (const Note &note : liveNotes)
         fileNames.insert(VaultManager::fileName(note.title));
+    // The renamed note's own file is no other note's.
+    const bool ownFileShared = fileNames.contains(ownFileName);
     try {
-        for (const VaultManager::NoteFile &file : vault->listNoteFiles())
-            fileNames.insert(file.title);
+        for (const VaultManager::NoteFile &file : vault->listNoteFiles()) {
+            if (file.title != ownFileName || ownFileShared)
+                fileNames.insert(file.title);
+        }
     } catch (const VaultError &) {
         // An unreadable folder is found again by the write that follows.
     }
@@ -172,20 +214,230 @@ bool NoteListViewModel::createNote(const std::optional<QString> &title)
     }
 
     if (vault) {
-        try {
-            vault->writeNote(note.title, note.rawText);
-        } catch (const VaultError &) {
-        }
-        const NoteMeta meta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
-        if (meta.isNonDefault()) {
-            try {
-                vault->writeMeta(note.title, meta);
-            } catch (const VaultError &) {
-            }
-        }
+        vaultStep("write", note.title, [&] { vault->writeNote(note.title, note.rawText); });
+        if (metaOf(note).isNonDefault())
+            writeMeta(*vault, note);
     }
     setSelectedNoteId(note.id);
     return true;
+}
+
+void NoteListViewModel::writeMeta(VaultManager &vault, const Note &note) const
+{
+    vaultStep("meta write", note.title, [&] { vault.writeMeta(note.title, metaOf(note)); });
+}
+
+void NoteListViewModel::togglePin(qint64 id)
+{
+    if (!m_appDatabase)
+        return;
+    Note note;
+    try {
+        std::optional<Note> found = m_appDatabase->fetchNote(id);
+        if (!found)
+            return;
+        note = std::move(*found);
+        note.isPinned = !note.isPinned;
+        m_appDatabase->saveNote(note);
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to toggle pin: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (const std::shared_ptr<VaultManager> vault = m_context.vault())
+        writeMeta(*vault, note);
+}
+
+void NoteListViewModel::deleteNote(qint64 id)
+{
+    if (!m_appDatabase)
+        return;
+    if (const std::shared_ptr<VaultManager> vault = m_context.vault()) {
+        std::optional<Note> note;
+        try {
+            note = m_appDatabase->fetchNote(id);
+        } catch (const DatabaseError &error) {
+            qCWarning(log::noteListViewModel, "Failed to delete note: %s", qUtf8Printable(error.description()));
+            return;
+        }
+        if (note)
+            vaultStep("move to trash", note->title, [&] { vault->moveToTrash(note->title); });
+    }
+    if (m_selectedNoteId == id)
+        setSelectedNoteId(std::nullopt);
+    try {
+        m_appDatabase->trashNote(id, trashDays);
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to delete note: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void NoteListViewModel::restoreNote(qint64 id)
+{
+    if (!m_appDatabase)
+        return;
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    std::optional<Note> note;
+    QString title;
+    try {
+        note = m_appDatabase->fetchNote(id);
+        if (note && note->deletedAt)
+            title = uniqueTitle(note->title, m_appDatabase->fetchAllNotes(), vault.get());
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to restore note: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (note && note->deletedAt && vault)
+        vaultStep("restore", note->title, [&] { vault->restoreFromTrash(note->title, title); });
+    try {
+        m_appDatabase->dbQueue().write([&](Connection &c) {
+            c.execute(QStringLiteral("UPDATE note SET deletedAt = NULL, permanentlyDeleteAt = NULL WHERE id = ?"), {id});
+            // A new title only: the update time stays, and the note goes
+            // back to the section it left.
+            if (note && !title.isEmpty() && title != note->title)
+                c.execute(QStringLiteral("UPDATE note SET title = ? WHERE id = ?"), {title, id});
+        });
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to restore note: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (!note || !note->deletedAt || !vault)
+        return;
+    // The vault's trash may hold another note's file of the same name (a
+    // later trash move replaced it), or nothing at all: the stored text is
+    // what the note is.
+    note->title = title;
+    vaultStep("write", title, [&] { vault->writeNote(title, note->rawText); });
+    writeMeta(*vault, *note);
+}
+
+void NoteListViewModel::emptyTrash()
+{
+    if (!m_appDatabase)
+        return;
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    try {
+        for (const Note &note : m_appDatabase->fetchTrashedNotes()) {
+            if (!note.id)
+                continue;
+            if (vault)
+                vaultStep("delete from trash", note.title, [&] { vault->deleteFromTrash(note.title); });
+            m_appDatabase->deleteNote(*note.id);
+        }
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to empty trash: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void NoteListViewModel::renameNote(qint64 id, const QString &title)
+{
+    if (!m_appDatabase)
+        return;
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    Note note;
+    QString oldTitle;
+    try {
+        std::optional<Note> found = m_appDatabase->fetchNote(id);
+        if (!found)
+            return;
+        note = std::move(*found);
+        oldTitle = note.title;
+        note.title = note.deletedAt ? title : uniqueTitle(title, m_appDatabase->fetchAllNotes(), vault.get(), id);
+        m_appDatabase->saveNote(note);
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to rename note: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (vault && oldTitle != note.title) {
+        vaultStep("rename", oldTitle, [&] { vault->renameNoteFile(oldTitle, note.title); });
+        vaultStep("meta rename", oldTitle, [&] { vault->renameMetaFile(oldTitle, note.title); });
+    }
+}
+
+void NoteListViewModel::invalidateSearch()
+{
+    m_search.valid = false;
+    m_search.notes.clear();
+    m_search.texts.clear();
+    m_search.snippets.clear();
+}
+
+std::optional<QString> NoteListViewModel::fetchRawText(qint64 id) const
+{
+    if (!m_appDatabase)
+        return std::nullopt;
+    try {
+        return m_appDatabase->dbQueue().read([&](Connection &c) -> std::optional<QString> {
+            const std::optional<Row> row = c.fetchOne(QStringLiteral("SELECT rawText FROM note WHERE id = ?"), {id});
+            if (!row)
+                return std::nullopt;
+            return row->text(QStringLiteral("rawText"));
+        });
+    } catch (const DatabaseError &) {
+        return std::nullopt;
+    }
+}
+
+void NoteListViewModel::runSearch() const
+{
+    if (m_search.valid)
+        return;
+    m_search.valid = true;
+    const SearchQuery query(m_searchQuery);
+
+    // Every live text in one statement: one read per query, not one per
+    // note and redraw. A failed read leaves titles only.
+    QHash<qint64, QString> texts;
+    if (m_appDatabase) {
+        try {
+            m_appDatabase->dbQueue().read([&](Connection &c) {
+                for (const Row &row : c.fetchAll(QStringLiteral("SELECT id, rawText FROM note WHERE deletedAt IS NULL")))
+                    texts.insert(row.integer(QStringLiteral("id")), row.text(QStringLiteral("rawText")));
+            });
+        } catch (const DatabaseError &) {
+            texts.clear();
+        }
+    }
+
+    for (const Note &note : m_notes) {
+        const auto text = note.id ? texts.constFind(*note.id) : texts.cend();
+        const bool byTitle = query.matches(note.title);
+        if (!byTitle && (text == texts.cend() || !query.matchesALine(*text)))
+            continue;
+        m_search.notes.push_back(note);
+        // Snippets are cut when a row asks: only the visible ones are.
+        if (note.id)
+            m_search.texts.insert(*note.id, text != texts.cend() ? *text : QString());
+    }
+}
+
+QList<Note> NoteListViewModel::filteredNotes() const
+{
+    if (!m_isSearching || m_searchQuery.isEmpty())
+        return m_notes;
+    runSearch();
+    return m_search.notes;
+}
+
+NoteListViewModel::SearchSnippet NoteListViewModel::searchSnippet(const Note &note) const
+{
+    if (!m_isSearching || m_searchQuery.isEmpty() || !note.id || !m_appDatabase)
+        return {};
+    runSearch();
+    const auto found = m_search.snippets.constFind(*note.id);
+    if (found != m_search.snippets.cend())
+        return *found;
+    // A kept note's text was read with the others; a note outside the list
+    // (not delivered yet) is read on its own.
+    const auto kept = m_search.texts.constFind(*note.id);
+    const std::optional<QString> text = kept != m_search.texts.cend() ? std::optional<QString>(*kept)
+                                                                      : fetchRawText(*note.id);
+    if (!text)
+        return {};
+    const SearchQuery::Snippet cut = SearchQuery(m_searchQuery).snippet(*text);
+    const SearchSnippet result{cut.text, cut.matchCount};
+    if (kept != m_search.texts.cend())
+        m_search.snippets.insert(*note.id, result);
+    return result;
 }
 
 } // namespace tessaly

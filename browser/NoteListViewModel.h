@@ -6,6 +6,7 @@
 #include "storage/Note.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -90,6 +91,40 @@ public:
     // dropped. A database error is logged and changes nothing. True when
     // the note was stored.
     bool createNote(const std::optional<QString> &title = std::nullopt);
+    // Flips the pin; the save stamps the update time, so an unpinned note
+    // comes back under Today. The side file follows.
+    void togglePin(qint64 id);
+    // Moves the note (and its vault files) to the trash for 30 days and
+    // clears the selection when it was the selected note.
+    void deleteNote(qint64 id);
+    // Takes the note out of the trash with its update time. When a live
+    // note took its title (or its file name) meanwhile, it comes back under
+    // the next free numbered title. Its vault file is then written from the
+    // stored text, whatever the vault's trash held.
+    void restoreNote(qint64 id);
+    // Deletes every trashed note for good, the most recently trashed first;
+    // the first database failure stops it.
+    void emptyTrash();
+    // Gives the note the title as passed, numbered when another live note
+    // has that title or, with a vault, its file name is taken; the vault
+    // files are renamed to match.
+    void renameNote(qint64 id, const QString &title);
+
+    // The live notes the browser shows: all of them unless searching with a
+    // non-empty query, else those whose title or a text line matches, in list
+    // order. The texts are read once per change of the query or of the list,
+    // in one statement, and the results kept until the next change.
+    QList<Note> filteredNotes() const;
+    struct SearchSnippet {
+        std::optional<QString> snippet;
+        int matchCount = 0;
+    };
+    // The note's first matching text line, cleaned, with the number of
+    // matching lines; nothing while not searching or for a note without id.
+    SearchSnippet searchSnippet(const Note &note) const;
+    // The note's stored text; nothing without a database, when the read
+    // fails or no note has the id.
+    std::optional<QString> fetchRawText(qint64 id) const;
 
 Q_SIGNALS:
     void notesChanged();
@@ -100,7 +135,20 @@ Q_SIGNALS:
     void pendingNewNoteChanged(bool pending);
 
 private:
-    QString uniqueTitle(const QString &base, const QList<Note> &liveNotes, VaultManager *vault) const;
+    QString uniqueTitle(const QString &base, const QList<Note> &liveNotes, VaultManager *vault,
+                        std::optional<qint64> excludedId = std::nullopt) const;
+    void writeMeta(VaultManager &vault, const Note &note) const;
+    void invalidateSearch();
+    void runSearch() const;
+
+    struct SearchCache {
+        bool valid = false;
+        QList<Note> notes;
+        // The texts of the kept notes, until their snippets are asked for.
+        QHash<qint64, QString> texts;
+        QHash<qint64, SearchSnippet> snippets;
+    };
+    mutable SearchCache m_search;
 
     WindowContext &m_context;
     AppDatabase *m_appDatabase = nullptr;

@@ -5,6 +5,7 @@
 #include "WindowFlash.h"
 
 #include "browser/NoteListViewModel.h"
+#include "browser/TTLManager.h"
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
 #include "editor/EditorViewModel.h"
@@ -187,8 +188,9 @@ void MainWindowController::finishLoading()
     m_noteList->startObserving();
     configureURLActionHandler();
     startFileWatcher();
-    if (m_startTimeToLiveSweeper)
-        m_startTimeToLiveSweeper();
+    // A new manager for the new vault: the one it replaces ends its loop.
+    m_ttlManager = std::make_unique<TTLManager>(m_context->database(), vault);
+    m_ttlManager->start();
     chooseFirstNote();
     m_urlActions.openPendingFiles();
 }

@@ -23,6 +23,7 @@ class AppDatabase;
 class EditorViewModel;
 class FileWatcher;
 class NoteListViewModel;
+class TTLManager;
 class QuickCaptureService;
 class RenderedViewModel;
 class Settings;
@@ -113,7 +114,8 @@ public:
     // the theme at every set-up; the sweeper is started at every set-up.
     void setOpenNewWindow(std::function<void()> open) { m_openNewWindow = std::move(open); }
     void setFlashColors(std::function<FlashColors()> themeColors) { m_flashColors = std::move(themeColors); }
-    void setTimeToLiveSweeper(std::function<void()> start) { m_startTimeToLiveSweeper = std::move(start); }
+    // The window's time-to-live sweep, replaced at every set-up; null before.
+    TTLManager *timeToLiveManager() const { return m_ttlManager.get(); }
 
     bool hasLoaded() const { return m_hasLoaded; }
     void load();
@@ -276,7 +278,7 @@ private:
     std::function<void()> m_loadMediaItems;
     std::function<void()> m_openNewWindow;
     std::function<FlashColors()> m_flashColors;
-    std::function<void()> m_startTimeToLiveSweeper;
+    std::unique_ptr<TTLManager> m_ttlManager;
     std::shared_ptr<FileWatcher> m_fileWatcher;
 
     bool m_hasLoaded = false;

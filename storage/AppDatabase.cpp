@@ -275,16 +275,22 @@ qint64 AppDatabase::purgeExpiredTrash()
     });
 }
 
-qint64 AppDatabase::trashExpiredNotes()
+qint64 AppDatabase::trashExpiredNotes(QStringList *trashedTitles)
 {
     const QDateTime now = m_clock.now();
     const QString nowText = dateText(now);
     const QString purgeText = dateText(afterDays(now, 30));
     return m_db.write([&](Connection &c) {
-        const qint64 count = c.fetchInteger(
-            QStringLiteral("SELECT COUNT(*) FROM note WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL "
+        const QList<Row> expired = c.fetchAll(
+            QStringLiteral("SELECT title FROM note WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL "
                            "AND expiresAt < ? AND deletedAt IS NULL"),
             {nowText});
+        const qint64 count = expired.size();
+        if (trashedTitles) {
+            trashedTitles->clear();
+            for (const Row &row : expired)
+                trashedTitles->push_back(row.text(QStringLiteral("title")));
+        }
         if (count > 0) {
             c.execute(QStringLiteral("UPDATE note SET deletedAt = ?, permanentlyDeleteAt = ?\n"
                                      "WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL AND expiresAt < ? "

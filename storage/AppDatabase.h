@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -85,8 +86,9 @@ public:
     // Deletes the trashed notes whose purge date has passed; returns how many.
     qint64 purgeExpiredTrash();
     // Moves live notes whose time to live ran out to the trash with a purge
-    // date 30 days on; returns how many.
-    qint64 trashExpiredNotes();
+    // date 30 days on; returns how many, and their titles in trashedTitles
+    // when given (read in the same transaction as the move).
+    qint64 trashExpiredNotes(QStringList *trashedTitles = nullptr);
     // The note's items that are not ignored, by sortOrder.
     QList<NoteItem> fetchItems(qint64 noteId);
     // Media items of live notes, ignored and removed ones included.

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "browser/widgets/NoteBrowserView.h"
 #include "chrome/FlashOverlay.h"
 #include "chrome/FramelessWindowFrame.h"
 #include "chrome/ScrollViewConfigurator.h"
@@ -84,6 +85,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     connect(&m_controller->editor(), &EditorViewModel::lastProcessedItemsChanged, this,
             &MainWindow::showProcessedItems);
     connect(&m_controller->editor(), &EditorViewModel::noteTitleChanged, this, &MainWindow::showProcessedItems);
+    wireNoteBrowser();
 
     m_titleBar = new TitleBarOverlay(services.motion, this);
     m_titleBar->move(titleBarPosition);
@@ -159,9 +161,50 @@ void MainWindow::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), m_services.themes.currentTheme().color(Theme::windowBackground));
 }
 
+void MainWindow::wireNoteBrowser()
+{
+    MainWindowController &controller = *m_controller;
+    m_browser = new NoteBrowserView(controller.noteList(), m_services.themes.currentTheme());
+    m_browser->hide();
+    connect(&controller, &MainWindowController::leftPaneChanged, this, &MainWindow::showLeftPane);
+    connect(m_browser, &NoteBrowserView::selectRequested, &controller, &MainWindowController::selectNoteFromBrowser);
+    connect(m_browser, &NoteBrowserView::cancelRequested, &controller, &MainWindowController::closeBrowser);
+    connect(m_browser, &NoteBrowserView::flashRequested, &controller.windowFlash(), &WindowFlash::flash);
+    // The highlight is the window's: the title shows the highlighted note.
+    connect(m_browser, &NoteBrowserView::highlightedNoteIdChanged, &controller,
+            &MainWindowController::setHighlightedNoteId);
+    connect(&controller, &MainWindowController::highlightedNoteIdChanged, m_browser,
+            [this] { m_browser->setHighlightedNoteId(m_controller->highlightedNoteId()); });
+    connect(&controller, &MainWindowController::pendingRenameNoteIdChanged, m_browser, [this] {
+        if (const std::optional<qint64> id = m_controller->pendingRenameNoteId()) {
+            m_controller->setPendingRenameNoteId(std::nullopt);
+            m_browser->requestRename(*id);
+        }
+    });
+    connect(&controller, &MainWindowController::pendingDeleteNoteIdChanged, m_browser, [this] {
+        if (const std::optional<qint64> id = m_controller->pendingDeleteNoteId()) {
+            m_controller->setPendingDeleteNoteId(std::nullopt);
+            m_browser->requestDelete(*id);
+        }
+    });
+}
+
+void MainWindow::showLeftPane()
+{
+    // The media browser has no widget yet: the editor stands in for it.
+    const bool browsing = m_controller->leftPane() == MainWindowController::LeftPane::noteBrowser;
+    QWidget *pane = browsing ? static_cast<QWidget *>(m_browser) : static_cast<QWidget *>(m_editor);
+    if (m_splitPane->leftPane() == pane)
+        return;
+    m_splitPane->setLeftPane(pane);
+    pane->show();
+    pane->setFocus();
+}
+
 void MainWindow::applyTheme()
 {
     const Theme &theme = m_services.themes.currentTheme();
+    m_browser->setTheme(theme);
     m_splitPane->setTheme(theme);
     m_titleBar->setTheme(theme);
     QPalette palette = m_preview->palette();

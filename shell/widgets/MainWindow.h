@@ -13,6 +13,7 @@ namespace tessaly {
 class MainWindowController;
 class MarkupTextEditor;
 class MarkupTextEditorCoordinator;
+class NoteBrowserView;
 class PreviewDocumentView;
 class SplitPaneView;
 class Theme;
@@ -57,12 +58,15 @@ private:
     void applyTheme();
     void pollPointer();
     void showProcessedItems();
+    void wireNoteBrowser();
+    void showLeftPane();
 
     MainWindowServices m_services;
     std::unique_ptr<MainWindowController> m_controller;
     SplitPaneView *m_splitPane = nullptr;
     MarkupTextEditor *m_editor = nullptr;
     PreviewDocumentView *m_preview = nullptr;
+    NoteBrowserView *m_browser = nullptr;
     std::unique_ptr<MarkupTextEditorCoordinator> m_coordinator;
     TitleBarOverlay *m_titleBar = nullptr;
     QTimer m_pointerPoll;

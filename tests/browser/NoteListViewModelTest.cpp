@@ -6,6 +6,7 @@
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/NoteMeta.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
@@ -328,6 +329,279 @@ TEST_F(NoteListViewModelTest, CreateNoteDoesNothingBeforeObservingAndLogsAFailed
     EXPECT_TRUE(logs.lines().first().contains(QStringLiteral("disk is broken")));
     EXPECT_EQ(model.selectedNoteId(), 77);
     EXPECT_TRUE(liveTitles().isEmpty());
+}
+
+struct NoteCommandsTest : NoteListViewModelTest {
+    std::optional<Note> note(qint64 id) { return db.fetchNote(id); }
+    // A note made the way the browser makes one, vault file included.
+    qint64 create(const QString &title, const QString &text = {})
+    {
+        EXPECT_TRUE(model.createNote(title));
+        const qint64 id = *model.selectedNoteId();
+        if (!text.isNull()) {
+            Note stored = *db.fetchNote(id);
+            stored.rawText = text;
+            db.saveNote(stored);
+            if (context.vault())
+                context.vault()->writeNote(stored.title, text);
+        }
+        return id;
+    }
+    VaultManager &vault() { return *context.vault(); }
+};
+
+TEST_F(NoteCommandsTest, PinDeleteAndRestoreCarryTheVaultFilesAlong)
+{
+    makeVault();
+    observe();
+    const qint64 id = create(QStringLiteral("Idea"), QStringLiteral("body"));
+    const QDateTime created = note(id)->updatedAt;
+
+    clock.advance(60);
+    model.togglePin(id);
+    EXPECT_TRUE(note(id)->isPinned);
+    EXPECT_EQ(note(id)->updatedAt, clock.now());
+    EXPECT_TRUE(NoteMeta::readFile(vault().metaFilePath(QStringLiteral("Idea"))).isPinned);
+    clock.advance(60);
+    model.togglePin(id);
+    EXPECT_FALSE(note(id)->isPinned);
+    EXPECT_FALSE(QFile::exists(vault().metaFilePath(QStringLiteral("Idea"))));
+    const QDateTime updated = note(id)->updatedAt;
+    EXPECT_GT(updated, created);
+
+    model.setSelectedNoteId(id);
+    clock.advance(60);
+    model.deleteNote(id);
+    EXPECT_EQ(model.selectedNoteId(), std::nullopt);
+    EXPECT_EQ(note(id)->deletedAt, clock.now());
+    EXPECT_EQ(note(id)->permanentlyDeleteAt, clock.now().addDays(30));
+    EXPECT_EQ(note(id)->updatedAt, updated);
+    EXPECT_FALSE(QFile::exists(vault().noteFilePath(QStringLiteral("Idea"))));
+    EXPECT_EQ(test::readAll(vault().trashedNoteFilePath(QStringLiteral("Idea"))), "body");
+
+    const qint64 other = create(QStringLiteral("Other"));
+    model.setSelectedNoteId(other);
+    model.restoreNote(id);
+    EXPECT_EQ(model.selectedNoteId(), other);
+    EXPECT_EQ(note(id)->deletedAt, std::nullopt);
+    EXPECT_EQ(note(id)->permanentlyDeleteAt, std::nullopt);
+    EXPECT_EQ(note(id)->updatedAt, updated);
+    EXPECT_EQ(test::readAll(vault().noteFilePath(QStringLiteral("Idea"))), "body");
+    EXPECT_FALSE(QFile::exists(vault().trashedNoteFilePath(QStringLiteral("Idea"))));
+}
+
+TEST_F(NoteCommandsTest, RestoreTakesAFreeTitleAndWritesItsOwnText)
+{
+    makeVault();
+    observe();
+    // "Same" is trashed, then another "Same" is made and trashed too: the
+    // vault's trash now holds the second one's file.
+    const qint64 first = create(QStringLiteral("Same"), QStringLiteral("first text"));
+    clock.advance(60);
+    model.deleteNote(first);
+    const qint64 second = create(QStringLiteral("Same"), QStringLiteral("second text"));
+    model.deleteNote(second);
+    EXPECT_EQ(test::readAll(vault().trashedNoteFilePath(QStringLiteral("Same"))), "second text");
+    // Meanwhile a live note took the name.
+    const qint64 live = create(QStringLiteral("Same"), QStringLiteral("live text"));
+    const QDateTime firstUpdated = note(first)->updatedAt;
+
+    model.restoreNote(first);
+    EXPECT_EQ(note(first)->title, QStringLiteral("Same (2)"));
+    EXPECT_EQ(note(first)->updatedAt, firstUpdated);
+    EXPECT_EQ(note(live)->title, QStringLiteral("Same"));
+    EXPECT_EQ(test::readAll(vault().noteFilePath(QStringLiteral("Same (2)"))), "first text");
+    EXPECT_EQ(test::readAll(vault().noteFilePath(QStringLiteral("Same"))), "live text");
+
+    // The vault's trash lost its file: the stored text is written anyway.
+    QFile::remove(vault().trashedNoteFilePath(QStringLiteral("Same")));
+    model.restoreNote(second);
+    EXPECT_EQ(note(second)->title, QStringLiteral("Same (3)"));
+    EXPECT_EQ(test::readAll(vault().noteFilePath(QStringLiteral("Same (3)"))), "second text");
+}
+
+TEST_F(NoteCommandsTest, RenameNeverTakesAnotherNotesFile)
+{
+    makeVault();
+    observe();
+    const qint64 ideas = create(QStringLiteral("Ideas"), QStringLiteral("ideas text"));
+    const qint64 plans = create(QStringLiteral("Plans"), QStringLiteral("plans text"));
+    test::writeFile(vault().noteFilePath(QStringLiteral("Loose")), "loose text");
+    const qint64 trashed = create(QStringLiteral("Gone"));
+    model.deleteNote(trashed);
+
+    const struct {
+        const char *asked;
+        const char *given;
+    } cases[] = {
+        {"Ideas", "Ideas (2)"}, // another live note's title
+        {"Loose", "Loose (2)"}, // a file no note owns yet
+        {"ideas", "ideas"},     // titles compare exactly
+        {"Gone", "Gone"},       // trashed notes do not count
+        {"Plans", "Plans"},     // back to its own title and file
+    };
+    for (const auto &c : cases) {
+        clock.advance(1);
+        model.renameNote(plans, QString::fromUtf8(c.asked));
+        EXPECT_EQ(note(plans)->title, QString::fromUtf8(c.given)) << c.asked;
+        EXPECT_EQ(note(plans)->updatedAt, clock.now());
+        EXPECT_EQ(test::readAll(vault().noteFilePath(QString::fromUtf8(c.given))), "plans text") << c.asked;
+    }
+    EXPECT_EQ(test::readAll(vault().noteFilePath(QStringLiteral("Ideas"))), "ideas text");
+    EXPECT_EQ(test::readAll(vault().noteFilePath(QStringLiteral("Loose"))), "loose text");
+    EXPECT_EQ(note(ideas)->title, QStringLiteral("Ideas"));
+
+    // Without a vault only live titles count.
+    context.setVault(nullptr);
+    model.renameNote(plans, QStringLiteral("Ideas"));
+    EXPECT_EQ(note(plans)->title, QStringLiteral("Ideas (2)"));
+    model.renameNote(plans, QStringLiteral("Loose"));
+    EXPECT_EQ(note(plans)->title, QStringLiteral("Loose"));
+}
+
+TEST_F(NoteCommandsTest, AnyTitleAndAnyIdAreHandled)
+{
+    makeVault();
+    observe();
+    const qint64 id = create(QStringLiteral("Start"), QStringLiteral("text"));
+    for (const QString &title : {QStringLiteral("two\nlines"), QStringLiteral("a/b:c"), QStringLiteral("\x01\x02"),
+                                 QString(), QString(600, QLatin1Char('x')), QStringLiteral("Start")}) {
+        model.renameNote(id, title);
+        EXPECT_EQ(note(id)->title, title);
+        EXPECT_EQ(test::readAll(vault().noteFilePath(title)), "text") << title.left(10).toStdString();
+    }
+
+    const QStringList before = liveTitles();
+    LogCapture logs(log::noteListViewModel());
+    model.togglePin(999);
+    model.renameNote(999, QStringLiteral("x"));
+    model.deleteNote(999);
+    model.restoreNote(999);
+    EXPECT_EQ(liveTitles(), before);
+    EXPECT_TRUE(db.fetchTrashedNotes().isEmpty());
+    EXPECT_TRUE(logs.lines().isEmpty()) << logs.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NoteCommandsTest, AVanishedVaultFolderIsLoggedAndTheDatabaseFollowsAnyway)
+{
+    makeVault();
+    observe();
+    const qint64 id = create(QStringLiteral("Kept"), QStringLiteral("text"));
+    ASSERT_TRUE(QDir(vault().vaultPath()).removeRecursively());
+
+    LogCapture logs(log::noteListViewModel());
+    model.deleteNote(id);
+    EXPECT_TRUE(note(id)->deletedAt);
+    model.restoreNote(id);
+    EXPECT_FALSE(note(id)->deletedAt);
+    model.renameNote(id, QStringLiteral("Renamed"));
+    EXPECT_EQ(note(id)->title, QStringLiteral("Renamed"));
+    // The restored note's file could not be written: said, with its name.
+    ASSERT_FALSE(logs.lines().isEmpty());
+    EXPECT_TRUE(logs.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Vault write failed for \"Kept\"")))
+        << logs.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NoteCommandsTest, EmptyTrashDeletesTrashedNotesAndTheirFiles)
+{
+    makeVault();
+    observe();
+    const qint64 live = create(QStringLiteral("Live"), QStringLiteral("stays"));
+    for (const char *title : {"A", "B"}) {
+        const qint64 id = create(QString::fromUtf8(title), QStringLiteral("gone"));
+        model.deleteNote(id);
+    }
+    model.emptyTrash();
+    EXPECT_TRUE(db.fetchTrashedNotes().isEmpty());
+    EXPECT_EQ(liveTitles(), QStringList{"Live"});
+    EXPECT_FALSE(QFile::exists(vault().trashedNoteFilePath(QStringLiteral("A"))));
+    EXPECT_FALSE(QFile::exists(vault().trashedNoteFilePath(QStringLiteral("B"))));
+    EXPECT_EQ(test::readAll(vault().noteFilePath(QStringLiteral("Live"))), "stays");
+    EXPECT_TRUE(note(live));
+
+    // A failing delete stops at that note and is logged.
+    const qint64 stuck = create(QStringLiteral("Stuck"));
+    model.deleteNote(stuck);
+    db.dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON note BEGIN "
+                                 "SELECT RAISE(ABORT, 'disk is broken'); END"));
+    });
+    LogCapture logs(log::noteListViewModel());
+    model.emptyTrash();
+    ASSERT_EQ(logs.lines().size(), 1);
+    EXPECT_TRUE(logs.lines().first().startsWith(QStringLiteral("Failed to empty trash: ")));
+    EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
+}
+
+struct NoteSearchTest : NoteCommandsTest {
+    QStringList found()
+    {
+        return titles(model.filteredNotes());
+    }
+    void deliver()
+    {
+        QSignalSpy live(&model, &NoteListViewModel::notesChanged);
+        ASSERT_TRUE(live.wait(5000));
+    }
+};
+
+TEST_F(NoteSearchTest, FindsTitlesAndLinesAndKeepsItsResultsUntilSomethingChanges)
+{
+    observe();
+    clock.advance(1);
+    create(QStringLiteral("Grocery list"), QStringLiteral("+ buy milk\nmilk shake\nno"));
+    clock.advance(1);
+    create(QStringLiteral("Playground"), QStringLiteral("swings"));
+    clock.advance(1);
+    const qint64 diary = create(QStringLiteral("Diary"), QStringLiteral("went to the playground\nate"));
+    clock.advance(1);
+    const qint64 old = create(QStringLiteral("Old groceries"), QStringLiteral("x"));
+    model.deleteNote(old);
+    deliver();
+    EXPECT_EQ(found(), (QStringList{"Diary", "Playground", "Grocery list"}));
+
+    model.setSearching(true);
+    EXPECT_EQ(found(), (QStringList{"Diary", "Playground", "Grocery list"}));
+    const struct {
+        const char *query;
+        QStringList titles;
+    } cases[] = {
+        {"gro", {"Diary", "Playground", "Grocery list"}},
+        {"gr", {"Grocery list"}},
+        {"milk", {"Grocery list"}},
+        {"   ", {}},
+        {"-", {}},
+        {"swing", {"Playground"}},
+    };
+    for (const auto &c : cases) {
+        model.setSearchQuery(QString::fromUtf8(c.query));
+        EXPECT_EQ(found(), c.titles) << c.query;
+    }
+
+    model.setSearchQuery(QStringLiteral("milk"));
+    const Note grocery = model.filteredNotes().first();
+    EXPECT_EQ(model.searchSnippet(grocery).snippet, QStringLiteral("buy milk"));
+    EXPECT_EQ(model.searchSnippet(grocery).matchCount, 2);
+    model.setSearchQuery(QStringLiteral("play"));
+    // Playground matched by its title only: no snippet.
+    const QList<Note> play = model.filteredNotes();
+    ASSERT_EQ(play.size(), 2);
+    EXPECT_EQ(model.searchSnippet(play[1]).snippet, std::nullopt);
+    EXPECT_EQ(model.searchSnippet(play[0]).snippet, QStringLiteral("went to the playground"));
+
+    // The results hold until the next delivery, then follow the text.
+    db.dbQueue().write([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET rawText = 'nothing' WHERE id = ?"), {SqlValue(diary)});
+    });
+    EXPECT_EQ(found(), (QStringList{"Diary", "Playground"}));
+    deliver();
+    EXPECT_EQ(found(), QStringList{"Playground"});
+    EXPECT_EQ(model.fetchRawText(diary), QStringLiteral("nothing"));
+    EXPECT_EQ(model.fetchRawText(12345), std::nullopt);
+
+    model.setSearching(false);
+    EXPECT_EQ(model.searchSnippet(play[0]).snippet, std::nullopt);
+    EXPECT_EQ(found().size(), 3);
 }
 
 } // namespace

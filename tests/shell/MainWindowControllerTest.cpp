@@ -2,6 +2,7 @@
 
 #include "TessalyCore/PrefixMapping.h"
 #include "browser/NoteListViewModel.h"
+#include "browser/TTLManager.h"
 #include "capture/QuickCaptureService.h"
 #include "database/Connection.h"
 #include "editor/EditorViewModel.h"
@@ -276,6 +277,29 @@ TEST_F(MainWindowControllerTest, ReloadingTheVaultFollowsTheSettingQuietly)
     EXPECT_TRUE(activeVaultURL().isEmpty());
     EXPECT_EQ(selected(), open);
     EXPECT_TRUE(logs.lines().isEmpty());
+}
+
+TEST_F(MainWindowControllerTest, TheSetUpSweepsExpiredNotesAtOnceAndEachSetUpHasItsOwnSweep)
+{
+    Note expired(QStringLiteral("Expired"), clock);
+    expired.ttlEnabled = true;
+    expired.ttlDays = 1;
+    db.saveNote(expired);
+    store(QStringLiteral("Kept"));
+    clock.advance(2 * 86400);
+    EXPECT_FALSE(window->timeToLiveManager());
+
+    window->load();
+    TTLManager *first = window->timeToLiveManager();
+    ASSERT_TRUE(first);
+    QSignalSpy swept(first, &TTLManager::swept);
+    ASSERT_TRUE(swept.wait(5000));
+    EXPECT_TRUE(row(*expired.id).deletedAt);
+    EXPECT_EQ(liveTitles(), QStringList{"Kept"});
+
+    chooseVault(folder(QStringLiteral("vault")));
+    window->reloadVault();
+    EXPECT_NE(window->timeToLiveManager(), first);
 }
 
 // Selection ----------------------------------------------------------------

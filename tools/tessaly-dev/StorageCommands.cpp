@@ -2,39 +2,17 @@
 // ($XDG_DATA_HOME/Tessaly/db.sqlite) and the sync of note text into items.
 
 #include "DevCommand.h"
+#include "NoteRecord.h"
 #include "RecordFormat.h"
 
-#include "database/DatabaseDate.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 
-#include "TessalyCore/JsonWriter.h"
 #include "TessalyCore/PrefixMapping.h"
 #include "platform/AppPaths.h"
-#include "platform/ManualClock.h"
 
 namespace tessaly::dev {
 namespace {
-
-std::optional<QString> dateText(const std::optional<QDateTime> &date)
-{
-    return date ? DatabaseDate::toText(*date) : std::nullopt;
-}
-
-// --now "yyyy-MM-dd HH:mm:ss.SSS" (UTC) stands the database's clock still at
-// that instant, so that dates in the output are known in advance.
-const Clock &clockOption(Args &args)
-{
-    static ManualClock fixed;
-    const auto now = args.option(QStringLiteral("--now"));
-    if (!now)
-        return Clock::system();
-    const auto date = DatabaseDate::fromText(*now);
-    if (!date)
-        throw UsageError(QStringLiteral("--now: not a date of the form yyyy-MM-dd HH:mm:ss.SSS"));
-    fixed.set(*date);
-    return fixed;
-}
 
 std::unique_ptr<AppDatabase> openDatabase(const Clock &clock)
 {
@@ -72,25 +50,6 @@ JsonRecord itemRecord(const NoteItem &item)
         .add(QStringLiteral("languageHint"), item.languageHint)
         .add(QStringLiteral("indentLevel"), item.indentLevel)
         .add(QStringLiteral("calloutId"), item.calloutId);
-}
-
-QString noteJson(const Note &note, bool withUuid)
-{
-    JsonWriter json;
-    json.add(QStringLiteral("id"), note.id);
-    if (withUuid)
-        json.add(QStringLiteral("uuid"), note.uuid);
-    return json.add(QStringLiteral("title"), note.title)
-        .add(QStringLiteral("rawText"), note.rawText)
-        .add(QStringLiteral("createdAt"), dateText(note.createdAt))
-        .add(QStringLiteral("updatedAt"), dateText(note.updatedAt))
-        .add(QStringLiteral("isPinned"), note.isPinned)
-        .add(QStringLiteral("ttlEnabled"), note.ttlEnabled)
-        .add(QStringLiteral("ttlDays"), note.ttlDays)
-        .add(QStringLiteral("expiresAt"), dateText(note.expiresAt))
-        .add(QStringLiteral("deletedAt"), dateText(note.deletedAt))
-        .add(QStringLiteral("permanentlyDeleteAt"), dateText(note.permanentlyDeleteAt))
-        .toString();
 }
 
 int runDbInit(Args &args)

@@ -1,0 +1,111 @@
+#include "TTLManager.h"
+
+#include "database/DatabaseError.h"
+#include "platform/Logging.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultError.h"
+#include "vault/VaultManager.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace tessaly {
+
+TTLManager::TTLManager(AppDatabase &database, std::shared_ptr<VaultManager> vault,
+                       std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_vault(std::move(vault))
+    , m_interval(interval)
+{
+}
+
+TTLManager::~TTLManager() { stop(); }
+
+void TTLManager::stop()
+{
+    ++m_generation;
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_timerFd >= 0)
+        ::close(m_timerFd);
+    m_timerFd = -1;
+}
+
+void TTLManager::start()
+{
+    stop();
+    // CLOCK_BOOTTIME counts the time asleep: the sweep due during a
+    // suspend fires right after the wake.
+    m_timerFd = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_timerFd < 0)
+        m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_timerFd >= 0) {
+        m_notifier = new QSocketNotifier(m_timerFd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_timerFd, &expirations, sizeof expirations);
+            runSweep();
+        });
+    } else {
+        qCWarning(log::ttlManager, "TTLManager: no timer, sweeping once only");
+    }
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation)
+            runSweep();
+    });
+}
+
+void TTLManager::runSweep()
+{
+    const Result result = sweep(m_database, m_vault.get());
+    if (m_timerFd >= 0) {
+        // One shot, armed after the sweep: the pause runs from its end.
+        const auto ms = m_interval.count();
+        itimerspec spec{};
+        spec.it_value.tv_sec = ms / 1000;
+        spec.it_value.tv_nsec = (ms % 1000) * 1'000'000;
+        if (ms <= 0)
+            spec.it_value.tv_nsec = 1;
+        ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
+    }
+    Q_EMIT swept(result.trashed, result.purged);
+}
+
+TTLManager::Result TTLManager::sweep(AppDatabase &database, VaultManager *vault)
+{
+    Result result;
+    QStringList trashedTitles;
+    try {
+        result.trashed = database.trashExpiredNotes(&trashedTitles);
+        if (result.trashed > 0)
+            qCInfo(log::ttlManager, "TTLManager: trashed %lld expired note(s)", result.trashed);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::ttlManager, "TTLManager error: %s", qUtf8Printable(error.description()));
+        return result;
+    }
+    if (vault) {
+        for (const QString &title : trashedTitles) {
+            try {
+                vault->moveToTrash(title);
+            } catch (const VaultError &error) {
+                qCWarning(log::ttlManager, "Vault move to trash failed for \"%s\": %s",
+                          qUtf8Printable(VaultManager::fileName(title)), qUtf8Printable(error.message()));
+            }
+        }
+    }
+    try {
+        result.purged = database.purgeExpiredTrash();
+        if (result.purged > 0)
+            qCInfo(log::ttlManager, "TTLManager: purged %lld expired trash note(s)", result.purged);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::ttlManager, "TTLManager error: %s", qUtf8Printable(error.description()));
+    }
+    return result;
+}
+
+} // namespace tessaly

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace tessaly {
+
+class AppDatabase;
+class VaultManager;
+
+// Moves notes whose time to live ran out into the trash and deletes trashed
+// notes whose 30 days are over: once as soon as the main thread is free after
+// start(), then every interval. The pause is measured on a clock that goes on
+// counting while the computer sleeps, so a wake after a long sleep sweeps at
+// once. Releasing the manager, or starting it again, ends the running loop.
+//
+// The files of the notes a sweep trashes go into the vault's trash, as a
+// delete from the browser moves them; otherwise the next reconcile would
+// bring them back as new notes. Purged notes' files stay where they are.
+//
+// Main thread only.
+class TTLManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultInterval{60'000};
+
+    TTLManager(AppDatabase &database, std::shared_ptr<VaultManager> vault,
+               std::chrono::milliseconds interval = defaultInterval, QObject *parent = nullptr);
+    ~TTLManager() override;
+
+    void start();
+
+    struct Result {
+        qint64 trashed = 0;
+        qint64 purged = 0;
+    };
+    // One sweep as the loop runs it. A database error is logged and ends the
+    // sweep (no purge after a failed trash move); vault errors are logged and
+    // skipped.
+    static Result sweep(AppDatabase &database, VaultManager *vault);
+
+Q_SIGNALS:
+    // After each sweep of the loop.
+    void swept(qint64 trashed, qint64 purged);
+
+private:
+    void runSweep();
+    void stop();
+
+    AppDatabase &m_database;
+    std::shared_ptr<VaultManager> m_vault;
+    std::chrono::milliseconds m_interval;
+    int m_timerFd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    // Bumped by every start and stop: a queued first sweep of an earlier
+    // loop finds it changed and does nothing.
+    quint64 m_generation = 0;
+};
+
+} // namespace tessaly

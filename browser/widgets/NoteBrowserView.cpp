@@ -1,0 +1,590 @@
+#include "NoteBrowserView.h"
+
+#include "browser/BrowserListModel.h"
+#include "browser/DefaultNoteTitle.h"
+#include "browser/NoteListViewModel.h"
+#include "browser/RelativeAgeText.h"
+#include "chrome/ThinScroller.h"
+#include "themes/Theme.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+namespace {
+using Kind = BrowserListModel::Kind;
+using Button = NoteRowDelegate::Button;
+constexpr int topSpace = 40;
+constexpr int bottomSpace = 24;
+} // namespace
+
+NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, QWidget *parent)
+    : QWidget(parent)
+    , m_notes(notes)
+    , m_rows(std::make_unique<BrowserListModel>(notes))
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+    setAccessibleName(tr("Notes"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_newNoteBar = new QWidget(this);
+    auto *barLayout = new QVBoxLayout(m_newNoteBar);
+    barLayout->setContentsMargins(NoteRowDelegate::horizontalPadding, 4, NoteRowDelegate::horizontalPadding, 4);
+    m_newNoteField = new QLineEdit(m_newNoteBar);
+    m_newNoteField->setObjectName(QStringLiteral("newNoteField"));
+    m_newNoteField->setPlaceholderText(tr("Note title"));
+    m_newNoteField->setAccessibleName(tr("New note title"));
+    m_newNoteField->setFrame(false);
+    m_newNoteField->setFont(NoteRowDelegate::titleFont());
+    m_newNoteField->installEventFilter(this);
+    barLayout->addWidget(m_newNoteField);
+    m_newNoteBar->setAutoFillBackground(true);
+    m_newNoteBar->hide();
+
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("noteList"));
+    m_list->setAccessibleName(tr("Note list"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBar(new ThinScroller(Qt::Vertical, m_list));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setMouseTracking(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setModel(m_rows.get());
+    m_delegate = new NoteRowDelegate(m_state, this);
+    m_list->setItemDelegate(m_delegate);
+    m_list->installEventFilter(this);
+    m_list->setSpacing(0);
+    layout->addWidget(m_newNoteBar);
+    layout->addWidget(m_list, 1);
+    // The list's blank space at its head and foot.
+    m_list->setStyleSheet(QStringLiteral("QListView { padding-top: %1px; padding-bottom: %2px; }")
+                              .arg(topSpace)
+                              .arg(bottomSpace));
+
+    m_searchField = new QLineEdit(this);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setPlaceholderText(tr("Search notes"));
+    m_searchField->setAccessibleName(tr("Search notes"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->installEventFilter(this);
+    m_searchField->hide();
+    layout->addWidget(m_searchField);
+
+    m_emptyState = new QLabel(m_list->viewport());
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
+    m_emptyState->setAlignment(Qt::AlignCenter);
+    m_emptyState->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_emptyState->hide();
+
+    m_confirmReset.setSingleShot(true);
+    m_confirmReset.setInterval(defaultConfirmResetDelay);
+    connect(&m_confirmReset, &QTimer::timeout, this, [this] {
+        m_state.confirmingDelete.reset();
+        m_list->viewport()->update();
+    });
+    m_ageRefresh.setSingleShot(true);
+    connect(&m_ageRefresh, &QTimer::timeout, this, [this] {
+        m_list->viewport()->update();
+        scheduleAgeRefresh();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteBrowserView::scheduleAgeRefresh);
+
+    connect(m_delegate, &NoteRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
+        if (index.data(BrowserListModel::kindRole).toInt() == int(Kind::trashHeader)) {
+            m_rows->setTrashExpanded(!m_rows->isTrashExpanded());
+            return;
+        }
+        const QVariant id = index.data(BrowserListModel::noteIdRole);
+        if (index.data(BrowserListModel::kindRole).toInt() == int(Kind::note) && id.isValid())
+            setHighlightedNoteId(id.toLongLong());
+    });
+    connect(m_delegate, &NoteRowDelegate::rowDoubleClicked, this, [this](const QModelIndex &index) {
+        const QVariant id = index.data(BrowserListModel::noteIdRole);
+        if (index.data(BrowserListModel::kindRole).toInt() == int(Kind::note) && id.isValid()) {
+            setHighlightedNoteId(id.toLongLong());
+            Q_EMIT selectRequested(id.toLongLong());
+        }
+    });
+    connect(m_delegate, &NoteRowDelegate::buttonClicked, this, &NoteBrowserView::buttonClicked);
+    connect(m_delegate, &NoteRowDelegate::renameCommitted, this, &NoteBrowserView::commitRename);
+    connect(m_delegate, &NoteRowDelegate::renameCancelled, this, &NoteBrowserView::cancelRename);
+    connect(m_list, &QListView::customContextMenuRequested, this, &NoteBrowserView::showContextMenu);
+
+    connect(m_rows.get(), &BrowserListModel::layoutChanged, this, &NoteBrowserView::rowsChanged);
+    connect(m_rows.get(), &BrowserListModel::trashExpandedChanged, this, [this](bool expanded) {
+        m_state.trashExpanded = expanded;
+        relayout();
+    });
+    connect(&m_notes, &NoteListViewModel::notesChanged, this, &NoteBrowserView::rowsChanged);
+    connect(&m_notes, &NoteListViewModel::isSearchingChanged, this, [this](bool searching) {
+        m_searchField->setVisible(searching);
+        if (searching) {
+            m_searchField->setFocus();
+        } else {
+            m_searchField->clear();
+            m_list->setFocus();
+        }
+        rowsChanged();
+    });
+    connect(&m_notes, &NoteListViewModel::searchQueryChanged, this, [this](const QString &query) {
+        m_list->setProperty("searchQuery", query);
+        if (m_searchField->text() != query)
+            m_searchField->setText(query);
+        if (!m_notes.isSearching())
+            return;
+        const QList<qint64> shown = m_rows->displayedNoteIds();
+        if (!m_state.highlighted || !shown.contains(*m_state.highlighted))
+            setHighlightedNoteId(shown.isEmpty() ? std::nullopt : std::optional<qint64>(shown.first()));
+    });
+    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_notes.setSearchQuery(text); });
+    connect(&m_notes, &NoteListViewModel::pendingNewNoteChanged, this, [this](bool pending) {
+        if (!pending)
+            return;
+        m_notes.setPendingNewNote(false);
+        beginNewNote();
+    });
+
+    setTheme(theme);
+    rowsChanged();
+}
+
+NoteBrowserView::~NoteBrowserView() = default;
+
+void NoteBrowserView::setTheme(const Theme &theme)
+{
+    m_state.text = theme.color(ThemeRoles::editorText);
+    m_state.secondary = theme.color(ThemeRoles::secondary);
+    m_state.selection = theme.color(ThemeRoles::selectionBackground);
+    m_state.accent = palette().color(QPalette::Highlight);
+    m_background = theme.color(ThemeRoles::editorBackground);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, m_background);
+    colors.setColor(QPalette::Window, m_background);
+    colors.setColor(QPalette::Text, m_state.text);
+    colors.setColor(QPalette::PlaceholderText, m_state.secondary);
+    setPalette(colors);
+    m_list->setPalette(colors);
+    QPalette bar = colors;
+    QColor selection = m_state.selection;
+    selection.setAlphaF(0.3);
+    bar.setColor(QPalette::Window, selection);
+    bar.setColor(QPalette::Base, Qt::transparent);
+    m_newNoteBar->setPalette(bar);
+    if (auto *scroller = qobject_cast<ThinScroller *>(m_list->verticalScrollBar()))
+        scroller->setKnobColor(theme.color(ThemeRoles::scrollbarKnob));
+    rowsChanged();
+}
+
+void NoteBrowserView::setConfirmResetDelay(std::chrono::milliseconds delay) { m_confirmReset.setInterval(delay); }
+
+void NoteBrowserView::setNow(std::function<QDateTime()> now)
+{
+    m_now = now;
+    m_delegate->setNow(std::move(now));
+    m_list->viewport()->update();
+}
+
+std::optional<Note> NoteBrowserView::listedNote(qint64 id) const
+{
+    for (const Note &note : m_notes.notes()) {
+        if (note.id == id)
+            return note;
+    }
+    return std::nullopt;
+}
+
+void NoteBrowserView::relayout()
+{
+    // Row heights depend on the highlight and the snippets.
+    m_list->doItemsLayout();
+    m_list->viewport()->update();
+}
+
+void NoteBrowserView::rowsChanged()
+{
+    QString title;
+    QString hint;
+    if (m_notes.notes().isEmpty()) {
+        title = tr("No notes yet");
+        hint = tr("Create one with the toolbar below");
+    } else if (m_notes.isSearching() && m_rows->displayedNoteIds().isEmpty()) {
+        title = tr("No results");
+        hint = tr("Try a different search");
+    }
+    if (title.isEmpty()) {
+        m_emptyState->hide();
+    } else {
+        QColor faded = m_state.secondary;
+        faded.setAlphaF(faded.alphaF() * 0.7);
+        m_emptyState->setText(QStringLiteral("<div style='color:%1; font-size:15pt'>%2</div>"
+                                             "<div style='color:%3; font-size:10pt; margin-top:4px'>%4</div>")
+                                  .arg(Theme::hexRgba(m_state.secondary), title.toHtmlEscaped(),
+                                       Theme::hexRgba(faded), hint.toHtmlEscaped()));
+        m_emptyState->resize(m_list->viewport()->size());
+        m_emptyState->show();
+    }
+    relayout();
+    scheduleAgeRefresh();
+}
+
+void NoteBrowserView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_emptyState->resize(m_list->viewport()->size());
+}
+
+void NoteBrowserView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_lastSelectedNoteId = m_state.highlighted;
+    m_list->setFocus();
+}
+
+void NoteBrowserView::scheduleAgeRefresh()
+{
+    // One timer for the visible rows: it fires when the soonest of their
+    // ages changes its text.
+    const QDateTime now = m_now();
+    std::optional<QDateTime> next;
+    const QRect visible = m_list->viewport()->rect();
+    for (QModelIndex index = m_list->indexAt(visible.topLeft()); index.isValid();
+         index = m_rows->index(index.row() + 1)) {
+        if (m_list->visualRect(index).top() > visible.bottom())
+            break;
+        const QVariant updated = index.data(BrowserListModel::updatedAtRole);
+        if (index.data(BrowserListModel::kindRole).toInt() != int(Kind::note) || !updated.isValid())
+            continue;
+        const QDateTime due = nextAgeRefresh(updated.toDateTime(), now);
+        if (!next || due < *next)
+            next = due;
+    }
+    if (!next) {
+        m_ageRefresh.stop();
+        return;
+    }
+    m_ageRefresh.start(std::max<qint64>(1, now.msecsTo(*next)));
+}
+
+void NoteBrowserView::setHighlightedNoteId(std::optional<qint64> id)
+{
+    if (id == m_state.highlighted)
+        return;
+    m_state.highlighted = id;
+    // Any move of the highlight disarms a delete.
+    m_state.confirmingDelete.reset();
+    m_confirmReset.stop();
+    if (id) {
+        m_lastSelectedNoteId = id;
+    } else if (m_lastSelectedNoteId) {
+        for (const Note &note : m_notes.filteredNotes()) {
+            if (note.id == m_lastSelectedNoteId) {
+                m_state.highlighted = m_lastSelectedNoteId;
+                break;
+            }
+        }
+    }
+    relayout();
+    if (m_state.highlighted) {
+        const int row = m_rows->rowOfNote(*m_state.highlighted);
+        if (row >= 0)
+            m_list->scrollTo(m_rows->index(row), QAbstractItemView::EnsureVisible);
+    }
+    Q_EMIT highlightedNoteIdChanged(m_state.highlighted);
+}
+
+void NoteBrowserView::moveHighlight(int step)
+{
+    const QList<qint64> shown = m_rows->displayedNoteIds();
+    const qsizetype at = m_state.highlighted ? shown.indexOf(*m_state.highlighted) : -1;
+    if (at < 0) {
+        setHighlightedNoteId(step > 0 ? shown.first() : shown.last());
+        return;
+    }
+    const qsizetype next = at + step;
+    if (next >= 0 && next < shown.size())
+        setHighlightedNoteId(shown[next]);
+}
+
+bool NoteBrowserView::handleKey(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
+        m_notes.setSearching(true);
+        return true;
+    }
+    const bool editing = m_creatingNewNote || m_renamingNoteId;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (m_creatingNewNote)
+            cancelNewNote();
+        else if (m_renamingNoteId)
+            cancelRename();
+        else if (m_notes.isSearching())
+            endSearch();
+        else
+            Q_EMIT cancelRequested();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (editing || !m_state.highlighted)
+            return false;
+        Q_EMIT selectRequested(*m_state.highlighted);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (editing || m_rows->displayedNoteIds().isEmpty())
+            return false;
+        moveHighlight(key == Qt::Key_Down ? 1 : -1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NoteBrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_newNoteField && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        commitNewNote();
+        return true;
+    }
+    if (watched == m_searchField) {
+        // Typing stays in the field; the arrows, Return and Escape steer.
+        const bool steering = key->key() == Qt::Key_Escape || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down
+            || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier);
+        return steering && handleKey(key);
+    }
+    if (watched == m_newNoteField) {
+        const bool steering = key->key() == Qt::Key_Escape
+            || (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier);
+        return steering && handleKey(key);
+    }
+    return handleKey(key);
+}
+
+void NoteBrowserView::toggleSearch()
+{
+    if (m_notes.isSearching())
+        endSearch();
+    else
+        m_notes.setSearching(true);
+}
+
+void NoteBrowserView::endSearch()
+{
+    m_notes.setSearching(false);
+    m_notes.setSearchQuery(QString());
+    m_list->setFocus();
+}
+
+void NoteBrowserView::beginNewNote()
+{
+    if (m_notes.isSearching()) {
+        m_notes.setSearching(false);
+        m_notes.setSearchQuery(QString());
+    }
+    m_newNoteField->setText(defaultNoteTitle());
+    m_creatingNewNote = true;
+    m_newNoteBar->show();
+    // Focus once the field is laid out and shown.
+    QTimer::singleShot(0, m_newNoteField, [this] {
+        if (m_creatingNewNote) {
+            m_newNoteField->setFocus();
+            m_newNoteField->selectAll();
+        }
+    });
+}
+
+void NoteBrowserView::commitNewNote()
+{
+    const QString title = m_newNoteField->text().trimmed();
+    if (!title.isEmpty()) {
+        m_notes.createNote(title);
+        cancelNewNote();
+        if (m_notes.selectedNoteId())
+            setHighlightedNoteId(m_notes.selectedNoteId());
+        Q_EMIT flashRequested(true);
+        return;
+    }
+    cancelNewNote();
+}
+
+void NoteBrowserView::cancelNewNote()
+{
+    m_creatingNewNote = false;
+    m_newNoteField->clear();
+    m_newNoteBar->hide();
+    m_list->setFocus();
+}
+
+void NoteBrowserView::beginRename(qint64 id)
+{
+    const int row = m_rows->rowOfNote(id);
+    if (row < 0)
+        return;
+    if (m_renamingNoteId)
+        cancelRename();
+    setHighlightedNoteId(id);
+    m_renamingNoteId = id;
+    const QModelIndex index = m_rows->index(m_rows->rowOfNote(id));
+    m_list->openPersistentEditor(index);
+    if (QWidget *field = m_list->indexWidget(index)) {
+        field->installEventFilter(m_delegate);
+        field->setFocus();
+    }
+}
+
+void NoteBrowserView::requestRename(qint64 id) { beginRename(id); }
+
+void NoteBrowserView::commitRename(const QString &text)
+{
+    if (const std::optional<qint64> id = m_renamingNoteId) {
+        cancelRename();
+        m_notes.renameNote(*id, text);
+        Q_EMIT flashRequested(true);
+    }
+}
+
+void NoteBrowserView::cancelRename()
+{
+    if (!m_renamingNoteId)
+        return;
+    const int row = m_rows->rowOfNote(*m_renamingNoteId);
+    m_renamingNoteId.reset();
+    if (row >= 0)
+        m_list->closePersistentEditor(m_rows->index(row));
+    // A field whose row left the list is still open somewhere: close all.
+    for (int i = 0; i < m_rows->rowCount(); ++i) {
+        if (m_list->isPersistentEditorOpen(m_rows->index(i)))
+            m_list->closePersistentEditor(m_rows->index(i));
+    }
+    m_list->setFocus();
+}
+
+void NoteBrowserView::armDeleteConfirmation(std::optional<qint64> id)
+{
+    m_state.confirmingDelete = id;
+    m_confirmReset.start();
+    m_list->viewport()->update();
+}
+
+void NoteBrowserView::performDelete(qint64 id)
+{
+    m_state.confirmingDelete.reset();
+    m_confirmReset.stop();
+    std::optional<qint64> neighbour;
+    if (m_state.highlighted == id) {
+        const QList<Note> listed = m_notes.filteredNotes();
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            if (listed[i].id != id)
+                continue;
+            if (i + 1 < listed.size())
+                neighbour = listed[i + 1].id;
+            else if (i > 0)
+                neighbour = listed[i - 1].id;
+            break;
+        }
+    }
+    m_notes.deleteNote(id);
+    if (m_state.highlighted == id) {
+        // No neighbour: nothing to fall back on either.
+        m_lastSelectedNoteId = neighbour;
+        setHighlightedNoteId(neighbour);
+    }
+    Q_EMIT flashRequested(false);
+}
+
+void NoteBrowserView::requestDelete(qint64 id)
+{
+    if (m_state.confirmingDelete == id) {
+        performDelete(id);
+        return;
+    }
+    setHighlightedNoteId(id);
+    armDeleteConfirmation(id);
+}
+
+void NoteBrowserView::buttonClicked(NoteRowDelegate::Button button, qint64 id)
+{
+    switch (button) {
+    case Button::pin:
+        m_notes.togglePin(id);
+        break;
+    case Button::rename:
+        beginRename(id);
+        break;
+    case Button::save:
+        if (const std::optional<Note> note = listedNote(id))
+            Q_EMIT saveRequested(*note);
+        break;
+    case Button::remove:
+        if (m_state.confirmingDelete == id)
+            performDelete(id);
+        else
+            armDeleteConfirmation(id);
+        break;
+    case Button::restore:
+        m_notes.restoreNote(id);
+        break;
+    case Button::emptyTrash:
+        confirmEmptyTrash();
+        break;
+    }
+}
+
+void NoteBrowserView::confirmEmptyTrash()
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Empty Trash?"),
+                                tr("This will permanently delete %1 note(s). This cannot be undone.")
+                                    .arg(m_notes.trashedNotes().size()),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("emptyTrashConfirmation"));
+    QPushButton *empty = box->addButton(tr("Empty Trash"), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, empty](QAbstractButton *clicked) {
+        if (clicked == empty)
+            m_notes.emptyTrash();
+    });
+    box->open();
+}
+
+void NoteBrowserView::showContextMenu(const QPoint &at)
+{
+    const QModelIndex index = m_list->indexAt(at);
+    if (!index.isValid() || index.data(BrowserListModel::kindRole).toInt() != int(Kind::note))
+        return;
+    const qint64 id = index.data(BrowserListModel::noteIdRole).toLongLong();
+    const bool pinned = index.data(BrowserListModel::pinnedRole).toBool();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(pinned ? tr("Unpin") : tr("Pin"), this, [this, id] { m_notes.togglePin(id); });
+    menu->addAction(tr("Rename"), this, [this, id] { beginRename(id); });
+    menu->addAction(tr("Save to File…"), this, [this, id] {
+        if (const std::optional<Note> note = listedNote(id))
+            Q_EMIT saveRequested(*note);
+    });
+    menu->addSeparator();
+    menu->addAction(tr("Delete"), this, [this, id] { performDelete(id); });
+    menu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+} // namespace tessaly

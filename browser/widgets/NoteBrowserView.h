@@ -1,0 +1,118 @@
+#pragma once
+
+#include "NoteRowDelegate.h"
+
+#include "storage/Note.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMessageBox;
+
+namespace tessaly {
+
+class BrowserListModel;
+class NoteListViewModel;
+class Theme;
+
+// The window's note browser: every live note in date sections (or the
+// search results, flat), the new-note field above the list, the rename field
+// over its row, the trash at the foot, empty-state texts and the search
+// field along the bottom. One list view over BrowserListModel, drawn by one
+// NoteRowDelegate.
+//
+// The highlight is the browser's; the owner opens a note on selectRequested,
+// leaves the browser on cancelRequested, saves on saveRequested and flashes
+// the window on flashRequested. Its menu commands reach the browser through
+// requestRename and requestDelete.
+class NoteBrowserView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultConfirmResetDelay{3000};
+
+    NoteBrowserView(NoteListViewModel &notes, const Theme &theme, QWidget *parent = nullptr);
+    ~NoteBrowserView() override;
+
+    void setTheme(const Theme &theme);
+    // How long an armed delete waits for its second press.
+    void setConfirmResetDelay(std::chrono::milliseconds delay);
+    // The clock the rows' ages are measured against.
+    void setNow(std::function<QDateTime()> now);
+
+    std::optional<qint64> highlightedNoteId() const { return m_state.highlighted; }
+    void setHighlightedNoteId(std::optional<qint64> id);
+    std::optional<qint64> confirmingDeleteNoteId() const { return m_state.confirmingDelete; }
+    std::optional<qint64> renamingNoteId() const { return m_renamingNoteId; }
+    bool isCreatingNewNote() const { return m_creatingNewNote; }
+
+    // The window's rename command: highlights the note and opens its field.
+    void requestRename(qint64 id);
+    // The window's delete command: arms on the first request, deletes on a
+    // second one for the same note while armed.
+    void requestDelete(qint64 id);
+    void beginNewNote();
+    void beginRename(qint64 id);
+    void toggleSearch();
+
+    BrowserListModel &rows() const { return *m_rows; }
+    QListView *list() const { return m_list; }
+    QLineEdit *newNoteField() const { return m_newNoteField; }
+    QLineEdit *searchField() const { return m_searchField; }
+    QLabel *emptyState() const { return m_emptyState; }
+
+Q_SIGNALS:
+    void highlightedNoteIdChanged(std::optional<qint64> id);
+    void selectRequested(qint64 id);
+    void cancelRequested();
+    void saveRequested(const tessaly::Note &note);
+    void flashRequested(bool success);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool handleKey(QKeyEvent *event);
+    void moveHighlight(int step);
+    void armDeleteConfirmation(std::optional<qint64> id);
+    void performDelete(qint64 id);
+    void commitNewNote();
+    void cancelNewNote();
+    void commitRename(const QString &text);
+    void cancelRename();
+    void endSearch();
+    void confirmEmptyTrash();
+    void buttonClicked(NoteRowDelegate::Button button, qint64 id);
+    void showContextMenu(const QPoint &at);
+    void rowsChanged();
+    void relayout();
+    void scheduleAgeRefresh();
+    std::optional<Note> listedNote(qint64 id) const;
+
+    NoteListViewModel &m_notes;
+    std::unique_ptr<BrowserListModel> m_rows;
+    NoteRowDelegate::State m_state;
+    NoteRowDelegate *m_delegate = nullptr;
+    QListView *m_list = nullptr;
+    QLineEdit *m_newNoteField = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QLabel *m_emptyState = nullptr;
+    QWidget *m_newNoteBar = nullptr;
+    QTimer m_confirmReset;
+    QTimer m_ageRefresh;
+    std::function<QDateTime()> m_now;
+    std::optional<qint64> m_lastSelectedNoteId;
+    std::optional<qint64> m_renamingNoteId;
+    bool m_creatingNewNote = false;
+    QColor m_background;
+};
+
+} // namespace tessaly

@@ -1,0 +1,374 @@
+#include "NoteRowDelegate.h"
+
+#include "browser/BrowserListModel.h"
+#include "browser/RelativeAgeText.h"
+#include "browser/SearchQuery.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tessaly {
+
+namespace {
+
+using Kind = BrowserListModel::Kind;
+
+constexpr int rowPadding = 4;
+constexpr int buttonSpacing = 12;
+
+Kind kindOf(const QModelIndex &index) { return Kind(index.data(BrowserListModel::kindRole).toInt()); }
+
+std::optional<qint64> idOf(const QModelIndex &index)
+{
+    const QVariant id = index.data(BrowserListModel::noteIdRole);
+    return id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
+}
+
+// The badges after a title: a pin, and a clock with a cross for a note that
+// deletes itself. Drawn, so that they look the same on every desktop.
+void drawPin(QPainter &p, const QRectF &box, const QColor &color)
+{
+    p.save();
+    p.setPen(QPen(color, 1.2));
+    p.setBrush(color);
+    const QPointF head(box.center().x(), box.top() + box.height() * 0.35);
+    p.drawEllipse(head, box.width() * 0.22, box.width() * 0.22);
+    p.drawLine(head, QPointF(box.center().x(), box.bottom()));
+    p.restore();
+}
+
+void drawTimer(QPainter &p, const QRectF &box, const QColor &color)
+{
+    p.save();
+    p.setPen(QPen(color, 1.2));
+    p.setBrush(Qt::NoBrush);
+    const QRectF face = box.adjusted(1, 1, -1, -1);
+    p.drawEllipse(face);
+    p.drawLine(face.center(), QPointF(face.center().x(), face.top() + 2));
+    p.drawLine(face.center(), QPointF(face.right() - 2, face.center().y()));
+    p.restore();
+}
+
+} // namespace
+
+NoteRowDelegate::NoteRowDelegate(const State &state, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_state(state)
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+QFont NoteRowDelegate::titleFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(14);
+    return font;
+}
+
+QFont NoteRowDelegate::captionFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(10);
+    return font;
+}
+
+QString NoteRowDelegate::buttonText(Button button, bool pinned, bool confirming)
+{
+    switch (button) {
+    case Button::pin:
+        return pinned ? tr("Unpin") : tr("Pin");
+    case Button::rename:
+        return tr("Rename");
+    case Button::save:
+        return tr("Save");
+    case Button::remove:
+        return confirming ? tr("Sure?") : tr("Delete");
+    case Button::restore:
+        return tr("Restore");
+    case Button::emptyTrash:
+        return tr("Empty Trash");
+    }
+    return {};
+}
+
+QList<std::pair<NoteRowDelegate::Button, QRect>> NoteRowDelegate::buttons(const QRect &rect,
+                                                                          const QModelIndex &index) const
+{
+    QList<std::pair<Button, QRect>> result;
+    const QFontMetrics caption(captionFont());
+    const std::optional<qint64> id = idOf(index);
+    const int height = caption.height();
+    switch (kindOf(index)) {
+    case Kind::note: {
+        if (!id || id != m_state.highlighted)
+            return result;
+        const bool pinned = index.data(BrowserListModel::pinnedRole).toBool();
+        const bool confirming = id == m_state.confirmingDelete;
+        int x = rect.left() + horizontalPadding;
+        const int y = rect.bottom() - rowPadding - height + 1;
+        for (Button button : {Button::pin, Button::rename, Button::save, Button::remove}) {
+            const int width = caption.horizontalAdvance(buttonText(button, pinned, confirming));
+            result.push_back({button, QRect(x, y, width, height)});
+            x += width + buttonSpacing;
+        }
+        return result;
+    }
+    case Kind::trashedNote: {
+        const int width = caption.horizontalAdvance(buttonText(Button::restore, false, false));
+        result.push_back({Button::restore, QRect(rect.right() - horizontalPadding - width + 1,
+                                                 rect.center().y() - height / 2, width, height)});
+        return result;
+    }
+    case Kind::trashHeader: {
+        if (!m_state.trashExpanded)
+            return result;
+        const int width = caption.horizontalAdvance(buttonText(Button::emptyTrash, false, false));
+        result.push_back({Button::emptyTrash, QRect(rect.right() - horizontalPadding - width + 1,
+                                                    rect.bottom() - height - 1, width, height)});
+        return result;
+    }
+    case Kind::sectionHeader:
+        return result;
+    }
+    return result;
+}
+
+QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int caption = QFontMetrics(captionFont()).height();
+    const int width = option.rect.width();
+    switch (kindOf(index)) {
+    case Kind::sectionHeader:
+        return {width, 8 + caption + 2};
+    case Kind::trashHeader:
+        return {width, 8 + caption + 8};
+    case Kind::trashedNote:
+        return {width, 2 + caption + 2 + (index.data(BrowserListModel::deletedAtRole).isValid() ? caption : 0) + 2};
+    case Kind::note: {
+        int height = rowPadding + QFontMetrics(titleFont()).height() + rowPadding;
+        if (index.data(BrowserListModel::snippetRole).isValid())
+            height += 2 + caption;
+        if (idOf(index) && idOf(index) == m_state.highlighted)
+            height += 4 + caption;
+        return {width, height};
+    }
+    }
+    return {width, caption};
+}
+
+void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QPainter &p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect rect = option.rect;
+    const QRect inner = rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QFont caption = captionFont();
+    const QFontMetrics captionMetrics(caption);
+    const std::optional<qint64> id = idOf(index);
+
+    auto drawButtons = [&] {
+        for (const auto &[button, box] : buttons(rect, index)) {
+            const bool pinned = index.data(BrowserListModel::pinnedRole).toBool();
+            const bool confirming = id && id == m_state.confirmingDelete;
+            const bool destructive = button == Button::remove || button == Button::emptyTrash;
+            p.setFont(caption);
+            p.setPen(destructive ? m_state.destructive : m_state.secondary);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, buttonText(button, pinned, confirming));
+        }
+    };
+
+    switch (kindOf(index)) {
+    case Kind::sectionHeader:
+        p.setFont(caption);
+        p.setPen(m_state.secondary);
+        p.drawText(inner.adjusted(0, 8, 0, -2), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        break;
+    case Kind::trashHeader: {
+        p.setFont(caption);
+        p.setPen(m_state.secondary);
+        const QRect line = inner.adjusted(0, 8, 0, -8);
+        // A disclosure triangle, then the count.
+        QPainterPath triangle;
+        const QPointF c(line.left() + 4, line.center().y());
+        if (m_state.trashExpanded) {
+            triangle.moveTo(c + QPointF(-4, -2));
+            triangle.lineTo(c + QPointF(4, -2));
+            triangle.lineTo(c + QPointF(0, 3));
+        } else {
+            triangle.moveTo(c + QPointF(-2, -4));
+            triangle.lineTo(c + QPointF(3, 0));
+            triangle.lineTo(c + QPointF(-2, 4));
+        }
+        p.fillPath(triangle, m_state.secondary);
+        p.drawText(line.adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        drawButtons();
+        break;
+    }
+    case Kind::trashedNote: {
+        p.setFont(caption);
+        p.setPen(m_state.secondary);
+        const QRect text = inner.adjusted(0, 2, -captionMetrics.horizontalAdvance(tr("Restore")) - 12, -2);
+        p.drawText(QRect(text.left(), text.top(), text.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   captionMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        const QVariant deletedAt = index.data(BrowserListModel::deletedAtRole);
+        if (deletedAt.isValid()) {
+            QColor faded = m_state.secondary;
+            faded.setAlphaF(faded.alphaF() * 0.6);
+            QFont small = caption;
+            small.setPointSizeF(caption.pointSizeF() - 1);
+            p.setFont(small);
+            p.setPen(faded);
+            p.drawText(QRect(text.left(), text.top() + captionMetrics.height() + 2, text.width(), captionMetrics.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       tr("Deleted %1 ago").arg(relativeAgeText(deletedAt.toDateTime(), m_now())));
+        }
+        drawButtons();
+        break;
+    }
+    case Kind::note: {
+        const bool highlighted = id && id == m_state.highlighted;
+        if (highlighted) {
+            QColor background = m_state.selection;
+            background.setAlphaF(0.3);
+            p.fillRect(rect, background);
+        }
+        const QFont title = titleFont();
+        const QFontMetrics titleMetrics(title);
+        const QString age = relativeAgeText(index.data(BrowserListModel::updatedAtRole).toDateTime(), m_now());
+        const int ageWidth = captionMetrics.horizontalAdvance(age);
+        const QRect titleLine(inner.left(), rect.top() + rowPadding, inner.width(), titleMetrics.height());
+        p.setFont(caption);
+        p.setPen(m_state.secondary);
+        p.drawText(titleLine, Qt::AlignRight | Qt::AlignTop, age);
+
+        const bool pinned = index.data(BrowserListModel::pinnedRole).toBool();
+        const bool timed = index.data(BrowserListModel::timeToLiveRole).toBool();
+        const int badge = captionMetrics.height();
+        const int badges = (pinned ? badge + 4 : 0) + (timed ? badge + 4 : 0);
+        const int titleWidth = std::max(0, titleLine.width() - ageWidth - 8 - badges);
+        const QString text = titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, titleWidth);
+        p.setFont(title);
+        p.setPen(m_state.text);
+        p.drawText(QRect(titleLine.left(), titleLine.top(), titleWidth, titleLine.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+        qreal x = titleLine.left() + titleMetrics.horizontalAdvance(text) + 4;
+        const qreal badgeTop = titleLine.center().y() - badge / 2.0;
+        if (pinned) {
+            drawPin(p, QRectF(x, badgeTop, badge * 0.7, badge), m_state.secondary);
+            x += badge + 4;
+        }
+        if (timed)
+            drawTimer(p, QRectF(x, badgeTop, badge, badge), m_state.secondary);
+
+        int y = titleLine.bottom() + 1;
+        const QVariant snippet = index.data(BrowserListModel::snippetRole);
+        if (snippet.isValid()) {
+            y += 2;
+            const int count = index.data(BrowserListModel::matchCountRole).toInt();
+            const QString countText = count >= 2 ? tr(" · %1 matches").arg(count) : QString();
+            QFont small = caption;
+            small.setPointSizeF(caption.pointSizeF() - 1);
+            const int countWidth = QFontMetrics(small).horizontalAdvance(countText);
+            const QString query = option.widget ? option.widget->property("searchQuery").toString() : QString();
+            qreal sx = inner.left();
+            const qreal limit = inner.right() - countWidth;
+            QFont bold = caption;
+            bold.setBold(true);
+            for (const SearchQuery::Run &run : SearchQuery::emphasisRuns(snippet.toString(), query)) {
+                const QFont &font = run.emphasised ? bold : caption;
+                const QFontMetrics metrics(font);
+                const QString piece = metrics.elidedText(run.text, Qt::ElideRight, int(limit - sx));
+                p.setFont(font);
+                p.setPen(run.emphasised ? m_state.accent : m_state.secondary);
+                p.drawText(QPointF(sx, y + captionMetrics.ascent()), piece);
+                sx += metrics.horizontalAdvance(piece);
+                if (piece != run.text)
+                    break;
+            }
+            if (!countText.isEmpty()) {
+                p.setFont(small);
+                p.setPen(m_state.secondary);
+                p.drawText(QPointF(sx, y + captionMetrics.ascent()), countText);
+            }
+        }
+        drawButtons();
+        break;
+    }
+    }
+    p.restore();
+}
+
+bool NoteRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            Q_EMIT rowDoubleClicked(index);
+            return true;
+        }
+    }
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    for (const auto &[button, box] : buttons(option.rect, index)) {
+        // A little slack around the drawn text: the labels are small.
+        if (box.adjusted(-4, -3, 4, 3).contains(at)) {
+            Q_EMIT buttonClicked(button, idOf(index).value_or(-1));
+            return true;
+        }
+    }
+    Q_EMIT rowClicked(index);
+    return true;
+}
+
+QWidget *NoteRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("renameField"));
+    field->setPlaceholderText(tr("Note title"));
+    field->setFrame(false);
+    field->setFont(titleFont());
+    field->setAccessibleName(tr("Note title"));
+    field->setText(index.data().toString());
+    field->setAutoFillBackground(true);
+    return field;
+}
+
+void NoteRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                           const QModelIndex &) const
+{
+    editor->setGeometry(option.rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0));
+}
+
+bool NoteRowDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // The rename field commits on Return and cancels on Escape; losing the
+    // focus does neither.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (auto *field = qobject_cast<QLineEdit *>(object))
+                Q_EMIT renameCommitted(field->text());
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            Q_EMIT renameCancelled();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut)
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace tessaly

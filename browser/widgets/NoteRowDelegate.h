@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+namespace tessaly {
+
+class BrowserListModel;
+
+// Draws every row of the note browser's list: section headers, notes (the
+// highlighted one taller, with its four action buttons), the trash header
+// and the trashed notes. Clicks on the drawn buttons arrive through
+// editorEvent and leave as signals; the rename field is the editor of its
+// row. No widget per row.
+class NoteRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // What the rows need from the browser at paint time.
+    struct State {
+        std::optional<qint64> highlighted;
+        std::optional<qint64> confirmingDelete;
+        bool trashExpanded = false;
+        QColor text;
+        QColor secondary;
+        QColor selection;
+        QColor accent;
+        QColor destructive{0xff, 0x3b, 0x30};
+    };
+    enum class Button { pin, rename, save, remove, restore, emptyTrash };
+
+    explicit NoteRowDelegate(const State &state, QObject *parent = nullptr);
+
+    static constexpr int horizontalPadding = 24;
+    static QFont titleFont();
+    static QFont captionFont();
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *, const QModelIndex &) const override {}
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+    // The buttons a row shows and where, in the row's rectangle.
+    QList<std::pair<Button, QRect>> buttons(const QRect &rect, const QModelIndex &index) const;
+    static QString buttonText(Button button, bool pinned, bool confirming);
+
+    // The current time for the rows' ages; the system clock by default.
+    void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+Q_SIGNALS:
+    void buttonClicked(NoteRowDelegate::Button button, qint64 noteId);
+    void rowClicked(const QModelIndex &index);
+    void rowDoubleClicked(const QModelIndex &index);
+    void renameCommitted(const QString &text);
+    void renameCancelled();
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    const State &m_state;
+    std::function<QDateTime()> m_now;
+};
+
+} // namespace tessaly

@@ -1,0 +1,175 @@
+#include "browser/TTLManager.h"
+
+#include "database/Connection.h"
+#include "platform/Logging.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QDir>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using namespace std::chrono_literals;
+using tessaly::test::LogCapture;
+
+namespace {
+
+struct TTLManagerTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    ManualClock clock;
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), clock, &settings};
+
+    qint64 store(const QString &title, std::optional<qint64> ttlDays = std::nullopt)
+    {
+        Note note(title, clock);
+        note.ttlEnabled = ttlDays.has_value();
+        note.ttlDays = ttlDays;
+        db.saveNote(note);
+        return *note.id;
+    }
+    std::shared_ptr<VaultManager> makeVault()
+    {
+        const QString path = dir.filePath(QStringLiteral("vault"));
+        EXPECT_TRUE(QDir().mkpath(path));
+        auto vault = std::make_shared<VaultManager>(path, std::make_shared<WriteEchoTracker>(clock));
+        vault->ensureDirectories();
+        return vault;
+    }
+};
+
+TEST_F(TTLManagerTest, SweepTrashesExpiredNotesAndPurgesOldTrash)
+{
+    const auto vault = makeVault();
+    const qint64 expiring = store(QStringLiteral("Expiring"), 1);
+    const qint64 edited = store(QStringLiteral("Edited"), 1);
+    const qint64 plain = store(QStringLiteral("Plain"));
+    const qint64 userTrashed = store(QStringLiteral("Trashed by hand"));
+    db.trashNote(userTrashed, 30);
+    for (const char *title : {"Expiring", "Edited", "Plain"})
+        vault->writeNote(QString::fromUtf8(title), QStringLiteral("text"));
+    // A note whose time to live is off never expires, whatever its date.
+    db.dbQueue().write([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET expiresAt = '2000-01-01 00:00:00.000' WHERE id = ?"), {plain});
+    });
+
+    clock.advance(23 * 3600);
+    Note touched = *db.fetchNote(edited);
+    db.saveNote(touched); // an edit restarts the time to live
+    clock.advance(2 * 3600);
+
+    LogCapture logs(log::ttlManager());
+    TTLManager::Result result = TTLManager::sweep(db, vault.get());
+    EXPECT_EQ(result.trashed, 1);
+    EXPECT_EQ(result.purged, 0);
+    EXPECT_EQ(logs.take(), QStringList{"TTLManager: trashed 1 expired note(s)"});
+    const Note swept = *db.fetchNote(expiring);
+    EXPECT_EQ(swept.deletedAt, clock.now());
+    EXPECT_EQ(swept.permanentlyDeleteAt, clock.now().addDays(30));
+    EXPECT_FALSE(db.fetchNote(edited)->deletedAt);
+    EXPECT_FALSE(db.fetchNote(plain)->deletedAt);
+    // Its file went to the vault's trash, so no reconcile brings it back.
+    EXPECT_FALSE(QFile::exists(vault->noteFilePath(QStringLiteral("Expiring"))));
+    EXPECT_EQ(test::readAll(vault->trashedNoteFilePath(QStringLiteral("Expiring"))), "text");
+
+    // Nothing to do: nothing logged.
+    result = TTLManager::sweep(db, vault.get());
+    EXPECT_EQ(result.trashed + result.purged, 0);
+    EXPECT_TRUE(logs.take().isEmpty());
+
+    // Thirty days after the sweep (not after the expiry) both trashed notes
+    // are purged; the hand-trashed one was due a day earlier.
+    clock.advance(30 * 86400 - 1);
+    result = TTLManager::sweep(db, nullptr);
+    EXPECT_EQ(result.purged, 1);
+    EXPECT_TRUE(db.fetchNote(expiring));
+    clock.advance(2);
+    result = TTLManager::sweep(db, nullptr);
+    EXPECT_EQ(result.purged, 1);
+    EXPECT_FALSE(db.fetchNote(expiring));
+    EXPECT_FALSE(db.fetchNote(userTrashed));
+    // By then the edited note has run out too.
+    EXPECT_EQ(logs.take(), (QStringList{"TTLManager: trashed 1 expired note(s)", "TTLManager: purged 1 expired trash note(s)",
+                                        "TTLManager: purged 1 expired trash note(s)"}));
+}
+
+TEST_F(TTLManagerTest, FailuresAreLoggedAndDoNotStopTheSweep)
+{
+    const auto vault = makeVault();
+    store(QStringLiteral("Doomed"), 1);
+    vault->writeNote(QStringLiteral("Doomed"), QStringLiteral("text"));
+    ASSERT_TRUE(QDir(QFileInfo(vault->trashedNoteFilePath(QStringLiteral("Doomed"))).path()).removeRecursively());
+    clock.advance(2 * 86400);
+    LogCapture logs(log::ttlManager());
+    // The file cannot go to the vault's trash: logged, the database moves on.
+    EXPECT_EQ(TTLManager::sweep(db, vault.get()).trashed, 1);
+    const QStringList lines = logs.take();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("TTLManager: trashed 1 expired note(s)"));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"Doomed\""))) << lines[1].toStdString();
+
+    db.dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TRIGGER fail_update BEFORE UPDATE ON note BEGIN "
+                                 "SELECT RAISE(ABORT, 'disk is broken'); END"));
+    });
+    store(QStringLiteral("Later"), 1);
+    clock.advance(2 * 86400);
+    const TTLManager::Result result = TTLManager::sweep(db, nullptr);
+    EXPECT_EQ(result.trashed, 0);
+    ASSERT_EQ(logs.lines().size(), 1);
+    EXPECT_TRUE(logs.lines().first().startsWith(QStringLiteral("TTLManager error: ")));
+    EXPECT_TRUE(logs.lines().first().contains(QStringLiteral("disk is broken")));
+}
+
+TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
+{
+    const qint64 expired = store(QStringLiteral("Expired"), 1);
+    clock.advance(2 * 86400);
+    TTLManager manager(db, nullptr, 10ms);
+    QSignalSpy swept(&manager, &TTLManager::swept);
+    manager.start();
+    EXPECT_EQ(swept.count(), 0);
+    EXPECT_FALSE(db.fetchNote(expired)->deletedAt);
+    ASSERT_TRUE(swept.wait(5000));
+    EXPECT_EQ(swept.first().at(0).toLongLong(), 1);
+    EXPECT_TRUE(db.fetchNote(expired)->deletedAt);
+    ASSERT_TRUE(swept.wait(5000));
+    EXPECT_EQ(swept.last().at(0).toLongLong(), 0);
+
+    // Starting again ends the first loop: one sweep per interval, and the
+    // first comes at once.
+    manager.start();
+    manager.start();
+    swept.clear();
+    ASSERT_TRUE(swept.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(swept.count(), 1);
+}
+
+TEST_F(TTLManagerTest, AReleasedManagerSweepsNoMore)
+{
+    const qint64 first = store(QStringLiteral("First"), 1);
+    clock.advance(2 * 86400);
+    {
+        TTLManager manager(db, nullptr, 10ms);
+        manager.start();
+    }
+    // Had the loop lived on, its first sweep would run here.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(db.fetchNote(first)->deletedAt);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include "browser/widgets/NoteBrowserView.h"
+
+#include "browser/BrowserListModel.h"
+#include "browser/NoteListViewModel.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "themes/Theme.h"
+#include "vault/WindowContext.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct NoteBrowserViewTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    ManualClock clock{QDateTime(QDate(2026, 6, 10), QTime(12, 0), QTimeZone::utc())};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), clock, &settings};
+    WindowContext context{db, settings};
+    NoteListViewModel notes{context};
+    NoteBrowserView browser{notes, Theme::named(QStringLiteral("system-light"))};
+    QList<qint64> ids;
+
+    void SetUp() override
+    {
+        notes.setTimeZone(QTimeZone::utc());
+        browser.resize(420, 640);
+        browser.show();
+    }
+    // Notes A, B, C: C is the newest, so the list reads C, B, A.
+    void storeThree()
+    {
+        for (const char *title : {"A", "B", "C"}) {
+            clock.advance(1);
+            Note note(QString::fromUtf8(title), clock);
+            db.saveNote(note);
+            ids.push_front(*note.id);
+        }
+        notes.startObserving();
+        deliver();
+    }
+    void deliver()
+    {
+        QSignalSpy live(&notes, &NoteListViewModel::notesChanged);
+        ASSERT_TRUE(live.wait(5000));
+        QCoreApplication::processEvents();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : browser.list();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+    static void dropClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(NoteBrowserViewTest, ArrowsMoveTheHighlightWithinTheShownNotes)
+{
+    storeThree();
+    browser.list()->setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(browser.highlightedNoteId(), ids[0]);
+    // 999 stands for a highlight the list does not show (a search hid it).
+    const struct {
+        int key;
+        std::optional<qint64> before;
+        std::optional<qint64> after;
+    } cases[] = {
+        {Qt::Key_Down, 999, ids[0]},    {Qt::Key_Up, 999, ids[2]},      {Qt::Key_Down, ids[0], ids[1]},
+        {Qt::Key_Down, ids[2], ids[2]}, {Qt::Key_Up, ids[0], ids[0]},   {Qt::Key_Up, ids[2], ids[1]},
+    };
+    for (const auto &c : cases) {
+        browser.setHighlightedNoteId(c.before);
+        browser.list()->setFocus();
+        press(c.key);
+        EXPECT_EQ(browser.highlightedNoteId(), c.after);
+    }
+
+    QSignalSpy selected(&browser, &NoteBrowserView::selectRequested);
+    browser.list()->setFocus();
+    press(Qt::Key_Return);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().first().toLongLong(), ids[1]);
+}
+
+TEST_F(NoteBrowserViewTest, EscapeBacksOutOneStepAtATimeAndControlFSearches)
+{
+    storeThree();
+    QSignalSpy cancelled(&browser, &NoteBrowserView::cancelRequested);
+    browser.list()->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(notes.isSearching());
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(notes.isSearching());
+    EXPECT_TRUE(browser.searchField()->isVisible());
+    QTest::keyClicks(browser.searchField(), QStringLiteral("B"));
+    EXPECT_EQ(notes.searchQuery(), QStringLiteral("B"));
+    EXPECT_EQ(browser.rows().displayedNoteIds(), QList<qint64>{ids[1]});
+    EXPECT_EQ(browser.highlightedNoteId(), ids[1]);
+
+    browser.beginNewNote();
+    EXPECT_FALSE(notes.isSearching()); // a new note ends the search
+    notes.setSearching(true);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(browser.isCreatingNewNote());
+    EXPECT_TRUE(notes.isSearching());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(notes.isSearching());
+    EXPECT_TRUE(notes.searchQuery().isEmpty());
+    EXPECT_EQ(cancelled.count(), 0);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+}
+
+TEST_F(NoteBrowserViewTest, DeleteArmsFirstDeletesSecondAndMovesTheHighlight)
+{
+    storeThree();
+    browser.setConfirmResetDelay(20ms);
+    QSignalSpy flashes(&browser, &NoteBrowserView::flashRequested);
+
+    browser.requestDelete(ids[1]);
+    EXPECT_EQ(browser.highlightedNoteId(), ids[1]);
+    EXPECT_EQ(browser.confirmingDeleteNoteId(), ids[1]);
+    EXPECT_FALSE(db.fetchNote(ids[1])->deletedAt);
+    // The arming runs out by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.confirmingDeleteNoteId().has_value(), 5000);
+    browser.requestDelete(ids[1]);
+    // Moving the highlight disarms at once.
+    browser.setHighlightedNoteId(ids[0]);
+    EXPECT_FALSE(browser.confirmingDeleteNoteId());
+    browser.requestDelete(ids[1]);
+    browser.requestDelete(ids[1]);
+    EXPECT_TRUE(db.fetchNote(ids[1])->deletedAt);
+    EXPECT_EQ(browser.highlightedNoteId(), ids[2]); // the next one
+    ASSERT_EQ(flashes.count(), 1);
+    EXPECT_FALSE(flashes.first().first().toBool());
+    deliver();
+
+    // The last one falls back on the one before; the only one on nothing.
+    browser.requestDelete(ids[2]);
+    browser.requestDelete(ids[2]);
+    EXPECT_EQ(browser.highlightedNoteId(), ids[0]);
+    deliver();
+    browser.requestDelete(ids[0]);
+    browser.requestDelete(ids[0]);
+    EXPECT_EQ(browser.highlightedNoteId(), std::nullopt);
+    deliver();
+    EXPECT_TRUE(browser.emptyState()->isVisible());
+    EXPECT_TRUE(browser.emptyState()->text().contains(QStringLiteral("No notes yet")));
+}
+
+TEST_F(NoteBrowserViewTest, RenameFieldSurvivesSavesAndCommitsOnReturn)
+{
+    storeThree();
+    QSignalSpy flashes(&browser, &NoteBrowserView::flashRequested);
+    browser.requestRename(ids[2]);
+    EXPECT_EQ(browser.renamingNoteId(), ids[2]);
+    EXPECT_EQ(browser.highlightedNoteId(), ids[2]);
+    auto *field = browser.list()->findChild<QLineEdit *>(QStringLiteral("renameField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("A"));
+
+    // Another note's save moves rows: the field stays open on its note.
+    clock.advance(5);
+    Note other = *db.fetchNote(ids[1]);
+    db.saveNote(other);
+    deliver();
+    EXPECT_EQ(browser.renamingNoteId(), ids[2]);
+    EXPECT_TRUE(browser.list()->isPersistentEditorOpen(browser.rows().index(browser.rows().rowOfNote(ids[2]))));
+    EXPECT_EQ(browser.highlightedNoteId(), ids[2]);
+
+    field->setText(QStringLiteral("Renamed"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(db.fetchNote(ids[2])->title, QStringLiteral("Renamed"));
+    EXPECT_FALSE(browser.renamingNoteId());
+    EXPECT_EQ(flashes.count(), 1);
+
+    // Escape leaves the title as it was.
+    dropClosed();
+    browser.requestRename(ids[0]);
+    field = browser.list()->findChild<QLineEdit *>(QStringLiteral("renameField"));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("Never"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(db.fetchNote(ids[0])->title, QStringLiteral("C"));
+    EXPECT_FALSE(browser.renamingNoteId());
+}
+
+TEST_F(NoteBrowserViewTest, NewNoteFieldCreatesOnReturnAndNothingFromBlanks)
+{
+    storeThree();
+    QSignalSpy flashes(&browser, &NoteBrowserView::flashRequested);
+    notes.setPendingNewNote(true);
+    EXPECT_FALSE(notes.pendingNewNote());
+    EXPECT_TRUE(browser.isCreatingNewNote());
+    EXPECT_FALSE(browser.newNoteField()->text().isEmpty());
+
+    browser.newNoteField()->setText(QStringLiteral("   "));
+    QTest::keyClick(browser.newNoteField(), Qt::Key_Return);
+    EXPECT_FALSE(browser.isCreatingNewNote());
+    EXPECT_EQ(db.fetchAllNotes().size(), 3);
+    EXPECT_EQ(flashes.count(), 0);
+
+    browser.beginNewNote();
+    browser.newNoteField()->setText(QStringLiteral(" Fresh "));
+    QTest::keyClick(browser.newNoteField(), Qt::Key_Return);
+    ASSERT_EQ(db.fetchAllNotes().size(), 4);
+    EXPECT_EQ(db.fetchNote(*notes.selectedNoteId())->title, QStringLiteral("Fresh"));
+    EXPECT_EQ(browser.highlightedNoteId(), notes.selectedNoteId());
+    EXPECT_EQ(flashes.count(), 1);
+}
+
+TEST_F(NoteBrowserViewTest, EmptyTrashAsksFirst)
+{
+    storeThree();
+    notes.deleteNote(ids[0]);
+    deliver();
+    browser.rows().setTrashExpanded(true);
+    const QModelIndex header = browser.rows().index(browser.rows().rowCount() - 2);
+    ASSERT_EQ(header.data().toString(), QStringLiteral("Trash (1)"));
+
+    // The header's "Empty Trash" button, clicked where it is drawn.
+    const QRect rect = browser.list()->visualRect(header);
+    QTest::mouseClick(browser.list()->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.right() - 30, rect.bottom() - 6));
+    auto *box = browser.findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirmation"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("This will permanently delete 1 note(s). This cannot be undone."));
+    box->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
+    dropClosed();
+
+    QTest::mouseClick(browser.list()->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.right() - 30, rect.bottom() - 6));
+    box = browser.findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirmation"));
+    ASSERT_TRUE(box);
+    for (QAbstractButton *button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    }
+    EXPECT_TRUE(db.fetchTrashedNotes().isEmpty());
+}
+
+} // namespace

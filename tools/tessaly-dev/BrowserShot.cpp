@@ -1,0 +1,60 @@
+// shot browser: the note browser drawn over the notes of the data folder's
+// database, as a window of the given size would show it.
+
+#include "ShotView.h"
+
+#include "browser/BrowserListModel.h"
+#include "browser/NoteListViewModel.h"
+#include "browser/widgets/NoteBrowserView.h"
+#include "platform/AppPaths.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "themes/Theme.h"
+#include "vault/WindowContext.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+
+namespace tessaly::dev {
+namespace {
+
+QImage drawBrowser(Args &args)
+{
+    const QSize size = shotSize(args, {420, 640});
+    const Theme &theme = shotTheme(args);
+    const auto query = args.option(QStringLiteral("--search"));
+    const bool trashExpanded = args.flag(QStringLiteral("--trash-expanded"));
+
+    auto database = AppDatabase::openOrExit(AppPaths::databaseFile());
+    WindowContext context(*database, Settings::shared());
+    NoteListViewModel notes(context);
+    NoteBrowserView browser(notes, theme);
+    notes.startObserving();
+    // Both lists arrive on the event loop.
+    bool live = false;
+    bool trash = false;
+    QObject::connect(&notes, &NoteListViewModel::notesChanged, [&] { live = true; });
+    QObject::connect(&notes, &NoteListViewModel::trashedNotesChanged, [&] { trash = true; });
+    const QDeadlineTimer deadline(5000);
+    while (!(live && trash) && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    if (query) {
+        notes.setSearching(true);
+        notes.setSearchQuery(*query);
+    }
+    browser.rows().setTrashExpanded(trashExpanded);
+    const QList<qint64> shown = browser.rows().displayedNoteIds();
+    if (!shown.isEmpty())
+        browser.setHighlightedNoteId(shown.first());
+    return renderWidget(browser, size);
+}
+
+const ShotRegistrar registrar{
+    {QStringLiteral("browser"),
+     QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded]"),
+     drawBrowser},
+};
+
+} // namespace
+} // namespace tessaly::dev
