@@ -188,4 +188,49 @@ bool NoteListViewModel::createNote(const std::optional<QString> &title)
     return true;
 }
 
+void NoteListViewModel::togglePin(qint64 id)
+{
+    if (!m_appDatabase)
+        return;
+    Note note;
+    try {
+        std::optional<Note> found = m_appDatabase->fetchNote(id);
+        if (!found)
+            return;
+        note = *std::move(found);
+        note.isPinned = !note.isPinned;
+        m_appDatabase->saveNote(note);
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to toggle pin: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (const std::shared_ptr<VaultManager> &vault = vaultManager()) {
+        try {
+            vault->writeMeta(note.title, NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt});
+        } catch (const VaultError &) {
+        }
+    }
+}
+
+void NoteListViewModel::deleteNote(qint64 id)
+{
+    if (!m_appDatabase)
+        return;
+    try {
+        if (const std::shared_ptr<VaultManager> &vault = vaultManager()) {
+            if (const std::optional<Note> note = m_appDatabase->fetchNote(id)) {
+                try {
+                    vault->moveToTrash(note->title);
+                } catch (const VaultError &) {
+                }
+            }
+        }
+        if (m_selectedNoteId == id)
+            setSelectedNoteId(std::nullopt);
+        m_appDatabase->trashNote(id, trashDays);
+    } catch (const DatabaseError &error) {
+        qCWarning(log::noteListViewModel, "Failed to delete note: %s", qUtf8Printable(error.description()));
+    }
+}
+
 } // namespace tessaly

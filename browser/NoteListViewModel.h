@@ -41,6 +41,8 @@ class NoteListViewModel : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 defaultTimeToLiveDays = 30;
+    // How long a deleted note stays in the trash.
+    static constexpr qint64 trashDays = 30;
 
     explicit NoteListViewModel(WindowContext &context, QObject *parent = nullptr);
     ~NoteListViewModel() override;
@@ -90,6 +92,14 @@ public:
     // dropped. A database error is logged and changes nothing. True when
     // the note was stored.
     bool createNote(const std::optional<QString> &title = std::nullopt);
+    // Flips the note's pinned flag (stamping its update time, so that an
+    // unpinned note comes first in Today) and rewrites its side file. An
+    // unknown id writes nothing.
+    void togglePin(qint64 id);
+    // Moves the note to the trash for 30 days: its file goes to the vault's
+    // trash first, the selection is cleared when it was this note, then the
+    // database row is trashed. Which note opens next is the caller's choice.
+    void deleteNote(qint64 id);
 
 Q_SIGNALS:
     void notesChanged();
