@@ -2,12 +2,14 @@
 
 #include "TitleBarHover.h"
 #include "URLActionBridge.h"
+#include "WindowDialogs.h"
 #include "WindowFlash.h"
 
 #include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
 #include "editor/EditorViewModel.h"
+#include "export/ExportService.h"
 #include "export/URLActionHandler.h"
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
@@ -15,6 +17,11 @@
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
+#include "platform/Pasteboard.h"
+#include "rendered/CopyBuilder.h"
+#include "rendered/CopyFormat.h"
+#include "rendered/CopyToPasteboard.h"
+#include "rendered/MarkdownFlavor.h"
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
@@ -713,6 +720,164 @@ void MainWindowController::buildActions()
     m_actions.pinWindowOnTop = [this] { togglePinWindowOnTop(); };
     m_actions.showCheatSheet = [this] { toggleCheatSheet(); };
     m_actions.browseMedia = [this] { openMediaBrowser(); };
+    m_actions.deleteNote = [this] { deleteSelectedNote(); };
+    m_actions.pinNote = [this] { togglePinSelectedNote(); };
+    m_actions.renameNote = [this] { renameSelectedNote(); };
+    m_actions.saveNote = [this] { saveNote(); };
+    m_actions.saveNoteAs = [this] { saveNoteAs(); };
+    m_actions.printNote = [this] { printNote(); };
+    m_actions.copySource = [this] { copySource(); };
+    m_actions.copyRendered = [this] { copyRendered(); };
+    m_actions.exportNote = [this] { exportNote(); };
+}
+
+// Note actions ----------------------------------------------------------
+
+void MainWindowController::deleteSelectedNote()
+{
+    const std::optional<qint64> target = m_isBrowsing ? m_highlightedNoteId : m_noteList->selectedNoteId();
+    if (!target)
+        return;
+    // The list as it was before the delete, without the target: the
+    // observation delivers the new list only on a later turn.
+    std::optional<qint64> next;
+    for (const Note &note : m_noteList->notes()) {
+        if (note.id && *note.id != *target) {
+            next = note.id;
+            break;
+        }
+    }
+    m_noteList->deleteNote(*target);
+    if (m_isBrowsing)
+        setHighlightedNoteId(next);
+    if (next) {
+        m_noteList->setSelectedNoteId(next);
+    } else {
+        m_noteList->createNote();
+        if (m_isBrowsing)
+            setHighlightedNoteId(m_noteList->selectedNoteId());
+    }
+    m_windowFlash->flash(false);
+}
+
+void MainWindowController::togglePinSelectedNote()
+{
+    if (const std::optional<qint64> id = m_noteList->selectedNoteId())
+        m_noteList->togglePin(*id);
+}
+
+void MainWindowController::renameSelectedNote()
+{
+    const std::optional<qint64> id = m_noteList->selectedNoteId();
+    if (!id)
+        return;
+    setPendingRenameNoteId(id);
+    openBrowser();
+}
+
+// Files -----------------------------------------------------------------
+
+void MainWindowController::saveNote()
+{
+    const std::optional<bool> saved = m_editor->save();
+    if (saved) {
+        m_windowFlash->flash(*saved);
+        return;
+    }
+    if (const std::optional<qint64> id = m_editor->noteId())
+        saveToChosenFile(*id);
+}
+
+void MainWindowController::saveNoteAs()
+{
+    if (const std::optional<qint64> id = m_editor->noteId())
+        saveToChosenFile(*id);
+}
+
+void MainWindowController::saveToChosenFile(qint64 noteId)
+{
+    if (!m_dialogs)
+        return;
+    // The text and title of the moment the user asked, whatever happens
+    // while the chooser is up.
+    const QString text = m_rendered->renderedMarkdown(MarkdownFlavor{}, true);
+    const QString title = m_editor->noteTitle();
+    QPointer<MainWindowController> self(this);
+    m_dialogs->chooseSaveFile(ExportService::suggestedFileName(title),
+                              [self, text, noteId](std::optional<QString> path) {
+                                  if (!self || !path)
+                                      return;
+                                  const std::optional<QUrl> written = ExportService::saveToFile(text, *path);
+                                  if (!written)
+                                      return;
+                                  EditorViewModel::recordExportPath(self->m_context->settings(), noteId, *written);
+                                  self->m_windowFlash->flash(true);
+                              });
+}
+
+void MainWindowController::importFile()
+{
+    if (!m_dialogs)
+        return;
+    QPointer<MainWindowController> self(this);
+    m_dialogs->chooseImportFile([self](std::optional<QString> path) {
+        if (!self || !path)
+            return;
+        const auto imported = ExportService::importNote(*path, self->m_context->database());
+        if (imported && imported->note.id)
+            self->selectNoteFromBrowser(*imported->note.id);
+    });
+}
+
+void MainWindowController::printNote()
+{
+    if (m_dialogs)
+        m_dialogs->print(m_rendered->renderedHTML(), m_editor->noteTitle());
+}
+
+// Clipboard -------------------------------------------------------------
+
+void MainWindowController::copySource()
+{
+    if (!m_pasteboard)
+        return;
+    m_pasteboard->clearContents();
+    m_pasteboard->setString(m_editor->text());
+}
+
+void MainWindowController::copyRendered()
+{
+    if (!m_pasteboard)
+        return;
+    const CopyFormat format = copyFormatFromSetting(m_context->settings().stringValue(QStringLiteral("copyFormat")));
+    const QString text = CopyBuilder::documentCopyText(m_rendered->sections(), m_rendered->findDirectives(),
+                                                       m_rendered->stockQuotes(), format);
+    copyToPasteboard(text, format, *m_pasteboard, m_richTextFonts);
+}
+
+void MainWindowController::exportNote() { copyRendered(); }
+
+// Media -----------------------------------------------------------------
+
+QString MainWindowController::textWithMediaLine(const QString &text, int line, const QString &reference)
+{
+    const QString mediaLine = QStringLiteral("@ ") + reference;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (line >= 0 && line < lines.size()) {
+        lines.insert(line, mediaLine);
+    } else {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            lines.append(QString());
+        lines.append(mediaLine);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void MainWindowController::insertMedia(const QString &reference)
+{
+    m_editor->setText(textWithMediaLine(m_editor->text(), m_mediaBrowseCursorLine, reference));
+    closeMediaBrowser();
+    m_windowFlash->flash(true);
 }
 
 } // namespace tessaly

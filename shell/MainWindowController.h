@@ -2,6 +2,8 @@
 
 #include "WindowActions.h"
 
+#include "rendered/RtfWriter.h"
+
 #include "TessalyCore/RgbaColor.h"
 #include "storage/Note.h"
 #include "vault/FileWatcherEvent.h"
@@ -23,6 +25,7 @@ class AppDatabase;
 class EditorViewModel;
 class FileWatcher;
 class NoteListViewModel;
+class Pasteboard;
 class QuickCaptureService;
 class RenderedViewModel;
 class Settings;
@@ -31,6 +34,7 @@ class URLActionBridge;
 class URLActionHandler;
 class VaultManager;
 class WindowContext;
+class WindowDialogs;
 class WindowFlash;
 
 // Everything one main window knows and does, except drawing: its models, its
@@ -114,6 +118,15 @@ public:
     void setOpenNewWindow(std::function<void()> open) { m_openNewWindow = std::move(open); }
     void setFlashColors(std::function<FlashColors()> themeColors) { m_flashColors = std::move(themeColors); }
     void setTimeToLiveSweeper(std::function<void()> start) { m_startTimeToLiveSweeper = std::move(start); }
+    // The choosers and print dialog, and the clipboard with the fonts of
+    // rich-text copies. Not owned; without them the actions that need them
+    // do nothing.
+    void setDialogs(WindowDialogs *dialogs) { m_dialogs = dialogs; }
+    void setPasteboard(Pasteboard *pasteboard, RtfWriter::Fonts richTextFonts = {})
+    {
+        m_pasteboard = pasteboard;
+        m_richTextFonts = std::move(richTextFonts);
+    }
 
     bool hasLoaded() const { return m_hasLoaded; }
     void load();
@@ -193,6 +206,38 @@ public:
     void toggleTextPane();
     void togglePinWindowOnTop();
 
+    // Note actions. Each needs a note and does nothing without one.
+    // Trashes the highlighted note while browsing, else the open one, and
+    // opens the first note left (a new one when none is left).
+    void deleteSelectedNote();
+    void togglePinSelectedNote();
+    // Opens the note browser with the open note's row being renamed.
+    void renameSelectedNote();
+
+    // Files. Save writes where the editor knows to (vault, remembered file)
+    // and asks for a file only when it knows none; Save As always asks.
+    // The chosen file gets the note's Markdown and is remembered for the
+    // note's later saves.
+    void saveNote();
+    void saveNoteAs();
+    // Asks for a file, imports it as a note and opens that note.
+    void importFile();
+    void printNote();
+
+    // Clipboard: the note's markup as plain text; the rendered note in the
+    // format of "copyFormat". The export copies the rendered note the same
+    // way while no export destination is configured.
+    void copySource();
+    void copyRendered();
+    void exportNote();
+
+    // Puts the line "@ " + reference into the note at the line the cursor
+    // was on when the media browser opened (at the end, after a blank line,
+    // when that line is gone), closes the media browser and flashes.
+    void insertMedia(const QString &reference);
+    // The text with the media line inserted before line `line`.
+    static QString textWithMediaLine(const QString &text, int line, const QString &reference);
+
     // Appends the markup quick capture left for the editor, if any, and
     // clears the request; nothing while the editor has no note open.
     void insertPendingCapture();
@@ -261,6 +306,7 @@ private:
     void reloadOpenNote(qint64 id);
     void updateDerivedState();
     void buildActions();
+    void saveToChosenFile(qint64 noteId);
 
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<WindowFlash> m_windowFlash;
@@ -278,6 +324,9 @@ private:
     std::function<FlashColors()> m_flashColors;
     std::function<void()> m_startTimeToLiveSweeper;
     std::shared_ptr<FileWatcher> m_fileWatcher;
+    WindowDialogs *m_dialogs = nullptr;
+    Pasteboard *m_pasteboard = nullptr;
+    RtfWriter::Fonts m_richTextFonts;
 
     bool m_hasLoaded = false;
     bool m_closed = false;
