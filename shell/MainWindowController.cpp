@@ -23,14 +23,20 @@
 #include "rendered/CopyToPasteboard.h"
 #include "rendered/MarkdownFlavor.h"
 #include "rendered/RenderedViewModel.h"
+#include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
 #include "vault/FileWatcher.h"
+#include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
+#include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 #include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
+
+#include <QFileInfo>
 
 #include <utility>
 
@@ -216,6 +222,7 @@ void MainWindowController::startFileWatcher()
     if (!vault)
         return;
     m_fileWatcher = std::make_shared<FileWatcher>(vault->vaultPath(), vault->echoTracker(), fileWatcherDelay);
+    connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::handleVaultEvents);
     connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::vaultEventsReceived);
     m_fileWatcher->start();
 }
@@ -878,6 +885,173 @@ void MainWindowController::insertMedia(const QString &reference)
     m_editor->setText(textWithMediaLine(m_editor->text(), m_mediaBrowseCursorLine, reference));
     closeMediaBrowser();
     m_windowFlash->flash(true);
+}
+
+// Edits made by other programs ----------------------------------------------
+
+void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &events)
+{
+    const std::shared_ptr<VaultManager> vault = m_context->vault();
+    if (!vault)
+        return;
+    const std::optional<QString> veto = deletionsVeto(events, *vault);
+    if (veto)
+        qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
+    for (const FileWatcherEvent &event : events) {
+        switch (event.kind) {
+        case FileWatcherEvent::Kind::added:
+            externalAdd(*vault, event.title);
+            break;
+        case FileWatcherEvent::Kind::modified:
+            externalModify(*vault, event.title);
+            break;
+        case FileWatcherEvent::Kind::deleted:
+            if (!veto)
+                externalDelete(event.title);
+            break;
+        case FileWatcherEvent::Kind::settingsChanged:
+            vaultSettingsChanged(*vault);
+            break;
+        }
+    }
+}
+
+std::optional<QString> MainWindowController::deletionsVeto(const QList<FileWatcherEvent> &events,
+                                                          VaultManager &vault) const
+{
+    qsizetype deleted = 0;
+    qsizetype added = 0;
+    for (const FileWatcherEvent &event : events) {
+        deleted += event.kind == FileWatcherEvent::Kind::deleted;
+        added += event.kind == FileWatcherEvent::Kind::added;
+    }
+    if (deleted == 0)
+        return std::nullopt;
+    if (!QFileInfo(vault.vaultPath()).isDir())
+        return QStringLiteral("the vault folder %1 is gone").arg(vault.vaultPath());
+    if (!QFileInfo(vault.sideFolderPath()).isDir())
+        return QStringLiteral("the folder %1 is gone").arg(vault.sideFolderPath());
+    qsizetype present = 0;
+    try {
+        present = vault.listNoteFiles().size();
+    } catch (const VaultError &error) {
+        return error.message();
+    }
+    const qsizetype before = present - added + deleted;
+    if (deleted > 1 && deleted * 2 > before)
+        return QStringLiteral("%1 of %2 note files vanished at once").arg(deleted).arg(before);
+    return std::nullopt;
+}
+
+void MainWindowController::storeWithItems(Note &note)
+{
+    SyncEngine engine(m_context->prefixMapping());
+    const Settings &settings = m_context->settings();
+    const SyncEngine::Result result =
+        engine.sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(settings), m_editor->blocksDisabled(),
+                    m_editor->inlineFormattingDisabled());
+    m_context->database().saveNoteWithItems(note, result.items);
+}
+
+void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle)
+{
+    try {
+        // A file whose name pairs with any note, live or trashed, is known.
+        if (VaultMigrator::noteForFile(m_context->database(), fileTitle))
+            return;
+    } catch (const DatabaseError &) {
+    }
+    const QString path = vault.noteFilePath(fileTitle);
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    if (!bytes)
+        return; // gone again before it could be read
+    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+    if (!text) {
+        // Stored as an empty note, its next write would destroy the file.
+        qCWarning(log::contentView, "External add skipped: %s is not UTF-8 text", qUtf8Printable(path));
+        return;
+    }
+    const QString metaPath = vault.metaFilePath(fileTitle);
+    const bool hasMeta = VaultFileSystem::isRegularFile(metaPath);
+    const NoteMeta meta = hasMeta ? NoteMeta::readFile(metaPath) : NoteMeta::defaultMeta();
+    Note note(fileTitle, m_context->clock());
+    note.rawText = *text;
+    if (hasMeta && meta.createdAt.isValid())
+        note.createdAt = meta.createdAt;
+    note.isPinned = meta.isPinned;
+    note.ttlEnabled = meta.ttlEnabled;
+    note.ttlDays = meta.ttlDays;
+    try {
+        m_context->database().saveNote(note);
+        storeWithItems(note);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External add error: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle)
+{
+    AppDatabase &database = m_context->database();
+    if (const std::optional<qint64> selected = m_noteList->selectedNoteId()) {
+        try {
+            const std::optional<Note> open = database.fetchNote(*selected);
+            if (open && VaultManager::fileName(open->title) == fileTitle) {
+                // The editor keeps its version until the user reloads.
+                m_editor->setExternallyModified(true);
+                return;
+            }
+        } catch (const DatabaseError &) {
+        }
+    }
+    try {
+        std::optional<Note> note = VaultMigrator::noteForFile(database, fileTitle);
+        if (!note)
+            return;
+        const QString path = vault.noteFilePath(fileTitle);
+        const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+        if (!bytes)
+            return; // gone again; its delete follows
+        const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+        if (!text) {
+            qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
+            return;
+        }
+        note->rawText = *text;
+        storeWithItems(*note);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void MainWindowController::externalDelete(const QString &fileTitle)
+{
+    std::optional<Note> note;
+    try {
+        note = VaultMigrator::noteForFile(m_context->database(), fileTitle, false);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External delete error: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (!note || !note->id)
+        return;
+    // The open note's unsaved edits are written first; the note then goes
+    // to the trash like any deleted note (a file the write brought back
+    // goes to the vault's trash with it).
+    if (m_noteList->selectedNoteId() == note->id)
+        m_editor->flush();
+    m_noteList->deleteNote(*note->id);
+}
+
+void MainWindowController::vaultSettingsChanged(VaultManager &vault)
+{
+    m_rendered->setVaultSettings(VaultSettings::readFile(vault.settingsFilePath()));
+    const std::optional<qint64> id = m_rendered->noteId();
+    if (!id)
+        return;
+    try {
+        m_rendered->rebuild(m_context->database().fetchItems(*id));
+    } catch (const DatabaseError &) {
+    }
 }
 
 } // namespace tessaly

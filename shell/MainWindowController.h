@@ -235,6 +235,17 @@ public:
     // was on when the media browser opened (at the end, after a blank line,
     // when that line is gone), closes the media browser and flashes.
     void insertMedia(const QString &reference);
+
+    // A batch of changes other programs made in the vault folder, in order;
+    // one failing event never stops the rest. New files become notes, with
+    // items derived under the user's settings (a file that is not UTF-8 text
+    // is left alone); changed files update their notes, or raise the
+    // editor's banner for the open note; deleted files move their notes to
+    // the trash, keeping the open note's unsaved edits. Files pair with notes
+    // by file name. A batch that looks like a vanished folder (the vault or
+    // its side folder gone, or more than half of several note files gone at
+    // once) deletes nothing.
+    void handleVaultEvents(const QList<FileWatcherEvent> &events);
     // The text with the media line inserted before line `line`.
     static QString textWithMediaLine(const QString &text, int line, const QString &reference);
 
@@ -307,6 +318,14 @@ private:
     void updateDerivedState();
     void buildActions();
     void saveToChosenFile(qint64 noteId);
+    void externalAdd(VaultManager &vault, const QString &fileTitle);
+    void externalModify(VaultManager &vault, const QString &fileTitle);
+    void externalDelete(const QString &fileTitle);
+    void vaultSettingsChanged(VaultManager &vault);
+    // Why the batch's deletions must be ignored; none when they may go ahead.
+    std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
+    // The note's text and items, derived with the user's settings.
+    void storeWithItems(Note &note);
 
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<WindowFlash> m_windowFlash;
