@@ -1,6 +1,7 @@
 #include "InlineSettingsView.h"
 
 #include "chrome/PointingHandCursor.h"
+#include "chrome/TextInput.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
 #include "platform/Settings.h"
@@ -23,17 +24,6 @@ namespace tessaly {
 namespace {
 
 const QString windowOpacityKey = QStringLiteral("windowOpacity");
-
-bool isTextInput(const QWidget *widget)
-{
-    if (!widget)
-        return false;
-    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
-        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
-        return true;
-    const auto *combo = qobject_cast<const QComboBox *>(widget);
-    return combo && combo->isEditable();
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "MainMenuBar.h"
 
+#include "chrome/TextInput.h"
 #include "platform/Settings.h"
 #include "shell/MainWindowController.h"
 #include "shell/ShortcutStore.h"
@@ -17,17 +18,6 @@
 namespace tessaly {
 
 namespace {
-
-bool isTextInput(const QWidget *widget)
-{
-    if (!widget)
-        return false;
-    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
-        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
-        return true;
-    const auto *combo = qobject_cast<const QComboBox *>(widget);
-    return combo && combo->isEditable();
-}
 
 bool isMenuSetting(const QString &key)
 {

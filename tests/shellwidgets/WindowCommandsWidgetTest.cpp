@@ -1,5 +1,6 @@
 #include "shell/widgets/InlineSettingsView.h"
 
+#include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "chrome/TintedCard.h"
 #include "export/URLActionHandler.h"
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -30,7 +32,7 @@ public:
     bool isDark() const override { return false; }
 };
 
-class InlineSettingsViewTest : public test::TempSettingsTest {
+class WindowCommandsWidgetTest : public test::TempSettingsTest {
 protected:
     void SetUp() override
     {
@@ -84,7 +86,7 @@ protected:
 
 } // namespace
 
-TEST_F(InlineSettingsViewTest, SettingsTakeThePanesPlaceAndTheCloseButtonGivesThemBack)
+TEST_F(WindowCommandsWidgetTest, SettingsTakeThePanesPlaceAndTheCloseButtonGivesThemBack)
 {
     QSignalSpy toolbar(&view(), &InlineSettingsView::toolbarShownChanged);
     controller().openSettings();
@@ -104,7 +106,7 @@ TEST_F(InlineSettingsViewTest, SettingsTakeThePanesPlaceAndTheCloseButtonGivesTh
     EXPECT_TRUE(window->splitPane().isVisible());
 }
 
-TEST_F(InlineSettingsViewTest, TheToolbarShowsOnlyAfterThePointerRestsInTheBottomStrip)
+TEST_F(WindowCommandsWidgetTest, TheToolbarShowsOnlyAfterThePointerRestsInTheBottomStrip)
 {
     openSettings();
     const int height = view().height();
@@ -128,7 +130,7 @@ TEST_F(InlineSettingsViewTest, TheToolbarShowsOnlyAfterThePointerRestsInTheBotto
     EXPECT_FALSE(view().isToolbarShown());
 }
 
-TEST_F(InlineSettingsViewTest, EscapeEndsEditingFirstThenClosesAndOtherKeysPass)
+TEST_F(WindowCommandsWidgetTest, EscapeEndsEditingFirstThenClosesAndOtherKeysPass)
 {
     auto *panel = new QWidget;
     auto *field = new QLineEdit(panel);
@@ -152,7 +154,7 @@ TEST_F(InlineSettingsViewTest, EscapeEndsEditingFirstThenClosesAndOtherKeysPass)
     EXPECT_FALSE(controller().isShowingSettings());
 }
 
-TEST_F(InlineSettingsViewTest, AModalDialogKeepsItsEscape)
+TEST_F(WindowCommandsWidgetTest, AModalDialogKeepsItsEscape)
 {
     openSettings();
     QDialog dialog(window.get());
@@ -164,4 +166,24 @@ TEST_F(InlineSettingsViewTest, AModalDialogKeepsItsEscape)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(controller().isShowingSettings());
+}
+
+TEST_F(WindowCommandsWidgetTest, CtrlBackspaceDeletesAWordInTextAndTheNoteElsewhere)
+{
+    const std::optional<qint64> first = controller().noteList().selectedNoteId();
+    ASSERT_TRUE(first);
+    auto *editor = window->findChild<QTextEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 2000));
+    QTest::keyClicks(editor, QStringLiteral(" two words"));
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_FALSE(database->fetchNote(*first)->deletedAt);
+    EXPECT_FALSE(editor->toPlainText().endsWith(QStringLiteral("words")));
+
+    // Away from text the same keys run "Delete Note…".
+    editor->clearFocus();
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(database->fetchNote(*first)->deletedAt);
 }
