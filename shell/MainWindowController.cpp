@@ -897,17 +897,30 @@ void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &even
     const std::optional<QString> veto = deletionsVeto(events, *vault);
     if (veto)
         qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
+    NoteFiles notes;
+    try {
+        // Of several live notes with one file name the last in list order
+        // pairs, of trashed ones the first, as the migrator pairs them.
+        for (const Note &note : m_context->database().fetchAllNotes())
+            notes.live.insert(VaultManager::fileName(note.title), *note.id);
+        const QList<Note> trashed = m_context->database().fetchTrashedNotes();
+        for (auto it = trashed.rbegin(); it != trashed.rend(); ++it)
+            notes.trashed.insert(VaultManager::fileName(it->title), *it->id);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
+        return;
+    }
     for (const FileWatcherEvent &event : events) {
         switch (event.kind) {
         case FileWatcherEvent::Kind::added:
-            externalAdd(*vault, event.title);
+            externalAdd(*vault, event.title, notes);
             break;
         case FileWatcherEvent::Kind::modified:
-            externalModify(*vault, event.title);
+            externalModify(*vault, event.title, notes);
             break;
         case FileWatcherEvent::Kind::deleted:
             if (!veto)
-                externalDelete(event.title);
+                externalDelete(event.title, notes);
             break;
         case FileWatcherEvent::Kind::settingsChanged:
             vaultSettingsChanged(*vault);
@@ -953,14 +966,20 @@ void MainWindowController::storeWithItems(Note &note)
     m_context->database().saveNoteWithItems(note, result.items);
 }
 
-void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle)
+std::optional<qint64> MainWindowController::NoteFiles::find(const QString &fileTitle, bool includeTrashed) const
 {
-    try {
-        // A file whose name pairs with any note, live or trashed, is known.
-        if (VaultMigrator::noteForFile(m_context->database(), fileTitle))
-            return;
-    } catch (const DatabaseError &) {
-    }
+    if (const auto it = live.constFind(fileTitle); it != live.constEnd())
+        return *it;
+    if (const auto it = trashed.constFind(fileTitle); includeTrashed && it != trashed.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle, NoteFiles &notes)
+{
+    // A file whose name pairs with any note, live or trashed, is known.
+    if (notes.find(fileTitle, true))
+        return;
     const QString path = vault.noteFilePath(fileTitle);
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
     if (!bytes)
@@ -983,13 +1002,14 @@ void MainWindowController::externalAdd(VaultManager &vault, const QString &fileT
     note.ttlDays = meta.ttlDays;
     try {
         m_context->database().saveNote(note);
+        notes.live.insert(fileTitle, *note.id);
         storeWithItems(note);
     } catch (const DatabaseError &error) {
         qCCritical(log::contentView, "External add error: %s", qUtf8Printable(error.description()));
     }
 }
 
-void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle)
+void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle, const NoteFiles &notes)
 {
     AppDatabase &database = m_context->database();
     if (const std::optional<qint64> selected = m_noteList->selectedNoteId()) {
@@ -1004,7 +1024,8 @@ void MainWindowController::externalModify(VaultManager &vault, const QString &fi
         }
     }
     try {
-        std::optional<Note> note = VaultMigrator::noteForFile(database, fileTitle);
+        const std::optional<qint64> id = notes.find(fileTitle, true);
+        std::optional<Note> note = id ? database.fetchNote(*id) : std::nullopt;
         if (!note)
             return;
         const QString path = vault.noteFilePath(fileTitle);
@@ -1023,23 +1044,19 @@ void MainWindowController::externalModify(VaultManager &vault, const QString &fi
     }
 }
 
-void MainWindowController::externalDelete(const QString &fileTitle)
+void MainWindowController::externalDelete(const QString &fileTitle, NoteFiles &notes)
 {
-    std::optional<Note> note;
-    try {
-        note = VaultMigrator::noteForFile(m_context->database(), fileTitle, false);
-    } catch (const DatabaseError &error) {
-        qCCritical(log::contentView, "External delete error: %s", qUtf8Printable(error.description()));
-        return;
-    }
-    if (!note || !note->id)
+    const std::optional<qint64> id = notes.find(fileTitle, false);
+    if (!id)
         return;
     // The open note's unsaved edits are written first; the note then goes
     // to the trash like any deleted note (a file the write brought back
     // goes to the vault's trash with it).
-    if (m_noteList->selectedNoteId() == note->id)
+    if (m_noteList->selectedNoteId() == id)
         m_editor->flush();
-    m_noteList->deleteNote(*note->id);
+    m_noteList->deleteNote(*id);
+    notes.live.remove(fileTitle);
+    notes.trashed.insert(fileTitle, *id);
 }
 
 void MainWindowController::vaultSettingsChanged(VaultManager &vault)

@@ -8,6 +8,7 @@
 #include "storage/Note.h"
 #include "vault/FileWatcherEvent.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -318,9 +319,17 @@ private:
     void updateDerivedState();
     void buildActions();
     void saveToChosenFile(qint64 noteId);
-    void externalAdd(VaultManager &vault, const QString &fileTitle);
-    void externalModify(VaultManager &vault, const QString &fileTitle);
-    void externalDelete(const QString &fileTitle);
+    // The notes of the batch's start by the file name their title gives,
+    // kept up to date by the batch's own adds and deletes: one read of the
+    // notes per batch, not one per event.
+    struct NoteFiles {
+        QHash<QString, qint64> live;
+        QHash<QString, qint64> trashed;
+        std::optional<qint64> find(const QString &fileTitle, bool includeTrashed) const;
+    };
+    void externalAdd(VaultManager &vault, const QString &fileTitle, NoteFiles &notes);
+    void externalModify(VaultManager &vault, const QString &fileTitle, const NoteFiles &notes);
+    void externalDelete(const QString &fileTitle, NoteFiles &notes);
     void vaultSettingsChanged(VaultManager &vault);
     // Why the batch's deletions must be ignored; none when they may go ahead.
     std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
