@@ -1,9 +1,56 @@
 #include "ExportService.h"
 
+#include "TessalyCore/MarkdownToTessaly.h"
+#include "TessalyCore/PrefixMapping.h"
+#include "platform/Logging.h"
+#include "storage/AppDatabase.h"
+#include "database/DatabaseError.h"
+#include "vault/VaultError.h"
+#include "vault/VaultFileSystem.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace tessaly {
+
+namespace {
+
+struct ImportError {
+    QString message;
+};
+
+QString readUtf8File(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw ImportError{QStringLiteral("%1 is a folder").arg(path)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImportError{QStringLiteral("Could not read %1: %2").arg(path, file.errorString())};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ImportError{QStringLiteral("Could not read %1: %2").arg(path, file.errorString())};
+    std::optional<QString> text = VaultFileSystem::decodeUtf8(bytes);
+    if (!text)
+        throw ImportError{QStringLiteral("%1 is not valid UTF-8 text").arg(path)};
+    return *std::move(text);
+}
+
+bool isMarkdownFile(const QString &path)
+{
+    const QFileInfo info(path);
+    // A name that is only an extension has none.
+    if (info.completeBaseName().isEmpty())
+        return false;
+    const QString extension = info.suffix().toLower();
+    return extension == QLatin1String("md") || extension == QLatin1String("markdown")
+        || extension == QLatin1String("mdown");
+}
+
+} // namespace
+
+QString ExportService::suggestedFileName(const QString &title) { return title + QStringLiteral(".md"); }
 
 bool ExportService::writeIfParentExists(const QString &text, const QUrl &url)
 {
@@ -21,6 +68,44 @@ bool ExportService::writeIfParentExists(const QString &text, const QUrl &url)
         return false;
     }
     return file.commit();
+}
+
+std::optional<QUrl> ExportService::saveToFile(const QString &text, const QString &path)
+{
+    const QFileInfo target(path);
+    try {
+        VaultFileSystem::writeAtomically(target.absoluteFilePath(), text.toUtf8());
+    } catch (const VaultError &error) {
+        qCCritical(log::exportService, "Save to file failed: %s", qUtf8Printable(error.message()));
+        return std::nullopt;
+    }
+    return QUrl::fromLocalFile(target.absoluteFilePath());
+}
+
+QString ExportService::importTitle(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString base = info.completeBaseName();
+    return base.isEmpty() ? info.fileName() : base;
+}
+
+std::optional<ExportService::ImportResult> ExportService::importNote(const QString &path, AppDatabase &database)
+{
+    try {
+        const QString text = readUtf8File(path);
+        const QString title = importTitle(path);
+        if (std::optional<Note> existing = database.fetchNoteByTitle(title))
+            return ImportResult{*std::move(existing), false};
+        Note note(title, database.clock());
+        note.rawText = isMarkdownFile(path) ? MarkdownToTessaly::convert(text, PrefixMapping::defaults()) : text;
+        database.saveNote(note);
+        return ImportResult{std::move(note), true};
+    } catch (const ImportError &error) {
+        qCCritical(log::importService, "Import failed: %s", qUtf8Printable(error.message));
+    } catch (const DatabaseError &error) {
+        qCCritical(log::importService, "Import failed: %s", qUtf8Printable(error.description()));
+    }
+    return std::nullopt;
 }
 
 } // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "TitleBarHover.h"
 #include "URLActionBridge.h"
+#include "WindowDialogs.h"
 #include "WindowFlash.h"
 
 #include "browser/NoteListViewModel.h"
@@ -9,6 +10,7 @@
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
 #include "editor/EditorViewModel.h"
+#include "export/ExportService.h"
 #include "export/URLActionHandler.h"
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
@@ -16,15 +18,26 @@
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
+#include "platform/Pasteboard.h"
+#include "rendered/CopyBuilder.h"
+#include "rendered/CopyFormat.h"
+#include "rendered/CopyToPasteboard.h"
+#include "rendered/MarkdownFlavor.h"
 #include "rendered/RenderedViewModel.h"
+#include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
 #include "vault/FileWatcher.h"
+#include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
+#include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 #include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
+
+#include <QFileInfo>
 
 #include <utility>
 
@@ -211,6 +224,7 @@ void MainWindowController::startFileWatcher()
     if (!vault)
         return;
     m_fileWatcher = std::make_shared<FileWatcher>(vault->vaultPath(), vault->echoTracker(), fileWatcherDelay);
+    connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::handleVaultEvents);
     connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::vaultEventsReceived);
     m_fileWatcher->start();
 }
@@ -715,6 +729,348 @@ void MainWindowController::buildActions()
     m_actions.pinWindowOnTop = [this] { togglePinWindowOnTop(); };
     m_actions.showCheatSheet = [this] { toggleCheatSheet(); };
     m_actions.browseMedia = [this] { openMediaBrowser(); };
+    m_actions.deleteNote = [this] { deleteSelectedNote(); };
+    m_actions.pinNote = [this] { togglePinSelectedNote(); };
+    m_actions.renameNote = [this] { renameSelectedNote(); };
+    m_actions.saveNote = [this] { saveNote(); };
+    m_actions.saveNoteAs = [this] { saveNoteAs(); };
+    m_actions.printNote = [this] { printNote(); };
+    m_actions.copySource = [this] { copySource(); };
+    m_actions.copyRendered = [this] { copyRendered(); };
+    m_actions.exportNote = [this] { exportNote(); };
+}
+
+// Note actions ----------------------------------------------------------
+
+void MainWindowController::deleteSelectedNote()
+{
+    const std::optional<qint64> target = m_isBrowsing ? m_highlightedNoteId : m_noteList->selectedNoteId();
+    if (!target)
+        return;
+    // The list as it was before the delete, without the target: the
+    // observation delivers the new list only on a later turn.
+    std::optional<qint64> next;
+    for (const Note &note : m_noteList->notes()) {
+        if (note.id && *note.id != *target) {
+            next = note.id;
+            break;
+        }
+    }
+    m_noteList->deleteNote(*target);
+    if (m_isBrowsing)
+        setHighlightedNoteId(next);
+    if (next) {
+        m_noteList->setSelectedNoteId(next);
+    } else {
+        m_noteList->createNote();
+        if (m_isBrowsing)
+            setHighlightedNoteId(m_noteList->selectedNoteId());
+    }
+    m_windowFlash->flash(false);
+}
+
+void MainWindowController::togglePinSelectedNote()
+{
+    if (const std::optional<qint64> id = m_noteList->selectedNoteId())
+        m_noteList->togglePin(*id);
+}
+
+void MainWindowController::renameSelectedNote()
+{
+    const std::optional<qint64> id = m_noteList->selectedNoteId();
+    if (!id)
+        return;
+    setPendingRenameNoteId(id);
+    openBrowser();
+}
+
+// Files -----------------------------------------------------------------
+
+void MainWindowController::saveNote()
+{
+    const std::optional<bool> saved = m_editor->save();
+    if (saved) {
+        m_windowFlash->flash(*saved);
+        return;
+    }
+    if (const std::optional<qint64> id = m_editor->noteId())
+        saveToChosenFile(*id);
+}
+
+void MainWindowController::saveNoteAs()
+{
+    if (const std::optional<qint64> id = m_editor->noteId())
+        saveToChosenFile(*id);
+}
+
+void MainWindowController::saveToChosenFile(qint64 noteId)
+{
+    if (!m_dialogs)
+        return;
+    // The text and title of the moment the user asked, whatever happens
+    // while the chooser is up.
+    const QString text = m_rendered->renderedMarkdown(MarkdownFlavor{}, true);
+    const QString title = m_editor->noteTitle();
+    QPointer<MainWindowController> self(this);
+    m_dialogs->chooseSaveFile(ExportService::suggestedFileName(title),
+                              [self, text, noteId](std::optional<QString> path) {
+                                  if (!self || !path)
+                                      return;
+                                  const std::optional<QUrl> written = ExportService::saveToFile(text, *path);
+                                  if (!written)
+                                      return;
+                                  EditorViewModel::recordExportPath(self->m_context->settings(), noteId, *written);
+                                  self->m_windowFlash->flash(true);
+                              });
+}
+
+void MainWindowController::importFile()
+{
+    if (!m_dialogs)
+        return;
+    QPointer<MainWindowController> self(this);
+    m_dialogs->chooseImportFile([self](std::optional<QString> path) {
+        if (!self || !path)
+            return;
+        const auto imported = ExportService::importNote(*path, self->m_context->database());
+        if (imported && imported->note.id)
+            self->selectNoteFromBrowser(*imported->note.id);
+    });
+}
+
+void MainWindowController::printNote()
+{
+    if (m_dialogs)
+        m_dialogs->print(m_rendered->renderedHTML(), m_editor->noteTitle());
+}
+
+// Clipboard -------------------------------------------------------------
+
+void MainWindowController::copySource()
+{
+    if (!m_pasteboard)
+        return;
+    m_pasteboard->clearContents();
+    m_pasteboard->setString(m_editor->text());
+}
+
+void MainWindowController::copyRendered()
+{
+    if (!m_pasteboard)
+        return;
+    const CopyFormat format = copyFormatFromSetting(m_context->settings().stringValue(QStringLiteral("copyFormat")));
+    const QString text = CopyBuilder::documentCopyText(m_rendered->sections(), m_rendered->findDirectives(),
+                                                       m_rendered->stockQuotes(), format);
+    copyToPasteboard(text, format, *m_pasteboard, m_richTextFonts);
+}
+
+void MainWindowController::exportNote() { copyRendered(); }
+
+// Media -----------------------------------------------------------------
+
+QString MainWindowController::textWithMediaLine(const QString &text, int line, const QString &reference)
+{
+    const QString mediaLine = QStringLiteral("@ ") + reference;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (line >= 0 && line < lines.size()) {
+        lines.insert(line, mediaLine);
+    } else {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+            lines.append(QString());
+        lines.append(mediaLine);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void MainWindowController::insertMedia(const QString &reference)
+{
+    m_editor->setText(textWithMediaLine(m_editor->text(), m_mediaBrowseCursorLine, reference));
+    closeMediaBrowser();
+    m_windowFlash->flash(true);
+}
+
+// Edits made by other programs ----------------------------------------------
+
+void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &events)
+{
+    const std::shared_ptr<VaultManager> vault = m_context->vault();
+    if (!vault)
+        return;
+    const std::optional<QString> veto = deletionsVeto(events, *vault);
+    if (veto)
+        qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
+    NoteFiles notes;
+    try {
+        // Of several live notes with one file name the last in list order
+        // pairs, of trashed ones the first, as the migrator pairs them.
+        for (const Note &note : m_context->database().fetchAllNotes())
+            notes.live.insert(VaultManager::fileName(note.title), *note.id);
+        const QList<Note> trashed = m_context->database().fetchTrashedNotes();
+        for (auto it = trashed.rbegin(); it != trashed.rend(); ++it)
+            notes.trashed.insert(VaultManager::fileName(it->title), *it->id);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    for (const FileWatcherEvent &event : events) {
+        switch (event.kind) {
+        case FileWatcherEvent::Kind::added:
+            externalAdd(*vault, event.title, notes);
+            break;
+        case FileWatcherEvent::Kind::modified:
+            externalModify(*vault, event.title, notes);
+            break;
+        case FileWatcherEvent::Kind::deleted:
+            if (!veto)
+                externalDelete(event.title, notes);
+            break;
+        case FileWatcherEvent::Kind::settingsChanged:
+            vaultSettingsChanged(*vault);
+            break;
+        }
+    }
+}
+
+std::optional<QString> MainWindowController::deletionsVeto(const QList<FileWatcherEvent> &events,
+                                                          VaultManager &vault) const
+{
+    qsizetype deleted = 0;
+    qsizetype added = 0;
+    for (const FileWatcherEvent &event : events) {
+        deleted += event.kind == FileWatcherEvent::Kind::deleted;
+        added += event.kind == FileWatcherEvent::Kind::added;
+    }
+    if (deleted == 0)
+        return std::nullopt;
+    if (!QFileInfo(vault.vaultPath()).isDir())
+        return QStringLiteral("the vault folder %1 is gone").arg(vault.vaultPath());
+    if (!QFileInfo(vault.sideFolderPath()).isDir())
+        return QStringLiteral("the folder %1 is gone").arg(vault.sideFolderPath());
+    qsizetype present = 0;
+    try {
+        present = vault.listNoteFiles().size();
+    } catch (const VaultError &error) {
+        return error.message();
+    }
+    const qsizetype before = present - added + deleted;
+    if (deleted > 1 && deleted * 2 > before)
+        return QStringLiteral("%1 of %2 note files vanished at once").arg(deleted).arg(before);
+    return std::nullopt;
+}
+
+void MainWindowController::storeWithItems(Note &note)
+{
+    SyncEngine engine(m_context->prefixMapping());
+    const Settings &settings = m_context->settings();
+    const SyncEngine::Result result =
+        engine.sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(settings), m_editor->blocksDisabled(),
+                    m_editor->inlineFormattingDisabled());
+    m_context->database().saveNoteWithItems(note, result.items);
+}
+
+std::optional<qint64> MainWindowController::NoteFiles::find(const QString &fileTitle, bool includeTrashed) const
+{
+    if (const auto it = live.constFind(fileTitle); it != live.constEnd())
+        return *it;
+    if (const auto it = trashed.constFind(fileTitle); includeTrashed && it != trashed.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle, NoteFiles &notes)
+{
+    // A file whose name pairs with any note, live or trashed, is known.
+    if (notes.find(fileTitle, true))
+        return;
+    const QString path = vault.noteFilePath(fileTitle);
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    if (!bytes)
+        return; // gone again before it could be read
+    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+    if (!text) {
+        // Stored as an empty note, its next write would destroy the file.
+        qCWarning(log::contentView, "External add skipped: %s is not UTF-8 text", qUtf8Printable(path));
+        return;
+    }
+    const QString metaPath = vault.metaFilePath(fileTitle);
+    const bool hasMeta = VaultFileSystem::isRegularFile(metaPath);
+    const NoteMeta meta = hasMeta ? NoteMeta::readFile(metaPath) : NoteMeta::defaultMeta();
+    Note note(fileTitle, m_context->clock());
+    note.rawText = *text;
+    if (hasMeta && meta.createdAt.isValid())
+        note.createdAt = meta.createdAt;
+    note.isPinned = meta.isPinned;
+    note.ttlEnabled = meta.ttlEnabled;
+    note.ttlDays = meta.ttlDays;
+    try {
+        m_context->database().saveNote(note);
+        notes.live.insert(fileTitle, *note.id);
+        storeWithItems(note);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External add error: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle, const NoteFiles &notes)
+{
+    AppDatabase &database = m_context->database();
+    if (const std::optional<qint64> selected = m_noteList->selectedNoteId()) {
+        try {
+            const std::optional<Note> open = database.fetchNote(*selected);
+            if (open && VaultManager::fileName(open->title) == fileTitle) {
+                // The editor keeps its version until the user reloads.
+                m_editor->setExternallyModified(true);
+                return;
+            }
+        } catch (const DatabaseError &) {
+        }
+    }
+    try {
+        const std::optional<qint64> id = notes.find(fileTitle, true);
+        std::optional<Note> note = id ? database.fetchNote(*id) : std::nullopt;
+        if (!note)
+            return;
+        const QString path = vault.noteFilePath(fileTitle);
+        const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+        if (!bytes)
+            return; // gone again; its delete follows
+        const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+        if (!text) {
+            qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
+            return;
+        }
+        note->rawText = *text;
+        storeWithItems(*note);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void MainWindowController::externalDelete(const QString &fileTitle, NoteFiles &notes)
+{
+    const std::optional<qint64> id = notes.find(fileTitle, false);
+    if (!id)
+        return;
+    // The open note's unsaved edits are written first; the note then goes
+    // to the trash like any deleted note (a file the write brought back
+    // goes to the vault's trash with it).
+    if (m_noteList->selectedNoteId() == id)
+        m_editor->flush();
+    m_noteList->deleteNote(*id);
+    notes.live.remove(fileTitle);
+    notes.trashed.insert(fileTitle, *id);
+}
+
+void MainWindowController::vaultSettingsChanged(VaultManager &vault)
+{
+    m_rendered->setVaultSettings(VaultSettings::readFile(vault.settingsFilePath()));
+    const std::optional<qint64> id = m_rendered->noteId();
+    if (!id)
+        return;
+    try {
+        m_rendered->rebuild(m_context->database().fetchItems(*id));
+    } catch (const DatabaseError &) {
+    }
 }
 
 } // namespace tessaly

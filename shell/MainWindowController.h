@@ -2,10 +2,13 @@
 
 #include "WindowActions.h"
 
+#include "rendered/RtfWriter.h"
+
 #include "TessalyCore/RgbaColor.h"
 #include "storage/Note.h"
 #include "vault/FileWatcherEvent.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -24,6 +27,7 @@ class EditorViewModel;
 class FileWatcher;
 class NoteListViewModel;
 class TTLManager;
+class Pasteboard;
 class QuickCaptureService;
 class RenderedViewModel;
 class Settings;
@@ -32,6 +36,7 @@ class URLActionBridge;
 class URLActionHandler;
 class VaultManager;
 class WindowContext;
+class WindowDialogs;
 class WindowFlash;
 
 // Everything one main window knows and does, except drawing: its models, its
@@ -116,6 +121,15 @@ public:
     void setFlashColors(std::function<FlashColors()> themeColors) { m_flashColors = std::move(themeColors); }
     // The window's time-to-live sweep, replaced at every set-up; null before.
     TTLManager *timeToLiveManager() const { return m_ttlManager.get(); }
+    // The choosers and print dialog, and the clipboard with the fonts of
+    // rich-text copies. Not owned; without them the actions that need them
+    // do nothing.
+    void setDialogs(WindowDialogs *dialogs) { m_dialogs = dialogs; }
+    void setPasteboard(Pasteboard *pasteboard, RtfWriter::Fonts richTextFonts = {})
+    {
+        m_pasteboard = pasteboard;
+        m_richTextFonts = std::move(richTextFonts);
+    }
 
     bool hasLoaded() const { return m_hasLoaded; }
     void load();
@@ -195,6 +209,49 @@ public:
     void toggleTextPane();
     void togglePinWindowOnTop();
 
+    // Note actions. Each needs a note and does nothing without one.
+    // Trashes the highlighted note while browsing, else the open one, and
+    // opens the first note left (a new one when none is left).
+    void deleteSelectedNote();
+    void togglePinSelectedNote();
+    // Opens the note browser with the open note's row being renamed.
+    void renameSelectedNote();
+
+    // Files. Save writes where the editor knows to (vault, remembered file)
+    // and asks for a file only when it knows none; Save As always asks.
+    // The chosen file gets the note's Markdown and is remembered for the
+    // note's later saves.
+    void saveNote();
+    void saveNoteAs();
+    // Asks for a file, imports it as a note and opens that note.
+    void importFile();
+    void printNote();
+
+    // Clipboard: the note's markup as plain text; the rendered note in the
+    // format of "copyFormat". The export copies the rendered note the same
+    // way while no export destination is configured.
+    void copySource();
+    void copyRendered();
+    void exportNote();
+
+    // Puts the line "@ " + reference into the note at the line the cursor
+    // was on when the media browser opened (at the end, after a blank line,
+    // when that line is gone), closes the media browser and flashes.
+    void insertMedia(const QString &reference);
+
+    // A batch of changes other programs made in the vault folder, in order;
+    // one failing event never stops the rest. New files become notes, with
+    // items derived under the user's settings (a file that is not UTF-8 text
+    // is left alone); changed files update their notes, or raise the
+    // editor's banner for the open note; deleted files move their notes to
+    // the trash, keeping the open note's unsaved edits. Files pair with notes
+    // by file name. A batch that looks like a vanished folder (the vault or
+    // its side folder gone, or more than half of several note files gone at
+    // once) deletes nothing.
+    void handleVaultEvents(const QList<FileWatcherEvent> &events);
+    // The text with the media line inserted before line `line`.
+    static QString textWithMediaLine(const QString &text, int line, const QString &reference);
+
     // Appends the markup quick capture left for the editor, if any, and
     // clears the request; nothing while the editor has no note open.
     void insertPendingCapture();
@@ -263,6 +320,23 @@ private:
     void reloadOpenNote(qint64 id);
     void updateDerivedState();
     void buildActions();
+    void saveToChosenFile(qint64 noteId);
+    // The notes of the batch's start by the file name their title gives,
+    // kept up to date by the batch's own adds and deletes: one read of the
+    // notes per batch, not one per event.
+    struct NoteFiles {
+        QHash<QString, qint64> live;
+        QHash<QString, qint64> trashed;
+        std::optional<qint64> find(const QString &fileTitle, bool includeTrashed) const;
+    };
+    void externalAdd(VaultManager &vault, const QString &fileTitle, NoteFiles &notes);
+    void externalModify(VaultManager &vault, const QString &fileTitle, const NoteFiles &notes);
+    void externalDelete(const QString &fileTitle, NoteFiles &notes);
+    void vaultSettingsChanged(VaultManager &vault);
+    // Why the batch's deletions must be ignored; none when they may go ahead.
+    std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
+    // The note's text and items, derived with the user's settings.
+    void storeWithItems(Note &note);
 
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<WindowFlash> m_windowFlash;
@@ -280,6 +354,9 @@ private:
     std::function<FlashColors()> m_flashColors;
     std::unique_ptr<TTLManager> m_ttlManager;
     std::shared_ptr<FileWatcher> m_fileWatcher;
+    WindowDialogs *m_dialogs = nullptr;
+    Pasteboard *m_pasteboard = nullptr;
+    RtfWriter::Fonts m_richTextFonts;
 
     bool m_hasLoaded = false;
     bool m_closed = false;

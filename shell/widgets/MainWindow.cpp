@@ -16,6 +16,12 @@
 #include "shell/TitleBarHover.h"
 #include "shell/WindowFlash.h"
 #include "vault/WindowContext.h"
+#include "platform/ClipboardPasteboard.h"
+#include "rendered/widgets/DesktopRichTextFonts.h"
+#include "shell/ShortcutStore.h"
+#include "shell/widgets/DesktopWindowDialogs.h"
+#include "shell/widgets/InlineSettingsView.h"
+#include "shell/widgets/MainMenuBar.h"
 #include "shell/widgets/SplitPaneView.h"
 #include "themes/TextStyles.h"
 #include "themes/Theme.h"
@@ -41,6 +47,8 @@ RgbaColor toRgba(const QColor &color)
 
 // Where the title-bar buttons sit: a little in from the top-left corner.
 constexpr QPoint titleBarPosition{8, 4};
+// The menu bar starts right of the title-bar buttons' hover zone.
+constexpr int menuBarIndent = 100;
 
 } // namespace
 
@@ -65,10 +73,29 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
                                                  toRgba(theme.color(Theme::mathError))};
     });
 
+    m_dialogs = std::make_unique<DesktopWindowDialogs>(this, [this]() -> const Theme & {
+        return m_services.themes.currentTheme();
+    });
+    m_controller->setDialogs(m_dialogs.get());
+    m_controller->setPasteboard(&ClipboardPasteboard::general(), desktopRichTextFonts());
+
     m_splitPane = new SplitPaneView(services.settings, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window's own menu bar lies over its top strip, right of the
+    // title-bar buttons' corner; a desktop with a global menu takes it there
+    // instead.
+    m_menuBar = new MainMenuBar(*m_controller, services.settings, ShortcutStore::shared(), services.updater, this);
     layout->addWidget(m_splitPane);
+    // The settings take the panes' place while they are shown.
+    m_settingsView = new InlineSettingsView(*m_controller, services.settings, this);
+    m_settingsView->hide();
+    layout->addWidget(m_settingsView);
+    connect(m_controller.get(), &MainWindowController::isShowingSettingsChanged, this, [this](bool showing) {
+        m_splitPane->setVisible(!showing);
+        m_settingsView->setVisible(showing);
+    });
 
     // Until the editor pane with its banner and toolbar arrives, the left
     // pane is the text view itself and the right one the note drawn from the
@@ -155,6 +182,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_menuBar->isNativeMenuBar())
+        m_menuBar->setGeometry(menuBarIndent, 0, qMax(0, width() - menuBarIndent), m_menuBar->sizeHint().height());
+    m_menuBar->raise();
+    m_titleBar->raise();
+}
+
 void MainWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -207,6 +243,11 @@ void MainWindow::applyTheme()
     m_browser->setTheme(theme);
     m_splitPane->setTheme(theme);
     m_titleBar->setTheme(theme);
+    m_settingsView->setTheme(theme);
+    // The style draws menu bars in its own colours; the theme's win.
+    m_menuBar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }")
+                                 .arg(theme.color(Theme::windowBackground).name(QColor::HexArgb),
+                                      theme.color(Theme::editorText).name(QColor::HexArgb)));
     QPalette palette = m_preview->palette();
     palette.setColor(QPalette::Window, theme.color(Theme::renderedBackground));
     palette.setColor(QPalette::Base, theme.color(Theme::renderedBackground));

@@ -10,6 +10,9 @@
 
 namespace tessaly {
 
+class DesktopWindowDialogs;
+class InlineSettingsView;
+class MainMenuBar;
 class MainWindowController;
 class MarkupTextEditor;
 class MarkupTextEditorCoordinator;
@@ -41,6 +44,8 @@ public:
     MainWindowController &controller() const { return *m_controller; }
     SplitPaneView &splitPane() const { return *m_splitPane; }
     TitleBarOverlay &titleBar() const { return *m_titleBar; }
+    MainMenuBar &menuBar() const { return *m_menuBar; }
+    InlineSettingsView &settingsView() const { return *m_settingsView; }
 
     // Writes what the editor still holds; safe to call more than once.
     void finish();
@@ -53,6 +58,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyTheme();
@@ -63,6 +69,9 @@ private:
 
     MainWindowServices m_services;
     std::unique_ptr<MainWindowController> m_controller;
+    std::unique_ptr<DesktopWindowDialogs> m_dialogs;
+    MainMenuBar *m_menuBar = nullptr;
+    InlineSettingsView *m_settingsView = nullptr;
     SplitPaneView *m_splitPane = nullptr;
     MarkupTextEditor *m_editor = nullptr;
     PreviewDocumentView *m_preview = nullptr;

@@ -605,3 +605,50 @@ TEST_F(NoteSearchTest, FindsTitlesAndLinesAndKeepsItsResultsUntilSomethingChange
 }
 
 } // namespace
+
+TEST_F(NoteListViewModelTest, DeleteMovesNoteAndFileToTheTrashAndClearsItsSelection)
+{
+    makeVault();
+    clock.set(utc(2026, 3, 1, 9));
+    const qint64 keep = store(QStringLiteral("Keep"));
+    const qint64 gone = store(QStringLiteral("Gone"));
+    VaultManager &vault = *context.vault();
+    vault.writeNote(QStringLiteral("Gone"), QStringLiteral("text"));
+    observe();
+
+    model.setSelectedNoteId(keep);
+    model.deleteNote(gone);
+    EXPECT_EQ(model.selectedNoteId(), keep); // another note's delete leaves the selection
+
+    model.setSelectedNoteId(gone);
+    model.deleteNote(gone);
+    EXPECT_EQ(model.selectedNoteId(), std::nullopt);
+    const std::optional<Note> trashed = db.fetchNote(gone);
+    ASSERT_TRUE(trashed && trashed->deletedAt);
+    EXPECT_EQ(*trashed->permanentlyDeleteAt, utc(2026, 3, 31, 9));
+    EXPECT_FALSE(QFile::exists(vault.noteFilePath(QStringLiteral("Gone"))));
+    EXPECT_TRUE(QFile::exists(vault.trashedNoteFilePath(QStringLiteral("Gone"))));
+    EXPECT_EQ(liveTitles(), QStringList{QStringLiteral("Keep")});
+}
+
+TEST_F(NoteListViewModelTest, TogglePinFlipsStampsAndWritesTheSideFile)
+{
+    makeVault();
+    const qint64 id = store(QStringLiteral("Old"), utc(2026, 1, 1, 9));
+    observe();
+    VaultManager &vault = *context.vault();
+
+    clock.set(utc(2026, 2, 1, 9));
+    model.togglePin(id);
+    EXPECT_TRUE(db.fetchNote(id)->isPinned);
+    EXPECT_EQ(db.fetchNote(id)->updatedAt, utc(2026, 2, 1, 9));
+    EXPECT_TRUE(QFile::exists(vault.metaFilePath(QStringLiteral("Old"))));
+
+    model.togglePin(id);
+    EXPECT_FALSE(db.fetchNote(id)->isPinned);
+    // All defaults again: no side file.
+    EXPECT_FALSE(QFile::exists(vault.metaFilePath(QStringLiteral("Old"))));
+
+    model.togglePin(id + 100); // unknown: nothing written, nothing logged
+    EXPECT_EQ(liveTitles(), QStringList{QStringLiteral("Old")});
+}

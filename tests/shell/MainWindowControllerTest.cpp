@@ -12,7 +12,10 @@
 #include "platform/Logging.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
+#include "platform/Pasteboard.h"
 #include "rendered/RenderedViewModel.h"
+#include "shell/WindowDialogs.h"
+#include "storage/SyncEngine.h"
 #include "shell/URLActionBridge.h"
 #include "shell/WindowFlash.h"
 #include "storage/AppDatabase.h"
@@ -663,3 +666,245 @@ TEST_F(MainWindowControllerTest, ClosingWritesTheEditorsPendingEdits)
 }
 
 } // namespace
+
+// Window actions ------------------------------------------------------------
+
+namespace {
+
+// Answers every chooser with the path set beforehand (none: cancel) and
+// records what was asked.
+struct AnsweringDialogs : WindowDialogs {
+    std::optional<QString> answer;
+    QStringList suggestions;
+    int importChoosers = 0;
+    QList<std::pair<QString, QString>> printed;
+
+    void chooseSaveFile(const QString &suggestedName, PathAnswer done) override
+    {
+        suggestions << suggestedName;
+        done(answer);
+    }
+    void chooseImportFile(PathAnswer done) override
+    {
+        ++importChoosers;
+        done(answer);
+    }
+    void print(const QString &bodyHTML, const QString &title) override { printed.append({bodyHTML, title}); }
+};
+
+struct RecordingPasteboard : Pasteboard {
+    QMap<QString, QByteArray> forms;
+    void clearContents() override { forms.clear(); }
+    void setString(const QString &text) override { forms.insert(QStringLiteral("text/plain"), text.toUtf8()); }
+    void setData(const QString &mimeType, const QByteArray &data) override { forms.insert(mimeType, data); }
+    QStringList types() const override { return forms.keys(); }
+    QByteArray data(const QString &mimeType) const override { return forms.value(mimeType); }
+};
+
+struct WindowActionsTest : MainWindowControllerTest {
+    AnsweringDialogs dialogs;
+    RecordingPasteboard pasteboard;
+    std::unique_ptr<QSignalSpy> flashes;
+
+    // A note with its items, as the editor stores them.
+    qint64 storeSynced(const QString &title, const QString &text, bool pinned = false)
+    {
+        const qint64 id = store(title, QString(), pinned);
+        SyncEngine engine(PrefixMapping::defaults());
+        Note note = row(id);
+        engine.store(db, note, engine.sync(id, text, {}, false, false));
+        return id;
+    }
+    void loadWindow()
+    {
+        window->setDialogs(&dialogs);
+        window->setPasteboard(&pasteboard);
+        window->load();
+        flashes = std::make_unique<QSignalSpy>(&window->windowFlash(), &WindowFlash::flashRequested);
+        waitFor([&] { return !list().notes().isEmpty() && !window->rendered().sections().isEmpty(); });
+    }
+    template <typename Condition>
+    static void waitFor(Condition condition)
+    {
+        for (int i = 0; i < 200 && !condition(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(condition());
+    }
+    std::vector<bool> flashOutcomes()
+    {
+        std::vector<bool> outcomes;
+        for (const QList<QVariant> &args : *flashes)
+            outcomes.push_back(args.at(0).value<RgbaColor>() == window->windowFlash().successColor());
+        flashes->clear();
+        return outcomes;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowActionsTest, DeleteTrashesTheOpenOrHighlightedNoteAndOpensTheFirstLeft)
+{
+    const qint64 a = storeSynced(QStringLiteral("A"), QStringLiteral("+ a"));
+    const qint64 b = storeSynced(QStringLiteral("B"), QStringLiteral("+ b"));
+    const qint64 c = storeSynced(QStringLiteral("C"), QStringLiteral("+ c"));
+    loadWindow();
+    ASSERT_EQ(selected(), c); // newest first
+
+    window->actions().deleteNote();
+    EXPECT_TRUE(row(c).deletedAt);
+    EXPECT_EQ(selected(), b);
+    EXPECT_EQ(flashOutcomes(), std::vector<bool>{false});
+
+    // While browsing the highlighted row goes, not the open note.
+    waitFor([&] { return list().notes().size() == 2; });
+    window->openBrowser();
+    window->setHighlightedNoteId(a);
+    window->actions().deleteNote();
+    EXPECT_TRUE(row(a).deletedAt);
+    EXPECT_FALSE(row(b).deletedAt);
+    EXPECT_EQ(window->highlightedNoteId(), b);
+    EXPECT_EQ(selected(), b);
+
+    // The last note goes: a new one takes its place, highlighted too.
+    waitFor([&] { return list().notes().size() == 1; });
+    window->setHighlightedNoteId(b);
+    window->actions().deleteNote();
+    ASSERT_EQ(liveTitles().size(), 1);
+    const qint64 fresh = *db.fetchAllNotes().first().id;
+    EXPECT_EQ(selected(), fresh);
+    EXPECT_EQ(window->highlightedNoteId(), fresh);
+    EXPECT_EQ(db.fetchTrashedNotes().size(), 3);
+}
+
+TEST_F(WindowActionsTest, PinAndRenameActOnTheOpenNote)
+{
+    const qint64 id = storeSynced(QStringLiteral("A"), QStringLiteral("+ a"));
+    loadWindow();
+    window->actions().pinNote();
+    EXPECT_TRUE(row(id).isPinned);
+    window->actions().pinNote();
+    EXPECT_FALSE(row(id).isPinned);
+
+    window->actions().renameNote();
+    EXPECT_EQ(window->pendingRenameNoteId(), id);
+    EXPECT_TRUE(window->isBrowsing());
+
+    list().setSelectedNoteId(std::nullopt);
+    window->setPendingRenameNoteId(std::nullopt);
+    window->actions().renameNote();
+    window->actions().pinNote();
+    EXPECT_EQ(window->pendingRenameNoteId(), std::nullopt);
+    EXPECT_FALSE(row(id).isPinned);
+}
+
+TEST_F(WindowActionsTest, SaveWithoutAFileAsksOnceThenRewritesTheChosenFile)
+{
+    storeSynced(QStringLiteral("Groceries"), QStringLiteral("+ milk\n- [ ] bread"));
+    loadWindow();
+    const QString path = dir.filePath(QStringLiteral("out/Groceries.md"));
+    folder(QStringLiteral("out"));
+
+    // Cancelled: nothing written, no flash.
+    window->actions().saveNote();
+    EXPECT_EQ(dialogs.suggestions, QStringList{QStringLiteral("Groceries.md")});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(flashOutcomes().empty());
+
+    dialogs.answer = path;
+    window->actions().saveNote();
+    const QString markdown = window->rendered().renderedMarkdown(MarkdownFlavor{}, true);
+    EXPECT_NE(markdown, editor().text());
+    EXPECT_EQ(test::readAll(path), markdown.toUtf8());
+    EXPECT_EQ(flashOutcomes(), std::vector<bool>{true});
+
+    // Later saves rewrite that file without asking.
+    editor().setText(QStringLiteral("+ milk\n+ eggs"));
+    window->actions().saveNote();
+    EXPECT_EQ(dialogs.suggestions.size(), 2);
+    EXPECT_EQ(test::readAll(path), QByteArray("+ milk\n+ eggs"));
+    EXPECT_EQ(flashOutcomes(), std::vector<bool>{true});
+
+    // Save As always asks; a folder gone fails quietly.
+    dialogs.answer = dir.filePath(QStringLiteral("gone/Other.md"));
+    window->actions().saveNoteAs();
+    EXPECT_EQ(dialogs.suggestions.size(), 3);
+    EXPECT_TRUE(flashOutcomes().empty());
+}
+
+TEST_F(WindowActionsTest, ImportOpensTheImportedNote)
+{
+    storeSynced(QStringLiteral("A"), QStringLiteral("+ a"));
+    loadWindow();
+    window->importFile(); // cancelled
+    EXPECT_EQ(liveTitles().size(), 1);
+
+    const QString path = dir.filePath(QStringLiteral("Plan.txt"));
+    test::writeFile(path, "+ step");
+    dialogs.answer = path;
+    window->openBrowser();
+    window->importFile();
+    const std::optional<Note> plan = db.fetchNoteByTitle(QStringLiteral("Plan"));
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(selected(), plan->id);
+    EXPECT_EQ(editor().text(), QStringLiteral("+ step"));
+    EXPECT_FALSE(window->isBrowsing());
+    EXPECT_EQ(dialogs.importChoosers, 2);
+}
+
+TEST_F(WindowActionsTest, ClipboardAndPrintTakeTheOpenNote)
+{
+    storeSynced(QStringLiteral("Trip"), QStringLiteral("# Plan\n+ pack **bags**"));
+    loadWindow();
+
+    window->actions().copySource();
+    EXPECT_EQ(pasteboard.types(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain")), editor().text().toUtf8());
+
+    const struct {
+        const char *setting;
+        bool rich;
+    } formats[] = {{"plain", false}, {"markdown", false}, {"richText", true}};
+    QSet<QByteArray> texts;
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.setting);
+        settings.setString(QStringLiteral("copyFormat"), QString::fromLatin1(f.setting));
+        window->actions().copyRendered();
+        EXPECT_EQ(pasteboard.types().contains(QStringLiteral("text/rtf")), f.rich);
+        EXPECT_NE(pasteboard.data(QStringLiteral("text/plain")), editor().text().toUtf8());
+        texts.insert(pasteboard.data(QStringLiteral("text/plain")));
+    }
+    EXPECT_GE(texts.size(), 2); // plain text and Markdown differ
+
+    window->actions().printNote();
+    ASSERT_EQ(dialogs.printed.size(), 1);
+    EXPECT_EQ(dialogs.printed.first().first, window->rendered().renderedHTML());
+    EXPECT_EQ(dialogs.printed.first().second, QStringLiteral("Trip"));
+}
+
+TEST_F(WindowActionsTest, MediaLineGoesBeforeTheRememberedLine)
+{
+    const struct {
+        const char *text;
+        int line;
+        const char *expected;
+    } cases[] = {
+        {"", 0, "@ a.png\n"},
+        {"one\ntwo", 0, "@ a.png\none\ntwo"},
+        {"one\ntwo", 1, "one\n@ a.png\ntwo"},
+        {"one\ntwo", 2, "one\ntwo\n\n@ a.png"},
+        {"one\n", 5, "one\n\n@ a.png"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(MainWindowController::textWithMediaLine(QString::fromUtf8(c.text), c.line, QStringLiteral("a.png")),
+                  QString::fromUtf8(c.expected))
+            << c.text << " at " << c.line;
+    }
+
+    storeSynced(QStringLiteral("A"), QStringLiteral("+ a\n+ b"));
+    loadWindow();
+    window->openMediaBrowser();
+    window->insertMedia(QStringLiteral("pic.png"));
+    EXPECT_FALSE(window->isMediaBrowsing());
+    EXPECT_TRUE(editor().text().contains(QStringLiteral("@ pic.png")));
+    EXPECT_EQ(flashOutcomes(), std::vector<bool>{true});
+}

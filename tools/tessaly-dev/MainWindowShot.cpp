@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "shell/MainWindowController.h"
 #include "shell/WindowFlash.h"
+#include "shell/widgets/InlineSettingsView.h"
 #include "shell/widgets/MainWindow.h"
 #include "shell/widgets/SplitPaneView.h"
 #include "storage/AppDatabase.h"
@@ -66,6 +67,10 @@ QImage drawMainWindow(Args &args)
     if (panes != QLatin1String("both") && panes != QLatin1String("text") && panes != QLatin1String("rendered"))
         throw UsageError(QStringLiteral("--panes must be both, text or rendered"));
     const bool titleBar = args.flag(QStringLiteral("--title-bar"));
+    const bool showSettings = args.flag(QStringLiteral("--settings"));
+    const bool toolbar = args.flag(QStringLiteral("--toolbar"));
+    if (toolbar && !showSettings)
+        throw UsageError(QStringLiteral("--toolbar needs --settings"));
     const std::optional<QString> flash = args.option(QStringLiteral("--flash"));
     if (flash && *flash != QLatin1String("success") && *flash != QLatin1String("failure"))
         throw UsageError(QStringLiteral("--flash must be success or failure"));
@@ -110,6 +115,13 @@ QImage drawMainWindow(Args &args)
         window.titleBar().setVisibleAnimated(true);
         spinUntil([&] { return window.titleBar().opacity() >= 1.0; }, 1000);
     }
+    if (showSettings) {
+        window.controller().openSettings();
+        if (!toolbar) {
+            window.settingsView().setDelays(0, 0);
+            spinUntil([&] { return !window.settingsView().isToolbarShown(); }, 1000);
+        }
+    }
     if (flash)
         window.controller().windowFlash().flash(*flash == QLatin1String("success"));
     QImage image = renderWidget(window, size);
@@ -120,7 +132,7 @@ QImage drawMainWindow(Args &args)
 const ShotRegistrar registrar{
     {QStringLiteral("main-window"),
      QStringLiteral("--note FILE [--theme ID | --dark] [--width N] [--height N] [--panes both|text|rendered] "
-                    "[--title-bar] [--flash success|failure]"),
+                    "[--title-bar] [--flash success|failure] [--settings [--toolbar]]"),
      drawMainWindow},
 };
 

@@ -1,0 +1,84 @@
+#include "NotePrinter.h"
+
+#include "export/PrintPage.h"
+#include "themes/Theme.h"
+
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace tessaly {
+
+namespace {
+
+// Resources of the page: local files and data URLs only. QTextDocument
+// runs no script; refusing every other scheme keeps it off the network too.
+class OfflineDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        const QString scheme = name.scheme().toLower();
+        if (!scheme.isEmpty() && scheme != QLatin1String("file") && scheme != QLatin1String("data")
+            && scheme != QLatin1String("qrc"))
+            return {};
+        return QTextDocument::loadResource(type, name);
+    }
+};
+
+QString cssHex(const QColor &color)
+{
+    const QColor srgb = color.toRgb();
+    if (!srgb.isValid())
+        return QStringLiteral("#000000");
+    return PrintPage::hexColor(srgb.redF(), srgb.greenF(), srgb.blueF());
+}
+
+void setMargins(QPrinter &printer)
+{
+    printer.setPageMargins(QMarginsF(NotePrinter::marginPoints, NotePrinter::marginPoints, NotePrinter::marginPoints,
+                                     NotePrinter::marginPoints),
+                           QPageLayout::Point);
+}
+
+} // namespace
+
+QString NotePrinter::page(const QString &bodyHTML, const QString &title, const Theme &theme)
+{
+    return PrintPage::buildHTML(bodyHTML, title, cssHex(theme.color(Theme::heading)),
+                                cssHex(theme.color(Theme::linkColor)));
+}
+
+void NotePrinter::printOn(const QString &pageHTML, QPrinter &printer)
+{
+    OfflineDocument document;
+    document.setHtml(pageHTML);
+    document.print(&printer);
+}
+
+void NotePrinter::print(const QString &pageHTML, QWidget *window)
+{
+    // A printer of its own: the default settings are copied, never changed.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    setMargins(*printer);
+    auto *dialog = new QPrintDialog(printer.get(), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, pageHTML] { printOn(pageHTML, *printer); });
+    dialog->open();
+}
+
+bool NotePrinter::printToPdf(const QString &pageHTML, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    setMargins(printer);
+    printOn(pageHTML, printer);
+    return QFileInfo(path).isFile() && QFileInfo(path).size() > 0;
+}
+
+} // namespace tessaly

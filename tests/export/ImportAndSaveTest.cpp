@@ -1,0 +1,155 @@
+#include "export/ExportService.h"
+
+#include "TessalyCore/MarkdownToTessaly.h"
+#include "TessalyCore/PrefixMapping.h"
+#include "platform/Logging.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+using namespace tessaly;
+using tessaly::test::LogCapture;
+using tessaly::test::readAll;
+using tessaly::test::writeFile;
+
+namespace {
+
+struct ImportTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    ManualClock clock;
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), clock, &settings};
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+    qsizetype noteCount() { return db.fetchAllNotes().size() + db.fetchTrashedNotes().size(); }
+};
+
+const QByteArray markdown = "# Plan\n\n- [ ] call Ann\n> quoted\n";
+
+} // namespace
+
+TEST_F(ImportTest, TitleAndConversionFollowTheFileName)
+{
+    const QString converted = MarkdownToTessaly::convert(QString::fromUtf8(markdown), PrefixMapping::defaults());
+    ASSERT_NE(converted, QString::fromUtf8(markdown));
+    const struct {
+        const char *name;
+        const char *title;
+        bool convertsMarkdown;
+    } cases[] = {
+        {"Plan.md", "Plan", true},
+        {"Shout.MD", "Shout", true},
+        {"Long.markdown", "Long", true},
+        {"Short.mdown", "Short", true},
+        {"notes.backup.md", "notes.backup", true},
+        {"Plain.txt", "Plain", false},
+        {"Saved.tessaly", "Saved", false},
+        {"README", "README", false},
+        {".md", ".md", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = ExportService::importNote(file(QString::fromUtf8(c.name), markdown), db);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->created);
+        ASSERT_TRUE(result->note.id);
+        const std::optional<Note> stored = db.fetchNote(*result->note.id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->title, QString::fromUtf8(c.title));
+        EXPECT_EQ(stored->rawText, c.convertsMarkdown ? converted : QString::fromUtf8(markdown));
+        // The row only: no items.
+        EXPECT_TRUE(db.fetchItems(*stored->id).isEmpty());
+    }
+}
+
+TEST_F(ImportTest, ExistingTitleLiveOrTrashedIsReturnedUnchanged)
+{
+    Note live(QStringLiteral("Live"), clock);
+    live.rawText = QStringLiteral("kept");
+    db.saveNote(live);
+    Note trashed(QStringLiteral("Gone"), clock);
+    db.saveNote(trashed);
+    db.trashNote(*trashed.id, 30);
+
+    for (const auto &[name, id] : {std::pair{QStringLiteral("Live.md"), *live.id},
+                                   std::pair{QStringLiteral("Gone.txt"), *trashed.id}}) {
+        const auto result = ExportService::importNote(file(name, "new text"), db);
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->created);
+        EXPECT_EQ(result->note.id, id);
+    }
+    EXPECT_EQ(db.fetchNote(*live.id)->rawText, QStringLiteral("kept"));
+    EXPECT_EQ(noteCount(), 2);
+}
+
+TEST_F(ImportTest, EmptyFileGivesAnEmptyNote)
+{
+    const auto result = ExportService::importNote(file(QStringLiteral("Empty.md"), {}), db);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(db.fetchNote(*result->note.id)->rawText, QString());
+}
+
+TEST_F(ImportTest, UnreadableFilesLogAndCreateNothing)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.md")));
+    const QString paths[] = {
+        file(QStringLiteral("Latin1.txt"), "caf\xe9"),
+        file(QStringLiteral("Cut.md"), "\xf0\x9f\x98"),
+        dir.filePath(QStringLiteral("Folder.md")),
+        dir.filePath(QStringLiteral("Missing.md")),
+    };
+    LogCapture logged(log::importService());
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(ExportService::importNote(path, db));
+        const QStringList lines = logged.take();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Import failed: "))) << lines.first().toStdString();
+    }
+    EXPECT_EQ(noteCount(), 0);
+}
+
+TEST(SaveToFile, WritesUtf8AndReplacesWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Groceries.md"));
+    writeFile(path, "an older, longer content");
+    const QString text = QStringLiteral("+ caf\u00e9 \U0001F600\n");
+    EXPECT_EQ(ExportService::saveToFile(text, path), QUrl::fromLocalFile(path));
+    EXPECT_EQ(readAll(path), text.toUtf8());
+    EXPECT_EQ(ExportService::suggestedFileName(QStringLiteral("Groceries")), QStringLiteral("Groceries.md"));
+    EXPECT_EQ(ExportService::suggestedFileName(QString()), QStringLiteral(".md"));
+}
+
+TEST(SaveToFile, FolderThatCannotTakeTheFileLogsAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("plain")), "x");
+    const QString targets[] = {
+        dir.filePath(QStringLiteral("gone/Plan.md")),
+        dir.filePath(QStringLiteral("plain/Plan.md")),
+    };
+    LogCapture logged(log::exportService());
+    for (const QString &path : targets) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(ExportService::saveToFile(QStringLiteral("t"), path));
+        const QStringList lines = logged.take();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Save to file failed: ")));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("plain")});
+}

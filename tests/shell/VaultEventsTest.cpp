@@ -1,0 +1,181 @@
+// A main window taking the edits other programs make in its vault folder:
+// the files are changed by a shell, the window's own watcher reports them.
+
+#include "shell/MainWindowController.h"
+
+#include "browser/NoteListViewModel.h"
+#include "capture/QuickCaptureService.h"
+#include "editor/EditorViewModel.h"
+#include "export/URLActionHandler.h"
+#include "media/MediaLibrary.h"
+#include "platform/FolderBookmark.h"
+#include "platform/Logging.h"
+#include "platform/Settings.h"
+#include "rendered/RenderedViewModel.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using tessaly::test::LogCapture;
+
+namespace {
+
+struct VaultEventsTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    QuickCaptureService capture{settings, &db};
+    URLActionHandler urlActions;
+    QString vaultPath;
+    std::unique_ptr<VaultManager> files;
+    std::unique_ptr<MainWindowController> window;
+
+    void SetUp() override
+    {
+        setActiveVaultURL({});
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+        vaultPath = QDir(dir.filePath(QStringLiteral("vault"))).canonicalPath();
+        files = std::make_unique<VaultManager>(vaultPath, std::make_shared<WriteEchoTracker>());
+        files->ensureDirectories();
+        settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(vaultPath));
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->closing();
+    }
+    // Notes already in the vault, one file each, then the window over them.
+    void open(const QStringList &titles)
+    {
+        for (const QString &title : titles)
+            test::writeFile(files->noteFilePath(title), ("text of " + title).toUtf8());
+        window = std::make_unique<MainWindowController>(db, settings, capture, urlActions);
+        window->load();
+    }
+    // Runs the shell command in the vault folder and waits for the batch
+    // it causes to be handled.
+    void outside(const QString &command)
+    {
+        QSignalSpy events(window.get(), &MainWindowController::vaultEventsReceived);
+        QProcess shell;
+        shell.setWorkingDirectory(vaultPath);
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        ASSERT_TRUE(events.wait(10000)) << command.toStdString();
+    }
+    std::optional<Note> byTitle(const QString &title) { return db.fetchNoteByTitle(title); }
+    qint64 idOf(const QString &title) { return *byTitle(title)->id; }
+};
+
+} // namespace
+
+TEST_F(VaultEventsTest, NewFilesBecomeNotesWithTheirMetaAndTheUsersPrefixes)
+{
+    settings.setString(QStringLiteral("prefixMapping"), QStringLiteral("{\"numbered\":\"+\",\"task\":\"%\"}"));
+    open({QStringLiteral("Old")});
+    const QString meta = QStringLiteral(
+        R"({"createdAt":"2025-05-01T10:00:00Z","isPinned":true,"ttlDays":7,"ttlEnabled":true})");
+    outside(QStringLiteral("printf '%% buy milk' > Shopping.tessaly; printf '%1' > .tessaly/meta/Shopping.json; "
+                           "printf 'caf\\351' > Latin.tessaly")
+                .arg(meta));
+    const std::optional<Note> added = byTitle(QStringLiteral("Shopping"));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->rawText, QStringLiteral("% buy milk"));
+    EXPECT_TRUE(added->isPinned);
+    ASSERT_TRUE(added->expiresAt);
+    EXPECT_EQ(added->updatedAt.secsTo(*added->expiresAt), 7 * 86400);
+    EXPECT_EQ(added->createdAt, QDateTime(QDate(2025, 5, 1), QTime(10, 0), QTimeZone::utc()));
+    const QList<NoteItem> items = db.fetchItems(*added->id);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().type.rawValue(), QStringLiteral("task")) << items.first().type.rawValue().toStdString();
+
+    // Not UTF-8: left alone, no note that would overwrite it.
+    EXPECT_FALSE(byTitle(QStringLiteral("Latin")));
+    EXPECT_EQ(test::readAll(files->noteFilePath(QStringLiteral("Latin"))), QByteArray("caf\xe9"));
+}
+
+TEST_F(VaultEventsTest, AFileNamedForAKnownNoteAddsNothing)
+{
+    open({QStringLiteral("Live")});
+    Note trashed(QStringLiteral("a/b"));
+    db.saveNote(trashed);
+    db.trashNote(*trashed.id, 30);
+    const qsizetype before = db.fetchAllNotes().size();
+    // "a/b" is stored under the file name the title maps to.
+    const QString fileName = VaultManager::fileName(QStringLiteral("a/b"));
+    outside(QStringLiteral("printf x > '%1.tessaly'").arg(fileName));
+    EXPECT_EQ(db.fetchAllNotes().size(), before);
+    EXPECT_TRUE(db.fetchNote(*trashed.id)->deletedAt);
+}
+
+TEST_F(VaultEventsTest, ChangedFilesUpdateTheirNotesButTheOpenOneRaisesTheBanner)
+{
+    open({QStringLiteral("Open"), QStringLiteral("Other")});
+    window->noteList().setSelectedNoteId(idOf(QStringLiteral("Open")));
+    ASSERT_EQ(window->editor().noteTitle(), QStringLiteral("Open"));
+
+    // An atomic replace, as editors save.
+    outside(QStringLiteral("printf '+ new' > tmp.part && mv tmp.part Other.tessaly; "
+                           "printf 'changed' > Open.tessaly"));
+    EXPECT_EQ(byTitle(QStringLiteral("Other"))->rawText, QStringLiteral("+ new"));
+    EXPECT_FALSE(db.fetchItems(idOf(QStringLiteral("Other"))).isEmpty());
+    EXPECT_TRUE(window->editor().externallyModified());
+    EXPECT_EQ(byTitle(QStringLiteral("Open"))->rawText, QStringLiteral("text of Open"));
+}
+
+TEST_F(VaultEventsTest, DeletedFilesMoveTheirNotesToTheTrashKeepingUnsavedEdits)
+{
+    open({QStringLiteral("Open"), QStringLiteral("Other"), QStringLiteral("Third"), QStringLiteral("Fourth")});
+    const qint64 openId = idOf(QStringLiteral("Open"));
+    window->noteList().setSelectedNoteId(openId);
+    window->editor().setText(QStringLiteral("typed but not yet written"));
+
+    outside(QStringLiteral("rm Other.tessaly"));
+    const std::optional<Note> other = byTitle(QStringLiteral("Other"));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->deletedAt);
+
+    outside(QStringLiteral("rm Open.tessaly"));
+    const Note open = *db.fetchNote(openId);
+    EXPECT_TRUE(open.deletedAt);
+    EXPECT_EQ(open.rawText, QStringLiteral("typed but not yet written"));
+    EXPECT_EQ(window->noteList().selectedNoteId(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(files->noteFilePath(QStringLiteral("Open"))));
+}
+
+TEST_F(VaultEventsTest, MassDisappearancesDeleteNothing)
+{
+    open({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    LogCapture logs(log::contentView());
+    outside(QStringLiteral("rm A.tessaly B.tessaly C.tessaly"));
+    for (const QString &title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        EXPECT_FALSE(byTitle(title)->deletedAt) << title.toStdString();
+    ASSERT_EQ(logs.lines().size(), 1);
+    EXPECT_TRUE(logs.lines().first().startsWith(QStringLiteral("Vault deletions ignored: ")));
+}
+
+TEST_F(VaultEventsTest, AnUnreadableSettingsFileGivesTheFixedFallback)
+{
+    settings.setString(QStringLiteral("defaultUpliftedCategories"), QStringLiteral("[\"code\"]"));
+    open({QStringLiteral("A")});
+    outside(QStringLiteral("printf '{\"defaultHiddenCategories\":[\"task\"],\"defaultUpliftedCategories\":[],"
+                           "\"defaultCategoryOrder\":[]}' > .tessaly/settings.json"));
+    ASSERT_TRUE(window->rendered().vaultSettings());
+    EXPECT_EQ(window->rendered().vaultSettings()->defaultHiddenCategories, QStringList{QStringLiteral("task")});
+    outside(QStringLiteral("printf 'not json' > .tessaly/settings.json"));
+    EXPECT_EQ(*window->rendered().vaultSettings(), VaultSettings::defaults());
+}

@@ -1,0 +1,189 @@
+#include "shell/widgets/InlineSettingsView.h"
+
+#include "browser/NoteListViewModel.h"
+#include "capture/QuickCaptureService.h"
+#include "chrome/TintedCard.h"
+#include "export/URLActionHandler.h"
+#include "platform/DesktopAppearance.h"
+#include "platform/PaletteApplicationAppearance.h"
+#include "shell/MainWindowController.h"
+#include "shell/widgets/MainWindow.h"
+#include "shell/widgets/SplitPaneView.h"
+#include "storage/AppDatabase.h"
+#include "themes/ThemeManager.h"
+
+#include "TempSettings.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tessaly;
+
+namespace {
+
+class LightDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return false; }
+};
+
+class WindowCommandsWidgetTest : public test::TempSettingsTest {
+protected:
+    void SetUp() override
+    {
+        TempSettingsTest::SetUp();
+        database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(),
+                                                 settings.get());
+        themes = std::make_unique<ThemeManager>(*settings, desktop, application);
+        capture = std::make_unique<QuickCaptureService>(*settings, database.get());
+        window = std::make_unique<MainWindow>(
+            MainWindowServices{*database, *settings, *themes, *capture, urlActions, nullptr, nullptr, {}}, 1);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(800, 600);
+        QSignalSpy shown(window.get(), &MainWindow::firstNoteShown);
+        window->show();
+        ASSERT_TRUE(shown.wait(5000));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        view().setDelays(20, 40);
+    }
+    void TearDown() override { window.reset(); }
+
+    InlineSettingsView &view() { return window->settingsView(); }
+    MainWindowController &controller() { return window->controller(); }
+    void moveTo(int y)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, y), view().mapToGlobal(QPointF(100, y)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&view(), &move);
+    }
+    void leave()
+    {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&view(), &leave);
+    }
+    // Opens the settings and waits for the first toolbar to go.
+    void openSettings()
+    {
+        controller().openSettings();
+        ASSERT_TRUE(view().isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isToolbarShown(); }, 2000));
+    }
+
+    std::unique_ptr<AppDatabase> database;
+    LightDesktop desktop;
+    PaletteApplicationAppearance application{&desktop};
+    std::unique_ptr<ThemeManager> themes;
+    std::unique_ptr<QuickCaptureService> capture;
+    URLActionHandler urlActions;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(WindowCommandsWidgetTest, SettingsTakeThePanesPlaceAndTheCloseButtonGivesThemBack)
+{
+    QSignalSpy toolbar(&view(), &InlineSettingsView::toolbarShownChanged);
+    controller().openSettings();
+    EXPECT_TRUE(view().isVisible());
+    EXPECT_FALSE(window->splitPane().isVisible());
+    // Shown at once, gone after the first delay with the pointer elsewhere.
+    EXPECT_TRUE(view().isToolbarShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isToolbarShown(); }, 2000));
+    EXPECT_EQ(toolbar.count(), 2);
+    EXPECT_EQ(view().panel()->geometry().top(), InlineSettingsView::topMargin);
+
+    EXPECT_EQ(view().closeButton().toolTip(), QStringLiteral("Close Settings"));
+    EXPECT_EQ(view().closeButton().accessibleName(), QStringLiteral("Close Settings"));
+    view().closeButton().click();
+    EXPECT_FALSE(controller().isShowingSettings());
+    EXPECT_FALSE(view().isVisible());
+    EXPECT_TRUE(window->splitPane().isVisible());
+}
+
+TEST_F(WindowCommandsWidgetTest, TheToolbarShowsOnlyAfterThePointerRestsInTheBottomStrip)
+{
+    openSettings();
+    const int height = view().height();
+
+    moveTo(height - InlineSettingsView::hoverZoneHeight); // the boundary is outside
+    QTest::qWait(80);
+    EXPECT_FALSE(view().isToolbarShown());
+
+    // In and out before the delay: nothing.
+    view().setDelays(200, 40);
+    moveTo(height - 10);
+    QTest::qWait(20);
+    moveTo(10);
+    QTest::qWait(300);
+    EXPECT_FALSE(view().isToolbarShown());
+
+    view().setDelays(20, 40);
+    moveTo(height - 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().isToolbarShown(); }, 2000));
+    leave();
+    EXPECT_FALSE(view().isToolbarShown());
+}
+
+TEST_F(WindowCommandsWidgetTest, EscapeEndsEditingFirstThenClosesAndOtherKeysPass)
+{
+    auto *panel = new QWidget;
+    auto *field = new QLineEdit(panel);
+    (new QVBoxLayout(panel))->addWidget(field);
+    view().setPanel(panel);
+    openSettings();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(controller().isShowingSettings());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(controller().isShowingSettings());
+
+    // With the settings gone Escape is no longer taken.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(controller().isShowingSettings());
+}
+
+TEST_F(WindowCommandsWidgetTest, AModalDialogKeepsItsEscape)
+{
+    openSettings();
+    QDialog dialog(window.get());
+    dialog.setModal(true);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    (void)QTest::qWaitForWindowActive(&dialog);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(controller().isShowingSettings());
+}
+
+TEST_F(WindowCommandsWidgetTest, CtrlBackspaceDeletesAWordInTextAndTheNoteElsewhere)
+{
+    const std::optional<qint64> first = controller().noteList().selectedNoteId();
+    ASSERT_TRUE(first);
+    auto *editor = window->findChild<QTextEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 2000));
+    QTest::keyClicks(editor, QStringLiteral(" two words"));
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_FALSE(database->fetchNote(*first)->deletedAt);
+    EXPECT_FALSE(editor->toPlainText().endsWith(QStringLiteral("words")));
+
+    // Away from text the same keys run "Delete Note…".
+    editor->clearFocus();
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(database->fetchNote(*first)->deletedAt);
+}
