@@ -1,5 +1,7 @@
 #include "DevCommand.h"
 
+#include <QFile>
+
 #include <QApplication>
 #include <QStringDecoder>
 
@@ -120,6 +122,18 @@ void writeLine(const QString &line)
 {
     writeOut(line);
     std::fputc('\n', stdout);
+}
+
+QString readNoteFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(file.readAll());
+    if (decoder.hasError())
+        throw UsageError(QStringLiteral("%1 is not valid UTF-8").arg(path));
+    return text;
 }
 
 } // namespace tessaly::dev

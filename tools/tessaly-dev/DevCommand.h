@@ -76,6 +76,9 @@ QString readStdinText();
 // text or one expression, so that `echo` can feed them.
 QString readStdinItem();
 QByteArray readStdinBytes();
+// A note file as UTF-8 text; an unreadable file or invalid UTF-8 is a usage
+// error.
+QString readNoteFile(const QString &path);
 // Writes UTF-8 to standard output exactly as given.
 void writeOut(const QString &text);
 void writeLine(const QString &line);

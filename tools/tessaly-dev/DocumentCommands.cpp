@@ -46,18 +46,6 @@ int runRenderMarkdown(Args &args)
     return 0;
 }
 
-QString readNoteFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
-    if (decoder.hasError())
-        throw UsageError(QStringLiteral("%1 is not valid UTF-8").arg(path));
-    return text;
-}
-
 // The file preview: the note read with the default mapping and blocks on,
 // titled by the file's name without its last extension.
 int runPreview(Args &args)

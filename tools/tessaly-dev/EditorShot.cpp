@@ -13,18 +13,6 @@
 namespace tessaly::dev {
 namespace {
 
-QString readNoteFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        throw UsageError(QStringLiteral("%1 is not UTF-8 text").arg(path));
-    return text;
-}
-
 QImage drawEditor(Args &args)
 {
     const std::optional<QString> notePath = args.option(QStringLiteral("--note"));

@@ -35,18 +35,6 @@ public:
     bool isDark() const override { return false; }
 };
 
-QString readNote(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
-    if (decoder.hasError())
-        throw UsageError(QStringLiteral("%1 is not valid UTF-8").arg(path));
-    return text;
-}
-
 // Runs the event loop until the condition holds, for at most `ms`.
 template <typename Condition>
 void spinUntil(Condition condition, int ms)
@@ -82,7 +70,7 @@ QImage drawMainWindow(Args &args)
                              .arg(minimum.width())
                              .arg(minimum.height())
                              .arg(bothPanes ? QStringLiteral("both panes") : QStringLiteral("one pane")));
-    const QString text = readNote(notePath);
+    const QString text = readNoteFile(notePath);
 
     QTemporaryDir scratch;
     if (!scratch.isValid())
