@@ -18,7 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QPushButton>
+#include <QToolButton>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -42,10 +42,11 @@ QIcon symbol(const QString &name)
     return QIcon(pixmap);
 }
 
-QPushButton *bannerButton(const QString &text, QWidget *parent)
+QToolButton *bannerButton(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setFlat(true);
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAccessibleName(text);
     PointingHandCursor::apply(button);
@@ -81,8 +82,8 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
     bannerRow->addStretch(1);
     bannerRow->addWidget(m_reload);
     bannerRow->addWidget(m_dismiss);
-    connect(m_reload, &QPushButton::clicked, &m_model, &EditorViewModel::reloadFromVault);
-    connect(m_dismiss, &QPushButton::clicked, &m_model, &EditorViewModel::dismissExternalChange);
+    connect(m_reload, &QToolButton::clicked, &m_model, &EditorViewModel::reloadFromVault);
+    connect(m_dismiss, &QToolButton::clicked, &m_model, &EditorViewModel::dismissExternalChange);
     connect(&m_model, &EditorViewModel::externallyModifiedChanged, this, &EditorPaneView::updateBanner);
 
     m_toolbar = new QWidget(this);
@@ -126,11 +127,13 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
     m_renderedToggle = addCard(QStringLiteral("sidebar.right"), QString(), &EditorPaneView::toggleRenderedPaneRequested);
     right->addWidget(m_renderedToggle);
 
-    m_toolbarOpacity = new QGraphicsOpacityEffect(m_toolbar);
-    m_toolbar->setGraphicsEffect(m_toolbarOpacity);
-    m_toolbarFade = new QPropertyAnimation(m_toolbarOpacity, "opacity", this);
+    m_toolbarFade = new QPropertyAnimation(this);
+    m_toolbarFade->setPropertyName("opacity");
     m_toolbarFade->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_toolbarFade, &QPropertyAnimation::finished, this, [this] {
+        // The effect is there only while the toolbar fades: a widget under
+        // an effect is drawn through an offscreen pixmap.
+        m_toolbar->setGraphicsEffect(nullptr);
         if (!m_showToolbar)
             m_toolbar->hide();
     });
@@ -357,12 +360,20 @@ void EditorPaneView::setToolbarShown(bool shown, bool animated)
         m_toolbar->show();
     }
     if (animated && !reduceMotion()) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_toolbar->graphicsEffect());
+        const double from = effect ? effect->opacity() : (shown ? 0.0 : 1.0);
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(m_toolbar);
+            m_toolbar->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(from);
+        m_toolbarFade->setTargetObject(effect);
         m_toolbarFade->setDuration(int(fadeDuration.count()));
-        m_toolbarFade->setStartValue(m_toolbarOpacity->opacity());
+        m_toolbarFade->setStartValue(from);
         m_toolbarFade->setEndValue(shown ? 1.0 : 0.0);
         m_toolbarFade->start();
     } else {
-        m_toolbarOpacity->setOpacity(shown ? 1.0 : 0.0);
+        m_toolbar->setGraphicsEffect(nullptr);
         m_toolbar->setVisible(shown);
     }
     Q_EMIT toolbarShownChanged(shown);

@@ -7,10 +7,9 @@
 
 #include <chrono>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
-class QPushButton;
+class QToolButton;
 class QTimer;
 
 namespace tessaly {
@@ -118,13 +117,12 @@ private:
 
     QWidget *m_banner;
     QLabel *m_bannerText;
-    QPushButton *m_reload;
-    QPushButton *m_dismiss;
+    QToolButton *m_reload;
+    QToolButton *m_dismiss;
     bool m_bannerShown = false;
 
     QWidget *m_toolbar;
     ToolbarPill *m_pill;
-    QGraphicsOpacityEffect *m_toolbarOpacity;
     QPropertyAnimation *m_toolbarFade;
     UnlockButtonModel *m_unlockModel;
     UnlockButton *m_unlock;

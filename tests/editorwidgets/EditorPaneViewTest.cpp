@@ -16,7 +16,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QMouseEvent>
-#include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,7 +103,7 @@ TEST_F(PaneFixture, BannerFollowsTheModelAndItsButtonsReloadOrKeepTheEditorsText
     EXPECT_FALSE(banner->isVisible());
 
     const auto press = [&](const QString &name) {
-        for (QPushButton *button : banner->findChildren<QPushButton *>()) {
+        for (QToolButton *button : banner->findChildren<QToolButton *>()) {
             if (button->text() == name)
                 QTest::mouseClick(button, Qt::LeftButton);
         }
