@@ -86,13 +86,28 @@ TEST_F(ShotEditorCommand, TheTreeNamesTheTitleAndTheText)
     EXPECT_EQ(controls.size(), 2);
 }
 
+TEST_F(ShotEditorCommand, BannerAndToolbarShowTheirButtons)
+{
+    const DevRun run = shot({QStringLiteral("--banner"), QStringLiteral("--toolbar"), QStringLiteral("--tree")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QStringList names;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (!line.isEmpty())
+            names.append(QJsonDocument::fromJson(line).object().value(QStringLiteral("name")).toString());
+    }
+    for (const char *name : {"Reload", "Dismiss", "Settings", "Browse Notes", "New Note", "Pin on Top", "Cheat Sheet",
+                             "Show Rendered Pane"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(QImage(png).size() == QSize(900, 700));
+}
+
 TEST_F(ShotEditorCommand, BadArgumentsExitWithStatusTwo)
 {
     const QList<QStringList> bad{
         {QStringLiteral("--paper"), QStringLiteral("checkered")},
         {QStringLiteral("--width"), QStringLiteral("50")},
         {QStringLiteral("--height"), QStringLiteral("tall")},
-        {QStringLiteral("--banner")},
+        {QStringLiteral("--ribbon")},
     };
     for (const QStringList &options : bad) {
         SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());

@@ -4,6 +4,7 @@
 #include "ShotView.h"
 
 #include "editor/PaperStyle.h"
+#include "editor/widgets/EditorPaneView.h"
 #include "themes/Theme.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@ QImage drawEditor(Args &args)
     const QSize size = shotSize(args, QSize(900, 700));
     const std::optional<QString> paper = args.option(QStringLiteral("--paper"));
     const bool tree = args.flag(QStringLiteral("--tree"));
+    const bool banner = args.flag(QStringLiteral("--banner"));
+    const bool toolbar = args.flag(QStringLiteral("--toolbar"));
     if (!notePath)
         throw UsageError(QStringLiteral("--note FILE is required"));
     std::optional<PaperStyle> paperStyle;
@@ -32,20 +35,27 @@ QImage drawEditor(Args &args)
 
     EditorSession session(QFileInfo(*notePath).completeBaseName(), text, EditorSession::SettingsSource::application);
     MarkupTextEditor &editor = session.editor();
-    editor.setTheme(Theme::named(dark ? QStringLiteral("system-dark") : QStringLiteral("system-light")));
+    const Theme theme = Theme::named(dark ? QStringLiteral("system-dark") : QStringLiteral("system-light"));
+    editor.setTheme(theme);
     if (paperStyle)
         editor.setPaperStyle(*paperStyle);
     session.settleFirstSync();
-    const QImage image = renderWidget(editor, size);
+    // The pane as a window shows it: the toolbar as it is when it has just
+    // appeared, the banner as after another program changed the file.
+    EditorPaneView pane(session.model(), session.settings(), editor, toolbar);
+    pane.setTheme(theme);
+    session.model().setExternallyModified(banner);
+    const QImage image = renderWidget(pane, size);
     if (tree)
-        printControls(editor);
+        printControls(pane);
     return image;
 }
 
 const ShotRegistrar registrar{
     {QStringLiteral("editor"),
-     QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--tree]  (the note's text and its "
-                    "file's base name as title; 900x700 unless given)"),
+     QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--banner] [--toolbar] [--tree]  (the "
+                    "note's text and its file's base name as title; --banner and --toolbar show the pane's file-changed "
+                    "banner and its toolbar; 900x700 unless given)"),
      drawEditor},
 };
 

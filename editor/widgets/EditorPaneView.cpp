@@ -1,0 +1,406 @@
+#include "editor/widgets/EditorPaneView.h"
+
+#include "chrome/PointingHandCursor.h"
+#include "chrome/TintedCard.h"
+#include "chrome/ToolbarPill.h"
+#include "editor/EditorViewModel.h"
+#include "editor/UnlockButtonModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "editor/widgets/UnlockButton.h"
+#include "platform/DesktopMotion.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QToolButton>
+#include <QSvgRenderer>
+#include <QTimer>
+
+namespace tessaly {
+namespace {
+
+const QString pinnedKey = QStringLiteral("windowPinnedOnTop");
+const QString disabledPrefixesKey = QStringLiteral("disabledPrefixes");
+
+QIcon symbol(const QString &name)
+{
+    // Drawn at twice the size so that the icon stays sharp on dense screens;
+    // TintedCard tints the shape.
+    QSvgRenderer renderer(QStringLiteral(":/editor/%1.svg").arg(name));
+    QPixmap pixmap(28, 28);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(2.0);
+    return QIcon(pixmap);
+}
+
+QToolButton *bannerButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(text);
+    PointingHandCursor::apply(button);
+    return button;
+}
+
+} // namespace
+
+EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, MarkupTextEditor &editor,
+                               bool initialToolbarVisible, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_settings(settings)
+    , m_editor(&editor)
+    , m_initialToolbarVisible(initialToolbarVisible)
+{
+    setMouseTracking(true);
+    editor.setParent(this);
+    editor.viewport()->setMouseTracking(true);
+
+    m_banner = new QWidget(this);
+    m_banner->setObjectName(QStringLiteral("fileChangedBanner"));
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(24, 4, 24, 4);
+    bannerRow->setSpacing(8);
+    m_bannerText = new QLabel(QStringLiteral("File changed on disk"), m_banner);
+    m_reload = bannerButton(QStringLiteral("Reload"), m_banner);
+    QFont bold = m_reload->font();
+    bold.setBold(true);
+    m_reload->setFont(bold);
+    m_dismiss = bannerButton(QStringLiteral("Dismiss"), m_banner);
+    bannerRow->addWidget(m_bannerText);
+    bannerRow->addStretch(1);
+    bannerRow->addWidget(m_reload);
+    bannerRow->addWidget(m_dismiss);
+    connect(m_reload, &QToolButton::clicked, &m_model, &EditorViewModel::reloadFromVault);
+    connect(m_dismiss, &QToolButton::clicked, &m_model, &EditorViewModel::dismissExternalChange);
+    connect(&m_model, &EditorViewModel::externallyModifiedChanged, this, &EditorPaneView::updateBanner);
+
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("editorToolbar"));
+    m_toolbar->setMouseTracking(true);
+    auto *toolbarBox = new QHBoxLayout(m_toolbar);
+    toolbarBox->setContentsMargins(12, 0, 12, 8);
+    m_pill = new ToolbarPill(m_toolbar);
+    toolbarBox->addWidget(m_pill);
+    QHBoxLayout *row = m_pill->row();
+    row->setSpacing(0);
+    auto group = [row](int position) {
+        auto *box = new QHBoxLayout;
+        box->setSpacing(6);
+        if (position > 0)
+            row->addStretch(1);
+        row->addLayout(box);
+        return box;
+    };
+    QHBoxLayout *left = group(0);
+    left->addWidget(addCard(QStringLiteral("gearshape"), QStringLiteral("Settings"),
+                            &EditorPaneView::showSettingsRequested));
+    left->addWidget(addCard(QStringLiteral("list.bullet"), QStringLiteral("Browse Notes"),
+                            &EditorPaneView::browseNotesRequested));
+    QHBoxLayout *centre = group(1);
+    centre->addWidget(addCard(QStringLiteral("pencil.line"), QStringLiteral("New Note"),
+                              &EditorPaneView::createNoteRequested));
+    m_unlockModel = new UnlockButtonModel(m_settings, this);
+    m_unlock = new UnlockButton(*m_unlockModel, m_pill);
+    PointingHandCursor::apply(m_unlock);
+    centre->addWidget(m_unlock);
+    m_pin = addCard(QStringLiteral("pin.fill"), QString(), nullptr);
+    m_pin->setCheckable(true);
+    connect(m_pin, &TintedCard::clicked, this,
+            [this] { m_settings.setBool(pinnedKey, !m_settings.boolValue(pinnedKey, false)); });
+    centre->addWidget(m_pin);
+    QHBoxLayout *right = group(2);
+    m_cheatSheet = addCard(QStringLiteral("questionmark.circle"), QStringLiteral("Cheat Sheet"),
+                           &EditorPaneView::toggleCheatSheetRequested);
+    right->addWidget(m_cheatSheet);
+    m_renderedToggle = addCard(QStringLiteral("sidebar.right"), QString(), &EditorPaneView::toggleRenderedPaneRequested);
+    right->addWidget(m_renderedToggle);
+
+    m_toolbarFade = new QPropertyAnimation(this);
+    m_toolbarFade->setPropertyName("opacity");
+    m_toolbarFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_toolbarFade, &QPropertyAnimation::finished, this, [this] {
+        // The effect is there only while the toolbar fades: a widget under
+        // an effect is drawn through an offscreen pixmap.
+        m_toolbar->setGraphicsEffect(nullptr);
+        if (!m_showToolbar)
+            m_toolbar->hide();
+    });
+    m_toolbar->hide();
+
+    connect(&m_settings, &Settings::changed, this, &EditorPaneView::settingChanged);
+    qApp->installEventFilter(this);
+
+    setTheme(Theme::named(QString()));
+    updateBanner();
+    updateToolbarButtons();
+}
+
+EditorPaneView::~EditorPaneView()
+{
+    if (m_editor)
+        m_editor->setParent(nullptr);
+}
+
+TintedCard *EditorPaneView::addCard(const QString &symbolName, const QString &help,
+                                    void (EditorPaneView::*requested)())
+{
+    auto *card = new TintedCard(QSize(28, 24), m_pill);
+    card->setObjectName(symbolName);
+    card->setIcon(symbol(symbolName));
+    card->setIconSize(QSize(14, 14));
+    card->setFocusPolicy(Qt::NoFocus);
+    card->setToolTip(help);
+    card->setAccessibleName(help);
+    PointingHandCursor::apply(card);
+    if (requested)
+        connect(card, &TintedCard::clicked, this, requested);
+    return card;
+}
+
+void EditorPaneView::setTheme(const Theme &theme)
+{
+    m_theme = theme;
+    m_pill->setTheme(theme);
+    const QColor secondary = theme.color(Theme::secondary);
+    QColor faded = secondary;
+    faded.setAlphaF(secondary.alphaF() * 0.7);
+    const auto colour = [](QWidget *widget, const QColor &color) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::ButtonText, color);
+        widget->setPalette(palette);
+    };
+    colour(m_bannerText, secondary);
+    colour(m_reload, secondary);
+    colour(m_dismiss, faded);
+    // The cards pick their light or dark foreground from the window colour.
+    QPalette palette = m_toolbar->palette();
+    palette.setColor(QPalette::Window, theme.color(Theme::editorBackground));
+    m_toolbar->setPalette(palette);
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    for (QWidget *widget : {static_cast<QWidget *>(m_bannerText), static_cast<QWidget *>(m_dismiss)})
+        widget->setFont(caption);
+    caption.setBold(true);
+    m_reload->setFont(caption);
+}
+
+void EditorPaneView::setDesktopMotion(DesktopMotion *motion)
+{
+    if (m_motion)
+        disconnect(m_motion, nullptr, this, nullptr);
+    m_motion = motion;
+    if (motion)
+        connect(motion, &DesktopMotion::reduceMotionChanged, this, &EditorPaneView::followMotion);
+    followMotion();
+}
+
+void EditorPaneView::followMotion()
+{
+    m_unlockModel->setReduceMotion(reduceMotion());
+}
+
+bool EditorPaneView::reduceMotion() const
+{
+    return m_motion && m_motion->reduceMotion();
+}
+
+void EditorPaneView::setShowRenderedPane(bool shown)
+{
+    m_showRenderedPane = shown;
+    updateToolbarButtons();
+}
+
+void EditorPaneView::setShowingCheatSheet(bool shown)
+{
+    m_showingCheatSheet = shown;
+    updateToolbarButtons();
+}
+
+void EditorPaneView::updateBanner()
+{
+    m_bannerShown = m_model.externallyModified();
+    m_banner->setVisible(m_bannerShown);
+    layoutOverlays();
+}
+
+void EditorPaneView::updateToolbarButtons()
+{
+    const bool pinned = m_settings.boolValue(pinnedKey, false);
+    const QString pinHelp = pinned ? QStringLiteral("Unpin Window") : QStringLiteral("Pin on Top");
+    m_pin->setToolTip(pinHelp);
+    m_pin->setAccessibleName(pinHelp);
+    m_pin->setActive(pinned);
+    m_pin->setChecked(pinned);
+    m_cheatSheet->setActive(m_showingCheatSheet);
+    const QString renderedHelp =
+        m_showRenderedPane ? QStringLiteral("Hide Rendered Pane") : QStringLiteral("Show Rendered Pane");
+    m_renderedToggle->setToolTip(renderedHelp);
+    m_renderedToggle->setAccessibleName(renderedHelp);
+    m_renderedToggle->setActive(m_showRenderedPane);
+}
+
+void EditorPaneView::layoutOverlays()
+{
+    if (m_editor)
+        m_editor->setGeometry(rect());
+    const int bannerHeight = m_banner->sizeHint().height();
+    m_banner->setGeometry(0, 0, width(), bannerHeight);
+    const int toolbarHeight = m_toolbar->sizeHint().height();
+    m_toolbar->setGeometry(0, height() - toolbarHeight, width(), toolbarHeight);
+    m_banner->raise();
+    m_toolbar->raise();
+}
+
+void EditorPaneView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+}
+
+void EditorPaneView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutOverlays();
+    if (m_settings.boolValue(pinnedKey, false))
+        QTimer::singleShot(0, this, &EditorPaneView::applyPin);
+    if (m_initialToolbarVisible) {
+        m_initialToolbarVisible = false;
+        setToolbarShown(true, false);
+        QTimer::singleShot(m_initialToolbarDuration, this, [this] {
+            if (!m_inHoverZone && !m_toolbarHovered)
+                setToolbarShown(false, true);
+        });
+    }
+}
+
+bool EditorPaneView::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (widget == this || isAncestorOf(widget)) {
+            const auto *move = static_cast<QMouseEvent *>(event);
+            const QPointF position = mapFromGlobal(move->globalPosition());
+            setInHoverZone(position.y() > height() - hoverZoneHeight);
+        }
+        break;
+    case QEvent::Leave:
+        if (widget == this)
+            setInHoverZone(false);
+        else if (widget == m_toolbar)
+            setToolbarHovered(false);
+        break;
+    case QEvent::Enter:
+        if (widget == m_toolbar) {
+            m_toolbar->setCursor(Qt::ArrowCursor);
+            setToolbarHovered(true);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void EditorPaneView::setInHoverZone(bool inZone)
+{
+    if (inZone == m_inHoverZone)
+        return;
+    m_inHoverZone = inZone;
+    updateToolbarVisibility();
+}
+
+void EditorPaneView::setToolbarHovered(bool hovered)
+{
+    m_toolbarHovered = hovered;
+    updateToolbarVisibility();
+}
+
+void EditorPaneView::updateToolbarVisibility()
+{
+    if (m_inHoverZone || m_toolbarHovered) {
+        if (m_showToolbar || m_hoverTask)
+            return;
+        auto *task = new QTimer(this);
+        task->setSingleShot(true);
+        connect(task, &QTimer::timeout, this, [this] { setToolbarShown(true, true); });
+        task->start(m_hoverDelay);
+        m_hoverTask = task;
+        return;
+    }
+    // Deleting the timer cancels the wait; a finished one is merely cleared.
+    delete m_hoverTask.data();
+    if (m_showToolbar)
+        setToolbarShown(false, true);
+}
+
+void EditorPaneView::setToolbarShown(bool shown, bool animated)
+{
+    if (shown == m_showToolbar)
+        return;
+    m_showToolbar = shown;
+    m_toolbarFade->stop();
+    if (shown) {
+        layoutOverlays();
+        m_toolbar->show();
+    }
+    if (animated && !reduceMotion()) {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_toolbar->graphicsEffect());
+        const double from = effect ? effect->opacity() : (shown ? 0.0 : 1.0);
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(m_toolbar);
+            m_toolbar->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(from);
+        m_toolbarFade->setTargetObject(effect);
+        m_toolbarFade->setDuration(int(fadeDuration.count()));
+        m_toolbarFade->setStartValue(from);
+        m_toolbarFade->setEndValue(shown ? 1.0 : 0.0);
+        m_toolbarFade->start();
+    } else {
+        m_toolbar->setGraphicsEffect(nullptr);
+        m_toolbar->setVisible(shown);
+    }
+    Q_EMIT toolbarShownChanged(shown);
+}
+
+void EditorPaneView::applyPin()
+{
+    // Each pane pins its own window; Qt needs the window shown again for a
+    // change of its flags to take effect.
+    QWidget *top = window();
+    const bool pinned = m_settings.boolValue(pinnedKey, false);
+    if (top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == pinned)
+        return;
+    const bool visible = top->isVisible();
+    top->setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
+    if (visible)
+        top->show();
+}
+
+void EditorPaneView::settingChanged(const QString &key)
+{
+    if (key == pinnedKey) {
+        updateToolbarButtons();
+        applyPin();
+    } else if (key == disabledPrefixesKey) {
+        m_model.scheduleSync();
+    }
+}
+
+} // namespace tessaly

@@ -1,0 +1,325 @@
+#include "editor/widgets/EditorPaneView.h"
+
+#include "chrome/TintedCard.h"
+#include "editor/EditorViewModel.h"
+#include "editor/UnlockButtonModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "editor/widgets/UnlockButton.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessaly;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct PaneFixture : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    WindowContext context{db, settings};
+    EditorViewModel model{context};
+    MarkupTextEditor editor;
+    std::unique_ptr<EditorPaneView> pane;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+        context.setVault(std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
+                                                        std::make_shared<WriteEchoTracker>()));
+    }
+
+    void makePane(bool initialToolbarVisible = false, std::chrono::milliseconds initialDuration = 40ms)
+    {
+        pane = std::make_unique<EditorPaneView>(model, settings, editor, initialToolbarVisible);
+        pane->setHoverDelay(20ms);
+        pane->setInitialToolbarDuration(initialDuration);
+        pane->resize(400, 300);
+        pane->show();
+        QCoreApplication::processEvents();
+    }
+
+    Note open(const QString &title, const QString &text)
+    {
+        Note note(title, db.clock());
+        note.rawText = text;
+        db.saveNote(note);
+        model.loadNote(note);
+        return note;
+    }
+
+    QString vaultFile(const QString &title) { return context.vault()->noteFilePath(title); }
+
+    // A pointer movement over `target`, at `y` in the pane's coordinates.
+    void moveTo(int y, QWidget *target = nullptr)
+    {
+        QWidget *receiver = target ? target : pane.get();
+        const QPointF global = pane->mapToGlobal(QPointF(100, y));
+        QMouseEvent move(QEvent::MouseMove, receiver->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &move);
+    }
+    void leave(QWidget *widget)
+    {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    void enter(QWidget *widget)
+    {
+        QEnterEvent event(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)));
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    QWidget *toolbar() { return pane->findChild<QWidget *>(QStringLiteral("editorToolbar")); }
+    TintedCard *card(const QString &symbol) { return pane->findChild<TintedCard *>(symbol); }
+    bool waitForToolbar(bool shown)
+    {
+        return QTest::qWaitFor([&] { return pane->isToolbarShown() == shown; }, 5000);
+    }
+};
+
+TEST_F(PaneFixture, BannerFollowsTheModelAndItsButtonsReloadOrKeepTheEditorsText)
+{
+    open(QStringLiteral("Plan"), QStringLiteral("+ mine"));
+    makePane();
+    auto *banner = pane->findChild<QWidget *>(QStringLiteral("fileChangedBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+
+    const auto press = [&](const QString &name) {
+        for (QToolButton *button : banner->findChildren<QToolButton *>()) {
+            if (button->text() == name)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    };
+    const auto writeFile = [&](const QByteArray &bytes) {
+        QFile file(vaultFile(QStringLiteral("Plan")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    writeFile("+ theirs");
+    model.setExternallyModified(true);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->y(), 0);
+    press(QStringLiteral("Reload"));
+    EXPECT_FALSE(model.externallyModified());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(model.text(), QStringLiteral("+ theirs"));
+
+    model.setText(QStringLiteral("+ edited"));
+    writeFile("+ theirs again");
+    model.setExternallyModified(true);
+    EXPECT_TRUE(pane->isBannerShown());
+    press(QStringLiteral("Dismiss"));
+    EXPECT_FALSE(pane->isBannerShown());
+    QFile file(vaultFile(QStringLiteral("Plan")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("+ edited"));
+}
+
+TEST_F(PaneFixture, HoverZoneIsTheBottomFiftyPixelsStrictly)
+{
+    makePane();
+    const int h = pane->height();
+    moveTo(h - 50, editor.viewport());
+    EXPECT_FALSE(pane->isInHoverZone());
+    moveTo(h - 49, editor.viewport());
+    EXPECT_TRUE(pane->isInHoverZone());
+    EXPECT_FALSE(pane->isToolbarShown()); // only after the delay
+    ASSERT_TRUE(waitForToolbar(true));
+    EXPECT_TRUE(toolbar()->isVisible());
+    EXPECT_GE(toolbar()->geometry().top(), h - 50);
+
+    // Leaving the pane from the zone hides it at once.
+    leave(pane.get());
+    EXPECT_FALSE(pane->isInHoverZone());
+    EXPECT_FALSE(pane->isToolbarShown());
+}
+
+TEST_F(PaneFixture, LeavingTheZoneBeforeTheDelayNeverShowsTheToolbar)
+{
+    makePane();
+    QSignalSpy shown(pane.get(), &EditorPaneView::toolbarShownChanged);
+    moveTo(pane->height() - 10);
+    moveTo(10);
+    QTest::qWait(100);
+    EXPECT_FALSE(pane->isToolbarShown());
+    EXPECT_EQ(shown.count(), 0);
+
+    // Moving within the zone while shown starts nothing new and keeps it.
+    moveTo(pane->height() - 10);
+    ASSERT_TRUE(waitForToolbar(true));
+    moveTo(pane->height() - 20);
+    moveTo(pane->height() - 5);
+    EXPECT_TRUE(pane->isToolbarShown());
+    EXPECT_EQ(shown.count(), 1);
+}
+
+TEST_F(PaneFixture, TheToolbarStaysWhileThePointerIsOverIt)
+{
+    makePane();
+    moveTo(pane->height() - 10);
+    ASSERT_TRUE(waitForToolbar(true));
+    enter(toolbar());
+    moveTo(10); // out of the zone but still over the toolbar
+    EXPECT_TRUE(pane->isToolbarShown());
+    leave(toolbar());
+    EXPECT_FALSE(pane->isToolbarShown());
+}
+
+TEST_F(PaneFixture, InitialToolbarShowsAtOnceAndHidesUnlessThePointerIsThere)
+{
+    makePane(true);
+    EXPECT_TRUE(pane->isToolbarShown());
+    EXPECT_TRUE(waitForToolbar(false));
+
+    pane.reset();
+    makePane(true, 60ms);
+    moveTo(pane->height() - 10);
+    QTest::qWait(150);
+    EXPECT_TRUE(pane->isToolbarShown());
+}
+
+TEST_F(PaneFixture, ToolbarButtonsCarryTheirNamesAndRaiseTheirRequests)
+{
+    makePane();
+    struct Case {
+        const char *symbol;
+        const char *name;
+        void (EditorPaneView::*signal)();
+    };
+    const Case cases[] = {
+        {"gearshape", "Settings", &EditorPaneView::showSettingsRequested},
+        {"list.bullet", "Browse Notes", &EditorPaneView::browseNotesRequested},
+        {"pencil.line", "New Note", &EditorPaneView::createNoteRequested},
+        {"questionmark.circle", "Cheat Sheet", &EditorPaneView::toggleCheatSheetRequested},
+        {"sidebar.right", "Show Rendered Pane", &EditorPaneView::toggleRenderedPaneRequested},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        TintedCard *button = card(QString::fromLatin1(c.symbol));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->accessibleName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(c.name));
+        QSignalSpy spy(pane.get(), c.signal);
+        button->click();
+        EXPECT_EQ(spy.count(), 1);
+    }
+
+    pane->setShowRenderedPane(true);
+    pane->setShowingCheatSheet(true);
+    EXPECT_EQ(card(QStringLiteral("sidebar.right"))->accessibleName(), QStringLiteral("Hide Rendered Pane"));
+    EXPECT_TRUE(card(QStringLiteral("sidebar.right"))->isActive());
+    EXPECT_TRUE(card(QStringLiteral("questionmark.circle"))->isActive());
+}
+
+TEST_F(PaneFixture, PinStoresTheSettingAndItsOwnWindowFollowsIt)
+{
+    makePane();
+    TintedCard *pin = card(QStringLiteral("pin.fill"));
+    EXPECT_EQ(pin->accessibleName(), QStringLiteral("Pin on Top"));
+    EXPECT_FALSE(pin->isChecked());
+
+    pin->click();
+    EXPECT_EQ(settings.boolValue(QStringLiteral("windowPinnedOnTop")), std::optional<bool>(true));
+    EXPECT_EQ(pin->accessibleName(), QStringLiteral("Unpin Window"));
+    EXPECT_TRUE(pin->isChecked());
+    EXPECT_TRUE(pin->isActive());
+    EXPECT_TRUE(pane->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(pane->isVisible());
+
+    // Another writer: the window follows too.
+    settings.setBool(QStringLiteral("windowPinnedOnTop"), false);
+    EXPECT_FALSE(pane->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(pin->accessibleName(), QStringLiteral("Pin on Top"));
+
+    // A window opened while the setting is on is pinned once it appears;
+    // another window is left alone.
+    settings.setBool(QStringLiteral("windowPinnedOnTop"), true);
+    pane.reset();
+    QWidget other;
+    other.show();
+    makePane();
+    EXPECT_TRUE(pane->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(other.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(PaneFixture, ChangedDisabledPrefixesScheduleASyncAndOtherSettingsDoNot)
+{
+    open(QStringLiteral("Plan"), QStringLiteral("+ a"));
+    makePane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSyncPending(); }, 5000));
+
+    settings.setBool(QStringLiteral("multiLineBlocksDisabled"), false);
+    settings.setBool(QStringLiteral("inlineFormattingDisabled"), false);
+    EXPECT_FALSE(model.isSyncPending());
+    settings.setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
+    EXPECT_TRUE(model.isSyncPending());
+}
+
+TEST_F(PaneFixture, UnlockButtonPressMovedAwayOrReleasedEarlyUnlocksNothing)
+{
+    makePane();
+    auto *unlock = pane->findChild<UnlockButton *>();
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_EQ(unlock->accessibleName(), QStringLiteral("Unlock All Types"));
+    EXPECT_FALSE(unlock->isHidden()); // the default locks some types
+
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, unlock->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(unlock, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(5, 5));
+    EXPECT_TRUE(unlock->model().isPressingLock());
+    EXPECT_TRUE(unlock->isActive());
+    send(QEvent::MouseMove, QPointF(15, 5)); // 10 pixels: still held
+    EXPECT_TRUE(unlock->model().isPressingLock());
+    send(QEvent::MouseMove, QPointF(15.5, 5));
+    EXPECT_FALSE(unlock->model().isPressingLock());
+    send(QEvent::MouseButtonRelease, QPointF(15.5, 5));
+
+    send(QEvent::MouseButtonPress, QPointF(5, 5));
+    send(QEvent::MouseButtonRelease, QPointF(5, 5));
+    EXPECT_FALSE(unlock->model().isPressingLock());
+    EXPECT_FALSE(unlock->isActive());
+    EXPECT_FALSE(settings.contains(QStringLiteral("multiLineBlocksDisabled")));
+}
+
+TEST_F(PaneFixture, HeldUnlockButtonUnlocksEverythingResyncsAndGoes)
+{
+    open(QStringLiteral("Plan"), QStringLiteral("+ a"));
+    makePane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSyncPending(); }, 5000));
+    auto *unlock = pane->findChild<UnlockButton *>();
+    ASSERT_NE(unlock, nullptr);
+    QSignalSpy written(&settings, &Settings::changed);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), unlock->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(unlock, &press);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.count() >= 3; }, 5000));
+    EXPECT_EQ(settings.stringValue(QStringLiteral("disabledPrefixes")), std::optional<QString>(QStringLiteral("[]")));
+    EXPECT_EQ(settings.boolValue(QStringLiteral("multiLineBlocksDisabled")), std::optional<bool>(false));
+    EXPECT_EQ(settings.boolValue(QStringLiteral("inlineFormattingDisabled")), std::optional<bool>(false));
+    EXPECT_TRUE(model.isSyncPending());
+    EXPECT_TRUE(unlock->isHidden());
+}
+
+} // namespace
