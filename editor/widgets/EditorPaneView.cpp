@@ -197,7 +197,7 @@ void EditorPaneView::setTheme(const Theme &theme)
     m_reload->setFont(caption);
 }
 
-void EditorPaneView::setDesktopMotion(DesktopMotion *motion)
+void EditorPaneView::setDesktopMotion(const DesktopMotion *motion)
 {
     if (m_motion)
         disconnect(m_motion, nullptr, this, nullptr);

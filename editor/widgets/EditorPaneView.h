@@ -66,7 +66,7 @@ public:
     void setTheme(const Theme &theme);
     // Follows the desktop's reduce-motion wish (the toolbar's fades and the
     // unlock button's motion); without one, motion is on.
-    void setDesktopMotion(DesktopMotion *motion);
+    void setDesktopMotion(const DesktopMotion *motion);
     bool reduceMotion() const;
 
     bool showRenderedPane() const { return m_showRenderedPane; }
@@ -112,7 +112,7 @@ private:
     EditorViewModel &m_model;
     Settings &m_settings;
     QPointer<MarkupTextEditor> m_editor;
-    QPointer<DesktopMotion> m_motion;
+    QPointer<const DesktopMotion> m_motion;
     Theme m_theme = Theme::named(QString());
 
     QWidget *m_banner;

@@ -8,6 +8,7 @@
 #include "chrome/WindowOpacity.h"
 #include "documents/PreviewDocumentView.h"
 #include "editor/EditorViewModel.h"
+#include "editor/widgets/EditorPaneView.h"
 #include "editor/widgets/MarkupTextEditor.h"
 #include "editor/widgets/MarkupTextEditorCoordinator.h"
 #include "platform/Logging.h"
@@ -97,15 +98,31 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
         m_settingsView->setVisible(showing);
     });
 
-    // Until the editor pane with its banner and toolbar arrives, the left
-    // pane is the text view itself and the right one the note drawn from the
-    // editor's items.
+    // The editor pane on the left; until the rendered pane arrives, the
+    // right one draws the note from the editor's items.
     m_editor = new MarkupTextEditor;
     m_editor->setAccessibleName(tr("Note text"));
     m_coordinator = std::make_unique<MarkupTextEditorCoordinator>(m_controller->editor(), *m_editor,
                                                                   m_controller->context());
     m_coordinator->followTheme(services.themes);
-    m_splitPane->setLeftPane(m_editor);
+    m_editorPane = new EditorPaneView(m_controller->editor(), services.settings, *m_editor);
+    m_editorPane->setDesktopMotion(services.motion);
+    m_editorPane->setShowRenderedPane(m_controller->showRenderedPane());
+    connect(m_editorPane, &EditorPaneView::toggleRenderedPaneRequested, m_splitPane,
+            &SplitPaneView::toggleRenderedPaneAnimated);
+    connect(m_editorPane, &EditorPaneView::createNoteRequested, m_controller.get(),
+            &MainWindowController::createNoteNow);
+    connect(m_editorPane, &EditorPaneView::browseNotesRequested, m_controller.get(),
+            &MainWindowController::openBrowser);
+    connect(m_editorPane, &EditorPaneView::showSettingsRequested, m_controller.get(),
+            &MainWindowController::openSettings);
+    connect(m_editorPane, &EditorPaneView::toggleCheatSheetRequested, m_controller.get(),
+            &MainWindowController::toggleCheatSheet);
+    connect(m_controller.get(), &MainWindowController::paneSettingsChanged, m_editorPane,
+            [this] { m_editorPane->setShowRenderedPane(m_controller->showRenderedPane()); });
+    connect(m_controller.get(), &MainWindowController::isShowingCheatSheetChanged, m_editorPane,
+            &EditorPaneView::setShowingCheatSheet);
+    m_splitPane->setLeftPane(m_editorPane);
     m_preview = new PreviewDocumentView(QString(), {});
     m_preview->setAccessibleName(tr("Rendered note"));
     m_splitPane->setRenderedPane(m_preview);
@@ -142,8 +159,11 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
 MainWindow::~MainWindow()
 {
     finish();
-    // The coordinator first: it talks to the editor and to the model.
+    // The coordinator first: it talks to the editor and to the model. The
+    // pane gives the text view back when it goes; the window owns it.
     m_coordinator.reset();
+    delete m_editorPane;
+    delete m_editor;
 }
 
 bool MainWindow::isMainWindow(const QObject *object)
@@ -229,7 +249,7 @@ void MainWindow::showLeftPane()
 {
     // The media browser has no widget yet: the editor stands in for it.
     const bool browsing = m_controller->leftPane() == MainWindowController::LeftPane::noteBrowser;
-    QWidget *pane = browsing ? static_cast<QWidget *>(m_browser) : static_cast<QWidget *>(m_editor);
+    QWidget *pane = browsing ? static_cast<QWidget *>(m_browser) : static_cast<QWidget *>(m_editorPane);
     if (m_splitPane->leftPane() == pane)
         return;
     m_splitPane->setLeftPane(pane);
@@ -253,6 +273,7 @@ void MainWindow::applyTheme()
     palette.setColor(QPalette::Base, theme.color(Theme::renderedBackground));
     palette.setColor(QPalette::WindowText, theme.color(Theme::editorText));
     m_preview->setPalette(palette);
+    m_editorPane->setTheme(theme);
     ScrollViewConfigurator::install(m_editor, theme.color(Theme::scrollbarKnob));
     ScrollViewConfigurator::install(m_preview, theme.color(Theme::scrollbarKnob));
     update();

@@ -14,6 +14,7 @@ class DesktopWindowDialogs;
 class InlineSettingsView;
 class MainMenuBar;
 class MainWindowController;
+class EditorPaneView;
 class MarkupTextEditor;
 class MarkupTextEditorCoordinator;
 class NoteBrowserView;
@@ -74,6 +75,7 @@ private:
     InlineSettingsView *m_settingsView = nullptr;
     SplitPaneView *m_splitPane = nullptr;
     MarkupTextEditor *m_editor = nullptr;
+    EditorPaneView *m_editorPane = nullptr;
     PreviewDocumentView *m_preview = nullptr;
     NoteBrowserView *m_browser = nullptr;
     std::unique_ptr<MarkupTextEditorCoordinator> m_coordinator;
