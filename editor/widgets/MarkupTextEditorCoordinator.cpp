@@ -36,8 +36,17 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
         if (EditorAppearance::isAppearanceKey(key))
             applyAppearance();
     });
-    connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
-    connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
+    // A text the view did not type is shown at once: keys that reach the
+    // view before the next turn of the event loop must edit the note the
+    // model now holds, not the text the view still shows. While a note is
+    // being loaded its id, title and text change one after the other; the
+    // view takes them together when the load ends.
+    connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::showModelText);
+    connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::showModelText);
+    connect(&model, &EditorViewModel::isLoadingNoteChanged, this, [this](bool loading) {
+        if (!loading)
+            showModelText();
+    });
     connect(&model, &EditorViewModel::noteTitleChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::prefixMappingChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
     connect(&model, &EditorViewModel::completionResultsChanged, this, [this] {
@@ -92,6 +101,14 @@ void MarkupTextEditorCoordinator::scheduleUpdate()
         if (m_updateScheduled)
             update();
     });
+}
+
+void MarkupTextEditorCoordinator::showModelText()
+{
+    if (m_isUpdatingFromUser || m_model.isLoadingNote())
+        scheduleUpdate();
+    else
+        update();
 }
 
 void MarkupTextEditorCoordinator::update()

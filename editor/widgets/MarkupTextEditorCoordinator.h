@@ -31,7 +31,9 @@ class WindowContext;
 // a user edit is written into the model, update() leaves the editor's text
 // alone; the same for the title.
 //
-// Text from the model: another note (a new note id) is loaded into the
+// Text from the model is shown at once (a note being loaded, when its load
+// ends), so that keys typed right after always edit the model's note.
+// Another note (a new note id) is loaded into the
 // editor with a fresh undo history and the caret at the start; any other
 // different text (a reload, a rewritten line) replaces the changed middle as
 // one undo step, the selection kept.
@@ -73,6 +75,7 @@ public:
     void followTheme(const ThemeManager &themes);
 
 private:
+    void showModelText();
     void textDidChange();
     void selectionDidChange();
     void titleDidChange(const QString &title);

@@ -97,17 +97,32 @@ TEST_F(CoordinatorFixture, TextReplacedByTheModelIsOneStepWithTheSelectionKept)
     open(QStringLiteral("Note"), QStringLiteral("keep\nold line\nkeep"));
     editor.setSelection({14, 4});
     model.setText(QStringLiteral("keep\nnew longer line\nkeep"));
-    // Nothing before the next turn of the event loop, then one update.
-    EXPECT_EQ(editor.exactText(), QStringLiteral("keep\nold line\nkeep"));
-    model.setText(QStringLiteral("keep\nnewest line\nkeep"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(editor.exactText(), QStringLiteral("keep\nnewest line\nkeep"));
-    EXPECT_EQ(editor.selection(), (TextRange{17, 4}));
+    // Shown at once, so that a key typed now edits the new text.
+    EXPECT_EQ(editor.exactText(), QStringLiteral("keep\nnew longer line\nkeep"));
+    EXPECT_EQ(editor.selection(), (TextRange{21, 4}));
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor.exactText(), QStringLiteral("keep\nold line\nkeep"));
     EXPECT_FALSE(editor.document()->isUndoAvailable());
     // The undo is a user edit like any other.
     EXPECT_EQ(model.text(), QStringLiteral("keep\nold line\nkeep"));
+}
+
+TEST_F(CoordinatorFixture, KeysTypedRightAfterANoteIsOpenedEditThatNote)
+{
+    open(QStringLiteral("Empty"), QString());
+    Note second(QStringLiteral("Second"), db.clock());
+    second.rawText = QStringLiteral("second text");
+    db.saveNote(second);
+    model.loadNote(second);
+    // No turn of the event loop between the load and the key.
+    editor.setSelection({11, 0});
+    QTest::keyClicks(&editor, QStringLiteral("!"));
+    EXPECT_EQ(model.noteId(), second.id);
+    EXPECT_EQ(model.text(), QStringLiteral("second text!"));
+    // The opened text is the start of the history, not the previous note's.
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("second text"));
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
 }
 
 TEST_F(CoordinatorFixture, TheTitleIsBoundBothWaysAndReturnMovesToTheText)
