@@ -264,6 +264,8 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
     // does it: no edit block, so nothing reaches the history or the signals
     // of a change.
     QTextDocument *doc = document();
+    int dirtyStart = -1;
+    int dirtyEnd = -1;
     for (const int line : lines) {
         const QTextBlock block = doc->findBlockByNumber(line);
         if (!block.isValid() || line >= styles.size())
@@ -273,8 +275,14 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         if (style.isStyled())
             formats.append({style.start, style.length, lineFormat(style)});
         block.layout()->setFormats(formats);
-        doc->markContentsDirty(block.position(), block.length());
+        dirtyStart = dirtyStart < 0 ? block.position() : std::min(dirtyStart, block.position());
+        dirtyEnd = std::max(dirtyEnd, block.position() + block.length());
     }
+    // One relayout of the restyled stretch: marking each block on its own
+    // lays the rest of the document out again each time, which takes
+    // seconds once a note has some thousand lines.
+    if (dirtyStart >= 0)
+        doc->markContentsDirty(dirtyStart, dirtyEnd - dirtyStart);
 }
 
 void MarkupTextEditor::loadText(const QString &text)
