@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace tessaly {
 
@@ -134,6 +135,9 @@ void MainWindow::showEvent(QShowEvent *event)
             return;
         m_controller->load();
         Q_EMIT firstNoteShown();
+        // The frame that shows the note ends the start-up.
+        m_firstPaintPending = true;
+        update();
     });
 }
 
@@ -141,6 +145,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     finish();
     event->accept();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // Each frame of the window is painted while it handles the update
+    // request: the panes cover the window, so its own paintEvent rarely runs.
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::UpdateRequest && std::exchange(m_firstPaintPending, false))
+        qCInfo(log::startup, "First paint");
+    return handled;
 }
 
 void MainWindow::paintEvent(QPaintEvent *)
