@@ -173,14 +173,24 @@ void largeVault()
     fillVault(vaultPath, notes, [](int i) { return generatedNote(i, noteBytes); });
     Settings settings(profile.path(QStringLiteral("config/Tessaly/settings.json")));
     settings.setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(vaultPath));
-    std::vector<double> reconciles;
-    {
-        AppDatabase database(profile.path(QStringLiteral("data/Tessaly/db.sqlite")), Clock::system(), &settings);
+    const QString databasePath = profile.path(QStringLiteral("data/Tessaly/db.sqlite"));
+    std::vector<double> opens, reconciles, fetches;
+    for (int i = 0; i < 4; ++i) {
+        // What the program does with them at its start, on a database just
+        // opened as the program's is: the first reconcile adds every note,
+        // the later ones find nothing changed.
+        std::unique_ptr<AppDatabase> database;
+        const double open = millis([&] {
+            database = std::make_unique<AppDatabase>(databasePath, Clock::system(), &settings);
+        });
         VaultManager vault(vaultPath, std::make_shared<WriteEchoTracker>());
-        VaultMigrator::reconcile(vault, database);
-        // The same pass the program makes at its start: nothing changed.
-        for (int i = 0; i < 3; ++i)
-            reconciles.push_back(millis([&] { VaultMigrator::reconcile(vault, database); }));
+        const double reconcile = millis([&] { VaultMigrator::reconcile(vault, *database); });
+        const double fetch = millis([&] { (void)database->fetchAllNotes(); });
+        if (i > 0) {
+            opens.push_back(open);
+            reconciles.push_back(reconcile);
+            fetches.push_back(fetch);
+        }
     }
     std::vector<double> floors;
     for (int i = 0; i < 3; ++i)
@@ -202,7 +212,9 @@ void largeVault()
     printTimes("start to first paint, 10,000 notes of 5 KB:", paints, "target under 500 ms plus the reconcile");
     printTimes("  start to \"Vault reconciled\" in the log:", reconciled, "unchanged vault");
     printTimes("  \"Vault reconciled\" to first paint:", afterReconcile, "the rest of the start");
-    std::printf("  reconcile of the unchanged vault, in-process:  %8.1f ms median\n", median(reconciles));
+    std::printf("  in-process, fresh connection: open %.1f ms, reconcile of the unchanged vault %.1f ms, "
+                "all notes fetched %.1f ms (medians)\n",
+                median(opens), median(reconciles), median(fetches));
     std::printf("  read and hash of the vault's files (floor):    %8.1f ms median\n", median(floors));
 }
 

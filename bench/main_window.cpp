@@ -7,10 +7,11 @@
 //     none over 33 ms);
 //   - the processor use of three idle main windows over 10 s (target under
 //     1 %).
-// Run by hand: xvfb-run -a build/bench/bench_main_window
+// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle]
 
 #include "BenchSupport.h"
 
+#include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
@@ -18,7 +19,6 @@
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "platform/Settings.h"
-#include "browser/NoteListViewModel.h"
 #include "shell/MainWindowController.h"
 #include "shell/widgets/MainWindow.h"
 #include "shell/widgets/SplitPaneView.h"
@@ -274,8 +274,14 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    noteSwitch();
-    paneToggleFrames();
-    idleWindows();
+    // With names, only those parts run.
+    const QStringList parts = QCoreApplication::arguments().mid(1);
+    const auto runs = [&](const char *name) { return parts.isEmpty() || parts.contains(QLatin1String(name)); };
+    if (runs("switch"))
+        noteSwitch();
+    if (runs("toggle"))
+        paneToggleFrames();
+    if (runs("idle"))
+        idleWindows();
     return 0;
 }
