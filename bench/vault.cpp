@@ -2,24 +2,23 @@
 // reconcile of 2,000 new files and of 2,000 unchanged notes, and one watcher
 // rescan of 5,000 files. Run by hand: build/bench/bench_vault
 
+#include "BenchSupport.h"
+
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
-#include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace tessaly;
+using namespace tessaly::bench;
 
 namespace {
 
@@ -31,40 +30,6 @@ QString noteText(int i)
                     .arg(line)
                     .arg(i);
     return text;
-}
-
-void fillVault(const QString &folder, int count)
-{
-    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
-    vault.ensureDirectories();
-    for (int i = 0; i < count; ++i)
-        vault.writeNote(QStringLiteral("Note %1").arg(i), noteText(i));
-}
-
-double millis(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Reads and hashes every note file once: what any pass that looked at every
-// file's content would cost at least.
-double floorMs(const QString &folder)
-{
-    return millis([&] {
-        for (const auto &entry : VaultFileSystem::listNoteFiles(folder)) {
-            const auto bytes = VaultFileSystem::readRegularFile(entry.path);
-            (void)WriteEchoTracker::contentHash(bytes.value_or(QByteArray()));
-        }
-    });
 }
 
 } // namespace
@@ -79,10 +44,10 @@ int main(int argc, char **argv)
     // Reconcile: 2,000 new files, then the same 2,000 unchanged.
     const QString vaultPath = dir.filePath(QStringLiteral("Vault"));
     QDir().mkpath(vaultPath);
-    fillVault(vaultPath, 2000);
+    fillVault(vaultPath, 2000, noteText);
     std::vector<double> floors;
     for (int i = 0; i < 5; ++i)
-        floors.push_back(floorMs(vaultPath));
+        floors.push_back(vaultFloorMs(vaultPath));
     const double floor2000 = median(floors);
 
     AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")));
@@ -102,10 +67,10 @@ int main(int argc, char **argv)
     // Watcher: one rescan of 5,000 files, without and with a changed file.
     const QString watchPath = dir.filePath(QStringLiteral("Watched"));
     QDir().mkpath(watchPath);
-    fillVault(watchPath, 5000);
+    fillVault(watchPath, 5000, noteText);
     floors.clear();
     for (int i = 0; i < 5; ++i)
-        floors.push_back(floorMs(watchPath));
+        floors.push_back(vaultFloorMs(watchPath));
     auto tracker = std::make_shared<WriteEchoTracker>();
     auto watcher = std::make_shared<FileWatcher>(watchPath, tracker);
     watcher->start();

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace tessaly {
 
@@ -193,6 +194,9 @@ void MainWindow::showEvent(QShowEvent *event)
             return;
         m_controller->load();
         Q_EMIT firstNoteShown();
+        // The frame that shows the note ends the start-up.
+        m_firstPaintPending = true;
+        update();
     });
 }
 
@@ -209,6 +213,16 @@ void MainWindow::resizeEvent(QResizeEvent *event)
         m_menuBar->setGeometry(menuBarIndent, 0, qMax(0, width() - menuBarIndent), m_menuBar->sizeHint().height());
     m_menuBar->raise();
     m_titleBar->raise();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // Each frame of the window is painted while it handles the update
+    // request: the panes cover the window, so its own paintEvent rarely runs.
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::UpdateRequest && std::exchange(m_firstPaintPending, false))
+        qCInfo(log::startup, "First paint");
+    return handled;
 }
 
 void MainWindow::paintEvent(QPaintEvent *)

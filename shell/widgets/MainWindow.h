@@ -56,6 +56,7 @@ Q_SIGNALS:
     void firstNoteShown();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -82,6 +83,8 @@ private:
     TitleBarOverlay *m_titleBar = nullptr;
     QTimer m_pointerPoll;
     bool m_finished = false;
+    // Set once the first note is in, until the frame that shows it is painted.
+    bool m_firstPaintPending = false;
 };
 
 } // namespace tessaly

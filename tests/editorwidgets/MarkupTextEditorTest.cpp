@@ -1,6 +1,7 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include "editor/EditorKeyCommands.h"
+#include "editor/LineStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -179,6 +181,37 @@ TEST_F(EditorFixture, ParagraphSpacingIsNoUndoStep)
         EXPECT_EQ(block.blockFormat().lineHeight(), 115);
         EXPECT_EQ(block.blockFormat().bottomMargin(), 6);
     }
+}
+
+// Restyling every line of a long note lays the document out once: a
+// relayout per line made opening a note of a few thousand lines take seconds.
+TEST_F(EditorFixture, RestylingManyLinesLaysTheTextOutOnceAndReachesTheLastLine)
+{
+    constexpr int lineCount = 3000;
+    QString text;
+    for (int i = 0; i < lineCount; ++i)
+        text += QStringLiteral("# heading %1\n").arg(i);
+    editor.resize(600, 400);
+    editor.show();
+    load(text);
+    QTextDocument *doc = editor.document();
+    const QTextBlock last = doc->findBlockByNumber(lineCount - 1);
+    const qreal plainHeight = doc->documentLayout()->blockBoundingRect(last).height();
+    ASSERT_GT(plainHeight, 0);
+
+    const LineStyle heading{0, 9, ThemeRoles::heading, {}, LineStyle::Font::heading};
+    const QList<LineStyle> styles(lineCount, heading);
+    QList<int> lines;
+    for (int i = lineCount - 1; i >= 0; --i)
+        lines << i;
+    QSignalSpy relayouts(doc->documentLayout(), &QAbstractTextDocumentLayout::update);
+    editor.applyLineStyles(styles, lines);
+
+    EXPECT_EQ(relayouts.count(), 1);
+    EXPECT_EQ(doc->begin().layout()->formats().size(), 1);
+    EXPECT_EQ(last.layout()->formats().size(), 1);
+    // The larger heading font took effect down to the last line.
+    EXPECT_GT(doc->documentLayout()->blockBoundingRect(last).height(), plainHeight);
 }
 
 struct KeyCase {

@@ -1,0 +1,85 @@
+#pragma once
+
+// Small pieces the program benchmarks share: timing, medians, a generated
+// vault of notes and the floor of any pass over it.
+
+#include "vault/VaultFileSystem.h"
+#include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessaly::bench {
+
+inline double millis(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline double maximum(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The processor time this process has used so far.
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A note of about `bytes` bytes, as people write them: a heading, then
+// tasks, highlights and plain lines.
+inline QString generatedNote(int number, int bytes)
+{
+    QString text = QStringLiteral("# Note %1\n").arg(number);
+    for (int line = 0; text.size() < bytes; ++line) {
+        text += QStringLiteral("+ task %1 of note %2 with a few words\n- task %1\n! highlight %1\nplain line %1\n")
+                    .arg(line)
+                    .arg(number);
+    }
+    text.truncate(bytes);
+    return text;
+}
+
+// Writes `count` notes, "Note 0", "Note 1", ..., into the vault folder.
+inline void fillVault(const QString &folder, int count, const std::function<QString(int)> &text)
+{
+    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    vault.ensureDirectories();
+    for (int i = 0; i < count; ++i)
+        vault.writeNote(QStringLiteral("Note %1").arg(i), text(i));
+}
+
+// Reads and hashes every note file of the vault once: what any pass that
+// looks at every file's content costs at least.
+inline double vaultFloorMs(const QString &folder)
+{
+    return millis([&] {
+        for (const auto &entry : VaultFileSystem::listNoteFiles(folder)) {
+            const auto bytes = VaultFileSystem::readRegularFile(entry.path);
+            (void)WriteEchoTracker::contentHash(bytes.value_or(QByteArray()));
+        }
+    });
+}
+
+} // namespace tessaly::bench

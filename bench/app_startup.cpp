@@ -1,0 +1,264 @@
+// The real tessaly program as a user meets it, each run in a profile of its
+// own (home, settings, data and runtime folders in a temporary folder):
+//   - process start to the first painted frame with its note (the start-up
+//     log's "First paint"), with an empty profile (target under 300 ms) and
+//     with 10,000 notes of 5 KB and their unchanged vault (target under
+//     500 ms plus the vault's reconcile), beside the time to read and hash
+//     the vault's files;
+//   - a second launch handing one file to the running program, until it
+//     exits (target under 50 ms);
+//   - the running program's processor use with one idle window over 10 s
+//     (target under 1 %).
+// Needs an X server. Run by hand: xvfb-run -a build/bench/bench_app_startup
+
+#include "BenchSupport.h"
+
+#include "platform/FolderBookmark.h"
+#include "platform/Settings.h"
+#include "platform/VaultConfiguration.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultMigrator.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+using namespace tessaly;
+using namespace tessaly::bench;
+
+namespace {
+
+constexpr int patience = 60000;
+
+// One user's folders, as the program finds them through the environment.
+class Profile {
+public:
+    Profile()
+    {
+        for (const char *folder : {"home", "config/Tessaly", "data/Tessaly", "run", "work"})
+            QDir().mkpath(path(QString::fromLatin1(folder)));
+        QFile::setPermissions(path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.orvend.Tessaly.Startup.info=true"));
+        env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+        return env;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// One process of the program, with the time since its start at which each
+// log line arrived.
+class Run {
+public:
+    Run(const Profile &profile, const QStringList &arguments)
+    {
+        m_process.setProcessEnvironment(profile.environment());
+        m_process.setWorkingDirectory(profile.path(QStringLiteral("work")));
+        m_process.setReadChannel(QProcess::StandardError);
+        m_sinceStart.start();
+        m_process.start(QStringLiteral(TESSALY_BINARY), arguments);
+    }
+    ~Run()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(patience);
+        }
+    }
+
+    // Milliseconds from the start to the arrival of the first line that
+    // holds the text; none when the program ended or took too long.
+    std::optional<double> lineArrival(const QByteArray &text)
+    {
+        const QDeadlineTimer deadline(patience);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                if (m_process.readLine().contains(text))
+                    return double(m_sinceStart.nsecsElapsed()) / 1e6;
+            }
+            if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // Milliseconds from the start to the end, or none.
+    std::optional<double> exitTime()
+    {
+        if (!m_process.waitForFinished(patience) || m_process.exitCode() != 0)
+            return std::nullopt;
+        return double(m_sinceStart.nsecsElapsed()) / 1e6;
+    }
+
+    void stop()
+    {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        m_process.waitForFinished(patience);
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QElapsedTimer m_sinceStart;
+};
+
+// The processor time the process has used, from /proc (utime + stime).
+std::optional<double> cpuMsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which may hold spaces itself.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+void printTimes(const char *label, const std::vector<double> &times, const char *target)
+{
+    if (times.empty()) {
+        std::printf("%-44s no figure: the program never got there\n", label);
+        return;
+    }
+    std::printf("%-44s %8.1f ms median  %8.1f ms max  (%zu runs; %s)\n", label, median(times), maximum(times),
+                times.size(), target);
+}
+
+void emptyProfile()
+{
+    std::vector<double> paints;
+    for (int i = 0; i < 7; ++i) {
+        const Profile profile;
+        Run run(profile, {});
+        if (const auto paint = run.lineArrival("First paint"))
+            paints.push_back(*paint);
+        run.stop();
+    }
+    printTimes("start to first paint, empty profile:", paints, "target under 300 ms");
+}
+
+void largeVault()
+{
+    constexpr int notes = 10000;
+    constexpr int noteBytes = 5 * 1024;
+    const Profile profile;
+    const QString vaultPath = profile.path(QStringLiteral("Vault"));
+    QDir().mkpath(vaultPath);
+    fillVault(vaultPath, notes, [](int i) { return generatedNote(i, noteBytes); });
+    Settings settings(profile.path(QStringLiteral("config/Tessaly/settings.json")));
+    settings.setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(vaultPath));
+    const QString databasePath = profile.path(QStringLiteral("data/Tessaly/db.sqlite"));
+    std::vector<double> opens, reconciles, fetches;
+    for (int i = 0; i < 4; ++i) {
+        // What the program does with them at its start, on a database just
+        // opened as the program's is: the first reconcile adds every note,
+        // the later ones find nothing changed.
+        std::unique_ptr<AppDatabase> database;
+        const double open = millis([&] {
+            database = std::make_unique<AppDatabase>(databasePath, Clock::system(), &settings);
+        });
+        VaultManager vault(vaultPath, std::make_shared<WriteEchoTracker>());
+        const double reconcile = millis([&] { VaultMigrator::reconcile(vault, *database); });
+        const double fetch = millis([&] { (void)database->fetchAllNotes(); });
+        if (i > 0) {
+            opens.push_back(open);
+            reconciles.push_back(reconcile);
+            fetches.push_back(fetch);
+        }
+    }
+    std::vector<double> floors;
+    for (int i = 0; i < 3; ++i)
+        floors.push_back(vaultFloorMs(vaultPath));
+
+    std::vector<double> paints, reconciled, afterReconcile;
+    for (int i = 0; i < 5; ++i) {
+        Run run(profile, {});
+        const auto line = run.lineArrival("Vault reconciled:");
+        const auto paint = run.lineArrival("First paint");
+        if (line)
+            reconciled.push_back(*line);
+        if (paint)
+            paints.push_back(*paint);
+        if (line && paint)
+            afterReconcile.push_back(*paint - *line);
+        run.stop();
+    }
+    printTimes("start to first paint, 10,000 notes of 5 KB:", paints, "target under 500 ms plus the reconcile");
+    printTimes("  start to \"Vault reconciled\" in the log:", reconciled, "unchanged vault");
+    printTimes("  \"Vault reconciled\" to first paint:", afterReconcile, "the rest of the start");
+    std::printf("  in-process, fresh connection: open %.1f ms, reconcile of the unchanged vault %.1f ms, "
+                "all notes fetched %.1f ms (medians)\n",
+                median(opens), median(reconciles), median(fetches));
+    std::printf("  read and hash of the vault's files (floor):    %8.1f ms median\n", median(floors));
+}
+
+void secondLaunchAndIdle()
+{
+    const Profile profile;
+    Run first(profile, {});
+    if (!first.lineArrival("First paint")) {
+        std::printf("second launch: the first program never painted\n");
+        return;
+    }
+    QFile(profile.path(QStringLiteral("work/x.md"))).open(QIODevice::WriteOnly);
+    std::vector<double> handovers;
+    for (int i = 0; i < 11; ++i) {
+        Run later(profile, {QStringLiteral("x.md")});
+        if (const auto end = later.exitTime())
+            handovers.push_back(*end);
+    }
+    printTimes("second launch handing over one file:", handovers, "target under 50 ms");
+
+    // Idle: the window settles first, then 10 s of nothing.
+    QThread::sleep(2);
+    const auto before = cpuMsOf(first.pid());
+    constexpr double idleMs = 10000;
+    QThread::msleep(ulong(idleMs));
+    const auto after = cpuMsOf(first.pid());
+    if (before && after) {
+        std::printf("idle processor use, one window, 10 s:        %8.2f %%  (%.0f ms; target under 1 %%)\n",
+                    (*after - *before) / idleMs * 100.0, *after - *before);
+    }
+    first.stop();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "needs an X server: xvfb-run -a %s\n", argv[0]);
+        return 1;
+    }
+    emptyProfile();
+    secondLaunchAndIdle();
+    largeVault();
+    return 0;
+}

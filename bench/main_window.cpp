@@ -1,0 +1,287 @@
+// Main windows in this process, on an X server, over a scratch database and
+// settings:
+//   - switching to a 200 KB note, until the editor holds its text and until
+//     the editor has painted it (target under 100 ms);
+//   - the frames of the animated pane toggles with a 2,000-line note: the
+//     intervals between the window's frames while a toggle runs (target:
+//     none over 33 ms);
+//   - the processor use of three idle main windows over 10 s (target under
+//     1 %).
+// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle]
+
+#include "BenchSupport.h"
+
+#include "browser/NoteListViewModel.h"
+#include "capture/QuickCaptureService.h"
+#include "editor/EditorViewModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "export/URLActionHandler.h"
+#include "platform/DesktopAppearance.h"
+#include "platform/PaletteApplicationAppearance.h"
+#include "platform/Settings.h"
+#include "shell/MainWindowController.h"
+#include "shell/widgets/MainWindow.h"
+#include "shell/widgets/SplitPaneView.h"
+#include "storage/AppDatabase.h"
+#include "storage/Note.h"
+#include "themes/ThemeManager.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <utility>
+
+using namespace tessaly;
+using namespace tessaly::bench;
+
+namespace {
+
+constexpr int patience = 30000;
+
+class LightDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return false; }
+};
+
+// The process-wide services a main window is built over, in a scratch folder.
+struct Services {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase database{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    LightDesktop desktop;
+    PaletteApplicationAppearance appearance{&desktop};
+    ThemeManager themes{settings, desktop, appearance};
+    QuickCaptureService capture{settings, &database};
+    URLActionHandler urlActions;
+
+    MainWindowServices forWindows() { return {database, settings, themes, capture, urlActions, nullptr, nullptr, {}}; }
+
+    qint64 addNote(const QString &title, const QString &text)
+    {
+        Note note(title);
+        note.rawText = text;
+        database.saveNote(note);
+        return *note.id;
+    }
+};
+
+// Runs the event loop until the condition holds; false when it never did.
+template <typename Condition>
+bool spinUntil(Condition condition, int ms = patience)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void spinFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Notes the time of every event of one type that reaches one object: the
+// paints of a widget, or the frames of a window (each frame is painted while
+// the window handles an update request).
+class EventClock : public QObject {
+public:
+    EventClock(QObject *target, QEvent::Type type) : m_type(type)
+    {
+        target->installEventFilter(this);
+        m_clock.start();
+    }
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    std::vector<double> times;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            times.push_back(now());
+        return false;
+    }
+
+private:
+    const QEvent::Type m_type;
+    QElapsedTimer m_clock;
+};
+
+std::unique_ptr<MainWindow> openWindow(Services &services, int number, const QRect &frame)
+{
+    auto window = std::make_unique<MainWindow>(services.forWindows(), number);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setGeometry(frame);
+    window->show();
+    spinUntil([&] {
+        return window->controller().hasLoaded() && window->windowHandle() && window->windowHandle()->isExposed();
+    });
+    return window;
+}
+
+// Lets the window finish what its last change started (the sync, the
+// rendered pane, the repaint).
+void settle(MainWindow &window)
+{
+    spinUntil([&] { return !window.controller().editor().isSyncPending(); });
+    spinFor(300);
+}
+
+void noteSwitch()
+{
+    Services services;
+    const QString large = generatedNote(1, 200 * 1024);
+    const qint64 smallId = services.addNote(QStringLiteral("Small"), QStringLiteral("# Small\n+ one task\n"));
+    const qint64 largeId = services.addNote(QStringLiteral("Large"), large);
+    const auto window = openWindow(services, 1, {40, 40, 1200, 700});
+    auto *editor = window->findChild<MarkupTextEditor *>();
+    EventClock editorPaints(editor->viewport(), QEvent::Paint);
+    // The moment the editor's text became the large note's.
+    double loadedAt = -1;
+    QObject::connect(editor, &QTextEdit::textChanged, [&] {
+        if (loadedAt < 0 && editor->document()->characterCount() == large.size() + 1)
+            loadedAt = editorPaints.now();
+    });
+    NoteListViewModel &notes = window->controller().noteList();
+
+    std::vector<double> holds, painted;
+    bool exact = true;
+    for (int i = 0; i < 9; ++i) {
+        notes.setSelectedNoteId(smallId);
+        settle(*window);
+        loadedAt = -1;
+        editorPaints.times.clear();
+        const double start = editorPaints.now();
+        notes.setSelectedNoteId(largeId);
+        const auto paintAfterLoad = [&]() -> std::optional<double> {
+            for (const double paint : editorPaints.times) {
+                if (loadedAt >= 0 && paint >= loadedAt)
+                    return paint;
+            }
+            return std::nullopt;
+        };
+        if (!spinUntil([&] { return paintAfterLoad().has_value(); }))
+            break;
+        holds.push_back(loadedAt - start);
+        painted.push_back(*paintAfterLoad() - start);
+        exact = exact && editor->exactText() == large;
+        settle(*window);
+    }
+    std::printf("switch to a 200 KB note, until the editor holds it:  %7.1f ms median  %7.1f ms max%s\n",
+                median(holds), maximum(holds), exact ? "" : "  (TEXT DIFFERS)");
+    std::printf("switch to a 200 KB note, until the editor painted it: %6.1f ms median  %7.1f ms max  "
+                "(target under 100 ms)\n",
+                median(painted), maximum(painted));
+    window->finish();
+}
+
+void paneToggleFrames()
+{
+    Services services;
+    QString text = QStringLiteral("# Two thousand lines\n");
+    for (int line = 1; line < 2000; ++line) {
+        text += line % 5 == 0 ? QStringLiteral("! highlight %1\n").arg(line)
+                              : QStringLiteral("+ task %1 with a few words\n").arg(line);
+    }
+    services.addNote(QStringLiteral("Long"), text);
+    const auto window = openWindow(services, 1, {40, 40, 1200, 700});
+    settle(*window);
+    EventClock windowFrames(window.get(), QEvent::UpdateRequest);
+    SplitPaneView &split = window->splitPane();
+
+    struct Frames {
+        std::vector<double> intervals;
+        int slow = 0;
+    };
+    struct Toggle {
+        const char *pane;
+        void (SplitPaneView::*run)();
+        Frames hide, show;
+    };
+    Toggle toggles[] = {
+        {"rendered", &SplitPaneView::toggleRenderedPaneAnimated, {}, {}},
+        {"text", &SplitPaneView::toggleTextPaneAnimated, {}, {}},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (Toggle &toggle : toggles) {
+            for (Frames *frames : {&toggle.hide, &toggle.show}) {
+                windowFrames.times.clear();
+                const double start = windowFrames.now();
+                (split.*toggle.run)();
+                spinUntil([&] { return !split.isAnimating(); });
+                const double end = windowFrames.now();
+                double last = start;
+                for (const double frame : windowFrames.times) {
+                    if (frame > end)
+                        break;
+                    frames->intervals.push_back(frame - last);
+                    frames->slow += frame - last > 33 ? 1 : 0;
+                    last = frame;
+                }
+                spinFor(100);
+            }
+        }
+    }
+    for (const Toggle &toggle : toggles) {
+        for (const auto &[verb, frames] : {std::pair{"hide", &toggle.hide}, std::pair{"show", &toggle.show}}) {
+            std::printf("pane toggle, 2,000-line note, %s %-8s %3zu frames in 3 runs, interval %5.1f ms median  "
+                        "%5.1f ms max, %d over 33 ms\n",
+                        verb, toggle.pane, frames->intervals.size(), median(frames->intervals),
+                        maximum(frames->intervals), frames->slow);
+        }
+    }
+    window->finish();
+}
+
+void idleWindows()
+{
+    Services services;
+    services.addNote(QStringLiteral("Idle"), generatedNote(1, 4096));
+    std::vector<std::unique_ptr<MainWindow>> windows;
+    for (int i = 0; i < 3; ++i)
+        windows.push_back(openWindow(services, i + 1, {40 + 60 * i, 40 + 40 * i, 900, 600}));
+    for (const auto &window : windows)
+        settle(*window);
+    spinFor(1000);
+    constexpr int idleMs = 10000;
+    const double before = processCpuMs();
+    spinFor(idleMs);
+    const double used = processCpuMs() - before;
+    std::printf("idle processor use, three main windows, 10 s:     %6.2f %%  (%.0f ms; target under 1 %%)\n",
+                used / idleMs * 100.0, used);
+    for (const auto &window : windows)
+        window->finish();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "needs an X server: xvfb-run -a %s\n", argv[0]);
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    // With names, only those parts run.
+    const QStringList parts = QCoreApplication::arguments().mid(1);
+    const auto runs = [&](const char *name) { return parts.isEmpty() || parts.contains(QLatin1String(name)); };
+    if (runs("switch"))
+        noteSwitch();
+    if (runs("toggle"))
+        paneToggleFrames();
+    if (runs("idle"))
+        idleWindows();
+    return 0;
+}
