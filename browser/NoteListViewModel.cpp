@@ -201,7 +201,7 @@ bool NoteListViewModel::createNote(const std::optional<QString> &title)
 
     Note note;
     try {
-        note = Note(uniqueTitle(base, m_appDatabase->fetchAllNotes(), vault.get()), m_context.clock());
+        note = Note(uniqueTitle(base, m_appDatabase->fetchNoteList(), vault.get()), m_context.clock());
         if (settings.boolValue(QStringLiteral("defaultTTLEnabled"), false)) {
             const double days = settings.numberValue(QStringLiteral("defaultTTLDays"), 0);
             note.ttlEnabled = true;
@@ -281,7 +281,7 @@ void NoteListViewModel::restoreNote(qint64 id)
     try {
         note = m_appDatabase->fetchNote(id);
         if (note && note->deletedAt)
-            title = uniqueTitle(note->title, m_appDatabase->fetchAllNotes(), vault.get());
+            title = uniqueTitle(note->title, m_appDatabase->fetchNoteList(), vault.get());
     } catch (const DatabaseError &error) {
         qCWarning(log::noteListViewModel, "Failed to restore note: %s", qUtf8Printable(error.description()));
         return;
@@ -341,7 +341,7 @@ void NoteListViewModel::renameNote(qint64 id, const QString &title)
             return;
         note = std::move(*found);
         oldTitle = note.title;
-        note.title = note.deletedAt ? title : uniqueTitle(title, m_appDatabase->fetchAllNotes(), vault.get(), id);
+        note.title = note.deletedAt ? title : uniqueTitle(title, m_appDatabase->fetchNoteList(), vault.get(), id);
         m_appDatabase->saveNote(note);
     } catch (const DatabaseError &error) {
         qCWarning(log::noteListViewModel, "Failed to rename note: %s", qUtf8Printable(error.description()));

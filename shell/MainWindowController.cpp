@@ -246,7 +246,7 @@ void MainWindowController::chooseFirstNote()
     }
     QList<Note> notes;
     try {
-        notes = m_context->database().fetchAllNotes();
+        notes = m_context->database().fetchNoteList();
     } catch (const DatabaseError &error) {
         qCWarning(log::contentView, "Failed to initialize: %s", qUtf8Printable(error.description()));
         return;
@@ -903,7 +903,7 @@ void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &even
     try {
         // Of several live notes with one file name the last in list order
         // pairs, of trashed ones the first, as the migrator pairs them.
-        for (const Note &note : m_context->database().fetchAllNotes())
+        for (const Note &note : m_context->database().fetchNoteList())
             notes.live.insert(VaultManager::fileName(note.title), *note.id);
         const QList<Note> trashed = m_context->database().fetchTrashedNotes();
         for (auto it = trashed.rbegin(); it != trashed.rend(); ++it)

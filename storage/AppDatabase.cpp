@@ -220,6 +220,8 @@ QList<Note> AppDatabase::fetchAllNotes()
     return m_db.read([](Connection &c) { return notes(c.fetchAll(allNoteColumns + liveFilter)); });
 }
 
+QList<Note> AppDatabase::fetchNoteList() { return m_db.read(&AppDatabase::fetchLiveNoteList); }
+
 std::optional<Note> AppDatabase::fetchNote(qint64 id)
 {
     return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE id = ?"), id); });

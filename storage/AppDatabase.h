@@ -73,6 +73,9 @@ public:
 
     // Live notes, pinned first, then the most recently updated first.
     QList<Note> fetchAllNotes();
+    // The same notes in the same order without their text (rawText empty):
+    // for choosing a note or its title, where reading every text is waste.
+    QList<Note> fetchNoteList();
     std::optional<Note> fetchNote(qint64 id);
     std::optional<Note> fetchNoteByUUID(const QString &uuid);
     std::optional<Note> fetchNoteByTitle(const QString &title);
