@@ -1,10 +1,12 @@
 #include "TintedCard.h"
 
 #include "chrome/AnimatedValue.h"
+#include "chrome/PointingHandCursor.h"
 #include "themes/TextStyles.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace tessaly {
 
@@ -13,6 +15,30 @@ TintedCard::TintedCard(QSize size, QWidget *parent)
 {
     setFixedSize(size);
     connect(m_opacity, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+TintedCard *TintedCard::toolbarButton(const QString &symbol, const QString &help, QWidget *parent)
+{
+    auto *card = new TintedCard(QSize(28, 24), parent);
+    card->setObjectName(symbol);
+    // Drawn at twice the size so that the symbol stays sharp on dense
+    // screens; the card tints the shape.
+    QSvgRenderer renderer(QStringLiteral(":/toolbar/%1.svg").arg(symbol));
+    QPixmap pixmap(28, 28);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(2.0);
+    card->setIcon(QIcon(pixmap));
+    card->setIconSize(QSize(14, 14));
+    card->setFocusPolicy(Qt::NoFocus);
+    if (!help.isEmpty()) {
+        card->setToolTip(help);
+        card->setAccessibleName(help);
+    }
+    PointingHandCursor::apply(card);
+    return card;
 }
 
 void TintedCard::setActive(bool active)

@@ -18,6 +18,10 @@ public:
     static constexpr int hoverFadeMs = 150;
 
     explicit TintedCard(QSize size, QWidget *parent = nullptr);
+    // A pane toolbar's button: 28 x 24 with one of the toolbar symbols
+    // (":/toolbar/NAME.svg") at 14 px, the help text as tooltip and
+    // accessible name (none when empty), the pointing hand, no focus.
+    static TintedCard *toolbarButton(const QString &symbol, const QString &help, QWidget *parent);
 
     bool isActive() const { return m_active; }
     void setActive(bool active);

@@ -89,6 +89,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_emptyState->setAlignment(Qt::AlignCenter);
     m_emptyState->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_emptyState->hide();
+    m_list->viewport()->installEventFilter(this);
 
     m_confirmReset.setSingleShot(true);
     m_confirmReset.setInterval(defaultConfirmResetDelay);
@@ -228,12 +229,20 @@ void NoteBrowserView::rowsChanged()
     if (title.isEmpty()) {
         m_emptyState->hide();
     } else {
-        QColor faded = m_state.secondary;
-        faded.setAlphaF(faded.alphaF() * 0.7);
+        // Rich text takes eight hex digits as alpha first: the translucent
+        // colours go in already laid over the background.
+        const auto over = [this](const QColor &color, qreal opacity) {
+            const qreal alpha = color.alphaF() * opacity;
+            const auto mix = [alpha](qreal top, qreal bottom) { return top * alpha + bottom * (1 - alpha); };
+            return QColor::fromRgbF(float(mix(color.redF(), m_background.redF())),
+                                    float(mix(color.greenF(), m_background.greenF())),
+                                    float(mix(color.blueF(), m_background.blueF())))
+                .name();
+        };
         m_emptyState->setText(QStringLiteral("<div style='color:%1; font-size:15pt'>%2</div>"
                                              "<div style='color:%3; font-size:10pt; margin-top:4px'>%4</div>")
-                                  .arg(Theme::hexRgba(m_state.secondary), title.toHtmlEscaped(),
-                                       Theme::hexRgba(faded), hint.toHtmlEscaped()));
+                                  .arg(over(m_state.secondary, 1), title.toHtmlEscaped(),
+                                       over(m_state.secondary, 0.7), hint.toHtmlEscaped()));
         m_emptyState->resize(m_list->viewport()->size());
         m_emptyState->show();
     }
@@ -241,11 +250,6 @@ void NoteBrowserView::rowsChanged()
     scheduleAgeRefresh();
 }
 
-void NoteBrowserView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_emptyState->resize(m_list->viewport()->size());
-}
 
 void NoteBrowserView::showEvent(QShowEvent *event)
 {
@@ -357,6 +361,10 @@ bool NoteBrowserView::handleKey(QKeyEvent *event)
 
 bool NoteBrowserView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The viewport is sized by the list's own layout, after this view's
+    // resize: the empty state follows the viewport itself.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        m_emptyState->resize(m_list->viewport()->size());
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

@@ -1,5 +1,6 @@
 #include "editor/widgets/EditorPaneView.h"
 
+#include "chrome/HoverToolbar.h"
 #include "chrome/PointingHandCursor.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
@@ -11,15 +12,9 @@
 #include "platform/Settings.h"
 
 #include <QApplication>
-#include <QEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPropertyAnimation>
 #include <QToolButton>
-#include <QSvgRenderer>
 #include <QTimer>
 
 namespace tessaly {
@@ -27,20 +22,6 @@ namespace {
 
 const QString pinnedKey = QStringLiteral("windowPinnedOnTop");
 const QString disabledPrefixesKey = QStringLiteral("disabledPrefixes");
-
-QIcon symbol(const QString &name)
-{
-    // Drawn at twice the size so that the icon stays sharp on dense screens;
-    // TintedCard tints the shape.
-    QSvgRenderer renderer(QStringLiteral(":/editor/%1.svg").arg(name));
-    QPixmap pixmap(28, 28);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(2.0);
-    return QIcon(pixmap);
-}
 
 QToolButton *bannerButton(const QString &text, QWidget *parent)
 {
@@ -63,7 +44,6 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
     , m_editor(&editor)
     , m_initialToolbarVisible(initialToolbarVisible)
 {
-    setMouseTracking(true);
     editor.setParent(this);
     editor.viewport()->setMouseTracking(true);
 
@@ -88,7 +68,6 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
 
     m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(QStringLiteral("editorToolbar"));
-    m_toolbar->setMouseTracking(true);
     auto *toolbarBox = new QHBoxLayout(m_toolbar);
     toolbarBox->setContentsMargins(12, 0, 12, 8);
     m_pill = new ToolbarPill(m_toolbar);
@@ -127,20 +106,12 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
     m_renderedToggle = addCard(QStringLiteral("sidebar.right"), QString(), &EditorPaneView::toggleRenderedPaneRequested);
     right->addWidget(m_renderedToggle);
 
-    m_toolbarFade = new QPropertyAnimation(this);
-    m_toolbarFade->setPropertyName("opacity");
-    m_toolbarFade->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_toolbarFade, &QPropertyAnimation::finished, this, [this] {
-        // The effect is there only while the toolbar fades: a widget under
-        // an effect is drawn through an offscreen pixmap.
-        m_toolbar->setGraphicsEffect(nullptr);
-        if (!m_showToolbar)
-            m_toolbar->hide();
-    });
-    m_toolbar->hide();
+    m_hover = new HoverToolbar(*this, *m_toolbar);
+    m_hover->setReduceMotion([this] { return reduceMotion(); });
+    connect(m_hover, &HoverToolbar::aboutToShow, this, &EditorPaneView::layoutOverlays);
+    connect(m_hover, &HoverToolbar::shownChanged, this, &EditorPaneView::toolbarShownChanged);
 
     connect(&m_settings, &Settings::changed, this, &EditorPaneView::settingChanged);
-    qApp->installEventFilter(this);
 
     setTheme(Theme::named(QString()));
     updateBanner();
@@ -156,17 +127,20 @@ EditorPaneView::~EditorPaneView()
 TintedCard *EditorPaneView::addCard(const QString &symbolName, const QString &help,
                                     void (EditorPaneView::*requested)())
 {
-    auto *card = new TintedCard(QSize(28, 24), m_pill);
-    card->setObjectName(symbolName);
-    card->setIcon(symbol(symbolName));
-    card->setIconSize(QSize(14, 14));
-    card->setFocusPolicy(Qt::NoFocus);
-    card->setToolTip(help);
-    card->setAccessibleName(help);
-    PointingHandCursor::apply(card);
+    TintedCard *card = TintedCard::toolbarButton(symbolName, help, m_pill);
     if (requested)
         connect(card, &TintedCard::clicked, this, requested);
     return card;
+}
+
+bool EditorPaneView::isToolbarShown() const { return m_hover->isShown(); }
+bool EditorPaneView::isInHoverZone() const { return m_hover->isInHoverZone(); }
+bool EditorPaneView::isToolbarHovered() const { return m_hover->isToolbarHovered(); }
+void EditorPaneView::setHoverDelay(std::chrono::milliseconds delay) { m_hover->setHoverDelay(delay); }
+
+void EditorPaneView::setInitialToolbarDuration(std::chrono::milliseconds duration)
+{
+    m_hover->setInitialDuration(duration);
 }
 
 void EditorPaneView::setTheme(const Theme &theme)
@@ -276,107 +250,8 @@ void EditorPaneView::showEvent(QShowEvent *event)
     layoutOverlays();
     if (m_settings.boolValue(pinnedKey, false))
         QTimer::singleShot(0, this, &EditorPaneView::applyPin);
-    if (m_initialToolbarVisible) {
-        m_initialToolbarVisible = false;
-        setToolbarShown(true, false);
-        QTimer::singleShot(m_initialToolbarDuration, this, [this] {
-            if (!m_inHoverZone && !m_toolbarHovered)
-                setToolbarShown(false, true);
-        });
-    }
-}
-
-bool EditorPaneView::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        if (widget == this || isAncestorOf(widget)) {
-            const auto *move = static_cast<QMouseEvent *>(event);
-            const QPointF position = mapFromGlobal(move->globalPosition());
-            setInHoverZone(position.y() > height() - hoverZoneHeight);
-        }
-        break;
-    case QEvent::Leave:
-        if (widget == this)
-            setInHoverZone(false);
-        else if (widget == m_toolbar)
-            setToolbarHovered(false);
-        break;
-    case QEvent::Enter:
-        if (widget == m_toolbar) {
-            m_toolbar->setCursor(Qt::ArrowCursor);
-            setToolbarHovered(true);
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
-void EditorPaneView::setInHoverZone(bool inZone)
-{
-    if (inZone == m_inHoverZone)
-        return;
-    m_inHoverZone = inZone;
-    updateToolbarVisibility();
-}
-
-void EditorPaneView::setToolbarHovered(bool hovered)
-{
-    m_toolbarHovered = hovered;
-    updateToolbarVisibility();
-}
-
-void EditorPaneView::updateToolbarVisibility()
-{
-    if (m_inHoverZone || m_toolbarHovered) {
-        if (m_showToolbar || m_hoverTask)
-            return;
-        auto *task = new QTimer(this);
-        task->setSingleShot(true);
-        connect(task, &QTimer::timeout, this, [this] { setToolbarShown(true, true); });
-        task->start(m_hoverDelay);
-        m_hoverTask = task;
-        return;
-    }
-    // Deleting the timer cancels the wait; a finished one is merely cleared.
-    delete m_hoverTask.data();
-    if (m_showToolbar)
-        setToolbarShown(false, true);
-}
-
-void EditorPaneView::setToolbarShown(bool shown, bool animated)
-{
-    if (shown == m_showToolbar)
-        return;
-    m_showToolbar = shown;
-    m_toolbarFade->stop();
-    if (shown) {
-        layoutOverlays();
-        m_toolbar->show();
-    }
-    if (animated && !reduceMotion()) {
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_toolbar->graphicsEffect());
-        const double from = effect ? effect->opacity() : (shown ? 0.0 : 1.0);
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(m_toolbar);
-            m_toolbar->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(from);
-        m_toolbarFade->setTargetObject(effect);
-        m_toolbarFade->setDuration(int(fadeDuration.count()));
-        m_toolbarFade->setStartValue(from);
-        m_toolbarFade->setEndValue(shown ? 1.0 : 0.0);
-        m_toolbarFade->start();
-    } else {
-        m_toolbar->setGraphicsEffect(nullptr);
-        m_toolbar->setVisible(shown);
-    }
-    Q_EMIT toolbarShownChanged(shown);
+    if (std::exchange(m_initialToolbarVisible, false))
+        m_hover->showInitially();
 }
 
 void EditorPaneView::applyPin()

@@ -15,6 +15,7 @@ class QTimer;
 namespace tessaly {
 
 class DesktopMotion;
+class HoverToolbar;
 class EditorViewModel;
 class MarkupTextEditor;
 class Settings;
@@ -30,17 +31,14 @@ class ToolbarPill;
 // the model's externallyModified is on; the buttons call the model's
 // reloadFromVault and dismissExternalChange.
 //
-// Toolbar: appears once the pointer has stayed in the bottom
-// hoverZoneHeight pixels of the pane (y > height - 50, strictly) or over
-// the toolbar itself for hoverDelay, and goes as soon as it is in neither
-// (fading over fadeDuration, at once under reduce motion). Its buttons do
+// Toolbar: shown while the pointer is near the bottom edge (HoverToolbar;
+// its fades are skipped under reduce motion). Its buttons do
 // nothing themselves but the pin: they raise the request signals the window
 // connects. The unlock button (UnlockButton) sits between New Note and the
 // pin while its model has anything to unlock. The pin stores the negation of "windowPinnedOnTop"; the pane's
 // own window follows that setting (stays on top while it is on) whoever
 // writes it. A pane made with initialToolbarVisible shows the toolbar at
-// once and hides it initialToolbarDuration after it appears, unless the
-// pointer is then in the zone or over the toolbar.
+// once, for a while (HoverToolbar::showInitially).
 //
 // A change of "disabledPrefixes" schedules the model's debounced sync, so
 // the note's items are derived again with the new set of locked types.
@@ -50,11 +48,6 @@ class ToolbarPill;
 class EditorPaneView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int hoverZoneHeight = 50;
-    static constexpr std::chrono::milliseconds hoverDelay{300};
-    static constexpr std::chrono::milliseconds initialToolbarDuration{1500};
-    static constexpr std::chrono::milliseconds fadeDuration{150};
-
     // The model, the settings and the editor must outlive the pane.
     EditorPaneView(EditorViewModel &model, Settings &settings, MarkupTextEditor &editor,
                    bool initialToolbarVisible = false, QWidget *parent = nullptr);
@@ -75,13 +68,13 @@ public:
     void setShowingCheatSheet(bool shown);
 
     bool isBannerShown() const { return m_bannerShown; }
-    bool isToolbarShown() const { return m_showToolbar; }
-    bool isInHoverZone() const { return m_inHoverZone; }
-    bool isToolbarHovered() const { return m_toolbarHovered; }
+    bool isToolbarShown() const;
+    bool isInHoverZone() const;
+    bool isToolbarHovered() const;
 
     // For tests and tools: shorter waits.
-    void setHoverDelay(std::chrono::milliseconds delay) { m_hoverDelay = delay; }
-    void setInitialToolbarDuration(std::chrono::milliseconds duration) { m_initialToolbarDuration = duration; }
+    void setHoverDelay(std::chrono::milliseconds delay);
+    void setInitialToolbarDuration(std::chrono::milliseconds duration);
 
 Q_SIGNALS:
     void toggleRenderedPaneRequested();
@@ -92,7 +85,6 @@ Q_SIGNALS:
     void toolbarShownChanged(bool shown);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -101,10 +93,6 @@ private:
     void layoutOverlays();
     void updateBanner();
     void updateToolbarButtons();
-    void setInHoverZone(bool inZone);
-    void setToolbarHovered(bool hovered);
-    void updateToolbarVisibility();
-    void setToolbarShown(bool shown, bool animated);
     void applyPin();
     void settingChanged(const QString &key);
     void followMotion();
@@ -123,7 +111,7 @@ private:
 
     QWidget *m_toolbar;
     ToolbarPill *m_pill;
-    QPropertyAnimation *m_toolbarFade;
+    HoverToolbar *m_hover;
     UnlockButtonModel *m_unlockModel;
     UnlockButton *m_unlock;
     TintedCard *m_pin;
@@ -133,14 +121,6 @@ private:
     bool m_showRenderedPane = false;
     bool m_showingCheatSheet = false;
     bool m_initialToolbarVisible;
-    bool m_showToolbar = false;
-    bool m_inHoverZone = false;
-    bool m_toolbarHovered = false;
-    // The pending (or finished) wait before the toolbar shows; cleared when
-    // the pointer leaves both the zone and the toolbar.
-    QPointer<QTimer> m_hoverTask;
-    std::chrono::milliseconds m_hoverDelay = hoverDelay;
-    std::chrono::milliseconds m_initialToolbarDuration = initialToolbarDuration;
 };
 
 } // namespace tessaly
