@@ -27,6 +27,18 @@ HoverToolbar::HoverToolbar(QWidget &host, QWidget &toolbar)
     qApp->installEventFilter(this);
 }
 
+void HoverToolbar::setSuppressed(bool suppressed)
+{
+    if (suppressed == m_suppressed)
+        return;
+    m_suppressed = suppressed;
+    m_fade->stop();
+    m_toolbar.setGraphicsEffect(nullptr);
+    if (m_shown && !suppressed)
+        Q_EMIT aboutToShow();
+    m_toolbar.setVisible(m_shown && !suppressed);
+}
+
 void HoverToolbar::showInitially()
 {
     setShown(true, false);
@@ -105,6 +117,10 @@ void HoverToolbar::setShown(bool shown, bool animated)
         return;
     m_shown = shown;
     m_fade->stop();
+    if (m_suppressed) {
+        Q_EMIT shownChanged(shown);
+        return;
+    }
     if (shown) {
         Q_EMIT aboutToShow();
         m_toolbar.show();

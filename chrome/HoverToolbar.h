@@ -42,6 +42,10 @@ public:
     bool isToolbarHovered() const { return m_toolbarHovered; }
 
     void setReduceMotion(std::function<bool()> reduceMotion) { m_reduceMotion = std::move(reduceMotion); }
+    // While suppressed the toolbar stays hidden, something else holding its
+    // place, but still follows the pointer: lifting the suppression shows
+    // it exactly when the pointer would have.
+    void setSuppressed(bool suppressed);
     void showInitially();
 
     // For tests and tools: shorter waits.
@@ -66,6 +70,7 @@ private:
     QPropertyAnimation *m_fade;
     std::function<bool()> m_reduceMotion;
     bool m_shown = false;
+    bool m_suppressed = false;
     bool m_inZone = false;
     bool m_toolbarHovered = false;
     // The pending (or finished) wait before the toolbar shows; cleared when

@@ -4,10 +4,14 @@
 #include "browser/DefaultNoteTitle.h"
 #include "browser/NoteListViewModel.h"
 #include "browser/RelativeAgeText.h"
+#include "chrome/HoverToolbar.h"
 #include "chrome/ThinScroller.h"
+#include "chrome/TintedCard.h"
+#include "chrome/ToolbarPill.h"
 #include "themes/Theme.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +81,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
 
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(tr("Search notes"));
+    m_searchField->setPlaceholderText(tr("Search…"));
     m_searchField->setAccessibleName(tr("Search notes"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->installEventFilter(this);
@@ -133,6 +137,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     connect(&m_notes, &NoteListViewModel::notesChanged, this, &NoteBrowserView::rowsChanged);
     connect(&m_notes, &NoteListViewModel::isSearchingChanged, this, [this](bool searching) {
         m_searchField->setVisible(searching);
+        m_hover->setSuppressed(searching);
         if (searching) {
             m_searchField->setFocus();
         } else {
@@ -159,6 +164,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
         beginNewNote();
     });
 
+    buildToolbar();
     setTheme(theme);
     rowsChanged();
 }
@@ -185,6 +191,11 @@ void NoteBrowserView::setTheme(const Theme &theme)
     bar.setColor(QPalette::Window, selection);
     bar.setColor(QPalette::Base, Qt::transparent);
     m_newNoteBar->setPalette(bar);
+    m_pill->setTheme(theme);
+    // The cards pick their light or dark foreground from the window colour.
+    QPalette toolbar = m_toolbar->palette();
+    toolbar.setColor(QPalette::Window, m_background);
+    m_toolbar->setPalette(toolbar);
     if (auto *scroller = qobject_cast<ThinScroller *>(m_list->verticalScrollBar()))
         scroller->setKnobColor(theme.color(ThemeRoles::scrollbarKnob));
     rowsChanged();
@@ -250,6 +261,82 @@ void NoteBrowserView::rowsChanged()
     scheduleAgeRefresh();
 }
 
+
+void NoteBrowserView::buildToolbar()
+{
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("browserToolbar"));
+    auto *box = new QHBoxLayout(m_toolbar);
+    box->setContentsMargins(12, 0, 12, 8);
+    m_pill = new ToolbarPill(m_toolbar);
+    box->addWidget(m_pill);
+    QHBoxLayout *row = m_pill->row();
+    row->setSpacing(0);
+    const auto button = [this](const QString &symbol, const QString &help, auto action) {
+        TintedCard *card = TintedCard::toolbarButton(symbol, help, m_pill);
+        connect(card, &TintedCard::clicked, this, action);
+        return card;
+    };
+    auto *left = new QHBoxLayout;
+    left->setSpacing(6);
+    left->addWidget(button(QStringLiteral("gearshape"), tr("Settings"), [this] { Q_EMIT showSettingsRequested(); }));
+    TintedCard *close = button(QStringLiteral("list.bullet"), tr("Close Browser"), [this] { Q_EMIT cancelRequested(); });
+    close->setActive(true);
+    left->addWidget(close);
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(6);
+    middle->addWidget(button(QStringLiteral("magnifyingglass"), tr("Find"), [this] { toggleSearch(); }));
+    middle->addWidget(button(QStringLiteral("pencil.line"), tr("New Note"), [this] { beginNewNote(); }));
+    TintedCard *open = button(QStringLiteral("folder"), tr("Open File…"), [this] { Q_EMIT openFileRequested(); });
+    open->setAccessibleName(tr("Open File"));
+    middle->addWidget(open);
+    m_paneButton = button(QStringLiteral("sidebar.right"), QString(), [this] { Q_EMIT toggleRenderedPaneRequested(); });
+    row->addLayout(left);
+    row->addStretch(1);
+    row->addLayout(middle);
+    row->addStretch(1);
+    row->addWidget(m_paneButton);
+
+    m_hover = new HoverToolbar(*this, *m_toolbar);
+    connect(m_hover, &HoverToolbar::aboutToShow, this, &NoteBrowserView::layoutToolbar);
+    m_hover->setSuppressed(m_notes.isSearching());
+    updateToolbarButtons();
+}
+
+void NoteBrowserView::layoutToolbar()
+{
+    const int height = m_toolbar->sizeHint().height();
+    m_toolbar->setGeometry(0, this->height() - height, width(), height);
+    m_toolbar->raise();
+}
+
+void NoteBrowserView::updateToolbarButtons()
+{
+    const QString help = m_showRenderedPane ? tr("Hide Rendered Pane") : tr("Show Rendered Pane");
+    m_paneButton->setToolTip(help);
+    m_paneButton->setAccessibleName(help);
+    m_paneButton->setActive(m_showRenderedPane);
+}
+
+void NoteBrowserView::setShowRenderedPane(bool shown)
+{
+    m_showRenderedPane = shown;
+    updateToolbarButtons();
+}
+
+void NoteBrowserView::showToolbarInitially()
+{
+    // A search field holds the bar's place: the toolbar only comes back
+    // with the pointer.
+    if (!m_notes.isSearching())
+        m_hover->showInitially();
+}
+
+void NoteBrowserView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutToolbar();
+}
 
 void NoteBrowserView::showEvent(QShowEvent *event)
 {

@@ -19,8 +19,11 @@ class QMessageBox;
 namespace tessaly {
 
 class BrowserListModel;
+class HoverToolbar;
 class NoteListViewModel;
 class Theme;
+class TintedCard;
+class ToolbarPill;
 
 // The window's note browser: every live note in date sections (or the
 // search results, flat), the new-note field above the list, the rename field
@@ -28,9 +31,15 @@ class Theme;
 // field along the bottom. One list view over BrowserListModel, drawn by one
 // NoteRowDelegate.
 //
+// Along the bottom edge, while no search runs, the hover toolbar
+// (HoverToolbar) with Settings, Close Browser, Find, New Note, Open File
+// and the rendered-pane toggle; while a search runs the search field takes
+// its place.
+//
 // The highlight is the browser's; the owner opens a note on selectRequested,
 // leaves the browser on cancelRequested, saves on saveRequested and flashes
-// the window on flashRequested. Its menu commands reach the browser through
+// the window on flashRequested; the toolbar's settings, open-file and pane
+// buttons raise their request signals. Its menu commands reach the browser through
 // requestRename and requestDelete.
 class NoteBrowserView : public QWidget {
     Q_OBJECT
@@ -61,6 +70,13 @@ public:
     void beginRename(qint64 id);
     void toggleSearch();
 
+    bool showRenderedPane() const { return m_showRenderedPane; }
+    void setShowRenderedPane(bool shown);
+    // Shows the toolbar at once for a while, as when the pointer arrives
+    // on it from the pane this browser replaced.
+    void showToolbarInitially();
+    HoverToolbar &hoverToolbar() const { return *m_hover; }
+
     BrowserListModel &rows() const { return *m_rows; }
     QListView *list() const { return m_list; }
     QLineEdit *newNoteField() const { return m_newNoteField; }
@@ -73,9 +89,13 @@ Q_SIGNALS:
     void cancelRequested();
     void saveRequested(const tessaly::Note &note);
     void flashRequested(bool success);
+    void showSettingsRequested();
+    void openFileRequested();
+    void toggleRenderedPaneRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -93,6 +113,9 @@ private:
     void showContextMenu(const QPoint &at);
     void rowsChanged();
     void relayout();
+    void buildToolbar();
+    void layoutToolbar();
+    void updateToolbarButtons();
     void scheduleAgeRefresh();
     std::optional<Note> listedNote(qint64 id) const;
 
@@ -105,6 +128,11 @@ private:
     QLineEdit *m_searchField = nullptr;
     QLabel *m_emptyState = nullptr;
     QWidget *m_newNoteBar = nullptr;
+    QWidget *m_toolbar = nullptr;
+    ToolbarPill *m_pill = nullptr;
+    TintedCard *m_paneButton = nullptr;
+    HoverToolbar *m_hover = nullptr;
+    bool m_showRenderedPane = false;
     QTimer m_confirmReset;
     QTimer m_ageRefresh;
     std::function<QDateTime()> m_now;

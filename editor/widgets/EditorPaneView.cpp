@@ -133,6 +133,7 @@ TintedCard *EditorPaneView::addCard(const QString &symbolName, const QString &he
     return card;
 }
 
+void EditorPaneView::showToolbarInitially() { m_hover->showInitially(); }
 bool EditorPaneView::isToolbarShown() const { return m_hover->isShown(); }
 bool EditorPaneView::isInHoverZone() const { return m_hover->isInHoverZone(); }
 bool EditorPaneView::isToolbarHovered() const { return m_hover->isToolbarHovered(); }

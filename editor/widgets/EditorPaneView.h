@@ -68,6 +68,9 @@ public:
     void setShowingCheatSheet(bool shown);
 
     bool isBannerShown() const { return m_bannerShown; }
+    // Shows the toolbar at once for a while (as initialToolbarVisible does
+    // when the pane is first shown).
+    void showToolbarInitially();
     bool isToolbarShown() const;
     bool isInHoverZone() const;
     bool isToolbarHovered() const;

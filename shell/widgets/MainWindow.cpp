@@ -113,8 +113,10 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
             &SplitPaneView::toggleRenderedPaneAnimated);
     connect(m_editorPane, &EditorPaneView::createNoteRequested, m_controller.get(),
             &MainWindowController::createNoteNow);
-    connect(m_editorPane, &EditorPaneView::browseNotesRequested, m_controller.get(),
-            &MainWindowController::openBrowser);
+    connect(m_editorPane, &EditorPaneView::browseNotesRequested, m_controller.get(), [this] {
+        m_toolbarOnTransition = true;
+        m_controller->openBrowser();
+    });
     connect(m_editorPane, &EditorPaneView::showSettingsRequested, m_controller.get(),
             &MainWindowController::openSettings);
     connect(m_editorPane, &EditorPaneView::toggleCheatSheetRequested, m_controller.get(),
@@ -237,8 +239,23 @@ void MainWindow::wireNoteBrowser()
     m_browser = new NoteBrowserView(controller.noteList(), m_services.themes.currentTheme());
     m_browser->hide();
     connect(&controller, &MainWindowController::leftPaneChanged, this, &MainWindow::showLeftPane);
-    connect(m_browser, &NoteBrowserView::selectRequested, &controller, &MainWindowController::selectNoteFromBrowser);
-    connect(m_browser, &NoteBrowserView::cancelRequested, &controller, &MainWindowController::closeBrowser);
+    // Picking or leaving in the browser hands its toolbar on to the editor
+    // pane that takes its place, under the pointer.
+    connect(m_browser, &NoteBrowserView::selectRequested, &controller, [this](qint64 id) {
+        m_toolbarOnTransition = true;
+        m_controller->selectNoteFromBrowser(id);
+    });
+    connect(m_browser, &NoteBrowserView::cancelRequested, &controller, [this] {
+        m_toolbarOnTransition = true;
+        m_controller->closeBrowser();
+    });
+    connect(m_browser, &NoteBrowserView::showSettingsRequested, &controller, &MainWindowController::openSettings);
+    connect(m_browser, &NoteBrowserView::openFileRequested, &controller, &MainWindowController::importFile);
+    connect(m_browser, &NoteBrowserView::toggleRenderedPaneRequested, m_splitPane,
+            &SplitPaneView::toggleRenderedPaneAnimated);
+    m_browser->setShowRenderedPane(controller.showRenderedPane());
+    connect(&controller, &MainWindowController::paneSettingsChanged, m_browser,
+            [this] { m_browser->setShowRenderedPane(m_controller->showRenderedPane()); });
     connect(m_browser, &NoteBrowserView::flashRequested, &controller.windowFlash(), &WindowFlash::flash);
     // The highlight is the window's: the title shows the highlighted note.
     connect(m_browser, &NoteBrowserView::highlightedNoteIdChanged, &controller,
@@ -269,6 +286,12 @@ void MainWindow::showLeftPane()
     m_splitPane->setLeftPane(pane);
     pane->show();
     pane->setFocus();
+    if (std::exchange(m_toolbarOnTransition, false)) {
+        if (browsing)
+            m_browser->showToolbarInitially();
+        else
+            m_editorPane->showToolbarInitially();
+    }
 }
 
 void MainWindow::applyTheme()

@@ -85,6 +85,9 @@ private:
     bool m_finished = false;
     // Set once the first note is in, until the frame that shows it is painted.
     bool m_firstPaintPending = false;
+    // A left pane's toolbar action switched panes: the pane that comes shows
+    // its toolbar at once.
+    bool m_toolbarOnTransition = false;
 };
 
 } // namespace tessaly

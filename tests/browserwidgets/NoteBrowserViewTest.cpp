@@ -2,6 +2,8 @@
 
 #include "browser/BrowserListModel.h"
 #include "browser/NoteListViewModel.h"
+#include "chrome/HoverToolbar.h"
+#include "chrome/TintedCard.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
@@ -160,6 +162,8 @@ TEST_F(NoteBrowserViewTest, DeleteArmsFirstDeletesSecondAndMovesTheHighlight)
     deliver();
     EXPECT_TRUE(browser.emptyState()->isVisible());
     EXPECT_TRUE(browser.emptyState()->text().contains(QStringLiteral("No notes yet")));
+    // Laid over the whole list, whatever size the list got after the text.
+    EXPECT_EQ(browser.emptyState()->size(), browser.list()->viewport()->size());
 }
 
 TEST_F(NoteBrowserViewTest, RenameFieldSurvivesSavesAndCommitsOnReturn)
@@ -255,3 +259,72 @@ TEST_F(NoteBrowserViewTest, EmptyTrashAsksFirst)
 }
 
 } // namespace
+
+TEST_F(NoteBrowserViewTest, ToolbarButtonsReachTheirCommandsAndGiveWayToTheSearchField)
+{
+    storeThree();
+    const auto card = [this](const QString &name) {
+        for (TintedCard *candidate : browser.findChildren<TintedCard *>())
+            if (candidate->accessibleName() == name)
+                return candidate;
+        return static_cast<TintedCard *>(nullptr);
+    };
+    const struct {
+        const char *name;
+        void (NoteBrowserView::*signal)();
+    } commands[] = {
+        {"Settings", &NoteBrowserView::showSettingsRequested},
+        {"Close Browser", &NoteBrowserView::cancelRequested},
+        {"Open File", &NoteBrowserView::openFileRequested},
+        {"Show Rendered Pane", &NoteBrowserView::toggleRenderedPaneRequested},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        QSignalSpy raised(&browser, command.signal);
+        TintedCard *button = card(QString::fromUtf8(command.name));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_EQ(raised.count(), 1);
+    }
+    EXPECT_TRUE(card(QStringLiteral("Close Browser"))->isActive());
+
+    browser.setShowRenderedPane(true);
+    ASSERT_NE(card(QStringLiteral("Hide Rendered Pane")), nullptr);
+    EXPECT_TRUE(card(QStringLiteral("Hide Rendered Pane"))->isActive());
+
+    card(QStringLiteral("New Note"))->click();
+    EXPECT_TRUE(browser.isCreatingNewNote());
+    press(Qt::Key_Escape);
+
+    // Find starts a search without touching the query; the search field
+    // takes the toolbar's place until Find ends it and clears the query.
+    browser.showToolbarInitially();
+    QWidget *toolbar = browser.findChild<QWidget *>(QStringLiteral("browserToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->isVisible());
+    notes.setSearchQuery(QStringLiteral("kept"));
+    card(QStringLiteral("Find"))->click();
+    EXPECT_TRUE(notes.isSearching());
+    EXPECT_EQ(notes.searchQuery(), QStringLiteral("kept"));
+    EXPECT_TRUE(browser.searchField()->isVisible());
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_TRUE(browser.hoverToolbar().isShown());
+    card(QStringLiteral("Find"))->click();
+    EXPECT_FALSE(notes.isSearching());
+    EXPECT_EQ(notes.searchQuery(), QString());
+    EXPECT_FALSE(browser.searchField()->isVisible());
+    EXPECT_TRUE(toolbar->isVisible());
+}
+
+TEST_F(NoteBrowserViewTest, EmptyStateFillsTheListOfABrowserSizedAfterItWasMade)
+{
+    // A browser made before its window has a size: the list gets its size
+    // from the layout only when the browser is shown.
+    NoteBrowserView fresh(notes, Theme::named(QStringLiteral("system-dark")));
+    fresh.resize(300, 500);
+    fresh.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fresh.emptyState()->isVisible());
+    EXPECT_EQ(fresh.emptyState()->size(), fresh.list()->viewport()->size());
+    EXPECT_GT(fresh.emptyState()->height(), 100);
+}

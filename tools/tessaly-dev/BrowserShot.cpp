@@ -24,6 +24,7 @@ QImage drawBrowser(Args &args)
     const Theme &theme = shotTheme(args);
     const auto query = args.option(QStringLiteral("--search"));
     const bool trashExpanded = args.flag(QStringLiteral("--trash-expanded"));
+    const bool toolbar = args.flag(QStringLiteral("--toolbar"));
 
     auto database = AppDatabase::openOrExit(AppPaths::databaseFile());
     WindowContext context(*database, Settings::shared());
@@ -44,6 +45,8 @@ QImage drawBrowser(Args &args)
         notes.setSearchQuery(*query);
     }
     browser.rows().setTrashExpanded(trashExpanded);
+    if (toolbar)
+        browser.showToolbarInitially();
     const QList<qint64> shown = browser.rows().displayedNoteIds();
     if (!shown.isEmpty())
         browser.setHighlightedNoteId(shown.first());
@@ -52,7 +55,7 @@ QImage drawBrowser(Args &args)
 
 const ShotRegistrar registrar{
     {QStringLiteral("browser"),
-     QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded]"),
+     QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded] [--toolbar]"),
      drawBrowser},
 };
 
