@@ -805,21 +805,32 @@ void MainWindowController::saveNoteAs()
 
 void MainWindowController::saveToChosenFile(qint64 noteId)
 {
-    if (!m_dialogs)
-        return;
     // The text and title of the moment the user asked, whatever happens
     // while the chooser is up.
-    const QString text = m_rendered->renderedMarkdown(MarkdownFlavor{}, true);
-    const QString title = m_editor->noteTitle();
+    saveToChosenFile(noteId, m_rendered->renderedMarkdown(MarkdownFlavor{}, true), m_editor->noteTitle());
+}
+
+void MainWindowController::saveNoteToFile(const Note &note)
+{
+    // The stored text as it is; a note that cannot be read saves empty, as
+    // one without a text would.
+    const std::optional<QString> text = note.id ? m_noteList->fetchRawText(*note.id) : std::nullopt;
+    saveToChosenFile(note.id, text.value_or(QString()), note.title);
+}
+
+void MainWindowController::saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title)
+{
+    if (!m_dialogs)
+        return;
     QPointer<MainWindowController> self(this);
     m_dialogs->chooseSaveFile(ExportService::suggestedFileName(title),
                               [self, text, noteId](std::optional<QString> path) {
                                   if (!self || !path)
                                       return;
                                   const std::optional<QUrl> written = ExportService::saveToFile(text, *path);
-                                  if (!written)
+                                  if (!written || !noteId)
                                       return;
-                                  EditorViewModel::recordExportPath(self->m_context->settings(), noteId, *written);
+                                  EditorViewModel::recordExportPath(self->m_context->settings(), *noteId, *written);
                                   self->m_windowFlash->flash(true);
                               });
 }

@@ -223,6 +223,9 @@ public:
     // note's later saves.
     void saveNote();
     void saveNoteAs();
+    // The browser row's Save: the note's stored text to a chosen file,
+    // remembered for the note as Save's would be.
+    void saveNoteToFile(const Note &note);
     // Asks for a file, imports it as a note and opens that note.
     void importFile();
     void printNote();
@@ -321,6 +324,7 @@ private:
     void updateDerivedState();
     void buildActions();
     void saveToChosenFile(qint64 noteId);
+    void saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title);
     // The notes of the batch's start by the file name their title gives,
     // kept up to date by the batch's own adds and deletes: one read of the
     // notes per batch, not one per event.

@@ -5,6 +5,7 @@
 #include "browser/TTLManager.h"
 #include "capture/QuickCaptureService.h"
 #include "database/Connection.h"
+#include "editor/ExportPaths.h"
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
 #include "media/MediaLibrary.h"
@@ -828,6 +829,30 @@ TEST_F(WindowActionsTest, SaveWithoutAFileAsksOnceThenRewritesTheChosenFile)
     dialogs.answer = dir.filePath(QStringLiteral("gone/Other.md"));
     window->actions().saveNoteAs();
     EXPECT_EQ(dialogs.suggestions.size(), 3);
+    EXPECT_TRUE(flashOutcomes().empty());
+}
+
+TEST_F(WindowActionsTest, BrowserSaveWritesTheRowsStoredTextAndRemembersTheFile)
+{
+    const qint64 other = storeSynced(QStringLiteral("Other"), QStringLiteral("+ kept as typed"));
+    storeSynced(QStringLiteral("Open"), QStringLiteral("+ open"));
+    loadWindow();
+    ASSERT_NE(selected(), other);
+    const QString path = dir.filePath(QStringLiteral("Other.md"));
+
+    // The row's own note, not the open one, and its markup as stored.
+    dialogs.answer = path;
+    window->saveNoteToFile(row(other));
+    EXPECT_EQ(dialogs.suggestions, QStringList{QStringLiteral("Other.md")});
+    EXPECT_EQ(test::readAll(path), QByteArray("+ kept as typed"));
+    EXPECT_EQ(flashOutcomes(), std::vector<bool>{true});
+    EXPECT_EQ(ExportPaths::path(settings, other), path);
+
+    // Cancelled: nothing written, no flash.
+    dialogs.answer.reset();
+    QFile::remove(path);
+    window->saveNoteToFile(row(other));
+    EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(flashOutcomes().empty());
 }
 
