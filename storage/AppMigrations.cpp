@@ -107,6 +107,15 @@ Migrator AppMigrations::migrator()
     });
     m.registerMigration(QStringLiteral("v14"),
                         sql("CREATE INDEX \"noteItem_noteId_sortOrder\" ON \"noteItem\"(\"noteId\", \"sortOrder\")"));
+    // The time-to-live sweep runs every few minutes and looks only at notes
+    // with an expiry or a purge date: without these it read every note's
+    // text each time.
+    m.registerMigration(QStringLiteral("v15"), [](Connection &c) {
+        c.execute(QStringLiteral("CREATE INDEX \"note_expiresAt\" ON \"note\"(\"expiresAt\") "
+                                 "WHERE \"expiresAt\" IS NOT NULL"));
+        c.execute(QStringLiteral("CREATE INDEX \"note_permanentlyDeleteAt\" ON \"note\"(\"permanentlyDeleteAt\") "
+                                 "WHERE \"permanentlyDeleteAt\" IS NOT NULL"));
+    });
     return m;
 }
 

@@ -67,10 +67,11 @@ TEST_F(MigrationTest, NewFileGetsExactlyTheCurrentSchema)
     EXPECT_EQ(names(db, QStringLiteral("table")),
               (QStringList{"displayPreference", "note", "noteItem", "schema_migrations", "sqlite_sequence"}));
     EXPECT_EQ(names(db, QStringLiteral("index")),
-              (QStringList{"noteItem_noteId_sortOrder", "noteItem_on_noteId", "note_uuid_unique"}));
+              (QStringList{"noteItem_noteId_sortOrder", "noteItem_on_noteId", "note_expiresAt",
+                           "note_permanentlyDeleteAt", "note_uuid_unique"}));
     QStringList applied = Migrator::appliedIdentifiers(db);
-    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 14);
-    EXPECT_EQ(applied.size(), 14);
+    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 15);
+    EXPECT_EQ(applied.size(), 15);
 
     const std::optional<QString> none;
     const auto q = [](const char *s) { return std::optional<QString>(QString::fromUtf8(s)); };
@@ -194,7 +195,7 @@ TEST_F(MigrationTest, FileAtV4IsBroughtUpToDateKeepingItsRows)
     EXPECT_EQ(second.createdAt, QDateTime(QDate(2024, 3, 2), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(app.fetchItems(3)[0].languageHint, QStringLiteral("swift"));
     app.dbQueue().read([](Connection &c) { EXPECT_FALSE(c.tableExists(QStringLiteral("exportRecord"))); });
-    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 14);
+    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 15);
 }
 
 TEST_F(MigrationTest, V10GivesEveryExistingNoteItsOwnUuid)
@@ -278,7 +279,7 @@ TEST(SharedDatabaseTest, LivesInTheDataFolderAndIsMigrated)
     const QString expected = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaly/db.sqlite");
     EXPECT_EQ(db.dbQueue().path(), expected);
     EXPECT_TRUE(QFile::exists(expected));
-    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 14);
+    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 15);
 }
 
 } // namespace
