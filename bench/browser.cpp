@@ -99,15 +99,23 @@ int main(int argc, char **argv)
             });
             return found;
         });
-        model.setSearching(true);
-        const double search = timeMs([&] {
+        const auto searchFor = [&] {
             model.setSearchQuery(QString());
             model.setSearchQuery(query);
             const QList<Note> shown = model.filteredNotes();
             for (qsizetype i = 0; i < std::min<qsizetype>(40, shown.size()); ++i)
                 model.searchSnippet(shown[i]);
+        };
+        // The first query of a search reads the texts; later keystrokes of
+        // the same search reuse them.
+        const double first = timeMs([&] {
+            model.setSearching(false);
+            model.setSearching(true);
+            searchFor();
         });
-        std::printf("query \"%s\": %.1f ms (floor %.1f ms, target 50 ms)\n", qPrintable(query), search, floor);
+        const double next = timeMs(searchFor);
+        std::printf("query \"%s\": first of a search %.1f ms, each change after %.1f ms (floor %.1f ms, target 50 ms)\n",
+                    qPrintable(query), first, next, floor);
     }
     model.setSearching(false);
 

@@ -61,7 +61,7 @@ void NoteListViewModel::setSearchQuery(const QString &query)
     if (query == m_searchQuery)
         return;
     m_searchQuery = query;
-    invalidateSearch();
+    invalidateSearch(false);
     Q_EMIT searchQueryChanged(m_searchQuery);
 }
 
@@ -70,7 +70,7 @@ void NoteListViewModel::setSearching(bool searching)
     if (searching == m_isSearching)
         return;
     m_isSearching = searching;
-    invalidateSearch();
+    invalidateSearch(true);
     Q_EMIT isSearchingChanged(m_isSearching);
 }
 
@@ -94,7 +94,7 @@ void NoteListViewModel::startObserving()
     m_observation = database.observeLiveNotes(
         [this](QList<Note> notes) {
             m_notes = std::move(notes);
-            invalidateSearch();
+            invalidateSearch(true);
             Q_EMIT notesChanged();
         },
         [](const DatabaseError &error) {
@@ -353,12 +353,13 @@ void NoteListViewModel::renameNote(qint64 id, const QString &title)
     }
 }
 
-void NoteListViewModel::invalidateSearch()
+void NoteListViewModel::invalidateSearch(bool texts)
 {
     m_search.valid = false;
     m_search.notes.clear();
-    m_search.texts.clear();
     m_search.snippets.clear();
+    if (texts)
+        m_search.texts.reset();
 }
 
 std::optional<QString> NoteListViewModel::fetchRawText(qint64 id) const
@@ -384,29 +385,29 @@ void NoteListViewModel::runSearch() const
     m_search.valid = true;
     const SearchQuery query(m_searchQuery);
 
-    // Every live text in one statement: one read per query, not one per
-    // note and redraw. A failed read leaves titles only.
-    QHash<qint64, QString> texts;
-    if (m_appDatabase) {
-        try {
-            m_appDatabase->dbQueue().read([&](Connection &c) {
-                for (const Row &row : c.fetchAll(QStringLiteral("SELECT id, rawText FROM note WHERE deletedAt IS NULL")))
-                    texts.insert(row.integer(QStringLiteral("id")), row.text(QStringLiteral("rawText")));
-            });
-        } catch (const DatabaseError &) {
-            texts.clear();
+    if (!m_search.texts) {
+        // Every live text in one statement: one read per search, not one
+        // per note, keystroke or redraw.
+        m_search.texts.emplace();
+        if (m_appDatabase) {
+            try {
+                m_appDatabase->dbQueue().read([&](Connection &c) {
+                    const QList<Row> rows =
+                        c.fetchAll(QStringLiteral("SELECT id, rawText FROM note WHERE deletedAt IS NULL"));
+                    m_search.texts->reserve(rows.size());
+                    for (const Row &row : rows)
+                        m_search.texts->insert(row.integer(QStringLiteral("id")), row.text(QStringLiteral("rawText")));
+                });
+            } catch (const DatabaseError &) {
+                m_search.texts->clear();
+            }
         }
     }
-
+    const QHash<qint64, QString> &texts = *m_search.texts;
     for (const Note &note : m_notes) {
         const auto text = note.id ? texts.constFind(*note.id) : texts.cend();
-        const bool byTitle = query.matches(note.title);
-        if (!byTitle && (text == texts.cend() || !query.matchesALine(*text)))
-            continue;
-        m_search.notes.push_back(note);
-        // Snippets are cut when a row asks: only the visible ones are.
-        if (note.id)
-            m_search.texts.insert(*note.id, text != texts.cend() ? *text : QString());
+        if (query.matches(note.title) || (text != texts.cend() && query.matchesALine(*text)))
+            m_search.notes.push_back(note);
     }
 }
 
@@ -426,16 +427,16 @@ NoteListViewModel::SearchSnippet NoteListViewModel::searchSnippet(const Note &no
     const auto found = m_search.snippets.constFind(*note.id);
     if (found != m_search.snippets.cend())
         return *found;
-    // A kept note's text was read with the others; a note outside the list
-    // (not delivered yet) is read on its own.
-    const auto kept = m_search.texts.constFind(*note.id);
-    const std::optional<QString> text = kept != m_search.texts.cend() ? std::optional<QString>(*kept)
-                                                                      : fetchRawText(*note.id);
+    // A listed note's text was read with the others; a note outside the
+    // list (not delivered yet) is read on its own.
+    const auto kept = m_search.texts->constFind(*note.id);
+    const bool listed = kept != m_search.texts->cend();
+    const std::optional<QString> text = listed ? std::optional<QString>(*kept) : fetchRawText(*note.id);
     if (!text)
         return {};
     const SearchQuery::Snippet cut = SearchQuery(m_searchQuery).snippet(*text);
     const SearchSnippet result{cut.text, cut.matchCount};
-    if (kept != m_search.texts.cend())
+    if (listed)
         m_search.snippets.insert(*note.id, result);
     return result;
 }

@@ -138,15 +138,19 @@ private:
     QString uniqueTitle(const QString &base, const QList<Note> &liveNotes, VaultManager *vault,
                         std::optional<qint64> excludedId = std::nullopt) const;
     void writeMeta(VaultManager &vault, const Note &note) const;
-    void invalidateSearch();
+    // The results go with each change of the query; the texts they are
+    // found in only with a change of the list or the end of a search, so
+    // that typing a query reads the notes once.
+    void invalidateSearch(bool texts);
     void runSearch() const;
 
     struct SearchCache {
         bool valid = false;
         QList<Note> notes;
-        // The texts of the kept notes, until their snippets are asked for.
-        QHash<qint64, QString> texts;
         QHash<qint64, SearchSnippet> snippets;
+        // Every live note's text, read in one statement when a search first
+        // needs it; none read, or the read failed, leaves titles only.
+        std::optional<QHash<qint64, QString>> texts;
     };
     mutable SearchCache m_search;
 
