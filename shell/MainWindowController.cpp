@@ -812,10 +812,16 @@ void MainWindowController::saveToChosenFile(qint64 noteId)
 
 void MainWindowController::saveNoteToFile(const Note &note)
 {
-    // The stored text as it is; a note that cannot be read saves empty, as
-    // one without a text would.
+    // The stored text as it is. A note whose text cannot be read saves
+    // nothing: an empty file would stand for it and be remembered as its
+    // file.
     const std::optional<QString> text = note.id ? m_noteList->fetchRawText(*note.id) : std::nullopt;
-    saveToChosenFile(note.id, text.value_or(QString()), note.title);
+    if (!text) {
+        qCWarning(log::contentView, "Save to file failed: the text of \"%s\" could not be read",
+                  qUtf8Printable(note.title));
+        return;
+    }
+    saveToChosenFile(note.id, *text, note.title);
 }
 
 void MainWindowController::saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title)

@@ -854,6 +854,16 @@ TEST_F(WindowActionsTest, BrowserSaveWritesTheRowsStoredTextAndRemembersTheFile)
     window->saveNoteToFile(row(other));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(flashOutcomes().empty());
+
+    // A note whose text cannot be read (gone meanwhile): no chooser, no
+    // empty file, nothing remembered.
+    dialogs.answer = dir.filePath(QStringLiteral("Gone.md"));
+    Note gone = row(other);
+    db.deleteNote(other);
+    window->saveNoteToFile(gone);
+    EXPECT_EQ(dialogs.suggestions.size(), 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Gone.md"))));
+    EXPECT_TRUE(flashOutcomes().empty());
 }
 
 TEST_F(WindowActionsTest, ImportOpensTheImportedNote)
