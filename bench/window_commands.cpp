@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -37,6 +38,36 @@ double millis(const std::function<void()> &work)
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Drained {
+    double total = 0;
+    double longestBlock = 0;
+};
+
+// Hands the batch to the window and turns the event loop until the window
+// has stored all of it: the whole time, and the longest stretch in which
+// the loop could not run anything else (measured by a zero-delay timer).
+Drained drain(MainWindowController &window, const QList<FileWatcherEvent> &events)
+{
+    Drained result;
+    QElapsedTimer total;
+    QElapsedTimer sinceTurn;
+    total.start();
+    sinceTurn.start();
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        result.longestBlock = std::max(result.longestBlock, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.restart();
+    });
+    turn.start(0);
+    window.handleVaultEvents(events);
+    result.longestBlock = std::max(result.longestBlock, double(sinceTurn.nsecsElapsed()) / 1e6);
+    sinceTurn.restart();
+    while (window.hasQueuedVaultEvents())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    result.total = double(total.nsecsElapsed()) / 1e6;
+    return result;
 }
 
 QString noteOfSize(int i, int bytes)
@@ -77,8 +108,10 @@ void vaultBatches()
         writeFile(files.noteFilePath(title), noteOfSize(i + 1, 10 * 1024).toUtf8());
         changed.append(FileWatcherEvent::modified(files.noteFilePath(title), title));
     }
-    std::printf("500 changed notes of 10 KB: %.1f ms (target 1000 ms)\n",
-                millis([&] { window.handleVaultEvents(changed); }));
+    const Drained changes = drain(window, changed);
+    std::printf("500 changed notes of 10 KB: %.1f ms until all were stored, the event loop blocked %.1f ms at most "
+                "(target 1000 ms)\n",
+                changes.total, changes.longestBlock);
 
     QList<FileWatcherEvent> added;
     for (int i = 0; i < 5000; ++i) {
@@ -86,8 +119,10 @@ void vaultBatches()
         writeFile(files.noteFilePath(title), noteOfSize(i, 600).toUtf8());
         added.append(FileWatcherEvent::added(files.noteFilePath(title), title));
     }
-    std::printf("5,000 added notes, one batch: %.1f ms with the event loop blocked (target 100 ms)\n",
-                millis([&] { window.handleVaultEvents(added); }));
+    const Drained adds = drain(window, added);
+    std::printf("5,000 added notes, one batch: %.1f ms until all were stored, the event loop blocked %.1f ms at most "
+                "(target 100 ms)\n",
+                adds.total, adds.longestBlock);
     window.closing();
 }
 

@@ -37,7 +37,9 @@
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <utility>
 
@@ -916,35 +918,67 @@ void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &even
     const std::optional<QString> veto = deletionsVeto(events, *vault);
     if (veto)
         qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
-    NoteFiles notes;
+    for (const FileWatcherEvent &event : events)
+        m_vaultEvents.append({event, !veto});
+    if (!m_vaultEventsScheduled)
+        processVaultEvents();
+}
+
+void MainWindowController::processVaultEvents()
+{
+    m_vaultEventsScheduled = false;
+    const std::shared_ptr<VaultManager> vault = m_context->vault();
+    if (!vault || m_closed) {
+        m_vaultEvents.clear();
+        return;
+    }
+    VaultSlice slice;
     try {
         // Of several live notes with one file name the last in list order
         // pairs, of trashed ones the first, as the migrator pairs them.
         for (const Note &note : m_context->database().fetchNoteList())
-            notes.live.insert(VaultManager::fileName(note.title), *note.id);
+            slice.notes.live.insert(VaultManager::fileName(note.title), *note.id);
         const QList<Note> trashed = m_context->database().fetchTrashedNotes();
         for (auto it = trashed.rbegin(); it != trashed.rend(); ++it)
-            notes.trashed.insert(VaultManager::fileName(it->title), *it->id);
+            slice.notes.trashed.insert(VaultManager::fileName(it->title), *it->id);
     } catch (const DatabaseError &error) {
         qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
+        m_vaultEvents.clear();
         return;
     }
-    for (const FileWatcherEvent &event : events) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        const QueuedVaultEvent queued = m_vaultEvents.takeFirst();
+        const FileWatcherEvent &event = queued.event;
         switch (event.kind) {
         case FileWatcherEvent::Kind::added:
-            externalAdd(*vault, event.title, notes);
+            externalAdd(*vault, event.title, slice);
             break;
         case FileWatcherEvent::Kind::modified:
-            externalModify(*vault, event.title, notes);
+            externalModify(*vault, event.title, slice);
             break;
         case FileWatcherEvent::Kind::deleted:
-            if (!veto)
-                externalDelete(event.title, notes);
+            if (queued.deletionAllowed)
+                externalDelete(event.title, slice);
             break;
         case FileWatcherEvent::Kind::settingsChanged:
             vaultSettingsChanged(*vault);
             break;
         }
+        // The slice ends in time for its write, at the last write's pace.
+    } while (!m_vaultEvents.isEmpty()
+             && double(elapsed.elapsed()) + double(slice.stores.size()) * m_storeMilliseconds
+                 < double(m_vaultEventSlice.count()));
+    const qsizetype stored = slice.stores.size();
+    QElapsedTimer writing;
+    writing.start();
+    writeStores(slice);
+    if (stored > 0)
+        m_storeMilliseconds = double(writing.nsecsElapsed()) / 1e6 / double(stored);
+    if (!m_vaultEvents.isEmpty()) {
+        m_vaultEventsScheduled = true;
+        QTimer::singleShot(0, this, &MainWindowController::processVaultEvents);
     }
 }
 
@@ -975,14 +1009,55 @@ std::optional<QString> MainWindowController::deletionsVeto(const QList<FileWatch
     return std::nullopt;
 }
 
-void MainWindowController::storeWithItems(Note &note)
+void MainWindowController::queueStore(VaultSlice &slice, Note note, bool isAdd)
 {
     SyncEngine engine(m_context->prefixMapping());
     const Settings &settings = m_context->settings();
     const SyncEngine::Result result =
         engine.sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(settings), m_editor->blocksDisabled(),
                     m_editor->inlineFormattingDisabled());
-    m_context->database().saveNoteWithItems(note, result.items);
+    slice.stores.append({std::move(note), result.items});
+    slice.storeIsAdd.append(isAdd);
+}
+
+void MainWindowController::writeStores(VaultSlice &slice)
+{
+    if (slice.stores.isEmpty())
+        return;
+    AppDatabase &database = m_context->database();
+    try {
+        database.saveNotesWithItems(slice.stores);
+    } catch (const DatabaseError &) {
+        // One bad note must not take the others down with it: each again on
+        // its own, each failure logged as its own.
+        for (qsizetype i = 0; i < slice.stores.size(); ++i) {
+            AppDatabase::NoteWithItems &store = slice.stores[i];
+            try {
+                database.saveNoteWithItems(store.note, store.items);
+            } catch (const DatabaseError &error) {
+                if (slice.storeIsAdd[i])
+                    qCCritical(log::contentView, "External add error: %s", qUtf8Printable(error.description()));
+                else
+                    qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
+            }
+        }
+    }
+    for (const AppDatabase::NoteWithItems &store : std::as_const(slice.stores)) {
+        if (store.note.id)
+            slice.notes.live.insert(VaultManager::fileName(store.note.title), *store.note.id);
+    }
+    slice.stores.clear();
+    slice.storeIsAdd.clear();
+}
+
+void MainWindowController::writeStoresFor(VaultSlice &slice, const QString &fileTitle)
+{
+    for (const AppDatabase::NoteWithItems &store : std::as_const(slice.stores)) {
+        if (VaultManager::fileName(store.note.title) == fileTitle) {
+            writeStores(slice);
+            return;
+        }
+    }
 }
 
 std::optional<qint64> MainWindowController::NoteFiles::find(const QString &fileTitle, bool includeTrashed) const
@@ -994,10 +1069,11 @@ std::optional<qint64> MainWindowController::NoteFiles::find(const QString &fileT
     return std::nullopt;
 }
 
-void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle, NoteFiles &notes)
+void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle, VaultSlice &slice)
 {
+    writeStoresFor(slice, fileTitle);
     // A file whose name pairs with any note, live or trashed, is known.
-    if (notes.find(fileTitle, true))
+    if (slice.notes.find(fileTitle, true))
         return;
     const QString path = vault.noteFilePath(fileTitle);
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
@@ -1019,17 +1095,12 @@ void MainWindowController::externalAdd(VaultManager &vault, const QString &fileT
     note.isPinned = meta.isPinned;
     note.ttlEnabled = meta.ttlEnabled;
     note.ttlDays = meta.ttlDays;
-    try {
-        m_context->database().saveNote(note);
-        notes.live.insert(fileTitle, *note.id);
-        storeWithItems(note);
-    } catch (const DatabaseError &error) {
-        qCCritical(log::contentView, "External add error: %s", qUtf8Printable(error.description()));
-    }
+    queueStore(slice, std::move(note), true);
 }
 
-void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle, const NoteFiles &notes)
+void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle, VaultSlice &slice)
 {
+    writeStoresFor(slice, fileTitle);
     AppDatabase &database = m_context->database();
     if (const std::optional<qint64> selected = m_noteList->selectedNoteId()) {
         try {
@@ -1043,7 +1114,7 @@ void MainWindowController::externalModify(VaultManager &vault, const QString &fi
         }
     }
     try {
-        const std::optional<qint64> id = notes.find(fileTitle, true);
+        const std::optional<qint64> id = slice.notes.find(fileTitle, true);
         std::optional<Note> note = id ? database.fetchNote(*id) : std::nullopt;
         if (!note)
             return;
@@ -1057,15 +1128,16 @@ void MainWindowController::externalModify(VaultManager &vault, const QString &fi
             return;
         }
         note->rawText = *text;
-        storeWithItems(*note);
+        queueStore(slice, std::move(*note), false);
     } catch (const DatabaseError &error) {
         qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
     }
 }
 
-void MainWindowController::externalDelete(const QString &fileTitle, NoteFiles &notes)
+void MainWindowController::externalDelete(const QString &fileTitle, VaultSlice &slice)
 {
-    const std::optional<qint64> id = notes.find(fileTitle, false);
+    writeStoresFor(slice, fileTitle);
+    const std::optional<qint64> id = slice.notes.find(fileTitle, false);
     if (!id)
         return;
     // The open note's unsaved edits are written first; the note then goes
@@ -1074,8 +1146,8 @@ void MainWindowController::externalDelete(const QString &fileTitle, NoteFiles &n
     if (m_noteList->selectedNoteId() == id)
         m_editor->flush();
     m_noteList->deleteNote(*id);
-    notes.live.remove(fileTitle);
-    notes.trashed.insert(fileTitle, *id);
+    slice.notes.live.remove(fileTitle);
+    slice.notes.trashed.insert(fileTitle, *id);
 }
 
 void MainWindowController::vaultSettingsChanged(VaultManager &vault)

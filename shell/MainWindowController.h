@@ -5,6 +5,7 @@
 #include "rendered/RtfWriter.h"
 
 #include "TessalyCore/RgbaColor.h"
+#include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "vault/FileWatcherEvent.h"
 
@@ -16,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -251,7 +253,16 @@ public:
     // by file name. A batch that looks like a vanished folder (the vault or
     // its side folder gone, or more than half of several note files gone at
     // once) deletes nothing.
+    //
+    // The events queue up and are handled in slices of at most
+    // vaultEventSlice (at least one event each), the rest on later turns of
+    // the event loop, so that thousands of new files never freeze the
+    // window; the notes a slice adds or changes are written in one
+    // transaction.
     void handleVaultEvents(const QList<FileWatcherEvent> &events);
+    static constexpr std::chrono::milliseconds vaultEventSlice{50};
+    void setVaultEventSlice(std::chrono::milliseconds slice) { m_vaultEventSlice = slice; }
+    bool hasQueuedVaultEvents() const { return !m_vaultEvents.isEmpty(); }
     // The text with the media line inserted before line `line`.
     static QString textWithMediaLine(const QString &text, int line, const QString &reference);
 
@@ -325,22 +336,37 @@ private:
     void buildActions();
     void saveToChosenFile(qint64 noteId);
     void saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title);
-    // The notes of the batch's start by the file name their title gives,
-    // kept up to date by the batch's own adds and deletes: one read of the
-    // notes per batch, not one per event.
+    // The notes of the slice's start by the file name their title gives,
+    // kept up to date by the slice's own adds and deletes: one read of the
+    // notes per slice, not one per event.
     struct NoteFiles {
         QHash<QString, qint64> live;
         QHash<QString, qint64> trashed;
         std::optional<qint64> find(const QString &fileTitle, bool includeTrashed) const;
     };
-    void externalAdd(VaultManager &vault, const QString &fileTitle, NoteFiles &notes);
-    void externalModify(VaultManager &vault, const QString &fileTitle, const NoteFiles &notes);
-    void externalDelete(const QString &fileTitle, NoteFiles &notes);
+    struct QueuedVaultEvent {
+        FileWatcherEvent event;
+        // Decided when its batch arrived, from the folder as it was then.
+        bool deletionAllowed = true;
+    };
+    // What a slice has read and derived, written together; a title with a
+    // store waiting is written before another event on it is handled.
+    struct VaultSlice {
+        NoteFiles notes;
+        QList<AppDatabase::NoteWithItems> stores;
+        QList<bool> storeIsAdd;
+    };
+    void processVaultEvents();
+    void externalAdd(VaultManager &vault, const QString &fileTitle, VaultSlice &slice);
+    void externalModify(VaultManager &vault, const QString &fileTitle, VaultSlice &slice);
+    void externalDelete(const QString &fileTitle, VaultSlice &slice);
     void vaultSettingsChanged(VaultManager &vault);
     // Why the batch's deletions must be ignored; none when they may go ahead.
     std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
-    // The note's text and items, derived with the user's settings.
-    void storeWithItems(Note &note);
+    // Queues the note with its items, derived with the user's settings.
+    void queueStore(VaultSlice &slice, Note note, bool isAdd);
+    void writeStores(VaultSlice &slice);
+    void writeStoresFor(VaultSlice &slice, const QString &fileTitle);
 
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<WindowFlash> m_windowFlash;
@@ -358,6 +384,11 @@ private:
     std::function<FlashColors()> m_flashColors;
     std::unique_ptr<TTLManager> m_ttlManager;
     std::shared_ptr<FileWatcher> m_fileWatcher;
+    QList<QueuedVaultEvent> m_vaultEvents;
+    bool m_vaultEventsScheduled = false;
+    std::chrono::milliseconds m_vaultEventSlice = vaultEventSlice;
+    // What writing one note of a slice took the last time.
+    double m_storeMilliseconds = 1.0;
     WindowDialogs *m_dialogs = nullptr;
     Pasteboard *m_pasteboard = nullptr;
     RtfWriter::Fonts m_richTextFonts;

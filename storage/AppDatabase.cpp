@@ -169,14 +169,29 @@ void AppDatabase::saveNote(Note &note)
 
 void AppDatabase::saveNoteWithItems(Note &note, const QList<NoteItem> &items)
 {
-    Note saved = note;
+    QList<NoteWithItems> one{{note, items}};
+    saveNotesWithItems(one);
+    note = one.front().note;
+}
+
+void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes)
+{
+    // Saved into copies: a write that throws leaves the callers' notes as
+    // they were (no id for a row that was rolled back).
+    QList<Note> saved;
+    saved.reserve(notes.size());
+    for (const NoteWithItems &entry : notes)
+        saved.append(entry.note);
     const QDateTime now = m_clock.now();
     m_db.write([&](Connection &c) {
-        saveNote(c, saved, now);
-        c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {*saved.id});
-        insertItems(c, *saved.id, items);
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            saveNote(c, saved[i], now);
+            c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {*saved[i].id});
+            insertItems(c, *saved[i].id, notes[i].items);
+        }
     });
-    note = saved;
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        notes[i].note = saved[i];
 }
 
 void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)

@@ -61,6 +61,14 @@ public:
     void saveNote(Note &note);
     // saveNote, then the note's items replaced by `items`, in one transaction.
     void saveNoteWithItems(Note &note, const QList<NoteItem> &items);
+    // The same for many notes in one transaction (one commit, so one sync to
+    // the disk, for a whole batch); each note gets its id and dates as
+    // saveNote gives them only once all were written.
+    struct NoteWithItems {
+        Note note;
+        QList<NoteItem> items;
+    };
+    void saveNotesWithItems(QList<NoteWithItems> &notes);
     // The note's items replaced by `items` (stored under noteId, whatever
     // their own noteId says).
     void replaceItems(qint64 noteId, const QList<NoteItem> &items);

@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "LogCapture.h"
@@ -76,6 +78,7 @@ struct VaultEventsTest : ::testing::Test {
         ASSERT_TRUE(shell.waitForFinished(10000));
         ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
         ASSERT_TRUE(events.wait(10000)) << command.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
     }
     std::optional<Note> byTitle(const QString &title) { return db.fetchNoteByTitle(title); }
     qint64 idOf(const QString &title) { return *byTitle(title)->id; }
@@ -178,4 +181,35 @@ TEST_F(VaultEventsTest, AnUnreadableSettingsFileGivesTheFixedFallback)
     EXPECT_EQ(window->rendered().vaultSettings()->defaultHiddenCategories, QStringList{QStringLiteral("task")});
     outside(QStringLiteral("printf 'not json' > .tessaly/settings.json"));
     EXPECT_EQ(*window->rendered().vaultSettings(), VaultSettings::defaults());
+}
+
+TEST_F(VaultEventsTest, LongBatchesRunInSlicesOnLaterTurnsInTheirOrder)
+{
+    open({QStringLiteral("Kept")});
+    for (const char *title : {"A", "B", "C"})
+        test::writeFile(files->noteFilePath(QString::fromUtf8(title)), QByteArray("+ ") + title);
+    const auto event = [this](FileWatcherEvent (*make)(const QString &, const QString &), const char *title) {
+        const QString name = QString::fromUtf8(title);
+        return make(files->noteFilePath(name), name);
+    };
+    // One event a slice: the window gets its turns between them.
+    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    QFile::remove(files->noteFilePath(QStringLiteral("C")));
+    window->handleVaultEvents({event(&FileWatcherEvent::added, "A"), event(&FileWatcherEvent::added, "B"),
+                               event(&FileWatcherEvent::added, "C"), event(&FileWatcherEvent::deleted, "A")});
+    EXPECT_TRUE(byTitle(QStringLiteral("A")));
+    EXPECT_FALSE(byTitle(QStringLiteral("B")));
+    EXPECT_TRUE(window->hasQueuedVaultEvents());
+    QFile::remove(files->noteFilePath(QStringLiteral("A")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+    ASSERT_TRUE(byTitle(QStringLiteral("B")));
+    EXPECT_EQ(byTitle(QStringLiteral("B"))->rawText, QStringLiteral("+ B"));
+    EXPECT_EQ(db.fetchItems(idOf(QStringLiteral("B"))).size(), 1);
+    // Gone before its turn came: nothing to add.
+    EXPECT_FALSE(byTitle(QStringLiteral("C")));
+    // The delete came after the add and is applied after it.
+    ASSERT_TRUE(byTitle(QStringLiteral("A")));
+    EXPECT_TRUE(byTitle(QStringLiteral("A"))->deletedAt);
+    EXPECT_FALSE(byTitle(QStringLiteral("Kept"))->deletedAt);
 }
