@@ -233,6 +233,9 @@ void MainWindowController::startFileWatcher()
 
 void MainWindowController::stopFileWatcher()
 {
+    // What the watcher reported and is still queued names files of the
+    // folder being left.
+    m_vaultEvents.clear();
     if (!m_fileWatcher)
         return;
     m_fileWatcher->stop();
@@ -261,6 +264,8 @@ void MainWindowController::chooseFirstNote()
 
 void MainWindowController::reloadVault()
 {
+    // Typed text still waiting goes to the folder it was typed for.
+    m_editor->flush();
     stopFileWatcher();
     m_context->setVault(openVault(false));
     setActiveVaultURL(m_context->vaultURL());

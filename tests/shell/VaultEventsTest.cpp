@@ -213,3 +213,24 @@ TEST_F(VaultEventsTest, LongBatchesRunInSlicesOnLaterTurnsInTheirOrder)
     EXPECT_TRUE(byTitle(QStringLiteral("A"))->deletedAt);
     EXPECT_FALSE(byTitle(QStringLiteral("Kept"))->deletedAt);
 }
+
+TEST_F(VaultEventsTest, LeavingTheVaultDropsItsQueuedEventsAndWritesPendingTextThere)
+{
+    open({QStringLiteral("Open")});
+    window->noteList().setSelectedNoteId(idOf(QStringLiteral("Open")));
+    test::writeFile(files->noteFilePath(QStringLiteral("Late")), "+ late");
+    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    const QString late = files->noteFilePath(QStringLiteral("Late"));
+    window->handleVaultEvents({FileWatcherEvent::modified(files->noteFilePath(QStringLiteral("Open")),
+                                                          QStringLiteral("Open")),
+                               FileWatcherEvent::added(late, QStringLiteral("Late"))});
+    ASSERT_TRUE(window->hasQueuedVaultEvents());
+    window->editor().setText(QStringLiteral("typed before the switch"));
+
+    settings.remove(QStringLiteral("vaultBookmarkData"));
+    window->reloadVault();
+    EXPECT_FALSE(window->hasQueuedVaultEvents());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(byTitle(QStringLiteral("Late")));
+    EXPECT_EQ(test::readAll(files->noteFilePath(QStringLiteral("Open"))), QByteArray("typed before the switch"));
+}
