@@ -9,17 +9,16 @@
 
 #include "documents/PreviewDocumentView.h"
 #include "extensions/common/NoteFile.h"
+#include "extensions/common/ToolArguments.h"
 #include "extensions/common/ToolOutput.h"
 #include "extensions/preview/PreviewWindow.h"
+#include "extensions/thumbnailer/PngFile.h"
 #include "platform/PortalDesktopAppearance.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QFile>
-#include <QImageWriter>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -52,35 +51,25 @@ std::optional<QSize> parseSize(const QString &text)
 
 std::optional<Options> parse(int argc, char **argv)
 {
+    const QString dark = QStringLiteral("--dark");
+    const QString png = QStringLiteral("--png");
+    const QString size = QStringLiteral("--size");
+    const auto arguments = ToolArguments::parse(argc, argv, {dark}, {png, size});
+    if (!arguments || arguments->positional().size() != 1)
+        return std::nullopt;
     Options options;
-    QStringList positional;
-    bool sized = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QFile::decodeName(argv[i]);
-        if (argument == QLatin1String("--dark")) {
-            options.dark = true;
-        } else if (argument == QLatin1String("--png")) {
-            if (options.png || ++i == argc)
-                return std::nullopt;
-            options.png = QFile::decodeName(argv[i]);
-        } else if (argument == QLatin1String("--size")) {
-            if (sized || ++i == argc)
-                return std::nullopt;
-            const std::optional<QSize> size = parseSize(QString::fromLatin1(argv[i]));
-            if (!size)
-                return std::nullopt;
-            options.size = *size;
-            sized = true;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+    options.file = arguments->positional().first();
+    options.png = arguments->option(png);
+    options.dark = arguments->flag(dark);
+    if (const auto sizeText = arguments->option(size)) {
+        const std::optional<QSize> parsed = parseSize(*sizeText);
+        if (!parsed)
             return std::nullopt;
-        } else {
-            positional << argument;
-        }
+        options.size = *parsed;
     }
     // The image's options mean nothing to the window.
-    if (positional.size() != 1 || (!options.png && (sized || options.dark)))
+    if (!options.png && (arguments->option(size) || options.dark))
         return std::nullopt;
-    options.file = positional.first();
     return options;
 }
 
@@ -88,20 +77,8 @@ int drawImage(const Options &options, const NoteFile::Read &read)
 {
     PreviewDocumentView view(NoteFile::title(options.file), NoteFile::items(*read.text));
     view.setDark(options.dark);
-    const QImage image = view.renderImage(options.size);
-    QSaveFile file(*options.png);
-    const auto failed = [&](const QString &reason) {
-        return ToolOutput::fail(program, QStringLiteral("cannot write %1: %2").arg(*options.png, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return failed(writer.errorString());
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    if (const std::optional<QString> error = PngFile::write(*options.png, view.renderImage(options.size)))
+        return ToolOutput::fail(program, *error);
     return 0;
 }
 

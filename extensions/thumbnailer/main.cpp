@@ -7,13 +7,12 @@
 // of its own, and desktops keep one thumbnail per file, not per theme.
 
 #include "extensions/common/NoteFile.h"
+#include "extensions/common/ToolArguments.h"
 #include "extensions/common/ToolOutput.h"
+#include "extensions/thumbnailer/PngFile.h"
 #include "extensions/thumbnailer/ThumbnailPainter.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -34,31 +33,17 @@ struct Options {
 
 std::optional<Options> parse(int argc, char **argv)
 {
-    Options options;
-    QStringList positional;
-    bool sized = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QFile::decodeName(argv[i]);
-        if (argument == QLatin1String("--dark")) {
-            options.dark = true;
-        } else if (argument == QLatin1String("-s")) {
-            if (sized || ++i == argc)
-                return std::nullopt;
-            bool ok = false;
-            options.size = QString::fromLocal8Bit(argv[i]).toInt(&ok);
-            if (!ok || options.size < 1 || options.size > largestSize)
-                return std::nullopt;
-            sized = true;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            return std::nullopt;
-        } else {
-            positional << argument;
-        }
-    }
-    if (!sized || positional.size() != 2)
+    const auto arguments = ToolArguments::parse(argc, argv, {QStringLiteral("--dark")}, {QStringLiteral("-s")});
+    if (!arguments || arguments->positional().size() != 2)
         return std::nullopt;
-    options.input = positional.at(0);
-    options.output = positional.at(1);
+    Options options;
+    bool ok = false;
+    options.size = arguments->option(QStringLiteral("-s")).value_or(QString()).toInt(&ok);
+    if (!ok || options.size < 1 || options.size > largestSize)
+        return std::nullopt;
+    options.input = arguments->positional().at(0);
+    options.output = arguments->positional().at(1);
+    options.dark = arguments->flag(QStringLiteral("--dark"));
     return options;
 }
 
@@ -83,17 +68,7 @@ int main(int argc, char **argv)
 
     const QImage image = ThumbnailPainter::draw(NoteFile::items(*read.text), options->size, options->size,
                                                 options->dark);
-    // Written whole or not at all: a failure never leaves part of a PNG.
-    QSaveFile file(options->output);
-    if (!file.open(QIODevice::WriteOnly))
-        return ToolOutput::fail(program, QStringLiteral("cannot write %1: %2").arg(options->output, file.errorString()));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return ToolOutput::fail(program,
-                                QStringLiteral("cannot write %1: %2").arg(options->output, writer.errorString()));
-    }
-    if (!file.commit())
-        return ToolOutput::fail(program, QStringLiteral("cannot write %1: %2").arg(options->output, file.errorString()));
+    if (const std::optional<QString> error = PngFile::write(options->output, image))
+        return ToolOutput::fail(program, *error);
     return 0;
 }
