@@ -102,6 +102,14 @@ qsizetype Graphemes::nextBoundary(QStringView text, qsizetype position)
 
 bool Graphemes::mayContinueCharacter(QStringView text, qsizetype position) { return mayExtend(text, position); }
 
+QStringView Graphemes::left(QStringView text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < text.size(); ++n)
+        end = next(text, end);
+    return text.left(end);
+}
+
 qsizetype Graphemes::count(QStringView text)
 {
     qsizetype n = 0;

@@ -31,6 +31,9 @@ public:
     // The first character, empty for an empty text.
     static QStringView first(QStringView text) { return text.left(next(text, 0)); }
     static qsizetype count(QStringView text);
+    // The first `count` characters (all of a shorter text), never splitting
+    // one.
+    static QStringView left(QStringView text, qsizetype count);
     static bool isSingle(QStringView text) { return !text.isEmpty() && next(text, 0) == text.size(); }
     // Whether the scalar at `position` may belong to the character before it
     // (a combining mark, a joiner, ...); false means it surely starts a new

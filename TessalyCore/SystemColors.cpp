@@ -11,7 +11,7 @@ struct Pair {
 };
 
 // Indexed by SystemColors::Name.
-constexpr std::array<Pair, 11> table{{
+constexpr std::array<Pair, 12> table{{
     {{255, 59, 48}, {255, 69, 58}},    // red
     {{255, 149, 0}, {255, 159, 10}},   // orange
     {{255, 204, 0}, {255, 214, 10}},   // yellow
@@ -23,6 +23,7 @@ constexpr std::array<Pair, 11> table{{
     {{88, 86, 214}, {94, 92, 230}},    // indigo
     {{175, 82, 222}, {191, 90, 242}},  // purple
     {{255, 45, 85}, {255, 55, 95}},    // pink
+    {{142, 142, 147}, {142, 142, 147}}, // gray
 }};
 
 } // namespace

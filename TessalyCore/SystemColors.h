@@ -11,7 +11,7 @@ namespace tessaly {
 // palette, so this is our own fixed table with a light and a dark value each.
 class SystemColors {
 public:
-    enum Name : quint8 { red, orange, yellow, green, mint, teal, cyan, blue, indigo, purple, pink };
+    enum Name : quint8 { red, orange, yellow, green, mint, teal, cyan, blue, indigo, purple, pink, gray };
 
     static RgbaColor color(Name name, bool dark);
 };

@@ -14,6 +14,7 @@
 #include "documents/PreviewTimerView.h"
 #include "themes/TextStyles.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -43,6 +44,14 @@ void PreviewDocumentView::setDocument(const QString &title, const QList<Processe
 bool PreviewDocumentView::isDark() const
 {
     return palette().color(QPalette::Window).lightness() < 128;
+}
+
+void PreviewDocumentView::setDark(bool dark)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, TextStyles::pageBackground(dark));
+    colors.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    setPalette(colors); // rebuilds, through the palette change
 }
 
 void PreviewDocumentView::changeEvent(QEvent *event)
@@ -137,6 +146,31 @@ QImage PreviewDocumentView::renderImage(int width)
     document->layout()->activate();
     const QImage image = grab().toImage();
     setVerticalScrollBarPolicy(scrollBarPolicy);
+    return image;
+}
+
+QImage PreviewDocumentView::renderImage(QSize size)
+{
+    resize(size);
+    ensurePolished();
+    // Layouts and the scroll bar settle over a few posted events; a shown
+    // widget gets them all.
+    const bool wasHidden = isHidden();
+    if (wasHidden) {
+        setAttribute(Qt::WA_DontShowOnScreen);
+        show();
+    }
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    verticalScrollBar()->setValue(0);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1.0);
+    image.fill(TextStyles::pageBackground(isDark()));
+    render(&image);
+    if (wasHidden) {
+        hide();
+        setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
     return image;
 }
 

@@ -22,6 +22,9 @@ public:
 
     QString title() const { return m_title; }
     bool isDark() const;
+    // Light or dark regardless of the surroundings: for a window that follows
+    // the desktop's preference, and for images drawn offscreen.
+    void setDark(bool dark);
     // Shows another note (or the same note changed), keeping the scroll
     // position as far as the new document allows.
     void setDocument(const QString &title, const QList<ProcessedItem> &items);
@@ -31,6 +34,9 @@ public:
     // The whole document laid out at the given width and drawn at its full
     // height, without showing a window.
     QImage renderImage(int width);
+    // The view as a window of exactly this size shows it, scrolled to the
+    // top, at a device pixel ratio of 1.
+    QImage renderImage(QSize size);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -126,6 +126,24 @@ std::optional<QString> run(const QString &program, const QString &folder, const 
     return std::nullopt;
 }
 
+// A program path (or folder of programs) that entries may name.
+std::optional<QString> checkedProgramPath(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return QStringLiteral("The program's path %1 is not absolute").arg(path);
+    if (std::any_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20; }))
+        return QStringLiteral("The program's path holds control characters");
+    return std::nullopt;
+}
+
+// A path as a string value of an entry file: only its backslashes are
+// escaped; TryExec is no command line, so nothing is quoted.
+QString tryExecValue(const QString &path)
+{
+    QString value = path;
+    return value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+}
+
 } // namespace
 
 DesktopRegistration::DesktopRegistration()
@@ -149,6 +167,16 @@ QString DesktopRegistration::iconPath() const
 }
 
 QString DesktopRegistration::mimeAppsPath() const { return m_configHome + QStringLiteral("/mimeapps.list"); }
+
+QString DesktopRegistration::thumbnailerEntryPath() const
+{
+    return m_dataHome + QStringLiteral("/thumbnailers/tessaly.thumbnailer");
+}
+
+QString DesktopRegistration::previewEntryPath() const
+{
+    return m_dataHome + QStringLiteral("/applications/tessaly-preview.desktop");
+}
 
 QString DesktopRegistration::execArgument(const QString &binaryPath)
 {
@@ -196,6 +224,30 @@ QString DesktopRegistration::desktopEntry(const QString &binaryPath)
                           "Name=Quick Capture\n"
                           "Exec=%1 --quick-capture\n")
         .arg(execArgument(binaryPath));
+}
+
+QString DesktopRegistration::thumbnailerEntry(const QString &thumbnailerPath)
+{
+    return QStringLiteral("[Thumbnailer Entry]\n"
+                          "TryExec=%1\n"
+                          "Exec=%2 -s %s %i %o\n"
+                          "MimeType=application/x-tessaly;\n")
+        .arg(tryExecValue(thumbnailerPath), execArgument(thumbnailerPath));
+}
+
+QString DesktopRegistration::previewEntry(const QString &previewPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Tessaly Preview\n"
+                          "Comment=Show a note read-only\n"
+                          "TryExec=%1\n"
+                          "Exec=%2 %f\n"
+                          "Icon=tessaly\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "MimeType=application/x-tessaly;\n")
+        .arg(tryExecValue(previewPath), execArgument(previewPath));
 }
 
 QByteArray DesktopRegistration::mimePackage()
@@ -321,20 +373,41 @@ std::optional<QString> DesktopRegistration::refreshCaches() const
     return std::nullopt;
 }
 
+std::optional<QString> DesktopRegistration::writeToolEntries(const QString &toolFolder) const
+{
+    const QString folder = QDir::cleanPath(toolFolder);
+    for (const auto &[path, bytes] :
+         {std::pair{thumbnailerEntryPath(), thumbnailerEntry(folder + QLatin1Char('/') + thumbnailerName).toUtf8()},
+          std::pair{previewEntryPath(), previewEntry(folder + QLatin1Char('/') + previewName).toUtf8()},
+          std::pair{mimePackagePath(), mimePackage()}}) {
+        if (auto error = writeFile(path, bytes))
+            return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DesktopRegistration::installToolEntries(const QString &toolFolder) const
+{
+    if (auto error = checkedProgramPath(toolFolder))
+        return error;
+    return writeToolEntries(toolFolder);
+}
+
 std::optional<QString> DesktopRegistration::registerDesktop(const QString &binaryPath) const
 {
-    if (!QDir::isAbsolutePath(binaryPath))
-        return QStringLiteral("The program's path %1 is not absolute").arg(binaryPath);
-    if (std::any_of(binaryPath.begin(), binaryPath.end(), [](QChar c) { return c.unicode() < 0x20; }))
-        return QStringLiteral("The program's path holds control characters");
+    if (auto error = checkedProgramPath(binaryPath))
+        return error;
     const QByteArray iconBytes = icon();
     if (iconBytes.isEmpty())
         return QStringLiteral("The program's icon is missing from its resources");
     for (const auto &[path, bytes] : {std::pair{desktopEntryPath(), desktopEntry(binaryPath).toUtf8()},
-                                      std::pair{mimePackagePath(), mimePackage()}, std::pair{iconPath(), iconBytes}}) {
+                                      std::pair{iconPath(), iconBytes}}) {
         if (auto error = writeFile(path, bytes))
             return error;
     }
+    // The tools are built and installed beside the program.
+    if (auto error = writeToolEntries(QFileInfo(binaryPath).absolutePath()))
+        return error;
     if (auto error = updateMimeApps(&withDefaults))
         return error;
     return refreshCaches();
@@ -342,7 +415,8 @@ std::optional<QString> DesktopRegistration::registerDesktop(const QString &binar
 
 std::optional<QString> DesktopRegistration::unregisterDesktop() const
 {
-    for (const QString &path : {desktopEntryPath(), mimePackagePath(), iconPath()}) {
+    for (const QString &path :
+         {desktopEntryPath(), mimePackagePath(), iconPath(), thumbnailerEntryPath(), previewEntryPath()}) {
         if (auto error = removeFile(path))
             return error;
     }

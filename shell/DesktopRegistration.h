@@ -10,8 +10,10 @@ namespace tessaly {
 // Makes the desktop know the program, for the current user only: a desktop
 // entry (so tessaly: URLs, .tessaly and Markdown files can be opened with
 // it), the MIME type of note files, the program's icon, and the program as
-// the default for its own URL scheme and note files. Unregistering removes
-// exactly that again; registering twice changes nothing more.
+// the default for its own URL scheme and note files; and the tools built
+// beside it: the thumbnailer of note files and the preview window, which
+// "Open With" offers while the program stays the default. Unregistering
+// removes exactly that again; registering twice changes nothing more.
 //
 // Paths follow $XDG_DATA_HOME (default ~/.local/share) and $XDG_CONFIG_HOME
 // (default ~/.config). The desktop's caches are rebuilt with
@@ -25,11 +27,18 @@ public:
     // Each gives an error message for the user, or none on success.
     std::optional<QString> registerDesktop(const QString &binaryPath) const;
     std::optional<QString> unregisterDesktop() const;
+    // Only the tools' entries and the MIME type, naming the tools in the
+    // given folder; what a system-wide install puts under its share folder
+    // (the data folder given here). The desktop's caches are left to the
+    // package manager.
+    std::optional<QString> installToolEntries(const QString &toolFolder) const;
 
     QString desktopEntryPath() const;
     QString mimePackagePath() const;
     QString iconPath() const;
     QString mimeAppsPath() const;
+    QString thumbnailerEntryPath() const;
+    QString previewEntryPath() const;
 
     // The desktop entry that starts the binary (an absolute path) with the
     // URLs it is asked to open.
@@ -37,6 +46,11 @@ public:
     // The binary's path as one argument of the entry's Exec line, quoted and
     // escaped where the desktop entry format needs it.
     static QString execArgument(const QString &binaryPath);
+    // The thumbnailer entry that runs the thumbnailer (an absolute path).
+    static QString thumbnailerEntry(const QString &thumbnailerPath);
+    // The hidden desktop entry that opens a note file in the preview window
+    // (an absolute path).
+    static QString previewEntry(const QString &previewPath);
     static QByteArray mimePackage();
     static QByteArray icon();
 
@@ -47,7 +61,11 @@ public:
     // program: a user's later choice stays).
     static QString withoutDefaults(const QString &mimeApps);
 
+    static inline const QString thumbnailerName = QStringLiteral("tessaly-thumbnailer");
+    static inline const QString previewName = QStringLiteral("tessaly-preview");
+
 private:
+    std::optional<QString> writeToolEntries(const QString &toolFolder) const;
     std::optional<QString> updateMimeApps(QString (*change)(const QString &)) const;
     std::optional<QString> refreshCaches() const;
 

@@ -58,3 +58,22 @@ TEST(Graphemes, StepsLikeTheBoundaryFinder)
     EXPECT_EQ(Graphemes::first(QString()), QString());
     EXPECT_TRUE(Graphemes::isSingle(QString::fromUtf8("+\xCC\x81")));
 }
+
+TEST(Graphemes, LeftKeepsWholeCharacters)
+{
+    // e + combining acute, a thumbs-up with a skin tone, "!".
+    const QString text = QString::fromUtf8("e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!");
+    const struct {
+        qsizetype count;
+        QString expected;
+    } cases[] = {
+        {0, QString()},
+        {1, QString::fromUtf8("e\xCC\x81")},
+        {2, QString::fromUtf8("e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD")},
+        {3, text},
+        {50, text},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Graphemes::left(text, c.count).toString(), c.expected) << c.count;
+    EXPECT_EQ(Graphemes::left(QString(), 5).toString(), QString());
+}

@@ -70,10 +70,15 @@ TEST_F(DesktopRegistrationTest, TellsTheDesktopAboutTheProgram)
     EXPECT_TRUE(type.contains("Tessaly note")) << type.toStdString();
     EXPECT_TRUE(type.contains("*.tessaly")) << type.toStdString();
     EXPECT_TRUE(readAll(data("mime/subclasses")).contains("application/x-tessaly text/plain"));
-    const QByteArray handlers = readAll(data("applications/mimeinfo.cache"));
-    for (const char *line : {"x-scheme-handler/tessaly=tessaly.desktop;", "application/x-tessaly=tessaly.desktop;",
-                             "text/markdown=tessaly.desktop;"})
-        EXPECT_TRUE(handlers.contains(line)) << line;
+    // Each type's line lists the program's entry (note files also list the
+    // preview's).
+    const QList<QByteArray> handlers = readAll(data("applications/mimeinfo.cache")).split('\n');
+    for (const QByteArray type : {"x-scheme-handler/tessaly", "application/x-tessaly", "text/markdown"}) {
+        const auto line = std::find_if(handlers.begin(), handlers.end(),
+                                       [&](const QByteArray &l) { return l.startsWith(type + '='); });
+        ASSERT_NE(line, handlers.end()) << type.constData();
+        EXPECT_TRUE(line->split('=').last().split(';').contains("tessaly.desktop")) << line->constData();
+    }
 
     EXPECT_EQ(readAll(config("mimeapps.list")), "[Default Applications]\n"
                                                 "x-scheme-handler/tessaly=tessaly.desktop\n"
@@ -189,6 +194,54 @@ TEST_F(DesktopRegistrationTest, UnregisterRemovesExactlyWhatRegisterWrote)
 
     // Nothing registered: nothing to do, nothing fails.
     ASSERT_EQ(registration.unregisterDesktop(), std::nullopt);
+}
+
+TEST_F(DesktopRegistrationTest, TheToolsBesideTheProgramAreRegisteredWithIt)
+{
+    const DesktopRegistration registration;
+    ASSERT_EQ(registration.registerDesktop("/opt/My Apps/bin/tessaly"), std::nullopt);
+
+    EXPECT_EQ(readAll(data("thumbnailers/tessaly.thumbnailer")),
+              "[Thumbnailer Entry]\n"
+              "TryExec=/opt/My Apps/bin/tessaly-thumbnailer\n"
+              "Exec=\"/opt/My Apps/bin/tessaly-thumbnailer\" -s %s %i %o\n"
+              "MimeType=application/x-tessaly;\n");
+    EXPECT_EQ(readAll(data("applications/tessaly-preview.desktop")),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Tessaly Preview\n"
+              "Comment=Show a note read-only\n"
+              "TryExec=/opt/My Apps/bin/tessaly-preview\n"
+              "Exec=\"/opt/My Apps/bin/tessaly-preview\" %f\n"
+              "Icon=tessaly\n"
+              "Terminal=false\n"
+              "NoDisplay=true\n"
+              "MimeType=application/x-tessaly;\n");
+    EXPECT_EQ(validate(data("applications/tessaly-preview.desktop")), "");
+    // Offered for notes, while the program stays their default.
+    EXPECT_TRUE(readAll(data("applications/mimeinfo.cache")).contains("tessaly-preview.desktop;"));
+    EXPECT_TRUE(readAll(config("mimeapps.list")).contains("application/x-tessaly=tessaly.desktop\n"));
+
+    // Paths are entry strings: a backslash is escaped in TryExec as well.
+    EXPECT_TRUE(DesktopRegistration::thumbnailerEntry("/opt/a\\b/tessaly-thumbnailer")
+                    .contains("TryExec=/opt/a\\\\b/tessaly-thumbnailer\n"));
+
+    ASSERT_EQ(registration.unregisterDesktop(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(data("thumbnailers/tessaly.thumbnailer")));
+    EXPECT_FALSE(QFile::exists(data("applications/tessaly-preview.desktop")));
+
+    // A system-wide install writes the same entries and the type, nothing
+    // else, into the share folder it is given.
+    const DesktopRegistration install(dir.filePath("share"), QString());
+    ASSERT_EQ(install.installToolEntries("/usr/local/bin/"), std::nullopt);
+    EXPECT_EQ(readAll(dir.filePath("share/thumbnailers/tessaly.thumbnailer")),
+              DesktopRegistration::thumbnailerEntry("/usr/local/bin/tessaly-thumbnailer").toUtf8());
+    EXPECT_EQ(readAll(dir.filePath("share/applications/tessaly-preview.desktop")),
+              DesktopRegistration::previewEntry("/usr/local/bin/tessaly-preview").toUtf8());
+    EXPECT_EQ(readAll(dir.filePath("share/mime/packages/tessaly.xml")), DesktopRegistration::mimePackage());
+    EXPECT_EQ(QDir(dir.filePath("share")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList({"applications", "mime", "thumbnailers"}));
+    EXPECT_EQ(install.installToolEntries("bin"), "The program's path bin is not absolute");
 }
 
 TEST_F(DesktopRegistrationTest, FailuresAreReportedNotHidden)

@@ -1,6 +1,6 @@
 #include "DevCommand.h"
 
-#include <QFile>
+#include "extensions/common/NoteFile.h"
 
 #include <QApplication>
 #include <QStringDecoder>
@@ -97,7 +97,7 @@ QByteArray readStdinBytes()
 QString readStdinText()
 {
     const QByteArray bytes = readStdinBytes();
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())
         throw UsageError(QStringLiteral("standard input is not valid UTF-8"));
@@ -126,14 +126,10 @@ void writeLine(const QString &line)
 
 QString readNoteFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
-    if (decoder.hasError())
-        throw UsageError(QStringLiteral("%1 is not valid UTF-8").arg(path));
-    return text;
+    NoteFile::Read read = NoteFile::read(path);
+    if (!read.text)
+        throw UsageError(read.error);
+    return std::move(*read.text);
 }
 
 } // namespace tessaly::dev

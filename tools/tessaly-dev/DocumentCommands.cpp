@@ -5,17 +5,13 @@
 #include "MappingOption.h"
 
 #include "documents/PreviewDocumentView.h"
+#include "extensions/common/NoteFile.h"
 
-#include "TessalyCore/BlockParser.h"
 #include "TessalyCore/MarkdownToTessaly.h"
-#include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/PrefixMapping.h"
 #include "TessalyCore/TessalyRenderer.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImageWriter>
-#include <QStringDecoder>
 
 namespace tessaly::dev {
 namespace {
@@ -66,18 +62,8 @@ int runPreview(Args &args)
     }
 
     const QString text = readNoteFile(path);
-    const PrefixMapping &mapping = PrefixMapping::defaults();
-    const QSet<ItemType> none;
-    const QList<ProcessedItem> items =
-        BlockParser().process(MarkupParser(mapping).parse(text, none, false), none, false);
-
-    PreviewDocumentView view(QFileInfo(path).completeBaseName(), items);
-    if (dark) {
-        QPalette palette = view.palette();
-        palette.setColor(QPalette::Window, QColor(38, 38, 38));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        view.setPalette(palette);
-    }
+    PreviewDocumentView view(NoteFile::title(path), NoteFile::items(text));
+    view.setDark(dark);
     QImageWriter writer(*png, "png");
     if (!writer.write(view.renderImage(width)))
         throw UsageError(QStringLiteral("cannot write %1: %2").arg(*png, writer.errorString()));

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "TessalyCore/ProcessedItem.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+// One note file as the desktop hands it to our tools: read whole and
+// strictly, titled by its name, and parsed the way every tool parses it.
+//
+// These tools run by themselves on every note file a desktop meets,
+// downloads included, so reading refuses what it cannot read safely and
+// completely: anything but a regular file (a folder, or a FIFO whose reader
+// would block for ever), a file over the size limit, and bytes that are not
+// UTF-8 (never shown in part).
+class NoteFile {
+public:
+    static constexpr qint64 maximumSize = 16 * 1024 * 1024;
+
+    struct Read {
+        std::optional<QString> text;
+        // Why there is no text: one line for the user, naming the file.
+        QString error;
+    };
+
+    static Read read(const QString &path);
+
+    // The file's name without its last extension: "a.b.tessaly" is "a.b".
+    static QString title(const QString &path);
+
+    // The text parsed with the default prefixes, nothing locked and
+    // multi-line blocks on, whatever the application's settings say: a file
+    // looks the same on every machine.
+    static QList<ProcessedItem> items(const QString &text);
+};
+
+} // namespace tessaly

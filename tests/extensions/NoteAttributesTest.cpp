@@ -1,0 +1,67 @@
+#include "extensions/common/NoteAttributes.h"
+
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using tessaly::test::writeFile;
+
+namespace {
+
+TEST(NoteAttributes, TitleTextDescriptionAndHeadings)
+{
+    const QString longLine = QString::fromUtf8("\xC3\xA9").repeated(150) + QString::fromUtf8("e\xCC\x81").repeated(350);
+    const QString first200 = QString::fromUtf8("\xC3\xA9").repeated(150) + QString::fromUtf8("e\xCC\x81").repeated(50);
+    const struct {
+        const char *name;
+        QByteArray text;
+        std::optional<QString> description;
+        std::optional<int> pages;
+    } cases[] = {
+        {"empty", "", std::nullopt, std::nullopt},
+        {"headings, comments, breaks and empty lines are passed over",
+         "# Plans\n/ private\n~ break\n\n# Week 1\n+ buy milk\n! later\n", QString("buy milk"), 2},
+        {"headings only", "# One\n# Two\n# Three\n", std::nullopt, 3},
+        {"a block's delimiters are passed over, its content is not", "+\nBread\n+\n", QString("Bread"), std::nullopt},
+        {"a lone heading mark is a heading too", "#\n# A\n", std::nullopt, 2},
+        {"the first 200 characters", longLine.toUtf8(), first200, std::nullopt},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("My.Week.tessaly");
+        writeFile(path, c.text);
+        QString error;
+        const std::optional<NoteAttributes> attributes = importNoteAttributes(path, &error);
+        ASSERT_TRUE(attributes) << error.toStdString();
+        EXPECT_EQ(attributes->title, "My.Week");
+        EXPECT_EQ(attributes->textContent, QString::fromUtf8(c.text));
+        EXPECT_EQ(attributes->description, c.description);
+        EXPECT_EQ(attributes->numberOfPages, c.pages);
+    }
+}
+
+TEST(NoteAttributes, NothingForAFileThatIsNoNote)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("latin1.tessaly");
+    writeFile(path, "# caf\xE9\n");
+    QString error;
+    EXPECT_EQ(importNoteAttributes(path, &error), std::nullopt);
+    EXPECT_EQ(error, path + " is not valid UTF-8");
+    EXPECT_EQ(importNoteAttributes(dir.path()), std::nullopt);
+}
+
+TEST(NoteAttributes, JsonLeavesOutWhatIsUnset)
+{
+    NoteAttributes attributes{"a \"b\"", "line\n\ttab", std::nullopt, std::nullopt};
+    EXPECT_EQ(attributes.toJson(), R"({"title":"a \"b\"","textContent":"line\n\ttab"})");
+    attributes.description = "d";
+    attributes.numberOfPages = 3;
+    EXPECT_EQ(attributes.toJson(), R"({"title":"a \"b\"","textContent":"line\n\ttab","description":"d","numberOfPages":3})");
+}
+
+} // namespace
