@@ -10,7 +10,7 @@ APT_PACKAGES=(
   desktop-file-utils shared-mime-info
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
   xvfb xauth fonts-dejavu-core poppler-utils
-  libicu-dev
+  libicu-dev publicsuffix
   libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
   locales tzdata
 )

@@ -99,6 +99,11 @@ void StylizationMarks::applyAnnotations(const QList<StylizationAnnotation> &anno
     }
 }
 
+QString StylizationMarks::swatchText()
+{
+    return swatchGlyph;
+}
+
 bool StylizationMarks::hasSmallCapsFeature(const QFont &font)
 {
     const QRawFont raw = QRawFont::fromFont(font);

@@ -36,6 +36,9 @@ public:
     static void applyAnnotations(const QList<StylizationAnnotation> &annotations, StyledText &text, const QFont &font,
                                  bool fontHasSmallCaps);
 
+    // What a swatch inserts after its colour code.
+    static QString swatchText();
+
     // Whether the font's GSUB table lists the "smcp" feature.
     static bool hasSmallCapsFeature(const QFont &font);
     // The feature tags of a GSUB table's feature list, in table order; none

@@ -3,9 +3,7 @@
 
 #include "rendered/CopyToPasteboard.h"
 
-#include "platform/Pasteboard.h"
-
-#include <QMap>
+#include "RecordingPasteboard.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +11,7 @@ using namespace tessaly;
 
 namespace {
 
-class RecordingPasteboard : public Pasteboard {
-public:
-    void clearContents() override
-    {
-        calls.push_back(QStringLiteral("clear"));
-        forms.clear();
-    }
-    void setString(const QString &text) override
-    {
-        calls.push_back(QStringLiteral("string"));
-        forms.insert(QStringLiteral("text/plain"), text.toUtf8());
-    }
-    void setData(const QString &mimeType, const QByteArray &data) override
-    {
-        calls.push_back(mimeType);
-        forms.insert(mimeType, data);
-    }
-    QStringList types() const override { return forms.keys(); }
-    QByteArray data(const QString &mimeType) const override { return forms.value(mimeType); }
-
-    QStringList calls;
-    QMap<QString, QByteArray> forms;
-};
+using test::RecordingPasteboard;
 
 const RtfWriter::Fonts fonts{QStringLiteral("Sans"), QStringLiteral("Mono")};
 

@@ -1,0 +1,62 @@
+#include "NoteExport.h"
+
+#include "ActionFeedback.h"
+
+#include "platform/Pasteboard.h"
+#include "platform/Settings.h"
+#include "rendered/CopyBuilder.h"
+#include "rendered/CopyFormat.h"
+#include "rendered/CopyToPasteboard.h"
+#include "rendered/HtmlPage.h"
+
+#include <QJsonDocument>
+
+namespace tessaly {
+
+namespace {
+
+const QString destinationKey = QStringLiteral("exportDestination");
+
+// A stored destination is a JSON object; anything else decodes as none.
+bool hasDestination(const Settings &settings)
+{
+    const std::optional<QByteArray> data = settings.dataValue(destinationKey);
+    return data && !data->isEmpty() && QJsonDocument::fromJson(*data).isObject();
+}
+
+} // namespace
+
+bool NoteExport::copyNoteInPreferredFormat(const QList<RenderedSection> &sections,
+                                           const QList<FindDirective> &findDirectives, const QuoteTable &quotes,
+                                           Pasteboard &pasteboard, const RtfWriter::Fonts &fonts,
+                                           const Settings &settings, ActionFeedback &feedback)
+{
+    const CopyFormat format = copyFormatFromSetting(settings.stringValue(QStringLiteral("copyFormat")));
+    copyToPasteboard(CopyBuilder::documentCopyText(sections, findDirectives, quotes, format), format, pasteboard,
+                     fonts);
+    feedback.report(true);
+    return true;
+}
+
+bool NoteExport::copyNoteToClipboard(const QString &markdown, const QString &html, const QString &title,
+                                     Pasteboard &pasteboard, ActionFeedback &feedback)
+{
+    pasteboard.clearContents();
+    pasteboard.setString(markdown);
+    pasteboard.setData(QStringLiteral("text/html"), HtmlPage::htmlDocument(title, html).toUtf8());
+    const QStringList types = pasteboard.types();
+    const bool copied = types.contains(QStringLiteral("text/plain")) && types.contains(QStringLiteral("text/html"));
+    feedback.report(copied);
+    return copied;
+}
+
+bool NoteExport::exportNoteToDestination(const QString &title, const QString &markdown, const QString &html,
+                                         Pasteboard &pasteboard, const Settings &settings, ActionFeedback &feedback)
+{
+    const bool result =
+        hasDestination(settings) ? false : copyNoteToClipboard(markdown, html, title, pasteboard, feedback);
+    feedback.report(result);
+    return result;
+}
+
+} // namespace tessaly

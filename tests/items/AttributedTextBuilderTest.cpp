@@ -1,0 +1,356 @@
+// The styled text an item's raw text becomes: fonts, colours, inline
+// formats, typography and swatches.
+
+#include "items/AttributedTextBuilder.h"
+
+#include "StyledTextProbe.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using test::formatAt;
+using test::ShownLink;
+using test::shownLinks;
+
+namespace {
+
+AttributedTextRequest request(const QString &text)
+{
+    AttributedTextRequest r;
+    r.text = text;
+    return r;
+}
+
+// A family this machine has that is not the system font.
+QString otherFamily()
+{
+    const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    for (const QString &family : QFontDatabase::families()) {
+        if (family != system && !QFontDatabase::isPrivateFamily(family))
+            return family;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(AttributedTextBuilder, InlineFormatsBecomeFontsOnTheShownText)
+{
+    AttributedTextRequest r = request(QStringLiteral("a **bold** *it* ***both*** `code` end"));
+    r.renderedTextColor = QColor(10, 20, 30);
+    const AttributedText text = AttributedTextBuilder::build(r);
+    ASSERT_EQ(text.styled.text, QStringLiteral("a bold it both code end"));
+
+    struct Case {
+        const char *word;
+        bool bold;
+        bool italic;
+        bool code;
+    };
+    const Case cases[] = {
+        {"a ", false, false, false}, {"bold", true, false, false}, {"it", false, true, false},
+        {"both", true, true, false}, {"code", false, false, true}, {"end", false, false, false},
+    };
+    const QString monoFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        const int at = int(text.styled.text.indexOf(QLatin1String(c.word)));
+        const QTextCharFormat format = formatAt(text, at);
+        EXPECT_EQ(format.font().bold(), c.bold);
+        EXPECT_EQ(format.font().italic(), c.italic);
+        EXPECT_EQ(format.font().family() == monoFamily, c.code);
+        EXPECT_EQ(format.hasProperty(QTextFormat::BackgroundBrush), c.code);
+        EXPECT_EQ(format.foreground().color(), QColor(10, 20, 30));
+    }
+    const QColor background = formatAt(text, int(text.styled.text.indexOf(QLatin1String("code")))).background().color();
+    EXPECT_EQ(background.rgb(), QColor(10, 20, 30).rgb());
+    EXPECT_NEAR(background.alphaF(), 0.06, 0.005);
+}
+
+TEST(AttributedTextBuilder, DisabledInlineFormattingKeepsTheMarkers)
+{
+    AttributedTextRequest r = request(QStringLiteral("a **bold** `code`"));
+    r.inlineFormattingDisabled = true;
+    const AttributedText text = AttributedTextBuilder::build(r);
+    EXPECT_EQ(text.styled.text, r.text);
+    EXPECT_FALSE(formatAt(text, 4).font().bold());
+    EXPECT_FALSE(formatAt(text, 12).hasProperty(QTextFormat::BackgroundBrush));
+}
+
+TEST(AttributedTextBuilder, SmartTypographyMovesFormatsOntoTheStylizedText)
+{
+    // The arrow shortens the text before the bold word by one unit.
+    AttributedTextRequest r = request(QStringLiteral("a -> **b** ... `c`"));
+    r.smartTypography = true;
+    const AttributedText text = AttributedTextBuilder::build(r);
+    ASSERT_EQ(text.styled.text, QStringLiteral("a \u2192 b \u2026 c"));
+    EXPECT_TRUE(formatAt(text, 4).font().bold());
+    EXPECT_FALSE(formatAt(text, 3).font().bold());
+    EXPECT_FALSE(formatAt(text, 5).font().bold());
+    EXPECT_TRUE(formatAt(text, 8).hasProperty(QTextFormat::BackgroundBrush));
+}
+
+TEST(AttributedTextBuilder, ColourPrecedence)
+{
+    struct Case {
+        std::optional<QColor> foreground;
+        std::optional<QColor> rendered;
+        QColor expected;
+    };
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    const QColor label = AttributedTextBuilder::build(request(QStringLiteral("x"))).baseColor;
+    ASSERT_TRUE(label.isValid());
+    const Case cases[] = {
+        {red, blue, red},
+        {std::nullopt, blue, blue},
+        {QColor(), blue, blue}, // a colour that does not convert
+        {std::nullopt, std::nullopt, label},
+    };
+    for (const Case &c : cases) {
+        AttributedTextRequest r = request(QStringLiteral("x"));
+        r.foregroundColor = c.foreground;
+        r.renderedTextColor = c.rendered;
+        const AttributedText text = AttributedTextBuilder::build(r);
+        EXPECT_EQ(text.baseColor, c.expected);
+        EXPECT_EQ(formatAt(text, 0).foreground().color(), c.expected);
+    }
+}
+
+TEST(AttributedTextBuilder, FontRules)
+{
+    struct Case {
+        std::optional<QString> weight;
+        QFont::Weight systemWeight;
+    };
+    // Apple's order of names: ultraLight is lighter than thin.
+    const Case cases[] = {
+        {std::nullopt, QFont::Normal},
+        {QStringLiteral("ultraLight"), QFont::Thin},
+        {QStringLiteral("thin"), QFont::ExtraLight},
+        {QStringLiteral("light"), QFont::Light},
+        {QStringLiteral("regular"), QFont::Normal},
+        {QStringLiteral("medium"), QFont::Medium},
+        {QStringLiteral("semibold"), QFont::DemiBold},
+        {QStringLiteral("bold"), QFont::Bold},
+        {QStringLiteral("heavy"), QFont::ExtraBold},
+        {QStringLiteral("black"), QFont::Black},
+        {QStringLiteral("Bold"), QFont::Normal},
+    };
+    const QString named = otherFamily();
+    ASSERT_FALSE(named.isEmpty()) << "no second font family installed";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.weight.value_or(QStringLiteral("(none)")).toStdString());
+        const QFont system = AttributedTextBuilder::baseFont(QString(), c.weight, 15, false);
+        EXPECT_EQ(system.weight(), c.systemWeight);
+        EXPECT_EQ(system.pixelSize(), 15);
+        // A family the machine lacks falls back to the system font at the weight.
+        const QFont missing = AttributedTextBuilder::baseFont(QStringLiteral("No Such Family 123"), c.weight, 15, false);
+        EXPECT_EQ(missing.family(), system.family());
+        EXPECT_EQ(missing.weight(), c.systemWeight);
+        // A named family honours bold alone.
+        const QFont family = AttributedTextBuilder::baseFont(named, c.weight, 15, false);
+        EXPECT_EQ(family.family(), named);
+        EXPECT_EQ(family.weight(), c.weight == QStringLiteral("bold") ? QFont::Bold : QFont::Normal);
+    }
+    const QFont italic = AttributedTextBuilder::baseFont(named, QStringLiteral("bold"), 12, true);
+    EXPECT_TRUE(italic.italic());
+    EXPECT_EQ(italic.weight(), QFont::Bold);
+}
+
+TEST(AttributedTextBuilder, StrikethroughCoversFormattedRunsToo)
+{
+    AttributedTextRequest r = request(QStringLiteral("plain **bold** `code`"));
+    r.isStrikethrough = true;
+    const AttributedText text = AttributedTextBuilder::build(r);
+    for (int at = 0; at < text.styled.text.size(); ++at)
+        EXPECT_TRUE(formatAt(text, at).fontStrikeOut()) << at;
+    r.isStrikethrough = false;
+    const AttributedText plain = AttributedTextBuilder::build(r);
+    for (int at = 0; at < plain.styled.text.size(); ++at)
+        EXPECT_FALSE(formatAt(plain, at).fontStrikeOut()) << at;
+}
+
+TEST(AttributedTextBuilder, ColourCodesGetSwatches)
+{
+    AttributedTextRequest r = request(QStringLiteral("ink #ff0000 here"));
+    r.smartTypography = true;
+    const AttributedText text = AttributedTextBuilder::build(r);
+    EXPECT_EQ(text.styled.text, QStringLiteral("ink #ff0000 \u25CF here"));
+    EXPECT_EQ(formatAt(text, 12).foreground().color(), QColor(255, 0, 0));
+    r.smartTypography = false;
+    EXPECT_EQ(AttributedTextBuilder::build(r).styled.text, r.text);
+}
+
+TEST(AttributedTextBuilder, LinkLabels)
+{
+    struct Case {
+        const char *url;
+        const char *matched;
+        std::optional<QString> label;
+    };
+    const QString zw = QStringLiteral("\u200B");
+    const Case cases[] = {
+        // Scheme, query, fragment and final slash go.
+        {"https://example.com/a/b/?q=1#top", "https://example.com/a/b/?q=1#top", QStringLiteral("example.com/a/b")},
+        {"https://example.com/", "https://example.com/", QStringLiteral("example.com")},
+        {"http://example.com/x", "HTTP://example.com/x", QStringLiteral("example.com/x")},
+        // Nothing to take away: no label, however long.
+        {"http://example.com/a-b", "example.com/a-b", std::nullopt},
+        {"http://example.com/" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "example.com/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", std::nullopt},
+        // Wrapping opportunities after hyphens and underscores.
+        {"https://my-site.org/a_b", "https://my-site.org/a_b", "my-" + zw + "site.org/a_" + zw + "b"},
+        // Over 50 characters: host, slash, ellipsis and the end, 50 in all.
+        {"https://example.com/0123456789/0123456789/0123456789/0123456789",
+         "https://example.com/0123456789/0123456789/0123456789/0123456789",
+         QStringLiteral("example.com/\u2026") + QStringLiteral("6789/0123456789/0123456789/0123456789")},
+        // A host of 48 characters or more leaves no room for the end.
+        {"https://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com/path",
+         "https://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com/path",
+         QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com/\u2026")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.matched);
+        const std::optional<QString> label =
+            AttributedTextBuilder::linkDisplayText(QUrl(QString::fromUtf8(c.url)), QString::fromUtf8(c.matched));
+        EXPECT_EQ(label, c.label);
+    }
+
+    // Characters are user-perceived: an accented letter written with a
+    // combining mark counts once, and is never cut in two.
+    const QString accented = QStringLiteral("e\u0301");
+    const QString fits = QStringLiteral("example.com/") + accented.repeated(38);
+    EXPECT_EQ(AttributedTextBuilder::linkDisplayText(QUrl(QStringLiteral("https://example.com/")),
+                                                     QStringLiteral("https://") + fits + QStringLiteral("/")),
+              fits);
+    const QString longer = QStringLiteral("example.com/") + accented.repeated(39);
+    EXPECT_EQ(AttributedTextBuilder::linkDisplayText(QUrl(QStringLiteral("https://example.com/")),
+                                                     QStringLiteral("https://") + longer),
+              QStringLiteral("example.com/\u2026") + accented.repeated(37));
+}
+
+TEST(AttributedTextBuilder, BreakOpportunities)
+{
+    EXPECT_EQ(AttributedTextBuilder::insertBreakOpportunities(QStringLiteral("a-b_c--")),
+              QStringLiteral("a-\u200Bb_\u200Bc-\u200B-\u200B"));
+    EXPECT_EQ(AttributedTextBuilder::insertBreakOpportunities(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST(AttributedTextBuilder, LinksAreShownUnderTheirLabels)
+{
+    struct Case {
+        const char *text;
+        bool smartTypography;
+        const char *shown;
+        QList<ShownLink> links;
+    };
+    const QString zw = QStringLiteral("\u200B");
+    const Case cases[] = {
+        {"see https://example.com/a/b/?q=1#top now", false, "see example.com/a/b now",
+         {{"example.com/a/b", "https://example.com/a/b/?q=1#top"}}},
+        {"example.com/long-path stays", false, "example.com/long-path stays",
+         {{"example.com/long-path", "http://example.com/long-path"}}},
+        // Two links of different lengths, both labelled in place.
+        {"https://a.com/ and https://my-site.org/x_y/ end", false,
+         "a.com and my-\u200Bsite.org/x_\u200By end",
+         {{"a.com", "https://a.com/"}, {"my-\u200Bsite.org/x_\u200By", "https://my-site.org/x_y/"}}},
+        {"mail me@example.com", false, "mail me@example.com", {{"me@example.com", "mailto:me@example.com"}}},
+        // A swatch before a link: the label and the link stay on the link's
+        // own characters.
+        {"#ff0000 then https://a.example/x/ ok", true, "#ff0000 \u25CF then a.example/x ok",
+         {{"a.example/x", "https://a.example/x/"}}},
+        {"#f00 #0f0 https://a.com/x/ #00f https://b.com/", true,
+         "#f00 \u25CF #0f0 \u25CF a.com/x #00f \u25CF b.com",
+         {{"a.com/x", "https://a.com/x/"}, {"b.com", "https://b.com/"}}},
+        // A colour code inside an address goes with the label.
+        {"https://a.com/p#ff0000 x", true, "a.com/p x", {{"a.com/p", "https://a.com/p#ff0000"}}},
+        {"file:///etc/passwd javascript:alert(1)", false, "file:///etc/passwd javascript:alert(1)", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        AttributedTextRequest r = request(QString::fromUtf8(c.text));
+        r.smartTypography = c.smartTypography;
+        r.inlineFormattingDisabled = true;
+        const AttributedText text = AttributedTextBuilder::build(r);
+        EXPECT_EQ(text.styled.text, QString::fromUtf8(c.shown));
+        EXPECT_EQ(shownLinks(text), c.links);
+    }
+}
+
+TEST(AttributedTextBuilder, LabelsTakeTheFormatAtTheStartOfTheLink)
+{
+    AttributedTextRequest r = request(QStringLiteral("*https://example.com/x/?a=1* after"));
+    const AttributedText text = AttributedTextBuilder::build(r);
+    ASSERT_EQ(text.styled.text, QStringLiteral("example.com/x after"));
+    for (int at = 0; at < 13; ++at)
+        EXPECT_TRUE(formatAt(text, at).font().italic()) << at;
+    EXPECT_FALSE(formatAt(text, 14).font().italic());
+    // The base range still covers the whole, shorter text.
+    EXPECT_EQ(text.styled.formats.first().start + text.styled.formats.first().length, text.styled.text.size());
+}
+
+TEST(AttributedTextBuilder, RepeatsComeFromTheCache)
+{
+    AttributedTextRequest r = request(QStringLiteral("cached **text** -> %1").arg(QUuid::createUuid().toString()));
+    r.smartTypography = true;
+    const auto first = AttributedTextBuilder::make(r);
+    EXPECT_EQ(AttributedTextBuilder::make(r), first);
+    // Another size is another text, but shares the parse.
+    r.fontSize = 20;
+    const auto larger = AttributedTextBuilder::make(r);
+    EXPECT_NE(larger, first);
+    EXPECT_EQ(larger->styled.text, first->styled.text);
+    EXPECT_EQ(larger->baseFont.pixelSize(), 20);
+    // Equal colours made differently are one key; -0 is the size 0.
+    r.renderedTextColor = QColor(1, 2, 3);
+    const auto coloured = AttributedTextBuilder::make(r);
+    r.renderedTextColor = QColor::fromRgbF(1 / 255.f, 2 / 255.f, 3 / 255.f);
+    EXPECT_EQ(AttributedTextBuilder::make(r), coloured);
+    r.fontSize = 0.0;
+    const auto zero = AttributedTextBuilder::make(r);
+    r.fontSize = -0.0;
+    EXPECT_EQ(AttributedTextBuilder::make(r), zero);
+    // Switching a setting never serves the old text.
+    r.smartTypography = false;
+    r.inlineFormattingDisabled = true;
+    EXPECT_TRUE(AttributedTextBuilder::make(r)->styled.text.contains(QStringLiteral("**text**")));
+}
+
+TEST(AttributedTextBuilder, LongLinesOfManyLinksAndHostileCharacters)
+{
+    // Thousands of labelled links on one line, each over its own label.
+    QString line;
+    for (int i = 0; i < 3000; ++i)
+        line += QStringLiteral("#%1 https://a%2.com/p/ ").arg(i % 2 ? QStringLiteral("fff") : QStringLiteral("x"))
+                    .arg(i);
+    AttributedTextRequest r = request(line);
+    r.smartTypography = true;
+    const AttributedText text = AttributedTextBuilder::build(r);
+    ASSERT_EQ(text.links.size(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        const TextLink &link = text.links[i];
+        ASSERT_EQ(text.styled.text.sliced(link.start, link.length), QStringLiteral("a%1.com/p").arg(i)) << i;
+        ASSERT_EQ(link.url, QUrl(QStringLiteral("https://a%1.com/p/").arg(i)));
+    }
+
+    // Lone surrogates, controls and right-to-left marks: no crash, ranges
+    // inside the text.
+    const QString hostile = QString(QChar(char16_t(0xDC00))) + QStringLiteral("**\u202Ehttps://a.com/\u0000x**")
+                            + QChar(char16_t(0xD800)) + QStringLiteral("`") + QStringLiteral("x").repeated(100000);
+    for (const bool inlineOff : {false, true}) {
+        AttributedTextRequest h = request(hostile);
+        h.smartTypography = true;
+        h.inlineFormattingDisabled = inlineOff;
+        const AttributedText built = AttributedTextBuilder::build(h);
+        for (const QTextLayout::FormatRange &range : built.styled.formats) {
+            ASSERT_GE(range.start, 0);
+            ASSERT_LE(range.start + range.length, built.styled.text.size());
+        }
+        ASSERT_EQ(built.links.size(), 1);
+        EXPECT_EQ(built.styled.text.sliced(built.links[0].start, built.links[0].length), QStringLiteral("a.com"));
+    }
+}

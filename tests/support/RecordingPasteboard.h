@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QMap>
+#include <QStringList>
+
+namespace tessaly::test {
+
+// A pasteboard that keeps its forms in memory and the calls made on it in
+// order ("clear", "string", or the MIME type of setData).
+class RecordingPasteboard : public Pasteboard {
+public:
+    void clearContents() override
+    {
+        calls.push_back(QStringLiteral("clear"));
+        forms.clear();
+    }
+    void setString(const QString &text) override
+    {
+        calls.push_back(QStringLiteral("string"));
+        forms.insert(QStringLiteral("text/plain"), text.toUtf8());
+    }
+    void setData(const QString &mimeType, const QByteArray &data) override
+    {
+        calls.push_back(mimeType);
+        forms.insert(mimeType, data);
+    }
+    QStringList types() const override { return forms.keys(); }
+    QByteArray data(const QString &mimeType) const override { return forms.value(mimeType); }
+
+    QStringList calls;
+    QMap<QString, QByteArray> forms;
+};
+
+} // namespace tessaly::test
