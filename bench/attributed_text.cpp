@@ -6,7 +6,7 @@
 // long line of many links, growing linearly. Smart typography and inline
 // formatting on. Run by hand; figures are medians of several passes.
 
-#include "items/AttributedTextBuilder.h"
+#include "items/text/AttributedTextBuilder.h"
 #include "items/LinkDetector.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "rendered/widgets/RenderCache.h"
 
-#include "items/AttributedText.h"
+#include "rendered/widgets/AttributedText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "DevCommand.h"
 
 #include "TessalyCore/JsonWriter.h"
-#include "items/AttributedTextBuilder.h"
+#include "items/text/AttributedTextBuilder.h"
 #include "rendered/RenderSettings.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "StyledTextSplicer.h"
+#include "items/text/StyledTextSplicer.h"
 
 #include <algorithm>
 

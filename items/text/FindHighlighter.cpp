@@ -1,7 +1,7 @@
-#include "FindHighlighter.h"
+#include "items/text/FindHighlighter.h"
 
-#include "AttributedTextBuilder.h"
-#include "StyledTextSplicer.h"
+#include "items/text/AttributedTextBuilder.h"
+#include "items/text/StyledTextSplicer.h"
 
 #include "TessalyCore/FindMatcher.h"
 #include "TessalyCore/InlineFormatter.h"

@@ -1,8 +1,8 @@
 // A note's find directives carried out on the styled text of one item.
 
-#include "items/FindHighlighter.h"
+#include "items/text/FindHighlighter.h"
 
-#include "items/AttributedTextBuilder.h"
+#include "items/text/AttributedTextBuilder.h"
 
 #include "StyledTextProbe.h"
 

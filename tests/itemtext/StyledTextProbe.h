@@ -3,7 +3,7 @@
 // Reading styled item text in tests: the format in force at a position, and
 // links as the text they cover and the address they open.
 
-#include "items/AttributedText.h"
+#include "rendered/widgets/AttributedText.h"
 
 #include <QTextCharFormat>
 

@@ -1,7 +1,7 @@
 // The styled text an item's raw text becomes: fonts, colours, inline
 // formats, typography and swatches.
 
-#include "items/AttributedTextBuilder.h"
+#include "items/text/AttributedTextBuilder.h"
 
 #include "StyledTextProbe.h"
 

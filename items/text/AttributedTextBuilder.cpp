@@ -1,7 +1,7 @@
-#include "AttributedTextBuilder.h"
+#include "items/text/AttributedTextBuilder.h"
 
-#include "LinkDetector.h"
-#include "StyledTextSplicer.h"
+#include "items/LinkDetector.h"
+#include "items/text/StyledTextSplicer.h"
 
 #include "TessalyCore/Graphemes.h"
 #include "TessalyCore/InlineFormatter.h"
