@@ -115,6 +115,19 @@ QPainterPath flamePath()
     return path;
 }
 
+// The open box under the share and save arrows.
+QPainterPath trayPath()
+{
+    QPainterPath box;
+    box.moveTo(0.34, 0.4);
+    box.lineTo(0.18, 0.4);
+    box.lineTo(0.18, 0.92);
+    box.lineTo(0.82, 0.92);
+    box.lineTo(0.82, 0.4);
+    box.lineTo(0.66, 0.4);
+    return box;
+}
+
 void envelope(QPainter &p, const QPen &pen)
 {
     p.setPen(pen);
@@ -329,28 +342,14 @@ const QHash<QString, UnitSymbol> &unitSymbols()
         {QStringLiteral("square.and.arrow.up"),
          [](QPainter &p, const QPen &pen, const QColor &) {
              envelope(p, pen);
-             QPainterPath box;
-             box.moveTo(0.34, 0.4);
-             box.lineTo(0.18, 0.4);
-             box.lineTo(0.18, 0.92);
-             box.lineTo(0.82, 0.92);
-             box.lineTo(0.82, 0.4);
-             box.lineTo(0.66, 0.4);
-             p.drawPath(box);
+             p.drawPath(trayPath());
              p.drawLine(QPointF(0.5, 0.08), QPointF(0.5, 0.62));
              p.drawPolyline(QPolygonF{QPointF(0.32, 0.24), QPointF(0.5, 0.08), QPointF(0.68, 0.24)});
          }},
         {QStringLiteral("square.and.arrow.down"),
          [](QPainter &p, const QPen &pen, const QColor &) {
              envelope(p, pen);
-             QPainterPath box;
-             box.moveTo(0.34, 0.4);
-             box.lineTo(0.18, 0.4);
-             box.lineTo(0.18, 0.92);
-             box.lineTo(0.82, 0.92);
-             box.lineTo(0.82, 0.4);
-             box.lineTo(0.66, 0.4);
-             p.drawPath(box);
+             p.drawPath(trayPath());
              p.drawLine(QPointF(0.5, 0.08), QPointF(0.5, 0.62));
              p.drawPolyline(QPolygonF{QPointF(0.32, 0.46), QPointF(0.5, 0.62), QPointF(0.68, 0.46)});
          }},

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,6 +54,7 @@ CalloutDraftRow::CalloutDraftRow(MarkupSettingsModel &model, const Theme &theme,
 
 void CalloutDraftRow::refresh(const Theme &theme)
 {
+    m_divider = TextStyles::withOpacity(theme.color(Theme::secondary), 0.15);
     m_add->setEnabled(m_model.addEnabled());
     for (QPushButton *button : {m_cancel, m_add}) {
         QPalette palette = button->palette();
@@ -62,6 +64,13 @@ void CalloutDraftRow::refresh(const Theme &theme)
         button->setPalette(palette);
     }
     m_editor->refresh(theme);
+}
+
+// The divider under the row, indented by 4 pixels.
+void CalloutDraftRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(4, height() - 1, width() - 4, 1), m_divider);
 }
 
 } // namespace tessaly

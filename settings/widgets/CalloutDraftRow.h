@@ -25,8 +25,12 @@ public:
     QPushButton *addButton() const { return m_add; }
     CalloutInlineEditor *editor() const { return m_editor; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     MarkupSettingsModel &m_model;
+    QColor m_divider;
     QLabel *m_title;
     QPushButton *m_cancel;
     QPushButton *m_add;

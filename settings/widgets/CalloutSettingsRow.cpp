@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -66,6 +67,7 @@ bool CalloutSettingsRow::eventFilter(QObject *watched, QEvent *event)
 
 void CalloutSettingsRow::refresh(const Theme &theme)
 {
+    m_divider = TextStyles::withOpacity(theme.color(Theme::secondary), 0.15);
     const auto definition = m_model.calloutStore().definition(m_id);
     if (!definition)
         return;
@@ -108,6 +110,13 @@ void CalloutSettingsRow::refresh(const Theme &theme)
     }
     if (m_editor)
         m_editor->refresh(theme);
+}
+
+// The divider under the row, indented by 4 pixels.
+void CalloutSettingsRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(4, height() - 1, width() - 4, 1), m_divider);
 }
 
 } // namespace tessaly

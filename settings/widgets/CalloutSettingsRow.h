@@ -33,10 +33,12 @@ public:
     CalloutInlineEditor *editor() const { return m_editor; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     MarkupSettingsModel &m_model;
+    QColor m_divider;
     QString m_id;
     QWidget *m_line;
     QLabel *m_icon;

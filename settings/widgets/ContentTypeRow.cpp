@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace tessaly {
 
@@ -88,6 +89,7 @@ void ContentTypeRow::refresh(bool isDraggable, const Theme &theme)
 {
     const QString key = m_entry.id();
     const QString n = name();
+    m_separator = TextStyles::withOpacity(theme.color(Theme::secondary), 0.1);
     const bool disabled = m_model.disabledSet().contains(key);
     const bool hidden = m_model.currentHiddenCategories().contains(key);
     const bool uplifted = m_model.currentUpliftedCategories().contains(key);
@@ -139,6 +141,13 @@ void ContentTypeRow::refresh(bool isDraggable, const Theme &theme)
     }
     if (m_indicator)
         m_indicator->setOn(!disabled);
+}
+
+// The list's separator under the row.
+void ContentTypeRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), m_separator);
 }
 
 } // namespace tessaly

@@ -38,11 +38,15 @@ Q_SIGNALS:
     // The handle was pressed: the list starts a drag of this row.
     void dragStarted(ContentTypeRow *row);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QString name() const;
 
     MarkupSettingsModel &m_model;
     MarkupSettingsModel::ContentEntry m_entry;
+    QColor m_separator;
     SymbolButton *m_handle;
     PrefixLineEdit *m_field = nullptr;
     QLabel *m_fixedPrefix = nullptr;

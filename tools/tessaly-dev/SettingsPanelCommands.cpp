@@ -19,6 +19,7 @@
 #include "settings/widgets/SettingsPanel.h"
 #include "shell/AppAction.h"
 #include "shell/ShortcutStore.h"
+#include "shell/widgets/InlineSettingsView.h"
 #include "storage/AppDatabase.h"
 #include "themes/FontCatalog.h"
 #include "themes/ThemeManager.h"
@@ -94,9 +95,11 @@ QImage drawSettings(Args &args)
         throw CommandFailure(QStringLiteral("cannot read the settings file"));
     static std::unique_ptr<Settings> settings;
     settings = std::make_unique<Settings>(copy);
-    settings->setBool(QStringLiteral("themeFollowSystem"), false);
+    // Following a desktop that is light or dark, with the system pair.
+    settings->setBool(QStringLiteral("themeFollowSystem"), true);
+    settings->setString(QStringLiteral("themeLightId"), QStringLiteral("system-light"));
+    settings->setString(QStringLiteral("themeDarkId"), QStringLiteral("system-dark"));
     const Theme &theme = Theme::named(dark ? QStringLiteral("system-dark") : QStringLiteral("system-light"));
-    settings->setString(QStringLiteral("themeSelectedId"), theme.id());
     QApplication::setPalette(dark ? PaletteApplicationAppearance::darkPalette()
                                   : PaletteApplicationAppearance::lightPalette());
     static FixedDesktop desktop(dark);
@@ -125,7 +128,7 @@ QImage drawSettings(Args &args)
             throw CommandFailure(QStringLiteral("no callout that can be opened has the id \"%1\"").arg(*openCallout));
     }
     host.resize(size);
-    panel->setGeometry(0, 0, size.width(), size.height());
+    panel->setGeometry(0, InlineSettingsView::topMargin, size.width(), size.height() - InlineSettingsView::topMargin);
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.show();
     // The appearance panel's font job runs on the next turn of the loop.
@@ -399,33 +402,16 @@ int markup(Args &args)
 
 // ---- record-key ----
 
-quint32 numberArgument(const QString &text, quint64 maximum, const QString &what)
-{
-    const QByteArray bytes = text.toLatin1();
-    const char *begin = bytes.constData();
-    const char *end = begin + bytes.size();
-    int base = 10;
-    if (bytes.startsWith("0x") || bytes.startsWith("0X")) {
-        begin += 2;
-        base = 16;
-    }
-    quint64 value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value, base);
-    if (begin == end || ec != std::errc() || ptr != end || value > maximum)
-        throw UsageError(QStringLiteral("%1 must be a whole number from 0 to %2: %3").arg(what).arg(maximum).arg(text));
-    return quint32(value);
-}
-
 int recordKey(Args &args)
 {
     const QString actionName = args.positional(QStringLiteral("ACTION"));
     const auto action = AppAction::fromRawValue(actionName);
     if (!action)
         throw UsageError(QStringLiteral("unknown action: %1").arg(actionName));
-    const quint16 keyCode = quint16(numberArgument(args.positional(QStringLiteral("KEYCODE")), 0xFFFF,
-                                                   QStringLiteral("KEYCODE")));
-    const quint32 modifiers =
-        numberArgument(args.positional(QStringLiteral("MODIFIERS")), 0xFFFFFFFF, QStringLiteral("MODIFIERS"));
+    const auto keyCode = quint16(parseWholeNumber(args.positional(QStringLiteral("KEYCODE")), 0xFFFF,
+                                                  QStringLiteral("KEYCODE")));
+    const auto modifiers = quint32(
+        parseWholeNumber(args.positional(QStringLiteral("MODIFIERS")), 0xFFFFFFFF, QStringLiteral("MODIFIERS")));
     if (modifiers & ~KeyCombo::allModifiers)
         throw UsageError(QStringLiteral("MODIFIERS may hold only 0x100, 0x200, 0x800 and 0x1000"));
     args.finish();
