@@ -34,6 +34,8 @@ KeyRecorderView::KeyRecorderView(const Theme &theme, QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     PointingHandCursor::apply(this);
     connect(&m_model, &ShortcutRecorderModel::stateChanged, this, [this] {
+        // While recording, the settings view leaves Escape to this field.
+        setProperty("capturesKeys", m_model.isRecording());
         updateAccessibility();
         update();
     });
