@@ -82,12 +82,13 @@ int main(int argc, char **argv)
 
     MarkupSettingsModel model(settings, &vm);
     model.toggleExpanded(QStringLiteral("highlight"));
-    std::vector<double> keystroke, rebuild, both;
+    std::vector<double> keystroke, rebuild, both, write;
     QString name = QStringLiteral("Important");
     for (int i = 0; i < 60; ++i) {
         name += QChar(u'a' + i % 26);
         keystroke.push_back(millis([&] { model.setEditName(name); }));
         rebuild.push_back(millis([&] { vm.reload(); }));
+        write.push_back(millis([&] { settings.setString(QStringLiteral("benchKey"), name); }));
         name += QChar(u'a' + i % 26);
         both.push_back(millis([&] {
             model.setEditName(name);
@@ -96,6 +97,8 @@ int main(int argc, char **argv)
     }
     std::printf("callout name keystroke (model, write, signal): median %.2f ms, max %.2f ms (target < 8 ms)\n",
                 median(keystroke), maximum(keystroke));
+    std::printf("the settings write alone (same size of text):  median %.2f ms, max %.2f ms\n", median(write),
+                maximum(write));
     std::printf("rendered rebuild of the 2,000-line note alone: median %.2f ms, max %.2f ms\n", median(rebuild),
                 maximum(rebuild));
     std::printf("keystroke followed by that rebuild:           median %.2f ms, max %.2f ms\n", median(both),
