@@ -255,6 +255,10 @@ bool InlineSettingsView::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || widget->window() != window())
             return false;
+        // A control that is taking every key (a shortcut field recording)
+        // gets Escape as well.
+        if (const QWidget *focus = QApplication::focusWidget(); focus && focus->property("capturesKeys").toBool())
+            return false;
         if (event->type() == QEvent::ShortcutOverride) {
             if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
                 return false;

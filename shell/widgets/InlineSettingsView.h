@@ -23,7 +23,8 @@ class ToolbarPill;
 // Escape, while this view is on screen and its window is the active one
 // and no modal dialog is up: with a text input focused it only ends the
 // editing, otherwise it closes the settings. Either way the key goes no
-// further. Other keys pass.
+// further. Other keys pass, and so does Escape while the focused control has
+// the property "capturesKeys" set (a shortcut field that is recording).
 class InlineSettingsView : public QWidget {
     Q_OBJECT
 public:

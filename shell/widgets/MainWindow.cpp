@@ -22,6 +22,8 @@
 #include "shell/ShortcutStore.h"
 #include "shell/widgets/DesktopWindowDialogs.h"
 #include "shell/widgets/InlineSettingsView.h"
+#include "settings/widgets/SettingsPanel.h"
+#include "themes/FontCatalog.h"
 #include "shell/widgets/MainMenuBar.h"
 #include "shell/widgets/SplitPaneView.h"
 #include "themes/TextStyles.h"
@@ -95,6 +97,12 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     m_settingsView->hide();
     layout->addWidget(m_settingsView);
     connect(m_controller.get(), &MainWindowController::isShowingSettingsChanged, this, [this](bool showing) {
+        // Every opening starts afresh, on the first tab.
+        if (showing) {
+            m_settingsView->setPanel(new SettingsPanel(SettingsServices{m_services.settings, m_services.themes,
+                                                                        ShortcutStore::shared(), FontCatalog::shared(),
+                                                                        &m_controller->rendered()}));
+        }
         m_splitPane->setVisible(!showing);
         m_settingsView->setVisible(showing);
     });

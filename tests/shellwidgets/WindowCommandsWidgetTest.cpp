@@ -1,5 +1,10 @@
 #include "shell/widgets/InlineSettingsView.h"
 
+#include "settings/widgets/KeyRecorderView.h"
+#include "settings/widgets/SettingsPanel.h"
+#include "settings/widgets/ShortcutsSettingsPanel.h"
+#include "shell/ShortcutStore.h"
+
 #include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "chrome/TintedCard.h"
@@ -132,11 +137,12 @@ TEST_F(WindowCommandsWidgetTest, TheToolbarShowsOnlyAfterThePointerRestsInTheBot
 
 TEST_F(WindowCommandsWidgetTest, EscapeEndsEditingFirstThenClosesAndOtherKeysPass)
 {
+    openSettings();
+    // Opening made the settings frame; a panel of one field stands in.
     auto *panel = new QWidget;
     auto *field = new QLineEdit(panel);
     (new QVBoxLayout(panel))->addWidget(field);
     view().setPanel(panel);
-    openSettings();
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
 
@@ -152,6 +158,31 @@ TEST_F(WindowCommandsWidgetTest, EscapeEndsEditingFirstThenClosesAndOtherKeysPas
     // With the settings gone Escape is no longer taken.
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(controller().isShowingSettings());
+}
+
+TEST_F(WindowCommandsWidgetTest, EachOpeningShowsAFreshFrameAndARecordingFieldTakesEscape)
+{
+    openSettings();
+    auto *frame = qobject_cast<SettingsPanel *>(view().panel());
+    ASSERT_TRUE(frame);
+    frame->selectTab(SettingsTab::shortcuts);
+    auto *shortcuts = qobject_cast<ShortcutsSettingsPanel *>(frame->tabPanel());
+    ASSERT_TRUE(shortcuts);
+    KeyRecorderView *recorder = shortcuts->recorder(AppAction::newNote);
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->hasFocus(); }, 2000));
+    // Escape clears the binding instead of closing the settings.
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    EXPECT_TRUE(controller().isShowingSettings());
+    EXPECT_EQ(ShortcutStore::shared().binding(AppAction::newNote), std::nullopt);
+    ShortcutStore::shared().resetToDefaults();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(controller().isShowingSettings());
+
+    controller().openSettings();
+    auto *again = qobject_cast<SettingsPanel *>(view().panel());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->selectedTab(), SettingsTab::appearance);
 }
 
 TEST_F(WindowCommandsWidgetTest, AModalDialogKeepsItsEscape)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStringDecoder>
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -92,6 +93,23 @@ QByteArray readStdinBytes()
 {
     std::string data((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     return QByteArray(data.data(), qsizetype(data.size()));
+}
+
+quint64 parseWholeNumber(const QString &text, quint64 maximum, const QString &what)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char *begin = bytes.constData();
+    const char *end = begin + bytes.size();
+    int base = 10;
+    if (bytes.startsWith("0x") || bytes.startsWith("0X")) {
+        begin += 2;
+        base = 16;
+    }
+    quint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, base);
+    if (begin == end || ec != std::errc() || ptr != end || value > maximum)
+        throw UsageError(QStringLiteral("%1 must be a whole number from 0 to %2: %3").arg(what).arg(maximum).arg(text));
+    return value;
 }
 
 QString readStdinText()

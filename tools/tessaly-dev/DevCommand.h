@@ -70,6 +70,10 @@ struct CommandRegistrar {
     }
 };
 
+// A whole number in decimal, or in hexadecimal after "0x", at most
+// `maximum`; anything else is a usage error naming `what`.
+quint64 parseWholeNumber(const QString &text, quint64 maximum, const QString &what);
+
 // Standard input as UTF-8 text; invalid UTF-8 is a usage error.
 QString readStdinText();
 // The same without one final line feed: for commands that read one item's

@@ -7,30 +7,11 @@
 #include "shell/AppAction.h"
 #include "shell/ShortcutStore.h"
 
-#include <charconv>
 
 using namespace tessaly;
 using namespace tessaly::dev;
 
 namespace {
-
-// A whole number in decimal, or in hexadecimal after "0x".
-quint64 parseNumber(const QString &text, quint64 maximum, const QString &what)
-{
-    const QByteArray bytes = text.toLatin1();
-    const char *begin = bytes.constData();
-    const char *end = begin + bytes.size();
-    int base = 10;
-    if (bytes.startsWith("0x") || bytes.startsWith("0X")) {
-        begin += 2;
-        base = 16;
-    }
-    quint64 value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value, base);
-    if (begin == end || ec != std::errc() || ptr != end || value > maximum)
-        throw UsageError(QStringLiteral("%1 must be a whole number from 0 to %2: %3").arg(what).arg(maximum).arg(text));
-    return value;
-}
 
 AppAction parseAction(const QString &name)
 {
@@ -64,8 +45,8 @@ int setShortcut(Args &args)
     const QString keyCodeText = args.positional(QStringLiteral("KEYCODE or none"));
     std::optional<KeyCombo> combo;
     if (keyCodeText != QLatin1String("none")) {
-        const auto keyCode = parseNumber(keyCodeText, 0xFFFF, QStringLiteral("KEYCODE"));
-        const auto modifiers = parseNumber(args.positional(QStringLiteral("MODIFIERS")), 0xFFFFFFFF,
+        const auto keyCode = parseWholeNumber(keyCodeText, 0xFFFF, QStringLiteral("KEYCODE"));
+        const auto modifiers = parseWholeNumber(args.positional(QStringLiteral("MODIFIERS")), 0xFFFFFFFF,
                                            QStringLiteral("MODIFIERS"));
         // The recorder only ever sets these four bits.
         if (modifiers & ~quint64(KeyCombo::allModifiers))

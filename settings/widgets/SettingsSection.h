@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tessaly {
+
+class Theme;
+
+// A titled group of settings: the title upper-cased in the caption font in
+// the theme's secondary colour, a 1-pixel rule under it, the content, and
+// an optional footer in the caption font in the dimmed foreground. The
+// content and footer are indented by 4 pixels.
+class SettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    SettingsSection(const QString &title, QWidget *content, QWidget *footer, const Theme &theme,
+                    QWidget *parent = nullptr);
+
+    const QString &title() const { return m_title; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QWidget *footer() const { return m_footer; }
+    void setTheme(const Theme &theme);
+
+private:
+    QString m_title;
+    QLabel *m_titleLabel;
+    QWidget *m_rule;
+    QWidget *m_footer;
+};
+
+} // namespace tessaly

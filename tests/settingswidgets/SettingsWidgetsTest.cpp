@@ -1,0 +1,302 @@
+#include "settings/widgets/AppearanceSettingsPanel.h"
+#include "settings/widgets/CalloutInlineEditor.h"
+#include "settings/widgets/CalloutSettingsRow.h"
+#include "settings/widgets/ContentTypeRow.h"
+#include "settings/widgets/DisplaySettingsPanel.h"
+#include "settings/widgets/EditorOnlyRow.h"
+#include "settings/widgets/KeyRecorderView.h"
+#include "settings/widgets/PaintedButton.h"
+#include "settings/widgets/PrefixLineEdit.h"
+#include "settings/widgets/SettingsResetButton.h"
+#include "settings/widgets/SettingsPanel.h"
+#include "settings/widgets/SettingsToggle.h"
+#include "settings/widgets/SettingsToggleIndicator.h"
+#include "settings/widgets/ShortcutsSettingsPanel.h"
+#include "settings/widgets/SidebarTabButton.h"
+#include "settings/widgets/SymbolButton.h"
+#include "settings/widgets/ThemePickerView.h"
+#include "settings/widgets/ThemeSwatchView.h"
+
+#include "TempSettings.h"
+
+#include "platform/ApplicationAppearance.h"
+#include "platform/DesktopAppearance.h"
+#include "settings/KeyList.h"
+#include "shell/ShortcutStore.h"
+#include "themes/FontCatalog.h"
+#include "themes/ThemeManager.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace tessaly;
+
+namespace {
+
+class LightDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return false; }
+};
+
+class NoApplication : public ApplicationAppearance {
+public:
+    void setAppearance(Appearance) override {}
+};
+
+class SettingsWidgetsTest : public test::TempSettingsTest {
+protected:
+    void SetUp() override
+    {
+        TempSettingsTest::SetUp();
+        themes = std::make_unique<ThemeManager>(*settings, desktop, application);
+        shortcuts = std::make_unique<ShortcutStore>(*settings);
+        fonts = std::make_unique<FontCatalog>([] { return QStringList{QStringLiteral("Hack"), QStringLiteral("Lora")}; });
+    }
+
+    SettingsServices services() { return SettingsServices{*settings, *themes, *shortcuts, *fonts, nullptr}; }
+
+    // Shown, so that focus and key events reach the widgets.
+    template<typename W>
+    W *show(W *widget)
+    {
+        widget->resize(800, 700);
+        widget->show();
+        QApplication::setActiveWindow(widget);
+        return widget;
+    }
+
+    LightDesktop desktop;
+    NoApplication application;
+    std::unique_ptr<ThemeManager> themes;
+    std::unique_ptr<ShortcutStore> shortcuts;
+    std::unique_ptr<FontCatalog> fonts;
+};
+
+QString accessibleValue(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Value);
+}
+
+TEST_F(SettingsWidgetsTest, FrameStartsOnAppearanceAndMakesEachTabAfresh)
+{
+    std::unique_ptr<SettingsPanel> panel(show(new SettingsPanel(services())));
+    EXPECT_EQ(panel->selectedTab(), SettingsTab::appearance);
+    EXPECT_TRUE(qobject_cast<AppearanceSettingsPanel *>(panel->tabPanel()));
+    EXPECT_TRUE(panel->tabButton(SettingsTab::appearance)->isSelected());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(panel->tabButton(SettingsTab::appearance))->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(panel->tabButton(SettingsTab::markup))->state().selected);
+    EXPECT_EQ(panel->tabButton(SettingsTab::markup)->toolTip(), QStringLiteral("Markup"));
+    EXPECT_LE(panel->tabPanel()->width(), SettingsPanel::columnWidth);
+
+    QTest::mouseClick(panel->tabButton(SettingsTab::shortcuts), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(qobject_cast<ShortcutsSettingsPanel *>(panel->tabPanel()));
+    QApplication::processEvents();
+    QScrollBar *bar = panel->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const QPointer<QScrollArea> previous = panel->scrollArea();
+    // The selected tab again changes nothing.
+    QTest::mouseClick(panel->tabButton(SettingsTab::shortcuts), Qt::LeftButton);
+    EXPECT_EQ(panel->scrollArea(), previous.data());
+    QTest::mouseClick(panel->tabButton(SettingsTab::data), Qt::LeftButton);
+    EXPECT_TRUE(previous.isNull());
+    EXPECT_EQ(QString::fromLatin1(panel->tabPanel()->metaObject()->className()), QStringLiteral("QWidget"));
+    QTest::mouseClick(panel->tabButton(SettingsTab::shortcuts), Qt::LeftButton);
+    EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(settings->contains(QStringLiteral("shortcutBindings")));
+}
+
+TEST_F(SettingsWidgetsTest, ToggleRowAndIndicatorReportClicksAndState)
+{
+    SettingsToggle toggle(QStringLiteral("Smart Typography"), QStringLiteral("Polish"), themes->currentTheme());
+    show(&toggle);
+    QList<bool> asked;
+    QObject::connect(&toggle, &SettingsToggle::toggled, [&](bool on) {
+        asked.push_back(on);
+        toggle.setOn(on);
+    });
+    EXPECT_EQ(accessibleValue(&toggle), QStringLiteral("Off"));
+    // The empty stretch between the name and the switch takes the click too.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(toggle.width() / 2, toggle.height() / 2));
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(toggle.width() - 5, toggle.height() / 2));
+    EXPECT_EQ(asked, (QList<bool>{true, false}));
+    EXPECT_EQ(accessibleValue(&toggle), QStringLiteral("Off"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&toggle)->text(QAccessible::Name), QStringLiteral("Smart Typography"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&toggle)->childCount(), 0);
+
+    SettingsToggleIndicator indicator(QStringLiteral("Disable Task"), QStringLiteral("Enable Task"));
+    int clicks = 0;
+    QObject::connect(&indicator, &QAbstractButton::clicked, [&] { ++clicks; });
+    indicator.setOn(false);
+    EXPECT_EQ(indicator.toolTip(), QStringLiteral("Enable Task"));
+    QTest::mouseClick(&indicator, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(indicator.isOn());
+}
+
+TEST_F(SettingsWidgetsTest, MarkupRowsForwardToTheModel)
+{
+    std::unique_ptr<DisplaySettingsPanel> panel(show(new DisplaySettingsPanel(*settings, nullptr, *themes)));
+    ContentTypeRow *task = panel->contentRow(QStringLiteral("task"));
+    ASSERT_TRUE(task);
+    QTest::mouseClick(task->visibilityButton(), Qt::LeftButton);
+    EXPECT_EQ(settings->stringValue(QStringLiteral("defaultHiddenCategories"), {}), QStringLiteral(R"(["task"])"));
+    EXPECT_EQ(panel->contentRow(QStringLiteral("task"))->visibilityButton()->toolTip(), QStringLiteral("Show Task"));
+    QTest::mouseClick(task->upliftButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->contentRowsInOrder().at(3)->entry().id(), QStringLiteral("task"));
+    EXPECT_EQ(panel->contentRowsInOrder().at(4)->entry().id(), QStringLiteral("plainText"));
+
+    task->field()->setFocus();
+    task->field()->selectAll();
+    QTest::keyClicks(task->field(), QStringLiteral("|"));
+    EXPECT_EQ(panel->model().prefixMapping().prefix(ItemType::task), QStringLiteral("|"));
+    EditorOnlyRow *heading = panel->editorOnlyRow(QStringLiteral("heading"));
+    heading->field()->setFocus();
+    heading->field()->selectAll();
+    QTest::keyClicks(heading->field(), QStringLiteral("|"));
+    EXPECT_TRUE(heading->errorLabel()->isVisible());
+    QTest::keyClick(heading->field(), Qt::Key_Return);
+    EXPECT_EQ(heading->field()->text(), QStringLiteral("#"));
+    EXPECT_FALSE(heading->errorLabel()->isVisible());
+
+    QTest::mouseClick(panel->contentRow(QStringLiteral("code"))->indicator(), Qt::LeftButton);
+    EXPECT_FALSE(panel->model().disabledSet().contains(QStringLiteral("code")));
+    EXPECT_FALSE(panel->contentRow(QStringLiteral("plainText"))->indicator());
+
+    QTest::mouseClick(panel->blocksToggle(), Qt::LeftButton);
+    EXPECT_EQ(settings->boolValue(QStringLiteral("multiLineBlocksDisabled")), std::optional<bool>(false));
+    QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(settings->stringValue(QStringLiteral("defaultHiddenCategories"), {}), QStringLiteral("[]"));
+    EXPECT_EQ(panel->contentRow(QStringLiteral("task"))->field()->text(), QStringLiteral("+"));
+}
+
+TEST_F(SettingsWidgetsTest, CalloutRowOpensItsEditorAndStoresEdits)
+{
+    std::unique_ptr<DisplaySettingsPanel> panel(show(new DisplaySettingsPanel(*settings, nullptr, *themes)));
+    EXPECT_FALSE(panel->restoreButton()->isVisible());
+    CalloutSettingsRow *row = panel->calloutRow(QStringLiteral("question"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->prefixLabel()->text(), QStringLiteral("?"));
+    QTest::mouseClick(row->line(), Qt::LeftButton, {}, QPoint(row->line()->width() / 2, 5));
+    ASSERT_TRUE(row->editor());
+    EXPECT_FALSE(row->editor()->prefixField()->isVisible());
+    QTest::mouseClick(row->editor()->boldButton(), Qt::LeftButton);
+    EXPECT_EQ(panel->model().calloutStore().definition(QStringLiteral("question"))->fontWeight(), QStringLiteral("medium"));
+    QTest::mouseClick(row->editor()->swatches().at(4), Qt::LeftButton);
+    EXPECT_EQ(panel->model().calloutStore().definition(QStringLiteral("question"))->paletteColorId(), QStringLiteral("red"));
+    row->editor()->nameField()->setFocus();
+    row->editor()->nameField()->selectAll();
+    QTest::keyClick(row->editor()->nameField(), Qt::Key_Backspace);
+    EXPECT_EQ(row->editor()->previewTitle()->text(), QStringLiteral("Callout"));
+    EXPECT_EQ(row->nameLabel()->text(), QStringLiteral("Question"));
+
+    QTest::mouseClick(row->removeButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->calloutRow(QStringLiteral("question")));
+    EXPECT_TRUE(panel->restoreButton()->isVisible());
+
+    panel->model().setDraftDelay(0);
+    QTest::mouseClick(panel->newCalloutButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel->draftRow());
+    EXPECT_FALSE(panel->newCalloutButton()->isEnabled());
+}
+
+TEST_F(SettingsWidgetsTest, UnreadableCalloutsOfferNoEditing)
+{
+    settings->setString(QStringLiteral("calloutDefinitions"), QStringLiteral("[1]"));
+    std::unique_ptr<DisplaySettingsPanel> panel(show(new DisplaySettingsPanel(*settings, nullptr, *themes)));
+    EXPECT_TRUE(panel->unreadableLabel()->isVisible());
+    EXPECT_FALSE(panel->newCalloutButton()->isVisible());
+    CalloutSettingsRow *row = panel->calloutRow(QStringLiteral("highlight"));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->removeButton()->isVisible());
+    QTest::mouseClick(row->line(), Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_FALSE(row->editor());
+    EXPECT_EQ(settings->stringValue(QStringLiteral("calloutDefinitions"), {}), QStringLiteral("[1]"));
+}
+
+TEST_F(SettingsWidgetsTest, RecorderTakesTheWindowsShortcutsWhileRecording)
+{
+    std::unique_ptr<ShortcutsSettingsPanel> panel(show(new ShortcutsSettingsPanel(*shortcuts, *themes)));
+    KeyRecorderView *newNote = panel->recorder(AppAction::newNote);
+    KeyRecorderView *browse = panel->recorder(AppAction::browseNotes);
+    QTest::mouseClick(newNote, Qt::LeftButton);
+    ASSERT_TRUE(newNote->model().isRecording());
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(newNote, &override);
+    EXPECT_TRUE(override.isAccepted());
+    QTest::keyClick(newNote, Qt::Key_A);
+    EXPECT_TRUE(newNote->model().isRecording());
+    QTest::keyClick(newNote, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(newNote->model().isRecording());
+    QTest::keyClick(newNote, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(newNote->model().isRecording());
+    // Ctrl+L was Browse Notes' key: it moved.
+    EXPECT_EQ(shortcuts->binding(AppAction::newNote), (KeyCombo{37, KeyCombo::command}));
+    EXPECT_FALSE(browse->model().keyCombo().has_value());
+    EXPECT_EQ(browse->model().displayText(), QStringLiteral("None"));
+    EXPECT_EQ(accessibleValue(newNote), QStringLiteral("\u2318L"));
+    EXPECT_EQ(settings->numberValue(QStringLiteral("shortcutGeneration")), std::optional<double>(1));
+
+    QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(browse->model().keyCombo(), (KeyCombo{37, KeyCombo::command}));
+}
+
+TEST_F(SettingsWidgetsTest, ThemeTilesWriteTheManager)
+{
+    ThemePickerView picker(*themes);
+    show(&picker);
+    ASSERT_EQ(picker.lightTiles().size(), 7);
+    ASSERT_EQ(picker.darkTiles().size(), 8);
+    EXPECT_TRUE(picker.lightTiles().first()->isSelected());
+    EXPECT_TRUE(picker.darkTiles().first()->isSelected());
+    QTest::mouseClick(picker.darkTiles().at(2), Qt::LeftButton);
+    EXPECT_EQ(themes->darkThemeId(), picker.darkTiles().at(2)->theme().id());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(picker.darkTiles().at(2))->state().selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(picker.darkTiles().at(2))->text(QAccessible::Name),
+              picker.darkTiles().at(2)->theme().displayName());
+
+    picker.followToggle()->click();
+    EXPECT_FALSE(themes->followSystem());
+    QTest::mouseClick(picker.darkTiles().at(3), Qt::LeftButton);
+    EXPECT_EQ(themes->selectedThemeId(), picker.darkTiles().at(3)->theme().id());
+    int ringed = 0;
+    for (const auto *tile : picker.lightTiles() + picker.darkTiles())
+        ringed += tile->isSelected();
+    EXPECT_EQ(ringed, 1);
+}
+
+TEST_F(SettingsWidgetsTest, AppearanceControlsWriteTheirKeys)
+{
+    std::unique_ptr<AppearanceSettingsPanel> panel(show(new AppearanceSettingsPanel(*settings, *themes, *fonts)));
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->model().fontsLoaded());
+    panel->editorSizeSlider()->setValue(20);
+    EXPECT_EQ(settings->numberValue(QStringLiteral("editorFontSize")), std::optional<double>(20));
+    EXPECT_EQ(panel->editorSizeText()->text(), QStringLiteral("20 pt"));
+    panel->opacitySlider()->setValue(panel->opacitySlider()->minimum());
+    EXPECT_EQ(settings->numberValue(QStringLiteral("windowOpacity")), std::optional<double>(0.5));
+    EXPECT_EQ(panel->opacityText()->text(), QStringLiteral("50%"));
+
+    QComboBox *rendered = panel->renderedFamilyPicker();
+    const int title = rendered->findText(QStringLiteral("Serif"));
+    ASSERT_GE(title, 0);
+    EXPECT_FALSE(static_cast<QStandardItemModel *>(rendered->model())->item(title)->isEnabled());
+    const int lora = rendered->findData(QStringLiteral("Lora"));
+    Q_EMIT rendered->activated(lora);
+    EXPECT_EQ(settings->stringValue(QStringLiteral("renderedFontFamily")), std::optional<QString>(QStringLiteral("Lora")));
+    EXPECT_EQ(rendered->currentIndex(), lora);
+    QTest::mouseClick(panel->lockButtonToggle(), Qt::LeftButton);
+    EXPECT_EQ(settings->boolValue(QStringLiteral("showLockButton")), std::optional<bool>(false));
+}
+
+} // namespace
