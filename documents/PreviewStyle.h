@@ -21,8 +21,9 @@ public:
     static QColor calloutBase(const QString &paletteColorId, bool isDark);
 
     // A symbol image by its system name ("circle", "checkmark.circle.fill",
-    // "timer", "photo" and the callout icons), drawn in one colour at the
-    // height of the given text style. Unknown names draw a filled circle.
+    // "timer", "photo", "chevron.right", the callout icons and the toolbar
+    // symbols of the rendered pane), drawn in one colour in a square of the
+    // given size. Unknown names draw a filled circle.
     static QImage symbol(const QString &name, const QColor &color, qreal size, qreal devicePixelRatio = 1.0);
 };
 

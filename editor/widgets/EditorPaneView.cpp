@@ -10,14 +10,9 @@
 #include "platform/DesktopMotion.h"
 #include "platform/Settings.h"
 
-#include <QApplication>
-#include <QEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -127,20 +122,11 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
     m_renderedToggle = addCard(QStringLiteral("sidebar.right"), QString(), &EditorPaneView::toggleRenderedPaneRequested);
     right->addWidget(m_renderedToggle);
 
-    m_toolbarFade = new QPropertyAnimation(this);
-    m_toolbarFade->setPropertyName("opacity");
-    m_toolbarFade->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_toolbarFade, &QPropertyAnimation::finished, this, [this] {
-        // The effect is there only while the toolbar fades: a widget under
-        // an effect is drawn through an offscreen pixmap.
-        m_toolbar->setGraphicsEffect(nullptr);
-        if (!m_showToolbar)
-            m_toolbar->hide();
-    });
-    m_toolbar->hide();
+    m_hover = new HoverToolbar(this, m_toolbar, [this] { layoutOverlays(); });
+    m_hover->setReduceMotion([this] { return reduceMotion(); });
+    connect(m_hover, &HoverToolbar::shownChanged, this, &EditorPaneView::toolbarShownChanged);
 
     connect(&m_settings, &Settings::changed, this, &EditorPaneView::settingChanged);
-    qApp->installEventFilter(this);
 
     setTheme(Theme::named(QString()));
     updateBanner();
@@ -278,105 +264,12 @@ void EditorPaneView::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &EditorPaneView::applyPin);
     if (m_initialToolbarVisible) {
         m_initialToolbarVisible = false;
-        setToolbarShown(true, false);
+        m_hover->setShown(true, false);
         QTimer::singleShot(m_initialToolbarDuration, this, [this] {
-            if (!m_inHoverZone && !m_toolbarHovered)
-                setToolbarShown(false, true);
+            if (!m_hover->isInHoverZone() && !m_hover->isToolbarHovered())
+                m_hover->setShown(false, true);
         });
     }
-}
-
-bool EditorPaneView::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        if (widget == this || isAncestorOf(widget)) {
-            const auto *move = static_cast<QMouseEvent *>(event);
-            const QPointF position = mapFromGlobal(move->globalPosition());
-            setInHoverZone(position.y() > height() - hoverZoneHeight);
-        }
-        break;
-    case QEvent::Leave:
-        if (widget == this)
-            setInHoverZone(false);
-        else if (widget == m_toolbar)
-            setToolbarHovered(false);
-        break;
-    case QEvent::Enter:
-        if (widget == m_toolbar) {
-            m_toolbar->setCursor(Qt::ArrowCursor);
-            setToolbarHovered(true);
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
-void EditorPaneView::setInHoverZone(bool inZone)
-{
-    if (inZone == m_inHoverZone)
-        return;
-    m_inHoverZone = inZone;
-    updateToolbarVisibility();
-}
-
-void EditorPaneView::setToolbarHovered(bool hovered)
-{
-    m_toolbarHovered = hovered;
-    updateToolbarVisibility();
-}
-
-void EditorPaneView::updateToolbarVisibility()
-{
-    if (m_inHoverZone || m_toolbarHovered) {
-        if (m_showToolbar || m_hoverTask)
-            return;
-        auto *task = new QTimer(this);
-        task->setSingleShot(true);
-        connect(task, &QTimer::timeout, this, [this] { setToolbarShown(true, true); });
-        task->start(m_hoverDelay);
-        m_hoverTask = task;
-        return;
-    }
-    // Deleting the timer cancels the wait; a finished one is merely cleared.
-    delete m_hoverTask.data();
-    if (m_showToolbar)
-        setToolbarShown(false, true);
-}
-
-void EditorPaneView::setToolbarShown(bool shown, bool animated)
-{
-    if (shown == m_showToolbar)
-        return;
-    m_showToolbar = shown;
-    m_toolbarFade->stop();
-    if (shown) {
-        layoutOverlays();
-        m_toolbar->show();
-    }
-    if (animated && !reduceMotion()) {
-        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_toolbar->graphicsEffect());
-        const double from = effect ? effect->opacity() : (shown ? 0.0 : 1.0);
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(m_toolbar);
-            m_toolbar->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(from);
-        m_toolbarFade->setTargetObject(effect);
-        m_toolbarFade->setDuration(int(fadeDuration.count()));
-        m_toolbarFade->setStartValue(from);
-        m_toolbarFade->setEndValue(shown ? 1.0 : 0.0);
-        m_toolbarFade->start();
-    } else {
-        m_toolbar->setGraphicsEffect(nullptr);
-        m_toolbar->setVisible(shown);
-    }
-    Q_EMIT toolbarShownChanged(shown);
 }
 
 void EditorPaneView::applyPin()

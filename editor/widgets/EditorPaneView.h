@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chrome/HoverToolbar.h"
 #include "themes/Theme.h"
 
 #include <QPointer>
@@ -8,7 +9,6 @@
 #include <chrono>
 
 class QLabel;
-class QPropertyAnimation;
 class QToolButton;
 class QTimer;
 
@@ -50,10 +50,10 @@ class ToolbarPill;
 class EditorPaneView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int hoverZoneHeight = 50;
-    static constexpr std::chrono::milliseconds hoverDelay{300};
+    static constexpr int hoverZoneHeight = HoverToolbar::hoverZoneHeight;
+    static constexpr std::chrono::milliseconds hoverDelay = HoverToolbar::hoverDelay;
     static constexpr std::chrono::milliseconds initialToolbarDuration{1500};
-    static constexpr std::chrono::milliseconds fadeDuration{150};
+    static constexpr std::chrono::milliseconds fadeDuration = HoverToolbar::fadeDuration;
 
     // The model, the settings and the editor must outlive the pane.
     EditorPaneView(EditorViewModel &model, Settings &settings, MarkupTextEditor &editor,
@@ -75,12 +75,12 @@ public:
     void setShowingCheatSheet(bool shown);
 
     bool isBannerShown() const { return m_bannerShown; }
-    bool isToolbarShown() const { return m_showToolbar; }
-    bool isInHoverZone() const { return m_inHoverZone; }
-    bool isToolbarHovered() const { return m_toolbarHovered; }
+    bool isToolbarShown() const { return m_hover->isShown(); }
+    bool isInHoverZone() const { return m_hover->isInHoverZone(); }
+    bool isToolbarHovered() const { return m_hover->isToolbarHovered(); }
 
     // For tests and tools: shorter waits.
-    void setHoverDelay(std::chrono::milliseconds delay) { m_hoverDelay = delay; }
+    void setHoverDelay(std::chrono::milliseconds delay) { m_hover->setHoverDelay(delay); }
     void setInitialToolbarDuration(std::chrono::milliseconds duration) { m_initialToolbarDuration = duration; }
 
 Q_SIGNALS:
@@ -92,7 +92,6 @@ Q_SIGNALS:
     void toolbarShownChanged(bool shown);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -101,10 +100,6 @@ private:
     void layoutOverlays();
     void updateBanner();
     void updateToolbarButtons();
-    void setInHoverZone(bool inZone);
-    void setToolbarHovered(bool hovered);
-    void updateToolbarVisibility();
-    void setToolbarShown(bool shown, bool animated);
     void applyPin();
     void settingChanged(const QString &key);
     void followMotion();
@@ -123,7 +118,7 @@ private:
 
     QWidget *m_toolbar;
     ToolbarPill *m_pill;
-    QPropertyAnimation *m_toolbarFade;
+    HoverToolbar *m_hover;
     UnlockButtonModel *m_unlockModel;
     UnlockButton *m_unlock;
     TintedCard *m_pin;
@@ -133,13 +128,6 @@ private:
     bool m_showRenderedPane = false;
     bool m_showingCheatSheet = false;
     bool m_initialToolbarVisible;
-    bool m_showToolbar = false;
-    bool m_inHoverZone = false;
-    bool m_toolbarHovered = false;
-    // The pending (or finished) wait before the toolbar shows; cleared when
-    // the pointer leaves both the zone and the toolbar.
-    QPointer<QTimer> m_hoverTask;
-    std::chrono::milliseconds m_hoverDelay = hoverDelay;
     std::chrono::milliseconds m_initialToolbarDuration = initialToolbarDuration;
 };
 

@@ -129,7 +129,9 @@ QString readNoteFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end of the file is an error too,
+    // not a state kept for more input that never comes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(file.readAll());
     if (decoder.hasError())
         throw UsageError(QStringLiteral("%1 is not valid UTF-8").arg(path));
