@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QTextFormat>
 #include <QUrl>
 
 namespace tessaly {
@@ -35,6 +36,10 @@ struct AttributedText {
     QList<TextLink> links; // ranges in styled.text, ascending, non-overlapping
     QFont baseFont;
     QColor baseColor; // the foreground the whole text is drawn in where no format says otherwise
+
+    // The format ranges laid on by inline formatting carry their style (an
+    // InlineStyle as int) under this property.
+    static constexpr int inlineStyleProperty = QTextFormat::UserProperty + 1;
 };
 
 } // namespace tessaly

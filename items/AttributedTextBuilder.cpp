@@ -247,6 +247,7 @@ AttributedText buildFrom(const AttributedTextRequest &request, const RenderCache
                       AttributedTextBuilder::inlineFont(result.baseFont, format.style), request.isStrikethrough);
         if (format.style == InlineStyle::code)
             range.format.setBackground(codeBackground);
+        range.format.setProperty(AttributedText::inlineStyleProperty, int(format.style));
         styled.formats.push_back(range);
     }
 

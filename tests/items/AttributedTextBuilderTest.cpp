@@ -3,6 +3,8 @@
 
 #include "items/AttributedTextBuilder.h"
 
+#include "StyledTextProbe.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QUuid>
@@ -10,20 +12,10 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using test::formatAt;
+using test::ShownLink;
 
 namespace {
-
-// The format in force at a position: the ranges over it merged in order, a
-// later one winning where both say something.
-QTextCharFormat formatAt(const AttributedText &text, int position)
-{
-    QTextCharFormat merged;
-    for (const QTextLayout::FormatRange &range : text.styled.formats) {
-        if (range.start <= position && position < range.start + range.length)
-            merged.merge(range.format);
-    }
-    return merged;
-}
 
 AttributedTextRequest request(const QString &text)
 {
@@ -249,17 +241,6 @@ TEST(AttributedTextBuilder, BreakOpportunities)
 
 namespace {
 
-struct ShownLink {
-    QString text;
-    QString url;
-    bool operator==(const ShownLink &other) const = default;
-};
-
-void PrintTo(const ShownLink &link, std::ostream *out)
-{
-    *out << '"' << link.text.toStdString() << "\" -> " << link.url.toStdString();
-}
-
 QList<ShownLink> shownLinks(const AttributedText &text)
 {
     QList<ShownLink> links;
@@ -348,4 +329,39 @@ TEST(AttributedTextBuilder, RepeatsComeFromTheCache)
     r.smartTypography = false;
     r.inlineFormattingDisabled = true;
     EXPECT_TRUE(AttributedTextBuilder::make(r)->styled.text.contains(QStringLiteral("**text**")));
+}
+
+TEST(AttributedTextBuilder, LongLinesOfManyLinksAndHostileCharacters)
+{
+    // Thousands of labelled links on one line, each over its own label.
+    QString line;
+    for (int i = 0; i < 3000; ++i)
+        line += QStringLiteral("#%1 https://a%2.com/p/ ").arg(i % 2 ? QStringLiteral("fff") : QStringLiteral("x"))
+                    .arg(i);
+    AttributedTextRequest r = request(line);
+    r.smartTypography = true;
+    const AttributedText text = AttributedTextBuilder::build(r);
+    ASSERT_EQ(text.links.size(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        const TextLink &link = text.links[i];
+        ASSERT_EQ(text.styled.text.sliced(link.start, link.length), QStringLiteral("a%1.com/p").arg(i)) << i;
+        ASSERT_EQ(link.url, QUrl(QStringLiteral("https://a%1.com/p/").arg(i)));
+    }
+
+    // Lone surrogates, controls and right-to-left marks: no crash, ranges
+    // inside the text.
+    const QString hostile = QString(QChar(char16_t(0xDC00))) + QStringLiteral("**\u202Ehttps://a.com/\u0000x**")
+                            + QChar(char16_t(0xD800)) + QStringLiteral("`") + QStringLiteral("x").repeated(100000);
+    for (const bool inlineOff : {false, true}) {
+        AttributedTextRequest h = request(hostile);
+        h.smartTypography = true;
+        h.inlineFormattingDisabled = inlineOff;
+        const AttributedText built = AttributedTextBuilder::build(h);
+        for (const QTextLayout::FormatRange &range : built.styled.formats) {
+            ASSERT_GE(range.start, 0);
+            ASSERT_LE(range.start + range.length, built.styled.text.size());
+        }
+        ASSERT_EQ(built.links.size(), 1);
+        EXPECT_EQ(built.styled.text.sliced(built.links[0].start, built.links[0].length), QStringLiteral("a.com"));
+    }
 }

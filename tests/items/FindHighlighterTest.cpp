@@ -4,9 +4,12 @@
 
 #include "items/AttributedTextBuilder.h"
 
+#include "StyledTextProbe.h"
+
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using test::formatAt;
 
 namespace {
 
@@ -35,16 +38,6 @@ QStringList texts(const QString &text, const QList<TextRange> &ranges)
     for (const TextRange &range : ranges)
         out.push_back(text.sliced(range.start, range.length));
     return out;
-}
-
-QTextCharFormat formatAt(const AttributedText &text, int position)
-{
-    QTextCharFormat merged;
-    for (const QTextLayout::FormatRange &range : text.styled.formats) {
-        if (range.start <= position && position < range.start + range.length)
-            merged.merge(range.format);
-    }
-    return merged;
 }
 
 } // namespace

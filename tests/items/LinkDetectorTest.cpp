@@ -3,26 +3,18 @@
 
 #include "items/LinkDetector.h"
 
+#include "StyledTextProbe.h"
+
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using test::ShownLink;
 
 namespace {
 
-struct Found {
-    QString text;
-    QString url;
-    bool operator==(const Found &other) const = default;
-};
-
-void PrintTo(const Found &found, std::ostream *out)
+QList<ShownLink> links(const QString &text)
 {
-    *out << '"' << found.text.toStdString() << "\" -> " << found.url.toStdString();
-}
-
-QList<Found> links(const QString &text)
-{
-    QList<Found> found;
+    QList<ShownLink> found;
     for (const LinkDetector::Match &match : LinkDetector::shared().find(text))
         found.push_back({text.sliced(match.start, match.length), match.url.toString(QUrl::FullyEncoded)});
     return found;
@@ -34,7 +26,7 @@ TEST(LinkDetector, FindsTheLinksOfATable)
 {
     struct Case {
         const char *text;
-        QList<Found> expected;
+        QList<ShownLink> expected;
     };
     const Case cases[] = {
         // Web addresses, whatever their host.
