@@ -31,12 +31,7 @@ void BulletItemView::refresh()
     m_glyph->setLineHeight(lineHeight());
     m_row->setContentsMargins(int(std::min<qint64>(level, 1000) * indentStep), 2, 0, 2);
 
-    LinkifiedTextView::Source source;
-    source.text = m_item.content;
-    source.itemType = ItemType::bullet;
-    source.itemLineNumber = m_item.lineNumber;
-    source.itemSectionHeading = m_item.sectionHeading;
-    source.itemBlockName = m_item.blockName;
+    LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, ItemType::bullet);
     m_text->setSource(source);
     setAccessibleName(m_item.content);
 }

@@ -53,14 +53,9 @@ void CalloutItemView::refresh()
     if (m_showTypeHeader)
         m_header->set(m_definition.icon(), m_item.blockName.value_or(m_definition.name()), accent, fontSize());
 
-    LinkifiedTextView::Source source;
-    source.text = m_item.content;
+    LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, m_item.type);
     source.fontWeight = m_definition.isMediumWeight() ? QStringLiteral("medium") : QStringLiteral("regular");
     source.isItalic = m_definition.isItalic();
-    source.itemType = m_item.type;
-    source.itemLineNumber = m_item.lineNumber;
-    source.itemSectionHeading = m_item.sectionHeading;
-    source.itemBlockName = m_item.blockName;
     m_text->setSource(source);
     setAccessibleName(m_definition.name() + QStringLiteral(": ") + m_item.content);
 }

@@ -60,7 +60,8 @@ void CopyableFrame::copy()
 void CopyableFrame::setCopied(bool copied)
 {
     m_copied = copied;
-    m_flash->setActive(copied);
+    if (m_flash)
+        m_flash->setActive(copied);
 }
 
 void CopyableFrame::mousePressEvent(QMouseEvent *event)

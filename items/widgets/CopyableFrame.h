@@ -1,5 +1,8 @@
 #pragma once
 
+#include "chrome/CopyFlash.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -8,7 +11,6 @@ class QVBoxLayout;
 
 namespace tessaly {
 
-class CopyFlash;
 class ItemViewContext;
 
 // Wraps views that copy as one text when clicked: a click anywhere in the
@@ -34,7 +36,7 @@ public:
     void setCopyText(CopyText copyText) { m_copyText = std::move(copyText); }
 
     bool isCopied() const { return m_copied; }
-    CopyFlash *flash() const { return m_flash; }
+    CopyFlash *flash() const { return m_flash.data(); }
 
     // Runs the copy on a later turn of the event loop.
     void scheduleCopy();
@@ -55,7 +57,8 @@ private:
     CopyText m_copyText;
     QVBoxLayout *m_layout;
     QWidget *m_content = nullptr;
-    CopyFlash *m_flash;
+    // Guarded: a pending reset may still run while the children go.
+    QPointer<CopyFlash> m_flash;
     bool m_copied = false;
     bool m_pressed = false;
 };

@@ -19,6 +19,17 @@
 namespace tessaly {
 
 
+LinkifiedTextView::Source LinkifiedTextView::Source::forItem(const NoteItem &item, std::optional<ItemType> drawnAs)
+{
+    Source source;
+    source.text = item.content;
+    source.itemType = drawnAs;
+    source.itemLineNumber = item.lineNumber;
+    source.itemSectionHeading = item.sectionHeading;
+    source.itemBlockName = item.blockName;
+    return source;
+}
+
 LinkifiedTextView::LinkifiedTextView(ItemViewContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)

@@ -4,6 +4,7 @@
 
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/ItemType.h"
+#include "storage/NoteItem.h"
 
 #include <QColor>
 #include <QPointer>
@@ -50,6 +51,10 @@ public:
         qint64 itemLineNumber = 0;
         std::optional<QString> itemSectionHeading;
         std::optional<QString> itemBlockName;
+
+        // An item's text and identity, drawn as a kind (plain text for
+        // items shown plainly), with no style of its own.
+        static Source forItem(const NoteItem &item, std::optional<ItemType> drawnAs);
 
         bool operator==(const Source &other) const = default;
     };

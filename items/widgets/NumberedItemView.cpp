@@ -37,12 +37,7 @@ void NumberedItemView::refresh()
     const qint64 level = std::max<qint64>(0, m_item.indentLevel);
     m_row->setContentsMargins(int(std::min<qint64>(level, 1000) * indentStep), 2, 0, 2);
 
-    LinkifiedTextView::Source source;
-    source.text = m_item.content;
-    source.itemType = ItemType::numbered;
-    source.itemLineNumber = m_item.lineNumber;
-    source.itemSectionHeading = m_item.sectionHeading;
-    source.itemBlockName = m_item.blockName;
+    LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, ItemType::numbered);
     m_text->setSource(source);
     setAccessibleName(number + QStringLiteral(". ") + m_item.content);
 }

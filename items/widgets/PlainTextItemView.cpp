@@ -22,12 +22,7 @@ void PlainTextItemView::setItem(const NoteItem &item)
 
 void PlainTextItemView::refresh()
 {
-    LinkifiedTextView::Source source;
-    source.text = m_item.content;
-    source.itemType = ItemType::plainText;
-    source.itemLineNumber = m_item.lineNumber;
-    source.itemSectionHeading = m_item.sectionHeading;
-    source.itemBlockName = m_item.blockName;
+    LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, ItemType::plainText);
     m_text->setSource(source);
     // Shown or hidden explicitly, so that an empty item stays out of a
     // layout when its parent is shown.

@@ -47,15 +47,10 @@ void TaskItemView::refresh()
     m_glyph->setColor(theme.color(done ? Theme::completionSuccess : Theme::task));
     m_glyph->setLineHeight(lineHeight());
 
-    LinkifiedTextView::Source source;
-    source.text = m_item.content;
+    LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, ItemType::task);
     if (done)
         source.foregroundColor = theme.color(Theme::secondary);
     source.isStrikethrough = done;
-    source.itemType = ItemType::task;
-    source.itemLineNumber = m_item.lineNumber;
-    source.itemSectionHeading = m_item.sectionHeading;
-    source.itemBlockName = m_item.blockName;
     m_text->setSource(source);
 
     setAccessibleName(QStringLiteral("Task: ") + m_item.content);

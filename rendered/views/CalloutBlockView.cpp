@@ -45,14 +45,9 @@ void CalloutBlockView::setBlock(const Chunk &chunk, const CalloutDefinition &def
     m_rows->update(keys, [this](int index, QWidget *existing) -> QWidget * {
         const NoteItem &item = m_chunk.items.at(index);
         auto *row = existing ? static_cast<LinkifiedTextView *>(existing) : new LinkifiedTextView(m_context, this);
-        LinkifiedTextView::Source source;
-        source.text = item.content;
+        LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(item, item.type);
         source.fontWeight = m_definition.isMediumWeight() ? QStringLiteral("medium") : QStringLiteral("regular");
         source.isItalic = m_definition.isItalic();
-        source.itemType = item.type;
-        source.itemLineNumber = item.lineNumber;
-        source.itemSectionHeading = item.sectionHeading;
-        source.itemBlockName = item.blockName;
         row->setSource(source);
         return row;
     });

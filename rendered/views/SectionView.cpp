@@ -154,7 +154,8 @@ void SectionView::copySection()
 void SectionView::setCopied(bool copied)
 {
     m_copied = copied;
-    m_flash->setActive(copied);
+    if (m_flash)
+        m_flash->setActive(copied);
 }
 
 void SectionView::setHovered(bool hovered)

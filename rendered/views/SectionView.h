@@ -1,7 +1,10 @@
 #pragma once
 
+#include "chrome/CopyFlash.h"
+
 #include "rendered/RenderedSection.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -11,7 +14,6 @@ class QLabel;
 namespace tessaly {
 
 class CategoryGroupView;
-class CopyFlash;
 class ItemViewContext;
 class KeyedViewList;
 class SectionChevron;
@@ -71,7 +73,8 @@ private:
     QWidget *m_divider;
     QWidget *m_groups;
     std::unique_ptr<KeyedViewList> m_groupList;
-    CopyFlash *m_flash;
+    // Guarded: a pending reset may still run while the children go.
+    QPointer<CopyFlash> m_flash;
     bool m_copied = false;
     bool m_hovered = false;
     bool m_pressed = false;
