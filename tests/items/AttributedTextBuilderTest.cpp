@@ -14,6 +14,7 @@
 using namespace tessaly;
 using test::formatAt;
 using test::ShownLink;
+using test::shownLinks;
 
 namespace {
 
@@ -238,18 +239,6 @@ TEST(AttributedTextBuilder, BreakOpportunities)
               QStringLiteral("a-\u200Bb_\u200Bc-\u200B-\u200B"));
     EXPECT_EQ(AttributedTextBuilder::insertBreakOpportunities(QStringLiteral("plain")), QStringLiteral("plain"));
 }
-
-namespace {
-
-QList<ShownLink> shownLinks(const AttributedText &text)
-{
-    QList<ShownLink> links;
-    for (const TextLink &link : text.links)
-        links.push_back({text.styled.text.sliced(link.start, link.length), link.url.toString()});
-    return links;
-}
-
-} // namespace
 
 TEST(AttributedTextBuilder, LinksAreShownUnderTheirLabels)
 {

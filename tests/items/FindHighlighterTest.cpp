@@ -151,13 +151,9 @@ TEST(FindHighlighter, ReplacementsAreFormattedAndLinksKeepTheirCharacters)
     const auto inside = FindHighlighter::apply(text, {directive(QStringLiteral(".com"), QStringLiteral(" dot "))}, {},
                                                {highlight, replacementColor}, true);
     EXPECT_EQ(inside.text.styled.text, QStringLiteral("see a dot /x or ask bob"));
-    EXPECT_EQ(texts(inside.text.styled.text, [&] {
-                  QList<TextRange> ranges;
-                  for (const TextLink &link : inside.text.links)
-                      ranges.push_back({link.start, link.length});
-                  return ranges;
-              }()),
-              (QStringList{QStringLiteral("a"), QStringLiteral("/x")}));
+    const QString address = QStringLiteral("https://a.com/x/");
+    EXPECT_EQ(test::shownLinks(inside.text),
+              (QList<test::ShownLink>{{QStringLiteral("a"), address}, {QStringLiteral("/x"), address}}));
 }
 
 TEST(FindHighlighter, FadesInOnlyForChangedDirectivesThatReplace)

@@ -34,4 +34,13 @@ inline void PrintTo(const ShownLink &link, std::ostream *out)
     *out << '"' << link.text.toStdString() << "\" -> " << link.url.toStdString();
 }
 
+// The links of a styled text, each as the characters it covers.
+inline QList<ShownLink> shownLinks(const AttributedText &text)
+{
+    QList<ShownLink> links;
+    for (const TextLink &link : text.links)
+        links.push_back({text.styled.text.sliced(link.start, link.length), link.url.toString()});
+    return links;
+}
+
 } // namespace tessaly::test
