@@ -191,8 +191,8 @@ TEST_F(CursorFollowingTest, ANoteSwitchJumpsToTheTopAndAnEditScrollsToTheCursors
 TEST_F(CursorFollowingTest, TheFirstRebuildOnLineZeroOnlyRecordsTheTop)
 {
     create();
-    rendered->startObserving(note);
-    rendered->clearShouldScrollToTop();
+    model->startObserving(note);
+    model->clearShouldScrollToTop();
     ASSERT_TRUE(waitForGeneration(1));
     EXPECT_EQ(pane->lastScrollTarget(), QVariant(RenderedPaneView::scrollTopId));
     EXPECT_FALSE(pane->isScrollPending());
@@ -204,7 +204,7 @@ TEST_F(CursorFollowingTest, AnAnchorInACollapsedSectionIsNotScrolledTo)
     create();
     ASSERT_TRUE(show(note));
     ASSERT_TRUE(settleScroll());
-    rendered->toggleCollapsed(QStringLiteral("Folded"));
+    model->toggleCollapsed(QStringLiteral("Folded"));
     ASSERT_TRUE(pane->sectionView(QStringLiteral("Folded"))->isCollapsed());
     EXPECT_EQ(pane->elementForLine(61), nullptr);
     editor->setCursorLine(61);
