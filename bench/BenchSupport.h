@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <ctime>
@@ -45,6 +46,31 @@ inline double processCpuMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A note of mixed kinds, `lineCount` lines long: sections of 50 lines with
+// tasks, bullets, highlights, plain text, a code block with a language and a
+// small table.
+inline QStringList mixedNoteLines(int lineCount)
+{
+    QStringList lines;
+    int n = 0;
+    while (lines.size() < lineCount) {
+        lines << QStringLiteral("# Section %1").arg(n);
+        for (int i = 0; i < 6; ++i) {
+            lines << QStringLiteral("+ task %1.%2 with some words").arg(n).arg(i);
+            lines << QStringLiteral("* bullet %1.%2 and more text here").arg(n).arg(i);
+            lines << QStringLiteral("plain line %1.%2 of ordinary prose").arg(n).arg(i);
+            lines << QStringLiteral("! highlight %1.%2").arg(n).arg(i);
+        }
+        lines << QStringLiteral("`cpp") << QStringLiteral("int f%1() {").arg(n) << QStringLiteral("  return %1;").arg(n)
+              << QStringLiteral("}") << QStringLiteral("`");
+        lines << QStringLiteral("& a | b | c") << QStringLiteral("& 1 | 2 | 3") << QString();
+        while (lines.size() % 50 != 0)
+            lines << QStringLiteral("* filler %1").arg(lines.size());
+        ++n;
+    }
+    return lines.mid(0, lineCount);
 }
 
 // A note of about `bytes` bytes, as people write them: a heading, then

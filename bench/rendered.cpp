@@ -4,6 +4,8 @@
 // code-language detection of a 200-line block, uncached (target: under
 // 50 ms) and cached. Run by hand.
 
+#include "BenchSupport.h"
+
 #include "TessalyCore/PrefixMapping.h"
 #include "items/CodeHighlighter.h"
 #include "items/CodeLanguageDetector.h"
@@ -25,30 +27,6 @@
 using namespace tessaly;
 
 namespace {
-
-// A note of mixed kinds: sections of 50 lines with tasks, bullets,
-// highlights, plain text, a code block with a language and a small table.
-QStringList generatedNote(int lineCount)
-{
-    QStringList lines;
-    int n = 0;
-    while (lines.size() < lineCount) {
-        lines << QStringLiteral("# Section %1").arg(n);
-        for (int i = 0; i < 6; ++i) {
-            lines << QStringLiteral("+ task %1.%2 with some words").arg(n).arg(i);
-            lines << QStringLiteral("* bullet %1.%2 and more text here").arg(n).arg(i);
-            lines << QStringLiteral("plain line %1.%2 of ordinary prose").arg(n).arg(i);
-            lines << QStringLiteral("! highlight %1.%2").arg(n).arg(i);
-        }
-        lines << QStringLiteral("`cpp") << QStringLiteral("int f%1() {").arg(n) << QStringLiteral("  return %1;").arg(n)
-              << QStringLiteral("}") << QStringLiteral("`");
-        lines << QStringLiteral("& a | b | c") << QStringLiteral("& 1 | 2 | 3") << QString();
-        while (lines.size() % 50 != 0)
-            lines << QStringLiteral("* filler %1").arg(lines.size());
-        ++n;
-    }
-    return lines.mid(0, lineCount);
-}
 
 double median(QList<double> values)
 {
@@ -81,7 +59,7 @@ int main(int argc, char **argv)
     WindowContext context(db, settings);
     RenderedViewModel model(context);
 
-    QStringList lines = generatedNote(5000);
+    QStringList lines = bench::mixedNoteLines(5000);
     Note note(QStringLiteral("Bench"));
     note.rawText = lines.join(QLatin1Char('\n'));
     db.saveNote(note);

@@ -752,6 +752,79 @@ QImage PreviewStyle::symbol(const QString &name, const QColor &color, qreal size
     } else if (const auto unit = unitSymbols().constFind(name); unit != unitSymbols().constEnd()) {
         p.scale(s, s);
         (*unit)(p, QPen(color, stroke / s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), color);
+    } else if (name == QLatin1String("chevron.right")) {
+        p.setPen(QPen(color, stroke * 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPolygonF chevron;
+        chevron << QPointF(s * 0.36, s * 0.16) << QPointF(s * 0.66, s * 0.5) << QPointF(s * 0.36, s * 0.84);
+        p.drawPolyline(chevron);
+    } else if (name == QLatin1String("sidebar.left")) {
+        p.setPen(pen);
+        const QRectF frame = box.adjusted(0, s * 0.12, 0, -s * 0.12);
+        p.drawRoundedRect(frame, s * 0.12, s * 0.12);
+        p.drawLine(QPointF(frame.left() + frame.width() * 0.36, frame.top()),
+                   QPointF(frame.left() + frame.width() * 0.36, frame.bottom()));
+    } else if (name == QLatin1String("doc.on.doc")) {
+        p.setPen(pen);
+        p.drawRoundedRect(QRectF(s * 0.34, s * 0.08, s * 0.52, s * 0.62), s * 0.08, s * 0.08);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath back;
+        back.moveTo(s * 0.24, s * 0.3);
+        back.lineTo(s * 0.14, s * 0.3);
+        back.lineTo(s * 0.14, s * 0.92);
+        back.lineTo(s * 0.62, s * 0.92);
+        back.lineTo(s * 0.62, s * 0.8);
+        p.drawPath(back);
+    } else if (name == QLatin1String("doc.text") || name == QLatin1String("note.text.badge.plus")) {
+        p.setPen(pen);
+        p.drawRoundedRect(QRectF(s * 0.2, s * 0.08, s * 0.6, s * 0.84), s * 0.08, s * 0.08);
+        for (qreal y : {0.34, 0.5, 0.66})
+            p.drawLine(QPointF(s * 0.34, s * y), QPointF(s * 0.66, s * y));
+        if (name == QLatin1String("note.text.badge.plus")) {
+            p.drawLine(QPointF(s * 0.78, s * 0.62), QPointF(s * 0.78, s * 0.94));
+            p.drawLine(QPointF(s * 0.62, s * 0.78), QPointF(s * 0.94, s * 0.78));
+        }
+    } else if (name == QLatin1String("folder")) {
+        p.setPen(pen);
+        QPainterPath folder;
+        folder.moveTo(box.left(), s * 0.3);
+        folder.lineTo(box.left(), box.bottom() - s * 0.1);
+        folder.lineTo(box.right(), box.bottom() - s * 0.1);
+        folder.lineTo(box.right(), s * 0.32);
+        folder.lineTo(s * 0.5, s * 0.32);
+        folder.lineTo(s * 0.4, s * 0.2);
+        folder.lineTo(box.left(), s * 0.2);
+        folder.closeSubpath();
+        p.drawPath(folder);
+    } else if (name == QLatin1String("square.and.arrow.up") || name == QLatin1String("square.and.pencil")) {
+        p.setPen(pen);
+        QPainterPath tray;
+        tray.moveTo(s * 0.34, s * 0.4);
+        tray.lineTo(s * 0.16, s * 0.4);
+        tray.lineTo(s * 0.16, s * 0.92);
+        tray.lineTo(s * 0.84, s * 0.92);
+        tray.lineTo(s * 0.84, s * 0.4);
+        tray.lineTo(s * 0.66, s * 0.4);
+        p.drawPath(tray);
+        if (name == QLatin1String("square.and.arrow.up")) {
+            p.drawLine(QPointF(s * 0.5, s * 0.08), QPointF(s * 0.5, s * 0.62));
+            p.drawLine(QPointF(s * 0.34, s * 0.24), QPointF(s * 0.5, s * 0.08));
+            p.drawLine(QPointF(s * 0.66, s * 0.24), QPointF(s * 0.5, s * 0.08));
+        } else {
+            p.drawLine(QPointF(s * 0.42, s * 0.6), QPointF(s * 0.86, s * 0.12));
+        }
+    } else if (name == QLatin1String("circle.hexagongrid")) {
+        p.setPen(pen);
+        p.drawEllipse(box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const QPointF &dot : {QPointF(0.5, 0.3), QPointF(0.33, 0.5), QPointF(0.67, 0.5), QPointF(0.5, 0.7)})
+            p.drawEllipse(QPointF(s * dot.x(), s * dot.y()), s * 0.07, s * 0.07);
+    } else if (name == QLatin1String("pawprint")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.66), s * 0.2, s * 0.17);
+        for (const QPointF &toe : {QPointF(0.22, 0.42), QPointF(0.38, 0.24), QPointF(0.62, 0.24), QPointF(0.78, 0.42)})
+            p.drawEllipse(QPointF(s * toe.x(), s * toe.y()), s * 0.08, s * 0.1);
     } else {
         p.setPen(Qt::NoPen);
         p.setBrush(color);

@@ -21,9 +21,10 @@ public:
     static QColor calloutBase(const QString &paletteColorId, bool isDark);
 
     // A symbol image by its system name ("circle", "checkmark.circle.fill",
-    // "timer", "photo", the callout icons and the settings symbols), drawn
-    // in one colour at the height of the given text style. This is the
-    // program's one table of symbols. Unknown names draw a filled circle.
+    // "timer", "photo", "chevron.right", the callout icons, the settings
+    // symbols and the toolbar symbols of the rendered pane), drawn in one
+    // colour in a square of the given size. This is the program's one table
+    // of symbols. Unknown names draw a filled circle.
     static QImage symbol(const QString &name, const QColor &color, qreal size, qreal devicePixelRatio = 1.0);
 };
 

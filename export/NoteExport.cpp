@@ -1,6 +1,7 @@
 #include "NoteExport.h"
 
 #include "ActionFeedback.h"
+#include "ExportDestination.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
@@ -9,22 +10,7 @@
 #include "rendered/CopyToPasteboard.h"
 #include "rendered/HtmlPage.h"
 
-#include <QJsonDocument>
-
 namespace tessaly {
-
-namespace {
-
-const QString destinationKey = QStringLiteral("exportDestination");
-
-// A stored destination is a JSON object; anything else decodes as none.
-bool hasDestination(const Settings &settings)
-{
-    const std::optional<QByteArray> data = settings.dataValue(destinationKey);
-    return data && !data->isEmpty() && QJsonDocument::fromJson(*data).isObject();
-}
-
-} // namespace
 
 bool NoteExport::copyNoteInPreferredFormat(const QList<RenderedSection> &sections,
                                            const QList<FindDirective> &findDirectives, const QuoteTable &quotes,
@@ -54,7 +40,7 @@ bool NoteExport::exportNoteToDestination(const QString &title, const QString &ma
                                          Pasteboard &pasteboard, const Settings &settings, ActionFeedback &feedback)
 {
     const bool result =
-        hasDestination(settings) ? false : copyNoteToClipboard(markdown, html, title, pasteboard, feedback);
+        ExportDestination::saved(settings) ? false : copyNoteToClipboard(markdown, html, title, pasteboard, feedback);
     feedback.report(result);
     return result;
 }

@@ -6,7 +6,6 @@
 #include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TitleBarOverlay.h"
 #include "chrome/WindowOpacity.h"
-#include "documents/PreviewDocumentView.h"
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "editor/widgets/MarkupTextEditor.h"
@@ -18,6 +17,7 @@
 #include "shell/WindowFlash.h"
 #include "vault/WindowContext.h"
 #include "platform/ClipboardPasteboard.h"
+#include "rendered/views/RenderedPaneView.h"
 #include "rendered/widgets/DesktopRichTextFonts.h"
 #include "shell/ShortcutStore.h"
 #include "shell/widgets/DesktopWindowDialogs.h"
@@ -107,8 +107,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
         m_settingsView->setVisible(showing);
     });
 
-    // The editor pane on the left; until the rendered pane arrives, the
-    // right one draws the note from the editor's items.
+    // The editor pane on the left, the rendered pane on the right.
     m_editor = new MarkupTextEditor;
     m_editor->setAccessibleName(tr("Note text"));
     m_coordinator = std::make_unique<MarkupTextEditorCoordinator>(m_controller->editor(), *m_editor,
@@ -134,12 +133,17 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     connect(m_controller.get(), &MainWindowController::isShowingCheatSheetChanged, m_editorPane,
             &EditorPaneView::setShowingCheatSheet);
     m_splitPane->setLeftPane(m_editorPane);
-    m_preview = new PreviewDocumentView(QString(), {});
-    m_preview->setAccessibleName(tr("Rendered note"));
-    m_splitPane->setRenderedPane(m_preview);
-    connect(&m_controller->editor(), &EditorViewModel::lastProcessedItemsChanged, this,
-            &MainWindow::showProcessedItems);
-    connect(&m_controller->editor(), &EditorViewModel::noteTitleChanged, this, &MainWindow::showProcessedItems);
+    m_rendered = new RenderedPaneView(m_controller->rendered(), m_controller->editor(), m_controller->context());
+    m_rendered->setAccessibleName(tr("Rendered note"));
+    m_rendered->setShowTextPane(m_controller->showTextPane());
+    m_rendered->setTitleOverride(m_controller->titleOverride());
+    connect(m_rendered, &RenderedPaneView::toggleTextPaneRequested, m_splitPane,
+            &SplitPaneView::toggleTextPaneAnimated);
+    connect(m_controller.get(), &MainWindowController::paneSettingsChanged, m_rendered,
+            [this] { m_rendered->setShowTextPane(m_controller->showTextPane()); });
+    connect(m_controller.get(), &MainWindowController::titleOverrideChanged, m_rendered,
+            [this] { m_rendered->setTitleOverride(m_controller->titleOverride()); });
+    m_splitPane->setRenderedPane(m_rendered);
     wireNoteBrowser();
 
     m_titleBar = new TitleBarOverlay(services.motion, this);
@@ -314,26 +318,15 @@ void MainWindow::applyTheme()
     m_menuBar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }")
                                  .arg(theme.color(Theme::windowBackground).name(QColor::HexArgb),
                                       theme.color(Theme::editorText).name(QColor::HexArgb)));
-    QPalette palette = m_preview->palette();
-    palette.setColor(QPalette::Window, theme.color(Theme::renderedBackground));
-    palette.setColor(QPalette::Base, theme.color(Theme::renderedBackground));
-    palette.setColor(QPalette::WindowText, theme.color(Theme::editorText));
-    m_preview->setPalette(palette);
+    m_rendered->setTheme(theme);
     m_editorPane->setTheme(theme);
     ScrollViewConfigurator::install(m_editor, theme.color(Theme::scrollbarKnob));
-    ScrollViewConfigurator::install(m_preview, theme.color(Theme::scrollbarKnob));
     update();
 }
 
 void MainWindow::pollPointer()
 {
     m_controller->pointerMoved(mapFromGlobal(QCursor::pos()), isActiveWindow());
-}
-
-void MainWindow::showProcessedItems()
-{
-    const EditorViewModel &editor = m_controller->editor();
-    m_preview->setDocument(editor.noteTitle(), editor.lastProcessedItems());
 }
 
 } // namespace tessaly

@@ -18,7 +18,7 @@ class EditorPaneView;
 class MarkupTextEditor;
 class MarkupTextEditorCoordinator;
 class NoteBrowserView;
-class PreviewDocumentView;
+class RenderedPaneView;
 class SplitPaneView;
 class Theme;
 class TitleBarOverlay;
@@ -65,7 +65,6 @@ protected:
 private:
     void applyTheme();
     void pollPointer();
-    void showProcessedItems();
     void wireNoteBrowser();
     void showLeftPane();
 
@@ -77,7 +76,7 @@ private:
     SplitPaneView *m_splitPane = nullptr;
     MarkupTextEditor *m_editor = nullptr;
     EditorPaneView *m_editorPane = nullptr;
-    PreviewDocumentView *m_preview = nullptr;
+    RenderedPaneView *m_rendered = nullptr;
     NoteBrowserView *m_browser = nullptr;
     std::unique_ptr<MarkupTextEditorCoordinator> m_coordinator;
     TitleBarOverlay *m_titleBar = nullptr;

@@ -95,7 +95,10 @@ TEST_F(NoteExportTest, ExportsToTheClipboardWithoutADestination)
         {"absent", std::nullopt, true},
         {"empty", QByteArray(), true},
         {"undecodable", QByteArray("\x01\x02 not a destination"), true},
-        {"a folder", QByteArray(R"({"id":"obsidian","transport":"folder"})"), false},
+        {"missing required keys", QByteArray(R"({"id":"obsidian","transport":"folder"})"), true},
+        {"a folder", QByteArray(R"({"id":"customFolder","displayName":"Folder","transport":"folder",)"
+                                R"("format":"markdown","fileExtension":"md","includeMedia":false})"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "rendered/RenderedViewModel.h"
 
+#include "RenderedNoteFixture.h"
+
 #include "TessalyCore/PrefixMapping.h"
 #include "database/Connection.h"
 #include "platform/Settings.h"
@@ -23,47 +25,13 @@ using namespace tessaly;
 
 namespace {
 
-class RenderedViewModelTest : public ::testing::Test {
+class RenderedViewModelTest : public test::RenderedNoteFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
-        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), settings.get());
-        context = std::make_unique<WindowContext>(*db, *settings);
-        model = std::make_unique<RenderedViewModel>(*context);
-        model->setLanguageDetection({});
-    }
-
-    qint64 createNote(const QString &text)
-    {
-        Note note(QStringLiteral("Note"));
-        db->saveNote(note);
-        store(*note.id, text);
-        return *note.id;
-    }
-
-    void store(qint64 noteId, const QString &text)
-    {
-        Note note = *db->fetchNote(noteId);
-        engine.store(*db, note, engine.sync(noteId, text, {}, false, true));
-    }
-
     // Runs the rebuild jobs that deliveries already handled have queued.
     void settle()
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    }
-
-    bool waitForGeneration(qint64 generation)
-    {
-        QSignalSpy spy(model.get(), &RenderedViewModel::rebuildGenerationChanged);
-        while (model->rebuildGeneration() < generation) {
-            if (!spy.wait(5000))
-                return false;
-        }
-        return model->rebuildGeneration() == generation;
     }
 
     QStringList groupIds(qsizetype section = 0) const
@@ -75,13 +43,6 @@ protected:
         }
         return ids;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<WindowContext> context;
-    SyncEngine engine{PrefixMapping::defaults()};
-    std::unique_ptr<RenderedViewModel> model;
 };
 
 TEST_F(RenderedViewModelTest, FollowsTheDatabaseAndCountsOnlyRebuildsThatChangedSomething)

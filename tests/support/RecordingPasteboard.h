@@ -27,6 +27,8 @@ public:
         forms.insert(mimeType, data);
     }
     QStringList types() const override { return forms.keys(); }
+    // The text form as written, or an empty text.
+    QString text() const { return QString::fromUtf8(forms.value(QStringLiteral("text/plain"))); }
     QByteArray data(const QString &mimeType) const override { return forms.value(mimeType); }
 
     QStringList calls;

@@ -1,0 +1,116 @@
+// The rendered pane over a generated 5,000-line mixed note: its first show
+// (views made, laid out and painted); its update after a one-line edit
+// beside the rendered model's own rebuild in the same run (target: under
+// 30 ms and within twice the rebuild); and one scrolled frame (target:
+// under 16 ms). Run by hand, offscreen.
+
+#include "BenchSupport.h"
+
+#include "TessalyCore/PrefixMapping.h"
+#include "editor/EditorViewModel.h"
+#include "platform/Settings.h"
+#include "rendered/RenderSettings.h"
+#include "rendered/RenderedViewModel.h"
+#include "rendered/views/RenderedPaneView.h"
+#include "storage/AppDatabase.h"
+#include "storage/Note.h"
+#include "storage/SyncEngine.h"
+#include "vault/WindowContext.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+using namespace tessaly;
+
+namespace {
+
+// Lays the pane out and paints what its viewport shows, as one frame.
+void frame(RenderedPaneView &pane)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    pane.scrollArea()->widget()->layout()->activate();
+    const QPixmap picture = pane.grab();
+    Q_UNUSED(picture);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
+    RenderSettings renderSettings(settings);
+    SyncEngine engine(PrefixMapping::defaults());
+    WindowContext context(db, settings);
+    context.setRenderSettings(&renderSettings);
+    // One model drawn by the pane, one alone: the same rebuild with and
+    // without the views that follow it.
+    RenderedViewModel shown(context);
+    RenderedViewModel alone(context);
+    shown.setLanguageDetection({});
+    alone.setLanguageDetection({});
+    EditorViewModel editor(context);
+
+    QStringList lines = bench::mixedNoteLines(5000);
+    Note note(QStringLiteral("Bench"));
+    note.rawText = lines.join(QLatin1Char('\n'));
+    db.saveNote(note);
+    const qint64 id = *note.id;
+    engine.store(db, note, engine.sync(id, note.rawText, {}, false, true));
+    const QList<NoteItem> first = db.fetchItems(id);
+    alone.rebuild(first);
+
+    RenderedPaneView pane(shown, editor, context);
+    pane.resize(800, 900);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+    const double firstShow = bench::millis([&] {
+        shown.rebuild(first);
+        pane.show();
+        frame(pane);
+    });
+
+    std::vector<double> modelMs, paneMs, frameMs;
+    for (int round = 0; round < 15; ++round) {
+        lines[2501] = QStringLiteral("* edited bullet, round %1").arg(round);
+        engine.store(db, note, engine.sync(id, lines.join(QLatin1Char('\n')), {}, false, true));
+        const QList<NoteItem> items = db.fetchItems(id);
+        modelMs.push_back(bench::millis([&] { alone.rebuild(items); }));
+        // The shown model's rebuild runs the pane's update within it.
+        paneMs.push_back(bench::millis([&] { shown.rebuild(items); }));
+        frameMs.push_back(bench::millis([&] { frame(pane); }));
+    }
+
+    QScrollBar *bar = pane.scrollArea()->verticalScrollBar();
+    std::vector<double> scrollMs;
+    for (int step = 0; step < 30; ++step) {
+        scrollMs.push_back(bench::millis([&] {
+            bar->setValue(bar->value() + 120);
+            frame(pane);
+        }));
+    }
+
+    const double model = bench::median(modelMs);
+    const double update = bench::median(paneMs) - model;
+    std::printf("rendered pane, 5,000-line note (%lld items), 800 x 900 offscreen:\n",
+                static_cast<long long>(first.size()));
+    std::printf("  first show (views, layout, paint)     %8.2f ms\n", firstShow);
+    std::printf("  one-line edit, median of 15:\n");
+    std::printf("    model rebuild alone                 %8.2f ms\n", model);
+    std::printf("    pane update (views in place)        %8.2f ms\n", update);
+    std::printf("    layout and paint of the frame       %8.2f ms\n", bench::median(frameMs));
+    std::printf("    update + frame                      %8.2f ms   (target < 30 ms and < 2 x rebuild = %.2f ms)\n",
+                update + bench::median(frameMs), 2 * model);
+    std::printf("  one scrolled frame, median of 30      %8.2f ms   (target < 16 ms; worst %.2f ms)\n",
+                bench::median(scrollMs), bench::maximum(scrollMs));
+    return 0;
+}

@@ -1,0 +1,76 @@
+#include "ItemViewContext.h"
+
+#include "platform/ClipboardPasteboard.h"
+#include "platform/DesktopServices.h"
+#include "platform/Settings.h"
+#include "rendered/CopyToPasteboard.h"
+#include "rendered/RenderSettings.h"
+#include "rendered/widgets/DesktopRichTextFonts.h"
+
+namespace tessaly {
+
+ItemViewContext::ItemViewContext(Settings &settings, RenderSettings &renderSettings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_renderSettings(renderSettings)
+{
+    m_calloutStore = CalloutStore::load(m_settings);
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == CalloutStore::settingsKey)
+            readCallouts();
+    });
+}
+
+void ItemViewContext::setTheme(const Theme &theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    Q_EMIT themeChanged();
+}
+
+void ItemViewContext::setFindDirectives(const QList<FindDirective> &directives)
+{
+    if (directives == m_findDirectives)
+        return;
+    m_findDirectives = directives;
+    Q_EMIT findDirectivesChanged();
+}
+
+void ItemViewContext::readCallouts()
+{
+    CalloutStore store = CalloutStore::load(m_settings);
+    if (store == m_calloutStore)
+        return;
+    m_calloutStore = std::move(store);
+    Q_EMIT calloutDefinitionsChanged();
+}
+
+CopyFormat ItemViewContext::copyFormat() const
+{
+    return copyFormatFromSetting(m_renderSettings.copyFormatRaw());
+}
+
+Pasteboard &ItemViewContext::pasteboard() const
+{
+    return m_pasteboard ? *m_pasteboard : ClipboardPasteboard::general();
+}
+
+const RtfWriter::Fonts &ItemViewContext::richTextFonts() const
+{
+    if (!m_richTextFonts)
+        m_richTextFonts = desktopRichTextFonts();
+    return *m_richTextFonts;
+}
+
+void ItemViewContext::copy(const QString &text, CopyFormat format) const
+{
+    copyToPasteboard(text, format, pasteboard(), richTextFonts());
+}
+
+bool ItemViewContext::openUrl(const QUrl &url) const
+{
+    return DesktopServices::current().openUrl(url);
+}
+
+} // namespace tessaly

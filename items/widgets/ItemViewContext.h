@@ -1,0 +1,100 @@
+#pragma once
+
+#include "TessalyCore/FindDirective.h"
+#include "items/CachedQuote.h"
+#include "rendered/CopyFormat.h"
+#include "rendered/RtfWriter.h"
+#include "storage/CalloutStore.h"
+#include "themes/Theme.h"
+
+#include <QList>
+#include <QUrl>
+#include <QObject>
+
+#include <functional>
+
+namespace tessaly {
+
+class Pasteboard;
+class RenderSettings;
+class Settings;
+
+// What every view of the rendered pane reads from its surroundings instead
+// of being given it: the theme, the render settings, the note's find
+// directives, the user's callout definitions, the quotes of the stock
+// service, and where copies go. The pane owns one and hands it down by
+// reference; views follow its signals.
+//
+// The delays of the copy, link and find flashes live here too, so that tests
+// can shorten them instead of waiting.
+//
+// Main thread only.
+class ItemViewContext : public QObject {
+    Q_OBJECT
+public:
+    struct Timings {
+        int copyFlashMs = 400;
+        int linkFlashMs = 400;
+        int findFadeMs = 200;
+    };
+
+    // The settings and render settings must outlive the context. The
+    // callout definitions are read from "calloutDefinitions" now and after
+    // every change of it.
+    ItemViewContext(Settings &settings, RenderSettings &renderSettings, QObject *parent = nullptr);
+
+    Settings &settings() const { return m_settings; }
+    RenderSettings &renderSettings() const { return m_renderSettings; }
+
+    const Theme &theme() const { return m_theme; }
+    void setTheme(const Theme &theme);
+
+    const QList<FindDirective> &findDirectives() const { return m_findDirectives; }
+    void setFindDirectives(const QList<FindDirective> &directives);
+
+    // The stored definitions, or the built-ins when the setting is missing or
+    // unreadable.
+    const CalloutStore &calloutStore() const { return m_calloutStore; }
+
+    // The stock service's quotes at this moment; empty without a service.
+    QuoteTable quotes() const { return m_quotes ? m_quotes() : QuoteTable(); }
+    void setQuoteSource(std::function<QuoteTable()> source) { m_quotes = std::move(source); }
+
+    // The copy format chosen under "copyFormat" (unknown text: Markdown).
+    CopyFormat copyFormat() const;
+    // Where copies go: the desktop clipboard unless another is set.
+    Pasteboard &pasteboard() const;
+    void setPasteboard(Pasteboard *pasteboard) { m_pasteboard = pasteboard; }
+    // The font families copied rich text names: the desktop's.
+    const RtfWriter::Fonts &richTextFonts() const;
+    // Puts text on the pasteboard in a format, rich text in the desktop's
+    // fonts.
+    void copy(const QString &text, CopyFormat format) const;
+
+    // Opens a link's address through the desktop layer (its current
+    // instance, which tests and tools replace by a recorder).
+    bool openUrl(const QUrl &url) const;
+
+    const Timings &timings() const { return m_timings; }
+    void setTimings(const Timings &timings) { m_timings = timings; }
+
+Q_SIGNALS:
+    void themeChanged();
+    void findDirectivesChanged();
+    void calloutDefinitionsChanged();
+
+private:
+    void readCallouts();
+
+    Settings &m_settings;
+    RenderSettings &m_renderSettings;
+    Theme m_theme = Theme::named(QString());
+    QList<FindDirective> m_findDirectives;
+    CalloutStore m_calloutStore;
+    std::function<QuoteTable()> m_quotes;
+    Pasteboard *m_pasteboard = nullptr;
+    mutable std::optional<RtfWriter::Fonts> m_richTextFonts;
+    Timings m_timings;
+};
+
+} // namespace tessaly

@@ -1,0 +1,107 @@
+#include "ItemViewDispatch.h"
+
+#include "items/widgets/BulletItemView.h"
+#include "items/widgets/CalloutItemView.h"
+#include "items/widgets/ItemViewContext.h"
+#include "items/widgets/NumberedItemView.h"
+#include "items/widgets/PlainTextItemView.h"
+#include "items/widgets/TaskItemView.h"
+
+namespace tessaly {
+
+std::optional<CalloutDefinition> ItemViewDispatch::calloutDefinition(const NoteItem &item, const CalloutStore &store)
+{
+    switch (item.type.kind()) {
+    case ItemType::highlight:
+    case ItemType::question:
+    case ItemType::quotation:
+        return store.definition(item.type.rawValue());
+    case ItemType::callout:
+        return item.calloutId ? store.definition(*item.calloutId) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+ItemViewDispatch::Kind ItemViewDispatch::kindFor(const NoteItem &item, const CalloutStore &store)
+{
+    switch (item.type.kind()) {
+    case ItemType::task:
+        return Kind::task;
+    case ItemType::highlight:
+    case ItemType::question:
+    case ItemType::quotation:
+    case ItemType::callout:
+        return calloutDefinition(item, store) ? Kind::callout : Kind::plainText;
+    case ItemType::bullet:
+        return Kind::bullet;
+    case ItemType::numbered:
+        return Kind::numbered;
+    case ItemType::code:
+    case ItemType::media:
+    case ItemType::math:
+    case ItemType::timer:
+    case ItemType::loopingTimer:
+    case ItemType::table:
+    case ItemType::stock:
+    case ItemType::plainText:
+        return Kind::plainText;
+    default:
+        return Kind::none;
+    }
+}
+
+ItemViewDispatch::Kind ItemViewDispatch::kindOf(const QWidget *view)
+{
+    if (qobject_cast<const TaskItemView *>(view))
+        return Kind::task;
+    if (qobject_cast<const CalloutItemView *>(view))
+        return Kind::callout;
+    if (qobject_cast<const BulletItemView *>(view))
+        return Kind::bullet;
+    if (qobject_cast<const NumberedItemView *>(view))
+        return Kind::numbered;
+    if (qobject_cast<const PlainTextItemView *>(view))
+        return Kind::plainText;
+    return Kind::none;
+}
+
+QWidget *ItemViewDispatch::makeOrUpdate(QWidget *existing, const NoteItem &item, qint64 number, bool showTypeHeader,
+                                        ItemViewContext &context, QWidget *parent)
+{
+    const CalloutStore &store = context.calloutStore();
+    const Kind kind = kindFor(item, store);
+    QWidget *view = existing && kindOf(existing) == kind ? existing : nullptr;
+    switch (kind) {
+    case Kind::none:
+        return nullptr;
+    case Kind::task: {
+        auto *task = view ? static_cast<TaskItemView *>(view) : new TaskItemView(context, parent);
+        task->setItem(item);
+        return task;
+    }
+    case Kind::callout: {
+        auto *callout = view ? static_cast<CalloutItemView *>(view) : new CalloutItemView(context, parent);
+        callout->setItem(item, *calloutDefinition(item, store), showTypeHeader);
+        return callout;
+    }
+    case Kind::bullet: {
+        auto *bullet = view ? static_cast<BulletItemView *>(view) : new BulletItemView(context, parent);
+        bullet->setItem(item);
+        return bullet;
+    }
+    case Kind::numbered: {
+        auto *numbered = view ? static_cast<NumberedItemView *>(view) : new NumberedItemView(context, parent);
+        numbered->setItem(item, number);
+        return numbered;
+    }
+    case Kind::plainText: {
+        auto *plain = view ? static_cast<PlainTextItemView *>(view) : new PlainTextItemView(context, parent);
+        plain->setItem(item);
+        return plain;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace tessaly

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "themes/Theme.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace tessaly {
+
+class ActionFeedback;
+class EditorViewModel;
+class HoverToolbar;
+class ItemViewContext;
+class KeyedViewList;
+class RenderSettings;
+class RenderedViewModel;
+class SectionView;
+class TintedCard;
+class ToolbarPill;
+class WindowContext;
+class WrappedTextLabel;
+
+// The right-hand pane of a main window: the open note as the window's
+// rendered view model groups it, under a large title, one section view per
+// section (or "Nothing to show" while there are none), with a toolbar that
+// appears over the bottom edge while the pointer rests there: the text-pane
+// toggle, Copy (its menu holds "Copy Source") and, while "exportDestination"
+// names a destination, Export.
+//
+// A rebuild of the model updates the views in place: sections, groups,
+// chunks and rows keep their widgets by identity, only new ones are made and
+// vanished ones deleted, so view state (a flash, a hover) lives as long as
+// what it belongs to.
+//
+// After each rebuild that changed something the pane scrolls, a moment
+// later and animated, to the element that shows the editor's cursor line;
+// after a note switch it jumps to the top. Moving the caret alone never
+// scrolls, and it never scrolls twice to the same place in a row.
+//
+// While the window shows the cheat sheet, or the media browser with a file
+// selected, the view it hands in takes the pane's place.
+class RenderedPaneView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int scrollDelayMs = 50;
+    static constexpr int scrollAnimationMs = 150;
+    static inline const QString scrollTopId = QStringLiteral("__scrollTop__");
+
+    // The models and the context must outlive the pane. The render settings
+    // are the context's, else the pane's own over the context's settings.
+    RenderedPaneView(RenderedViewModel &rendered, EditorViewModel &editor, WindowContext &context,
+                     QWidget *parent = nullptr);
+    ~RenderedPaneView() override;
+
+    ItemViewContext &itemContext() const { return *m_items; }
+    void setTheme(const Theme &theme);
+
+    // The title shown instead of the editor's (the highlighted note while
+    // the note browser is open); none falls back to the editor's title, then
+    // to the default title.
+    void setTitleOverride(const std::optional<QString> &title);
+    void setShowTextPane(bool shown);
+    void setCheatSheet(QWidget *view, bool shown);
+    void setMediaPreview(QWidget *view, bool browsing);
+
+    // Parts, for tests and tools.
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QWidget *content() const { return m_content; }
+    WrappedTextLabel *titleLabel() const { return m_title; }
+    QWidget *emptyState() const { return m_empty; }
+    SectionView *sectionView(const QString &sectionId) const;
+    QList<SectionView *> sectionViews() const;
+    HoverToolbar &hoverToolbar() const { return *m_hover; }
+    QWidget *toolbar() const { return m_toolbar; }
+    TintedCard *textPaneButton() const { return m_textPaneButton; }
+    TintedCard *copyButton() const { return m_copyButton; }
+    QMenu *copyMenu() const { return m_copyMenu; }
+    QAction *copySourceAction() const { return m_copySource; }
+    // Null while no destination is stored.
+    TintedCard *exportButton() const;
+    // The element that shows a line of the note (the chunk whose first line
+    // it is), or null when it is not drawn (for one, in a collapsed section).
+    QWidget *elementForLine(qint64 line) const;
+
+    // The last place scrolled to: scrollTopId, a line, or none (null).
+    QVariant lastScrollTarget() const { return m_lastScrollTarget; }
+    // The place a scroll is waiting or running for, if any.
+    bool isScrollPending() const { return m_scrollPending; }
+    // For tests and tools: the wait before a scroll and its animation
+    // (0: none).
+    void setScrollTimings(int delayMs, int animationMs);
+    // Where copies and exports report for the flash: the shared feedback
+    // unless another is set (the pane does not own it).
+    void setFeedback(ActionFeedback *feedback);
+
+    // The toolbar's actions.
+    void copyRenderedNote();
+    void copyNoteSource();
+    void exportCurrentNote();
+    // The feedback's result changed (none: the flash ends).
+    void applyExportResult(std::optional<bool> result);
+    // Which toolbar button flashes now: "copy", "export" or empty.
+    QString flashingButton() const;
+
+Q_SIGNALS:
+    void toggleTextPaneRequested();
+    // After the pane has shown a rebuild of the model.
+    void rebuilt(qint64 generation);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildToolbar();
+    void layoutOverlays();
+    void updateTitle();
+    void updateSections();
+    void updateExportButton();
+    void updateBody();
+    void applyStyle();
+    void followEditorPosition();
+    void scrollTo(const QVariant &target, bool animated);
+    void performScroll(const QVariant &target, bool animated);
+
+    RenderedViewModel &m_rendered;
+    EditorViewModel &m_editor;
+    WindowContext &m_context;
+    // The window's render settings, or the pane's own over the window's
+    // settings while it has none.
+    std::unique_ptr<RenderSettings> m_ownRenderSettings;
+    std::unique_ptr<ItemViewContext> m_items;
+    Theme m_theme = Theme::named(QString());
+
+    QWidget *m_body;
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    WrappedTextLabel *m_title;
+    QWidget *m_empty;
+    QLabel *m_emptyTitle;
+    QLabel *m_emptyHint;
+    QWidget *m_sectionsBox;
+    std::unique_ptr<KeyedViewList> m_sections;
+
+    QWidget *m_toolbar;
+    HoverToolbar *m_hover;
+    TintedCard *m_textPaneButton;
+    ToolbarPill *m_pill;
+    TintedCard *m_copyButton;
+    QMenu *m_copyMenu;
+    QAction *m_copySource;
+    TintedCard *m_exportButton;
+    std::optional<QByteArray> m_exportDestination;
+
+    QPointer<QWidget> m_cheatSheet;
+    bool m_showingCheatSheet = false;
+    QPointer<QWidget> m_mediaPreview;
+    bool m_mediaBrowsing = false;
+
+    std::optional<QString> m_titleOverride;
+    bool m_showTextPane = true;
+    QString m_flashTarget;
+    std::optional<bool> m_exportResult;
+    ActionFeedback *m_feedback = nullptr;
+
+    QVariant m_lastScrollTarget;
+    bool m_scrollPending = false;
+    int m_scrollDelayMs = scrollDelayMs;
+    int m_scrollAnimationMs = scrollAnimationMs;
+    QVariantAnimation *m_scrollAnimation;
+};
+
+} // namespace tessaly

@@ -1,0 +1,266 @@
+// Which view each item gets, how groups number and head their items, and
+// how a section's heading row tells a copy from a collapse.
+
+#include "ItemViewFixture.h"
+
+#include "items/widgets/BulletItemView.h"
+#include "items/widgets/CalloutHeader.h"
+#include "items/widgets/CalloutItemView.h"
+#include "items/widgets/CopyableFrame.h"
+#include "items/widgets/KeyedViewList.h"
+#include "items/widgets/NumberedItemView.h"
+#include "items/widgets/PlainTextItemView.h"
+#include "items/widgets/TaskItemView.h"
+#include "rendered/views/BlockChunkView.h"
+#include "rendered/views/CalloutBlockView.h"
+#include "rendered/views/CategoryGroupView.h"
+#include "rendered/views/ItemViewDispatch.h"
+#include "rendered/views/SectionChevron.h"
+#include "rendered/views/SectionView.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+using Kind = ItemViewDispatch::Kind;
+
+class GroupViewTest : public test::ItemViewFixture {
+protected:
+    static CategoryGroup group(ItemType type, const QList<Chunk> &chunks, bool summary = false)
+    {
+        CategoryGroup group;
+        group.type = type;
+        group.isSummary = summary;
+        group.chunks = chunks;
+        for (const Chunk &chunk : chunks)
+            group.items.append(chunk.items);
+        if (!summary)
+            group.runIndex = 0;
+        return group;
+    }
+    static Chunk block(Chunk::Kind kind, const QList<NoteItem> &items, std::optional<QString> name = std::nullopt)
+    {
+        Chunk chunk;
+        chunk.kind = kind;
+        chunk.items = items;
+        chunk.name = std::move(name);
+        return chunk;
+    }
+};
+
+TEST_F(GroupViewTest, EveryItemKindGetsItsViewOrNone)
+{
+    NoteItem callout = item(ItemType::callout, QStringLiteral("x"));
+    NoteItem unknownCallout = callout;
+    unknownCallout.calloutId = QStringLiteral("nope");
+    NoteItem knownCallout = callout;
+    knownCallout.calloutId = QStringLiteral("highlight");
+    const CalloutStore builtIns = CalloutStore::defaultStore();
+    const CalloutStore empty;
+
+    struct Case {
+        NoteItem item;
+        const CalloutStore *store;
+        Kind kind;
+    };
+    const QList<Case> cases{
+        {item(ItemType::task, QStringLiteral("x")), &builtIns, Kind::task},
+        {item(ItemType::highlight, QStringLiteral("x")), &builtIns, Kind::callout},
+        {item(ItemType::question, QStringLiteral("x")), &builtIns, Kind::callout},
+        {item(ItemType::quotation, QStringLiteral("x")), &builtIns, Kind::callout},
+        {item(ItemType::highlight, QStringLiteral("x")), &empty, Kind::plainText},
+        {callout, &builtIns, Kind::plainText},
+        {unknownCallout, &builtIns, Kind::plainText},
+        {knownCallout, &builtIns, Kind::callout},
+        {item(ItemType::bullet, QStringLiteral("x")), &builtIns, Kind::bullet},
+        {item(ItemType::numbered, QStringLiteral("x")), &builtIns, Kind::numbered},
+        {item(ItemType::table, QStringLiteral("a | b")), &builtIns, Kind::plainText},
+        {item(ItemType::code, QStringLiteral("x")), &builtIns, Kind::plainText},
+        {item(ItemType::plainText, QStringLiteral("x")), &builtIns, Kind::plainText},
+        {item(ItemType::heading, QStringLiteral("x")), &builtIns, Kind::none},
+        {item(ItemType::completion, QStringLiteral("x")), &builtIns, Kind::none},
+        {item(ItemType::move, QStringLiteral("x")), &builtIns, Kind::none},
+        {item(ItemType::comment, QStringLiteral("x")), &builtIns, Kind::none},
+        {item(ItemType::hardBreak, QStringLiteral("x")), &builtIns, Kind::none},
+        {item(ItemType::find, QStringLiteral("x")), &builtIns, Kind::none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.item.type.rawValue() + QLatin1Char(' ') + c.item.calloutId.value_or(QString())).toStdString());
+        EXPECT_EQ(ItemViewDispatch::kindFor(c.item, *c.store), c.kind);
+        if (c.store != &builtIns)
+            continue; // the views read the context's definitions: the built-ins
+        QWidget parent;
+        QWidget *view = ItemViewDispatch::makeOrUpdate(nullptr, c.item, 1, true, *context, &parent);
+        EXPECT_EQ(ItemViewDispatch::kindOf(view), c.kind);
+        EXPECT_EQ(view == nullptr, c.kind == Kind::none);
+    }
+}
+
+TEST_F(GroupViewTest, LooseNumbersRunAcrossTheGroupAndANamedBlockCountsAfresh)
+{
+    QList<NoteItem> blockItems{item(ItemType::numbered, QStringLiteral("b1"), 3, 0),
+                               item(ItemType::numbered, QStringLiteral("b2"), 4, 0)};
+    blockItems[0].id = 30;
+    blockItems[1].id = 40;
+    const QList<Chunk> chunks{Chunk::loose(item(ItemType::numbered, QStringLiteral("a"), 0, 0)),
+                              Chunk::loose(item(ItemType::numbered, QStringLiteral("b"), 1, 1)),
+                              Chunk::loose(item(ItemType::numbered, QStringLiteral("c"), 2, 1)),
+                              block(Chunk::Kind::namedBlock, blockItems, QStringLiteral("Steps")),
+                              Chunk::loose(item(ItemType::numbered, QStringLiteral("d"), 5, 0)),
+                              Chunk::loose(item(ItemType::numbered, QStringLiteral("e"), 6, 1))};
+    EXPECT_EQ(CategoryGroupView::chunkNumbers(chunks), (QList<qint64>{1, 1, 2, 0, 2, 1}));
+
+    CategoryGroupView view(*context);
+    view.setGroup(group(ItemType::numbered, chunks));
+    QStringList shown;
+    for (const QString &id : view.chunkIds()) {
+        if (auto *numbered = qobject_cast<NumberedItemView *>(view.chunkView(id)))
+            shown.append(QString::number(numbered->displayNumber()));
+        else if (auto *named = qobject_cast<BlockChunkView *>(view.chunkView(id))) {
+            for (QWidget *row : named->rows().widgets())
+                shown.append(QLatin1Char('[') + QString::number(static_cast<NumberedItemView *>(row)->displayNumber()) +
+                             QLatin1Char(']'));
+            EXPECT_EQ(named->title()->text(), QStringLiteral("Steps"));
+        }
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
+                                  QStringLiteral("[1]"), QStringLiteral("[2]"), QStringLiteral("2"),
+                                  QStringLiteral("1")}));
+}
+
+TEST_F(GroupViewTest, ASummaryGroupHeadsOnlyCalloutsOfANamedBlock)
+{
+    NoteItem loose = item(ItemType::highlight, QStringLiteral("loose"), 1);
+    NoteItem named = item(ItemType::highlight, QStringLiteral("named"), 2);
+    named.blockName = QStringLiteral("Box");
+    for (bool summary : {false, true}) {
+        SCOPED_TRACE(summary);
+        CategoryGroupView view(*context);
+        view.setGroup(group(ItemType::highlight, {Chunk::loose(loose), Chunk::loose(named)}, summary));
+        auto *first = qobject_cast<CalloutItemView *>(view.chunkView(QStringLiteral("loose-1")));
+        auto *second = qobject_cast<CalloutItemView *>(view.chunkView(QStringLiteral("loose-2")));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->header() != nullptr, !summary);
+        ASSERT_NE(second->header(), nullptr);
+        EXPECT_EQ(second->header()->text(), QStringLiteral("BOX"));
+    }
+}
+
+TEST_F(GroupViewTest, CalloutBlocksDrawACardOrNothingWithoutADefinition)
+{
+    NoteItem first = item(ItemType::callout, QStringLiteral("one"), 4);
+    first.calloutId = QStringLiteral("question");
+    NoteItem second = first;
+    second.content = QStringLiteral("two");
+    second.lineNumber = 5;
+    CategoryGroupView view(*context);
+    view.setGroup(group(ItemType::callout, {block(Chunk::Kind::calloutBlock, {first, second}, QStringLiteral("faq"))}));
+    auto *card = qobject_cast<CalloutBlockView *>(view.chunkView(QStringLiteral("callout-4")));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->header()->text(), QStringLiteral("FAQ"));
+    EXPECT_EQ(card->rows().keys(), (QStringList{QStringLiteral("4"), QStringLiteral("5")}));
+
+    first.calloutId = QStringLiteral("gone");
+    view.setGroup(group(ItemType::callout, {block(Chunk::Kind::calloutBlock, {first})}));
+    EXPECT_TRUE(view.chunkIds().isEmpty());
+}
+
+TEST_F(GroupViewTest, TheGroupCopiesItsTextAsItIsWhenClicked)
+{
+    settings->setString(QStringLiteral("copyFormat"), QStringLiteral("something else"));
+    renderSettings->reload();
+    CategoryGroupView view(*context);
+    view.setGroup(group(ItemType::task, {Chunk::loose(item(ItemType::task, QStringLiteral("pay rent"), 0))}));
+    view.resize(300, 60);
+    view.show();
+    view.setGroup(group(ItemType::task, {Chunk::loose(item(ItemType::task, QStringLiteral("pay bills"), 0))}));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(290, 5));
+    QCoreApplication::processEvents();
+    // Unknown formats copy as Markdown.
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("- [ ] pay bills"));
+    EXPECT_TRUE(view.isCopied());
+}
+
+class SectionViewTest : public test::ItemViewFixture {
+protected:
+    RenderedSection section(std::optional<QString> heading)
+    {
+        CategoryGroup tasks;
+        tasks.type = ItemType::task;
+        tasks.runIndex = 0;
+        tasks.chunks = {Chunk::loose(item(ItemType::task, QStringLiteral("call"), 1))};
+        tasks.items = tasks.chunks.first().items;
+        return RenderedSection{std::move(heading), {tasks}};
+    }
+    static QString accessible(QWidget *widget, QAccessible::Text text)
+    {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(text) : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(SectionViewTest, TheHeadingRowCopiesTheSectionAndTheChevronOnlyToggles)
+{
+    SectionView view(*context);
+    view.setSection(section(QStringLiteral("Errands")), false);
+    view.resize(400, 200);
+    view.show();
+    QSignalSpy toggles(&view, &SectionView::toggleCollapseRequested);
+
+    QTest::mouseClick(view.chevron(), Qt::LeftButton);
+    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(toggles.first().first().toString(), QStringLiteral("Errands"));
+    EXPECT_TRUE(pasteboard.forms.isEmpty());
+    EXPECT_FALSE(view.isCopied());
+
+    QTest::mouseClick(view.headingRow(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("# Errands\n\n- [ ] call"));
+    EXPECT_TRUE(view.isCopied());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isCopied(); }, 2000));
+}
+
+TEST_F(SectionViewTest, CollapsedAndExpandedSectionsReadAndDrawAsSuch)
+{
+    SectionView view(*context);
+    view.resize(400, 200);
+    view.show();
+    QPointer<CategoryGroupView> group;
+    for (bool collapsed : {false, true, false}) {
+        SCOPED_TRACE(collapsed);
+        view.setSection(section(QStringLiteral("Errands")), collapsed);
+        EXPECT_EQ(accessible(view.headingRow(), QAccessible::Name), QStringLiteral("Section: Errands"));
+        EXPECT_EQ(accessible(view.headingRow(), QAccessible::Value),
+                  collapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(view.headingRow())->role(), QAccessible::Heading);
+        EXPECT_EQ(view.chevron()->accessibleName(),
+                  collapsed ? QStringLiteral("Expand section") : QStringLiteral("Collapse section"));
+        EXPECT_EQ(view.chevron()->rotation(), collapsed ? 0 : 90);
+        ASSERT_EQ(view.groupViews().size(), 1);
+        EXPECT_EQ(view.groupViews().first()->isVisible(), !collapsed);
+        // Collapsing keeps the group's view for when it opens again.
+        if (group) {
+            EXPECT_EQ(view.groupViews().first(), group.data());
+        }
+        group = view.groupViews().first();
+    }
+}
+
+TEST_F(SectionViewTest, ASectionWithoutHeadingShowsOnlyItsGroups)
+{
+    SectionView view(*context);
+    view.setSection(section(std::nullopt), false);
+    view.resize(400, 200);
+    view.show();
+    EXPECT_EQ(view.headingRow(), nullptr);
+    EXPECT_EQ(view.groupViews().first()->mapTo(&view, QPoint()).y(), 0);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The rendered pane: views kept by identity across rebuilds, following the
+// editor's cursor, the hover toolbar and its actions.
+
+#include "PaneFixture.h"
+
+#include "chrome/HoverToolbar.h"
+#include "chrome/TintedCard.h"
+#include "chrome/WrappedTextLabel.h"
+#include "items/widgets/LinkifiedTextView.h"
+#include "items/widgets/TaskItemView.h"
+#include "rendered/views/CategoryGroupView.h"
+#include "rendered/views/SectionView.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace tessaly;
+
+namespace {
+
+using test::PaneFixture;
+
+class RenderedPaneViewTest : public PaneFixture {
+protected:
+    QWidget *chunk(const QString &section, const QString &group, const QString &id) const
+    {
+        SectionView *view = pane->sectionView(section);
+        CategoryGroupView *groupView = view ? view->groupView(group) : nullptr;
+        return groupView ? groupView->chunkView(id) : nullptr;
+    }
+    static QString shownText(QWidget *itemView)
+    {
+        auto *text = itemView ? itemView->findChild<LinkifiedTextView *>() : nullptr;
+        return text ? text->shownText().text : QString();
+    }
+    QStringList sectionOrder() const
+    {
+        QStringList ids;
+        for (SectionView *section : pane->sectionViews())
+            ids.append(section->section().id());
+        return ids;
+    }
+
+    // A pointer movement over `target`, at `y` in the pane's coordinates.
+    void moveTo(int y, QWidget *target)
+    {
+        const QPointF global = pane->mapToGlobal(QPointF(100, y));
+        QMouseEvent move(QEvent::MouseMove, target->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+    }
+};
+
+const QString planNote = QStringLiteral("# Plan\n+ one\n+ two\n* milk\n# Later\n+ three");
+
+TEST_F(RenderedPaneViewTest, AnEditTouchesOnlyTheViewsOfWhatItChanged)
+{
+    makePane();
+    const qint64 note = createNote(planNote);
+    ASSERT_TRUE(show(note));
+    QPointer<SectionView> plan = pane->sectionView(QStringLiteral("Plan"));
+    QPointer<SectionView> later = pane->sectionView(QStringLiteral("Later"));
+    QPointer<QWidget> one = chunk(QStringLiteral("Plan"), QStringLiteral("task"), QStringLiteral("loose-1"));
+    QPointer<QWidget> milk = chunk(QStringLiteral("Plan"), QStringLiteral("bullet-0"), QStringLiteral("loose-3"));
+    ASSERT_TRUE(plan && later && one && milk);
+    EXPECT_EQ(shownText(milk), QStringLiteral("milk"));
+    // Layouts ask each text for its height at a few widths once; after the
+    // first edit they have all been asked.
+    ASSERT_TRUE(edit(note, QStringLiteral("# Plan\n+ one\n+ two\n* soy milk\n# Later\n+ three")));
+    auto *milkText = milk->findChild<LinkifiedTextView *>();
+    const int measured = milkText->measureCount();
+    auto *oneText = one->findChild<LinkifiedTextView *>();
+    const int oneMeasured = oneText->measureCount();
+
+    ASSERT_TRUE(edit(note, QStringLiteral("# Plan\n+ one\n+ two\n* oat milk\n# Later\n+ three")));
+    EXPECT_EQ(pane->sectionView(QStringLiteral("Plan")), plan.data());
+    EXPECT_EQ(pane->sectionView(QStringLiteral("Later")), later.data());
+    EXPECT_EQ(chunk(QStringLiteral("Plan"), QStringLiteral("task"), QStringLiteral("loose-1")), one.data());
+    // The changed line keeps its view and shows the new text.
+    EXPECT_EQ(chunk(QStringLiteral("Plan"), QStringLiteral("bullet-0"), QStringLiteral("loose-3")), milk.data());
+    EXPECT_EQ(shownText(milk), QStringLiteral("oat milk"));
+    EXPECT_GT(milkText->measureCount(), measured);
+    // An unchanged line is left alone: not even laid out again.
+    EXPECT_EQ(oneText->measureCount(), oneMeasured);
+}
+
+TEST_F(RenderedPaneViewTest, VanishedViewsAreDeletedAndReorderedOnesKept)
+{
+    makePane();
+    const qint64 note = createNote(planNote);
+    ASSERT_TRUE(show(note));
+    QPointer<SectionView> plan = pane->sectionView(QStringLiteral("Plan"));
+    QPointer<SectionView> later = pane->sectionView(QStringLiteral("Later"));
+    QPointer<QWidget> milk = chunk(QStringLiteral("Plan"), QStringLiteral("bullet-0"), QStringLiteral("loose-3"));
+    EXPECT_EQ(sectionOrder(), (QStringList{QStringLiteral("Plan"), QStringLiteral("Later")}));
+
+    ASSERT_TRUE(edit(note, QStringLiteral("# Later\n+ three\n# Plan\n+ one\n+ two")));
+    EXPECT_EQ(sectionOrder(), (QStringList{QStringLiteral("Later"), QStringLiteral("Plan")}));
+    EXPECT_EQ(pane->sectionView(QStringLiteral("Plan")), plan.data());
+    EXPECT_EQ(pane->sectionView(QStringLiteral("Later")), later.data());
+    EXPECT_TRUE(milk.isNull());
+
+    ASSERT_TRUE(edit(note, QStringLiteral("# Plan\n+ one")));
+    EXPECT_TRUE(later.isNull());
+    EXPECT_EQ(pane->sectionView(QStringLiteral("Plan")), plan.data());
+}
+
+TEST_F(RenderedPaneViewTest, TitleAndEmptyStateFollowTheModels)
+{
+    makePane();
+    const qint64 note = createNote(QString());
+    ASSERT_TRUE(show(note));
+    EXPECT_TRUE(pane->emptyState()->isVisible());
+    editor->setNoteTitle(QStringLiteral("Groceries"));
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Groceries"));
+    pane->setTitleOverride(QString());
+    EXPECT_EQ(pane->titleLabel()->text(), QString()); // an empty override stays empty
+    pane->setTitleOverride(std::nullopt);
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Groceries"));
+    ASSERT_TRUE(edit(note, QStringLiteral("+ bread")));
+    EXPECT_FALSE(pane->emptyState()->isVisible());
+}
+
+class CursorFollowingTest : public RenderedPaneViewTest {
+protected:
+    void SetUp() override
+    {
+        RenderedPaneViewTest::SetUp();
+        for (int i = 0; i < 80; ++i)
+            lines.append(QStringLiteral("* line %1").arg(i));
+        makePane(QSize(500, 300));
+    }
+    void create() { note = createNote(lines.join(QLatin1Char('\n'))); }
+    bool editLine(int line, const QString &text)
+    {
+        lines[line] = text;
+        return edit(note, lines.join(QLatin1Char('\n')));
+    }
+    bool settleScroll()
+    {
+        return QTest::qWaitFor([&] { return !pane->isScrollPending(); }, 2000);
+    }
+    int scrollValue() const { return pane->scrollArea()->verticalScrollBar()->value(); }
+
+    QStringList lines;
+    qint64 note = 0;
+};
+
+TEST_F(CursorFollowingTest, ANoteSwitchJumpsToTheTopAndAnEditScrollsToTheCursorsElementOnce)
+{
+    create();
+    ASSERT_TRUE(show(note));
+    ASSERT_TRUE(settleScroll());
+    EXPECT_EQ(pane->lastScrollTarget(), QVariant(RenderedPaneView::scrollTopId));
+    EXPECT_EQ(scrollValue(), 0);
+
+    // Moving the caret alone does not scroll.
+    editor->setCursorLine(60);
+    QTest::qWait(20);
+    EXPECT_EQ(scrollValue(), 0);
+
+    ASSERT_TRUE(editLine(59, QStringLiteral("* line 59 edited")));
+    EXPECT_EQ(pane->lastScrollTarget(), QVariant(qint64(60)));
+    ASSERT_TRUE(settleScroll());
+    QWidget *element = pane->elementForLine(60);
+    ASSERT_NE(element, nullptr);
+    const int top = element->mapTo(pane->scrollArea()->viewport(), QPoint()).y();
+    const double expected = 0.05 * pane->scrollArea()->viewport()->height() - 0.05 * element->height();
+    EXPECT_NEAR(top, expected, 1.5);
+
+    // The same target again does not scroll.
+    pane->scrollArea()->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(editLine(58, QStringLiteral("* line 58 edited")));
+    QTest::qWait(20);
+    EXPECT_EQ(scrollValue(), 0);
+
+    // Back on line 0, an edit scrolls to the top.
+    pane->scrollArea()->verticalScrollBar()->setValue(200);
+    editor->setCursorLine(0);
+    ASSERT_TRUE(editLine(1, QStringLiteral("* line 1 edited")));
+    EXPECT_EQ(pane->lastScrollTarget(), QVariant(RenderedPaneView::scrollTopId));
+    ASSERT_TRUE(settleScroll());
+    EXPECT_EQ(scrollValue(), 0);
+}
+
+TEST_F(CursorFollowingTest, TheFirstRebuildOnLineZeroOnlyRecordsTheTop)
+{
+    create();
+    model->startObserving(note);
+    model->clearShouldScrollToTop();
+    ASSERT_TRUE(waitForGeneration(1));
+    EXPECT_EQ(pane->lastScrollTarget(), QVariant(RenderedPaneView::scrollTopId));
+    EXPECT_FALSE(pane->isScrollPending());
+}
+
+TEST_F(CursorFollowingTest, AnAnchorInACollapsedSectionIsNotScrolledTo)
+{
+    lines.prepend(QStringLiteral("# Folded"));
+    create();
+    ASSERT_TRUE(show(note));
+    ASSERT_TRUE(settleScroll());
+    model->toggleCollapsed(QStringLiteral("Folded"));
+    ASSERT_TRUE(pane->sectionView(QStringLiteral("Folded"))->isCollapsed());
+    EXPECT_EQ(pane->elementForLine(61), nullptr);
+    editor->setCursorLine(61);
+    ASSERT_TRUE(editLine(60, QStringLiteral("* changed")));
+    ASSERT_TRUE(settleScroll());
+    EXPECT_EQ(scrollValue(), 0);
+}
+
+TEST_F(RenderedPaneViewTest, TheToolbarShowsAfterThePointerRestsInTheBottomZoneOverAnyChild)
+{
+    makePane();
+    const qint64 note = createNote(planNote);
+    ASSERT_TRUE(show(note));
+    pane->hoverToolbar().setHoverDelay(std::chrono::milliseconds(20));
+    QWidget *child = pane->sectionView(QStringLiteral("Plan"));
+    moveTo(pane->height() - 50, child);
+    EXPECT_FALSE(pane->hoverToolbar().isInHoverZone());
+    moveTo(pane->height() - 49, child);
+    EXPECT_TRUE(pane->hoverToolbar().isInHoverZone());
+    EXPECT_FALSE(pane->hoverToolbar().isShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->hoverToolbar().isShown(); }, 2000));
+    EXPECT_GE(pane->toolbar()->geometry().top(), pane->height() - 50);
+    moveTo(10, child);
+    EXPECT_FALSE(pane->hoverToolbar().isShown());
+}
+
+TEST_F(RenderedPaneViewTest, ToolbarControlsCarryTheirNamesAndExportNeedsADestinationThatDecodes)
+{
+    makePane();
+    EXPECT_EQ(pane->copyButton()->accessibleName(), QStringLiteral("Copy"));
+    EXPECT_EQ(pane->copySourceAction()->text(), QStringLiteral("Copy Source"));
+    EXPECT_EQ(pane->textPaneButton()->accessibleName(), QStringLiteral("Hide Text Pane"));
+    pane->setShowTextPane(false);
+    EXPECT_EQ(pane->textPaneButton()->accessibleName(), QStringLiteral("Show Text Pane"));
+    EXPECT_EQ(pane->exportButton(), nullptr);
+
+    const QByteArray obsidian = R"({"id":"obsidian","displayName":"Obsidian","transport":"urlScheme",)"
+                                R"("format":"markdown","fileExtension":"md","includeMedia":true})";
+    struct Case {
+        QByteArray data;
+        const char *label;
+    };
+    for (const Case &c : {Case{obsidian, "Export to Obsidian"}, Case{QByteArray(), nullptr},
+                          Case{QByteArray("{\"id\":\"bear\"}"), nullptr}, Case{QByteArray("not json"), nullptr},
+                          Case{QByteArray(obsidian).replace("urlScheme", "carrier pigeon"), nullptr}}) {
+        SCOPED_TRACE(c.data.constData());
+        settings->setData(QStringLiteral("exportDestination"), c.data);
+        if (c.label) {
+            ASSERT_NE(pane->exportButton(), nullptr);
+            EXPECT_EQ(pane->exportButton()->accessibleName(), QString::fromLatin1(c.label));
+        } else {
+            EXPECT_EQ(pane->exportButton(), nullptr);
+        }
+    }
+}
+
+TEST_F(RenderedPaneViewTest, CopyAndCopySourceFillThePasteboardAndFlashTheCopyButton)
+{
+    makePane();
+    const qint64 note = createNote(QStringLiteral("+ one\n* milk"));
+    ASSERT_TRUE(show(note));
+    editor->setText(QStringLiteral("+ one\n* milk"));
+
+    pane->copyRenderedNote();
+    EXPECT_TRUE(pasteboard.text().contains(QStringLiteral("one")));
+    EXPECT_EQ(pane->flashingButton(), QStringLiteral("copy"));
+    EXPECT_TRUE(pane->copyButton()->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->flashingButton().isEmpty(); }, 2000));
+    EXPECT_FALSE(pane->copyButton()->isActive());
+
+    pane->copySourceAction()->trigger();
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("+ one\n* milk"));
+    EXPECT_EQ(pane->flashingButton(), QStringLiteral("copy"));
+}
+
+} // namespace

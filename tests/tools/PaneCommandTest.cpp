@@ -1,0 +1,145 @@
+// tessaly-dev pane: a note in the rendered pane, driven step by step; and
+// shot rendered, the pane as a picture.
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "DevEnvironment.h"
+#include "TestFiles.h"
+
+using tessaly::test::DevRun;
+using tessaly::test::runDev;
+using tessaly::test::writeFile;
+
+namespace {
+
+struct PaneCommand : ::testing::Test {
+    QTemporaryDir home;
+    QString note = home.filePath(QStringLiteral("Trip.tessaly"));
+    QString edited = home.filePath(QStringLiteral("edited.tessaly"));
+
+    void SetUp() override
+    {
+        writeFile(note, "# Rome\n+ book the train\n* read https://example.org/guide first");
+        writeFile(edited, "# Rome\n+ book the train\n* read https://example.org/guide first\n* pack");
+    }
+
+    DevRun pane(const QStringList &steps) { return runDev(home, QStringList{QStringLiteral("pane"), note} + steps); }
+
+    static QList<QJsonObject> lines(const QByteArray &out)
+    {
+        QList<QJsonObject> objects;
+        for (const QByteArray &line : out.split('\n')) {
+            if (!line.isEmpty())
+                objects.append(QJsonDocument::fromJson(line).object());
+        }
+        return objects;
+    }
+    static QJsonObject view(const QJsonObject &dump, const QString &kind, const QString &text)
+    {
+        for (const QJsonValue &value : dump.value(QStringLiteral("views")).toArray()) {
+            const QJsonObject view = value.toObject();
+            if (view.value(QStringLiteral("view")).toString() == kind &&
+                view.value(QStringLiteral("text")).toString().contains(text))
+                return view;
+        }
+        return {};
+    }
+};
+
+TEST_F(PaneCommand, BadInputStopsBeforeAnythingRuns)
+{
+    writeFile(home.filePath(QStringLiteral("latin1.tessaly")), "caf\xe9");
+    const QList<QStringList> cases{
+        {QStringLiteral("pane"), home.filePath(QStringLiteral("missing.tessaly"))},
+        {QStringLiteral("pane"), home.filePath(QStringLiteral("latin1.tessaly"))},
+        {QStringLiteral("pane"), note, QStringLiteral("dance")},
+        {QStringLiteral("pane"), note, QStringLiteral("cursor"), QStringLiteral("x")},
+        {QStringLiteral("pane"), note, QStringLiteral("wait"), QStringLiteral("-1")},
+        {QStringLiteral("pane"), note, QStringLiteral("set-text"), home.filePath(QStringLiteral("none"))},
+        {QStringLiteral("pane"), note, QStringLiteral("--width"), QStringLiteral("5")},
+        {QStringLiteral("pane"), note, QStringLiteral("dump"), QStringLiteral("click")},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const DevRun run = runDev(home, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        // One line of ours (Qt may add its own notices).
+        int ours = 0;
+        for (const QByteArray &line : run.err.split('\n'))
+            ours += line.startsWith("tessaly-dev") ? 1 : 0;
+        EXPECT_EQ(ours, 1) << run.err.toStdString();
+    }
+}
+
+TEST_F(PaneCommand, ClicksReachTheLinkTheGroupOrTheControlAndViewsKeepTheirWidgetsAcrossAnEdit)
+{
+    const DevRun run = pane({QStringLiteral("dump"), QStringLiteral("click"), QStringLiteral("book"),
+                             QStringLiteral("click"), QStringLiteral("example.org"), QStringLiteral("ctrl-click"),
+                             QStringLiteral("example.org"), QStringLiteral("press"), QStringLiteral("Copy"),
+                             QStringLiteral("press"), QStringLiteral("Nowhere"), QStringLiteral("set-text"), edited,
+                             QStringLiteral("dump")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QJsonObject> steps = lines(run.out);
+    ASSERT_EQ(steps.size(), 8);
+
+    const QJsonObject &before = steps.at(0);
+    EXPECT_EQ(before.value(QStringLiteral("step")).toString(), QStringLiteral("dump"));
+    const QJsonObject title = before.value(QStringLiteral("views")).toArray().first().toObject();
+    EXPECT_EQ(title.value(QStringLiteral("view")).toString(), QStringLiteral("Title"));
+    EXPECT_EQ(title.value(QStringLiteral("text")).toString(), QStringLiteral("Trip"));
+    const QJsonObject task = view(before, QStringLiteral("TaskItemView"), QStringLiteral("book the train"));
+    EXPECT_EQ(task.value(QStringLiteral("label")).toString(), QStringLiteral("Task: book the train"));
+    EXPECT_EQ(task.value(QStringLiteral("value")).toString(), QStringLiteral("Pending"));
+    const QJsonObject bullet = view(before, QStringLiteral("BulletItemView"), QStringLiteral("first"));
+    const QJsonArray links = bullet.value(QStringLiteral("links")).toArray();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.first().toObject().value(QStringLiteral("url")).toString(),
+              QStringLiteral("https://example.org/guide"));
+
+    const QJsonObject &group = steps.at(1);
+    EXPECT_TRUE(group.value(QStringLiteral("clipboard")).toString().contains(QStringLiteral("book the train")));
+    EXPECT_TRUE(group.value(QStringLiteral("opened")).toArray().isEmpty());
+
+    const QJsonObject &link = steps.at(2);
+    EXPECT_TRUE(link.value(QStringLiteral("clipboard")).isNull());
+    EXPECT_EQ(link.value(QStringLiteral("opened")).toArray().first().toString(),
+              QStringLiteral("https://example.org/guide"));
+
+    const QJsonObject &address = steps.at(3);
+    EXPECT_EQ(address.value(QStringLiteral("clipboard")).toString(), QStringLiteral("https://example.org/guide"));
+    EXPECT_TRUE(address.value(QStringLiteral("opened")).toArray().isEmpty());
+
+    EXPECT_TRUE(steps.at(4).value(QStringLiteral("clipboard")).toString().contains(QStringLiteral("# Rome")));
+    EXPECT_TRUE(steps.at(5).contains(QStringLiteral("error")));
+
+    EXPECT_GT(steps.at(6).value(QStringLiteral("generation")).toInt(), 0);
+    const QJsonObject &after = steps.at(7);
+    EXPECT_FALSE(view(after, QStringLiteral("BulletItemView"), QStringLiteral("pack")).isEmpty());
+    EXPECT_EQ(view(after, QStringLiteral("TaskItemView"), QStringLiteral("book the train")).value(QStringLiteral("widget")),
+              task.value(QStringLiteral("widget")));
+}
+
+TEST_F(PaneCommand, TheShotIsExactlyTheAskedSizeInEitherTheme)
+{
+    const QString png = home.filePath(QStringLiteral("pane.png"));
+    for (const QStringList &options : {QStringList{}, QStringList{QStringLiteral("--dark"), QStringLiteral("--width"),
+                                                                  QStringLiteral("420"), QStringLiteral("--height"),
+                                                                  QStringLiteral("300")}}) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(png);
+        const DevRun run = runDev(home, QStringList{QStringLiteral("shot"), QStringLiteral("rendered"),
+                                                    QStringLiteral("--note"), note, QStringLiteral("--png"), png} +
+                                            options);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(QImage(png).size(), options.isEmpty() ? QSize(800, 900) : QSize(420, 300));
+    }
+}
+
+} // namespace
