@@ -1,9 +1,10 @@
 #include "DevCommand.h"
 
+#include "platform/Utf8.h"
+
 #include <QFile>
 
 #include <QApplication>
-#include <QStringDecoder>
 
 #include <cstdio>
 #include <iostream>
@@ -96,12 +97,10 @@ QByteArray readStdinBytes()
 
 QString readStdinText()
 {
-    const QByteArray bytes = readStdinBytes();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text = Utf8::decode(readStdinBytes());
+    if (!text)
         throw UsageError(QStringLiteral("standard input is not valid UTF-8"));
-    return text;
+    return *std::move(text);
 }
 
 QString readStdinItem()
@@ -129,11 +128,10 @@ QString readNoteFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw UsageError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
-    if (decoder.hasError())
+    std::optional<QString> text = Utf8::decode(file.readAll());
+    if (!text)
         throw UsageError(QStringLiteral("%1 is not valid UTF-8").arg(path));
-    return text;
+    return *std::move(text);
 }
 
 } // namespace tessaly::dev
