@@ -151,9 +151,9 @@ void FileWatcher::scheduleDebounce()
     });
 }
 
-FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(nullptr); }
+FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(nullptr, nullptr); }
 
-FileWatcher::Snapshot FileWatcher::scan(bool *away) const
+FileWatcher::Snapshot FileWatcher::scan(bool *away, QSet<QString> *heldBack) const
 {
     Snapshot snapshot;
     bool listed = false;
@@ -168,28 +168,35 @@ FileWatcher::Snapshot FileWatcher::scan(bool *away) const
     qint64 hadNotes = 0;
     qint64 vanished = 0;
     for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
-        if (isSettingsPath(it.key()))
+        if (isSettingsPath(it.key()) || m_heldBack.contains(it.key()))
             continue;
         ++hadNotes;
         // The program's own moves and files never reported are no loss.
         vanished += !snapshot.contains(it.key()) && !m_unreported.contains(it.key())
             && !m_echoTracker->isRemovalEcho(it.key());
     }
-    // A vault that cannot be listed, lost its ".tessaly" folder, holds no
-    // note file any more or lost most of them at once is taken to be away
-    // (an unmounted drive leaves an empty mount point), not emptied: its
-    // notes are not reported deleted.
-    const bool isAway = hadNotes > 0
-        && (!listed || !VaultFileSystem::exists(m_sidePath) || snapshot.isEmpty()
-            || VaultManager::isMassDeletion(vanished, hadNotes));
-    if (isAway) {
-        for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
-            if (!isSettingsPath(it.key()) && !snapshot.contains(it.key()))
-                snapshot.insert(it.key(), it.value());
-        }
+    // A vault that cannot be listed, lost its ".tessaly" folder or holds no
+    // note file any more is taken to be away (an unmounted drive leaves an
+    // empty mount point), not emptied: its notes are not reported deleted
+    // while it is away.
+    const bool folderAway =
+        hadNotes > 0 && (!listed || !VaultFileSystem::exists(m_sidePath) || snapshot.isEmpty());
+    // Most note files gone at once, the folder still there: a vault that is
+    // back only in part. Those files are held back for good, not reported
+    // deleted when some of them return: a sync client bringing back half of
+    // them must not have the other half deleted.
+    const bool massVanish = !folderAway && VaultManager::isMassDeletion(vanished, hadNotes);
+    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
+        if (isSettingsPath(it.key()) || snapshot.contains(it.key()))
+            continue;
+        const bool held = massVanish || m_heldBack.contains(it.key());
+        if (held || folderAway)
+            snapshot.insert(it.key(), it.value());
+        if (held && heldBack)
+            heldBack->insert(it.key());
     }
     if (away)
-        *away = isAway;
+        *away = folderAway || massVanish;
     if (const auto settings = VaultFileSystem::regularFileEntry(m_settingsPath))
         snapshot.insert(m_settingsPath, stampOf(*settings));
     return snapshot;
@@ -204,7 +211,8 @@ QString FileWatcher::titleOf(const QString &path) const
 void FileWatcher::processChanges()
 {
     bool away = false;
-    const Snapshot fresh = scan(&away);
+    QSet<QString> heldBack;
+    const Snapshot fresh = scan(&away, &heldBack);
     if (away)
         qCWarning(log::vault, "Vault folder %s looks away or partly away now; no note is reported deleted",
                   qPrintable(m_vaultPath));
@@ -254,6 +262,7 @@ void FileWatcher::processChanges()
         events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
     }
     m_snapshot = fresh;
+    m_heldBack = heldBack;
     updateWatchedPaths();
     if (!events.isEmpty())
         Q_EMIT onEvents(events);

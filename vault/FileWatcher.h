@@ -31,10 +31,13 @@ namespace tessaly {
 // watches what is at the path now and rescans against its last snapshot.
 //
 // Note files that vanish are not reported deleted while the vault looks
-// away: the folder cannot be listed, its ".tessaly" folder is gone, no note
-// file is left, or more than half of the note files (at least two) vanished
-// at once (VaultManager::isMassDeletion). Their entries are carried over, so
-// that they are not reported as added when they come back.
+// away: the folder cannot be listed, its ".tessaly" folder is gone or no
+// note file is left; once it is back, those still missing are. When more
+// than half of the note files (at least two) vanish at once from a folder
+// that is there (VaultManager::isMassDeletion), they are never reported
+// deleted: a vault that comes back in part is not a user deleting most
+// notes. Missing entries are carried over, so that files that come back are
+// not reported as added.
 //
 // Own it through std::shared_ptr: a pending rescan holds the watcher, so a
 // watcher dropped during the delay still delivers that batch. Call stop()
@@ -93,7 +96,8 @@ private:
     };
     static FolderIdentity identityOf(const QString &path);
 
-    Snapshot scan(bool *away) const;
+    // heldBack receives the vanished note files never to be reported deleted.
+    Snapshot scan(bool *away, QSet<QString> *heldBack) const;
     void watchFolder();
     void updateWatchedPaths();
     bool isSettingsPath(const QString &path) const { return path == m_settingsPath; }
@@ -117,6 +121,10 @@ private:
     // New files not reported because they do not hold UTF-8 text: they are
     // reported as added once they do, and their removal goes unreported.
     QSet<QString> m_unreported;
+    // Note files that vanished with most others at once: carried over in
+    // every snapshot and never reported deleted; a file that comes back
+    // leaves the set (and is reported when it changed).
+    QSet<QString> m_heldBack;
     bool m_isRunning = false;
 };
 

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace tessaly::reliability {
 
@@ -33,6 +34,23 @@ inline void writeBytes(const QString &path, const QByteArray &bytes, QIODevice::
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(2);
     }
+}
+
+// Options "--name N" with whole numbers, each name once at most, over the
+// given defaults; none (after a usage line on standard error) for anything else.
+inline std::optional<QHash<QString, int>> wholeNumberOptions(const QStringList &args, QHash<QString, int> values,
+                                                             const char *usage)
+{
+    for (qsizetype i = 0; i < args.size(); i += 2) {
+        bool ok = false;
+        const int value = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+        if (!ok || value < 0 || !values.contains(args[i])) {
+            std::fprintf(stderr, "usage: %s\n", usage);
+            return std::nullopt;
+        }
+        values.insert(args[i], value);
+    }
+    return values;
 }
 
 struct DevResult {

@@ -315,31 +315,12 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int notes = 300;
-    int kills = 20;
-    quint32 seed = 1;
-    const QStringList args = app.arguments().mid(1);
-    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
-        bool ok = false;
-        const int value = args[i + 1].toInt(&ok);
-        if (!ok || value < 0) {
-            std::fprintf(stderr, "crash_test: %s needs a whole number\n", qPrintable(args[i]));
-            return 2;
-        }
-        if (args[i] == QLatin1String("--notes"))
-            notes = std::max(value, 2);
-        else if (args[i] == QLatin1String("--kills"))
-            kills = value;
-        else if (args[i] == QLatin1String("--seed"))
-            seed = quint32(value);
-        else {
-            std::fprintf(stderr, "usage: crash_test [--notes N] [--kills K] [--seed S]\n");
-            return 2;
-        }
-    }
-    if (args.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: crash_test [--notes N] [--kills K] [--seed S]\n");
+    const auto options = wholeNumberOptions(
+        app.arguments().mid(1), {{QStringLiteral("--notes"), 300}, {QStringLiteral("--kills"), 20}, {QStringLiteral("--seed"), 1}},
+        "crash_test [--notes N] [--kills K] [--seed S]");
+    if (!options)
         return 2;
-    }
-    return CrashTest(notes, kills, seed).run();
+    return CrashTest(std::max(options->value(QStringLiteral("--notes")), 2), options->value(QStringLiteral("--kills")),
+                     quint32(options->value(QStringLiteral("--seed"))))
+        .run();
 }

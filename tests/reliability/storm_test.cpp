@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sys/stat.h>
@@ -335,31 +336,12 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int edits = 200;
-    int notes = 50;
-    quint32 seed = 1;
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: storm_test [--edits E] [--notes N] [--seed S]\n");
+    const auto options = wholeNumberOptions(
+        app.arguments().mid(1), {{QStringLiteral("--edits"), 200}, {QStringLiteral("--notes"), 50}, {QStringLiteral("--seed"), 1}},
+        "storm_test [--edits E] [--notes N] [--seed S]");
+    if (!options)
         return 2;
-    }
-    for (qsizetype i = 0; i < args.size(); i += 2) {
-        bool ok = false;
-        const int value = args[i + 1].toInt(&ok);
-        if (!ok || value < 0) {
-            std::fprintf(stderr, "storm_test: %s needs a whole number\n", qPrintable(args[i]));
-            return 2;
-        }
-        if (args[i] == QLatin1String("--edits"))
-            edits = value;
-        else if (args[i] == QLatin1String("--notes"))
-            notes = std::max(value, 4);
-        else if (args[i] == QLatin1String("--seed"))
-            seed = quint32(value);
-        else {
-            std::fprintf(stderr, "usage: storm_test [--edits E] [--notes N] [--seed S]\n");
-            return 2;
-        }
-    }
-    return Storm(edits, notes, seed).run();
+    return Storm(options->value(QStringLiteral("--edits")), std::max(options->value(QStringLiteral("--notes")), 4),
+                 quint32(options->value(QStringLiteral("--seed"))))
+        .run();
 }
