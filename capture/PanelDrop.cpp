@@ -7,12 +7,12 @@
 #include "media/MediaLibrary.h"
 #include "media/MediaStore.h"
 #include "platform/Logging.h"
+#include "platform/Utf8.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace tessaly {
@@ -62,12 +62,8 @@ QString droppedText(const QMimeData &data)
     for (const QString &format : {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}) {
         if (!data.hasFormat(format))
             continue;
-        const QByteArray bytes = data.data(format);
-        // Stateless, so that a sequence cut off at the end counts as an error.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(bytes);
-        if (!decoder.hasError())
-            return text;
+        if (std::optional<QString> text = Utf8::decode(data.data(format)))
+            return *std::move(text);
     }
     return {};
 }

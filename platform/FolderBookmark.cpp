@@ -1,10 +1,10 @@
 #include "FolderBookmark.h"
 
 #include "Settings.h"
+#include "Utf8.h"
 
 #include <QFileInfo>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <unistd.h>
 
@@ -14,9 +14,8 @@ namespace {
 
 std::optional<QString> decodePath(const QByteArray &data)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString path = decoder.decode(data);
-    if (decoder.hasError() || path.isEmpty() || !QFileInfo(path).isAbsolute())
+    std::optional<QString> path = Utf8::decode(data);
+    if (!path || path->isEmpty() || !QFileInfo(*path).isAbsolute())
         return std::nullopt;
     return path;
 }

@@ -9,6 +9,11 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
 namespace tessaly {
 
 namespace {
@@ -55,26 +60,85 @@ Settings::Settings(QString filePath, QObject *parent)
     m_values = readFile();
 }
 
-QJsonObject Settings::readFile() const
+std::optional<QJsonObject> Settings::decode(const QByteArray &bytes, QString *error)
 {
-    QFile file(m_filePath);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(log::settings, "Failed to read settings: %s", qPrintable(file.errorString()));
-        return {};
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (!document.isObject()) {
-        qCWarning(log::settings, "Failed to read settings: %s", qPrintable(error.errorString()));
-        return {};
+        if (error)
+            *error = parseError.error == QJsonParseError::NoError ? QStringLiteral("not a JSON object")
+                                                                  : parseError.errorString();
+        return std::nullopt;
     }
     return document.object();
 }
 
-bool Settings::writeFile(const QJsonObject &object) const
+QJsonObject Settings::readFile()
 {
+    m_fileDamaged = false;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return {};
+    // A file that cannot be read is kept aside too: the next write would
+    // replace it with a file that holds none of its values.
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(log::settings, "Failed to read settings: %s", qPrintable(file.errorString()));
+        m_fileDamaged = true;
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(log::settings, "Failed to read settings: %s", qPrintable(file.errorString()));
+        m_fileDamaged = true;
+        return {};
+    }
+    QString error;
+    std::optional<QJsonObject> object = decode(bytes, &error);
+    if (!object) {
+        qCWarning(log::settings, "Failed to read settings: %s", qPrintable(error));
+        m_fileDamaged = true;
+        return {};
+    }
+    return *std::move(object);
+}
+
+bool Settings::moveDamagedFileAside()
+{
+    const QByteArray from = QFile::encodeName(m_filePath);
+    for (int n = 1;; ++n) {
+        QString target = m_filePath + QStringLiteral(".damaged");
+        if (n > 1)
+            target += QLatin1Char('.') + QString::number(n);
+        const QByteArray to = QFile::encodeName(target);
+        // Never replaces an older damaged file, and never copies: a rename
+        // within the folder keeps the very bytes.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            qCWarning(log::settings, "Settings file %s could not be read; it was kept as %s", qPrintable(m_filePath),
+                      qPrintable(target));
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno == ENOENT)
+            return true; // gone meanwhile: nothing to keep
+        if (errno == EINVAL && !QFile::exists(target) && ::rename(from.constData(), to.constData()) == 0) {
+            qCWarning(log::settings, "Settings file %s could not be read; it was kept as %s", qPrintable(m_filePath),
+                      qPrintable(target));
+            return true;
+        }
+        qCWarning(log::settings, "Failed to keep the unreadable settings file %s: %s; it is not overwritten",
+                  qPrintable(m_filePath), std::strerror(errno));
+        return false;
+    }
+}
+
+bool Settings::writeFile(const QJsonObject &object)
+{
+    if (m_fileDamaged) {
+        if (!moveDamagedFileAside())
+            return false;
+        m_fileDamaged = false;
+    }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -170,6 +234,10 @@ void Settings::reload()
     {
         QMutexLocker lock(&m_mutex);
         const QJsonObject fresh = readFile();
+        // A file found damaged keeps the values held so far; it is moved
+        // aside before the next write.
+        if (m_fileDamaged)
+            return;
         for (auto it = fresh.begin(); it != fresh.end(); ++it) {
             if (m_values.value(it.key()) != it.value())
                 changedKeys.push_back(it.key());

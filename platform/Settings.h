@@ -19,6 +19,11 @@ namespace tessaly {
 // {"$data": "<base64>"}. Every change rewrites the file atomically. Reading a
 // key never writes anything, its default included.
 //
+// A file that exists but does not hold a JSON object (cut short by a crash,
+// edited by hand) is logged and, before the first write, moved aside to
+// "settings.json.damaged" (".damaged.2", ...) so that the write does not
+// wipe the values it still holds.
+//
 // Safe to use from any thread; changed() is emitted on the writing thread.
 class Settings : public QObject {
     Q_OBJECT
@@ -29,6 +34,9 @@ public:
     explicit Settings(QString filePath, QObject *parent = nullptr);
 
     QString filePath() const { return m_filePath; }
+
+    // The values of a settings file's bytes; none when they are not a JSON object.
+    static std::optional<QJsonObject> decode(const QByteArray &bytes, QString *error = nullptr);
 
     bool contains(const QString &key) const;
     // The stored value: a bool, double, QString or QByteArray; invalid when absent.
@@ -63,12 +71,15 @@ Q_SIGNALS:
 
 private:
     void store(const QString &key, const QJsonValue &value);
-    QJsonObject readFile() const;
-    bool writeFile(const QJsonObject &object) const;
+    QJsonObject readFile();
+    bool writeFile(const QJsonObject &object);
+    bool moveDamagedFileAside();
 
     const QString m_filePath;
     mutable QMutex m_mutex;
     QJsonObject m_values;
+    // The file at m_filePath was there but not readable as settings.
+    bool m_fileDamaged = false;
 };
 
 } // namespace tessaly

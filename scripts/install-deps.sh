@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libicu-dev publicsuffix
   libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
   locales tzdata
+  clang libclang-rt-14-dev
 )
 # Node.js and npm may come from another source than Debian's packages;
 # only ask apt for them when npm is not there at all.

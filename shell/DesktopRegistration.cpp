@@ -1,12 +1,13 @@
 #include "DesktopRegistration.h"
 
+#include "platform/Utf8.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -344,10 +345,10 @@ std::optional<QString> DesktopRegistration::updateMimeApps(QString (*change)(con
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        before = decoder.decode(file.readAll());
-        if (decoder.hasError())
+        std::optional<QString> text = Utf8::decode(file.readAll());
+        if (!text)
             return QStringLiteral("%1 is not UTF-8 text; it was left as it is").arg(path);
+        before = *std::move(text);
     }
     const QString after = change(before);
     if (after == before)

@@ -1009,7 +1009,7 @@ std::optional<QString> MainWindowController::deletionsVeto(const QList<FileWatch
         return error.message();
     }
     const qsizetype before = present - added + deleted;
-    if (deleted > 1 && deleted * 2 > before)
+    if (VaultManager::isMassDeletion(deleted, before))
         return QStringLiteral("%1 of %2 note files vanished at once").arg(deleted).arg(before);
     return std::nullopt;
 }

@@ -2,15 +2,19 @@
 
 #include "VaultError.h"
 #include "VaultFileSystem.h"
+#include "VaultManager.h"
 
 #include "platform/Logging.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace tessaly {
 
@@ -26,12 +30,13 @@ FileWatcher::Stamp stampOf(const VaultFileSystem::Entry &entry)
 } // namespace
 
 FileWatcher::FileWatcher(const QString &vaultPath, std::shared_ptr<WriteEchoTracker> echoTracker,
-                         double debounceInterval)
+                         double debounceInterval, double pathCheckInterval)
     : m_vaultPath(vaultPath.endsWith(QLatin1Char('/')) && vaultPath.size() > 1 ? vaultPath.chopped(1) : vaultPath),
       m_sidePath(m_vaultPath + QStringLiteral("/.tessaly")),
       m_settingsPath(m_sidePath + QStringLiteral("/settings.json")),
       m_echoTracker(std::move(echoTracker)),
-      m_debounceInterval(debounceInterval)
+      m_debounceInterval(debounceInterval),
+      m_pathCheckInterval(pathCheckInterval)
 {
 }
 
@@ -43,11 +48,38 @@ void FileWatcher::start()
         return;
     m_isRunning = true;
     m_snapshot = takeSnapshot();
+    watchFolder();
+    // inotify follows the folder it was given, not its path: a folder that
+    // is removed, renamed away or replaced would leave the watcher silent.
+    m_pathCheck = new QTimer(this);
+    connect(m_pathCheck, &QTimer::timeout, this, &FileWatcher::checkPath);
+    m_pathCheck->start(int(std::lround(m_pathCheckInterval * 1000.0)));
+}
+
+FileWatcher::FolderIdentity FileWatcher::identityOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return FolderIdentity{quint64(st.st_dev), quint64(st.st_ino), true};
+}
+
+void FileWatcher::watchFolder()
+{
+    delete m_source;
+    m_source = nullptr;
+    m_watchedSettingsInode = 0;
+    m_watchedFolder = identityOf(m_vaultPath);
     auto *source = new QFileSystemWatcher(this);
-    if (!source->addPath(m_vaultPath)) {
+    if (!m_watchedFolder.present || !source->addPath(m_vaultPath)) {
         delete source;
-        return; // silent for its whole life
+        if (!m_watchFailureLogged)
+            qCWarning(log::vault, "Could not watch the vault folder %s; watching again when it is back",
+                      qPrintable(m_vaultPath));
+        m_watchFailureLogged = true;
+        return;
     }
+    m_watchFailureLogged = false;
     m_source = source;
     // The folder's own notice misses changes inside ".tessaly" and files
     // rewritten in place, so the settings file is watched on its own.
@@ -56,10 +88,27 @@ void FileWatcher::start()
     updateWatchedPaths();
 }
 
+void FileWatcher::checkPath()
+{
+    if (!m_isRunning)
+        return;
+    const FolderIdentity now = identityOf(m_vaultPath);
+    // inotify drops the watch of a folder that was removed or moved away,
+    // also when a new folder at the path happens to get the same inode.
+    const bool watching = m_source && m_source->directories().contains(m_vaultPath);
+    if (now == m_watchedFolder && (watching || !now.present))
+        return;
+    watchFolder();
+    processChanges();
+}
+
 void FileWatcher::stop()
 {
     m_isRunning = false;
     ++m_debounceJob;
+    delete m_pathCheck;
+    m_pathCheck = nullptr;
+    m_watchedFolder = {};
     if (m_source) {
         delete m_source;
         m_source = nullptr;
@@ -102,9 +151,9 @@ void FileWatcher::scheduleDebounce()
     });
 }
 
-FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(nullptr); }
+FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(nullptr, nullptr); }
 
-FileWatcher::Snapshot FileWatcher::scan(bool *away) const
+FileWatcher::Snapshot FileWatcher::scan(bool *away, QSet<QString> *heldBack) const
 {
     Snapshot snapshot;
     bool listed = false;
@@ -116,20 +165,38 @@ FileWatcher::Snapshot FileWatcher::scan(bool *away) const
         listed = true;
     } catch (const VaultError &) {
     }
-    const bool hadNotes = std::any_of(m_snapshot.keyBegin(), m_snapshot.keyEnd(),
-                                      [this](const QString &path) { return !isSettingsPath(path); });
+    qint64 hadNotes = 0;
+    qint64 vanished = 0;
+    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
+        if (isSettingsPath(it.key()) || m_heldBack.contains(it.key()))
+            continue;
+        ++hadNotes;
+        // The program's own moves and files never reported are no loss.
+        vanished += !snapshot.contains(it.key()) && !m_unreported.contains(it.key())
+            && !m_echoTracker->isRemovalEcho(it.key());
+    }
     // A vault that cannot be listed, lost its ".tessaly" folder or holds no
     // note file any more is taken to be away (an unmounted drive leaves an
-    // empty mount point), not emptied: its notes are not reported deleted.
-    const bool isAway = hadNotes && (!listed || !VaultFileSystem::exists(m_sidePath) || snapshot.isEmpty());
-    if (isAway) {
-        for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
-            if (!isSettingsPath(it.key()) && !snapshot.contains(it.key()))
-                snapshot.insert(it.key(), it.value());
-        }
+    // empty mount point), not emptied: its notes are not reported deleted
+    // while it is away.
+    const bool folderAway =
+        hadNotes > 0 && (!listed || !VaultFileSystem::exists(m_sidePath) || snapshot.isEmpty());
+    // Most note files gone at once, the folder still there: a vault that is
+    // back only in part. Those files are held back for good, not reported
+    // deleted when some of them return: a sync client bringing back half of
+    // them must not have the other half deleted.
+    const bool massVanish = !folderAway && VaultManager::isMassDeletion(vanished, hadNotes);
+    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
+        if (isSettingsPath(it.key()) || snapshot.contains(it.key()))
+            continue;
+        const bool held = massVanish || m_heldBack.contains(it.key());
+        if (held || folderAway)
+            snapshot.insert(it.key(), it.value());
+        if (held && heldBack)
+            heldBack->insert(it.key());
     }
     if (away)
-        *away = isAway;
+        *away = folderAway || massVanish;
     if (const auto settings = VaultFileSystem::regularFileEntry(m_settingsPath))
         snapshot.insert(m_settingsPath, stampOf(*settings));
     return snapshot;
@@ -144,9 +211,10 @@ QString FileWatcher::titleOf(const QString &path) const
 void FileWatcher::processChanges()
 {
     bool away = false;
-    const Snapshot fresh = scan(&away);
+    QSet<QString> heldBack;
+    const Snapshot fresh = scan(&away, &heldBack);
     if (away)
-        qCWarning(log::vault, "Vault folder %s holds no note files now; no note is reported deleted",
+        qCWarning(log::vault, "Vault folder %s looks away or partly away now; no note is reported deleted",
                   qPrintable(m_vaultPath));
     QList<FileWatcherEvent> events;
     bool settingsChanged = false;
@@ -194,6 +262,7 @@ void FileWatcher::processChanges()
         events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
     }
     m_snapshot = fresh;
+    m_heldBack = heldBack;
     updateWatchedPaths();
     if (!events.isEmpty())
         Q_EMIT onEvents(events);

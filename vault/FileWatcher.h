@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+class QTimer;
+
 #include <memory>
 
 namespace tessaly {
@@ -21,6 +23,21 @@ namespace tessaly {
 // inotify tells that the folder (or ".tessaly", or the settings file) was
 // written; debounceInterval after the last such notice the folder is rescanned
 // and compared with the previous scan. Used on the main thread only.
+//
+// The watcher follows its path rather than the folder it first found: every
+// pathCheckInterval it checks that a folder is there and is the same one
+// (device and inode). When the folder went away, came back or was replaced
+// (a drive unmounted and mounted again, a folder restored from a backup), it
+// watches what is at the path now and rescans against its last snapshot.
+//
+// Note files that vanish are not reported deleted while the vault looks
+// away: the folder cannot be listed, its ".tessaly" folder is gone or no
+// note file is left; once it is back, those still missing are. When more
+// than half of the note files (at least two) vanish at once from a folder
+// that is there (VaultManager::isMassDeletion), they are never reported
+// deleted: a vault that comes back in part is not a user deleting most
+// notes. Missing entries are carried over, so that files that come back are
+// not reported as added.
 //
 // Own it through std::shared_ptr: a pending rescan holds the watcher, so a
 // watcher dropped during the delay still delivers that batch. Call stop()
@@ -37,25 +54,28 @@ public:
     };
     using Snapshot = QHash<QString, Stamp>;
 
-    FileWatcher(const QString &vaultPath, std::shared_ptr<WriteEchoTracker> echoTracker, double debounceInterval = 0.3);
+    FileWatcher(const QString &vaultPath, std::shared_ptr<WriteEchoTracker> echoTracker, double debounceInterval = 0.3,
+                double pathCheckInterval = 1.0);
     ~FileWatcher() override;
 
     QUrl vaultURL() const { return QUrl::fromLocalFile(m_vaultPath); }
     bool isRunning() const { return m_isRunning; }
 
     // Takes the first scan (files present now are never reported as added)
-    // and starts watching. A folder that cannot be watched leaves the watcher
-    // silent. Does nothing while running.
+    // and starts watching. A folder that cannot be watched now (logged once)
+    // is watched as soon as it is there. Does nothing while running.
     void start();
     // Ends watching; a pending rescan is cancelled and delivers nothing.
     void stop();
 
-    // The note files and the settings file as they are now. When the folder
-    // cannot be listed, its ".tessaly" folder is gone or no note file is left
-    // (an unmounted drive leaves an empty mount point), the note files of the
-    // previous scan are carried over, so that a vault that is away is not
-    // reported as every note deleted.
+    // The note files and the settings file as they are now. When the vault
+    // looks away (see above), the note files of the previous scan are
+    // carried over, so that they are not reported deleted.
     Snapshot takeSnapshot() const;
+    // Checks the folder at the path now (the timer does it every
+    // pathCheckInterval): when it is another one than the watched one, or
+    // none, watches it and rescans.
+    void checkPath();
     // (Re)starts the delay before the next rescan.
     void scheduleDebounce();
     // Rescans now and delivers what changed.
@@ -67,7 +87,18 @@ Q_SIGNALS:
     void onEvents(const QList<tessaly::FileWatcherEvent> &events);
 
 private:
-    Snapshot scan(bool *away) const;
+    // The folder at a path: device and inode, none when there is no folder.
+    struct FolderIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool present = false;
+        friend bool operator==(const FolderIdentity &, const FolderIdentity &) = default;
+    };
+    static FolderIdentity identityOf(const QString &path);
+
+    // heldBack receives the vanished note files never to be reported deleted.
+    Snapshot scan(bool *away, QSet<QString> *heldBack) const;
+    void watchFolder();
     void updateWatchedPaths();
     bool isSettingsPath(const QString &path) const { return path == m_settingsPath; }
     QString titleOf(const QString &path) const;
@@ -78,13 +109,22 @@ private:
     const std::shared_ptr<WriteEchoTracker> m_echoTracker;
     const double m_debounceInterval;
 
+    const double m_pathCheckInterval;
+
     QFileSystemWatcher *m_source = nullptr;
+    QTimer *m_pathCheck = nullptr;
+    FolderIdentity m_watchedFolder;
+    bool m_watchFailureLogged = false;
     quint64 m_watchedSettingsInode = 0;
     quint64 m_debounceJob = 0; // a new number cancels the pending job
     Snapshot m_snapshot;
     // New files not reported because they do not hold UTF-8 text: they are
     // reported as added once they do, and their removal goes unreported.
     QSet<QString> m_unreported;
+    // Note files that vanished with most others at once: carried over in
+    // every snapshot and never reported deleted; a file that comes back
+    // leaves the set (and is reported when it changed).
+    QSet<QString> m_heldBack;
     bool m_isRunning = false;
 };
 

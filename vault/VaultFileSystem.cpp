@@ -2,9 +2,10 @@
 
 #include "VaultError.h"
 
+#include "platform/Utf8.h"
+
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -19,10 +20,9 @@ namespace {
 
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-qint64 nanoseconds(const struct stat &st)
-{
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
+qint64 nanoseconds(const struct timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+qint64 nanoseconds(const struct stat &st) { return nanoseconds(st.st_mtim); }
 
 bool lstatPath(const QString &path, struct stat *st)
 {
@@ -65,7 +65,8 @@ QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &fold
             continue;
         const QString &name = *decoded;
         entries.push_back(
-            Entry{name, folder + QLatin1Char('/') + name, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size)});
+            Entry{name, folder + QLatin1Char('/') + name, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size),
+                  nanoseconds(st.st_ctim)});
     }
     const int listError = errno;
     ::closedir(dir);
@@ -88,7 +89,8 @@ std::optional<VaultFileSystem::Entry> VaultFileSystem::regularFileEntry(const QS
     if (!lstatPath(path, &st) || !S_ISREG(st.st_mode))
         return std::nullopt;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return Entry{path.mid(slash + 1), path, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size)};
+    return Entry{path.mid(slash + 1), path, nanoseconds(st), quint64(st.st_ino), qint64(st.st_size),
+                 nanoseconds(st.st_ctim)};
 }
 
 std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)
@@ -119,11 +121,7 @@ std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)
 
 std::optional<QString> VaultFileSystem::decodeUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return Utf8::decode(bytes);
 }
 
 void VaultFileSystem::writeAtomically(const QString &path, const QByteArray &bytes)

@@ -25,6 +25,9 @@ public:
         qint64 modified = distantPast;
         quint64 inode = 0;
         qint64 size = 0;
+        // The status-change time: set by every write, rename and replace,
+        // and no tool sets it back, unlike the modification time.
+        qint64 statusChanged = distantPast;
     };
 
     // The regular files directly in the folder whose name ends in exactly

@@ -266,7 +266,7 @@ QList<VaultManager::NoteFile> VaultManager::listNoteFiles() const
     QList<NoteFile> files;
     files.reserve(entries.size());
     for (const VaultFileSystem::Entry &e : entries)
-        files.push_back(NoteFile{e.name.chopped(noteExtension.size()), e.path, e.modified});
+        files.push_back(NoteFile{e.name.chopped(noteExtension.size()), e.path, e.modified, e.statusChanged});
     return files;
 }
 

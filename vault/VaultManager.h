@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NoteMeta.h"
+#include "VaultFileSystem.h"
 #include "VaultSettings.h"
 #include "WriteEchoTracker.h"
 
@@ -32,6 +33,7 @@ public:
         QString title; // the file's base name, i.e. fileName(note title), not a title
         QString path;
         qint64 modified; // VaultFileSystem time
+        qint64 statusChanged = VaultFileSystem::distantPast; // see VaultFileSystem::Entry
         QUrl url() const { return QUrl::fromLocalFile(path); }
     };
 
@@ -102,6 +104,13 @@ public:
     // The regular "*.tessaly" files at the top of the vault, in the file
     // system's order. Throws when the folder cannot be listed.
     QList<NoteFile> listNoteFiles() const;
+
+    // Whether `vanished` of `total` note files going at once is taken as a
+    // vault that is partly away (a drive mounted over an emptied folder, a
+    // sync client still downloading) rather than as deletions: more than
+    // half of them, and at least two. Reconcile, the watcher and the window
+    // all hold back deletions by this one rule.
+    static bool isMassDeletion(qint64 vanished, qint64 total) { return vanished >= 2 && vanished * 2 > total; }
 
 private:
     void moveReplacingOrphan(const QString &from, const QString &to, bool replaceExisting);

@@ -97,8 +97,20 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             Note note = paired.value();
             std::optional<QString> newText;
             const qint64 noteUpdatedNs = note.updatedAt.toMSecsSinceEpoch() * 1'000'000;
-            if (file.modified != VaultFileSystem::distantPast && file.modified > noteUpdatedNs + newerThresholdNs)
+            const auto isNewer = [noteUpdatedNs](qint64 time) {
+                return time != VaultFileSystem::distantPast && time > noteUpdatedNs + newerThresholdNs;
+            };
+            if (isNewer(file.modified)) {
                 newText = readNoteText(file.path);
+            } else if (isNewer(file.statusChanged)) {
+                // Sync clients, restores and "mv" keep a file's old date; its
+                // status-change time still tells that it was replaced after
+                // the note was saved. Taken only when the text differs, as
+                // a mere chmod or a new link moves that time too.
+                newText = readNoteText(file.path);
+                if (newText && *newText == note.rawText)
+                    newText.reset();
+            }
             // The flags travel in the metadata file; createdAt is never copied
             // onto a note that exists.
             const NoteMeta meta = readMeta(vault, note.title);
@@ -165,13 +177,25 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         qCWarning(log::vault, "Vault %s holds no note file; no note is moved to the trash",
                   qPrintable(vault.vaultPath()));
     }
+    QList<qint64> missing;
     if (mayTrash) {
         for (const Note &note : notes) {
-            if (seen.contains(VaultManager::fileName(note.title)))
-                continue;
-            database.trashNote(*note.id, trashDays);
-            ++result.deleted;
+            if (!seen.contains(VaultManager::fileName(note.title)))
+                missing.push_back(*note.id);
         }
+    }
+    if (VaultManager::isMassDeletion(missing.size(), notes.size())) {
+        // A vault that came back only in part (a drive mounted over an
+        // emptied folder, a sync client still downloading) is not a user
+        // deleting most notes at once.
+        qCWarning(log::vault,
+                  "Vault %s lacks the files of %lld of %lld notes; taken as partly away, no note is moved to the trash",
+                  qPrintable(vault.vaultPath()), qlonglong(missing.size()), qlonglong(notes.size()));
+        missing.clear();
+    }
+    for (const qint64 id : missing) {
+        database.trashNote(id, trashDays);
+        ++result.deleted;
     }
     return result;
 }

@@ -47,6 +47,10 @@ public:
     // A file that does not hold UTF-8 text is left alone, not imported.
     // Throws VaultError when the vault cannot be listed and DatabaseError
     // when a read or write of the database fails; writes done stay.
+    // A file also replaces the text when its status-change time lies more
+    // than 2.0 s after the note's updatedAt and its text differs (a replace
+    // that kept an older date). A pass that would move more than half of the
+    // live notes (at least two) to the trash moves none, and logs why.
     static ReconcileResult reconcile(VaultManager &vault, AppDatabase &database);
 
     // Writes every live note, its non-default metadata, the internal media

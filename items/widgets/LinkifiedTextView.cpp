@@ -2,8 +2,8 @@
 
 #include "ItemViewContext.h"
 
-#include "items/AttributedTextBuilder.h"
-#include "items/FindHighlighter.h"
+#include "items/text/AttributedTextBuilder.h"
+#include "items/text/FindHighlighter.h"
 #include "platform/Pasteboard.h"
 #include "rendered/RenderSettings.h"
 

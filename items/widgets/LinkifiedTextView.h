@@ -1,6 +1,6 @@
 #pragma once
 
-#include "items/AttributedText.h"
+#include "rendered/widgets/AttributedText.h"
 
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/ItemType.h"

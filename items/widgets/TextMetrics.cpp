@@ -1,6 +1,6 @@
 #include "TextMetrics.h"
 
-#include "items/AttributedTextBuilder.h"
+#include "items/text/AttributedTextBuilder.h"
 
 #include <QFontMetricsF>
 #include <QHash>

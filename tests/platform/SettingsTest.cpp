@@ -1,5 +1,11 @@
 #include "platform/AppPaths.h"
+#include "platform/Logging.h"
 #include "platform/Settings.h"
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,6 +16,8 @@
 #include <gtest/gtest.h>
 
 using tessaly::Settings;
+using tessaly::test::readAll;
+using tessaly::test::writeFile;
 
 namespace {
 
@@ -116,6 +124,63 @@ TEST(Settings, UnreadableFileActsAsEmptyAndIsReplacedOnWrite)
     EXPECT_FALSE(s.contains(QStringLiteral("k")));
     s.setBool(QStringLiteral("k"), true);
     EXPECT_TRUE(fileObject(path).value(QStringLiteral("k")).toBool());
+}
+
+// A file cut short by a crash or edited by hand keeps its values: the first
+// write moves it aside under the next free ".damaged" name instead of
+// replacing it.
+TEST(Settings, DamagedFileIsKeptAsideBeforeTheFirstWrite)
+{
+    const QByteArray damaged[] = {
+        QByteArray(R"({"appearance": "dark", "fontSize": 15,)"),
+        QByteArray("[1, 2]"),
+        QByteArray("15"),
+        QByteArray(""),
+        QByteArray("{\"k\": \"caf\xc3\"}"),
+    };
+    for (const QByteArray &bytes : damaged) {
+        SCOPED_TRACE(bytes.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        writeFile(path, bytes);
+        writeFile(path + QStringLiteral(".damaged"), "older");
+        tessaly::test::LogCapture log(tessaly::log::settings());
+        Settings s(path);
+        EXPECT_FALSE(s.contains(QStringLiteral("appearance")));
+        ASSERT_EQ(log.take().size(), 1);
+        // Reading alone changes nothing on disk.
+        EXPECT_EQ(readAll(path), bytes);
+
+        s.setString(QStringLiteral("newNote"), QStringLiteral("none"));
+        EXPECT_EQ(readAll(path + QStringLiteral(".damaged.2")), bytes);
+        EXPECT_EQ(readAll(path + QStringLiteral(".damaged")), QByteArray("older"));
+        EXPECT_EQ(fileObject(path), QJsonObject({{QStringLiteral("newNote"), QStringLiteral("none")}}));
+        EXPECT_EQ(log.take().size(), 1);
+
+        // Only once: the later writes replace the store's own file.
+        s.setString(QStringLiteral("other"), QStringLiteral("x"));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged.3")));
+        EXPECT_EQ(fileObject(path).size(), 2);
+    }
+}
+
+TEST(Settings, ReadableFileIsNeverKeptAside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    writeFile(path, R"({"appearance": "dark"})");
+    Settings s(path);
+    s.setNumber(QStringLiteral("fontSize"), 15);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.json")});
+    EXPECT_EQ(fileObject(path).value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
+
+    // Damaged by another writer while running: the values held are kept.
+    writeFile(path, "{");
+    s.reload();
+    EXPECT_EQ(s.stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+    s.setBool(QStringLiteral("k"), true);
+    EXPECT_EQ(readAll(path + QStringLiteral(".damaged")), QByteArray("{"));
+    EXPECT_EQ(fileObject(path).value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
 }
 
 TEST(AppPaths, FollowXdgFolders)

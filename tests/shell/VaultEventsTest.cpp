@@ -164,7 +164,18 @@ TEST_F(VaultEventsTest, MassDisappearancesDeleteNothing)
 {
     open({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
     LogCapture logs(log::contentView());
-    outside(QStringLiteral("rm A.tessaly B.tessaly C.tessaly"));
+    // The watcher reports no deletion for them; the new file still comes.
+    outside(QStringLiteral("rm A.tessaly B.tessaly C.tessaly; printf new > E.tessaly"));
+    for (const QString &title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        EXPECT_FALSE(byTitle(title)->deletedAt) << title.toStdString();
+    EXPECT_TRUE(byTitle(QStringLiteral("E")).has_value());
+    EXPECT_TRUE(logs.take().isEmpty());
+
+    // A batch that reports them deleted all the same is refused by the window.
+    QList<FileWatcherEvent> deletions;
+    for (const QString &title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        deletions.push_back(FileWatcherEvent::deleted(files->noteFilePath(title), title));
+    window->handleVaultEvents(deletions);
     for (const QString &title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
         EXPECT_FALSE(byTitle(title)->deletedAt) << title.toStdString();
     ASSERT_EQ(logs.lines().size(), 1);

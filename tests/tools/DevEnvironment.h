@@ -20,7 +20,8 @@ inline QProcessEnvironment devEnvironment(const QTemporaryDir &home)
     return env;
 }
 
-// One run of tessaly-dev in that environment, with no standard input.
+// One run of tessaly-dev in that environment, with `input` as its standard
+// input (none by default).
 struct DevRun {
     // -1 when the program did not finish within a minute.
     int status;
@@ -28,11 +29,13 @@ struct DevRun {
     QByteArray err;
 };
 
-inline DevRun runDev(const QTemporaryDir &home, const QStringList &args)
+inline DevRun runDev(const QTemporaryDir &home, const QStringList &args, const QByteArray &input = {})
 {
     QProcess process;
     process.setProcessEnvironment(devEnvironment(home));
     process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
+    if (!input.isEmpty() && process.waitForStarted())
+        process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {-1, {}, {}};

@@ -4,6 +4,7 @@
 
 #include "DevEnvironment.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -35,4 +36,41 @@ TEST(TextCommands, InvalidUtf8IsRefused)
         EXPECT_EQ(process.readAllStandardError().toStdString(),
                   "tessaly-dev " + command.first().toStdString() + ": standard input is not valid UTF-8\n");
     }
+}
+
+// A character cut off at the very end is refused like any other invalid
+// byte: the input was cut short, and its last character would be dropped.
+TEST(TextCommands, InputCutInsideACharacterIsRefused)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QList<QStringList> commands{
+        {"parse"}, {"inline-parse"}, {"import-md"}, {"render-html"}, {"duration"}, {"escape"}, {"math-number"},
+    };
+    for (const QByteArray &cut : {QByteArray("+ caf\xC3"), QByteArray("- 5 \xE2\x82")}) {
+        for (const QStringList &command : commands) {
+            SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString() + " " + cut.toHex().toStdString());
+            const tessaly::test::DevRun run = tessaly::test::runDev(home, command, cut);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_EQ(run.err.toStdString(),
+                      "tessaly-dev " + command.first().toStdString() + ": standard input is not valid UTF-8\n");
+        }
+    }
+
+    // A file cut the same way.
+    const QString file = home.filePath(QStringLiteral("cut.tessaly"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("+ caf\xC3");
+    out.close();
+    const QString png = home.filePath(QStringLiteral("out.png"));
+    const tessaly::test::DevRun run =
+        tessaly::test::runDev(home, {QStringLiteral("preview"), file, QStringLiteral("--png"), png});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    // (Qt may warn about the platform first.)
+    EXPECT_TRUE(run.err.endsWith("tessaly-dev preview: " + file.toUtf8() + " is not valid UTF-8\n"))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
 }

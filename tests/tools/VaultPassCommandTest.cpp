@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "DevEnvironment.h"
 #include "TestFiles.h"
 
@@ -58,4 +60,67 @@ TEST(VaultPassCommands, BadArgumentsAndFailures)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.startsWith("tessaly-dev vault-migrate: ")) << r.err.toStdString();
+}
+
+TEST(VaultPassCommands, VaultWriteWritesTheNoteFileAsTheEditorDoes)
+{
+    QTemporaryDir home;
+    const QString vault = home.filePath(QStringLiteral("Vault"));
+    ASSERT_TRUE(QDir().mkpath(vault));
+    DevRun r = runDev(home, {QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("a: b")},
+                      "+ caf\xC3\xA9\n");
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_EQ(readAll(vault + QStringLiteral("/a- b.tessaly")), "+ caf\xC3\xA9\n");
+
+    // Failures: status 1 and one line; nothing is written anywhere.
+    ASSERT_TRUE(QDir().mkpath(vault + QStringLiteral("/Folder.tessaly")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(vault + QStringLiteral("/Pipe.tessaly")).constData(), 0600), 0);
+    writeFile(vault + QStringLiteral("/Latin.tessaly"), "caf\xE9");
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("vault-write"), home.filePath(QStringLiteral("Gone")), QStringLiteral("--title"),
+                      QStringLiteral("x")},
+          QStringList{QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Folder")},
+          QStringList{QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Pipe")},
+          QStringList{QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Latin")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        r = runDev(home, args, "text");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith("tessaly-dev vault-write: ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1);
+    }
+    EXPECT_EQ(readAll(vault + QStringLiteral("/Latin.tessaly")), "caf\xE9");
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("Gone"))));
+
+    // Bad arguments and input are status 2.
+    EXPECT_EQ(runDev(home, {QStringLiteral("vault-write"), vault}, "x").status, 2);
+    EXPECT_EQ(
+        runDev(home, {QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("x")}, "\xC3")
+            .status,
+        2);
+    EXPECT_FALSE(QFile::exists(vault + QStringLiteral("/x.tessaly")));
+}
+
+// A vault that comes back in part: an emptied folder that got one new note.
+TEST(VaultPassCommands, PartlyBackVaultTrashesNoNote)
+{
+    QTemporaryDir home;
+    const QString vault = home.filePath(QStringLiteral("Vault"));
+    ASSERT_TRUE(QDir().mkpath(vault + QStringLiteral("/.tessaly")));
+    for (int i = 0; i < 6; ++i)
+        writeFile(vault + QStringLiteral("/Note %1.tessaly").arg(i), QByteArray::number(i));
+    DevRun r = runDev(home, {QStringLiteral("vault-reconcile"), vault});
+    EXPECT_EQ(r.out, "{\"added\":6,\"updated\":0,\"deleted\":0}\n");
+
+    ASSERT_TRUE(QDir(vault).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(vault));
+    r = runDev(home, {QStringLiteral("vault-reconcile"), vault});
+    EXPECT_EQ(r.out, "{\"added\":0,\"updated\":0,\"deleted\":0}\n");
+    writeFile(vault + QStringLiteral("/Arrived.tessaly"), "new");
+    r = runDev(home, {QStringLiteral("vault-reconcile"), vault});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "{\"added\":1,\"updated\":0,\"deleted\":0}\n");
+    EXPECT_EQ(runDev(home, {QStringLiteral("notes")}).out.count('\n'), 7);
 }

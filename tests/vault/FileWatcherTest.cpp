@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "TestFiles.h"
+
+#include "platform/Logging.h"
 
 using namespace tessaly;
 
@@ -66,6 +69,24 @@ struct WatcherFixture : ::testing::Test {
         if (spy.isEmpty() && !spy.wait(10000))
             return {};
         return spy.takeFirst().at(0).value<Events>();
+    }
+    // The events of the batches up to the one that holds `last`, however
+    // the changes were split into batches; empty when it never comes.
+    static Events eventsUntil(QSignalSpy &spy, const FileWatcherEvent &last)
+    {
+        Events events;
+        while (!events.contains(last)) {
+            const Events batch = nextBatch(spy);
+            if (batch.isEmpty())
+                return {};
+            events += batch;
+        }
+        return events;
+    }
+    static void expectNoDeletion(const Events &events)
+    {
+        for (const FileWatcherEvent &event : events)
+            EXPECT_NE(event.kind, FileWatcherEvent::Kind::deleted) << event.title.toStdString();
     }
 };
 
@@ -267,4 +288,74 @@ TEST_F(WatcherFixture, FolderThatCannotBeWatchedStaysSilent)
     silent->start(); // a second start does nothing
     silent->stop();
     EXPECT_FALSE(silent->isRunning());
+}
+
+TEST_F(WatcherFixture, MostNoteFilesVanishingAtOnceIsNoDeletion)
+{
+    for (const char *name : {"N0", "N1", "N2", "N3"})
+        writeFile(at(QString::fromLatin1(name) + QStringLiteral(".tessaly")), name);
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    // A sync client that is still downloading, a drive mounted over a
+    // folder that got one new note: only the new file is reported.
+    shell(QStringLiteral("rm N0.tessaly N1.tessaly N2.tessaly; printf new > New.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("New"))}));
+
+    // The files back: changed ones at most, never a deletion.
+    shell(QStringLiteral("printf N0 > N0.tessaly; printf N1 > N1.tessaly; printf N2 > N2.tessaly; "
+                         "printf 3 > N3.tessaly; printf x > Marker.tessaly"));
+    const Events back = eventsUntil(spy, added(QStringLiteral("Marker")));
+    ASSERT_FALSE(back.isEmpty());
+    expectNoDeletion(back);
+
+    // Fewer than half, and a single file, are deletions as ever.
+    shell(QStringLiteral("rm N3.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({deleted(QStringLiteral("N3"))}));
+}
+
+// inotify follows the folder, not its path: the watcher checks the path and
+// watches the folder found there now.
+TEST_F(WatcherFixture, WatcherFollowsItsPath)
+{
+    const QString vaultDir = at(QStringLiteral("V"));
+    shell(QStringLiteral("mkdir -p V/.tessaly && printf a > V/A.tessaly && printf b > V/B.tessaly"));
+    watcher = std::make_shared<FileWatcher>(vaultDir, tracker, 0.05, 0.1);
+    watcher->start();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    const auto inVault = [&](const QString &title) {
+        return FileWatcherEvent::added(vaultDir + QLatin1Char('/') + title + QStringLiteral(".tessaly"), title);
+    };
+
+    // Removed, then back (restored from a backup) with one note more.
+    shell(QStringLiteral("rm -rf V; sleep 0.3; mkdir -p V/.tessaly && printf a > V/A.tessaly && "
+                         "printf b > V/B.tessaly && printf new > V/New.tessaly"));
+    const Events back = eventsUntil(spy, inVault(QStringLiteral("New")));
+    ASSERT_FALSE(back.isEmpty());
+    expectNoDeletion(back);
+    // The new folder itself is watched, not only polled.
+    shell(QStringLiteral("printf 2 > V/Second.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({inVault(QStringLiteral("Second"))}));
+
+    // Renamed away and another folder moved in at once.
+    shell(QStringLiteral("mv V Away && mkdir -p V/.tessaly && cp Away/*.tessaly V/ && printf 3 > V/Third.tessaly"));
+    const Events moved = eventsUntil(spy, inVault(QStringLiteral("Third")));
+    ASSERT_FALSE(moved.isEmpty());
+    expectNoDeletion(moved);
+    shell(QStringLiteral("printf 4 > Away/Gone.tessaly; printf 4 > V/Fourth.tessaly"));
+    EXPECT_EQ(nextBatch(spy), Events({inVault(QStringLiteral("Fourth"))}));
+}
+
+TEST_F(WatcherFixture, FolderMissingAtStartIsWatchedOnceItIsThere)
+{
+    tessaly::test::LogCapture log(tessaly::log::vault());
+    const QString later = at(QStringLiteral("Later"));
+    watcher = std::make_shared<FileWatcher>(later, tracker, 0.05, 0.1);
+    watcher->start();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    QTest::qWait(500); // several checks of the path
+    EXPECT_EQ(log.lines().size(), 1);
+    shell(QStringLiteral("mkdir -p Later/.tessaly && printf x > Later/First.tessaly"));
+    EXPECT_EQ(nextBatch(spy),
+              Events({FileWatcherEvent::added(later + QStringLiteral("/First.tessaly"), QStringLiteral("First"))}));
+    EXPECT_EQ(log.lines().size(), 1);
 }

@@ -14,6 +14,7 @@
 
 #include "TestFiles.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -46,6 +47,9 @@ struct MigratorFixture : ::testing::Test {
         vaultPath = dir.filePath(QStringLiteral("Vault"));
         ASSERT_TRUE(QDir().mkpath(vaultPath + QStringLiteral("/.tessaly")));
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), clock);
+        // Files written from here on change their status within 2 s of the
+        // notes' dates, however long opening the database took.
+        clock.set(QDateTime::currentDateTimeUtc());
         openVault();
     }
     // A window's set-up: a fresh manager on a vault that has its side folder.
@@ -367,4 +371,79 @@ TEST_F(MigratorFixture, DamagedTimeToLiveInAMetadataFileStopsNothing)
     EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Damaged"), QStringLiteral("Known"), QStringLiteral("Later")}));
     EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Damaged"))->rawText, QStringLiteral("kept text"));
     EXPECT_FALSE(db->fetchNote(*known.id)->ttlEnabled);
+}
+
+// A vault that comes back only in part (an emptied folder that got a new
+// note, a sync client still downloading) is not a user deleting most notes:
+// a pass that would trash more than half of the live notes, and at least
+// two, trashes none. New files are still added.
+TEST_F(MigratorFixture, PassThatWouldTrashMostNotesTrashesNone)
+{
+    struct Case {
+        int notes;
+        int removed;
+        qint64 trashed;
+    };
+    const Case cases[] = {
+        {5, 5, 0}, // every file gone, one new file in their place
+        {5, 3, 0}, // more than half
+        {5, 2, 2}, // not more than half
+        {4, 2, 2}, // exactly half
+        {2, 1, 1}, // a single note is not "most" even when it is half
+        {3, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.removed << " of " << c.notes << " removed");
+        for (const Note &note : db->fetchAllNotes())
+            db->deleteNote(*note.id);
+        QDir(vaultPath).removeRecursively();
+        QDir().mkpath(vaultPath + QStringLiteral("/.tessaly"));
+        openVault();
+        for (int i = 0; i < c.notes; ++i)
+            addNote(QStringLiteral("Note %1").arg(i), QStringLiteral("text %1").arg(i));
+        for (int i = 0; i < c.removed; ++i)
+            QFile::remove(at(QStringLiteral("Note %1.tessaly").arg(i)));
+        writeFile(at(QStringLiteral("Arrived.tessaly")), "new");
+
+        expectCounts(VaultMigrator::reconcile(*vault, *db), 1, 0, c.trashed);
+        EXPECT_EQ(db->fetchAllNotes().size(), c.notes + 1 - c.trashed);
+        EXPECT_EQ(db->fetchTrashedNotes().size(), c.trashed);
+        for (const Note &note : db->fetchTrashedNotes())
+            db->deleteNote(*note.id);
+    }
+}
+
+// "mv B.tessaly A.tessaly", a restore or a sync client keeps B's older date:
+// the file's status-change time still shows the replace.
+TEST_F(MigratorFixture, ReplaceThatKeptAnOlderDateIsTaken)
+{
+    clock.set(QDateTime::currentDateTimeUtc().addSecs(-10));
+    const Note a = addNote(QStringLiteral("A"), QStringLiteral("text of A"));
+    const Note b = addNote(QStringLiteral("B"), QStringLiteral("text of B"));
+    const Note same = addNote(QStringLiteral("Same"), QStringLiteral("unchanged"));
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Same")})
+        setModified(at(name + QStringLiteral(".tessaly")), a.updatedAt.addSecs(-60));
+    ASSERT_EQ(::rename(QFile::encodeName(at(QStringLiteral("B.tessaly"))).constData(),
+                       QFile::encodeName(at(QStringLiteral("A.tessaly"))).constData()),
+              0);
+    // A new status-change time without new text (chmod) changes nothing.
+    ASSERT_EQ(::chmod(QFile::encodeName(at(QStringLiteral("Same.tessaly"))).constData(), 0600), 0);
+
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 1, 1);
+    EXPECT_EQ(db->fetchNote(*a.id)->rawText, QStringLiteral("text of B"));
+    EXPECT_EQ(db->fetchNote(*same.id)->rawText, QStringLiteral("unchanged"));
+    EXPECT_EQ(db->fetchNote(*same.id)->updatedAt, same.updatedAt);
+    ASSERT_EQ(db->fetchTrashedNotes().size(), 1);
+    EXPECT_EQ(db->fetchTrashedNotes()[0].id, b.id);
+
+    // Within 2.0 s of the note's last save the date rule alone decides.
+    const Note c = addNote(QStringLiteral("C"), QStringLiteral("saved"));
+    clock.set(QDateTime::currentDateTimeUtc());
+    Note fresh = *db->fetchNote(*c.id);
+    fresh.rawText = QStringLiteral("saved again");
+    db->saveNote(fresh);
+    writeFile(at(QStringLiteral("C.tessaly")), "outside");
+    setModified(at(QStringLiteral("C.tessaly")), fresh.updatedAt.addSecs(-60));
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(db->fetchNote(*c.id)->rawText, QStringLiteral("saved again"));
 }

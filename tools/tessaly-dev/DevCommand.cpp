@@ -1,9 +1,11 @@
 #include "DevCommand.h"
 
 #include "extensions/common/NoteFile.h"
+#include "platform/Utf8.h"
+
+#include <QFile>
 
 #include <QApplication>
-#include <QStringDecoder>
 
 #include <charconv>
 #include <cstdio>
@@ -114,12 +116,10 @@ quint64 parseWholeNumber(const QString &text, quint64 maximum, const QString &wh
 
 QString readStdinText()
 {
-    const QByteArray bytes = readStdinBytes();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    std::optional<QString> text = Utf8::decode(readStdinBytes());
+    if (!text)
         throw UsageError(QStringLiteral("standard input is not valid UTF-8"));
-    return text;
+    return *std::move(text);
 }
 
 QString readStdinItem()

@@ -1,5 +1,5 @@
-// Vault commands: the file-name rule, watching a vault folder, and the
-// reconcile and migrate passes against the database.
+// Vault commands: the file-name rule, watching a vault folder, writing a
+// note file, and the reconcile and migrate passes against the database.
 
 #include "DevCommand.h"
 
@@ -121,6 +121,23 @@ int vaultMigrateCommand(Args &args)
     return 0;
 }
 
+// The text on standard input written as the editor writes a note's file.
+// The folder must be there: an unmounted drive is not recreated.
+int vaultWriteCommand(Args &args)
+{
+    const std::optional<QString> title = args.option(QStringLiteral("--title"));
+    const QString folder = QFileInfo(args.positional(QStringLiteral("DIR"))).absoluteFilePath();
+    args.finish();
+    if (!title)
+        throw UsageError(QStringLiteral("missing --title"));
+    const QString text = readStdinText();
+    if (!QFileInfo(folder).isDir())
+        throw CommandFailure(QStringLiteral("not a folder: %1").arg(folder));
+    VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    vault.writeNote(*title, text);
+    return 0;
+}
+
 const CommandRegistrar registrar{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
@@ -130,6 +147,9 @@ const CommandRegistrar registrar{
     {QStringLiteral("vault-reconcile"),
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
      vaultReconcileCommand},
+    {QStringLiteral("vault-write"),
+     QStringLiteral("vault-write DIR --title TITLE  (the note text on stdin written to its vault file)"),
+     vaultWriteCommand},
     {QStringLiteral("vault-migrate"),
      QStringLiteral("vault-migrate DIR  (fill the vault from the database; prints the counts and errors)"),
      vaultMigrateCommand},

@@ -1,0 +1,326 @@
+// Kills tessaly-dev with SIGKILL at random moments while it writes, and
+// checks after each kill that nothing a user keeps was damaged:
+//   - the database passes integrity_check and foreign_key_check;
+//   - every note holds exactly its old or its new text, and items that
+//     match that text;
+//   - every vault file is whole (its old or its new bytes), and no file
+//     counts as a note that the program did not write;
+//   - the finishing pass (the command run again to its end) completes with
+//     no duplicate or renamed note.
+// Commands: sync of a large note, vault-write, vault-migrate and
+// vault-reconcile. The moments are drawn with --seed over each command's
+// measured run time. Prints one JSON line of counts per command and exits 1
+// on any damage.
+//
+//   crash_test [--notes N] [--kills K] [--seed S]
+
+#include "ReliabilitySupport.h"
+
+#include "TessalyCore/PrefixMapping.h"
+#include "storage/NoteItem.h"
+#include "storage/SyncEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace tessaly;
+using namespace tessaly::reliability;
+
+namespace {
+
+QStringList itemsOfText(const QString &text)
+{
+    SyncEngine engine(PrefixMapping::defaults());
+    QList<NoteItem> items = engine.sync(1, text, {}, false, false).items;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const NoteItem &a, const NoteItem &b) { return a.sortOrder < b.sortOrder; });
+    QStringList result;
+    for (const NoteItem &item : items)
+        result.push_back(QStringList{NoteItem::storedType(item.type), item.content, QString::number(item.lineNumber)}
+                             .join(QLatin1Char('|')));
+    return result;
+}
+
+QString noteText(int index, int version, int lines = 6)
+{
+    QString text = QStringLiteral("# Note %1 version %2\n").arg(index).arg(version);
+    for (int line = 0; line < lines; ++line)
+        text += QStringLiteral("+ task %1 of %2, v%3\n! mark %1\n").arg(line).arg(index).arg(version);
+    return text;
+}
+
+void setModifiedInFuture(const QString &path)
+{
+    const time_t future = ::time(nullptr) + 3600;
+    const utimbuf times{future, future};
+    ::utime(QFile::encodeName(path).constData(), &times);
+}
+
+QStringList noteFileNames(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.tessaly")}, QDir::Files | QDir::Hidden, QDir::Name);
+    return names;
+}
+
+using Counts = QMap<QString, qint64>;
+
+class CrashTest {
+public:
+    CrashTest(int notes, int kills, quint32 seed) : m_noteCount(notes), m_kills(kills), m_random(seed) {}
+
+    int run()
+    {
+        if (!m_home.isValid())
+            return 2;
+        m_vault = m_home.path(QStringLiteral("Vault"));
+        QDir().mkpath(m_vault + QStringLiteral("/.tessaly"));
+        for (int i = 0; i < m_noteCount; ++i)
+            writeBytes(noteFile(i), noteText(i, 0).toUtf8());
+        m_largeText = largeText(0);
+        writeBytes(m_vault + QStringLiteral("/Large.tessaly"), m_largeText.toUtf8());
+        const DevResult setUp = m_home.run({QStringLiteral("vault-reconcile"), m_vault});
+        if (setUp.status != 0) {
+            std::fprintf(stderr, "crash_test: set-up failed: %s\n", setUp.err.constData());
+            return 2;
+        }
+        m_titles = titles();
+        m_fileNames = noteFileNames(m_vault);
+
+        QJsonObject report;
+        report.insert(QStringLiteral("sync"), countsJson(killSync()));
+        report.insert(QStringLiteral("vault-write"), countsJson(killVaultWrite()));
+        report.insert(QStringLiteral("vault-migrate"), countsJson(killVaultMigrate()));
+        report.insert(QStringLiteral("vault-reconcile"), countsJson(killVaultReconcile()));
+        std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+        return m_damaged ? 1 : 0;
+    }
+
+private:
+    QString noteFile(int index) const { return m_vault + QStringLiteral("/Note %1.tessaly").arg(index); }
+
+    static QString largeText(int version)
+    {
+        QString text;
+        for (int line = 0; line < 20000; ++line)
+            text += QStringLiteral("+ large task %1 v%2\n").arg(line).arg(version);
+        return text;
+    }
+
+    QStringList titles() const
+    {
+        QStringList result;
+        for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+            result.push_back(note.title);
+        result.sort();
+        return result;
+    }
+
+    // Runs the command to its end once, timing it, then kills it `m_kills`
+    // times at moments drawn over that time. `prepare` sets up the next
+    // attempt (new input), `check` looks for damage after each kill, and
+    // `finish` runs the finishing pass.
+    Counts killRepeatedly(const std::function<QStringList(int attempt)> &arguments,
+                          const std::function<QByteArray(int attempt)> &input,
+                          const std::function<void(int attempt, Counts &)> &check)
+    {
+        Counts counts{{QStringLiteral("kills"), 0}, {QStringLiteral("finishedFirst"), 0}};
+        QElapsedTimer timer;
+        timer.start();
+        m_home.run(arguments(0), input(0));
+        const qint64 runMs = std::max<qint64>(timer.elapsed(), 1);
+        counts[QStringLiteral("runMs")] = runMs;
+        check(0, counts); // the timed run's result is what the first attempt starts from
+        std::uniform_int_distribution<qint64> moment(0, runMs);
+        for (int attempt = 1; attempt <= m_kills; ++attempt) {
+            QProcess process;
+            m_home.start(process, arguments(attempt), input(attempt));
+            if (process.waitForFinished(int(moment(m_random)))) {
+                ++counts[QStringLiteral("finishedFirst")];
+            } else {
+                process.kill();
+                process.waitForFinished(10000);
+                ++counts[QStringLiteral("kills")];
+            }
+            checkCommon(counts);
+            check(attempt, counts);
+        }
+        // The finishing pass.
+        const DevResult finish = m_home.run(arguments(m_kills + 1), input(m_kills + 1));
+        if (finish.status != 0)
+            damage(counts, QStringLiteral("finishingPassFailed"));
+        checkCommon(counts);
+        check(m_kills + 1, counts);
+        if (titles() != m_titles)
+            damage(counts, QStringLiteral("duplicateOrRenamedNote"));
+        return counts;
+    }
+
+    void damage(Counts &counts, const QString &kind)
+    {
+        ++counts[kind];
+        m_damaged = true;
+    }
+
+    // The checks every kill gets: the database whole, every note's items
+    // those of its text, and no vault file that the program did not write.
+    void checkCommon(Counts &counts)
+    {
+        const DatabaseLook db(m_home.databaseFile());
+        if (!db.isOpen() || !db.integrityOk())
+            damage(counts, QStringLiteral("integrity"));
+        if (!db.foreignKeysOk())
+            damage(counts, QStringLiteral("foreignKeys"));
+        for (const LiveNote &note : db.liveNotes()) {
+            if (db.items(note.id) != itemsOfText(note.text))
+                damage(counts, QStringLiteral("itemsNotOfText"));
+        }
+        if (noteFileNames(m_vault) != m_fileNames)
+            damage(counts, QStringLiteral("strayNoteFile"));
+    }
+
+    // The large note's text: the one before the attempt or the attempt's.
+    Counts killSync()
+    {
+        qint64 id = 0;
+        for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+            id = note.title == QLatin1String("Large") ? note.id : id;
+        QString before = m_largeText;
+        QString attempted;
+        return killRepeatedly(
+            [id](int) { return QStringList{QStringLiteral("sync"), QStringLiteral("--id"), QString::number(id)}; },
+            [&](int attempt) {
+                attempted = largeText(attempt + 1);
+                return attempted.toUtf8();
+            },
+            [&](int, Counts &counts) {
+                QString now;
+                for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+                    now = note.id == id ? note.text : now;
+                if (now != before && now != attempted)
+                    damage(counts, QStringLiteral("textNeitherOldNorNew"));
+                before = now;
+            });
+    }
+
+    // A note file: its old or its new bytes.
+    Counts killVaultWrite()
+    {
+        const QString file = noteFile(0);
+        QByteArray before = fileBytes(file);
+        QByteArray attempted;
+        return killRepeatedly(
+            [this](int) {
+                return QStringList{QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"),
+                                   QStringLiteral("Note 0")};
+            },
+            [&](int attempt) {
+                attempted = (noteText(0, attempt + 100, 40000)).toUtf8();
+                return attempted;
+            },
+            [&](int, Counts &counts) {
+                const QByteArray now = fileBytes(file);
+                if (now != before && now != attempted)
+                    damage(counts, QStringLiteral("fileNeitherOldNorNew"));
+                before = now;
+            });
+    }
+
+    // Every file in the target folder is a whole note text.
+    Counts killVaultMigrate()
+    {
+        const QString target = m_home.path(QStringLiteral("Migrated"));
+        QDir().mkpath(target);
+        return killRepeatedly([target](int) { return QStringList{QStringLiteral("vault-migrate"), target}; },
+                              [](int) { return QByteArray(); },
+                              [&](int, Counts &counts) {
+                                  QHash<QString, QString> textByTitle;
+                                  for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+                                      textByTitle.insert(note.title, note.text);
+                                  for (const QString &name : noteFileNames(target)) {
+                                      const QString title = name.chopped(8);
+                                      if (!textByTitle.contains(title))
+                                          damage(counts, QStringLiteral("strayNoteFile"));
+                                      else if (fileBytes(target + QLatin1Char('/') + name)
+                                               != textByTitle.value(title).toUtf8())
+                                          damage(counts, QStringLiteral("fileNotWhole"));
+                                  }
+                              });
+    }
+
+    // Notes whose files changed take the file's text or keep theirs.
+    Counts killVaultReconcile()
+    {
+        QHash<qint64, QString> before;
+        QHash<QString, QString> fileText;
+        const auto changeFiles = [&](int attempt) {
+            before.clear();
+            for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+                before.insert(note.id, note.text);
+            fileText.clear();
+            for (int i = 0; i < m_noteCount; ++i) {
+                const QString text = noteText(i, attempt + 1000);
+                writeBytes(noteFile(i), text.toUtf8());
+                setModifiedInFuture(noteFile(i));
+                fileText.insert(QStringLiteral("Note %1").arg(i), text);
+            }
+            return QByteArray();
+        };
+        return killRepeatedly([this](int) { return QStringList{QStringLiteral("vault-reconcile"), m_vault}; },
+                              changeFiles, [&](int attempt, Counts &counts) {
+                                  for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes()) {
+                                      const QString old = before.value(note.id);
+                                      const QString fresh = fileText.value(note.title, old);
+                                      if (note.text != old && note.text != fresh)
+                                          damage(counts, QStringLiteral("textNeitherOldNorNew"));
+                                      if (attempt > m_kills && note.text != fresh)
+                                          damage(counts, QStringLiteral("finishingPassMissedFile"));
+                                  }
+                              });
+    }
+
+    static QJsonObject countsJson(const Counts &counts)
+    {
+        QJsonObject object;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            object.insert(it.key(), it.value());
+        return object;
+    }
+
+    DevHome m_home;
+    QString m_vault;
+    QString m_largeText;
+    QStringList m_titles;
+    QStringList m_fileNames;
+    const int m_noteCount;
+    const int m_kills;
+    std::mt19937 m_random;
+    bool m_damaged = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto options = wholeNumberOptions(
+        app.arguments().mid(1), {{QStringLiteral("--notes"), 300}, {QStringLiteral("--kills"), 20}, {QStringLiteral("--seed"), 1}},
+        "crash_test [--notes N] [--kills K] [--seed S]");
+    if (!options)
+        return 2;
+    return CrashTest(std::max(options->value(QStringLiteral("--notes")), 2), options->value(QStringLiteral("--kills")),
+                     quint32(options->value(QStringLiteral("--seed"))))
+        .run();
+}
