@@ -28,6 +28,8 @@ BlockChunkView::BlockChunkView(ItemViewContext &context, QWidget *parent)
     outer->addLayout(rows);
     m_rows = std::make_unique<KeyedViewList>(rows);
     connect(&m_context, &ItemViewContext::themeChanged, this, &BlockChunkView::applyTheme);
+    connect(&m_context.renderSettings(), &RenderSettings::renderedFontSizeChanged, this, &BlockChunkView::applyTheme);
+    applyTheme();
 }
 
 BlockChunkView::~BlockChunkView() = default;
@@ -40,9 +42,12 @@ QLabel *BlockChunkView::title() const
 void BlockChunkView::setChunk(const Chunk &chunk, const RowMaker &makeRow)
 {
     m_chunk = chunk;
-    m_title->setVisible(chunk.name.has_value());
-    m_title->setText(chunk.name.value_or(QString()));
-    applyTheme();
+    // Only what changed is set again: a label set anew asks the layouts
+    // above to lay out again.
+    if (m_title->isVisibleTo(this) != chunk.name.has_value())
+        m_title->setVisible(chunk.name.has_value());
+    if (m_title->text() != chunk.name.value_or(QString()))
+        m_title->setText(chunk.name.value_or(QString()));
     QStringList keys;
     keys.reserve(chunk.items.size());
     for (const NoteItem &item : chunk.items)

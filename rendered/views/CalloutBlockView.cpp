@@ -33,11 +33,12 @@ CalloutBlockView::~CalloutBlockView() = default;
 
 void CalloutBlockView::setBlock(const Chunk &chunk, const CalloutDefinition &definition)
 {
-    if (chunk == m_chunk && definition == m_definition && m_rows->count() == chunk.items.size())
-        return;
+    const bool styleChanged = !m_hasBlock || !(definition == m_definition) || chunk.name != m_chunk.name;
+    m_hasBlock = true;
     m_chunk = chunk;
     m_definition = definition;
-    refresh();
+    if (styleChanged)
+        refresh();
 
     QStringList keys;
     for (const NoteItem &item : chunk.items)

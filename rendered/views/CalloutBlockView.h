@@ -32,6 +32,7 @@ private:
     ItemViewContext &m_context;
     Chunk m_chunk;
     CalloutDefinition m_definition = CalloutDefinition::placeholder();
+    bool m_hasBlock = false;
     CalloutHeader *m_header;
     std::unique_ptr<KeyedViewList> m_rows;
 };
