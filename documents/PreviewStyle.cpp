@@ -757,23 +757,6 @@ QImage PreviewStyle::symbol(const QString &name, const QColor &color, qreal size
         QPolygonF chevron;
         chevron << QPointF(s * 0.36, s * 0.16) << QPointF(s * 0.66, s * 0.5) << QPointF(s * 0.36, s * 0.84);
         p.drawPolyline(chevron);
-    } else if (name == QLatin1String("sidebar.left")) {
-        p.setPen(pen);
-        const QRectF frame = box.adjusted(0, s * 0.12, 0, -s * 0.12);
-        p.drawRoundedRect(frame, s * 0.12, s * 0.12);
-        p.drawLine(QPointF(frame.left() + frame.width() * 0.36, frame.top()),
-                   QPointF(frame.left() + frame.width() * 0.36, frame.bottom()));
-    } else if (name == QLatin1String("doc.on.doc")) {
-        p.setPen(pen);
-        p.drawRoundedRect(QRectF(s * 0.34, s * 0.08, s * 0.52, s * 0.62), s * 0.08, s * 0.08);
-        p.setBrush(Qt::NoBrush);
-        QPainterPath back;
-        back.moveTo(s * 0.24, s * 0.3);
-        back.lineTo(s * 0.14, s * 0.3);
-        back.lineTo(s * 0.14, s * 0.92);
-        back.lineTo(s * 0.62, s * 0.92);
-        back.lineTo(s * 0.62, s * 0.8);
-        p.drawPath(back);
     } else if (name == QLatin1String("doc.text") || name == QLatin1String("note.text.badge.plus")) {
         p.setPen(pen);
         p.drawRoundedRect(QRectF(s * 0.2, s * 0.08, s * 0.6, s * 0.84), s * 0.08, s * 0.08);
@@ -795,23 +778,6 @@ QImage PreviewStyle::symbol(const QString &name, const QColor &color, qreal size
         folder.lineTo(box.left(), s * 0.2);
         folder.closeSubpath();
         p.drawPath(folder);
-    } else if (name == QLatin1String("square.and.arrow.up") || name == QLatin1String("square.and.pencil")) {
-        p.setPen(pen);
-        QPainterPath tray;
-        tray.moveTo(s * 0.34, s * 0.4);
-        tray.lineTo(s * 0.16, s * 0.4);
-        tray.lineTo(s * 0.16, s * 0.92);
-        tray.lineTo(s * 0.84, s * 0.92);
-        tray.lineTo(s * 0.84, s * 0.4);
-        tray.lineTo(s * 0.66, s * 0.4);
-        p.drawPath(tray);
-        if (name == QLatin1String("square.and.arrow.up")) {
-            p.drawLine(QPointF(s * 0.5, s * 0.08), QPointF(s * 0.5, s * 0.62));
-            p.drawLine(QPointF(s * 0.34, s * 0.24), QPointF(s * 0.5, s * 0.08));
-            p.drawLine(QPointF(s * 0.66, s * 0.24), QPointF(s * 0.5, s * 0.08));
-        } else {
-            p.drawLine(QPointF(s * 0.42, s * 0.6), QPointF(s * 0.86, s * 0.12));
-        }
     } else if (name == QLatin1String("circle.hexagongrid")) {
         p.setPen(pen);
         p.drawEllipse(box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
