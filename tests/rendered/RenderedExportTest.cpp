@@ -4,6 +4,8 @@
 
 #include "rendered/RenderedViewModel.h"
 
+#include "RenderedNoteFixture.h"
+
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/WindowContext.h"
@@ -26,26 +28,15 @@ NoteItem item(ItemType type, const QString &content, qint64 line)
     return result;
 }
 
-class RenderedExport : public ::testing::Test {
+class RenderedExport : public test::RenderedNoteFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.json")));
-        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), settings.get());
-        context = std::make_unique<WindowContext>(*db, *settings);
-        model = std::make_unique<RenderedViewModel>(*context);
-        model->setLanguageDetection({});
+        RenderedNoteFixture::SetUp();
         model->setLocale(QLocale(QLocale::English));
         ASSERT_TRUE(model->rebuild({item(ItemType::plainText, QStringLiteral("\"a\" **b** NASA"), 0),
                                     item(ItemType::stock, QStringLiteral("aapl"), 1)}));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<WindowContext> context;
-    std::unique_ptr<RenderedViewModel> model;
 };
 
 const QString smallCaps =
