@@ -4,6 +4,8 @@
 // panel shown with its field focused, drawn offscreen. Run by hand:
 // QT_QPA_PLATFORM=offscreen build/bench/bench_capture
 
+#include "BenchSupport.h"
+
 #include "capture/QuickCaptureService.h"
 #include "capture/widgets/CaptureInputEdit.h"
 #include "capture/widgets/CaptureInputZone.h"
@@ -26,22 +28,9 @@
 #include <vector>
 
 using namespace tessaly;
+using namespace tessaly::bench;
 
 namespace {
-
-double millis(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QString bigNote()
 {

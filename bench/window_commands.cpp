@@ -4,6 +4,8 @@
 // bar after a shortcut change. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_window_commands
 
+#include "BenchSupport.h"
+
 #include "capture/QuickCaptureService.h"
 #include "export/ExportService.h"
 #include "export/URLActionHandler.h"
@@ -29,16 +31,9 @@
 #include <functional>
 
 using namespace tessaly;
+using namespace tessaly::bench;
 
 namespace {
-
-double millis(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 struct Drained {
     double total = 0;
