@@ -1,12 +1,9 @@
 #include "CategoryGroupView.h"
 
-#include "BlockChunkView.h"
-#include "CalloutBlockView.h"
-#include "ItemViewDispatch.h"
+#include "ChunkViewDispatch.h"
 
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/KeyedViewList.h"
-#include "items/widgets/PlainTextItemView.h"
 #include "rendered/CopyBuilder.h"
 #include "rendered/ExportItemText.h"
 
@@ -70,73 +67,9 @@ void CategoryGroupView::redraw()
     for (const Chunk &chunk : std::as_const(m_group.chunks))
         ids.append(chunk.id());
     m_chunks->update(ids, [this, &numbers](int index, QWidget *existing) {
-        return chunkWidget(m_group.chunks.at(index), numbers.at(index), existing);
+        return ChunkViewDispatch::makeOrUpdate(existing, m_group.chunks.at(index), numbers.at(index),
+                                               m_group.isSummary, m_context, m_stack);
     });
-}
-
-QWidget *CategoryGroupView::chunkWidget(const Chunk &chunk, qint64 number, QWidget *existing)
-{
-    // In a run group every callout shows its type header; in a summary
-    // group only one that belongs to a named block.
-    const auto showsHeader = [this](const NoteItem &item) { return !m_group.isSummary || item.blockName; };
-
-    switch (chunk.kind) {
-    case Chunk::Kind::loose: {
-        if (chunk.items.isEmpty())
-            return nullptr;
-        const NoteItem &item = chunk.items.first();
-        return ItemViewDispatch::makeOrUpdate(existing, item, number, showsHeader(item), m_context, m_stack);
-    }
-    case Chunk::Kind::calloutBlock: {
-        const std::optional<CalloutDefinition> definition =
-            chunk.items.isEmpty() ? std::nullopt
-                                  : ItemViewDispatch::calloutDefinition(chunk.items.first(), m_context.calloutStore());
-        if (!definition)
-            return nullptr;
-        auto *card = qobject_cast<CalloutBlockView *>(existing);
-        if (!card)
-            card = new CalloutBlockView(m_context, m_stack);
-        card->setBlock(chunk, *definition);
-        return card;
-    }
-    case Chunk::Kind::namedBlock: {
-        auto *block = qobject_cast<BlockChunkView *>(existing);
-        if (!block)
-            block = new BlockChunkView(m_context, m_stack);
-        const QList<qint64> blockNumbers = ExportItemText::displayNumbers(chunk.items);
-        block->setChunk(chunk, [this, &chunk, &blockNumbers, &showsHeader](const NoteItem &item, int,
-                                                                         QWidget *row, QWidget *parent) {
-            // The number of the first block item with the same id (two
-            // missing ids are the same); the first item's when none is.
-            qint64 itemNumber = blockNumbers.value(0);
-            for (qsizetype i = 0; i < chunk.items.size(); ++i) {
-                if (chunk.items.at(i).id == item.id) {
-                    itemNumber = blockNumbers.at(i);
-                    break;
-                }
-            }
-            return ItemViewDispatch::makeOrUpdate(row, item, itemNumber, showsHeader(item), m_context, parent);
-        });
-        return block;
-    }
-    case Chunk::Kind::codeBlock:
-    case Chunk::Kind::tableBlock:
-    case Chunk::Kind::mathBlock:
-    case Chunk::Kind::stockBlock: {
-        auto *block = qobject_cast<BlockChunkView *>(existing);
-        if (!block)
-            block = new BlockChunkView(m_context, m_stack);
-        block->setChunk(chunk, [this](const NoteItem &item, int, QWidget *row, QWidget *parent) -> QWidget * {
-            auto *plain = qobject_cast<PlainTextItemView *>(row);
-            if (!plain)
-                plain = new PlainTextItemView(m_context, parent);
-            plain->setItem(item);
-            return plain;
-        });
-        return block;
-    }
-    }
-    return nullptr;
 }
 
 QWidget *CategoryGroupView::chunkView(const QString &chunkId) const

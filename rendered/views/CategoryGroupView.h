@@ -41,7 +41,6 @@ public:
 
 private:
     void redraw();
-    QWidget *chunkWidget(const Chunk &chunk, qint64 number, QWidget *existing);
 
     ItemViewContext &m_context;
     CategoryGroup m_group;

@@ -1,0 +1,79 @@
+#include "ChunkViewDispatch.h"
+
+#include "BlockChunkView.h"
+#include "CalloutBlockView.h"
+#include "ItemViewDispatch.h"
+
+#include "items/widgets/ItemViewContext.h"
+#include "items/widgets/PlainTextItemView.h"
+#include "rendered/ExportItemText.h"
+
+namespace tessaly {
+
+QWidget *ChunkViewDispatch::makeOrUpdate(QWidget *existing, const Chunk &chunk, qint64 number, bool isSummary,
+                                         ItemViewContext &context, QWidget *parent)
+{
+    // In a run group every callout shows its type header; in a summary
+    // group only one that belongs to a named block.
+    const auto showsHeader = [isSummary](const NoteItem &item) { return !isSummary || item.blockName; };
+
+    switch (chunk.kind) {
+    case Chunk::Kind::loose: {
+        if (chunk.items.isEmpty())
+            return nullptr;
+        const NoteItem &item = chunk.items.first();
+        return ItemViewDispatch::makeOrUpdate(existing, item, number, showsHeader(item), context, parent);
+    }
+    case Chunk::Kind::calloutBlock: {
+        const std::optional<CalloutDefinition> definition =
+            chunk.items.isEmpty() ? std::nullopt
+                                  : ItemViewDispatch::calloutDefinition(chunk.items.first(), context.calloutStore());
+        if (!definition)
+            return nullptr;
+        auto *card = qobject_cast<CalloutBlockView *>(existing);
+        if (!card)
+            card = new CalloutBlockView(context, parent);
+        card->setBlock(chunk, *definition);
+        return card;
+    }
+    case Chunk::Kind::namedBlock: {
+        auto *block = qobject_cast<BlockChunkView *>(existing);
+        if (!block)
+            block = new BlockChunkView(context, parent);
+        const QList<qint64> blockNumbers = ExportItemText::displayNumbers(chunk.items);
+        block->setChunk(chunk, [&context, &chunk, &blockNumbers, &showsHeader](const NoteItem &item, int,
+                                                                             QWidget *row, QWidget *rowParent) {
+            // The number of the first block item with the same id (two
+            // missing ids are the same); the first item's when none is.
+            qint64 itemNumber = blockNumbers.value(0);
+            for (qsizetype i = 0; i < chunk.items.size(); ++i) {
+                if (chunk.items.at(i).id == item.id) {
+                    itemNumber = blockNumbers.at(i);
+                    break;
+                }
+            }
+            return ItemViewDispatch::makeOrUpdate(row, item, itemNumber, showsHeader(item), context, rowParent);
+        });
+        return block;
+    }
+    case Chunk::Kind::codeBlock:
+    case Chunk::Kind::tableBlock:
+    case Chunk::Kind::mathBlock:
+    case Chunk::Kind::stockBlock: {
+        auto *block = qobject_cast<BlockChunkView *>(existing);
+        if (!block)
+            block = new BlockChunkView(context, parent);
+        block->setChunk(chunk, [&context](const NoteItem &item, int, QWidget *row, QWidget *rowParent) -> QWidget * {
+            auto *plain = qobject_cast<PlainTextItemView *>(row);
+            if (!plain)
+                plain = new PlainTextItemView(context, rowParent);
+            plain->setItem(item);
+            return plain;
+        });
+        return block;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace tessaly
