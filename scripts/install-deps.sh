@@ -14,6 +14,9 @@ APT_PACKAGES=(
   libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
   locales tzdata
   clang libclang-rt-14-dev
+  qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav
+  fonts-dseg fonts-lmodern
+  xdg-utils dbus dbus-x11 libglib2.0-bin
 )
 # Node.js and npm may come from another source than Debian's packages;
 # only ask apt for them when npm is not there at all.
