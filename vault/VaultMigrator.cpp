@@ -26,14 +26,47 @@ namespace {
 // A file must be newer than its note by more than this to replace its text.
 constexpr qint64 newerThresholdNs = 2'000'000'000;
 
-// Stores the note with the items of `text`. Items derived outside the editor
-// use the default prefixes, no disabled kinds, and blocks and inline
-// formatting on; the editor derives them again with the user's settings when
-// the note is next synced there.
-void storeText(SyncEngine &engine, AppDatabase &database, Note &note, const QString &text)
-{
-    engine.store(database, note, engine.sync(note.id.value_or(0), text, {}, false, false));
-}
+// Notes written by one commit of a reconcile. Each commit is one sync to the
+// disk, so writing notes one by one made a pass over new files cost fifty
+// times the reading of them; a batch is still all or nothing, so a crash
+// leaves every note imported whole or not at all, and the next pass imports
+// what is missing again from the files.
+constexpr qsizetype notesPerCommit = 256;
+
+// Notes with the items of their new text, written a batch at a time. Items
+// derived outside the editor use the default prefixes, no disabled kinds,
+// and blocks and inline formatting on; the editor derives them again with
+// the user's settings when the note is next synced there.
+class TextWrites {
+public:
+    explicit TextWrites(AppDatabase &database)
+        : m_database(database)
+    {
+    }
+
+    void add(const Note &note, const QString &text)
+    {
+        SyncEngine::Result synced = m_engine.sync(note.id.value_or(0), text, {}, false, false);
+        Note withText = note;
+        withText.rawText = synced.text;
+        m_pending.append({withText, std::move(synced.items)});
+        if (m_pending.size() >= notesPerCommit)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        m_database.saveNotesWithItems(m_pending);
+        m_pending.clear();
+    }
+
+private:
+    AppDatabase &m_database;
+    SyncEngine m_engine{PrefixMapping::defaults()};
+    QList<AppDatabase::NoteWithItems> m_pending;
+};
 
 NoteMeta metaOf(const Note &note)
 {
@@ -86,7 +119,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
     for (const Note &note : notes)
         noteByFileName.insert(VaultManager::fileName(note.title), note);
 
-    SyncEngine engine(PrefixMapping::defaults());
+    TextWrites writes(database);
     ReconcileResult result;
     QSet<QString> seen;
     seen.reserve(files.size());
@@ -120,7 +153,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             note.ttlEnabled = meta.ttlEnabled;
             note.ttlDays = meta.ttlDays;
             if (newText) {
-                storeText(engine, database, note, *newText);
+                writes.add(note, *newText);
                 ++result.updated;
             } else if (flagsChanged) {
                 database.saveNote(note);
@@ -161,10 +194,12 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         note.isPinned = meta.isPinned;
         note.ttlEnabled = meta.ttlEnabled;
         note.ttlDays = meta.ttlDays;
-        storeText(engine, database, note, *text);
+        writes.add(note, *text);
         noteByFileName.insert(ownName, note);
         ++result.added;
     }
+
+    writes.flush();
 
     // Live notes without a file go to the trash, where they stay restorable.
     bool mayTrash = true;
