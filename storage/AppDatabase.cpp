@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -185,9 +186,12 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes)
     const QDateTime now = m_clock.now();
     m_db.write([&](Connection &c) {
         for (qsizetype i = 0; i < notes.size(); ++i) {
+            const bool isNew = !saved[i].id;
             saveNote(c, saved[i], now);
-            c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {*saved[i].id});
-            insertItems(c, *saved[i].id, notes[i].items);
+            if (isNew)
+                insertItems(c, *saved[i].id, notes[i].items);
+            else
+                replaceItems(c, *saved[i].id, notes[i].items);
         }
     });
     for (qsizetype i = 0; i < notes.size(); ++i)
@@ -196,10 +200,64 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes)
 
 void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
 {
-    m_db.write([&](Connection &c) {
-        c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {noteId});
-        insertItems(c, noteId, items);
-    });
+    m_db.write([&](Connection &c) { replaceItems(c, noteId, items); });
+}
+
+namespace {
+
+// Equal but for where they stand: row id, note and position.
+bool sameItemContent(const NoteItem &a, const NoteItem &b)
+{
+    return a.type == b.type && a.content == b.content && a.isCompleted == b.isCompleted
+        && a.isRemoved == b.isRemoved && a.sectionHeading == b.sectionHeading && a.isIgnored == b.isIgnored
+        && a.isBlock == b.isBlock && a.blockGroupId == b.blockGroupId && a.blockName == b.blockName
+        && a.languageHint == b.languageHint && a.indentLevel == b.indentLevel && a.calloutId == b.calloutId;
+}
+
+} // namespace
+
+void AppDatabase::replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items)
+{
+    // An edit changes a line or a run of lines; rewriting every row of a
+    // long note for it cost more than all the rest of storing it. The stored
+    // rows are matched with the new items from both ends; what matches keeps
+    // its row, the rest in between is replaced.
+    QList<NoteItem> stored;
+    {
+        const QList<Row> rows =
+            c.fetchAll(QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id"), {noteId});
+        stored.reserve(rows.size());
+        for (const Row &row : rows)
+            stored.push_back(NoteItem::fromRow(row));
+    }
+    const qsizetype shared = std::min(stored.size(), items.size());
+    qsizetype head = 0;
+    while (head < shared && sameItemContent(stored.at(head), items.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shared - head
+           && sameItemContent(stored.at(stored.size() - 1 - tail), items.at(items.size() - 1 - tail)))
+        ++tail;
+
+    std::optional<Statement> move;
+    const auto place = [&](const NoteItem &row, const NoteItem &item) {
+        if (row.sortOrder == item.sortOrder && row.lineNumber == item.lineNumber)
+            return;
+        if (!move)
+            move.emplace(c.prepare(QStringLiteral("UPDATE noteItem SET sortOrder = ?, lineNumber = ? WHERE id = ?")));
+        move->execute({item.sortOrder, item.lineNumber, *row.id});
+    };
+    for (qsizetype i = 0; i < head; ++i)
+        place(stored.at(i), items.at(i));
+    for (qsizetype i = 0; i < tail; ++i)
+        place(stored.at(stored.size() - 1 - i), items.at(items.size() - 1 - i));
+
+    if (head + tail < stored.size()) {
+        Statement remove = c.prepare(QStringLiteral("DELETE FROM noteItem WHERE id = ?"));
+        for (qsizetype i = head; i < stored.size() - tail; ++i)
+            remove.execute({*stored.at(i).id});
+    }
+    insertItems(c, noteId, items.mid(head, items.size() - head - tail));
 }
 
 std::optional<Note> AppDatabase::updateNote(qint64 id, const std::function<QList<NoteItem>(Note &)> &edit)

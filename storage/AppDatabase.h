@@ -124,6 +124,10 @@ public:
 private:
     void saveNote(Connection &c, Note &note, const QDateTime &now);
     static void insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items);
+    // Makes the note's stored items `items` (ids aside) while writing as few
+    // rows as it can: rows that stay keep their row and get only their new
+    // position, and only the changed run between is deleted and inserted.
+    static void replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items);
     static QDateTime afterDays(const QDateTime &date, qint64 days);
 
     Database m_db;

@@ -171,6 +171,80 @@ TEST_F(AppDatabaseTest, ReplaceAndFetchItems)
     EXPECT_EQ(m_app->dbQueue().read([](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")); }), 0);
 }
 
+// Lines "T:text" (task), "P:text" (plain), "I:text" (ignored plain) at their
+// positions, as the sync engine gives them.
+QList<NoteItem> lines(const QStringList &specs)
+{
+    QList<NoteItem> list;
+    for (const QString &spec : specs) {
+        const ItemType type = spec.startsWith(u'T') ? ItemType::task : ItemType::plainText;
+        list.push_back(item(type, spec.mid(2), list.size(), spec.startsWith(u'I')));
+    }
+    return list;
+}
+
+// Every stored row of the note, ignored ones too, without their row ids.
+QList<NoteItem> storedRows(AppDatabase &app, qint64 noteId, QList<qint64> *ids = nullptr)
+{
+    return app.dbQueue().read([&](Connection &c) {
+        QList<NoteItem> rows;
+        for (const Row &row :
+             c.fetchAll(QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder"), {noteId})) {
+            NoteItem stored = NoteItem::fromRow(row);
+            if (ids)
+                ids->push_back(*stored.id);
+            stored.id.reset();
+            rows.push_back(stored);
+        }
+        return rows;
+    });
+}
+
+TEST_F(AppDatabaseTest, SavingItemsAgainStoresExactlyTheNewRowsAndKeepsTheRowsThatStay)
+{
+    struct Case {
+        const char *name;
+        QStringList before;
+        QStringList after;
+        QStringList keptIds; // contents whose rows keep their ids
+    };
+    const QList<Case> cases = {
+        {"one line changed", {"T:a", "T:b", "T:c"}, {"T:a", "T:B", "T:c"}, {"a", "c"}},
+        {"line inserted, the rest moves down", {"T:a", "T:b", "T:c"}, {"T:a", "P:new", "T:b", "T:c"}, {"a", "b", "c"}},
+        {"line removed", {"T:a", "T:b", "T:c"}, {"T:a", "T:c"}, {"a", "c"}},
+        {"same text, now a task", {"P:a", "P:b"}, {"T:a", "P:b"}, {"b"}},
+        {"now ignored", {"P:a", "P:b"}, {"P:a", "I:b"}, {"a"}},
+        {"repeated lines, one more", {"T:x", "T:x"}, {"T:x", "T:x", "T:x"}, {"x", "x"}},
+        {"repeated lines, one fewer", {"T:x", "T:x", "T:x"}, {"T:x", "T:x"}, {"x", "x"}},
+        {"everything new", {"T:a", "T:b"}, {"P:c"}, {}},
+        {"all lines gone", {"T:a", "T:b"}, {}, {}},
+        {"from nothing", {}, {"T:a", "P:b"}, {}},
+        {"reversed", {"T:a", "T:b", "T:c"}, {"T:c", "T:b", "T:a"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Note note(QString::fromLatin1(c.name), m_clock);
+        m_app->saveNoteWithItems(note, lines(c.before));
+        QList<qint64> idsBefore;
+        const QList<NoteItem> rowsBefore = storedRows(*m_app, *note.id, &idsBefore);
+
+        m_app->saveNoteWithItems(note, lines(c.after));
+        QList<qint64> idsAfter;
+        QList<NoteItem> expected = lines(c.after);
+        for (NoteItem &e : expected)
+            e.noteId = *note.id;
+        EXPECT_EQ(storedRows(*m_app, *note.id, &idsAfter), expected);
+
+        QStringList kept;
+        for (qsizetype i = 0; i < idsAfter.size(); ++i) {
+            if (idsBefore.contains(idsAfter.at(i)))
+                kept.push_back(expected.at(i).content);
+        }
+        EXPECT_EQ(kept, c.keptIds);
+        EXPECT_EQ(rowsBefore.size(), c.before.size());
+    }
+}
+
 TEST_F(AppDatabaseTest, NoteListsAndLookups)
 {
     Note a = saved(QStringLiteral("A"));
