@@ -10,6 +10,8 @@
 #include "storage/SyncEngine.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultSettings.h"
+
+#include <QTest>
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
@@ -64,11 +66,13 @@ TEST_F(RenderedViewModelTest, FollowsTheDatabaseAndCountsOnlyRebuildsThatChanged
     int witnessed = 0;
     ValueObservation witness = db->observeItems(id, [&](QList<NoteItem>) { ++witnessed; });
     QSignalSpy idle(model.get(), &RenderedViewModel::rebuildGenerationChanged);
-    while (witnessed < 1)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    db->replaceItems(id, db->fetchItems(id));
-    while (witnessed < 2)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed == 1; }));
+    // Saving the same items writes no row; a write that touches every row
+    // and leaves each as it was still wakes the observation.
+    db->dbQueue().write([id](Connection &c) {
+        c.execute(QStringLiteral("UPDATE noteItem SET content = content WHERE noteId = ?"), {id});
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed == 2; }));
     settle();
     EXPECT_EQ(model->rebuildGeneration(), 2);
     EXPECT_EQ(sectionsSpy.count(), 0);
