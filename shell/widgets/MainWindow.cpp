@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "browser/widgets/NoteBrowserView.h"
+#include "cheatsheet/widgets/CheatSheetView.h"
 #include "chrome/FlashOverlay.h"
 #include "chrome/FramelessWindowFrame.h"
 #include "chrome/ScrollViewConfigurator.h"
@@ -144,6 +145,11 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     connect(m_controller.get(), &MainWindowController::titleOverrideChanged, m_rendered,
             [this] { m_rendered->setTitleOverride(m_controller->titleOverride()); });
     m_splitPane->setRenderedPane(m_rendered);
+    connect(m_controller.get(), &MainWindowController::isShowingCheatSheetChanged, this, &MainWindow::showCheatSheet);
+    connect(&m_controller->context(), &WindowContext::prefixMappingChanged, this, [this] {
+        if (m_cheatSheet)
+            m_cheatSheet->setPrefixMapping(m_controller->context().prefixMapping());
+    });
     wireNoteBrowser();
 
     m_titleBar = new TitleBarOverlay(services.motion, this);
@@ -319,9 +325,23 @@ void MainWindow::applyTheme()
                                  .arg(theme.color(Theme::windowBackground).name(QColor::HexArgb),
                                       theme.color(Theme::editorText).name(QColor::HexArgb)));
     m_rendered->setTheme(theme);
+    if (m_cheatSheet)
+        m_cheatSheet->setTheme(theme);
     m_editorPane->setTheme(theme);
     ScrollViewConfigurator::install(m_editor, theme.color(Theme::scrollbarKnob));
     update();
+}
+
+void MainWindow::showCheatSheet(bool shown)
+{
+    if (shown && !m_cheatSheet) {
+        WindowContext &context = m_controller->context();
+        m_cheatSheet = new CheatSheetView(context.settings(), context.prefixMapping(), m_services.themes.currentTheme());
+        m_rendered->setCheatSheet(m_cheatSheet, true);
+    } else if (!shown && m_cheatSheet) {
+        m_rendered->setCheatSheet(nullptr, false);
+        delete std::exchange(m_cheatSheet, nullptr);
+    }
 }
 
 void MainWindow::pollPointer()

@@ -18,6 +18,7 @@ class EditorPaneView;
 class MarkupTextEditor;
 class MarkupTextEditorCoordinator;
 class NoteBrowserView;
+class CheatSheetView;
 class RenderedPaneView;
 class SplitPaneView;
 class Theme;
@@ -67,6 +68,9 @@ private:
     void pollPointer();
     void wireNoteBrowser();
     void showLeftPane();
+    // Puts the cheat sheet in the rendered pane's place, made afresh each
+    // time it is shown, or takes it away again.
+    void showCheatSheet(bool shown);
 
     MainWindowServices m_services;
     std::unique_ptr<MainWindowController> m_controller;
@@ -77,6 +81,7 @@ private:
     MarkupTextEditor *m_editor = nullptr;
     EditorPaneView *m_editorPane = nullptr;
     RenderedPaneView *m_rendered = nullptr;
+    CheatSheetView *m_cheatSheet = nullptr;
     NoteBrowserView *m_browser = nullptr;
     std::unique_ptr<MarkupTextEditorCoordinator> m_coordinator;
     TitleBarOverlay *m_titleBar = nullptr;

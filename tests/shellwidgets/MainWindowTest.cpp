@@ -1,12 +1,14 @@
 #include "shell/widgets/MainWindow.h"
 
 #include "capture/QuickCaptureService.h"
+#include "cheatsheet/widgets/CheatSheetView.h"
 #include "chrome/FlashOverlay.h"
 #include "chrome/TitleBarOverlay.h"
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
+#include "rendered/views/RenderedPaneView.h"
 #include "shell/MainWindowController.h"
 #include "shell/WindowFlash.h"
 #include "shell/widgets/MainWindowRegistry.h"
@@ -135,6 +137,29 @@ TEST_F(MainWindowTest, FlashesOnItsOwnWindowInTheThemesColours)
     EXPECT_EQ(QColor(success.red, success.green, success.blue).rgb(), theme.color(Theme::copyFlash).rgb());
     const RgbaColor failure = first.controller().windowFlash().failureColor();
     EXPECT_EQ(QColor(failure.red, failure.green, failure.blue).rgb(), theme.color(Theme::mathError).rgb());
+}
+
+TEST_F(MainWindowTest, TheCheatSheetTakesTheRenderedNotesPlaceWhileToggled)
+{
+    MainWindow window(services(), 1);
+    showAndLoad(window);
+    auto *pane = window.findChild<RenderedPaneView *>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(window.findChild<CheatSheetView *>(), nullptr);
+
+    window.controller().toggleCheatSheet();
+    QPointer<CheatSheetView> sheet = window.findChild<CheatSheetView *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisibleTo(&window));
+    EXPECT_FALSE(pane->scrollArea()->isVisibleTo(&window));
+    EXPECT_EQ(sheet->theme(), Theme::named(QStringLiteral("system-dark")));
+    // The window's mapping reaches it.
+    settings->setString(QStringLiteral("prefixMapping"), QStringLiteral(R"({"heading":"="})"));
+    EXPECT_EQ(sheet->model().page().sections.at(1).elements.at(1).example.lines.first(), QStringLiteral("= Shopping"));
+
+    window.controller().toggleCheatSheet();
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(pane->scrollArea()->isVisibleTo(&window));
 }
 
 TEST_F(MainWindowTest, TitleBarButtonsFollowTheHoverState)

@@ -1,0 +1,37 @@
+#include "CheatSheetModel.h"
+
+#include "CheatSheetBuilder.h"
+
+#include "platform/Settings.h"
+
+namespace tessaly {
+
+CheatSheetModel::CheatSheetModel(Settings &settings, const PrefixMapping &windowMapping, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_mapping(windowMapping)
+{
+    m_inputs = CheatSheetInputs::read(m_settings, m_mapping);
+    m_page = CheatSheetBuilder::build(m_inputs);
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (CheatSheetInputs::settingsKeys().contains(key))
+            rebuild();
+    });
+}
+
+void CheatSheetModel::setPrefixMapping(const PrefixMapping &mapping)
+{
+    if (mapping == m_mapping)
+        return;
+    m_mapping = mapping;
+    rebuild();
+}
+
+void CheatSheetModel::rebuild()
+{
+    m_inputs = CheatSheetInputs::read(m_settings, m_mapping);
+    m_page = CheatSheetBuilder::build(m_inputs);
+    Q_EMIT pageChanged();
+}
+
+} // namespace tessaly

@@ -1,0 +1,50 @@
+#include "CheatSheetPrefixRowView.h"
+
+#include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tessaly {
+
+CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row, const CheatSheetStyle &style,
+                                                 QWidget *parent)
+    : QWidget(parent)
+{
+    QColor prefixColor = style.color(Theme::secondary);
+    if (row.type)
+        prefixColor = style.kindColor(*row.type);
+    else if (row.callout)
+        prefixColor = PreviewStyle::calloutBase(row.callout->paletteColorId(), style.theme.isDark());
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    m_prefix = CheatSheetStyle::plainLabel(row.prefix, CheatSheetStyle::fixedFont(TextStyles::size(TextStyles::TextStyle::body)),
+                                           prefixColor);
+    m_prefix->setFixedWidth(prefixWidth);
+    m_prefix->setAlignment(Qt::AlignCenter);
+    m_prefix->setObjectName(QStringLiteral("prefix"));
+    layout->addWidget(m_prefix, 0, Qt::AlignVCenter);
+
+    // A label longer than its cell is cut with an ellipsis; the whole name
+    // stays the accessible name and the tool tip.
+    const QFont labelFont = style.bodyFont(QFont::Medium);
+    const QString shown = QFontMetrics(labelFont).elidedText(row.label, Qt::ElideRight, labelWidth);
+    m_label = CheatSheetStyle::plainLabel(shown, labelFont, style.color(Theme::renderedText));
+    m_label->setFixedWidth(labelWidth);
+    m_label->setAccessibleName(row.label);
+    if (shown != row.label)
+        m_label->setToolTip(row.label);
+    m_label->setObjectName(QStringLiteral("label"));
+    layout->addWidget(m_label, 0, Qt::AlignVCenter);
+
+    m_description = CheatSheetStyle::plainLabel(row.description, style.bodyFont(), style.color(Theme::secondary), true);
+    m_description->setObjectName(QStringLiteral("description"));
+    layout->addWidget(m_description, 1, Qt::AlignVCenter);
+    setAccessibleName(row.prefix + QLatin1Char(' ') + row.label);
+}
+
+} // namespace tessaly

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CheatSheetStyle.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tessaly {
+
+// One row of "Line Prefixes": the prefix in a 20-pixel cell, the label in
+// an 80-pixel cell and the description in the rest, 8 pixels apart. The
+// prefix takes its kind's colour, a custom callout's palette colour, or the
+// secondary colour for plain text.
+class CheatSheetPrefixRowView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int prefixWidth = 20;
+    static constexpr int labelWidth = 80;
+    static constexpr int spacing = 8;
+
+    CheatSheetPrefixRowView(const CheatSheetPrefixRow &row, const CheatSheetStyle &style, QWidget *parent = nullptr);
+
+    QLabel *prefixLabel() const { return m_prefix; }
+    QLabel *nameLabel() const { return m_label; }
+    QLabel *descriptionLabel() const { return m_description; }
+
+private:
+    QLabel *m_prefix;
+    QLabel *m_label;
+    QLabel *m_description;
+};
+
+} // namespace tessaly

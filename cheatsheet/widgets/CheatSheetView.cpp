@@ -1,0 +1,120 @@
+#include "CheatSheetView.h"
+
+#include "CheatSheetExampleBox.h"
+#include "CheatSheetPrefixRowView.h"
+#include "CheatSheetStyle.h"
+
+#include "chrome/ScrollViewConfigurator.h"
+#include "chrome/WrappedTextLabel.h"
+#include "settings/widgets/SettingsSection.h"
+#include "themes/TextStyles.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+namespace {
+
+QWidget *sentence(const CheatSheetText &text, const CheatSheetStyle &style)
+{
+    auto *label = new WrappedTextLabel;
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setText(style.sentenceHtml(text));
+    label->setAccessibleName(text.text());
+    const bool note = text.style == CheatSheetText::Style::note;
+    label->setObjectName(note ? QStringLiteral("note") : QStringLiteral("description"));
+    label->setFont(note ? TextStyles::font(TextStyles::TextStyle::caption) : style.bodyFont());
+    CheatSheetStyle::setTextColor(label, style.color(note ? Theme::tertiary : Theme::secondary));
+    return label;
+}
+
+QWidget *sectionContent(const CheatSheetSection &section, const CheatSheetStyle &style)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(section.spacing);
+    for (const CheatSheetElement &element : section.elements) {
+        switch (element.kind) {
+        case CheatSheetElement::Kind::text:
+            if (element.text.spaceAbove > 0)
+                layout->addSpacing(element.text.spaceAbove);
+            layout->addWidget(sentence(element.text, style));
+            if (element.text.spaceBelow > 0)
+                layout->addSpacing(element.text.spaceBelow);
+            break;
+        case CheatSheetElement::Kind::prefixRow:
+            layout->addWidget(new CheatSheetPrefixRowView(element.prefixRow, style));
+            break;
+        case CheatSheetElement::Kind::example:
+            layout->addWidget(new CheatSheetExampleBox(element.example, style));
+            break;
+        }
+    }
+    return content;
+}
+
+} // namespace
+
+CheatSheetView::CheatSheetView(Settings &settings, const PrefixMapping &mapping, const Theme &theme, QWidget *parent)
+    : QScrollArea(parent)
+    , m_model(settings, mapping)
+    , m_theme(theme)
+{
+    setObjectName(QStringLiteral("cheatSheet"));
+    setAccessibleName(QStringLiteral("Cheat Sheet"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(&m_model, &CheatSheetModel::pageChanged, this, &CheatSheetView::rebuild);
+    rebuild();
+}
+
+void CheatSheetView::setTheme(const Theme &theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    rebuild();
+}
+
+void CheatSheetView::rebuild()
+{
+    const CheatSheetPage &page = m_model.page();
+    const CheatSheetStyle style{m_theme, page.fontSize, page.fontFamily};
+
+    QPalette background = viewport()->palette();
+    background.setColor(QPalette::Window, m_theme.color(Theme::renderedBackground));
+    viewport()->setPalette(background);
+    viewport()->setAutoFillBackground(true);
+    ScrollViewConfigurator::install(this, m_theme.color(Theme::scrollbarKnob));
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("cheatSheetPage"));
+    content->setFont(style.bodyFont());
+    CheatSheetStyle::setTextColor(content, m_theme.color(Theme::renderedText));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(sectionSpacing);
+
+    m_title = CheatSheetStyle::plainLabel(page.title, TextStyles::font(page.titleSize(), QFont::Bold),
+                                          m_theme.color(Theme::renderedText));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setObjectName(QStringLiteral("title"));
+    layout->addWidget(m_title);
+
+    m_sections.clear();
+    for (const CheatSheetSection &section : page.sections) {
+        auto *view = new SettingsSection(section.title, sectionContent(section, style), nullptr, m_theme);
+        m_sections.append(view);
+        layout->addWidget(view);
+    }
+    layout->addStretch(1);
+    // The old page goes with the new one set.
+    setWidget(content);
+    Q_EMIT rebuilt();
+}
+
+} // namespace tessaly
