@@ -2,7 +2,7 @@
 // local server that runs on this test's event loop (so the program is never
 // waited for with a blocking call).
 
-#include "tests/media/LocalHttpServer.h"
+#include "LocalHttpServer.h"
 
 #include "TessalyCore/PrefixMapping.h"
 
