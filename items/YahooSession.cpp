@@ -266,13 +266,8 @@ void YahooSession::fetch(const QUrl &chartUrl, Done done)
             done(Reply{{}, crumbError});
             return;
         }
-        perform(addingCrumb(chartUrl, m_crumb), [this, chartUrl, done](const Reply &reply) {
-            if (!reply.error) {
-                succeeded();
-                done(reply);
-                return;
-            }
-            switch (reply.error->kind) {
+        chartRequest(chartUrl, done, [this, chartUrl, done](const YahooError &error) {
+            switch (error.kind) {
             case YahooError::Kind::authFailed:
                 // Refused: a new cookie and crumb, and one more try on the
                 // same host before the fallback.
@@ -283,28 +278,33 @@ void YahooSession::fetch(const QUrl &chartUrl, Done done)
                         done(Reply{{}, renewError});
                         return;
                     }
-                    perform(addingCrumb(chartUrl, m_crumb), [this, chartUrl, done](const Reply &retry) {
-                        if (!retry.error) {
-                            succeeded();
-                            done(retry);
-                            return;
-                        }
-                        fallback(chartUrl, done);
-                    });
+                    chartRequest(chartUrl, done, [this, chartUrl, done](const YahooError &) { fallback(chartUrl, done); });
                 });
                 return;
             case YahooError::Kind::tickerNotFound:
-                done(reply);
+                done(Reply{{}, error});
                 return;
             case YahooError::Kind::rateLimited:
                 startCoolDown();
-                done(reply);
+                done(Reply{{}, error});
                 return;
             default:
                 fallback(chartUrl, done);
                 return;
             }
         });
+    });
+}
+
+void YahooSession::chartRequest(const QUrl &chartUrl, const Done &done, std::function<void(const YahooError &)> failed)
+{
+    perform(addingCrumb(chartUrl, m_crumb), [this, done, failed = std::move(failed)](const Reply &reply) {
+        if (!reply.error) {
+            succeeded();
+            done(reply);
+            return;
+        }
+        failed(*reply.error);
     });
 }
 

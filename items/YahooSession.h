@@ -115,6 +115,9 @@ private:
     void get(const QUrl &url, Handler handle);
     void perform(const QUrl &url, Done done);
     void ensureCrumb(Step next);
+    // The chart URL with the crumb held now, on its own host: a success
+    // ends the fetch, a failure goes to `failed`.
+    void chartRequest(const QUrl &chartUrl, const Done &done, std::function<void(const YahooError &)> failed);
     void fallback(const QUrl &chartUrl, const Done &done);
     void succeeded();
     void recordFailure();

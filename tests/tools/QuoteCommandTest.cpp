@@ -14,9 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,13 +58,11 @@ struct QuoteCommand : ::testing::Test {
         env.insert(QStringLiteral("TESSALY_QUOTE_PRIMARY_URL"), base);
         env.insert(QStringLiteral("TESSALY_QUOTE_FALLBACK_URL"), base);
         env.insert(QStringLiteral("TESSALY_QUOTE_COOKIE_URL"), base);
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
-        out = process.readAllStandardOutput();
-        err = process.readAllStandardError();
-        return process.exitCode();
+        const tessaly::test::DevRun run = tessaly::test::runDevServed(env, args);
+        EXPECT_NE(run.status, -1);
+        out = run.out;
+        err = run.err;
+        return run.status;
     }
 
     QList<QJsonObject> lines() const
