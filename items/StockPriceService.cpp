@@ -209,9 +209,20 @@ void StockPriceService::refresh(const QStringList &tickers)
         }
         return;
     }
-    // All tickers at once; each result is merged as soon as it is in.
-    for (const QString &ticker : tickers)
-        attempt(std::make_shared<QuoteFetch>(QuoteFetch{ticker, key(ticker), 0}));
+    // All tickers together; each result is merged as soon as it is in.
+    startFetches(tickers, 0);
+}
+
+void StockPriceService::startFetches(const QStringList &tickers, qsizetype from)
+{
+    // A few per turn of the event loop: starting hundreds of requests in one
+    // go would hold up everything else on the main thread.
+    constexpr qsizetype fetchesPerTurn = 4;
+    const qsizetype end = std::min(from + fetchesPerTurn, tickers.size());
+    for (qsizetype i = from; i < end; ++i)
+        attempt(std::make_shared<QuoteFetch>(QuoteFetch{tickers.at(i), key(tickers.at(i)), 0}));
+    if (end < tickers.size())
+        QTimer::singleShot(0, this, [this, tickers, end] { startFetches(tickers, end); });
 }
 
 void StockPriceService::attempt(const std::shared_ptr<QuoteFetch> &fetch)

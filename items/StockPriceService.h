@@ -127,6 +127,7 @@ private:
     struct QuoteFetch;
 
     void refresh(const QStringList &tickers);
+    void startFetches(const QStringList &tickers, qsizetype from);
     void attempt(const std::shared_ptr<QuoteFetch> &fetch);
     void answered(const std::shared_ptr<QuoteFetch> &fetch, const QByteArray &body,
                   const std::optional<YahooError> &error);
