@@ -605,6 +605,13 @@ const QHash<QString, UnitSymbol> &unitSymbols()
                  p.drawPolyline(QPolygonF{QPointF(0.52, 0.3), QPointF(0.72, 0.5), QPointF(0.52, 0.7)});
              });
          }},
+        {QStringLiteral("clock"),
+         [](QPainter &p, const QPen &pen, const QColor &) {
+             p.setPen(pen);
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QRectF(0.1, 0.1, 0.8, 0.8));
+             p.drawPolyline(QPolygonF{QPointF(0.5, 0.26), QPointF(0.5, 0.5), QPointF(0.68, 0.6)});
+         }},
         {QStringLiteral("clock.fill"),
          [](QPainter &p, const QPen &pen, const QColor &fill) {
              p.setPen(Qt::NoPen);

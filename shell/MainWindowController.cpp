@@ -12,6 +12,7 @@
 #include "editor/EditorViewModel.h"
 #include "export/ExportService.h"
 #include "export/URLActionHandler.h"
+#include "items/StockPriceService.h"
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
@@ -84,6 +85,10 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     , m_urlActions(urlActions)
 {
     m_context->setWindowFlash(m_windowFlash.get());
+    // One quote service for the whole process: every window shows the same
+    // quotes and asks the service no more than once for a ticker.
+    m_context->setStockService(&StockPriceService::shared());
+    m_rendered->setStockQuoteSource([] { return StockPriceService::shared().cache(); });
     m_minimumWindowSize = minimumWindowSize();
 
     connect(m_titleBarHover.get(), &TitleBarHover::hoveringChanged, this,

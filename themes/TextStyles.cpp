@@ -81,6 +81,11 @@ QColor TextStyles::systemGreen(bool isDark)
     return toQColor(SystemColors::color(SystemColors::green, isDark));
 }
 
+QColor TextStyles::systemRed(bool isDark)
+{
+    return toQColor(SystemColors::color(SystemColors::red, isDark));
+}
+
 QColor TextStyles::systemPink(bool isDark)
 {
     return toQColor(SystemColors::color(SystemColors::pink, isDark));

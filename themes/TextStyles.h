@@ -39,6 +39,7 @@ public:
 
     // Stand-ins for the system's accent colours (from SystemColors).
     static QColor systemGreen(bool isDark);
+    static QColor systemRed(bool isDark);
     static QColor systemPink(bool isDark);
 
     static QColor toQColor(const RgbaColor &color);

@@ -1,5 +1,6 @@
 #include "ItemViewContext.h"
 
+#include "items/StockPriceService.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/DesktopServices.h"
 #include "platform/Settings.h"
@@ -44,6 +45,13 @@ void ItemViewContext::readCallouts()
         return;
     m_calloutStore = std::move(store);
     Q_EMIT calloutDefinitionsChanged();
+}
+
+QuoteTable ItemViewContext::quotes() const
+{
+    if (m_quotes)
+        return m_quotes();
+    return m_stockService ? m_stockService->cache() : QuoteTable();
 }
 
 CopyFormat ItemViewContext::copyFormat() const

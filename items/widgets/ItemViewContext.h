@@ -18,6 +18,7 @@ namespace tessaly {
 class Pasteboard;
 class RenderSettings;
 class Settings;
+class StockPriceService;
 
 // What every view of the rendered pane reads from its surroundings instead
 // of being given it: the theme, the render settings, the note's find
@@ -36,6 +37,8 @@ public:
         int copyFlashMs = 400;
         int linkFlashMs = 400;
         int findFadeMs = 200;
+        // How often a shown stock view asks the stock service again.
+        int quoteRefreshMs = 30'000;
     };
 
     // The settings and render settings must outlive the context. The
@@ -56,9 +59,16 @@ public:
     // unreadable.
     const CalloutStore &calloutStore() const { return m_calloutStore; }
 
-    // The stock service's quotes at this moment; empty without a service.
-    QuoteTable quotes() const { return m_quotes ? m_quotes() : QuoteTable(); }
+    // The stock service's quotes at this moment: those of the quote source
+    // when one is set, else the service's; empty with neither.
+    QuoteTable quotes() const;
     void setQuoteSource(std::function<QuoteTable()> source) { m_quotes = std::move(source); }
+
+    // The process's stock service, which stock and math views ask for
+    // quotes and watch (its signals name the ticker whose entries changed);
+    // null without one. Set before the views are made.
+    StockPriceService *stockService() const { return m_stockService; }
+    void setStockService(StockPriceService *service) { m_stockService = service; }
 
     // The copy format chosen under "copyFormat" (unknown text: Markdown).
     CopyFormat copyFormat() const;
@@ -92,6 +102,7 @@ private:
     QList<FindDirective> m_findDirectives;
     CalloutStore m_calloutStore;
     std::function<QuoteTable()> m_quotes;
+    StockPriceService *m_stockService = nullptr;
     Pasteboard *m_pasteboard = nullptr;
     mutable std::optional<RtfWriter::Fonts> m_richTextFonts;
     Timings m_timings;

@@ -6,6 +6,7 @@
 
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/PlainTextItemView.h"
+#include "items/widgets/StockBlockView.h"
 #include "rendered/ExportItemText.h"
 
 namespace tessaly {
@@ -56,10 +57,16 @@ QWidget *ChunkViewDispatch::makeOrUpdate(QWidget *existing, const Chunk &chunk, 
         });
         return block;
     }
+    case Chunk::Kind::stockBlock: {
+        auto *card = qobject_cast<StockBlockView *>(existing);
+        if (!card)
+            card = new StockBlockView(context, parent);
+        card->setBlock(chunk.items, chunk.name);
+        return card;
+    }
     case Chunk::Kind::codeBlock:
     case Chunk::Kind::tableBlock:
-    case Chunk::Kind::mathBlock:
-    case Chunk::Kind::stockBlock: {
+    case Chunk::Kind::mathBlock: {
         auto *block = qobject_cast<BlockChunkView *>(existing);
         if (!block)
             block = new BlockChunkView(context, parent);

@@ -5,6 +5,7 @@
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
+#include "items/widgets/StockItemView.h"
 #include "items/widgets/TaskItemView.h"
 
 namespace tessaly {
@@ -43,9 +44,10 @@ ItemViewDispatch::Kind ItemViewDispatch::kindFor(const NoteItem &item, const Cal
     case ItemType::timer:
     case ItemType::loopingTimer:
     case ItemType::table:
-    case ItemType::stock:
     case ItemType::plainText:
         return Kind::plainText;
+    case ItemType::stock:
+        return Kind::stock;
     default:
         return Kind::none;
     }
@@ -63,6 +65,8 @@ ItemViewDispatch::Kind ItemViewDispatch::kindOf(const QWidget *view)
         return Kind::numbered;
     if (qobject_cast<const PlainTextItemView *>(view))
         return Kind::plainText;
+    if (qobject_cast<const StockItemView *>(view))
+        return Kind::stock;
     return Kind::none;
 }
 
@@ -99,6 +103,11 @@ QWidget *ItemViewDispatch::makeOrUpdate(QWidget *existing, const NoteItem &item,
         auto *plain = view ? static_cast<PlainTextItemView *>(view) : new PlainTextItemView(context, parent);
         plain->setItem(item);
         return plain;
+    }
+    case Kind::stock: {
+        auto *stock = view ? static_cast<StockItemView *>(view) : new StockItemView(context, parent);
+        stock->setItem(item);
+        return stock;
     }
     }
     return nullptr;

@@ -92,6 +92,7 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
 {
     setMouseTracking(true);
     m_items->setQuoteSource([this] { return m_rendered.stockQuotes(); });
+    m_items->setStockService(context.stockService());
     m_items->setFindDirectives(m_rendered.findDirectives());
 
     auto *outer = new QVBoxLayout(this);

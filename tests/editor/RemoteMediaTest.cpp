@@ -5,10 +5,10 @@
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
-#include "tests/media/LocalHttpServer.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
+#include "LocalHttpServer.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 

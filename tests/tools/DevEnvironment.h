@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tessaly::test {
 
@@ -39,6 +40,23 @@ inline DevRun runDev(const QTemporaryDir &home, const QStringList &args, const Q
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {-1, {}, {}};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The same with the given environment, letting this thread's event loop
+// turn while it waits: for runs that talk to a server the test runs on it.
+inline DevRun runDevServed(const QProcessEnvironment &env, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, {}, {}};
+    }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 

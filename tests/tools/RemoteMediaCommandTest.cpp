@@ -2,7 +2,7 @@
 // local server that runs on this test's event loop (so the program is never
 // waited for with a blocking call).
 
-#include "tests/media/LocalHttpServer.h"
+#include "LocalHttpServer.h"
 
 #include "TessalyCore/PrefixMapping.h"
 
@@ -47,15 +47,12 @@ struct RemoteMediaCommand : ::testing::Test {
 
     int run(const QStringList &args, const QString &input)
     {
-        QProcess process;
-        process.setProcessEnvironment(tessaly::test::devEnvironment(home));
-        process.start(QStringLiteral(TESSALY_DEV_BINARY), QStringList(QStringLiteral("remote-media")) + args);
-        process.write(input.toUtf8());
-        process.closeWriteChannel();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
-        out = process.readAllStandardOutput();
-        err = process.readAllStandardError();
-        return process.exitCode();
+        const tessaly::test::DevRun run = tessaly::test::runDevServed(
+            tessaly::test::devEnvironment(home), QStringList(QStringLiteral("remote-media")) + args, input.toUtf8());
+        EXPECT_NE(run.status, -1);
+        out = run.out;
+        err = run.err;
+        return run.status;
     }
     QJsonObject result() const { return QJsonDocument::fromJson(out).object(); }
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tessaly::dev {
@@ -40,6 +41,8 @@ public:
     QStringList options(const QString &name); // repeatable option
     QString positional(const QString &what);  // next positional argument, required
     std::optional<QString> optionalPositional();
+    // Every argument not read yet, in order, options included; none is left.
+    QStringList takeRest() { return std::exchange(m_args, {}); }
     void finish() const;
 
 private:

@@ -16,6 +16,8 @@
 #include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
+#include "items/widgets/StockBlockView.h"
+#include "items/widgets/StockItemView.h"
 #include "items/widgets/TaskItemView.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/DesktopServices.h"
@@ -136,6 +138,9 @@ struct ShownView {
     QLabel *label = nullptr;             // or a label it aims at
     QWidget *labelTarget = nullptr;      // which takes the label's clicks
     QAction *action = nullptr;
+    // The fields of the view's own kind, after the shared ones; values are
+    // JSON text.
+    QList<std::pair<QString, QString>> fields;
 };
 
 class PaneWalker {
@@ -197,6 +202,23 @@ private:
             const QStringList keys = block->rows().keys();
             for (const QString &key : keys)
                 addItemView(block->rows().find(key), key, depth + 1);
+            return;
+        }
+        if (auto *card = qobject_cast<StockBlockView *>(widget)) {
+            if (card->header())
+                view.header = card->header()->text();
+            m_views.append(view);
+            for (StockItemView *row : card->rowViews())
+                addItemView(row, QString::number(row->item().lineNumber), depth + 1);
+            return;
+        }
+        if (auto *stock = qobject_cast<StockItemView *>(widget)) {
+            const StockRow &row = stock->row();
+            view.text = row.texts().join(QLatin1Char(' '));
+            view.fields = {{QStringLiteral("form"), JsonWriter::quoted(StockRow::formName(row.form))},
+                           {QStringLiteral("rising"), row.rising ? QString::fromLatin1(*row.rising ? "true" : "false")
+                                                                 : QStringLiteral("null")}};
+            m_views.append(view);
             return;
         }
         if (auto *card = qobject_cast<CalloutBlockView *>(widget)) {
@@ -272,6 +294,8 @@ QString viewJson(const ShownView &view)
     }
     json.addRaw(QStringLiteral("links"), QLatin1Char('[') + links.join(QLatin1Char(',')) + QLatin1Char(']'));
     json.addRaw(QStringLiteral("highlights"), QLatin1Char('[') + highlights.join(QLatin1Char(',')) + QLatin1Char(']'));
+    for (const auto &[name, value] : view.fields)
+        json.addRaw(name, value);
     return json.toString();
 }
 

@@ -3,6 +3,7 @@
 #include "DevCommand.h"
 
 #include "editor/EditorViewModel.h"
+#include "items/StockPriceService.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
@@ -37,7 +38,9 @@ RenderedPaneSession::RenderedPaneSession(const QString &title, const QString &te
 
     m_context = std::make_unique<WindowContext>(*m_database, settings);
     m_context->setRenderSettings(&RenderSettings::shared());
+    m_context->setStockService(&StockPriceService::shared());
     m_rendered = std::make_unique<RenderedViewModel>(*m_context);
+    m_rendered->setStockQuoteSource([] { return StockPriceService::shared().cache(); });
     m_editor = std::make_unique<EditorViewModel>(*m_context);
     m_editor->setPrefixMapping(WindowContext::storedPrefixMapping(settings));
 

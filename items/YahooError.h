@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QNetworkReply>
+
+namespace tessaly {
+
+// Why a quote request failed. The stock service tells the kinds apart:
+// some are worth another attempt, others end the fetch at once.
+struct YahooError {
+    enum class Kind {
+        serverError,    // any status the client does not map otherwise (5xx, 204, ...): `status`
+        networkError,   // the request failed in transport or the answer was not HTTP: `transport`
+        authFailed,     // 401 or 403, or no crumb could be had
+        rateLimited,    // 429, a "Too Many Requests" crumb, or the cool-down is running
+        tickerNotFound, // 404
+        circuitOpen,    // too many failures in a row: no requests for a while
+    };
+
+    Kind kind = Kind::serverError;
+    int status = 0;
+    QNetworkReply::NetworkError transport = QNetworkReply::NoError;
+
+    bool operator==(const YahooError &other) const = default;
+};
+
+} // namespace tessaly

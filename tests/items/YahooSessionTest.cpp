@@ -1,0 +1,350 @@
+// The quote client against three local servers playing the quote service's
+// hosts, with a manual clock.
+
+#include "QuoteServers.h"
+
+#include "platform/Logging.h"
+
+#include "LogCapture.h"
+#include "ScopedEnvironment.h"
+
+#include <QUrlQuery>
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+using Kind = YahooError::Kind;
+using Answer = LocalHttpServer::Answer;
+using Request = LocalHttpServer::Request;
+
+bool isChart(const Request &request)
+{
+    return request.path().startsWith(QLatin1String("/v8/"));
+}
+bool isCrumb(const Request &request)
+{
+    return request.path() == QLatin1String("/v1/test/getcrumb");
+}
+std::optional<Kind> kindOf(const YahooSession::Reply &reply)
+{
+    return reply.error ? std::optional<Kind>(reply.error->kind) : std::nullopt;
+}
+// The error lines of a capture; "Crumb acquired" is progress.
+QStringList errorLines(LogCapture &log)
+{
+    QStringList lines = log.take();
+    lines.removeAll(QStringLiteral("Crumb acquired"));
+    return lines;
+}
+QString crumbOf(const Request &request)
+{
+    return QUrlQuery(QUrl(request.target)).queryItemValue(QStringLiteral("crumb"), QUrl::FullyDecoded);
+}
+
+class YahooSessionTest : public ::testing::Test, public QuoteServers {
+protected:
+    void SetUp() override { ASSERT_TRUE(listening()); }
+};
+
+TEST_F(YahooSessionTest, FirstFetchLoadsCookieAndCrumbThenSendsTheChartLikeABrowser)
+{
+    answer = [](Host host, const Request &request) {
+        if (host != Host::cookie && isCrumb(request))
+            return LocalHttpServer::status(200, "  abc\n");
+        return working(host, request);
+    };
+    const YahooSession::Reply reply = fetch();
+
+    ASSERT_FALSE(reply.error);
+    EXPECT_EQ(reply.body, chartBody(100, 98));
+    EXPECT_EQ(lines(), (QStringList{"cookie /", "primary /v1/test/getcrumb",
+                                    "primary /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=abc"}));
+    for (const Seen &s : seen) {
+        SCOPED_TRACE(s.line().toStdString());
+        EXPECT_EQ(s.request.method, "GET");
+        for (const auto &[name, value] : YahooSession::headers())
+            EXPECT_EQ(s.request.header(name), value) << name.constData();
+    }
+    // The cookie the cookie page set goes with the requests after it.
+    EXPECT_EQ(seen.at(0).request.header("Cookie"), QByteArray());
+    EXPECT_EQ(seen.at(1).request.header("Cookie"), "B=session1");
+    EXPECT_EQ(seen.at(2).request.header("Cookie"), "B=session1");
+    EXPECT_EQ(session->crumb(), QStringLiteral("abc"));
+}
+
+TEST_F(YahooSessionTest, CrumbIsReusedForJustUnderFiveMinutes)
+{
+    struct Case {
+        double after;
+        bool renewed;
+    };
+    for (const Case c : {Case{299, false}, Case{300, true}}) {
+        SCOPED_TRACE(c.after);
+        seen.clear();
+        restartSession();
+        fetch();
+        clock.advance(c.after);
+        seen.clear();
+        fetch();
+        const QStringList expected = c.renewed ? QStringList{"cookie /", "primary /v1/test/getcrumb",
+                                                             "primary /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=c1"}
+                                               : QStringList{"primary /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=c1"};
+        EXPECT_EQ(lines(), expected);
+    }
+}
+
+TEST_F(YahooSessionTest, ChartStatusesMapToErrorsAndDecideOnTheFallback)
+{
+    struct Case {
+        int status;
+        std::optional<Kind> error; // none: success
+        int errorStatus;
+        QStringList chartHosts; // the hosts that got a chart request, in order
+    };
+    // The fallback host always fails with 500 here, so that a fetch that
+    // reaches it ends with its error.
+    const Case cases[] = {
+        {200, std::nullopt, 0, {"primary"}},
+        {204, Kind::serverError, 500, {"primary", "fallback"}},
+        {500, Kind::serverError, 500, {"primary", "fallback"}},
+        {302, Kind::serverError, 500, {"primary", "fallback"}},
+        {404, Kind::tickerNotFound, 0, {"primary"}},
+        {429, Kind::rateLimited, 0, {"primary"}},
+        {401, Kind::serverError, 500, {"primary", "primary", "fallback"}},
+        {403, Kind::serverError, 500, {"primary", "primary", "fallback"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        restartSession();
+        seen.clear();
+        answer = [&c](Host host, const Request &request) {
+            if (isChart(request))
+                return host == Host::primary ? LocalHttpServer::status(c.status, "{}") : LocalHttpServer::status(500);
+            return working(host, request);
+        };
+        const YahooSession::Reply reply = fetch();
+        EXPECT_EQ(kindOf(reply), c.error);
+        if (reply.error) {
+            EXPECT_EQ(reply.error->status, c.errorStatus);
+        }
+        QStringList hosts;
+        for (const Seen &s : charts())
+            hosts.append(hostName(s.host));
+        EXPECT_EQ(hosts, c.chartHosts);
+        // Only a fetch that failed on the fallback counts towards the circuit.
+        EXPECT_EQ(session->consecutiveFailures(), c.chartHosts.contains(QStringLiteral("fallback")) ? 1 : 0);
+        // Only rate limiting starts the cool-down.
+        EXPECT_EQ(session->coolDownUntil().has_value(), c.status == 429);
+    }
+}
+
+TEST_F(YahooSessionTest, RefusedCrumbIsRenewedAndTheFallbackCarriesTheNewOne)
+{
+    int crumbs = 0;
+    answer = [&crumbs](Host host, const Request &request) {
+        if (host != Host::cookie && isCrumb(request))
+            return LocalHttpServer::status(200, ++crumbs == 1 ? "first" : "second");
+        if (isChart(request))
+            return LocalHttpServer::status(host == Host::primary && crumbOf(request) == QLatin1String("first") ? 401 : 503);
+        return working(host, request);
+    };
+    const YahooSession::Reply reply = fetch();
+
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->kind, Kind::serverError);
+    EXPECT_EQ(reply.error->status, 503);
+    EXPECT_EQ(lines(), (QStringList{"cookie /", "primary /v1/test/getcrumb",
+                                    "primary /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=first", "cookie /",
+                                    "primary /v1/test/getcrumb",
+                                    "primary /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=second",
+                                    "fallback /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=second"}));
+}
+
+TEST_F(YahooSessionTest, CrumbEndpointFailuresEndTheFetchBeforeAnyChartRequest)
+{
+    struct Case {
+        const char *name;
+        Answer crumbAnswer;
+        Kind error;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"status 503", LocalHttpServer::status(503), Kind::authFailed, {"Crumb fetch failed with status 503"}},
+        {"empty body", LocalHttpServer::status(200, ""), Kind::authFailed, {}},
+        {"white space only", LocalHttpServer::status(200, " \r\n\t "), Kind::authFailed, {}},
+        {"not UTF-8", LocalHttpServer::status(200, "\xff\xfe"), Kind::authFailed, {}},
+        {"too many requests", LocalHttpServer::status(200, "Too Many Requests\n"), Kind::rateLimited, {}},
+        // Qt reads an answer that is not HTTP as a connection closed early:
+        // a transport failure, which is not logged.
+        {"not HTTP", Answer{"", "hello\r\n\r\n", LocalHttpServer::Mode::Raw}, Kind::authFailed, {}},
+        {"no answer in time", Answer{{}, {}, LocalHttpServer::Mode::Silent}, Kind::authFailed, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restartSession();
+        seen.clear();
+        answer = [&c](Host host, const Request &request) {
+            return host != Host::cookie && isCrumb(request) ? c.crumbAnswer : working(host, request);
+        };
+        LogCapture log(log::yahooSession());
+        const YahooSession::Reply reply = fetch();
+        ASSERT_TRUE(reply.error);
+        EXPECT_EQ(reply.error->kind, c.error);
+        EXPECT_TRUE(charts().isEmpty());
+        EXPECT_EQ(session->crumb(), std::nullopt);
+        EXPECT_EQ(session->consecutiveFailures(), 0);
+        EXPECT_EQ(errorLines(log), c.log);
+    }
+}
+
+TEST_F(YahooSessionTest, RateLimitStartsAMinuteOfRefusalsWithoutRequests)
+{
+    answer = [](Host host, const Request &request) {
+        return isChart(request) ? LocalHttpServer::status(429) : working(host, request);
+    };
+    EXPECT_EQ(kindOf(fetch()), Kind::rateLimited);
+    answer = nullptr;
+    clock.advance(59);
+    seen.clear();
+    EXPECT_EQ(kindOf(fetch()), Kind::rateLimited);
+    EXPECT_TRUE(seen.isEmpty());
+    clock.advance(1);
+    EXPECT_FALSE(fetch().error);
+    EXPECT_EQ(charts().size(), 1);
+}
+
+TEST_F(YahooSessionTest, CircuitOpensAtTheFifthDoubleFailureAndOnlyASuccessClosesIt)
+{
+    answer = [](Host host, const Request &request) {
+        return isChart(request) ? LocalHttpServer::status(500) : working(host, request);
+    };
+    LogCapture log(log::yahooSession());
+    for (int i = 1; i <= 5; ++i) {
+        const YahooSession::Reply reply = fetch();
+        EXPECT_EQ(kindOf(reply), Kind::serverError);
+        EXPECT_EQ(reply.error.value_or(YahooError{}).status, 500);
+    }
+    EXPECT_EQ(errorLines(log), QStringList{"Circuit opened after 5 consecutive failures"});
+    EXPECT_TRUE(session->isCircuitOpen());
+
+    clock.advance(59);
+    seen.clear();
+    EXPECT_EQ(kindOf(fetch()), Kind::circuitOpen);
+    EXPECT_TRUE(seen.isEmpty());
+
+    // After the pause the next fetch is sent; failing again, it opens the
+    // circuit at once, the count going on.
+    clock.advance(1);
+    EXPECT_EQ(kindOf(fetch()), Kind::serverError);
+    EXPECT_EQ(charts().size(), 2);
+    EXPECT_EQ(errorLines(log), QStringList{"Circuit opened after 6 consecutive failures"});
+    EXPECT_EQ(session->consecutiveFailures(), 6);
+
+    clock.advance(60);
+    answer = nullptr;
+    EXPECT_FALSE(fetch().error);
+    EXPECT_EQ(session->consecutiveFailures(), 0);
+    EXPECT_EQ(session->circuitOpenUntil(), std::nullopt);
+}
+
+TEST_F(YahooSessionTest, SuccessOnTheFallbackMovesCrumbsThereButNotCharts)
+{
+    answer = [](Host host, const Request &request) {
+        if (isChart(request) && host == Host::primary)
+            return LocalHttpServer::status(502);
+        return working(host, request);
+    };
+    EXPECT_FALSE(fetch().error);
+    EXPECT_EQ(session->preferredHost(), fallback.base());
+
+    clock.advance(300);
+    seen.clear();
+    fetch();
+    EXPECT_EQ(lines(), (QStringList{"cookie /", "fallback /v1/test/getcrumb",
+                                    "primary /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=c1",
+                                    "fallback /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=c1"}));
+}
+
+TEST_F(YahooSessionTest, AnswersWithoutAStatusAreNetworkErrorsThatEndInTime)
+{
+    struct Case {
+        const char *name;
+        Answer chart;
+    };
+    const Case cases[] = {
+        {"not HTTP", Answer{"", "SSH-2.0-OpenSSH\r\n\r\n", LocalHttpServer::Mode::Raw}},
+        {"cut off", Answer{"", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"cha", LocalHttpServer::Mode::Raw}},
+        {"silent", Answer{{}, {}, LocalHttpServer::Mode::Silent}},
+        {"endless", Answer{"HTTP/1.1 200 OK", {}, LocalHttpServer::Mode::Endless}},
+        {"closed at once", Answer{"", "", LocalHttpServer::Mode::Raw}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restartSession();
+        session->setTimeout(std::chrono::milliseconds(300));
+        seen.clear();
+        answer = [&c](Host host, const Request &request) { return isChart(request) ? c.chart : working(host, request); };
+        const YahooSession::Reply reply = fetch();
+        ASSERT_TRUE(reply.error);
+        EXPECT_EQ(reply.error->kind, Kind::networkError);
+        EXPECT_NE(reply.error->transport, QNetworkReply::NoError);
+        // Qt sends a request again once when the connection closes before an
+        // answer; either way both hosts are asked.
+        QSet<QString> hosts;
+        for (const Seen &s : charts())
+            hosts.insert(hostName(s.host));
+        EXPECT_EQ(hosts, (QSet<QString>{"primary", "fallback"}));
+    }
+}
+
+TEST(YahooSessionUrls, CrumbIsAppendedAsOneEncodedQueryValue)
+{
+    const QUrl chart(QStringLiteral("https://q.example/v8/finance/chart/%5EGSPC?range=1d&interval=1d"));
+    EXPECT_EQ(YahooSession::addingCrumb(chart, std::nullopt), chart);
+    EXPECT_EQ(YahooSession::addingCrumb(chart, QStringLiteral("a+b/c=d&e f")).toEncoded(),
+              "https://q.example/v8/finance/chart/%5EGSPC?range=1d&interval=1d&crumb=a%2Bb%2Fc%3Dd%26e%20f");
+    EXPECT_EQ(YahooSession::addingCrumb(QUrl(QStringLiteral("https://q.example/x")), QStringLiteral("c")).toEncoded(),
+              "https://q.example/x?crumb=c");
+    EXPECT_EQ(YahooSession::replacingHost(YahooSession::addingCrumb(chart, QStringLiteral("c")),
+                                          QUrl(QStringLiteral("http://127.0.0.1:8081")))
+                  .toEncoded(),
+              "http://127.0.0.1:8081/v8/finance/chart/%5EGSPC?range=1d&interval=1d&crumb=c");
+}
+
+TEST(YahooSessionHosts, EnvironmentReplacesEachHostByABaseUrl)
+{
+    const YahooSession::Hosts standard = YahooSession::Hosts::defaults();
+    for (const QUrl &url : {standard.primary, standard.fallback, standard.cookie})
+        EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+
+    ScopedEnvironment primary("TESSALY_QUOTE_PRIMARY_URL", QByteArray("http://127.0.0.1:8080"));
+    ScopedEnvironment fallback("TESSALY_QUOTE_FALLBACK_URL", std::nullopt);
+    ScopedEnvironment cookie("TESSALY_QUOTE_COOKIE_URL", QByteArray("ftp://127.0.0.1:21"));
+    const YahooSession::Hosts hosts = YahooSession::Hosts::fromEnvironment();
+    EXPECT_EQ(hosts.primary, QUrl(QStringLiteral("http://127.0.0.1:8080")));
+    EXPECT_EQ(hosts.fallback, standard.fallback);
+    // Set but unusable: no host at all rather than the real service.
+    EXPECT_TRUE(hosts.cookie.isEmpty());
+
+    struct Case {
+        const char *text;
+        const char *base; // empty: refused
+    };
+    const Case cases[] = {
+        {"https://quotes.example", "https://quotes.example"},
+        {"http://localhost:9000/", "http://localhost:9000"},
+        {"HTTP://127.0.0.1:1", "http://127.0.0.1:1"},
+        {"http://127.0.0.1:1/v8", ""},
+        {"http://127.0.0.1:1?x=1", ""},
+        {"http://user@127.0.0.1:1", ""},
+        {"file:///tmp", ""},
+        {"127.0.0.1:8080", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(YahooSession::Hosts::baseUrl(QString::fromUtf8(c.text)), QUrl(QString::fromUtf8(c.base))) << c.text;
+}
+
+} // namespace
