@@ -62,23 +62,31 @@ int main(int argc, char **argv)
     alone.setLanguageDetection({});
     EditorViewModel editor(context);
 
+    // Stores a note's text through the sync engine; its items.
+    const auto storeNote = [&](Note &note, const QStringList &lines) {
+        note.rawText = lines.join(QLatin1Char('\n'));
+        db.saveNote(note);
+        engine.store(db, note, engine.sync(*note.id, note.rawText, {}, false, true));
+        return db.fetchItems(*note.id);
+    };
+    // The model's first rebuild, the pane's views and its first frame.
+    const auto firstShowOf = [](RenderedViewModel &model, RenderedPaneView &pane, const QList<NoteItem> &items) {
+        pane.resize(800, 900);
+        pane.setAttribute(Qt::WA_DontShowOnScreen);
+        return bench::millis([&] {
+            model.rebuild(items);
+            pane.show();
+            frame(pane);
+        });
+    };
+
     QStringList lines = bench::mixedNoteLines(5000);
     Note note(QStringLiteral("Bench"));
-    note.rawText = lines.join(QLatin1Char('\n'));
-    db.saveNote(note);
+    const QList<NoteItem> first = storeNote(note, lines);
     const qint64 id = *note.id;
-    engine.store(db, note, engine.sync(id, note.rawText, {}, false, true));
-    const QList<NoteItem> first = db.fetchItems(id);
     alone.rebuild(first);
-
     RenderedPaneView pane(shown, editor, context);
-    pane.resize(800, 900);
-    pane.setAttribute(Qt::WA_DontShowOnScreen);
-    const double firstShow = bench::millis([&] {
-        shown.rebuild(first);
-        pane.show();
-        frame(pane);
-    });
+    const double firstShow = firstShowOf(shown, pane, first);
 
     // Typing happens where the pane shows: bring the edited line into view.
     if (const std::optional<PaneGeometry::Box> box = pane.boxForLine(2502))
@@ -108,20 +116,11 @@ int main(int argc, char **argv)
     // A note of about 200 KB, shown for the first time in a pane of its own.
     const QStringList longLines = bench::mixedNoteLines(9360);
     Note longNote(QStringLiteral("Long"));
-    longNote.rawText = longLines.join(QLatin1Char('\n'));
-    db.saveNote(longNote);
-    engine.store(db, longNote, engine.sync(*longNote.id, longNote.rawText, {}, false, true));
-    const QList<NoteItem> longItems = db.fetchItems(*longNote.id);
+    const QList<NoteItem> longItems = storeNote(longNote, longLines);
     RenderedViewModel longModel(context);
     longModel.setLanguageDetection({});
     RenderedPaneView longPane(longModel, editor, context);
-    longPane.resize(800, 900);
-    longPane.setAttribute(Qt::WA_DontShowOnScreen);
-    const double longShow = bench::millis([&] {
-        longModel.rebuild(longItems);
-        longPane.show();
-        frame(longPane);
-    });
+    const double longShow = firstShowOf(longModel, longPane, longItems);
 
     const double model = bench::median(modelMs);
     const double update = bench::median(paneMs) - model;

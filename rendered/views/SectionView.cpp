@@ -206,17 +206,8 @@ PaneGeometry::Section SectionView::measuredRows(int width) const
 
 void SectionView::layOutAll()
 {
-    const PaneGeometry::Section rows = measuredRows(width());
-    const int width = this->width();
-    if (rows.hasHeading)
-        m_header->setGeometry(0, 0, width, rows.headerHeight);
-    for (const PaneGeometry::Group &row : rows.groups) {
-        CategoryGroupView *view = row.unique ? m_groups.value(row.id) : nullptr;
-        if (!view)
-            continue;
-        view->setVisible(!rows.collapsed);
-        view->setGeometry(0, row.box.top, width, row.box.height);
-    }
+    // The groups on their own lay their chunks out as they are resized.
+    place(measuredRows(width()));
 }
 
 int SectionView::heightForWidth(int width) const
