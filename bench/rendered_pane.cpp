@@ -1,8 +1,9 @@
 // The rendered pane over a generated 5,000-line mixed note: its first show
-// (views made, laid out and painted); its update after a one-line edit
-// beside the rendered model's own rebuild in the same run (target: under
-// 30 ms and within twice the rebuild); and one scrolled frame (target:
-// under 16 ms). Run by hand, offscreen.
+// (views made, laid out and painted); its update after a one-line edit of a
+// line in view beside the rendered model's own rebuild in the same run
+// (target: under 30 ms and within twice the rebuild); and one scrolled
+// frame (target: under 16 ms). Then the first show of a 9,360-line note of
+// about 200 KB. Run by hand, offscreen.
 
 #include "BenchSupport.h"
 
@@ -18,13 +19,13 @@
 #include "vault/WindowContext.h"
 
 #include <QApplication>
-#include <QLayout>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace tessaly;
@@ -35,7 +36,7 @@ namespace {
 void frame(RenderedPaneView &pane)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    pane.scrollArea()->widget()->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     const QPixmap picture = pane.grab();
     Q_UNUSED(picture);
 }
@@ -61,23 +62,36 @@ int main(int argc, char **argv)
     alone.setLanguageDetection({});
     EditorViewModel editor(context);
 
+    // Stores a note's text through the sync engine; its items.
+    const auto storeNote = [&](Note &note, const QStringList &lines) {
+        note.rawText = lines.join(QLatin1Char('\n'));
+        db.saveNote(note);
+        engine.store(db, note, engine.sync(*note.id, note.rawText, {}, false, true));
+        return db.fetchItems(*note.id);
+    };
+    // The model's first rebuild, the pane's views and its first frame.
+    const auto firstShowOf = [](RenderedViewModel &model, RenderedPaneView &pane, const QList<NoteItem> &items) {
+        pane.resize(800, 900);
+        pane.setAttribute(Qt::WA_DontShowOnScreen);
+        return bench::millis([&] {
+            model.rebuild(items);
+            pane.show();
+            frame(pane);
+        });
+    };
+
     QStringList lines = bench::mixedNoteLines(5000);
     Note note(QStringLiteral("Bench"));
-    note.rawText = lines.join(QLatin1Char('\n'));
-    db.saveNote(note);
+    const QList<NoteItem> first = storeNote(note, lines);
     const qint64 id = *note.id;
-    engine.store(db, note, engine.sync(id, note.rawText, {}, false, true));
-    const QList<NoteItem> first = db.fetchItems(id);
     alone.rebuild(first);
-
     RenderedPaneView pane(shown, editor, context);
-    pane.resize(800, 900);
-    pane.setAttribute(Qt::WA_DontShowOnScreen);
-    const double firstShow = bench::millis([&] {
-        shown.rebuild(first);
-        pane.show();
-        frame(pane);
-    });
+    const double firstShow = firstShowOf(shown, pane, first);
+
+    // Typing happens where the pane shows: bring the edited line into view.
+    if (const std::optional<PaneGeometry::Box> box = pane.boxForLine(2502))
+        pane.scrollArea()->verticalScrollBar()->setValue(box->top - 200);
+    frame(pane);
 
     std::vector<double> modelMs, paneMs, frameMs;
     for (int round = 0; round < 15; ++round) {
@@ -99,6 +113,15 @@ int main(int argc, char **argv)
         }));
     }
 
+    // A note of about 200 KB, shown for the first time in a pane of its own.
+    const QStringList longLines = bench::mixedNoteLines(9360);
+    Note longNote(QStringLiteral("Long"));
+    const QList<NoteItem> longItems = storeNote(longNote, longLines);
+    RenderedViewModel longModel(context);
+    longModel.setLanguageDetection({});
+    RenderedPaneView longPane(longModel, editor, context);
+    const double longShow = firstShowOf(longModel, longPane, longItems);
+
     const double model = bench::median(modelMs);
     const double update = bench::median(paneMs) - model;
     std::printf("rendered pane, 5,000-line note (%lld items), 800 x 900 offscreen:\n",
@@ -112,5 +135,8 @@ int main(int argc, char **argv)
                 update + bench::median(frameMs), 2 * model);
     std::printf("  one scrolled frame, median of 30      %8.2f ms   (target < 16 ms; worst %.2f ms)\n",
                 bench::median(scrollMs), bench::maximum(scrollMs));
+    std::printf("200 KB note (%lld bytes, %lld lines, %lld items):\n", static_cast<long long>(longNote.rawText.size()),
+                static_cast<long long>(longLines.size()), static_cast<long long>(longItems.size()));
+    std::printf("  first show (model, views, layout, paint) %8.2f ms\n", longShow);
     return 0;
 }

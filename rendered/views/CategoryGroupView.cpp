@@ -3,25 +3,21 @@
 #include "ChunkViewDispatch.h"
 
 #include "items/widgets/ItemViewContext.h"
-#include "items/widgets/KeyedViewList.h"
 #include "rendered/CopyBuilder.h"
 #include "rendered/ExportItemText.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QSet>
+
+#include <algorithm>
 
 namespace tessaly {
 
 CategoryGroupView::CategoryGroupView(ItemViewContext &context, QWidget *parent)
     : CopyableFrame(context, nullptr, parent)
     , m_context(context)
-    , m_stack(new QWidget(this))
 {
     setCopyText([this] { return copyText(); });
-    auto *stack = new QVBoxLayout(m_stack);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
-    m_chunks = std::make_unique<KeyedViewList>(stack);
-    setContent(m_stack);
     connect(&m_context, &ItemViewContext::calloutDefinitionsChanged, this, &CategoryGroupView::redraw);
 }
 
@@ -56,32 +52,166 @@ QList<qint64> CategoryGroupView::chunkNumbers(const QList<Chunk> &chunks)
 void CategoryGroupView::setGroup(const CategoryGroup &group)
 {
     m_group = group;
+    m_numbers = chunkNumbers(m_group.chunks);
     redraw();
+}
+
+void CategoryGroupView::setVirtualised(bool virtualised)
+{
+    m_virtualised = virtualised;
+}
+
+QWidget *CategoryGroupView::makeOrUpdate(int index, QWidget *existing)
+{
+    return ChunkViewDispatch::makeOrUpdate(existing, m_group.chunks.at(index), m_numbers.at(index), m_group.isSummary,
+                                           m_context, this);
 }
 
 void CategoryGroupView::redraw()
 {
-    const QList<qint64> numbers = chunkNumbers(m_group.chunks);
-    QStringList ids;
-    ids.reserve(m_group.chunks.size());
-    for (const Chunk &chunk : std::as_const(m_group.chunks))
-        ids.append(chunk.id());
-    m_chunks->update(ids, [this, &numbers](int index, QWidget *existing) {
-        return ChunkViewDispatch::makeOrUpdate(existing, m_group.chunks.at(index), numbers.at(index),
-                                               m_group.isSummary, m_context, m_stack);
-    });
+    // Views that exist are updated in place; a virtualised group makes no
+    // others, a group on its own makes them all.
+    QHash<QString, QWidget *> next;
+    next.reserve(m_views.size());
+    QSet<QString> seen;
+    for (int i = 0; i < m_group.chunks.size(); ++i) {
+        const QString id = m_group.chunks.at(i).id();
+        if (seen.contains(id))
+            continue; // a repeated identity keeps its first place
+        seen.insert(id);
+        QWidget *previous = m_views.take(id);
+        if (!previous && m_virtualised)
+            continue;
+        QWidget *view = makeOrUpdate(i, previous);
+        if (previous && previous != view)
+            delete previous;
+        if (view)
+            next.insert(id, view);
+    }
+    // What is left vanished.
+    qDeleteAll(m_views);
+    m_views = std::move(next);
+    if (!m_virtualised)
+        place(measuredRows(width()));
+}
+
+QWidget *CategoryGroupView::realise(int index)
+{
+    const QString id = m_group.chunks.at(index).id();
+    if (QWidget *view = m_views.value(id))
+        return view;
+    QWidget *view = makeOrUpdate(index, nullptr);
+    if (view)
+        m_views.insert(id, view);
+    return view;
+}
+
+void CategoryGroupView::release(const PaneGeometry::Group &rows, int from, int to)
+{
+    for (const PaneGeometry::Chunk &row : rows.chunks) {
+        if (!row.unique || row.box.meets(from, to))
+            continue;
+        // Later: the view may be handling the very event (a wheel turn)
+        // that scrolled it away.
+        if (QWidget *view = m_views.take(row.id)) {
+            view->hide();
+            view->deleteLater();
+        }
+    }
+}
+
+void CategoryGroupView::place(const PaneGeometry::Group &rows)
+{
+    const int width = this->width();
+    for (const PaneGeometry::Chunk &row : rows.chunks) {
+        QWidget *view = row.unique ? m_views.value(row.id) : nullptr;
+        if (!view)
+            continue;
+        view->setGeometry(0, row.box.top, width, row.box.height);
+        // A new view is shown now, unless it hid itself.
+        if (!view->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            view->show();
+    }
+}
+
+int CategoryGroupView::measure(QWidget *view, int width)
+{
+    if (view->isHidden() && view->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return -1; // a view that hid itself takes no room
+    int height = view->hasHeightForWidth() ? view->heightForWidth(width) : -1;
+    if (height < 0)
+        height = view->sizeHint().expandedTo(view->minimumSizeHint()).height();
+    return std::clamp(height, view->minimumHeight(), std::max(view->minimumHeight(), view->maximumHeight()));
+}
+
+PaneGeometry::Group CategoryGroupView::measuredRows(int width) const
+{
+    PaneGeometry::Group rows;
+    rows.chunks.reserve(m_group.chunks.size());
+    QSet<QString> seen;
+    for (const Chunk &chunk : m_group.chunks) {
+        PaneGeometry::Chunk row;
+        row.id = chunk.id();
+        row.firstLine = chunk.firstLine();
+        row.unique = !seen.contains(row.id);
+        seen.insert(row.id);
+        QWidget *view = row.unique ? m_views.value(row.id) : nullptr;
+        row.height = view ? measure(view, width) : -1;
+        row.drawn = row.height >= 0;
+        rows.chunks.append(row);
+    }
+    PaneGeometry::stackChunks(rows);
+    return rows;
+}
+
+int CategoryGroupView::heightForWidth(int width) const
+{
+    return measuredRows(width).box.height;
+}
+
+QSize CategoryGroupView::sizeHint() const
+{
+    const int width = this->width() > 1 ? this->width() : 300;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize CategoryGroupView::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+bool CategoryGroupView::event(QEvent *event)
+{
+    // The chunk views are not in a layout: a view that wants another size
+    // asks its parent, here.
+    if (event->type() == QEvent::LayoutRequest) {
+        if (m_virtualised) {
+            Q_EMIT chunkGeometryChanged();
+        } else {
+            place(measuredRows(width()));
+            updateGeometry();
+        }
+    }
+    return CopyableFrame::event(event);
+}
+
+void CategoryGroupView::resizeEvent(QResizeEvent *event)
+{
+    CopyableFrame::resizeEvent(event);
+    if (!m_virtualised)
+        place(measuredRows(width()));
 }
 
 QWidget *CategoryGroupView::chunkView(const QString &chunkId) const
 {
-    return m_chunks->find(chunkId);
+    return m_views.value(chunkId);
 }
 
 QWidget *CategoryGroupView::viewForLine(qint64 line) const
 {
     for (const Chunk &chunk : m_group.chunks) {
         if (chunk.firstLine() == line) {
-            if (QWidget *view = m_chunks->find(chunk.id()))
+            if (QWidget *view = m_views.value(chunk.id()))
                 return view;
         }
     }
@@ -90,7 +220,16 @@ QWidget *CategoryGroupView::viewForLine(qint64 line) const
 
 QStringList CategoryGroupView::chunkIds() const
 {
-    return m_chunks->keys();
+    QStringList ids;
+    QSet<QString> seen;
+    for (const Chunk &chunk : m_group.chunks) {
+        const QString id = chunk.id();
+        if (m_views.contains(id) && !seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    }
+    return ids;
 }
 
 } // namespace tessaly

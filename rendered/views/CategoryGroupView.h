@@ -1,22 +1,31 @@
 #pragma once
 
+#include "PaneGeometry.h"
+
 #include "items/widgets/CopyableFrame.h"
 #include "rendered/CategoryGroup.h"
 
-#include <memory>
+#include <QHash>
 
 namespace tessaly {
 
-class KeyedViewList;
+class ChunkHeights;
 
 // One category group of a section: its chunks top to bottom, 6 apart, each
 // loose item through the view its kind gets and each block as a card, the
-// whole group copyable as one text (worked out when the click copies).
+// whole group copyable as one text (worked out from the group when the
+// click copies, whatever views exist).
 //
 // Chunks are kept by their identity across updates: a chunk whose identity
 // stays keeps its view, updated in place; an item whose line moves gets a
 // fresh view. Loose numbered items are counted across the whole group,
 // blocks in between ignored; a named block counts its own items afresh.
+//
+// On its own the view makes every chunk's view and stacks them. In the
+// rendered pane it is virtualised: the pane says which chunks are near the
+// viewport and where every chunk goes, and only those get views; the group
+// itself spans all of its chunks, so its copy flash and its clicks cover
+// the whole group.
 class CategoryGroupView : public CopyableFrame {
     Q_OBJECT
 public:
@@ -26,7 +35,8 @@ public:
     void setGroup(const CategoryGroup &group);
     const CategoryGroup &group() const { return m_group; }
 
-    // The view of a chunk by its identity, or null.
+    // The view of a chunk by its identity, or null (also while it is not
+    // near the viewport).
     QWidget *chunkView(const QString &chunkId) const;
     // The view of the chunk whose first line this is, or null.
     QWidget *viewForLine(qint64 line) const;
@@ -39,13 +49,43 @@ public:
     // The group's copy text now, in the user's copy format.
     QString copyText() const;
 
+    // Virtualised: views are made only through realise().
+    void setVirtualised(bool virtualised);
+    // The view of the chunk at `index`, made now if it has none; null when
+    // the chunk draws nothing.
+    QWidget *realise(int index);
+    // Deletes the views of the chunks whose boxes do not meet [from, to).
+    void release(const PaneGeometry::Group &rows, int from, int to);
+    // Puts the chunk views at their boxes and shows them.
+    void place(const PaneGeometry::Group &rows);
+    // The height of a chunk's view at a width, as a vertical box layout
+    // would give it.
+    static int measure(QWidget *view, int width);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A chunk view asked for another size.
+    void chunkGeometryChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void redraw();
+    QWidget *makeOrUpdate(int index, QWidget *existing);
+    // The rows of the group as its own views measure them at a width.
+    PaneGeometry::Group measuredRows(int width) const;
 
     ItemViewContext &m_context;
     CategoryGroup m_group;
-    QWidget *m_stack;
-    std::unique_ptr<KeyedViewList> m_chunks;
+    QList<qint64> m_numbers;
+    bool m_virtualised = false;
+    QHash<QString, QWidget *> m_views;
 };
 
 } // namespace tessaly

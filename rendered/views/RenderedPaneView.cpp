@@ -17,15 +17,18 @@
 #include "export/NoteExport.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemViewContext.h"
-#include "items/widgets/KeyedViewList.h"
+#include "items/widgets/TextMetrics.h"
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
 #include "rendered/RenderedViewModel.h"
+#include "storage/CalloutStore.h"
 #include "themes/TextStyles.h"
 #include "vault/WindowContext.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -37,6 +40,8 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace tessaly {
 
@@ -105,7 +110,8 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
 
     m_scroll = new QScrollArea(m_body);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
+    // The content is sized and laid out here, row by row.
+    m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->setMouseTracking(true);
@@ -114,13 +120,11 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_content->setMouseTracking(true);
-    auto *stack = new QVBoxLayout(m_content);
-    stack->setContentsMargins(36, 36, 36, 32);
-    stack->setSpacing(28);
+    m_content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
     m_title = new WrappedTextLabel(QString(), m_content);
     m_title->setTextFormat(Qt::PlainText);
     ItemAccessibility::markHeading(m_title);
-    stack->addWidget(m_title);
 
     m_empty = new QWidget(m_content);
     auto *empty = new QVBoxLayout(m_empty);
@@ -133,15 +137,6 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
         label->setAlignment(Qt::AlignHCenter);
         empty->addWidget(label);
     }
-    stack->addWidget(m_empty);
-
-    m_sectionsBox = new QWidget(m_content);
-    auto *sections = new QVBoxLayout(m_sectionsBox);
-    sections->setContentsMargins(0, 0, 0, 0);
-    sections->setSpacing(28);
-    m_sections = std::make_unique<KeyedViewList>(sections);
-    stack->addWidget(m_sectionsBox);
-    stack->addStretch(1);
     m_scroll->setWidget(m_content);
 
     buildToolbar();
@@ -151,11 +146,25 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+    // The rows passed on the way were measured: the target may have moved.
+    connect(m_scrollAnimation, &QVariantAnimation::finished, this, [this] { correctScroll(m_animationTarget); });
 
     connect(&m_rendered, &RenderedViewModel::sectionsChanged, this, &RenderedPaneView::updateSections);
     connect(&m_rendered, &RenderedViewModel::collapsedSectionsChanged, this, &RenderedPaneView::updateSections);
     connect(&m_rendered, &RenderedViewModel::findDirectivesChanged, this,
             [this] { m_items->setFindDirectives(m_rendered.findDirectives()); });
+    // What changes how tall rows are drawn: the heights known go, the views
+    // there redraw themselves and are measured again.
+    connect(m_items.get(), &ItemViewContext::themeChanged, this, &RenderedPaneView::heightsChanged);
+    connect(m_items.get(), &ItemViewContext::findDirectivesChanged, this, &RenderedPaneView::heightsChanged);
+    connect(m_items.get(), &ItemViewContext::calloutDefinitionsChanged, this, [this] {
+        rebuildRows();
+        heightsChanged();
+    });
+    const RenderSettings &renderSettings = m_items->renderSettings();
+    for (auto signal : {&RenderSettings::renderedFontSizeChanged, &RenderSettings::renderedFontFamilyChanged,
+                        &RenderSettings::inlineFormattingDisabledChanged, &RenderSettings::smartTypographyChanged})
+        connect(&renderSettings, signal, this, &RenderedPaneView::heightsChanged);
     connect(&m_rendered, &RenderedViewModel::rebuildGenerationChanged, this, [this] {
         followEditorPosition();
         Q_EMIT rebuilt(m_rendered.rebuildGeneration());
@@ -252,6 +261,14 @@ void RenderedPaneView::applyStyle()
     palette.setColor(QPalette::Window, m_theme.color(Theme::renderedBackground));
     m_toolbar->setPalette(palette);
     ScrollViewConfigurator::install(m_scroll, m_theme.color(Theme::scrollbarKnob));
+    // Installing the scroller may have replaced the scroll bar.
+    if (QScrollBar *bar = m_scroll->verticalScrollBar(); bar != m_trackedBar) {
+        m_trackedBar = bar;
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (!m_arranging)
+                arrange(captureAnchor());
+        });
+    }
     update();
 }
 
@@ -329,36 +346,375 @@ void RenderedPaneView::updateBody()
 
 void RenderedPaneView::updateSections()
 {
+    const Anchor anchor = captureAnchor();
     const QList<RenderedSection> &sections = m_rendered.sections();
     const QSet<QString> &collapsed = m_rendered.collapsedSections();
     m_empty->setVisible(sections.isEmpty());
-    QStringList ids;
-    ids.reserve(sections.size());
-    for (const RenderedSection &section : sections)
-        ids.append(section.id());
-    m_sections->update(ids, [&](int index, QWidget *existing) {
-        const RenderedSection &section = sections.at(index);
-        auto *view = static_cast<SectionView *>(existing);
-        if (!view) {
-            view = new SectionView(*m_items, m_sectionsBox);
-            connect(view, &SectionView::toggleCollapseRequested, &m_rendered, &RenderedViewModel::toggleCollapsed);
+    // Views that exist are updated in place and vanished ones deleted; the
+    // rest are made when they come near the viewport.
+    QHash<QString, SectionView *> next;
+    for (const RenderedSection &section : sections) {
+        const QString id = section.id();
+        if (next.contains(id))
+            continue; // a repeated identity keeps its first place
+        if (SectionView *view = m_sectionViews.take(id)) {
+            // A section without heading is never collapsed.
+            view->setSection(section, section.heading && collapsed.contains(*section.heading));
+            next.insert(id, view);
         }
-        // A section without heading is never collapsed.
-        view->setSection(section, section.heading && collapsed.contains(*section.heading));
-        return view;
-    });
+    }
+    qDeleteAll(m_sectionViews);
+    m_sectionViews = std::move(next);
+    rebuildRows();
+    arrange(anchor);
+}
+
+void RenderedPaneView::rebuildRows()
+{
+    const QList<RenderedSection> &sections = m_rendered.sections();
+    const QSet<QString> &collapsed = m_rendered.collapsedSections();
+    const CalloutStore &store = m_items->calloutStore();
+    QList<PaneGeometry::Section> rows;
+    rows.reserve(sections.size());
+    QSet<QString> sectionIds;
+    for (const RenderedSection &section : sections) {
+        PaneGeometry::Section row;
+        row.id = section.id();
+        row.unique = !sectionIds.contains(row.id);
+        row.drawn = row.unique;
+        sectionIds.insert(row.id);
+        row.hasHeading = section.heading.has_value();
+        row.collapsed = section.heading && collapsed.contains(*section.heading);
+        row.headingKey = row.hasHeading ? ChunkHeights::headingKey(*section.heading) : 0;
+        row.groups.reserve(section.categoryGroups.size());
+        QSet<QString> groupIds;
+        for (const CategoryGroup &group : section.categoryGroups) {
+            PaneGeometry::Group groupRow;
+            groupRow.id = group.id();
+            groupRow.unique = !groupIds.contains(groupRow.id);
+            groupRow.drawn = groupRow.unique;
+            groupIds.insert(groupRow.id);
+            const QList<qint64> numbers = CategoryGroupView::chunkNumbers(group.chunks);
+            groupRow.chunks.reserve(group.chunks.size());
+            QSet<QString> chunkIds;
+            for (qsizetype i = 0; i < group.chunks.size(); ++i) {
+                const Chunk &chunk = group.chunks.at(i);
+                PaneGeometry::Chunk chunkRow;
+                chunkRow.id = chunk.id();
+                chunkRow.unique = !chunkIds.contains(chunkRow.id);
+                chunkIds.insert(chunkRow.id);
+                chunkRow.firstLine = chunk.firstLine();
+                chunkRow.key = ChunkHeights::key(chunk, numbers.at(i), group.isSummary);
+                chunkRow.drawn = chunkRow.unique && ChunkHeights::draws(chunk, store);
+                groupRow.chunks.append(chunkRow);
+            }
+            row.groups.append(groupRow);
+        }
+        rows.append(row);
+    }
+    m_rows = std::move(rows);
+    refreshEstimates();
+}
+
+void RenderedPaneView::refreshEstimates()
+{
+    const QList<RenderedSection> &sections = m_rendered.sections();
+    for (qsizetype s = 0; s < m_rows.size() && s < sections.size(); ++s) {
+        PaneGeometry::Section &row = m_rows[s];
+        const RenderedSection &section = sections.at(s);
+        if (row.hasHeading)
+            row.headerHeight = m_heights.known(row.headingKey).value_or(m_heights.estimateHeading(*section.heading));
+        for (qsizetype g = 0; g < row.groups.size(); ++g) {
+            PaneGeometry::Group &groupRow = row.groups[g];
+            const CategoryGroup &group = section.categoryGroups.at(g);
+            for (qsizetype c = 0; c < groupRow.chunks.size(); ++c) {
+                PaneGeometry::Chunk &chunkRow = groupRow.chunks[c];
+                if (!chunkRow.unique)
+                    continue;
+                if (const std::optional<int> known = m_heights.known(chunkRow.key)) {
+                    chunkRow.drawn = *known >= 0;
+                    chunkRow.height = std::max(0, *known);
+                } else {
+                    chunkRow.height = chunkRow.drawn ? m_heights.estimate(group.chunks.at(c)) : 0;
+                }
+            }
+        }
+    }
+}
+
+void RenderedPaneView::heightsChanged()
+{
+    m_heights.forget();
+    refreshEstimates();
+    scheduleArrange();
+}
+
+void RenderedPaneView::computeBoxes()
+{
+    for (PaneGeometry::Section &section : m_rows) {
+        for (PaneGeometry::Group &group : section.groups)
+            PaneGeometry::stackChunks(group);
+        PaneGeometry::stackSection(section);
+    }
+    const int top = PaneGeometry::sectionsTop(m_titleHeight);
+    const int bottom = PaneGeometry::stackSections(m_rows, top);
+    m_contentHeight = PaneGeometry::contentHeight(m_titleHeight, m_emptyHeight, bottom - top, m_rows.isEmpty());
+}
+
+SectionView *RenderedPaneView::realiseSection(int index)
+{
+    const RenderedSection &section = m_rendered.sections().at(index);
+    SectionView *&view = m_sectionViews[section.id()];
+    if (!view) {
+        view = new SectionView(*m_items, m_content);
+        view->setVirtualised(true);
+        connect(view, &SectionView::toggleCollapseRequested, &m_rendered, &RenderedViewModel::toggleCollapsed);
+        connect(view, &SectionView::contentGeometryChanged, this, &RenderedPaneView::scheduleArrange);
+        view->setSection(section, m_rows.at(index).collapsed);
+    }
+    return view;
+}
+
+bool RenderedPaneView::realiseAndMeasure(int from, int to)
+{
+    // Rows in [from, to] get views; every view there is measured, and a
+    // height that differs from the row's is stored for the boxes to follow.
+    const int width = m_heights.width();
+    bool changed = false;
+    for (int s = 0; s < m_rows.size(); ++s) {
+        PaneGeometry::Section &section = m_rows[s];
+        if (!section.unique)
+            continue;
+        const bool near = section.box.meets(from, to);
+        SectionView *view = near ? realiseSection(s) : m_sectionViews.value(section.id);
+        if (!view)
+            continue;
+        if (section.hasHeading) {
+            const int height = view->headerHeight(width);
+            m_heights.remember(section.headingKey, height);
+            changed |= std::exchange(section.headerHeight, height) != height;
+        }
+        if (section.collapsed)
+            continue;
+        const int sectionFrom = from - section.box.top;
+        const int sectionTo = to - section.box.top;
+        for (int g = 0; g < section.groups.size(); ++g) {
+            PaneGeometry::Group &group = section.groups[g];
+            if (!group.unique)
+                continue;
+            const bool groupNear = near && group.box.meets(sectionFrom, sectionTo);
+            CategoryGroupView *groupView = groupNear ? view->realise(g) : view->groupView(group.id);
+            if (!groupView)
+                continue;
+            const int groupFrom = sectionFrom - group.box.top;
+            const int groupTo = sectionTo - group.box.top;
+            for (int c = 0; c < group.chunks.size(); ++c) {
+                PaneGeometry::Chunk &chunk = group.chunks[c];
+                if (!chunk.unique)
+                    continue;
+                const bool chunkNear = groupNear && chunk.box.meets(groupFrom, groupTo);
+                QWidget *chunkView = chunkNear ? groupView->realise(c) : groupView->chunkView(chunk.id);
+                if (!chunkView && !chunkNear)
+                    continue;
+                const int height = chunkView ? CategoryGroupView::measure(chunkView, width) : -1;
+                m_heights.remember(chunk.key, height);
+                const bool drawn = height >= 0;
+                if (drawn != chunk.drawn || (drawn && height != chunk.height)) {
+                    chunk.drawn = drawn;
+                    chunk.height = std::max(0, height);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
+void RenderedPaneView::placeViews()
+{
+    const int width = m_heights.width();
+    m_title->setGeometry(PaneGeometry::sideMargin, PaneGeometry::topMargin, width, m_titleHeight);
+    if (m_rows.isEmpty())
+        m_empty->setGeometry(PaneGeometry::sideMargin, PaneGeometry::sectionsTop(m_titleHeight), width, m_emptyHeight);
+    for (const PaneGeometry::Section &section : std::as_const(m_rows)) {
+        SectionView *view = section.unique ? m_sectionViews.value(section.id) : nullptr;
+        if (!view)
+            continue;
+        view->setGeometry(PaneGeometry::sideMargin, section.box.top, width, section.box.height);
+        view->place(section);
+        if (!view->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            view->show();
+    }
+}
+
+void RenderedPaneView::releaseViews(int from, int to)
+{
+    for (const PaneGeometry::Section &section : std::as_const(m_rows)) {
+        SectionView *view = section.unique ? m_sectionViews.value(section.id) : nullptr;
+        if (!view)
+            continue;
+        if (section.box.meets(from, to)) {
+            view->release(section, from - section.box.top, to - section.box.top);
+        } else {
+            // Later: the view may be handling the event that scrolled it away.
+            m_sectionViews.remove(section.id);
+            view->hide();
+            view->deleteLater();
+        }
+    }
+}
+
+int RenderedPaneView::realiseMargin() const
+{
+    return std::max(150, m_scroll->viewport()->height() / 2);
+}
+
+void RenderedPaneView::arrange(const Anchor &anchor)
+{
+    if (m_arranging)
+        return;
+    m_arranging = true;
+    QWidget *viewport = m_scroll->viewport();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int viewportWidth = viewport->width();
+    const int viewportHeight = viewport->height();
+    const int width = std::max(0, viewportWidth - 2 * PaneGeometry::sideMargin);
+    const double fontSize = m_items->renderSettings().renderedFontSize();
+    const QString family = m_items->renderSettings().renderedFontFamily();
+    const QFontMetricsF metrics(TextMetrics::font(fontSize, family));
+    const int previousWidth = m_heights.width();
+    m_heights.setMetrics(width, TextMetrics::lineHeight(fontSize, family), metrics.averageCharWidth());
+    if (m_heights.width() != previousWidth)
+        refreshEstimates();
+    m_titleHeight = m_title->heightForWidth(width);
+    if (m_titleHeight < 0)
+        m_titleHeight = m_title->sizeHint().height();
+    m_emptyHeight = m_rows.isEmpty() ? m_empty->heightForWidth(width) : 0;
+    if (m_emptyHeight < 0)
+        m_emptyHeight = m_empty->sizeHint().height();
+
+    // Views made and measured may change heights, which moves rows into or
+    // out of reach: a few rounds settle it.
+    const int margin = realiseMargin();
+    for (int round = 0; round < 8; ++round) {
+        computeBoxes();
+        m_content->resize(viewportWidth, std::max(m_contentHeight, viewportHeight));
+        if (const std::optional<int> y = anchorPosition(anchor))
+            bar->setValue(*y);
+        const int top = bar->value();
+        const bool changed = m_realiseAll ? realiseAndMeasure(std::numeric_limits<int>::min() / 2,
+                                                              std::numeric_limits<int>::max() / 2)
+                                          : realiseAndMeasure(top - margin, top + viewportHeight + margin);
+        if (!changed)
+            break;
+    }
+    placeViews();
+    if (!m_realiseAll) {
+        const int top = bar->value();
+        releaseViews(top - 2 * margin, top + viewportHeight + 2 * margin);
+    }
+    m_arranging = false;
+}
+
+void RenderedPaneView::scheduleArrange()
+{
+    if (m_arrangeQueued)
+        return;
+    m_arrangeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_arrangeQueued = false;
+            arrange(captureAnchor());
+        },
+        Qt::QueuedConnection);
+}
+
+void RenderedPaneView::realiseAll()
+{
+    m_realiseAll = true;
+    arrange(captureAnchor());
+}
+
+RenderedPaneView::Anchor RenderedPaneView::captureAnchor() const
+{
+    Anchor anchor;
+    const int y = m_scroll->verticalScrollBar()->value();
+    if (y <= 0)
+        return anchor; // the top stays the top
+    for (const PaneGeometry::Section &section : m_rows) {
+        if (!section.unique || !section.drawn || section.box.bottom() <= y)
+            continue;
+        if (section.box.top > y)
+            return anchor; // in the title or between sections: no row to keep
+        anchor.valid = true;
+        anchor.section = section.id;
+        anchor.sectionOffset = y - section.box.top;
+        if (section.collapsed)
+            return anchor;
+        for (const PaneGeometry::Group &group : section.groups) {
+            const int groupTop = section.box.top + group.box.top;
+            if (!group.unique || groupTop + group.box.height <= y)
+                continue;
+            if (groupTop > y)
+                return anchor;
+            anchor.group = group.id;
+            anchor.groupOffset = y - groupTop;
+            for (const PaneGeometry::Chunk &chunk : group.chunks) {
+                const int chunkTop = groupTop + chunk.box.top;
+                if (!chunk.unique || !chunk.drawn || chunkTop + chunk.box.height <= y)
+                    continue;
+                if (chunkTop <= y) {
+                    anchor.chunk = chunk.id;
+                    anchor.chunkOffset = y - chunkTop;
+                }
+                return anchor;
+            }
+            return anchor;
+        }
+        return anchor;
+    }
+    return anchor;
+}
+
+std::optional<int> RenderedPaneView::anchorPosition(const Anchor &anchor) const
+{
+    if (!anchor.valid)
+        return std::nullopt;
+    for (const PaneGeometry::Section &section : m_rows) {
+        if (!section.unique || section.id != anchor.section)
+            continue;
+        if (anchor.group.isEmpty() || section.collapsed)
+            return section.box.top + anchor.sectionOffset;
+        for (const PaneGeometry::Group &group : section.groups) {
+            if (!group.unique || group.id != anchor.group)
+                continue;
+            const int groupTop = section.box.top + group.box.top;
+            if (!anchor.chunk.isEmpty()) {
+                for (const PaneGeometry::Chunk &chunk : group.chunks) {
+                    if (chunk.unique && chunk.id == anchor.chunk)
+                        return groupTop + chunk.box.top + anchor.chunkOffset;
+                }
+            }
+            return groupTop + anchor.groupOffset;
+        }
+        return section.box.top + anchor.sectionOffset;
+    }
+    return std::nullopt;
 }
 
 SectionView *RenderedPaneView::sectionView(const QString &sectionId) const
 {
-    return static_cast<SectionView *>(m_sections->find(sectionId));
+    return m_sectionViews.value(sectionId);
 }
 
 QList<SectionView *> RenderedPaneView::sectionViews() const
 {
     QList<SectionView *> views;
-    for (QWidget *widget : m_sections->widgets())
-        views.append(static_cast<SectionView *>(widget));
+    for (const PaneGeometry::Section &section : m_rows) {
+        if (SectionView *view = section.unique ? m_sectionViews.value(section.id) : nullptr)
+            views.append(view);
+    }
     return views;
 }
 
@@ -373,6 +729,39 @@ QWidget *RenderedPaneView::elementForLine(qint64 line) const
         }
     }
     return nullptr;
+}
+
+std::optional<PaneGeometry::Box> RenderedPaneView::boxForLine(qint64 line) const
+{
+    for (const PaneGeometry::Section &section : m_rows) {
+        if (!section.unique || section.collapsed)
+            continue;
+        for (const PaneGeometry::Group &group : section.groups) {
+            if (!group.unique)
+                continue;
+            for (const PaneGeometry::Chunk &chunk : group.chunks) {
+                if (chunk.unique && chunk.drawn && chunk.firstLine == line)
+                    return PaneGeometry::Box{section.box.top + group.box.top + chunk.box.top, chunk.box.height};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool RenderedPaneView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        // Resizing the content can show or hide the scroll bar, which
+        // resizes the viewport in the middle of laying it out: again, once
+        // this round is over.
+        if (m_arranging)
+            scheduleArrange();
+        else
+            arrange(captureAnchor());
+    }
+    else if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        scheduleArrange(); // the title's text changed
+    return QWidget::eventFilter(watched, event);
 }
 
 void RenderedPaneView::updateExportButton()
@@ -445,32 +834,51 @@ void RenderedPaneView::scrollTo(const QVariant &target, bool animated)
     QTimer::singleShot(m_scrollDelayMs, this, [this, target, animated] { performScroll(target, animated); });
 }
 
+std::optional<int> RenderedPaneView::scrollPosition(const QVariant &target) const
+{
+    if (target == QVariant(scrollTopId))
+        return 0;
+    const std::optional<PaneGeometry::Box> box = boxForLine(target.toLongLong());
+    if (!box)
+        return std::nullopt;
+    // The element's point 5 % down its height meets the viewport's point
+    // 5 % down.
+    const double viewport = m_scroll->viewport()->height();
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int y = int(std::lround(box->top + 0.05 * box->height - 0.05 * viewport));
+    return std::clamp(y, bar->minimum(), bar->maximum());
+}
+
 void RenderedPaneView::performScroll(const QVariant &target, bool animated)
 {
     m_scrollPending = false;
-    if (QLayout *layout = m_content->layout())
-        layout->activate();
+    const std::optional<int> y = scrollPosition(target);
+    if (!y)
+        return;
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    int y = 0;
-    if (target != QVariant(scrollTopId)) {
-        QWidget *element = elementForLine(target.toLongLong());
-        if (!element)
-            return;
-        // The element's point 5 % down its height meets the viewport's
-        // point 5 % down.
-        const int top = element->mapTo(m_content, QPoint(0, 0)).y();
-        const double viewport = m_scroll->viewport()->height();
-        y = int(std::lround(top + 0.05 * element->height() - 0.05 * viewport));
-    }
-    y = std::clamp(y, bar->minimum(), bar->maximum());
     m_scrollAnimation->stop();
     if (animated && m_scrollAnimationMs > 0) {
+        m_animationTarget = target;
         m_scrollAnimation->setDuration(m_scrollAnimationMs);
         m_scrollAnimation->setStartValue(bar->value());
-        m_scrollAnimation->setEndValue(y);
+        m_scrollAnimation->setEndValue(*y);
         m_scrollAnimation->start();
     } else {
-        bar->setValue(y);
+        bar->setValue(*y);
+        correctScroll(target);
+    }
+}
+
+void RenderedPaneView::correctScroll(const QVariant &target)
+{
+    // The target's box was partly estimated; its views, now made and
+    // measured, may have moved it.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    for (int round = 0; round < 3; ++round) {
+        const std::optional<int> y = scrollPosition(target);
+        if (!y || *y == bar->value())
+            return;
+        bar->setValue(*y);
     }
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ChunkHeights.h"
+#include "PaneGeometry.h"
+
 #include "themes/Theme.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -14,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QScrollBar;
 class QVariantAnimation;
 
 namespace tessaly {
@@ -22,7 +27,6 @@ class ActionFeedback;
 class EditorViewModel;
 class HoverToolbar;
 class ItemViewContext;
-class KeyedViewList;
 class RenderSettings;
 class RenderedViewModel;
 class SectionView;
@@ -38,10 +42,16 @@ class WrappedTextLabel;
 // toggle, Copy (its menu holds "Copy Source") and, while "exportDestination"
 // names a destination, Export.
 //
+// Only the rows near the viewport have views: the note is laid out as rows
+// (PaneGeometry) with heights measured once their views have existed and
+// estimated before, and scrolling, a rebuild or a resize makes the views
+// of the rows that come near and deletes those that go far. A correction
+// of heights keeps the row at the top of the viewport where it is.
+//
 // A rebuild of the model updates the views in place: sections, groups,
 // chunks and rows keep their widgets by identity, only new ones are made and
 // vanished ones deleted, so view state (a flash, a hover) lives as long as
-// what it belongs to.
+// what it belongs to stays near the viewport.
 //
 // After each rebuild that changed something the pane scrolls, a moment
 // later and animated, to the element that shows the editor's cursor line;
@@ -79,8 +89,16 @@ public:
     QWidget *content() const { return m_content; }
     WrappedTextLabel *titleLabel() const { return m_title; }
     QWidget *emptyState() const { return m_empty; }
+    // The views made so far (near the viewport, or all after realiseAll()).
     SectionView *sectionView(const QString &sectionId) const;
     QList<SectionView *> sectionViews() const;
+    // Makes the views of the whole note and keeps them from now on, for
+    // tools and tests that walk every view.
+    void realiseAll();
+    // The note's rows and their boxes as laid out now.
+    const QList<PaneGeometry::Section> &rows() const { return m_rows; }
+    // The part of the content the views are made for, from its top.
+    int realiseMargin() const;
     HoverToolbar &hoverToolbar() const { return *m_hover; }
     QWidget *toolbar() const { return m_toolbar; }
     TintedCard *textPaneButton() const { return m_textPaneButton; }
@@ -90,8 +108,12 @@ public:
     // Null while no destination is stored.
     TintedCard *exportButton() const;
     // The element that shows a line of the note (the chunk whose first line
-    // it is), or null when it is not drawn (for one, in a collapsed section).
+    // it is), or null when it is not drawn (for one, in a collapsed section)
+    // or has no view now.
     QWidget *elementForLine(qint64 line) const;
+    // Where that element is in the content, view or not; none when it is
+    // not drawn.
+    std::optional<PaneGeometry::Box> boxForLine(qint64 line) const;
 
     // The last place scrolled to: scrollTopId, a line, or none (null).
     QVariant lastScrollTarget() const { return m_lastScrollTarget; }
@@ -119,10 +141,33 @@ Q_SIGNALS:
     void rebuilt(qint64 generation);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The row at the top of the viewport and how far into it the viewport
+    // starts, at each level, so that the most exact one still there can be
+    // found again after heights or the rows change.
+    struct Anchor {
+        bool valid = false;
+        QString section, group, chunk;
+        int sectionOffset = 0, groupOffset = 0, chunkOffset = 0;
+    };
+    Anchor captureAnchor() const;
+    std::optional<int> anchorPosition(const Anchor &anchor) const;
+    void rebuildRows();
+    void refreshEstimates();
+    void heightsChanged();
+    void computeBoxes();
+    bool realiseAndMeasure(int from, int to);
+    void placeViews();
+    void releaseViews(int from, int to);
+    SectionView *realiseSection(int index);
+    void arrange(const Anchor &anchor);
+    void scheduleArrange();
+    std::optional<int> scrollPosition(const QVariant &target) const;
+    void correctScroll(const QVariant &target);
     void buildToolbar();
     void layoutOverlays();
     void updateTitle();
@@ -150,8 +195,16 @@ private:
     QWidget *m_empty;
     QLabel *m_emptyTitle;
     QLabel *m_emptyHint;
-    QWidget *m_sectionsBox;
-    std::unique_ptr<KeyedViewList> m_sections;
+
+    QList<PaneGeometry::Section> m_rows;
+    ChunkHeights m_heights;
+    QHash<QString, SectionView *> m_sectionViews;
+    int m_titleHeight = 0;
+    int m_emptyHeight = 0;
+    int m_contentHeight = 0;
+    bool m_realiseAll = false;
+    bool m_arranging = false;
+    bool m_arrangeQueued = false;
 
     QWidget *m_toolbar;
     HoverToolbar *m_hover;
@@ -179,6 +232,9 @@ private:
     int m_scrollDelayMs = scrollDelayMs;
     int m_scrollAnimationMs = scrollAnimationMs;
     QVariantAnimation *m_scrollAnimation;
+    QVariant m_animationTarget;
+    // The scroll bar whose moves make and release views.
+    QPointer<QScrollBar> m_trackedBar;
 };
 
 } // namespace tessaly

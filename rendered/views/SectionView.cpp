@@ -7,7 +7,6 @@
 #include "chrome/FlashReset.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemViewContext.h"
-#include "items/widgets/KeyedViewList.h"
 #include "rendered/CopyBuilder.h"
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"
@@ -16,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace tessaly {
@@ -28,13 +28,10 @@ SectionView::SectionView(ItemViewContext &context, QWidget *parent)
     , m_headingLabel(new QLabel(m_headingRow))
     , m_chevron(new SectionChevron(m_headingRow))
     , m_divider(new QWidget(m_header))
-    , m_groups(new QWidget(this))
     , m_flash(new CopyFlash(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(12);
-
+    // The heading row lays itself out; the groups below it are placed by
+    // hand, at the boxes PaneGeometry gives them.
     auto *header = new QVBoxLayout(m_header);
     header->setContentsMargins(0, 12, 0, 0);
     header->setSpacing(8);
@@ -54,13 +51,6 @@ SectionView::SectionView(ItemViewContext &context, QWidget *parent)
     m_divider->setFixedHeight(1);
     m_divider->setAutoFillBackground(true);
     header->addWidget(m_divider);
-    outer->addWidget(m_header);
-
-    auto *groups = new QVBoxLayout(m_groups);
-    groups->setContentsMargins(0, 0, 0, 0);
-    groups->setSpacing(16);
-    m_groupList = std::make_unique<KeyedViewList>(groups);
-    outer->addWidget(m_groups);
     m_flash->lower();
 
     connect(m_chevron, &SectionChevron::clicked, this, [this] {
@@ -91,29 +81,190 @@ void SectionView::setSection(const RenderedSection &section, bool isCollapsed)
     m_headingRow->setAccessibleName(QStringLiteral("Section: ") + heading);
     ItemAccessibility::setValue(m_headingRow, isCollapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded"));
 
-    m_groups->setVisible(!isCollapsed);
-    QStringList ids;
-    for (const CategoryGroup &group : section.categoryGroups)
-        ids.append(group.id());
-    m_groupList->update(ids, [this](int index, QWidget *existing) {
-        auto *view = existing ? static_cast<CategoryGroupView *>(existing) : new CategoryGroupView(m_context, m_groups);
-        const CategoryGroup &group = m_section.categoryGroups.at(index);
-        if (!existing || !(view->group() == group))
+    updateGroups();
+}
+
+void SectionView::setVirtualised(bool virtualised)
+{
+    m_virtualised = virtualised;
+}
+
+CategoryGroupView *SectionView::makeGroupView()
+{
+    auto *view = new CategoryGroupView(m_context, this);
+    view->setVirtualised(m_virtualised);
+    connect(view, &CategoryGroupView::chunkGeometryChanged, this, &SectionView::contentGeometryChanged);
+    return view;
+}
+
+void SectionView::updateGroups()
+{
+    // Views that exist are updated in place, vanished ones deleted; a
+    // virtualised section makes no others, a section on its own makes them
+    // all (kept while collapsed, for when it opens again).
+    QHash<QString, CategoryGroupView *> next;
+    for (const CategoryGroup &group : std::as_const(m_section.categoryGroups)) {
+        const QString id = group.id();
+        if (next.contains(id))
+            continue; // a repeated identity keeps its first place
+        CategoryGroupView *view = m_groups.take(id);
+        if (!view && m_virtualised)
+            continue;
+        if (!view) {
+            view = makeGroupView();
             view->setGroup(group);
-        return view;
-    });
+        } else if (!(view->group() == group)) {
+            view->setGroup(group);
+        }
+        next.insert(id, view);
+    }
+    qDeleteAll(m_groups);
+    m_groups = std::move(next);
+    if (m_virtualised) {
+        if (m_collapsed) {
+            qDeleteAll(m_groups);
+            m_groups.clear();
+        }
+    } else {
+        layOutAll();
+    }
+}
+
+CategoryGroupView *SectionView::realise(int index)
+{
+    const CategoryGroup &group = m_section.categoryGroups.at(index);
+    CategoryGroupView *&view = m_groups[group.id()];
+    if (!view) {
+        view = makeGroupView();
+        view->setGroup(group);
+    }
+    return view;
+}
+
+void SectionView::release(const PaneGeometry::Section &rows, int from, int to)
+{
+    for (const PaneGeometry::Group &row : rows.groups) {
+        if (!row.unique)
+            continue;
+        CategoryGroupView *view = m_groups.value(row.id);
+        if (!view)
+            continue;
+        if (!rows.collapsed && row.box.meets(from, to)) {
+            view->release(row, from - row.box.top, to - row.box.top);
+        } else {
+            m_groups.remove(row.id);
+            view->hide();
+            view->deleteLater();
+        }
+    }
+}
+
+void SectionView::place(const PaneGeometry::Section &rows)
+{
+    const int width = this->width();
+    if (rows.hasHeading)
+        m_header->setGeometry(0, 0, width, rows.headerHeight);
+    for (const PaneGeometry::Group &row : rows.groups) {
+        CategoryGroupView *view = row.unique ? m_groups.value(row.id) : nullptr;
+        if (!view)
+            continue;
+        view->setVisible(!rows.collapsed);
+        if (rows.collapsed)
+            continue;
+        view->setGeometry(0, row.box.top, width, row.box.height);
+        view->place(row);
+    }
+}
+
+int SectionView::headerHeight(int width) const
+{
+    if (!m_section.heading)
+        return 0;
+    return m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
+}
+
+PaneGeometry::Section SectionView::measuredRows(int width) const
+{
+    PaneGeometry::Section rows;
+    rows.hasHeading = m_section.heading.has_value();
+    rows.collapsed = m_collapsed;
+    rows.headerHeight = headerHeight(width);
+    QSet<QString> seen;
+    for (const CategoryGroup &group : m_section.categoryGroups) {
+        PaneGeometry::Group row;
+        row.id = group.id();
+        row.unique = !seen.contains(row.id);
+        seen.insert(row.id);
+        CategoryGroupView *view = row.unique ? m_groups.value(row.id) : nullptr;
+        row.drawn = view != nullptr;
+        row.box.height = view ? view->heightForWidth(width) : 0;
+        rows.groups.append(row);
+    }
+    PaneGeometry::stackSection(rows);
+    return rows;
+}
+
+void SectionView::layOutAll()
+{
+    // The groups on their own lay their chunks out as they are resized.
+    place(measuredRows(width()));
+}
+
+int SectionView::heightForWidth(int width) const
+{
+    return measuredRows(width).box.height;
+}
+
+QSize SectionView::sizeHint() const
+{
+    const int width = this->width() > 1 ? this->width() : 400;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize SectionView::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+bool SectionView::event(QEvent *event)
+{
+    // The heading row and the groups are not in a layout of this view: a
+    // change of their size hints arrives here.
+    if (event->type() == QEvent::LayoutRequest) {
+        if (m_virtualised) {
+            Q_EMIT contentGeometryChanged();
+        } else {
+            layOutAll();
+            updateGeometry();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void SectionView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_virtualised)
+        layOutAll();
 }
 
 CategoryGroupView *SectionView::groupView(const QString &groupId) const
 {
-    return static_cast<CategoryGroupView *>(m_groupList->find(groupId));
+    return m_groups.value(groupId);
 }
 
 QList<CategoryGroupView *> SectionView::groupViews() const
 {
     QList<CategoryGroupView *> views;
-    for (QWidget *widget : m_groupList->widgets())
-        views.append(static_cast<CategoryGroupView *>(widget));
+    QSet<QString> seen;
+    for (const CategoryGroup &group : m_section.categoryGroups) {
+        const QString id = group.id();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (CategoryGroupView *view = m_groups.value(id))
+            views.append(view);
+    }
     return views;
 }
 

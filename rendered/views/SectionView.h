@@ -1,13 +1,14 @@
 #pragma once
 
+#include "PaneGeometry.h"
+
 #include "chrome/CopyFlash.h"
 
 #include "rendered/RenderedSection.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
-
-#include <memory>
 
 class QLabel;
 
@@ -15,7 +16,6 @@ namespace tessaly {
 
 class CategoryGroupView;
 class ItemViewContext;
-class KeyedViewList;
 class SectionChevron;
 
 // One section of the rendered pane: when it has a heading, a heading row
@@ -28,6 +28,10 @@ class SectionChevron;
 // click its own reset); a click on the chevron asks for the section to be
 // collapsed or opened instead. The heading row reads "Section: " and the
 // heading, as a heading, valued "Collapsed" or "Expanded".
+//
+// On its own the view makes every group's view and stacks them. In the
+// rendered pane it is virtualised like its groups: the pane makes the views
+// of the groups near the viewport and says where each goes.
 class SectionView : public QWidget {
     Q_OBJECT
 public:
@@ -50,14 +54,42 @@ public:
     // Copies the section now and starts the flash.
     void copySection();
 
+    // Virtualised: group views are made only through realise().
+    void setVirtualised(bool virtualised);
+    // The heading row with its padding and divider at a width; 0 without
+    // heading.
+    int headerHeight(int width) const;
+    // The view of the group at `index`, made now if it has none.
+    CategoryGroupView *realise(int index);
+    // Deletes the views of the groups, and of the chunks in the groups
+    // kept, whose boxes do not meet [from, to) (section coordinates).
+    void release(const PaneGeometry::Section &rows, int from, int to);
+    // Puts the heading row and the group views at their boxes, and each
+    // group's chunk views at theirs.
+    void place(const PaneGeometry::Section &rows);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void toggleCollapseRequested(const QString &heading);
     void copied(const QString &text);
+    // The heading row or a view inside asked for another size.
+    void contentGeometryChanged();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void updateGroups();
+    CategoryGroupView *makeGroupView();
+    // The rows of the section as its own views measure them at a width.
+    PaneGeometry::Section measuredRows(int width) const;
+    void layOutAll();
     void applyStyle();
     void setCopied(bool copied);
     void setHovered(bool hovered);
@@ -71,8 +103,8 @@ private:
     QLabel *m_headingLabel;
     SectionChevron *m_chevron;
     QWidget *m_divider;
-    QWidget *m_groups;
-    std::unique_ptr<KeyedViewList> m_groupList;
+    bool m_virtualised = false;
+    QHash<QString, CategoryGroupView *> m_groups;
     // Guarded: a pending reset may still run while the children go.
     QPointer<CopyFlash> m_flash;
     bool m_copied = false;

@@ -126,6 +126,28 @@ TEST_F(PaneCommand, ClicksReachTheLinkTheGroupOrTheControlAndViewsKeepTheirWidge
               task.value(QStringLiteral("widget")));
 }
 
+TEST_F(PaneCommand, ADumpListsEveryViewOfALongNoteAndAClickReachesItsLastLine)
+{
+    QStringList bullets;
+    for (int i = 0; i < 400; ++i)
+        bullets << QStringLiteral("* bullet %1").arg(i);
+    writeFile(note, bullets.join(QLatin1Char('\n')).toUtf8());
+    const DevRun run = pane({QStringLiteral("dump"), QStringLiteral("click"), QStringLiteral("bullet 399")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QJsonObject> steps = lines(run.out);
+    ASSERT_EQ(steps.size(), 2);
+    QStringList shown;
+    for (const QJsonValue &value : steps.at(0).value(QStringLiteral("views")).toArray()) {
+        const QJsonObject view = value.toObject();
+        if (view.value(QStringLiteral("view")).toString() == QLatin1String("BulletItemView"))
+            shown.append(view.value(QStringLiteral("text")).toString());
+    }
+    EXPECT_EQ(shown, bullets.replaceInStrings(QStringLiteral("* "), QString()));
+    const QString copied = steps.at(1).value(QStringLiteral("clipboard")).toString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("bullet 0\n")));
+    EXPECT_TRUE(copied.contains(QStringLiteral("bullet 399")));
+}
+
 TEST_F(PaneCommand, TheShotIsExactlyTheAskedSizeInEitherTheme)
 {
     const QString png = home.filePath(QStringLiteral("pane.png"));

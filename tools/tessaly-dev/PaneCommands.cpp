@@ -149,6 +149,8 @@ public:
 
     QList<ShownView> views()
     {
+        // Every view of the note, not only those near the viewport.
+        m_pane.realiseAll();
         m_views.clear();
         ShownView title{QStringLiteral("Title"), std::nullopt, 0, m_pane.titleLabel()};
         title.text = m_pane.titleLabel()->text();

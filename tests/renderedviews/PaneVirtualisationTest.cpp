@@ -1,0 +1,284 @@
+// The rendered pane with a long note: views only for the rows near the
+// viewport, each at the box its row was given; scrolling, edits and cursor
+// following keep the rows where they belong.
+
+#include "PaneFixture.h"
+
+#include "chrome/WrappedTextLabel.h"
+#include "rendered/views/CategoryGroupView.h"
+#include "rendered/views/SectionView.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace tessaly;
+
+namespace {
+
+class LongNotePane : public test::PaneFixture {
+protected:
+    // Sections of tasks, bullets (every fourth long enough to wrap), plain
+    // lines, highlights and a code block.
+    static QStringList noteLines(int sections)
+    {
+        QStringList lines;
+        for (int s = 0; s < sections; ++s) {
+            lines << QStringLiteral("# Part %1").arg(s);
+            for (int i = 0; i < 6; ++i) {
+                lines << QStringLiteral("+ task %1.%2").arg(s).arg(i);
+                QString bullet = QStringLiteral("* bullet %1.%2").arg(s).arg(i);
+                if (i % 4 == 0)
+                    bullet += QStringLiteral(" and a sentence that goes on").repeated(6);
+                lines << bullet;
+                lines << QStringLiteral("plain %1.%2").arg(s).arg(i);
+                lines << QStringLiteral("! highlight %1.%2").arg(s).arg(i);
+            }
+            lines << QStringLiteral("`") << QStringLiteral("code %1").arg(s) << QStringLiteral("`");
+        }
+        return lines;
+    }
+
+    void open(const QStringList &text, QSize size = QSize(600, 500))
+    {
+        lines = text;
+        makePane(size);
+        note = createNote(lines.join(QLatin1Char('\n')));
+        ASSERT_TRUE(show(note));
+        settle();
+    }
+
+    // Lets queued work (scrolls, re-measuring) run.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isScrollPending(); }, 2000));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QScrollBar *bar() const { return pane->scrollArea()->verticalScrollBar(); }
+    int viewportHeight() const { return pane->scrollArea()->viewport()->height(); }
+    int contentTop(QWidget *view) const { return view->mapTo(pane->content(), QPoint()).y(); }
+
+    void scrollTo(int y)
+    {
+        bar()->setValue(y);
+        settle();
+    }
+
+    // Every row that meets the viewport (or every row, after realiseAll)
+    // has a view, shown, at the row's box and as tall as the view
+    // measures; no view stands far away. Returns how many chunk views
+    // there are.
+    int expectViewsMatchRows(bool everything = false)
+    {
+        const int top = everything ? 0 : bar()->value();
+        const int bottom = everything ? pane->content()->height() : top + viewportHeight();
+        const int far = 2 * pane->realiseMargin() + 1;
+        const int width = pane->content()->width() - 72;
+        int chunkViews = 0;
+        for (const PaneGeometry::Section &section : pane->rows()) {
+            SectionView *view = pane->sectionView(section.id);
+            SCOPED_TRACE(section.id.toStdString());
+            if (section.box.meets(top, bottom)) {
+                EXPECT_TRUE(view && view->isVisible());
+            }
+            if (!view)
+                continue;
+            EXPECT_TRUE(everything || section.box.meets(top - far, bottom + far));
+            EXPECT_EQ(view->geometry(), QRect(36, section.box.top, width, section.box.height));
+            if (section.collapsed)
+                continue;
+            for (const PaneGeometry::Group &group : section.groups) {
+                const int groupTop = section.box.top + group.box.top;
+                CategoryGroupView *groupView = view->groupView(group.id);
+                if (PaneGeometry::Box{groupTop, group.box.height}.meets(top, bottom)) {
+                    EXPECT_TRUE(groupView && groupView->isVisible()) << group.id.toStdString();
+                }
+                if (!groupView)
+                    continue;
+                EXPECT_EQ(contentTop(groupView), groupTop);
+                EXPECT_EQ(groupView->height(), group.box.height);
+                for (const PaneGeometry::Chunk &chunk : group.chunks) {
+                    const PaneGeometry::Box box{groupTop + chunk.box.top, chunk.box.height};
+                    QWidget *chunkView = groupView->chunkView(chunk.id);
+                    SCOPED_TRACE(chunk.id.toStdString());
+                    if (chunk.drawn && box.meets(top, bottom)) {
+                        EXPECT_TRUE(chunkView && chunkView->isVisible());
+                    }
+                    if (!chunkView)
+                        continue;
+                    ++chunkViews;
+                    EXPECT_TRUE(everything || box.meets(top - far, bottom + far));
+                    EXPECT_EQ(contentTop(chunkView), box.top);
+                    EXPECT_EQ(chunkView->height(), box.height);
+                    EXPECT_EQ(CategoryGroupView::measure(chunkView, width), box.height);
+                }
+            }
+        }
+        return chunkViews;
+    }
+
+    int drawnChunkRows() const
+    {
+        int count = 0;
+        for (const PaneGeometry::Section &section : pane->rows()) {
+            for (const PaneGeometry::Group &group : section.groups) {
+                for (const PaneGeometry::Chunk &chunk : group.chunks)
+                    count += chunk.drawn ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    QStringList lines;
+    qint64 note = 0;
+};
+
+TEST_F(LongNotePane, OnlyRowsNearTheViewportHaveViewsEachAtItsRowsBox)
+{
+    open(noteLines(30));
+    const int rows = drawnChunkRows();
+    ASSERT_GT(rows, 600);
+    const int end = bar()->maximum();
+    ASSERT_GT(end, 10 * viewportHeight());
+    for (int y : {0, end / 2, end / 2 + 37, end, end / 3, 0}) {
+        SCOPED_TRACE(y);
+        scrollTo(y);
+        // Rows measured above may shift the rows in view a little, the
+        // row at the top staying put.
+        EXPECT_NEAR(bar()->value(), std::min(y, bar()->maximum()), viewportHeight() / 4);
+        const int views = expectViewsMatchRows();
+        EXPECT_GT(views, 0);
+        EXPECT_LT(views, rows / 5);
+    }
+    // At the end the content reaches exactly the last section and the
+    // bottom margin.
+    EXPECT_EQ(pane->content()->height(), pane->rows().last().box.bottom() + 32);
+}
+
+TEST_F(LongNotePane, EveryViewSitsWhereTheStackingRulesPutIt)
+{
+    open(noteLines(4));
+    pane->realiseAll();
+    scrollTo(bar()->maximum());
+    EXPECT_EQ(expectViewsMatchRows(true), drawnChunkRows());
+
+    // Measured from the widgets alone: the title, 28 to the first section,
+    // sections 28 apart, 12 from a heading's divider to its groups, groups
+    // 16 apart and chunks 6 apart.
+    EXPECT_EQ(pane->titleLabel()->geometry().topLeft(), QPoint(36, 36));
+    int expectedTop = 36 + pane->titleLabel()->height() + 28;
+    const QList<SectionView *> sections = pane->sectionViews();
+    ASSERT_EQ(sections.size(), 4);
+    for (SectionView *section : sections) {
+        SCOPED_TRACE(section->section().id().toStdString());
+        EXPECT_EQ(section->y(), expectedTop);
+        int groupTop = section->headingRow()->parentWidget()->height() + 12;
+        for (CategoryGroupView *group : section->groupViews()) {
+            EXPECT_EQ(group->y(), groupTop);
+            int chunkTop = 0;
+            for (const QString &id : group->chunkIds()) {
+                QWidget *chunk = group->chunkView(id);
+                EXPECT_EQ(chunk->y(), chunkTop) << id.toStdString();
+                EXPECT_EQ(chunk->width(), group->width());
+                chunkTop += chunk->height() + 6;
+            }
+            EXPECT_EQ(group->height(), chunkTop - 6);
+            groupTop += group->height() + 16;
+        }
+        EXPECT_EQ(section->height(), groupTop - 16);
+        expectedTop += section->height() + 28;
+    }
+    EXPECT_EQ(pane->content()->height(), expectedTop - 28 + 32);
+}
+
+TEST_F(LongNotePane, AHeightChangeAboveKeepsTheRowAtTheTopOfTheViewportInPlace)
+{
+    open(noteLines(30));
+    scrollTo(bar()->maximum() / 2);
+    // The first chunk view wholly inside the viewport.
+    const int top = bar()->value();
+    QWidget *kept = nullptr;
+    QString keptId;
+    for (SectionView *section : pane->sectionViews()) {
+        for (CategoryGroupView *group : section->groupViews()) {
+            for (const QString &id : group->chunkIds()) {
+                QWidget *view = group->chunkView(id);
+                if (!kept && view->isVisible() && contentTop(view) >= top + 20) {
+                    kept = view;
+                    keptId = id;
+                }
+            }
+        }
+    }
+    ASSERT_NE(kept, nullptr);
+    const int before = contentTop(kept) - top;
+
+    // Far above: a short line grows to several lines, a long one shrinks.
+    lines[2] = QStringLiteral("* bullet 0.0 now much longer").repeated(12);
+    lines[6] = QStringLiteral("* short");
+    ASSERT_TRUE(edit(note, lines.join(QLatin1Char('\n'))));
+    settle();
+    QWidget *after = nullptr;
+    for (SectionView *section : pane->sectionViews()) {
+        for (CategoryGroupView *group : section->groupViews()) {
+            if (QWidget *view = group->chunkView(keptId))
+                after = view;
+        }
+    }
+    ASSERT_EQ(after, kept);
+    EXPECT_EQ(contentTop(after) - bar()->value(), before);
+    expectViewsMatchRows();
+}
+
+TEST_F(LongNotePane, CursorFollowingReachesRowsThatHadNoViews)
+{
+    open(noteLines(30));
+    // A long bullet far down, a task near the end, a bullet back in the
+    // middle, the first task (items' lines count from 1).
+    for (int index : {254, 733, 398, 1}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(lines.at(index).startsWith(QLatin1Char('*')) || lines.at(index).startsWith(QLatin1Char('+')));
+        const qint64 line = index + 1;
+        editor->setCursorLine(int(line));
+        lines[index] += QStringLiteral(" edited");
+        ASSERT_TRUE(edit(note, lines.join(QLatin1Char('\n'))));
+        EXPECT_EQ(pane->lastScrollTarget(), QVariant(line));
+        settle();
+        QWidget *element = pane->elementForLine(line);
+        ASSERT_NE(element, nullptr);
+        const int y = element->mapTo(pane->scrollArea()->viewport(), QPoint()).y();
+        const double expected = 0.05 * viewportHeight() - 0.05 * element->height();
+        if (bar()->value() > 0 && bar()->value() < bar()->maximum()) {
+            EXPECT_NEAR(y, expected, 1.5);
+        }
+        EXPECT_GE(y, 0);
+        EXPECT_LE(y + element->height(), viewportHeight());
+        expectViewsMatchRows();
+    }
+}
+
+TEST_F(LongNotePane, AGroupCopiesAllItsItemsFromAClickOnAnyOfThem)
+{
+    QStringList bullets;
+    for (int i = 0; i < 300; ++i)
+        bullets << QStringLiteral("* bullet %1").arg(i);
+    open(bullets);
+    scrollTo(bar()->maximum() / 2);
+    const QList<SectionView *> sections = pane->sectionViews();
+    ASSERT_EQ(sections.size(), 1);
+    const QList<CategoryGroupView *> groups = sections.first()->groupViews();
+    ASSERT_EQ(groups.size(), 1);
+    const QStringList shown = groups.first()->chunkIds();
+    ASSERT_LT(shown.size(), 100);
+    QWidget *middle = groups.first()->chunkView(shown.at(shown.size() / 2));
+    QTest::mouseClick(middle, Qt::LeftButton, {}, QPoint(middle->width() - 3, middle->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return groups.first()->isCopied(); }, 2000));
+    const QString copied = pasteboard.text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("- bullet 0\n"))) << copied.left(40).toStdString();
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("- bullet 299"))) << copied.right(40).toStdString();
+    EXPECT_EQ(copied.count(QLatin1Char('\n')), 299);
+}
+
+} // namespace
