@@ -21,7 +21,7 @@ public:
     static QColor calloutBase(const QString &paletteColorId, bool isDark);
 
     // A symbol image by its system name ("circle", "checkmark.circle.fill",
-    // "timer", "photo", "chevron.right", the callout icons, the settings
+    // "timer", "repeat", "photo", "chevron.right", the callout icons, the settings
     // symbols and the toolbar symbols of the rendered pane), drawn in one
     // colour in a square of the given size. This is the program's one table
     // of symbols. Unknown names draw a filled circle.

@@ -13,6 +13,7 @@ ItemViewContext::ItemViewContext(Settings &settings, RenderSettings &renderSetti
     : QObject(parent)
     , m_settings(settings)
     , m_renderSettings(renderSettings)
+    , m_timerTick(new TimerTick(this))
 {
     m_calloutStore = CalloutStore::load(m_settings);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {

@@ -13,10 +13,9 @@ namespace tessaly {
 class ItemViewContext;
 class KeyedViewList;
 
-// A block of a group (named, code, table, math or stock) drawn as its name,
-// when it has one, over one view per item, each kept by its line number.
-// The cards these blocks get of their own replace this view at the group's
-// one dispatch point.
+// A block of a group drawn as its name, when it has one, over one view per
+// item, each kept by its line number: the stock blocks, until they get a
+// card of their own at the group's one dispatch point.
 class BlockChunkView : public QWidget {
     Q_OBJECT
 public:
