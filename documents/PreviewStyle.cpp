@@ -164,6 +164,27 @@ const QHash<QString, UnitSymbol> &unitSymbols()
              for (qreal y : {0.26, 0.5, 0.74})
                  p.drawEllipse(QPointF(0.14, y), 0.07, 0.07);
          }},
+        // Two arrows chasing each other round a rounded loop: a looping timer.
+        {QStringLiteral("repeat"),
+         [](QPainter &p, const QPen &pen, const QColor &fill) {
+             envelope(p, pen);
+             QPainterPath top;
+             top.moveTo(0.12, 0.56);
+             top.lineTo(0.12, 0.44);
+             top.quadTo(0.12, 0.26, 0.3, 0.26);
+             top.lineTo(0.76, 0.26);
+             p.drawPath(top);
+             QPainterPath bottom;
+             bottom.moveTo(0.88, 0.44);
+             bottom.lineTo(0.88, 0.56);
+             bottom.quadTo(0.88, 0.74, 0.7, 0.74);
+             bottom.lineTo(0.24, 0.74);
+             p.drawPath(bottom);
+             p.setPen(Qt::NoPen);
+             p.setBrush(fill);
+             p.drawPolygon(QPolygonF{QPointF(0.68, 0.12), QPointF(0.9, 0.26), QPointF(0.68, 0.4)});
+             p.drawPolygon(QPolygonF{QPointF(0.32, 0.6), QPointF(0.1, 0.74), QPointF(0.32, 0.88)});
+         }},
         {QStringLiteral("checkmark"),
          [](QPainter &p, const QPen &pen, const QColor &) {
              p.setPen(pen);

@@ -136,4 +136,137 @@ std::optional<CodeHighlighter::Guess> CodeHighlighter::highlightAuto(const QStri
     return guess;
 }
 
+bool CodeHighlighter::setTheme(const QString &name)
+{
+    const CodeStyleSheet *sheet = CodeStyleSheet::named(name);
+    if (!sheet)
+        return false;
+    if (sheet != m_sheet) {
+        m_sheet = sheet;
+        m_themeName = name;
+        m_styles.clear();
+    }
+    return true;
+}
+
+const CodeStyle &CodeHighlighter::styleOf(const QList<QStringList> &scopes)
+{
+    QString key;
+    for (const QStringList &classes : scopes) {
+        key += classes.join(QLatin1Char('.'));
+        key += QLatin1Char(' ');
+    }
+    auto found = m_styles.find(key);
+    if (found == m_styles.end())
+        found = m_styles.insert(key, m_sheet ? m_sheet->style(scopes) : CodeStyle());
+    return *found;
+}
+
+namespace {
+
+// The character an HTML entity of highlight.js's answer stands for; the
+// library writes only these five.
+QChar entityCharacter(QStringView entity)
+{
+    if (entity == u"&amp;")
+        return QLatin1Char('&');
+    if (entity == u"&lt;")
+        return QLatin1Char('<');
+    if (entity == u"&gt;")
+        return QLatin1Char('>');
+    if (entity == u"&quot;")
+        return QLatin1Char('"');
+    if (entity == u"&#x27;" || entity == u"&#39;")
+        return QLatin1Char('\'');
+    return QChar();
+}
+
+} // namespace
+
+CodeHighlighter::Highlighted CodeHighlighter::runsOf(const QString &html, const QStringList &rootClasses)
+{
+    static const QLatin1String spanOpen("<span class=\"");
+    static const QLatin1String spanClose("</span>");
+    Highlighted highlighted;
+    QList<QStringList> scopes{rootClasses};
+    qsizetype shown = 0; // characters of code so far
+    qsizetype runStart = 0;
+    // A copy: the styles' table grows while the answer is read.
+    CodeStyle runStyle = styleOf(scopes);
+    const auto startRun = [&](const CodeStyle &style) {
+        if (style == runStyle)
+            return;
+        if (shown > runStart)
+            highlighted.runs.append(Run{runStart, shown - runStart, runStyle});
+        runStart = shown;
+        runStyle = style;
+    };
+    const QStringView text(html);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.sliced(i).startsWith(spanOpen)) {
+            const qsizetype end = text.indexOf(QLatin1String("\">"), i + spanOpen.size());
+            if (end < 0)
+                break;
+            scopes.append(text.sliced(i + spanOpen.size(), end - i - spanOpen.size())
+                              .toString()
+                              .split(QLatin1Char(' '), Qt::SkipEmptyParts));
+            startRun(styleOf(scopes));
+            i = end + 2;
+        } else if (text.sliced(i).startsWith(spanClose)) {
+            if (scopes.size() > 1)
+                scopes.removeLast();
+            startRun(styleOf(scopes));
+            i += spanClose.size();
+        } else if (text.at(i) == QLatin1Char('&')) {
+            const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
+            const QChar character = semicolon > i ? entityCharacter(text.sliced(i, semicolon - i + 1)) : QChar();
+            ++shown;
+            i = character.isNull() ? i + 1 : semicolon + 1;
+        } else {
+            ++shown;
+            ++i;
+        }
+    }
+    if (shown > runStart)
+        highlighted.runs.append(Run{runStart, shown - runStart, runStyle});
+    return highlighted;
+}
+
+std::optional<CodeHighlighter::Highlighted> CodeHighlighter::highlight(const QString &code,
+                                                                       const std::optional<QString> &language)
+{
+    if (!isAvailable())
+        return std::nullopt;
+    ++m_highlightCount;
+    if (!language) {
+        Highlighted plain;
+        if (!code.isEmpty())
+            plain.runs.append(Run{0, code.size(), styleOf({{QStringLiteral("hljs")}})});
+        return plain;
+    }
+    const QJSValue known = m_hljs.property(QStringLiteral("getLanguage")).callWithInstance(m_hljs, {QJSValue(*language)});
+    if (known.isError() || !known.isObject())
+        return std::nullopt;
+    QJSValue options = m_engine->newObject();
+    options.setProperty(QStringLiteral("language"), *language);
+    options.setProperty(QStringLiteral("ignoreIllegals"), true);
+    const QJSValue answer =
+        m_hljs.property(QStringLiteral("highlight")).callWithInstance(m_hljs, {QJSValue(code), options});
+    if (answer.isError() || !answer.isObject())
+        return std::nullopt;
+    const QJSValue value = answer.property(QStringLiteral("value"));
+    if (!value.isString())
+        return std::nullopt;
+    // The language's own name (an alias answers with it) joins the root's
+    // classes, for rules such as ".diff .hljs-meta".
+    const QString name = answer.property(QStringLiteral("language")).toString();
+    Highlighted highlighted = runsOf(value.toString(), {QStringLiteral("hljs"), name});
+    // An answer that does not spell the code out is not used.
+    const qsizetype covered = highlighted.runs.isEmpty() ? 0 : highlighted.runs.last().start + highlighted.runs.last().length;
+    if (covered != code.size())
+        return std::nullopt;
+    return highlighted;
+}
+
 } // namespace tessaly

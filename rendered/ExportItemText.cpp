@@ -4,6 +4,7 @@
 #include "TextStylizer.h"
 
 #include "TessalyCore/LineText.h"
+#include "items/TableSplit.h"
 #include "media/MediaExtensions.h"
 #include "media/MediaReferences.h"
 #include "storage/CalloutStore.h"
@@ -43,25 +44,12 @@ QStringList ExportItemText::tableCells(const QString &line) { return SectionBuil
 
 bool ExportItemText::isTableDataRow(const NoteItem &item)
 {
-    for (const QString &cell : tableCells(item.content)) {
-        if (cell.isEmpty())
-            return true;
-        for (const QChar c : cell) {
-            if (c != QLatin1Char('-') && c != QLatin1Char(':'))
-                return true;
-        }
-    }
-    return false;
+    return !TableSplit::isSeparatorLine(item.content);
 }
 
 QStringList ExportItemText::fittedCells(const QString &line, qsizetype count)
 {
-    QStringList cells = tableCells(line);
-    if (cells.size() > count)
-        cells.resize(count);
-    while (cells.size() < count)
-        cells.push_back(QString());
-    return cells;
+    return TableSplit::fittedCells(line, count);
 }
 
 QString ExportItemText::stockQuoteText(const QString &text, const QuoteTable &quotes)

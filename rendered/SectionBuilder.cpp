@@ -1,5 +1,7 @@
 #include "SectionBuilder.h"
 
+#include "items/TableSplit.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -20,8 +22,6 @@ QString categoryKey(const NoteItem &item)
 }
 
 bool isEmptyPlainText(const NoteItem &item) { return item.type == ItemType::plainText && item.content.isEmpty(); }
-
-bool isTrimmedSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 
 // The end of the stretch of items from `start` that `belongs` accepts,
 // the first item always included.
@@ -326,17 +326,7 @@ QList<Chunk> SectionBuilder::buildChunks(const QList<NoteItem> &items)
 
 QStringList SectionBuilder::tableCells(const QString &line)
 {
-    QStringList cells;
-    for (const QStringView piece : QStringView(line).split(QLatin1Char('|'))) {
-        qsizetype from = 0;
-        qsizetype to = piece.size();
-        while (from < to && isTrimmedSpace(piece.at(from)))
-            ++from;
-        while (to > from && isTrimmedSpace(piece.at(to - 1)))
-            --to;
-        cells.push_back(piece.mid(from, to - from).toString());
-    }
-    return cells;
+    return TableSplit::cells(line);
 }
 
 } // namespace tessaly

@@ -1,6 +1,10 @@
 #include "FontCatalog.h"
 
+#include "TextStyles.h"
+
+#include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 
 namespace tessaly {
 
@@ -101,6 +105,44 @@ const QFont &FontCatalog::toolbarIconFont()
         f.setWeight(QFont::Medium);
         return f;
     }();
+    return font;
+}
+
+namespace {
+
+// The faces compiled into the program (see CMakeLists.txt), registered with
+// the font database once.
+void registerCarriedFonts()
+{
+    static const bool registered = [] {
+        QFile file(QStringLiteral(":/fonts/share-tech.woff2"));
+        if (file.open(QIODevice::ReadOnly))
+            QFontDatabase::addApplicationFontFromData(file.readAll());
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+} // namespace
+
+bool FontCatalog::hasFamily(const QString &family)
+{
+    registerCarriedFonts();
+    // Asked at every redraw: the answer of the font database is kept.
+    static QHash<QString, bool> known;
+    const auto found = known.constFind(family);
+    if (found != known.constEnd())
+        return *found;
+    return *known.insert(family, QFontDatabase::hasFamily(family));
+}
+
+QFont FontCatalog::namedFont(const QString &family, qreal size, QFont::Weight weight)
+{
+    if (!hasFamily(family))
+        return TextStyles::font(size, weight);
+    QFont font(family);
+    font.setPixelSize(qMax(1, qRound(size)));
+    font.setWeight(weight);
     return font;
 }
 

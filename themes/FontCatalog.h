@@ -61,6 +61,20 @@ public:
     static constexpr QFont::Weight blockLabelWeight = QFont::Medium;
     static constexpr QFont::Weight tableHeaderWeight = QFont::Medium;
 
+    // The faces some item views ask for by name: the seven-segment digits of
+    // timers and their phase names (a face the program carries itself), and
+    // the serif face of math.
+    static inline const QString timerDigitsFamily = QStringLiteral("DSEG7 Modern");
+    static inline const QString timerLabelFamily = QStringLiteral("Share Tech");
+    static inline const QString mathFamily = QStringLiteral("LM Roman 10");
+
+    // A font of a named family at a size in pixels; the system font at that
+    // size when the family is not installed. The faces the program carries
+    // are registered on the first call. Needs a GUI application.
+    static QFont namedFont(const QString &family, qreal size, QFont::Weight weight = QFont::Normal);
+    // Whether the family can be drawn in (installed or carried).
+    static bool hasFamily(const QString &family);
+
 private:
     QList<FontEntry> installed(const QStringList &families, Category category);
 

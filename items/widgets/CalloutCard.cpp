@@ -26,28 +26,34 @@ QColor CalloutCard::tint() const
     return tint;
 }
 
+void CalloutCard::paintCard(QPainter &painter, const QRectF &card, const QColor &background, const QColor &bar)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal radius = 6;
+    // Square on the leading side, rounded on the trailing one.
+    QPainterPath shape;
+    shape.moveTo(card.topLeft());
+    shape.lineTo(card.right() - radius, card.top());
+    shape.quadTo(card.topRight(), QPointF(card.right(), card.top() + radius));
+    shape.lineTo(card.right(), card.bottom() - radius);
+    shape.quadTo(card.bottomRight(), QPointF(card.right() - radius, card.bottom()));
+    shape.lineTo(card.bottomLeft());
+    shape.closeSubpath();
+    painter.fillPath(shape, background);
+
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(card.left(), card.top(), 3, card.height()), 1.5, 1.5);
+    edge.addRect(QRectF(card.left() + 1.5, card.top(), 1.5, card.height()));
+    painter.fillPath(edge.simplified(), bar);
+    painter.restore();
+}
+
 void CalloutCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF card(rect());
-    const qreal radius = 6;
-    // Square on the leading side, rounded on the trailing one.
-    QPainterPath background;
-    background.moveTo(card.topLeft());
-    background.lineTo(card.right() - radius, card.top());
-    background.quadTo(card.topRight(), QPointF(card.right(), card.top() + radius));
-    background.lineTo(card.right(), card.bottom() - radius);
-    background.quadTo(card.bottomRight(), QPointF(card.right() - radius, card.bottom()));
-    background.lineTo(card.bottomLeft());
-    background.closeSubpath();
-    painter.fillPath(background, tint());
-
-    QPainterPath bar;
-    bar.addRoundedRect(QRectF(card.left(), card.top(), 3, card.height()), 1.5, 1.5);
-    bar.addRect(QRectF(card.left() + 1.5, card.top(), 1.5, card.height()));
-    painter.fillPath(bar.simplified(), m_accent);
+    paintCard(painter, QRectF(rect()), tint(), m_accent);
 }
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
 class QVBoxLayout;
 
 namespace tessaly {
@@ -23,6 +24,11 @@ public:
     QColor tint() const;
 
     static qreal tintOpacity(bool isDark) { return isDark ? 0.05 : 0.06; }
+
+    // The card's shape, which named blocks share: the background square at
+    // the leading corners and rounded at the trailing ones, and the bar
+    // along the leading edge, rounded at its leading corners.
+    static void paintCard(QPainter &painter, const QRectF &card, const QColor &background, const QColor &bar);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -14,6 +14,7 @@ ItemViewContext::ItemViewContext(Settings &settings, RenderSettings &renderSetti
     : QObject(parent)
     , m_settings(settings)
     , m_renderSettings(renderSettings)
+    , m_timerTick(new TimerTick(this))
 {
     m_calloutStore = CalloutStore::load(m_settings);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
@@ -52,6 +53,35 @@ QuoteTable ItemViewContext::quotes() const
     if (m_quotes)
         return m_quotes();
     return m_stockService ? m_stockService->cache() : QuoteTable();
+}
+
+qint64 ItemViewContext::unchangedCount(const QString &ticker) const
+{
+    if (m_unchangedCount)
+        return m_unchangedCount(ticker);
+    return m_stockService ? m_stockService->unchangedCount().value(StockPriceService::key(ticker)) : 0;
+}
+
+void ItemViewContext::requestQuotes(const QSet<QString> &tickers) const
+{
+    if (m_requestQuotes)
+        m_requestQuotes(tickers);
+    else if (m_stockService && !tickers.isEmpty())
+        m_stockService->request(QStringList(tickers.cbegin(), tickers.cend()));
+}
+
+void ItemViewContext::setStockService(StockPriceService *service)
+{
+    if (m_stockService == service)
+        return;
+    if (m_stockService)
+        disconnect(m_stockService, nullptr, this, nullptr);
+    m_stockService = service;
+    if (!service)
+        return;
+    const auto changed = [this](const QString &key) { notifyQuotesChanged({key}); };
+    connect(service, &StockPriceService::cacheChanged, this, changed);
+    connect(service, &StockPriceService::unchangedCountChanged, this, changed);
 }
 
 CopyFormat ItemViewContext::copyFormat() const

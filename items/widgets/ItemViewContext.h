@@ -2,14 +2,17 @@
 
 #include "TessalyCore/FindDirective.h"
 #include "items/CachedQuote.h"
+#include "items/TimerTick.h"
+#include "platform/Clock.h"
 #include "rendered/CopyFormat.h"
 #include "rendered/RtfWriter.h"
 #include "storage/CalloutStore.h"
 #include "themes/Theme.h"
 
 #include <QList>
-#include <QUrl>
 #include <QObject>
+#include <QSet>
+#include <QUrl>
 
 #include <functional>
 
@@ -63,12 +66,40 @@ public:
     // when one is set, else the service's; empty with neither.
     QuoteTable quotes() const;
     void setQuoteSource(std::function<QuoteTable()> source) { m_quotes = std::move(source); }
+    // How many fetches in a row brought a ticker (upper-cased) the same
+    // price; 0 without a service.
+    qint64 unchangedCount(const QString &ticker) const;
+    void setUnchangedCountSource(std::function<qint64(const QString &)> source)
+    {
+        m_unchangedCount = std::move(source);
+    }
+    // Asks the stock service to bring these (upper-cased) tickers up to
+    // date; nothing without a service.
+    void requestQuotes(const QSet<QString> &tickers) const;
+    void setQuoteRequester(std::function<void(const QSet<QString> &)> requester)
+    {
+        m_requestQuotes = std::move(requester);
+    }
+    // Called by the stock service's owner when the quote (or the unchanged
+    // count) of these tickers changed; the views that name them redraw.
+    void notifyQuotesChanged(const QSet<QString> &tickers) { Q_EMIT quotesChanged(tickers); }
+
+    // The clock the live views read (timers, the age of quotes): the
+    // system's unless another is set, which must outlive the context.
+    const Clock &clock() const { return m_clock ? *m_clock : Clock::system(); }
+    void setClock(const Clock *clock) { m_clock = clock; }
+    // Tells the views that read the clock that it jumped.
+    void notifyClockMoved() { Q_EMIT clockMoved(); }
+    // The one tick all timers on screen redraw on.
+    TimerTick &timerTick() const { return *m_timerTick; }
 
     // The process's stock service, which stock and math views ask for
     // quotes and watch (its signals name the ticker whose entries changed);
-    // null without one. Set before the views are made.
+    // null without one. Set before the views are made. Without sources of
+    // their own, the quotes, unchanged counts and requests above are the
+    // service's, and its changes reach quotesChanged.
     StockPriceService *stockService() const { return m_stockService; }
-    void setStockService(StockPriceService *service) { m_stockService = service; }
+    void setStockService(StockPriceService *service);
 
     // The copy format chosen under "copyFormat" (unknown text: Markdown).
     CopyFormat copyFormat() const;
@@ -92,6 +123,8 @@ Q_SIGNALS:
     void themeChanged();
     void findDirectivesChanged();
     void calloutDefinitionsChanged();
+    void quotesChanged(const QSet<QString> &tickers);
+    void clockMoved();
 
 private:
     void readCallouts();
@@ -103,6 +136,10 @@ private:
     CalloutStore m_calloutStore;
     std::function<QuoteTable()> m_quotes;
     StockPriceService *m_stockService = nullptr;
+    std::function<qint64(const QString &)> m_unchangedCount;
+    std::function<void(const QSet<QString> &)> m_requestQuotes;
+    const Clock *m_clock = nullptr;
+    TimerTick *m_timerTick;
     Pasteboard *m_pasteboard = nullptr;
     mutable std::optional<RtfWriter::Fonts> m_richTextFonts;
     Timings m_timings;

@@ -1,8 +1,10 @@
 #include "LinkifiedTextView.h"
 
 #include "ItemViewContext.h"
+#include "WrappedLines.h"
 
 #include "items/text/AttributedTextBuilder.h"
+#include "items/TableSplit.h"
 #include "items/text/FindHighlighter.h"
 #include "platform/Pasteboard.h"
 #include "rendered/RenderSettings.h"
@@ -67,7 +69,7 @@ void LinkifiedTextView::rebuild()
     request.fontFamily = settings.renderedFontFamily();
     request.foregroundColor = m_source.foregroundColor;
     request.fontWeight = m_source.fontWeight;
-    request.fontSize = settings.renderedFontSize();
+    request.fontSize = settings.renderedFontSize() * m_source.fontScale;
     request.isItalic = m_source.isItalic;
     request.isStrikethrough = m_source.isStrikethrough;
     request.renderedTextColor = m_context.theme().color(Theme::renderedText);
@@ -82,9 +84,15 @@ void LinkifiedTextView::setAttributedText(std::shared_ptr<const AttributedText> 
     display(std::move(text), false);
 }
 
+QList<FindDirective> LinkifiedTextView::directives() const
+{
+    const QList<FindDirective> &all = m_context.findDirectives();
+    return m_source.highlightsOnly ? TableSplit::highlightingOnly(all) : all;
+}
+
 void LinkifiedTextView::display(std::shared_ptr<const AttributedText> text, bool applyDirectives)
 {
-    const QList<FindDirective> &directives = m_context.findDirectives();
+    const QList<FindDirective> directives = this->directives();
     const bool fade = applyDirectives && FindHighlighter::fadesIn(m_previousDirectives, directives);
     m_previousDirectives = applyDirectives ? directives : QList<FindDirective>();
 
@@ -132,7 +140,6 @@ QStringList LinkifiedTextView::highlightedTexts() const
 
 int LinkifiedTextView::layOut(QTextLayout &layout, qreal width) const
 {
-    const qreal lineWidth = std::max<qreal>(1.0, width);
     layout.clearLayout();
     layout.setText(m_shown.text);
     layout.setFont(baseFont());
@@ -149,16 +156,9 @@ int LinkifiedTextView::layOut(QTextLayout &layout, qreal width) const
         formats.append(range);
     }
     layout.setFormats(formats);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
+    const int height = WrappedLines::layOut(layout, width);
     ++m_measureCount;
-    return m_shown.text.isEmpty() ? 0 : int(std::ceil(y));
+    return m_shown.text.isEmpty() ? 0 : height;
 }
 
 void LinkifiedTextView::relayout(qreal width) const

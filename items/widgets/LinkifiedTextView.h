@@ -51,6 +51,11 @@ public:
         qint64 itemLineNumber = 0;
         std::optional<QString> itemSectionHeading;
         std::optional<QString> itemBlockName;
+        // The text's size as a share of the rendered font size.
+        double fontScale = 1.0;
+        // Only the directives that highlight reach the text: for text whose
+        // replacements were already made (a table row before its split).
+        bool highlightsOnly = false;
 
         // An item's text and identity, drawn as a kind (plain text for
         // items shown plainly), with no style of its own.
@@ -116,6 +121,8 @@ private:
     // Lays the shown text out in a layout at a width; its height.
     int layOut(QTextLayout &layout, qreal width) const;
     void fadeIn();
+    // The note's directives that reach this text.
+    QList<FindDirective> directives() const;
     std::optional<int> linkIndexAt(const QPointF &point) const;
 
     ItemViewContext &m_context;

@@ -1,12 +1,14 @@
 #include "ChunkViewDispatch.h"
 
-#include "BlockChunkView.h"
 #include "CalloutBlockView.h"
 #include "ItemViewDispatch.h"
 
+#include "items/widgets/CodeBlockView.h"
 #include "items/widgets/ItemViewContext.h"
-#include "items/widgets/PlainTextItemView.h"
+#include "items/widgets/MathBlockView.h"
+#include "items/widgets/NamedBlockView.h"
 #include "items/widgets/StockBlockView.h"
+#include "items/widgets/TableBlockView.h"
 #include "rendered/ExportItemText.h"
 
 namespace tessaly {
@@ -38,12 +40,13 @@ QWidget *ChunkViewDispatch::makeOrUpdate(QWidget *existing, const Chunk &chunk, 
         return card;
     }
     case Chunk::Kind::namedBlock: {
-        auto *block = qobject_cast<BlockChunkView *>(existing);
+        auto *block = qobject_cast<NamedBlockView *>(existing);
         if (!block)
-            block = new BlockChunkView(context, parent);
+            block = new NamedBlockView(context, parent);
         const QList<qint64> blockNumbers = ExportItemText::displayNumbers(chunk.items);
-        block->setChunk(chunk, [&context, &chunk, &blockNumbers, &showsHeader](const NoteItem &item, int,
-                                                                             QWidget *row, QWidget *rowParent) {
+        block->setBlock(chunk.name.value_or(QString()), chunk.items,
+                        [&context, &chunk, &blockNumbers, &showsHeader](const NoteItem &item, QWidget *row,
+                                                                         QWidget *rowParent) {
             // The number of the first block item with the same id (two
             // missing ids are the same); the first item's when none is.
             qint64 itemNumber = blockNumbers.value(0);
@@ -57,27 +60,33 @@ QWidget *ChunkViewDispatch::makeOrUpdate(QWidget *existing, const Chunk &chunk, 
         });
         return block;
     }
+    case Chunk::Kind::codeBlock: {
+        auto *code = qobject_cast<CodeBlockView *>(existing);
+        if (!code)
+            code = new CodeBlockView(context, parent);
+        code->setBlock(chunk.items, chunk.language, chunk.name, false);
+        return code;
+    }
+    case Chunk::Kind::tableBlock: {
+        auto *table = qobject_cast<TableBlockView *>(existing);
+        if (!table)
+            table = new TableBlockView(context, parent);
+        table->setBlock(chunk.items, chunk.columns, chunk.name);
+        return table;
+    }
+    case Chunk::Kind::mathBlock: {
+        auto *math = qobject_cast<MathBlockView *>(existing);
+        if (!math)
+            math = new MathBlockView(context, parent);
+        math->setBlock(chunk.items, chunk.name);
+        return math;
+    }
     case Chunk::Kind::stockBlock: {
         auto *card = qobject_cast<StockBlockView *>(existing);
         if (!card)
             card = new StockBlockView(context, parent);
         card->setBlock(chunk.items, chunk.name);
         return card;
-    }
-    case Chunk::Kind::codeBlock:
-    case Chunk::Kind::tableBlock:
-    case Chunk::Kind::mathBlock: {
-        auto *block = qobject_cast<BlockChunkView *>(existing);
-        if (!block)
-            block = new BlockChunkView(context, parent);
-        block->setChunk(chunk, [&context](const NoteItem &item, int, QWidget *row, QWidget *rowParent) -> QWidget * {
-            auto *plain = qobject_cast<PlainTextItemView *>(row);
-            if (!plain)
-                plain = new PlainTextItemView(context, rowParent);
-            plain->setItem(item);
-            return plain;
-        });
-        return block;
     }
     }
     return nullptr;

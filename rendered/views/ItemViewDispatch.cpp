@@ -1,12 +1,17 @@
 #include "ItemViewDispatch.h"
 
+#include "items/TableSplit.h"
 #include "items/widgets/BulletItemView.h"
 #include "items/widgets/CalloutItemView.h"
+#include "items/widgets/CodeBlockView.h"
 #include "items/widgets/ItemViewContext.h"
+#include "items/widgets/MathItemView.h"
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
 #include "items/widgets/StockItemView.h"
+#include "items/widgets/TableBlockView.h"
 #include "items/widgets/TaskItemView.h"
+#include "items/widgets/TimerItemView.h"
 
 namespace tessaly {
 
@@ -39,11 +44,15 @@ ItemViewDispatch::Kind ItemViewDispatch::kindFor(const NoteItem &item, const Cal
     case ItemType::numbered:
         return Kind::numbered;
     case ItemType::code:
-    case ItemType::media:
+        return Kind::code;
     case ItemType::math:
+        return Kind::math;
     case ItemType::timer:
     case ItemType::loopingTimer:
+        return Kind::timer;
     case ItemType::table:
+        return Kind::table;
+    case ItemType::media:
     case ItemType::plainText:
         return Kind::plainText;
     case ItemType::stock:
@@ -67,6 +76,14 @@ ItemViewDispatch::Kind ItemViewDispatch::kindOf(const QWidget *view)
         return Kind::plainText;
     if (qobject_cast<const StockItemView *>(view))
         return Kind::stock;
+    if (qobject_cast<const CodeBlockView *>(view))
+        return Kind::code;
+    if (qobject_cast<const MathItemView *>(view))
+        return Kind::math;
+    if (qobject_cast<const TimerItemView *>(view))
+        return Kind::timer;
+    if (qobject_cast<const TableBlockView *>(view))
+        return Kind::table;
     return Kind::none;
 }
 
@@ -108,6 +125,28 @@ QWidget *ItemViewDispatch::makeOrUpdate(QWidget *existing, const NoteItem &item,
         auto *stock = view ? static_cast<StockItemView *>(view) : new StockItemView(context, parent);
         stock->setItem(item);
         return stock;
+    }
+    case Kind::code: {
+        // A code item on its own: no language, no name, and it copies itself.
+        auto *code = view ? static_cast<CodeBlockView *>(view) : new CodeBlockView(context, parent);
+        code->setBlock({item}, std::nullopt, std::nullopt, true);
+        return code;
+    }
+    case Kind::math: {
+        auto *math = view ? static_cast<MathItemView *>(view) : new MathItemView(context, parent);
+        math->setItem(item);
+        return math;
+    }
+    case Kind::timer: {
+        auto *timer = view ? static_cast<TimerItemView *>(view) : new TimerItemView(context, parent);
+        timer->setItem(item, item.type == ItemType::loopingTimer);
+        return timer;
+    }
+    case Kind::table: {
+        // A table line on its own is its own header.
+        auto *table = view ? static_cast<TableBlockView *>(view) : new TableBlockView(context, parent);
+        table->setBlock({item}, TableSplit::cells(item.content), std::nullopt);
+        return table;
     }
     }
     return nullptr;

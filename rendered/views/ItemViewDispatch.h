@@ -15,14 +15,14 @@ class ItemViewContext;
 // The one place that chooses the view of an item: a task view, a callout
 // view in its definition's style, a bullet or numbered view, plain text, or
 // nothing at all for the kinds the pane does not draw (headings,
-// completions, moves, comments, breaks, find lines). A stock item is a
-// quote row. Kinds with cards of their own that are not drawn yet (code,
-// media, math, timers, tables) show their text plainly.
+// completions, moves, comments, breaks, find lines), a code card, a math
+// card, a timer card, a table card or a quote row. Media items, whose views
+// are not drawn yet, show their text plainly.
 class ItemViewDispatch {
 public:
     ItemViewDispatch() = delete;
 
-    enum class Kind { none, task, callout, bullet, numbered, plainText, stock };
+    enum class Kind { none, task, callout, bullet, numbered, plainText, code, math, timer, table, stock };
 
     // The definition a highlight, question or quotation (by the built-in
     // ids) or a callout (by its id) is drawn in; none for other kinds, a

@@ -8,10 +8,10 @@
 #include "items/widgets/CalloutItemView.h"
 #include "items/widgets/CopyableFrame.h"
 #include "items/widgets/KeyedViewList.h"
+#include "items/widgets/NamedBlockView.h"
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
 #include "items/widgets/TaskItemView.h"
-#include "rendered/views/BlockChunkView.h"
 #include "rendered/views/CalloutBlockView.h"
 #include "rendered/views/CategoryGroupView.h"
 #include "rendered/views/ItemViewDispatch.h"
@@ -81,8 +81,11 @@ TEST_F(GroupViewTest, EveryItemKindGetsItsViewOrNone)
         {knownCallout, &builtIns, Kind::callout},
         {item(ItemType::bullet, QStringLiteral("x")), &builtIns, Kind::bullet},
         {item(ItemType::numbered, QStringLiteral("x")), &builtIns, Kind::numbered},
-        {item(ItemType::table, QStringLiteral("a | b")), &builtIns, Kind::plainText},
-        {item(ItemType::code, QStringLiteral("x")), &builtIns, Kind::plainText},
+        {item(ItemType::table, QStringLiteral("a | b")), &builtIns, Kind::table},
+        {item(ItemType::code, QStringLiteral("x")), &builtIns, Kind::code},
+        {item(ItemType::math, QStringLiteral("1 + 1")), &builtIns, Kind::math},
+        {item(ItemType::timer, QStringLiteral("5m")), &builtIns, Kind::timer},
+        {item(ItemType::loopingTimer, QStringLiteral("5m")), &builtIns, Kind::timer},
         {item(ItemType::plainText, QStringLiteral("x")), &builtIns, Kind::plainText},
         {item(ItemType::heading, QStringLiteral("x")), &builtIns, Kind::none},
         {item(ItemType::completion, QStringLiteral("x")), &builtIns, Kind::none},
@@ -123,11 +126,11 @@ TEST_F(GroupViewTest, LooseNumbersRunAcrossTheGroupAndANamedBlockCountsAfresh)
     for (const QString &id : view.chunkIds()) {
         if (auto *numbered = qobject_cast<NumberedItemView *>(view.chunkView(id)))
             shown.append(QString::number(numbered->displayNumber()));
-        else if (auto *named = qobject_cast<BlockChunkView *>(view.chunkView(id))) {
+        else if (auto *named = qobject_cast<NamedBlockView *>(view.chunkView(id))) {
             for (QWidget *row : named->rows().widgets())
                 shown.append(QLatin1Char('[') + QString::number(static_cast<NumberedItemView *>(row)->displayNumber()) +
                              QLatin1Char(']'));
-            EXPECT_EQ(named->title()->text(), QStringLiteral("Steps"));
+            EXPECT_EQ(named->header()->text(), QStringLiteral("STEPS"));
         }
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),

@@ -165,3 +165,54 @@ TEST_F(PaneCommand, TheShotIsExactlyTheAskedSizeInEitherTheme)
 }
 
 } // namespace
+
+TEST_F(PaneCommand, LiveViewsDumpWhatTheyShowAndTimersFollowThePanesClock)
+{
+    writeFile(note, "# Live\n"
+                    ": 25m work, 5m break\n"
+                    "; 1m\n"
+                    ": abc\n"
+                    "& Fruit\nName | Qty\n--- | ---\nApples | 3\n&\n"
+                    "=\nx = 3\nx * 2\n=\n"
+                    "`python\nprint(1)\n`\n"
+                    "+ Errands\nmilk\nbread\n+\n");
+    // Timers, tables, math and code are off until chosen, and so are blocks.
+    ASSERT_EQ(runDev(home, {QStringLiteral("setting"), QStringLiteral("disabledPrefixes"), QStringLiteral("--text"),
+                            QStringLiteral("[]")}).status, 0);
+    ASSERT_EQ(runDev(home, {QStringLiteral("setting"), QStringLiteral("multiLineBlocksDisabled"), QStringLiteral("false")})
+                  .status, 0);
+    const DevRun run = pane({QStringLiteral("dump"), QStringLiteral("advance"), QStringLiteral("60"),
+                             QStringLiteral("dump")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QJsonObject> steps = lines(run.out);
+    ASSERT_EQ(steps.size(), 3);
+    const QJsonObject &before = steps.at(0);
+    const QJsonObject &after = steps.at(2);
+
+    const QJsonObject timer = view(before, QStringLiteral("TimerItemView"), QStringLiteral("work"));
+    EXPECT_EQ(timer.value(QStringLiteral("text")).toString(), QStringLiteral("25:00 work"));
+    EXPECT_EQ(timer.value(QStringLiteral("dots")).toArray(), (QJsonArray{QStringLiteral("timer"), QStringLiteral("tertiary")}));
+    EXPECT_EQ(view(after, QStringLiteral("TimerItemView"), QStringLiteral("work")).value(QStringLiteral("text")).toString(),
+              QStringLiteral("24:00 work"));
+    // The looping minute has run out and shows its finished second.
+    EXPECT_TRUE(view(before, QStringLiteral("TimerItemView"), QStringLiteral("1:00")).contains(QStringLiteral("dots")));
+    EXPECT_TRUE(view(after, QStringLiteral("TimerItemView"), QStringLiteral("0:00")).contains(QStringLiteral("dots")));
+    EXPECT_EQ(view(before, QStringLiteral("TimerItemView"), QStringLiteral("Invalid")).value(QStringLiteral("text")).toString(),
+              QStringLiteral("Invalid duration: abc"));
+
+    const QJsonObject table = view(before, QStringLiteral("TableBlockView"), QString());
+    EXPECT_EQ(table.value(QStringLiteral("header")).toString(), QStringLiteral("FRUIT"));
+    EXPECT_EQ(table.value(QStringLiteral("cells")).toArray(),
+              (QJsonArray{QJsonArray{QStringLiteral("Name"), QStringLiteral("Qty")},
+                          QJsonArray{QStringLiteral("Apples"), QStringLiteral("3")}}));
+    EXPECT_EQ(view(before, QStringLiteral("MathBlockView"), QString()).value(QStringLiteral("rows")).toArray(),
+              (QJsonArray{QStringLiteral("x = 3"), QStringLiteral("6")}));
+    const QJsonObject code = view(before, QStringLiteral("CodeBlockView"), QStringLiteral("print"));
+    EXPECT_EQ(code.value(QStringLiteral("language")).toString(), QStringLiteral("python"));
+    EXPECT_EQ(code.value(QStringLiteral("text")).toString(), QStringLiteral("print(1)"));
+    EXPECT_TRUE(code.value(QStringLiteral("colored")).toBool());
+    const QJsonObject named = view(before, QStringLiteral("NamedBlockView"), QString());
+    EXPECT_EQ(named.value(QStringLiteral("header")).toString(), QStringLiteral("ERRANDS"));
+    EXPECT_EQ(named.value(QStringLiteral("accent")).toString(), QStringLiteral("task"));
+    EXPECT_FALSE(view(before, QStringLiteral("TaskItemView"), QStringLiteral("bread")).isEmpty());
+}

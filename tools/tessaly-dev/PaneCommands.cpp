@@ -10,19 +10,27 @@
 #include "items/widgets/BulletItemView.h"
 #include "items/widgets/CalloutHeader.h"
 #include "items/widgets/CalloutItemView.h"
+#include "items/widgets/CodeBlockCard.h"
+#include "items/widgets/CodeBlockView.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemGlyph.h"
+#include "items/widgets/ItemViewContext.h"
 #include "items/widgets/KeyedViewList.h"
 #include "items/widgets/LinkifiedTextView.h"
+#include "items/widgets/MathBlockView.h"
+#include "items/widgets/MathItemView.h"
+#include "items/widgets/NamedBlockView.h"
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
 #include "items/widgets/StockBlockView.h"
 #include "items/widgets/StockItemView.h"
+#include "items/widgets/TableBlockView.h"
 #include "items/widgets/TaskItemView.h"
+#include "items/widgets/TimerItemView.h"
+#include "platform/Clock.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/DesktopServices.h"
 #include "rendered/RenderedViewModel.h"
-#include "rendered/views/BlockChunkView.h"
 #include "rendered/views/CalloutBlockView.h"
 #include "rendered/views/CategoryGroupView.h"
 #include "rendered/views/RenderedPaneView.h"
@@ -75,6 +83,12 @@ QList<Step> readSteps(Args &args)
             step.number = step.argument.toInt(&ok);
             if (!ok || step.number < 0)
                 throw UsageError(QStringLiteral("cursor: not a line number: ") + step.argument);
+        } else if (*name == QLatin1String("advance")) {
+            step.argument = argument("seconds");
+            bool ok = false;
+            step.number = step.argument.toDouble(&ok);
+            if (!ok || !std::isfinite(step.number) || std::abs(step.number) > 1e9)
+                throw UsageError(QStringLiteral("advance: not a number of seconds: ") + step.argument);
         } else if (*name == QLatin1String("wait")) {
             step.argument = argument("seconds");
             bool ok = false;
@@ -138,9 +152,64 @@ struct ShownView {
     QLabel *label = nullptr;             // or a label it aims at
     QWidget *labelTarget = nullptr;      // which takes the label's clicks
     QAction *action = nullptr;
-    // The fields of the view's own kind, after the shared ones; values are
-    // JSON text.
+    // What some views add, as JSON values after the common fields.
     QList<std::pair<QString, QString>> fields;
+};
+
+QString jsonStrings(const QStringList &texts)
+{
+    QStringList quoted;
+    for (const QString &text : texts)
+        quoted.append(JsonWriter::quoted(text));
+    return QLatin1Char('[') + quoted.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString jsonOptional(const std::optional<QString> &text)
+{
+    return text ? JsonWriter::quoted(*text) : QStringLiteral("null");
+}
+
+// The fields of the live item views: what each shows beyond its text.
+void addLiveFields(ShownView &view, QWidget *widget)
+{
+    if (auto *table = qobject_cast<TableBlockView *>(widget)) {
+        QStringList rows;
+        for (const QStringList &cells : table->shownCells())
+            rows.append(jsonStrings(cells));
+        view.header = table->name() ? std::optional<QString>(table->shownName()) : std::nullopt;
+        view.fields.append({QStringLiteral("cells"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']')});
+    } else if (auto *timer = qobject_cast<TimerItemView *>(widget)) {
+        view.text = timer->shownText();
+        QStringList dots;
+        for (const ThemeRoles::Role role : timer->face().dots)
+            dots.append(Theme::roleName(Theme::Role(role)));
+        view.fields.append({QStringLiteral("dots"), jsonStrings(dots)});
+    } else if (auto *math = qobject_cast<MathItemView *>(widget)) {
+        view.text = math->shownText();
+    } else if (auto *block = qobject_cast<MathBlockView *>(widget)) {
+        if (block->header())
+            view.header = block->header()->text();
+        view.fields.append({QStringLiteral("rows"), jsonStrings(block->shownRows())});
+    } else if (auto *code = qobject_cast<CodeBlockView *>(widget)) {
+        const CodeBlockCard *card = code->card();
+        if (card->name())
+            view.header = card->headerName();
+        view.text = card->code();
+        const std::optional<QString> language =
+            card->language() && !card->language()->isEmpty() ? card->language() : std::nullopt;
+        view.fields.append({QStringLiteral("language"), jsonOptional(language)});
+        view.fields.append({QStringLiteral("colored"), card->isColored() ? QStringLiteral("true") : QStringLiteral("false")});
+    }
+}
+
+// The pane's clock: the system's, moved on by every `advance`.
+class AdvancedClock final : public Clock {
+public:
+    QDateTime now() const override { return Clock::system().now().addMSecs(m_offsetMs); }
+    void advance(double seconds) { m_offsetMs += qint64(std::llround(seconds * 1000.0)); }
+
+private:
+    qint64 m_offsetMs = 0;
 };
 
 class PaneWalker {
@@ -197,15 +266,6 @@ private:
         if (!widget || !widget->isVisibleTo(widget->parentWidget()))
             return;
         ShownView view{className(widget), id, depth, widget};
-        if (auto *block = qobject_cast<BlockChunkView *>(widget)) {
-            if (block->title())
-                view.header = block->title()->text();
-            m_views.append(view);
-            const QStringList keys = block->rows().keys();
-            for (const QString &key : keys)
-                addItemView(block->rows().find(key), key, depth + 1);
-            return;
-        }
         if (auto *card = qobject_cast<StockBlockView *>(widget)) {
             if (card->header())
                 view.header = card->header()->text();
@@ -220,6 +280,22 @@ private:
             view.fields = {{QStringLiteral("form"), JsonWriter::quoted(StockRow::formName(row.form))},
                            {QStringLiteral("rising"), row.rising ? QString::fromLatin1(*row.rising ? "true" : "false")
                                                                  : QStringLiteral("null")}};
+            m_views.append(view);
+            return;
+        }
+        if (auto *named = qobject_cast<NamedBlockView *>(widget)) {
+            view.header = named->header()->text();
+            view.fields.append({QStringLiteral("accent"), JsonWriter::quoted(Theme::roleName(Theme::Role(named->accentRole())))});
+            m_views.append(view);
+            const QStringList keys = named->rows().keys();
+            for (const QString &key : keys)
+                addItemView(named->rows().find(key), key, depth + 1);
+            return;
+        }
+        if (qobject_cast<TableBlockView *>(widget) || qobject_cast<TimerItemView *>(widget) ||
+            qobject_cast<MathItemView *>(widget) || qobject_cast<MathBlockView *>(widget) ||
+            qobject_cast<CodeBlockView *>(widget)) {
+            addLiveFields(view, widget);
             m_views.append(view);
             return;
         }
@@ -296,8 +372,8 @@ QString viewJson(const ShownView &view)
     }
     json.addRaw(QStringLiteral("links"), QLatin1Char('[') + links.join(QLatin1Char(',')) + QLatin1Char(']'));
     json.addRaw(QStringLiteral("highlights"), QLatin1Char('[') + highlights.join(QLatin1Char(',')) + QLatin1Char(']'));
-    for (const auto &[name, value] : view.fields)
-        json.addRaw(name, value);
+    for (const auto &[key, value] : view.fields)
+        json.addRaw(key, value);
     return json.toString();
 }
 
@@ -338,10 +414,11 @@ void addClipboard(JsonWriter &json, const QList<QUrl> &opened)
 
 class PaneRunner {
 public:
-    PaneRunner(RenderedPaneSession &session, RecordingDesktopServices &desktop)
+    PaneRunner(RenderedPaneSession &session, RecordingDesktopServices &desktop, AdvancedClock &clock)
         : m_session(session)
         , m_pane(session.pane())
         , m_desktop(desktop)
+        , m_clock(clock)
     {
     }
 
@@ -358,6 +435,10 @@ public:
             json.add(QStringLiteral("generation"), m_session.rendered().rebuildGeneration());
         } else if (step.name == QLatin1String("cursor")) {
             m_session.editor().setCursorLine(int(step.number));
+        } else if (step.name == QLatin1String("advance")) {
+            m_clock.advance(step.number);
+            m_pane.itemContext().notifyClockMoved();
+            settle(0);
         } else if (step.name == QLatin1String("wait")) {
             settle(int(std::lround(step.number * 1000)));
         } else if (step.name == QLatin1String("press")) {
@@ -468,6 +549,7 @@ private:
     RenderedPaneSession &m_session;
     RenderedPaneView &m_pane;
     RecordingDesktopServices &m_desktop;
+    AdvancedClock &m_clock;
 };
 
 int runPane(Args &args)
@@ -483,9 +565,12 @@ int runPane(Args &args)
     DesktopServices::setCurrent(&desktop);
     RenderedPaneSession session(QFileInfo(path).completeBaseName(), text, RenderedPaneSession::Database::application,
                                 Theme::named(QStringLiteral("system-light")), size);
-    PaneRunner runner(session, desktop);
+    AdvancedClock clock;
+    session.pane().itemContext().setClock(&clock);
+    PaneRunner runner(session, desktop, clock);
     for (const Step &step : steps)
         writeLine(runner.run(step));
+    session.pane().itemContext().setClock(nullptr);
     DesktopServices::setCurrent(nullptr);
     return 0;
 }
@@ -506,7 +591,7 @@ QImage drawRendered(Args &args)
 const CommandRegistrar commands{
     {QStringLiteral("pane"),
      QStringLiteral("pane FILE [--width W] [--height H] [STEP ...]  (steps: dump, set-text FILE2, cursor LINE, wait "
-                    "SECONDS, click TEXT, ctrl-click TEXT, press LABEL; one JSON line each)"),
+                    "SECONDS, advance SECONDS, click TEXT, ctrl-click TEXT, press LABEL; one JSON line each)"),
      runPane, widgetApplication},
 };
 

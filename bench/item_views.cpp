@@ -1,0 +1,196 @@
+// The live item views: colouring a 200-line code block with a known
+// language (target: under 50 ms) and the same block again (under 1 ms); one
+// tick of 50 timers on screen (under 1 ms); one quote change among 200 math
+// lines, which must evaluate and redraw only the lines naming the ticker
+// (under 20 ms); and a 500-row, 6-column table laid out (under 150 ms).
+// Run by hand, offscreen.
+
+#include "BenchSupport.h"
+
+#include "items/CodeColoring.h"
+#include "items/CodeHighlighter.h"
+#include "items/widgets/ItemViewContext.h"
+#include "items/widgets/MathItemView.h"
+#include "items/widgets/TableBlockView.h"
+#include "items/widgets/TimerItemView.h"
+#include "platform/Settings.h"
+#include "rendered/RenderSettings.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <vector>
+
+using namespace tessaly;
+
+namespace {
+
+NoteItem item(ItemType type, const QString &content, qint64 line)
+{
+    NoteItem made;
+    made.type = type;
+    made.content = content;
+    made.lineNumber = line;
+    return made;
+}
+
+QString codeBlock(int lines, int seed)
+{
+    QStringList code;
+    for (int i = 0; i < lines; ++i) {
+        switch (i % 4) {
+        case 0:
+            code << QStringLiteral("def step_%1_%2(value, limit=%1):").arg(seed).arg(i);
+            break;
+        case 1:
+            code << QStringLiteral("    \"\"\"Moves value %1 towards the limit.\"\"\"").arg(i);
+            break;
+        case 2:
+            code << QStringLiteral("    return min(value + %1, limit)  # clamp").arg(i);
+            break;
+        default:
+            code << QString();
+        }
+    }
+    return code.join(QLatin1Char('\n'));
+}
+
+void coloring()
+{
+    const double load = bench::millis([] { CodeHighlighter::shared().isAvailable(); });
+    CodeHighlighter &highlighter = CodeHighlighter::shared();
+    // The grammar is compiled on its first use; then every new text costs
+    // the highlighting alone.
+    CodeColoring warm(highlighter);
+    const double firstUse = bench::millis([&] { warm.color(codeBlock(200, 0), QStringLiteral("python"), QStringLiteral("atom-one-light")); });
+    std::vector<double> cold;
+    std::vector<double> again;
+    for (int run = 1; run <= 9; ++run) {
+        CodeColoring coloring(highlighter);
+        const QString code = codeBlock(200, run);
+        cold.push_back(bench::millis([&] { coloring.color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
+        again.push_back(bench::millis([&] { coloring.color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
+    }
+    std::printf("code: library load %.1f ms, first block (grammar compiled) %.1f ms\n", load, firstUse);
+    std::printf("code: 200-line block cold median %.2f ms (max %.2f), again median %.4f ms (max %.4f)\n",
+                bench::median(cold), bench::maximum(cold), bench::median(again), bench::maximum(again));
+}
+
+void timers(ItemViewContext &context)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    for (int i = 0; i < 50; ++i) {
+        auto *timer = new TimerItemView(context, &page);
+        timer->setItem(item(i % 2 ? ItemType::loopingTimer : ItemType::timer,
+                            QStringLiteral("%1m work, 5m break, 1m stretch").arg(20 + i), i),
+                       i % 2 == 1);
+        layout->addWidget(timer);
+    }
+    page.resize(600, 3000);
+    page.show();
+    QCoreApplication::processEvents();
+    std::vector<double> ticks;
+    for (int run = 0; run < 30; ++run)
+        ticks.push_back(bench::millis([&] { context.timerTick().tick(); }));
+    std::vector<double> frames;
+    for (int run = 0; run < 10; ++run) {
+        frames.push_back(bench::millis([&] {
+            context.timerTick().tick();
+            const QPixmap picture = page.grab();
+            Q_UNUSED(picture);
+        }));
+    }
+    std::printf("timers: one tick of 50 shown timers median %.3f ms (max %.3f); with their repaint %.2f ms\n",
+                bench::median(ticks), bench::maximum(ticks), bench::median(frames));
+}
+
+void math(ItemViewContext &context)
+{
+    QuoteTable quotes;
+    context.setQuoteSource([&quotes] { return quotes; });
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    QList<MathItemView *> views;
+    for (int i = 0; i < 200; ++i) {
+        auto *view = new MathItemView(context, &page);
+        const QString line = i % 20 == 0 ? QStringLiteral("$aapl * %1 + 7").arg(i)
+                                         : QStringLiteral("$t%1 * 2 + %1 km to m").arg(i);
+        view->setItem(item(ItemType::math, line, i));
+        layout->addWidget(view);
+        views.append(view);
+    }
+    page.resize(600, 12000);
+    page.show();
+    QCoreApplication::processEvents();
+    std::vector<double> changes;
+    for (int run = 0; run < 15; ++run) {
+        quotes.insert(QStringLiteral("AAPL"), CachedQuote{100.0 + run, std::nullopt, std::nullopt,
+                                                          QDateTime::currentDateTimeUtc()});
+        changes.push_back(bench::millis([&] {
+            context.notifyQuotesChanged({QStringLiteral("AAPL")});
+            QCoreApplication::processEvents();
+        }));
+    }
+    int evaluated = 0;
+    for (const MathItemView *view : views)
+        evaluated += view->model().evaluationCount() > 1 ? 1 : 0;
+    std::printf("math: one quote change among 200 lines median %.2f ms (max %.2f); lines evaluated again: %d of 200\n",
+                bench::median(changes), bench::maximum(changes), evaluated);
+    context.setQuoteSource({});
+}
+
+void table(ItemViewContext &context)
+{
+    QList<NoteItem> rows;
+    rows.append(item(ItemType::table, QStringLiteral("Name | Kind | Count | Price | Where | Note"), 0));
+    rows.append(item(ItemType::table, QStringLiteral("--- | --- | ---: | ---: | --- | ---"), 1));
+    for (int i = 0; i < 500; ++i) {
+        rows.append(item(ItemType::table,
+                         QStringLiteral("item %1 | kind %2 | %3 | %4.50 | shelf %5 | see https://example.com/%1 for more")
+                             .arg(i).arg(i % 7).arg(i * 3).arg(i % 90).arg(i % 12),
+                         i + 2));
+    }
+    const QStringList columns{QStringLiteral("Name"), QStringLiteral("Kind"), QStringLiteral("Count"),
+                              QStringLiteral("Price"), QStringLiteral("Where"), QStringLiteral("Note")};
+    // A new card, given its width by the pane after its rows; and a card
+    // already at its width given its rows (an edit).
+    std::vector<double> fresh;
+    std::vector<double> sized;
+    for (int run = 0; run < 5; ++run) {
+        fresh.push_back(bench::millis([&] {
+            TableBlockView view(context);
+            view.setBlock(rows, columns, QStringLiteral("Stock"));
+            view.resize(800, view.heightForWidth(800));
+        }));
+        TableBlockView view(context);
+        view.resize(800, 100);
+        sized.push_back(bench::millis([&] {
+            view.setBlock(rows, columns, QStringLiteral("Stock"));
+            view.resize(800, view.heightForWidth(800));
+        }));
+    }
+    std::printf("table: 500 rows x 6 columns made and laid out median %.1f ms (max %.1f); into a card at its width "
+                "median %.1f ms (max %.1f)\n",
+                bench::median(fresh), bench::maximum(fresh), bench::median(sized), bench::maximum(sized));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    RenderSettings renderSettings(settings);
+    ItemViewContext context(settings, renderSettings);
+
+    coloring();
+    timers(context);
+    math(context);
+    table(context);
+    return 0;
+}

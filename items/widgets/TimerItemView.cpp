@@ -1,0 +1,243 @@
+#include "TimerItemView.h"
+
+#include "ItemAccessibility.h"
+#include "ItemViewContext.h"
+#include "OutlineCard.h"
+
+#include "documents/PreviewStyle.h"
+#include "rendered/RenderSettings.h"
+#include "themes/FontCatalog.h"
+#include "themes/TextStyles.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int rowSpacing = 6;
+constexpr int liveSpacing = 4;
+constexpr int dotSize = 7;
+constexpr int dotSpacing = 4;
+constexpr int dotFadeMs = 200;
+
+QColor blend(const QColor &from, const QColor &to, qreal t)
+{
+    const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+} // namespace
+
+TimerItemView::TimerItemView(ItemViewContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    ItemAccessibility::combineChildren(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(&m_context.timerTick(), &TimerTick::ticked, this, &TimerItemView::tick);
+    connect(&m_context, &ItemViewContext::clockMoved, this, &TimerItemView::tick);
+    connect(&m_context, &ItemViewContext::themeChanged, this, &TimerItemView::restyle);
+    connect(&m_context.renderSettings(), &RenderSettings::renderedFontSizeChanged, this, &TimerItemView::restyle);
+}
+
+TimerItemView::~TimerItemView()
+{
+    if (m_subscribed)
+        m_context.timerTick().unsubscribe();
+}
+
+void TimerItemView::setItem(const NoteItem &item, bool loops)
+{
+    const bool changed = !m_hasItem || item.content != m_item.content || loops != m_loops;
+    m_item = item;
+    m_hasItem = true;
+    if (!changed)
+        return;
+    m_loops = loops;
+    // Parsed once per text; every tick reuses the phases.
+    m_phases = TimerRun::countablePhases(item.content);
+    setAccessibleName((loops ? QStringLiteral("Looping timer: ") : QStringLiteral("Timer: ")) + item.content);
+    m_previousDots.clear();
+    updateSubscription();
+    tick();
+    updateGeometry();
+    update();
+}
+
+void TimerItemView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_start)
+        m_start = m_context.clock().now();
+    updateSubscription();
+    tick();
+}
+
+void TimerItemView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updateSubscription();
+}
+
+void TimerItemView::updateSubscription()
+{
+    // Only a countdown on screen needs the tick.
+    const bool wanted = isVisible() && m_phases.has_value();
+    if (wanted == m_subscribed)
+        return;
+    m_subscribed = wanted;
+    if (wanted)
+        m_context.timerTick().subscribe();
+    else
+        m_context.timerTick().unsubscribe();
+}
+
+void TimerItemView::tick()
+{
+    if (!m_hasItem)
+        return;
+    const double elapsed = m_start ? double(m_start->msecsTo(m_context.clock().now())) / 1000.0 : 0.0;
+    TimerRun::Face face = TimerRun::face(m_item.content, m_phases, elapsed, m_loops);
+    if (face == m_face)
+        return;
+    const bool phaseMoved = m_face.valid && face.valid &&
+                            (face.phaseIndex != m_face.phaseIndex || face.finished != m_face.finished) &&
+                            face.dots.size() == m_face.dots.size();
+    if (phaseMoved) {
+        m_previousDots = m_face.dots;
+        if (!m_dotFade) {
+            m_dotFade = new QVariantAnimation(this);
+            m_dotFade->setDuration(dotFadeMs);
+            m_dotFade->setEasingCurve(QEasingCurve::InOutQuad);
+            m_dotFade->setStartValue(0.0);
+            m_dotFade->setEndValue(1.0);
+            connect(m_dotFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+                m_dotBlend = value.toReal();
+                update();
+            });
+        }
+        m_dotFade->stop();
+        m_dotBlend = 0.0;
+        m_dotFade->start();
+    }
+    const bool resized = face.valid != m_face.valid || face.phaseName.has_value() != m_face.phaseName.has_value();
+    m_face = std::move(face);
+    if (resized)
+        updateGeometry();
+    ItemAccessibility::setValue(this, m_face.accessibleValue);
+    update();
+}
+
+void TimerItemView::restyle()
+{
+    updateGeometry();
+    update();
+}
+
+QString TimerItemView::shownText() const
+{
+    if (!m_face.valid)
+        return m_face.invalidText;
+    return m_face.phaseName ? m_face.countdown + QLatin1Char(' ') + *m_face.phaseName : m_face.countdown;
+}
+
+double TimerItemView::fontSize() const
+{
+    return m_context.renderSettings().renderedFontSize();
+}
+
+QFont TimerItemView::invalidFont() const
+{
+    return TextStyles::font(fontSize());
+}
+
+int TimerItemView::contentHeight(int contentWidth) const
+{
+    const double s = fontSize();
+    const int icon = int(std::ceil(s * 0.93));
+    if (!m_face.valid) {
+        const int textWidth = std::max(1, contentWidth - icon - rowSpacing);
+        const QRect bounds = QFontMetrics(invalidFont())
+                                 .boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_face.invalidText);
+        return std::max(icon, bounds.height());
+    }
+    const int digits = QFontMetrics(FontCatalog::namedFont(FontCatalog::timerDigitsFamily, s * 0.85)).height();
+    const int name = QFontMetrics(FontCatalog::namedFont(FontCatalog::timerLabelFamily, s)).height();
+    return std::max({icon, digits, m_face.phaseName ? name : 0, dotSize});
+}
+
+int TimerItemView::heightForWidth(int width) const
+{
+    const QMargins padding = OutlineCard::padding();
+    return contentHeight(width - padding.left() - padding.right()) + padding.top() + padding.bottom();
+}
+
+QSize TimerItemView::sizeHint() const
+{
+    const int width = this->width() > 1 ? this->width() : 300;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize TimerItemView::minimumSizeHint() const
+{
+    return QSize(0, heightForWidth(std::max(width(), 1)));
+}
+
+void TimerItemView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme &theme = m_context.theme();
+    const QRectF card(rect());
+    OutlineCard::paint(painter, card, theme.color(Theme::timer));
+
+    const QMargins padding = OutlineCard::padding();
+    const QRect content = rect().marginsRemoved(padding);
+    const double s = fontSize();
+    const qreal iconSize = s * 0.93;
+    const qreal middle = content.top() + content.height() / 2.0;
+    const QColor iconColor = theme.color(m_face.valid ? Theme::timer : Theme::mathError);
+    const QImage icon = PreviewStyle::symbol(TimerRun::symbolName(m_loops), iconColor, iconSize, devicePixelRatioF());
+    qreal x = content.left();
+    painter.drawImage(QPointF(x, middle - iconSize / 2), icon);
+    x += iconSize + rowSpacing;
+
+    if (!m_face.valid) {
+        painter.setFont(invalidFont());
+        painter.setPen(theme.color(Theme::mathError));
+        const QRectF textBox(x, content.top(), std::max<qreal>(1, content.right() + 1 - x), content.height());
+        painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_face.invalidText);
+        return;
+    }
+
+    const auto drawText = [&](const QString &text, const QFont &font, Theme::Role role) {
+        painter.setFont(font);
+        painter.setPen(theme.color(role));
+        const QFontMetricsF metrics(font);
+        const qreal baseline = middle - (metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
+        painter.drawText(QPointF(x, baseline), text);
+        x += metrics.horizontalAdvance(text) + liveSpacing;
+    };
+    drawText(m_face.countdown, FontCatalog::namedFont(FontCatalog::timerDigitsFamily, s * 0.85), m_face.countdownRole);
+    if (m_face.phaseName)
+        drawText(*m_face.phaseName, FontCatalog::namedFont(FontCatalog::timerLabelFamily, s), m_face.phaseNameRole);
+
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < m_face.dots.size(); ++i) {
+        QColor color = theme.color(m_face.dots.at(i));
+        if (m_dotBlend < 1.0 && i < m_previousDots.size())
+            color = blend(theme.color(m_previousDots.at(i)), color, m_dotBlend);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(x, middle - dotSize / 2.0, dotSize, dotSize));
+        x += dotSize + dotSpacing;
+    }
+}
+
+} // namespace tessaly

@@ -1,0 +1,25 @@
+#include "WrappedLines.h"
+
+#include <QTextLayout>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaly {
+
+int WrappedLines::layOut(QTextLayout &layout, double width)
+{
+    const qreal lineWidth = std::max<qreal>(1.0, width);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(y));
+}
+
+} // namespace tessaly

@@ -1,0 +1,18 @@
+#pragma once
+
+class QTextLayout;
+
+namespace tessaly {
+
+// Text laid out the way the item views wrap it: lines of one width stacked
+// from the top.
+class WrappedLines {
+public:
+    WrappedLines() = delete;
+
+    // Lays out the layout's text and formats at a width (at least one
+    // pixel); the height of its lines, rounded up.
+    static int layOut(QTextLayout &layout, double width);
+};
+
+} // namespace tessaly

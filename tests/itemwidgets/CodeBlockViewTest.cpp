@@ -1,0 +1,120 @@
+// Code cards: their header, their colours and plain form, and the copy of a
+// code item shown on its own.
+
+#include "ItemViewFixture.h"
+
+#include "items/CodeStyleSheet.h"
+#include "items/widgets/CodeBlockCard.h"
+#include "items/widgets/CodeBlockView.h"
+#include "items/widgets/CopyableFrame.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class CodeBlockViewTest : public test::ItemViewFixture {
+protected:
+    QList<NoteItem> lines(const QStringList &texts)
+    {
+        QList<NoteItem> items;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            items.append(item(ItemType::code, texts.at(i), i));
+        return items;
+    }
+};
+
+TEST_F(CodeBlockViewTest, TheHeaderShowsForANameOrANonEmptyLanguage)
+{
+    struct Case {
+        std::optional<QString> language;
+        std::optional<QString> name;
+        bool header;
+        const char *shownName;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, false, ""},
+        {QString(), std::nullopt, false, ""},
+        {QStringLiteral("python"), std::nullopt, true, ""},
+        {std::nullopt, QStringLiteral("Setup steps"), true, "SETUP STEPS"},
+        {std::nullopt, QString(), true, ""},
+        {QStringLiteral("python"), QStringLiteral("straße"), true, "STRASSE"},
+    };
+    CodeBlockView view(*context);
+    view.resize(400, 200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language.value_or(QStringLiteral("-")).toStdString() + " " +
+                     c.name.value_or(QStringLiteral("-")).toStdString());
+        view.setBlock(lines({QStringLiteral("print(1)")}), c.language, c.name, false);
+        EXPECT_EQ(view.card()->hasHeader(), c.header);
+        EXPECT_EQ(view.card()->headerName(), QString::fromUtf8(c.shownName));
+    }
+    // The code sits 12 below the top without a header, right under one with.
+    view.setBlock(lines({QStringLiteral("x")}), std::nullopt, std::nullopt, false);
+    const int bare = view.card()->heightForWidth(400);
+    view.setBlock(lines({QStringLiteral("x")}), QStringLiteral("python"), std::nullopt, false);
+    EXPECT_GT(view.card()->heightForWidth(400), bare);
+}
+
+TEST_F(CodeBlockViewTest, KnownLanguagesAreColouredAndOthersShownPlain)
+{
+    CodeBlockView view(*context);
+    view.setBlock(lines({QStringLiteral("print(1)"), QStringLiteral("print(2)")}), QStringLiteral("python"),
+                  std::nullopt, false);
+    const CodeBlockCard &card = *view.card();
+    // The items are one text, a line feed between them.
+    EXPECT_EQ(card.code(), QStringLiteral("print(1)\nprint(2)"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.card())->text(QAccessible::Name),
+              QStringLiteral("Code block: print(1)\nprint(2)"));
+    ASSERT_TRUE(card.isColored());
+    const CodeStyleSheet *sheet = CodeStyleSheet::named(context->theme().codeHighlightTheme());
+    ASSERT_NE(sheet, nullptr);
+    const RgbaColor number = *sheet->style({{QStringLiteral("hljs")}, {QStringLiteral("hljs-number")}}).color;
+    EXPECT_EQ(card.colorAt(6), QColor(number.red, number.green, number.blue));
+
+    // The theme's code style follows the theme.
+    context->setTheme(Theme::named(QStringLiteral("ember")));
+    const RgbaColor darkNumber =
+        *CodeStyleSheet::named(QStringLiteral("monokai"))->style({{QStringLiteral("hljs")}, {QStringLiteral("hljs-number")}}).color;
+    EXPECT_EQ(card.colorAt(6), QColor(darkNumber.red, darkNumber.green, darkNumber.blue));
+
+    view.setBlock(lines({QStringLiteral("print(1)")}), QStringLiteral("no-such-language"), std::nullopt, false);
+    EXPECT_FALSE(card.isColored());
+    EXPECT_EQ(card.colorAt(0), context->theme().color(Theme::renderedText));
+    EXPECT_FALSE(view.card()->grab().isNull());
+}
+
+TEST_F(CodeBlockViewTest, ACodeItemOnItsOwnCopiesItselfFenced)
+{
+    CodeBlockView view(*context);
+    view.setBlock(lines({QStringLiteral("ls -la")}), std::nullopt, std::nullopt, true);
+    ASSERT_NE(view.frame(), nullptr);
+    view.resize(300, 80);
+    view.show();
+    QTest::mouseClick(view.card(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("```\nls -la\n```"));
+
+    // In a block the card copies nothing itself; switching back and forth
+    // keeps one card.
+    view.setBlock(lines({QStringLiteral("ls -la")}), std::nullopt, std::nullopt, false);
+    EXPECT_EQ(view.frame(), nullptr);
+    EXPECT_EQ(view.findChildren<CodeBlockCard *>().size(), 1);
+    view.setBlock(lines({QStringLiteral("ls")}), std::nullopt, std::nullopt, true);
+    EXPECT_EQ(view.findChildren<CodeBlockCard *>().size(), 1);
+    EXPECT_EQ(view.card()->code(), QStringLiteral("ls"));
+}
+
+TEST_F(CodeBlockViewTest, EveryColourThemeHasItsCodeStyle)
+{
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        EXPECT_NE(CodeStyleSheet::named(theme.codeHighlightTheme()), nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Timer cards: counting from their first showing on the shared tick, and
+// what they show when the text names no countable phases.
+
+#include "ItemViewFixture.h"
+
+#include "items/widgets/ItemAccessibility.h"
+#include "items/widgets/TimerItemView.h"
+#include "platform/ManualClock.h"
+
+#include <QAccessible>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+class TimerItemViewTest : public test::ItemViewFixture {
+protected:
+    void SetUp() override
+    {
+        ItemViewFixture::SetUp();
+        context->setClock(&clock);
+    }
+
+    std::unique_ptr<TimerItemView> shown(const QString &text, bool loops)
+    {
+        auto view = std::make_unique<TimerItemView>(*context);
+        view->setItem(item(loops ? ItemType::loopingTimer : ItemType::timer, text), loops);
+        view->resize(400, view->heightForWidth(400));
+        view->show();
+        return view;
+    }
+
+    // The clock moves and the shared tick fires, as a second passing would.
+    void pass(double seconds)
+    {
+        clock.advance(seconds);
+        context->timerTick().tick();
+    }
+
+    static QStringList dots(const TimerItemView &view)
+    {
+        QStringList names;
+        for (const ThemeRoles::Role role : view.face().dots)
+            names.append(Theme::roleName(Theme::Role(role)));
+        return names;
+    }
+
+    ManualClock clock;
+};
+
+TEST_F(TimerItemViewTest, ACountdownRunsFromItsFirstShowingOnTheSharedTick)
+{
+    auto view = shown(QStringLiteral("25m work, 5m break"), false);
+    ASSERT_TRUE(view->startDate());
+    EXPECT_EQ(*view->startDate(), clock.now());
+    EXPECT_EQ(view->shownText(), QStringLiteral("25:00 work"));
+    EXPECT_EQ(dots(*view), (QStringList{QStringLiteral("timer"), QStringLiteral("tertiary")}));
+    EXPECT_EQ(ItemAccessibility::value(view.get()), QStringLiteral("25:00 work"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.get())->text(QAccessible::Name), QStringLiteral("Timer: 25m work, 5m break"));
+
+    pass(1500);
+    EXPECT_EQ(view->shownText(), QStringLiteral("5:00 break"));
+    EXPECT_EQ(dots(*view), (QStringList{QStringLiteral("completionSuccess"), QStringLiteral("timer")}));
+    pass(300);
+    EXPECT_EQ(view->shownText(), QStringLiteral("0:00 break"));
+    EXPECT_EQ(dots(*view), (QStringList{QStringLiteral("completionSuccess"), QStringLiteral("completionSuccess")}));
+    EXPECT_EQ(ItemAccessibility::value(view.get()), QStringLiteral("Finished"));
+
+    // An edited text keeps the start: the timer is not restarted.
+    view->setItem(item(ItemType::timer, QStringLiteral("40m work")), false);
+    EXPECT_EQ(view->shownText(), QStringLiteral("10:00 work"));
+
+    // A jump of the clock redraws without waiting for the tick.
+    clock.advance(60);
+    context->notifyClockMoved();
+    EXPECT_EQ(view->shownText(), QStringLiteral("9:00 work"));
+}
+
+TEST_F(TimerItemViewTest, TimersOnScreenShareOneTick)
+{
+    auto first = shown(QStringLiteral("5m"), false);
+    auto second = shown(QStringLiteral("1m, 1m"), true);
+    EXPECT_EQ(context->timerTick().subscribers(), 2);
+    EXPECT_TRUE(context->timerTick().isRunning());
+    second->hide();
+    EXPECT_EQ(context->timerTick().subscribers(), 1);
+    first.reset();
+    EXPECT_FALSE(context->timerTick().isRunning());
+
+    // A view that was never shown has not started: it shows the full time.
+    TimerItemView hidden(*context);
+    hidden.setItem(item(ItemType::timer, QStringLiteral("5m")), false);
+    pass(30);
+    EXPECT_FALSE(hidden.startDate());
+    EXPECT_EQ(hidden.shownText(), QStringLiteral("5:00"));
+}
+
+TEST_F(TimerItemViewTest, UncountableTextsShowTheInvalidTextOnTheSameCard)
+{
+    for (const QString &text : {QStringLiteral("abc"), QString(), QStringLiteral("99999999999999999999"),
+                                QString(307, QLatin1Char('9')) + QLatin1Char('h')}) {
+        SCOPED_TRACE(text.left(30).toStdString());
+        auto view = shown(text, true);
+        EXPECT_EQ(view->shownText(), QStringLiteral("Invalid duration: ") + text);
+        EXPECT_TRUE(view->face().dots.isEmpty());
+        EXPECT_FALSE(view->isTicking());
+        EXPECT_TRUE(ItemAccessibility::value(view.get()).isEmpty());
+        // Drawing it does not fail.
+        EXPECT_FALSE(view->grab().isNull());
+        EXPECT_GT(view->heightForWidth(200), 0);
+    }
+}
+
+} // namespace
