@@ -17,6 +17,9 @@ class MainWindowController;
 class EditorPaneView;
 class MarkupTextEditor;
 class MarkupTextEditorCoordinator;
+class MediaBrowserView;
+class MediaBrowserViewModel;
+class MediaPreviewView;
 class NoteBrowserView;
 class RenderedPaneView;
 class SplitPaneView;
@@ -66,6 +69,9 @@ private:
     void applyTheme();
     void pollPointer();
     void wireNoteBrowser();
+    void wireMediaBrowser();
+    // The rendered pane previews the media browser's selected file.
+    void updateMediaPreview();
     void showLeftPane();
 
     MainWindowServices m_services;
@@ -78,6 +84,9 @@ private:
     EditorPaneView *m_editorPane = nullptr;
     RenderedPaneView *m_rendered = nullptr;
     NoteBrowserView *m_browser = nullptr;
+    std::unique_ptr<MediaBrowserViewModel> m_mediaModel;
+    MediaBrowserView *m_mediaBrowser = nullptr;
+    QPointer<MediaPreviewView> m_mediaPreview;
     std::unique_ptr<MarkupTextEditorCoordinator> m_coordinator;
     TitleBarOverlay *m_titleBar = nullptr;
     QTimer m_pointerPoll;
