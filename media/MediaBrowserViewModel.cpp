@@ -60,12 +60,13 @@ struct MediaBrowserViewModel::Derived {
     QList<MediaFileItem> ordered;
 };
 
-std::optional<MediaBrowserViewModel::FileAttributes> MediaBrowserViewModel::fileSystemAttributes(const QString &path)
+namespace {
+
+std::optional<MediaBrowserViewModel::FileAttributes> attributesOf(const QFileInfo &info)
 {
-    const QFileInfo info(path);
     if (!info.exists())
         return std::nullopt;
-    FileAttributes attributes;
+    MediaBrowserViewModel::FileAttributes attributes;
     attributes.size = info.size();
     const QDateTime modified = info.lastModified();
     if (modified.isValid())
@@ -76,6 +77,13 @@ std::optional<MediaBrowserViewModel::FileAttributes> MediaBrowserViewModel::file
     else
         attributes.created = attributes.modified;
     return attributes;
+}
+
+} // namespace
+
+std::optional<MediaBrowserViewModel::FileAttributes> MediaBrowserViewModel::fileSystemAttributes(const QString &path)
+{
+    return attributesOf(QFileInfo(path));
 }
 
 QString MediaBrowserViewModel::sortModeName(SortMode mode)
@@ -121,6 +129,7 @@ void MediaBrowserViewModel::setClock(const Clock *clock)
 
 void MediaBrowserViewModel::setAttributeReader(AttributeReader reader)
 {
+    m_readsFileSystem = !reader;
     m_readAttributes = reader ? std::move(reader) : AttributeReader(&fileSystemAttributes);
 }
 
@@ -224,7 +233,10 @@ void MediaBrowserViewModel::loadItems(AppDatabase *database)
             item.path = entry.absoluteFilePath();
             item.filename = name;
             item.isVideo = videos.contains(extension);
-            const std::optional<FileAttributes> attributes = m_readAttributes(item.path);
+            // The listing has read the file's status already: the system
+            // reader takes it from there instead of asking again.
+            const std::optional<FileAttributes> attributes =
+                m_readsFileSystem ? attributesOf(entry) : m_readAttributes(item.path);
             const FileAttributes known = attributes.value_or(FileAttributes{});
             item.fileSize = known.size.value_or(0);
             item.createdDate = known.created.value_or(MediaFileItem::distantPast());

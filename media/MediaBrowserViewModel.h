@@ -136,6 +136,7 @@ private:
 
     const Clock *m_clock;
     AttributeReader m_readAttributes;
+    bool m_readsFileSystem = true;
     ThumbnailCache *m_thumbnails;
 
     QList<MediaFileItem> m_items;
