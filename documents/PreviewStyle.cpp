@@ -454,6 +454,31 @@ const QHash<QString, UnitSymbol> &unitSymbols()
              p.drawLine(QPointF(0.6, 0.6), QPointF(0.9, 0.9));
              p.drawLine(QPointF(0.24, 0.37), QPointF(0.5, 0.37));
          }},
+        {QStringLiteral("film"),
+         [](QPainter &p, const QPen &pen, const QColor &) {
+             envelope(p, pen);
+             p.drawRoundedRect(QRectF(0.16, 0.1, 0.68, 0.8), 0.06, 0.06);
+             p.drawLine(QPointF(0.32, 0.1), QPointF(0.32, 0.9));
+             p.drawLine(QPointF(0.68, 0.1), QPointF(0.68, 0.9));
+             p.drawLine(QPointF(0.32, 0.5), QPointF(0.68, 0.5));
+             for (qreal y : {0.3, 0.5, 0.7}) {
+                 p.drawLine(QPointF(0.16, y), QPointF(0.32, y));
+                 p.drawLine(QPointF(0.68, y), QPointF(0.84, y));
+             }
+         }},
+        {QStringLiteral("play.fill"),
+         [](QPainter &p, const QPen &, const QColor &fill) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(fill);
+             p.drawPolygon(QPolygonF{QPointF(0.22, 0.1), QPointF(0.9, 0.5), QPointF(0.22, 0.9)});
+         }},
+        {QStringLiteral("pause.fill"),
+         [](QPainter &p, const QPen &, const QColor &fill) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(fill);
+             p.drawRoundedRect(QRectF(0.2, 0.12, 0.2, 0.76), 0.04, 0.04);
+             p.drawRoundedRect(QRectF(0.6, 0.12, 0.2, 0.76), 0.04, 0.04);
+         }},
         {QStringLiteral("photo.on.rectangle.angled"),
          [](QPainter &p, const QPen &pen, const QColor &fill) {
              envelope(p, pen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 namespace tessaly {
@@ -14,6 +15,9 @@ public:
 
     // Whether the address was handed to a program that takes it.
     virtual bool openUrl(const QUrl &url) = 0;
+    // Shows a local file in the desktop's file manager, selected where the
+    // file manager can. Answers later, if at all: nothing to report.
+    virtual void revealFile(const QString &path) = 0;
 
     // The instance in use: the desktop's own unless one was set.
     static DesktopServices &current();
@@ -32,6 +36,10 @@ public:
     static constexpr qsizetype maxUrlLength = 131072;
 
     bool openUrl(const QUrl &url) override;
+    // Asks the session's file manager (org.freedesktop.FileManager1,
+    // ShowItems) to show the file; when no file manager answers, opens the
+    // folder that holds it.
+    void revealFile(const QString &path) override;
 };
 
 // Keeps the addresses it is asked to open and opens none.
@@ -45,12 +53,20 @@ public:
         return m_accepts;
     }
 
+    void revealFile(const QString &path) override { m_revealed.push_back(path); }
+
     const QList<QUrl> &opened() const { return m_opened; }
-    void clear() { m_opened.clear(); }
+    const QStringList &revealed() const { return m_revealed; }
+    void clear()
+    {
+        m_opened.clear();
+        m_revealed.clear();
+    }
 
 private:
     bool m_accepts;
     QList<QUrl> m_opened;
+    QStringList m_revealed;
 };
 
 } // namespace tessaly

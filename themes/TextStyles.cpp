@@ -28,6 +28,14 @@ qreal TextStyles::size(TextStyle style)
         return 10;
     case TextStyle::callout:
         return 12;
+    case TextStyle::caption2:
+        return 10;
+    case TextStyle::headline:
+        return 13;
+    case TextStyle::title3:
+        return 15;
+    case TextStyle::largeTitle:
+        return 26;
     }
     return 13;
 }

@@ -20,7 +20,7 @@ public:
     TextStyles() = delete;
 
     // Text styles of the platform, as fixed sizes.
-    enum class TextStyle { title2, body, subheadline, caption, callout };
+    enum class TextStyle { title2, body, subheadline, caption, callout, caption2, headline, title3, largeTitle };
     static qreal size(TextStyle style);
 
     // The system font at a size; monospaced for code and math.

@@ -11,6 +11,9 @@
 #include "editor/widgets/EditorPaneView.h"
 #include "editor/widgets/MarkupTextEditor.h"
 #include "editor/widgets/MarkupTextEditorCoordinator.h"
+#include "media/MediaBrowserViewModel.h"
+#include "media/widgets/MediaBrowserView.h"
+#include "media/widgets/MediaPreviewView.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "shell/MainWindowController.h"
@@ -151,6 +154,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
             m_cheatSheet->setPrefixMapping(m_controller->context().prefixMapping());
     });
     wireNoteBrowser();
+    wireMediaBrowser();
 
     m_titleBar = new TitleBarOverlay(services.motion, this);
     m_titleBar->move(titleBarPosition);
@@ -297,26 +301,80 @@ void MainWindow::wireNoteBrowser()
 
 void MainWindow::showLeftPane()
 {
-    // The media browser has no widget yet: the editor stands in for it.
-    const bool browsing = m_controller->leftPane() == MainWindowController::LeftPane::noteBrowser;
-    QWidget *pane = browsing ? static_cast<QWidget *>(m_browser) : static_cast<QWidget *>(m_editorPane);
+    const MainWindowController::LeftPane which = m_controller->leftPane();
+    QWidget *pane = m_editorPane;
+    if (which == MainWindowController::LeftPane::noteBrowser)
+        pane = m_browser;
+    else if (which == MainWindowController::LeftPane::mediaBrowser)
+        pane = m_mediaBrowser;
     if (m_splitPane->leftPane() == pane)
         return;
     m_splitPane->setLeftPane(pane);
     pane->show();
     pane->setFocus();
     if (std::exchange(m_toolbarOnTransition, false)) {
-        if (browsing)
+        if (pane == m_browser)
             m_browser->showToolbarInitially();
+        else if (pane == m_mediaBrowser)
+            m_mediaBrowser->showToolbarInitially();
         else
             m_editorPane->showToolbarInitially();
     }
+}
+
+void MainWindow::wireMediaBrowser()
+{
+    MainWindowController &controller = *m_controller;
+    m_mediaModel = std::make_unique<MediaBrowserViewModel>();
+    controller.setMediaBrowserModel(m_mediaModel.get(),
+                                    [this] { m_mediaModel->loadItems(&m_controller->context().database()); });
+    m_mediaBrowser = new MediaBrowserView(*m_mediaModel, m_services.themes.currentTheme());
+    m_mediaBrowser->setAccessibleName(tr("Media browser"));
+    m_mediaBrowser->hide();
+    // Leaving the browser hands its toolbar on to the pane that takes its
+    // place, under the pointer.
+    connect(m_mediaBrowser, &MediaBrowserView::insertRequested, &controller, [this](const QString &reference) {
+        m_toolbarOnTransition = true;
+        m_controller->insertMedia(reference);
+    });
+    connect(m_mediaBrowser, &MediaBrowserView::cancelRequested, &controller, [this] {
+        m_toolbarOnTransition = true;
+        m_controller->closeMediaBrowser();
+    });
+    connect(m_mediaBrowser, &MediaBrowserView::browseNotesRequested, &controller, &MainWindowController::swapToNotes);
+    connect(m_mediaBrowser, &MediaBrowserView::showSettingsRequested, &controller, &MainWindowController::openSettings);
+    connect(m_mediaBrowser, &MediaBrowserView::toggleRenderedPaneRequested, m_splitPane,
+            &SplitPaneView::toggleRenderedPaneAnimated);
+    connect(m_mediaBrowser, &MediaBrowserView::flashRequested, &controller.windowFlash(), &WindowFlash::flash);
+    m_mediaBrowser->setShowRenderedPane(controller.showRenderedPane());
+    connect(&controller, &MainWindowController::paneSettingsChanged, m_mediaBrowser,
+            [this] { m_mediaBrowser->setShowRenderedPane(m_controller->showRenderedPane()); });
+    connect(m_mediaModel.get(), &MediaBrowserViewModel::selectedItemIdChanged, this, &MainWindow::updateMediaPreview);
+    connect(m_mediaModel.get(), &MediaBrowserViewModel::itemsChanged, this, &MainWindow::updateMediaPreview);
+    connect(&controller, &MainWindowController::isMediaBrowsingChanged, this, &MainWindow::updateMediaPreview);
+}
+
+void MainWindow::updateMediaPreview()
+{
+    const bool browsing = m_controller->isMediaBrowsing();
+    const std::optional<MediaFileItem> item = browsing ? m_mediaModel->selectedItem() : std::nullopt;
+    if (item && m_mediaPreview && m_mediaPreview->item().id == item->id
+        && m_mediaPreview->item().referencingNotes == item->referencingNotes)
+        return;
+    MediaPreviewView *old = m_mediaPreview;
+    m_mediaPreview = item ? new MediaPreviewView(*item, m_services.themes.currentTheme()) : nullptr;
+    m_rendered->setMediaPreview(m_mediaPreview, browsing);
+    if (old)
+        old->deleteLater();
 }
 
 void MainWindow::applyTheme()
 {
     const Theme &theme = m_services.themes.currentTheme();
     m_browser->setTheme(theme);
+    m_mediaBrowser->setTheme(theme);
+    if (m_mediaPreview)
+        m_mediaPreview->setTheme(theme);
     m_splitPane->setTheme(theme);
     m_titleBar->setTheme(theme);
     m_settingsView->setTheme(theme);

@@ -17,6 +17,9 @@ class MainWindowController;
 class EditorPaneView;
 class MarkupTextEditor;
 class MarkupTextEditorCoordinator;
+class MediaBrowserView;
+class MediaBrowserViewModel;
+class MediaPreviewView;
 class NoteBrowserView;
 class CheatSheetView;
 class RenderedPaneView;
@@ -67,6 +70,9 @@ private:
     void applyTheme();
     void pollPointer();
     void wireNoteBrowser();
+    void wireMediaBrowser();
+    // The rendered pane previews the media browser's selected file.
+    void updateMediaPreview();
     void showLeftPane();
     // Puts the cheat sheet in the rendered pane's place, made afresh each
     // time it is shown, or takes it away again.
@@ -83,6 +89,9 @@ private:
     RenderedPaneView *m_rendered = nullptr;
     CheatSheetView *m_cheatSheet = nullptr;
     NoteBrowserView *m_browser = nullptr;
+    std::unique_ptr<MediaBrowserViewModel> m_mediaModel;
+    MediaBrowserView *m_mediaBrowser = nullptr;
+    QPointer<MediaPreviewView> m_mediaPreview;
     std::unique_ptr<MarkupTextEditorCoordinator> m_coordinator;
     TitleBarOverlay *m_titleBar = nullptr;
     QTimer m_pointerPoll;

@@ -1,0 +1,79 @@
+#include "ImageCache.h"
+
+#include "MediaExtensions.h"
+#include "MediaReferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutexLocker>
+
+namespace tessaly {
+
+namespace {
+
+int costInKiB(const QImage &image) { return int(qMax<qint64>(1, image.sizeInBytes() / 1024)); }
+
+} // namespace
+
+ImageCache::ImageCache(qint64 budgetBytes) : m_images(int(qMax<qint64>(1, budgetBytes / 1024))) {}
+
+QImage ImageCache::find(const QString &path) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QImage *image = m_images.object(path);
+    return image ? *image : QImage();
+}
+
+void ImageCache::insert(const QString &path, const QImage &image)
+{
+    QMutexLocker lock(&m_mutex);
+    m_images.insert(path, new QImage(image), costInKiB(image));
+}
+
+void ImageCache::remove(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_images.remove(path);
+}
+
+void ImageCache::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_images.clear();
+}
+
+qint64 ImageCache::usedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return qint64(m_images.totalCost()) * 1024;
+}
+
+ImageCache &imageCache()
+{
+    static ImageCache cache;
+    return cache;
+}
+
+QString imageCacheKey(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QImage cachedImage(const QString &reference, const QUrl &vaultURL)
+{
+    if (videoExtensions().contains(QFileInfo(reference).suffix().toLower()))
+        return {};
+    const QString resolved = resolveMediaPath(reference, vaultURL);
+    if (resolved.contains(QLatin1String("://")))
+        return {};
+    const QString path = imageCacheKey(expandedHomePath(resolved));
+    QImage image = imageCache().find(path);
+    if (!image.isNull())
+        return image;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.read(&image))
+        return {};
+    imageCache().insert(path, image);
+    return image;
+}
+
+} // namespace tessaly

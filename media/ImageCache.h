@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCache>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+
+namespace tessaly {
+
+// Loaded media pictures by the absolute path of their file, shared by the
+// whole process and safe from any thread. Bounded by the bytes its images
+// take: when a new picture would pass the budget the least recently used
+// ones are dropped, so a note full of large photos cannot grow memory
+// without end. Holds QImage, not QPixmap, since pictures are loaded off the
+// main thread too.
+class ImageCache {
+public:
+    static constexpr qint64 defaultBudgetBytes = 256LL * 1024 * 1024;
+
+    explicit ImageCache(qint64 budgetBytes = defaultBudgetBytes);
+
+    // The picture stored for `path`, or a null image.
+    QImage find(const QString &path) const;
+    // Stores `image` under `path`; a picture larger than the whole budget is
+    // not kept.
+    void insert(const QString &path, const QImage &image);
+    void remove(const QString &path);
+    void clear();
+    qint64 usedBytes() const;
+
+private:
+    mutable QMutex m_mutex;
+    // QCache's costs are ints: kept in KiB so that the budget fits.
+    mutable QCache<QString, QImage> m_images;
+};
+
+// The process-wide cache of media pictures.
+ImageCache &imageCache();
+
+// The key of a file in imageCache(): its absolute, cleaned path. Whoever
+// removes a file evicts it under this key.
+QString imageCacheKey(const QString &path);
+
+// The picture of a local image reference, loaded from its file and kept in
+// imageCache() under the file's resolved absolute path, so that a switch of
+// vault or media folder never shows the previous folder's file. A null image
+// for a video (told from the extension alone, without touching the disk or
+// the cache), a remote address, and a file that is missing or does not
+// decode; a failure is not remembered, so a later call tries again. Pictures
+// are turned upright by their orientation tag. Safe from any thread.
+QImage cachedImage(const QString &reference, const QUrl &vaultURL = {});
+
+} // namespace tessaly

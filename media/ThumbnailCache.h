@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+
+template <typename T>
+class QPromise;
+
+namespace tessaly {
+
+// The small pictures of the media browser's grid, made from files and kept
+// for the rest of the process so that scrolling and searching never decode a
+// file twice. One worker thread serves the requests one after another, each
+// doing its whole lookup, decoding and store before the next begins; so a
+// second request for a path being decoded finds the stored picture.
+//
+// The key is the path exactly as given; whether it is a video plays no part
+// in the lookup. A file that gives no picture is not remembered: the next
+// request tries again.
+class ThumbnailCache {
+public:
+    // Every thumbnail fits in a square of this many pixels.
+    static constexpr int maxPixelSize = 480;
+    // How long a video may take to give its first frame.
+    static constexpr std::chrono::milliseconds defaultVideoTimeout{10000};
+
+    explicit ThumbnailCache(std::chrono::milliseconds videoTimeout = defaultVideoTimeout);
+    ~ThumbnailCache();
+    ThumbnailCache(const ThumbnailCache &) = delete;
+    ThumbnailCache &operator=(const ThumbnailCache &) = delete;
+
+    // The one cache of the process, made on first use.
+    static ThumbnailCache &shared();
+
+    // The thumbnail of the file at `path` (absolute), a null image when none
+    // can be made. Continue the future with .then(context, ...) to get the
+    // answer on the caller's thread.
+    QFuture<QImage> thumbnail(const QString &path, bool isVideo);
+    // Forgets the picture of `path`, after the requests already queued.
+    void removeThumbnail(const QString &path);
+
+    // The picture of an image file, turned upright by its orientation tag and
+    // decoded straight at the size that fits maxPixelSize (never enlarged).
+    static QImage imageThumbnail(const QString &path);
+    // The first frame of a video, its recording rotation applied, fitted into
+    // maxPixelSize x maxPixelSize. Null when no frame comes within `timeout`.
+    // Runs an event loop of its own on the calling thread.
+    static QImage videoThumbnail(const QString &path, std::chrono::milliseconds timeout = defaultVideoTimeout);
+
+private:
+    struct Job {
+        QString path;
+        bool isVideo = false;
+        bool remove = false;
+        std::shared_ptr<QPromise<QImage>> promise;
+    };
+
+    void enqueue(Job job);
+    void serve();
+
+    std::chrono::milliseconds m_videoTimeout;
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    std::deque<Job> m_queue;
+    bool m_stopping = false;
+    QHash<QString, QImage> m_cache; // touched by the worker only
+    std::unique_ptr<QThread> m_worker;
+};
+
+} // namespace tessaly

@@ -1,0 +1,91 @@
+#include "MediaPreviewImage.h"
+
+#include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tessaly {
+
+namespace {
+
+constexpr qreal cornerRadius = 6;
+// What the first decode aims at before the widget knows its width.
+constexpr int initialWidth = 1024;
+
+} // namespace
+
+MediaPreviewImage::MediaPreviewImage(const QString &path, QWidget *parent) : QWidget(parent), m_path(path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize header = reader.size();
+    if (header.width() >= 1 && header.height() >= 1)
+        m_pixelSize = header;
+    decode(initialWidth);
+    if (m_picture.isNull())
+        m_pixelSize = QSize();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void MediaPreviewImage::decode(int width)
+{
+    QImageReader reader(m_path);
+    reader.setAutoTransform(true);
+    const QSize header = reader.size();
+    if (header.isValid() && header.width() > width && width > 0)
+        reader.setScaledSize(QSize(width, qMax(1, int(qint64(header.height()) * width / header.width()))));
+    QImage image;
+    if (reader.read(&image))
+        m_picture = image; // a failed second decode keeps the first picture
+}
+
+void MediaPreviewImage::setColors(const QColor &placeholderFill, const QColor &symbol)
+{
+    m_fill = placeholderFill;
+    m_symbol = symbol;
+    update();
+}
+
+int MediaPreviewImage::heightForWidth(int width) const
+{
+    if (m_picture.isNull())
+        return placeholderHeight;
+    return qMax(1, qRound(qreal(width) * m_picture.height() / m_picture.width()));
+}
+
+QSize MediaPreviewImage::sizeHint() const { return {400, heightForWidth(400)}; }
+
+void MediaPreviewImage::resizeEvent(QResizeEvent *)
+{
+    // Decoded again only when drawn wider than decoded, never past the file.
+    const int needed = qRound(width() * devicePixelRatioF());
+    if (!m_picture.isNull() && m_picture.width() < needed && m_pixelSize.isValid()
+        && m_picture.width() < m_pixelSize.width())
+        decode(needed);
+}
+
+void MediaPreviewImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    if (m_picture.isNull()) {
+        const QRectF box(0, 0, width(), placeholderHeight);
+        clip.addRoundedRect(box, cornerRadius, cornerRadius);
+        p.fillPath(clip, TextStyles::withOpacity(m_fill, 0.1));
+        const qreal size = TextStyles::size(TextStyles::TextStyle::largeTitle);
+        p.drawImage(QPointF(box.center().x() - size / 2, box.center().y() - size / 2),
+                    PreviewStyle::symbol(QStringLiteral("photo"), m_symbol, size));
+        return;
+    }
+    const QRectF target(0, 0, width(), heightForWidth(width()));
+    clip.addRoundedRect(target, cornerRadius, cornerRadius);
+    p.setClipPath(clip);
+    p.drawImage(target, m_picture);
+}
+
+} // namespace tessaly

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace tessaly {
+
+// The picture of the media preview: as wide as it is given, its own
+// proportions kept (a small picture scaled up, a large one down), corners
+// rounded. Reads the size from the file's header and decodes no larger than
+// it draws; a file that does not decode shows the placeholder, a rounded
+// box 200 high with the "photo" symbol.
+class MediaPreviewImage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int placeholderHeight = 200;
+
+    explicit MediaPreviewImage(const QString &path, QWidget *parent = nullptr);
+
+    // Whether the file decoded; its pixel size then (else an invalid size).
+    bool loaded() const { return !m_picture.isNull(); }
+    QSize pixelSize() const { return m_pixelSize; }
+    // The decoded picture as drawn now.
+    const QImage &picture() const { return m_picture; }
+
+    void setColors(const QColor &placeholderFill, const QColor &symbol);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void decode(int width);
+
+    QString m_path;
+    QSize m_pixelSize;
+    QImage m_picture;
+    QColor m_fill;
+    QColor m_symbol;
+};
+
+} // namespace tessaly

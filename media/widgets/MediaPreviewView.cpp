@@ -1,0 +1,207 @@
+#include "MediaPreviewView.h"
+
+#include "MediaPreviewImage.h"
+#include "MediaVideoPlayer.h"
+
+#include "documents/PreviewStyle.h"
+#include "media/MediaFormatting.h"
+#include "media/MediaOrderings.h"
+#include "themes/TextStyles.h"
+#include "themes/Theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int labelWidth = 80;
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+QLabel *selectable(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+QList<ReferencingNote> MediaPreviewView::distinctNotes(const QList<ReferencingNote> &notes)
+{
+    QList<ReferencingNote> distinct;
+    QSet<qint64> seen;
+    for (const ReferencingNote &note : notes) {
+        if (!seen.contains(note.noteId)) {
+            seen.insert(note.noteId);
+            distinct.append(note);
+        }
+    }
+    std::stable_sort(distinct.begin(), distinct.end(), [](const ReferencingNote &a, const ReferencingNote &b) {
+        return noteTitleBefore(a.noteTitle, b.noteTitle);
+    });
+    return distinct;
+}
+
+QString MediaPreviewView::statusText(const MediaFileItem &item)
+{
+    const qsizetype count = distinctNotes(item.referencingNotes).size();
+    if (count == 0)
+        return QStringLiteral("Orphaned");
+    return QStringLiteral("Referenced by %1 note(s)").arg(count);
+}
+
+MediaPreviewView::MediaPreviewView(const MediaFileItem &item, const Theme &theme, QWidget *parent)
+    : QScrollArea(parent), m_item(item)
+{
+    setObjectName(QStringLiteral("mediaPreview"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(36, 36, 36, 32);
+    column->setSpacing(28);
+
+    if (item.isVideo) {
+        m_video = new MediaVideoPlayer(item.url(), content);
+        column->addWidget(m_video);
+    } else {
+        m_image = new MediaPreviewImage(item.path, content);
+        column->addWidget(m_image);
+    }
+
+    const auto heading = [&](const QString &text) {
+        auto *label = new QLabel(text, content);
+        label->setFont(TextStyles::font(TextStyles::TextStyle::headline, QFont::DemiBold));
+        m_headings.append(label);
+        return label;
+    };
+
+    auto *details = new QVBoxLayout;
+    details->setSpacing(8);
+    details->addWidget(heading(tr("Details")));
+    auto *rows = new QGridLayout;
+    rows->setHorizontalSpacing(8);
+    rows->setVerticalSpacing(8);
+    QList<QPair<QString, QString>> values{{tr("Filename"), item.filename},
+                                          {tr("Size"), formatByteCount(item.fileSize)}};
+    if (m_image && m_image->loaded())
+        values.append({tr("Dimensions"), QStringLiteral("%1 \u00d7 %2")
+                                             .arg(m_image->pixelSize().width())
+                                             .arg(m_image->pixelSize().height())});
+    values.append({tr("Created"), formatMediaDate(item.createdDate)});
+    values.append({tr("Modified"), formatMediaDate(item.modifiedDate)});
+    values.append({tr("Status"), statusText(item)});
+    for (const auto &[label, value] : std::as_const(values)) {
+        auto *name = new QLabel(label, content);
+        name->setFixedWidth(labelWidth);
+        name->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        auto *shown = selectable(value, content);
+        for (QLabel *part : {name, shown})
+            part->setFont(TextStyles::font(TextStyles::TextStyle::caption));
+        const int row = rows->rowCount();
+        rows->addWidget(name, row, 0, Qt::AlignTop);
+        rows->addWidget(shown, row, 1, Qt::AlignTop);
+        m_labels.append(name);
+        m_values.append(shown);
+    }
+    rows->setColumnStretch(1, 1);
+    details->addLayout(rows);
+    details->addSpacing(4);
+    m_reference = selectable(QStringLiteral("media/") + item.filename, content);
+    m_reference->setFont(TextStyles::font(TextStyles::TextStyle::caption));
+    details->addWidget(m_reference);
+    column->addLayout(details);
+
+    const QList<ReferencingNote> notes = distinctNotes(item.referencingNotes);
+    if (!notes.isEmpty()) {
+        auto *section = new QVBoxLayout;
+        section->setSpacing(8);
+        section->addWidget(heading(tr("Referenced By")));
+        for (const ReferencingNote &note : notes) {
+            auto *line = new QHBoxLayout;
+            line->setSpacing(8);
+            auto *symbol = new QLabel(content);
+            m_symbols.append(symbol);
+            auto *title = new QLabel(note.noteTitle, content);
+            title->setTextFormat(Qt::PlainText);
+            title->setFont(TextStyles::font(TextStyles::TextStyle::callout));
+            m_titles.append(title);
+            line->addWidget(symbol);
+            line->addWidget(title, 1);
+            section->addLayout(line);
+        }
+        column->addLayout(section);
+    }
+    column->addStretch();
+    setWidget(content);
+    setTheme(theme);
+}
+
+void MediaPreviewView::setTheme(const Theme &theme)
+{
+    m_background = theme.color(ThemeRoles::renderedBackground);
+    const QColor text = theme.color(ThemeRoles::renderedText);
+    const QColor tertiary = theme.color(ThemeRoles::tertiary);
+    for (QLabel *label : std::as_const(m_headings))
+        setTextColor(label, text);
+    for (QLabel *label : std::as_const(m_values))
+        setTextColor(label, text);
+    for (QLabel *label : std::as_const(m_titles))
+        setTextColor(label, text);
+    for (QLabel *label : std::as_const(m_labels))
+        setTextColor(label, tertiary);
+    setTextColor(m_reference, tertiary);
+    const QImage symbol = PreviewStyle::symbol(QStringLiteral("doc.text"), tertiary,
+                                               TextStyles::size(TextStyles::TextStyle::caption));
+    for (QLabel *label : std::as_const(m_symbols))
+        label->setPixmap(QPixmap::fromImage(symbol));
+    if (m_image)
+        m_image->setColors(theme.color(ThemeRoles::secondary), tertiary);
+    if (m_video)
+        m_video->setSymbolColor(text);
+    viewport()->setAutoFillBackground(false);
+    widget()->setAutoFillBackground(false);
+    viewport()->update();
+}
+
+QList<QPair<QString, QString>> MediaPreviewView::detailRows() const
+{
+    QList<QPair<QString, QString>> rows;
+    for (qsizetype i = 0; i < m_labels.size(); ++i)
+        rows.append({m_labels[i]->text(), m_values[i]->text()});
+    return rows;
+}
+
+QStringList MediaPreviewView::referencingTitles() const
+{
+    QStringList titles;
+    for (QLabel *label : m_titles)
+        titles.append(label->text());
+    return titles;
+}
+
+void MediaPreviewView::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), m_background);
+}
+
+} // namespace tessaly

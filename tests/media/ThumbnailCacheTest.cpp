@@ -1,0 +1,127 @@
+// Thumbnails: their sizes and orientation, what the cache keeps and forgets,
+// videos' first frames, and answers on the caller's thread.
+
+#include "media/ThumbnailCache.h"
+
+#include "MediaFixtures.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+class Thumbnails : public ::testing::Test {
+protected:
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    ThumbnailCache cache{std::chrono::seconds(5)};
+};
+
+} // namespace
+
+TEST_F(Thumbnails, FitTheLongerSideWithoutEverEnlarging)
+{
+    struct Case {
+        QSize source;
+        const char *format;
+        QSize thumbnail;
+    };
+    const Case cases[] = {
+        {{4000, 3000}, "JPEG", {480, 360}},
+        {{1000, 4000}, "PNG", {120, 480}},
+        {{300, 200}, "PNG", {300, 200}},
+        {{480, 480}, "BMP", {480, 480}},
+        {{2000, 1}, "PNG", {480, 1}},
+    };
+    for (const Case &c : cases) {
+        const QString path = file(QStringLiteral("picture.") + QString::fromLatin1(c.format).toLower());
+        ASSERT_TRUE(writeBytes(path, encoded(filledImage(c.source), c.format)));
+        EXPECT_EQ(ThumbnailCache::imageThumbnail(path).size(), c.thumbnail) << c.format << " " << c.source.width();
+    }
+}
+
+TEST_F(Thumbnails, ImagesComeUprightAndBrokenFilesGiveNothing)
+{
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("turned.jpg")), jpegWithOrientation(filledImage({1200, 600}), 6)));
+    EXPECT_EQ(ThumbnailCache::imageThumbnail(file(QStringLiteral("turned.jpg"))).size(), QSize(240, 480));
+
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("junk.png")), "not a picture at all"));
+    const QByteArray jpeg = encoded(filledImage({800, 600}), "JPEG");
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("cut.jpg")), jpeg.left(40)));
+    EXPECT_TRUE(ThumbnailCache::imageThumbnail(file(QStringLiteral("junk.png"))).isNull());
+    EXPECT_TRUE(ThumbnailCache::imageThumbnail(file(QStringLiteral("cut.jpg"))).isNull());
+    EXPECT_TRUE(ThumbnailCache::imageThumbnail(file(QStringLiteral("missing.png"))).isNull());
+}
+
+TEST_F(Thumbnails, KeepsEachPictureUntilRemovedWhateverTheVideoFlag)
+{
+    const QString path = file(QStringLiteral("a.png"));
+    ASSERT_TRUE(writeBytes(path, encoded(filledImage({50, 40}), "PNG")));
+    const QImage first = cache.thumbnail(path, false).result();
+    ASSERT_EQ(first.size(), QSize(50, 40));
+    QFile::remove(path);
+    // Gone from disk: the stored picture answers, asked as an image or a video.
+    EXPECT_EQ(cache.thumbnail(path, false).result().cacheKey(), first.cacheKey());
+    EXPECT_EQ(cache.thumbnail(path, true).result().cacheKey(), first.cacheKey());
+
+    cache.removeThumbnail(path);
+    EXPECT_TRUE(cache.thumbnail(path, false).result().isNull());
+    cache.removeThumbnail(file(QStringLiteral("never-asked.png")));
+}
+
+TEST_F(Thumbnails, AFailureIsNotRememberedAndAReplacedFileKeepsItsOldPicture)
+{
+    const QString path = file(QStringLiteral("late.png"));
+    EXPECT_TRUE(cache.thumbnail(path, false).result().isNull());
+    ASSERT_TRUE(writeBytes(path, encoded(filledImage({10, 10}, Qt::red), "PNG")));
+    const QImage made = cache.thumbnail(path, false).result();
+    ASSERT_EQ(made.size(), QSize(10, 10));
+    ASSERT_TRUE(writeBytes(path, encoded(filledImage({20, 20}, Qt::blue), "PNG")));
+    EXPECT_EQ(cache.thumbnail(path, false).result().size(), QSize(10, 10));
+}
+
+TEST_F(Thumbnails, AnswersArriveOnTheCallersThreadInRequestOrder)
+{
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.append(file(QStringLiteral("p%1.png").arg(i)));
+        ASSERT_TRUE(writeBytes(paths.last(), encoded(filledImage({10 + i, 10}), "PNG")));
+    }
+    QObject context;
+    QList<int> widths;
+    bool onCallerThread = true;
+    for (const QString &path : std::as_const(paths)) {
+        cache.thumbnail(path, false).then(&context, [&](const QImage &image) {
+            onCallerThread = onCallerThread && QThread::currentThread() == context.thread();
+            widths.append(image.width());
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widths.size() == 4; }, 10000));
+    EXPECT_TRUE(onCallerThread);
+    EXPECT_EQ(widths, (QList<int>{10, 11, 12, 13}));
+}
+
+TEST_F(Thumbnails, AVideoGivesItsFirstFrameFittedAndABrokenOneNothing)
+{
+    const QString clip = file(QStringLiteral("clip.avi"));
+    ASSERT_TRUE(writeBytes(clip, mjpegAvi(filledImage({640, 360}, QColor(0, 0, 255)))));
+    const QImage frame = cache.thumbnail(clip, true).result();
+    ASSERT_EQ(frame.size(), QSize(480, 270));
+    const QColor middle = frame.pixelColor(240, 135);
+    EXPECT_LT(middle.red(), 40);
+    EXPECT_GT(middle.blue(), 200);
+
+    const QString broken = file(QStringLiteral("broken.mp4"));
+    ASSERT_TRUE(writeBytes(broken, QByteArray(4096, 'x')));
+    EXPECT_TRUE(ThumbnailCache::videoThumbnail(broken, std::chrono::seconds(5)).isNull());
+    EXPECT_TRUE(ThumbnailCache::videoThumbnail(file(QStringLiteral("none.mp4")), std::chrono::seconds(5)).isNull());
+}

@@ -1,0 +1,161 @@
+// tessaly-dev's media commands as a test or a person runs them: resolving
+// line by line with folders that change, storing copies, content types, the
+// media browser's list with its groups and deletion, and thumbnails.
+
+#include "DevEnvironment.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using tessaly::test::DevRun;
+using tessaly::test::devEnvironment;
+using tessaly::test::writeFile;
+
+namespace {
+
+QList<QJsonObject> jsonLines(const QByteArray &out)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    }
+    return lines;
+}
+
+QString picturePath(const QTemporaryDir &home, const QString &relative, QSize size)
+{
+    const QString path = home.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    image.save(path, "PNG");
+    return path;
+}
+
+// The date groups follow the local day: the runs keep to UTC.
+DevRun runDev(const QTemporaryDir &home, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess process;
+    QProcessEnvironment env = devEnvironment(home);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
+    if (!input.isEmpty() && process.waitForStarted())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return {-1, {}, {}};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(MediaCommands, ResolveFollowsTheFoldersEachLineSets)
+{
+    QTemporaryDir home;
+    picturePath(home, QStringLiteral("vault/media/a.png"), {3, 2});
+    picturePath(home, QStringLiteral("outer/media/a.png"), {5, 4});
+    const QString vault = home.filePath(QStringLiteral("vault"));
+    const QString outer = home.filePath(QStringLiteral("outer"));
+    const QByteArray input = "\"media/a.png\"\n"
+                             "{\"reference\": \"images/a.png\", \"external\": \"" + outer.toUtf8() + "\"}\n"
+                             "{\"reference\": \"media/a.png\", \"external\": null}\n"
+                             "\"https://example.com/x.png\"\n";
+    const DevRun run = runDev(home, {"media-resolve", "--active-vault", vault}, input);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].value("path").toString(), vault + QStringLiteral("/media/a.png"));
+    EXPECT_EQ(lines[0].value("alternates").toArray().first().toString(), QStringLiteral("images/a.png"));
+    EXPECT_EQ(lines[0].value("image").toArray(), (QJsonArray{3, 2}));
+    EXPECT_EQ(lines[1].value("path").toString(), outer + QStringLiteral("/media/a.png"));
+    EXPECT_EQ(lines[1].value("image").toArray(), (QJsonArray{5, 4}));
+    EXPECT_EQ(lines[2].value("image").toArray(), (QJsonArray{3, 2}));
+    EXPECT_EQ(lines[3].value("source").toString(), QStringLiteral("https://example.com/x.png"));
+    EXPECT_TRUE(lines[3].value("image").isNull());
+}
+
+TEST(MediaCommands, CopyContentTypesAndWords)
+{
+    QTemporaryDir home;
+    const QString source = picturePath(home, QStringLiteral("Photo.PNG"), {2, 2});
+    const QString vault = home.filePath(QStringLiteral("vault"));
+    QDir().mkpath(vault);
+    DevRun run = runDev(home, {"media-copy", source, "--vault", vault});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString reference = jsonLines(run.out).first().value("reference").toString();
+    EXPECT_TRUE(reference.startsWith(QStringLiteral("media/")) && reference.endsWith(QStringLiteral(".png")));
+    EXPECT_TRUE(QFile::exists(vault + QLatin1Char('/') + reference));
+    run = runDev(home, {"media-copy", home.filePath(QStringLiteral("none.png"))});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.err.isEmpty());
+
+    run = runDev(home, {"media-content-type"}, "image/jpeg; charset=x\nIMAGE/PNG\nvideo/quicktime\n");
+    EXPECT_EQ(run.out, "jpg\n\nmov\n");
+    run = runDev(home, {"media-words"});
+    const QList<QByteArray> words = run.out.trimmed().split('\n');
+    EXPECT_EQ(words.size(), 4305);
+    EXPECT_EQ(words.first(), "abacus");
+    EXPECT_EQ(words.last(), "zucchini");
+}
+
+TEST(MediaCommands, ListGroupsRecordsByDateAndDeletesScannedFiles)
+{
+    QTemporaryDir home;
+    writeFile(home.filePath(QStringLiteral("records.json")),
+              R"([{"filename": "today.png", "createdDate": "2025-03-10T00:00:00.000Z"},
+                  {"filename": "old.png", "fileSize": 1500, "createdDate": "2025-01-05T10:00:00Z",
+                   "addedDate": "2025-03-09T23:59:59.999Z"},
+                  {"filename": "undated.mov", "referencingNotes": [{"noteId": 4, "noteTitle": "Trip"}]}])");
+    DevRun run = runDev(home, {"media-list", "--records", home.filePath(QStringLiteral("records.json")), "--group",
+                               "date", "--now", "2025-03-10T12:00:00Z", "--select", "old.png"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QList<QJsonObject> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].value("total").toInt(), 3);
+    EXPECT_EQ(lines[0].value("totalSizeText").toString(), QStringLiteral("2 KB"));
+    EXPECT_EQ(lines[0].value("countText").toString(), QStringLiteral("3 files"));
+    EXPECT_EQ(lines[0].value("selected").toString(), QStringLiteral("media/old.png"));
+    EXPECT_TRUE(lines[0].value("query").toObject().value("filter").isNull());
+    EXPECT_EQ(lines[1].value("id").toString(), QStringLiteral("date-today"));
+    EXPECT_EQ(lines[2].value("id").toString(), QStringLiteral("date-yesterday"));
+    const QJsonObject undated = lines[3].value("items").toArray().first().toObject();
+    EXPECT_EQ(undated.value("addedDate").toString(), QStringLiteral("0001-01-01T00:00:00.000Z"));
+    EXPECT_TRUE(undated.value("isVideo").toBool());
+    EXPECT_EQ(undated.value("referencingNotes").toArray().first().toObject().value("noteTitle").toString(),
+              QStringLiteral("Trip"));
+
+    const QString vault = home.filePath(QStringLiteral("vault"));
+    picturePath(home, QStringLiteral("vault/media/x.png"), {2, 2});
+    picturePath(home, QStringLiteral("vault/media/y.png"), {2, 2});
+    run = runDev(home, {"media-list", "--vault", vault, "--search", "filter:orphaned x", "--select", "x.png",
+                        "--delete", "x.png"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    lines = jsonLines(run.out);
+    EXPECT_TRUE(lines[0].value("deleted").toBool());
+    EXPECT_EQ(lines[0].value("total").toInt(), 1);
+    EXPECT_EQ(lines[0].value("query").toObject().value("filter").toString(), QStringLiteral("orphaned"));
+    EXPECT_EQ(lines[0].value("query").toObject().value("text").toString(), QStringLiteral("x"));
+    EXPECT_FALSE(QFile::exists(vault + QStringLiteral("/media/x.png")));
+}
+
+TEST(MediaCommands, ThumbnailSizesAndFailure)
+{
+    QTemporaryDir home;
+    const QString big = picturePath(home, QStringLiteral("big.png"), {1000, 500});
+    const QString out = home.filePath(QStringLiteral("thumb.png"));
+    DevRun run = runDev(home, {"media-thumbnail", big, "--png", out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(jsonLines(run.out).first(), (QJsonObject{{"width", 480}, {"height", 240}}));
+    EXPECT_EQ(QImage(out).size(), QSize(480, 240));
+    run = runDev(home, {"media-thumbnail", home.filePath(QStringLiteral("missing.png"))});
+    EXPECT_EQ(run.status, 1);
+}

@@ -1,0 +1,59 @@
+// shot media-browser and shot media-preview: the media browser over the
+// media folders (or records), and the preview of its selected file, drawn
+// once the visible thumbnails have arrived.
+
+#include "MediaListSession.h"
+#include "ShotView.h"
+
+#include "media/MediaGridState.h"
+#include "media/widgets/MediaBrowserView.h"
+#include "media/widgets/MediaPreviewView.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+
+namespace tessaly::dev {
+namespace {
+
+constexpr QSize defaultSize{600, 700};
+
+QImage drawMediaBrowser(Args &args)
+{
+    const QSize size = shotSize(args, defaultSize);
+    const Theme &theme = shotTheme(args);
+    MediaListSession session;
+    session.setUp(args);
+    MediaBrowserView browser(session.model, theme);
+    browser.resize(size);
+    browser.show();
+    const QDeadlineTimer deadline(10000);
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (browser.gridState().pendingThumbnails() > 0 && !deadline.hasExpired());
+    return renderWidget(browser, size);
+}
+
+QImage drawMediaPreview(Args &args)
+{
+    const QSize size = shotSize(args, defaultSize);
+    const Theme &theme = shotTheme(args);
+    MediaListSession session;
+    session.setUp(args);
+    const std::optional<MediaFileItem> item = session.model.selectedItem();
+    if (!item)
+        throw UsageError(QStringLiteral("the preview needs --select NAME naming a listed file"));
+    MediaPreviewView preview(*item, theme);
+    return renderWidget(preview, size);
+}
+
+const QString options = QStringLiteral(
+    "[--vault DIR] [--external DIR] [--records FILE] [--group none|note|date|type] [--search QUERY] [--orphaned] "
+    "[--select NAME] [--now DATE] [--dark | --theme ID] [--width N] [--height N]");
+
+const ShotRegistrar registrar{
+    {QStringLiteral("media-browser"), options, drawMediaBrowser},
+    {QStringLiteral("media-preview"), options, drawMediaPreview},
+};
+
+} // namespace
+} // namespace tessaly::dev
