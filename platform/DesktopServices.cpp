@@ -1,6 +1,5 @@
 #include "DesktopServices.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 
 namespace tessaly {
@@ -58,7 +57,8 @@ bool SystemDesktopServices::openUrl(const QUrl &url)
     }
     if (url.scheme().isEmpty() || !hasSchemeHandler(url.scheme()))
         return false;
-    return QDesktopServices::openUrl(url);
+    // xdg-open may stay until the application it starts has quit.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromUtf8(encoded)});
 }
 
 } // namespace tessaly
