@@ -821,6 +821,15 @@ QImage PreviewStyle::symbol(const QString &name, const QColor &color, qreal size
         p.setPen(QPen(Qt::black, stroke, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(s * 0.5, s * 0.38), QPointF(s * 0.5, s * 0.62));
         p.drawPoint(QPointF(s * 0.5, s * 0.76));
+    } else if (name == QLatin1String("info.circle.fill")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(box);
+        // The letter is cut out of the disc, as in the filled system symbol.
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(QPen(Qt::black, stroke * 1.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.5, s * 0.46), QPointF(s * 0.5, s * 0.72));
+        p.drawPoint(QPointF(s * 0.5, s * 0.3));
     } else if (name == QLatin1String("questionmark.circle.fill")) {
         p.setPen(Qt::NoPen);
         p.setBrush(color);

@@ -2,6 +2,8 @@
 
 #include "platform/Settings.h"
 
+#include "TessalyCore/JsonWriter.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -64,6 +66,28 @@ std::optional<ExportDestination> ExportDestination::fromJson(const QByteArray &j
     return destination;
 }
 
+QByteArray ExportDestination::toJson() const
+{
+    JsonWriter json;
+    const auto addPresent = [&json](const QString &key, const std::optional<QString> &value) {
+        if (value)
+            json.add(key, *value);
+    };
+    json.add(QStringLiteral("id"), id)
+        .add(QStringLiteral("displayName"), displayName)
+        .add(QStringLiteral("transport"), transport)
+        .add(QStringLiteral("format"), format);
+    if (folderBookmark)
+        json.add(QStringLiteral("folderBookmark"), QString::fromLatin1(folderBookmark->toBase64()));
+    addPresent(QStringLiteral("urlSchemeTemplate"), urlSchemeTemplate);
+    json.add(QStringLiteral("fileExtension"), fileExtension);
+    addPresent(QStringLiteral("vault"), vault);
+    addPresent(QStringLiteral("folder"), folder);
+    addPresent(QStringLiteral("tags"), tags);
+    json.add(QStringLiteral("includeMedia"), includeMedia);
+    return json.toString().toUtf8();
+}
+
 std::optional<ExportDestination> ExportDestination::saved(const Settings &settings)
 {
     const std::optional<QByteArray> data = settings.dataValue(QString(settingsKey));
@@ -79,6 +103,18 @@ int ExportDestination::markdownFlavor(const QString &id)
     if (id == QLatin1String("bear"))
         return 3;
     return 0;
+}
+
+int ExportDestination::savedMarkdownFlavor(const Settings &settings)
+{
+    const std::optional<ExportDestination> destination = saved(settings);
+    return destination ? markdownFlavor(destination->id) : 0;
+}
+
+bool ExportDestination::savedIncludeMedia(const Settings &settings)
+{
+    const std::optional<ExportDestination> destination = saved(settings);
+    return destination ? destination->includeMedia : true;
 }
 
 } // namespace tessaly

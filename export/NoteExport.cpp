@@ -1,7 +1,13 @@
 #include "NoteExport.h"
 
 #include "ActionFeedback.h"
+#include "BearExportManager.h"
 #include "ExportDestination.h"
+#include "ExportDestinationService.h"
+#include "ExportText.h"
+
+#include "media/MediaLibrary.h"
+#include "platform/DesktopServices.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
@@ -9,6 +15,8 @@
 #include "rendered/CopyFormat.h"
 #include "rendered/CopyToPasteboard.h"
 #include "rendered/HtmlPage.h"
+#include "rendered/MarkdownFlavor.h"
+#include "rendered/RenderedViewModel.h"
 
 namespace tessaly {
 
@@ -36,13 +44,42 @@ bool NoteExport::copyNoteToClipboard(const QString &markdown, const QString &htm
     return copied;
 }
 
+bool NoteExport::sendToDestination(const QString &title, const QString &markdown, const QString &html,
+                                   Pasteboard &pasteboard, const Settings &settings, ActionFeedback &feedback)
+{
+    const std::optional<ExportDestination> destination = ExportDestination::saved(settings);
+    if (!destination)
+        return copyNoteToClipboard(markdown, html, title, pasteboard, feedback);
+    QString text = ExportText::adaptMarkdownForFlavor(markdown, ExportDestination::markdownFlavor(destination->id));
+    const QUrl externalMedia = activeExternalMediaURL();
+    if (destination->id == QLatin1String("iaWriter") && externalMedia.isLocalFile()) {
+        const int depth = int(destination->folder.value_or(QString()).split(u'/', Qt::SkipEmptyParts).size());
+        text = ExportDestinationService::rewriteMediaLinks(text, externalMedia.toLocalFile(), depth);
+    }
+    // The transport decides first: a folder destination is written as a
+    // file whatever its id says.
+    DesktopServices &opener = DesktopServices::current();
+    if (destination->transport == QLatin1String("folder"))
+        return ExportDestinationService::exportToFolder(title, text, *destination);
+    if (destination->id == QLatin1String("bear"))
+        return ExportDestinationService::exportToBear(title, text, *destination, BearExportManager::shared(), opener);
+    return ExportDestinationService::exportViaURLScheme(title, text, *destination, opener);
+}
+
 bool NoteExport::exportNoteToDestination(const QString &title, const QString &markdown, const QString &html,
                                          Pasteboard &pasteboard, const Settings &settings, ActionFeedback &feedback)
 {
-    const bool result =
-        ExportDestination::saved(settings) ? false : copyNoteToClipboard(markdown, html, title, pasteboard, feedback);
+    const bool result = sendToDestination(title, markdown, html, pasteboard, settings, feedback);
     feedback.report(result);
     return result;
+}
+
+bool NoteExport::exportRenderedNote(const QString &title, const RenderedViewModel &rendered, Pasteboard &pasteboard,
+                                    const Settings &settings, ActionFeedback &feedback)
+{
+    const MarkdownFlavor flavor{ExportDestination::savedMarkdownFlavor(settings)};
+    const QString markdown = rendered.renderedMarkdown(flavor, ExportDestination::savedIncludeMedia(settings));
+    return exportNoteToDestination(title, markdown, rendered.renderedHTML(), pasteboard, settings, feedback);
 }
 
 } // namespace tessaly

@@ -13,6 +13,7 @@ namespace tessaly {
 
 class ActionFeedback;
 class Pasteboard;
+class RenderedViewModel;
 class Settings;
 
 // Copies and exports of the whole open note, each reported to an
@@ -33,13 +34,27 @@ public:
     static bool copyNoteToClipboard(const QString &markdown, const QString &html, const QString &title,
                                     Pasteboard &pasteboard, ActionFeedback &feedback);
 
-    // Sends the note to the destination stored under "exportDestination";
-    // without one (absent, empty or not a destination at all) the note is
-    // copied to the clipboard. Destinations elsewhere cannot be reached
-    // yet: they give false.
+    // Sends the note to the destination stored under "exportDestination",
+    // read afresh: the Markdown, adapted to the destination's flavour (and
+    // its media links made relative for iA Writer with an external media
+    // folder), goes to the folder, to Bear or to another application's URL
+    // through DesktopServices::current(). Without a destination (absent,
+    // empty or not a destination at all) the note is copied to the
+    // clipboard. The Markdown must be rendered with the stored flavour and
+    // media flag; the HTML is the bare fragment.
     static bool exportNoteToDestination(const QString &title, const QString &markdown, const QString &html,
                                         Pasteboard &pasteboard, const Settings &settings,
                                         ActionFeedback &feedback);
+
+    // The open note of a rendered pane exported as the window's export
+    // command and the pane's export button do: its Markdown rendered with the
+    // stored destination's flavour and media flag, and its HTML fragment.
+    static bool exportRenderedNote(const QString &title, const RenderedViewModel &rendered, Pasteboard &pasteboard,
+                                   const Settings &settings, ActionFeedback &feedback);
+
+private:
+    static bool sendToDestination(const QString &title, const QString &markdown, const QString &html,
+                                  Pasteboard &pasteboard, const Settings &settings, ActionFeedback &feedback);
 };
 
 } // namespace tessaly

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -62,13 +61,16 @@ bool SystemDesktopServices::openUrl(const QUrl &url)
     }
     if (url.scheme().isEmpty() || !hasSchemeHandler(url.scheme()))
         return false;
-    return QDesktopServices::openUrl(url);
+    // xdg-open may stay until the application it starts has quit.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromUtf8(encoded)});
 }
 
 void SystemDesktopServices::revealFile(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    const auto openFolder = [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    const auto openFolder = [folder] {
+        QProcess::startDetached(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openFolder();

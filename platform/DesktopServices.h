@@ -29,8 +29,9 @@ public:
 // Opens addresses through the desktop: refuses one longer than a program
 // argument may be (131,072 bytes) and one whose scheme no application
 // handles ("xdg-mime query default x-scheme-handler/<scheme>"), then hands
-// it to QDesktopServices. With TESSALY_URL_OPENER set, that program is run
-// with the address as its only argument instead (exit status 0: taken).
+// it to xdg-open, as QDesktopServices would, without needing QtGui. With
+// TESSALY_URL_OPENER set, that program is run with the address as its only
+// argument instead (exit status 0: taken).
 class SystemDesktopServices : public DesktopServices {
 public:
     static constexpr qsizetype maxUrlLength = 131072;

@@ -27,6 +27,8 @@ std::optional<FolderBookmark::Resolved> FolderBookmark::load(Settings &settings,
     const std::optional<QByteArray> stored = settings.dataValue(key);
     if (!stored)
         return std::nullopt;
+    if (std::optional<QString> current = resolve(*stored))
+        return Resolved{*stored, *std::move(current)};
     const std::optional<QString> path = decodePath(*stored);
     if (!path)
         return std::nullopt;
@@ -36,8 +38,6 @@ std::optional<FolderBookmark::Resolved> FolderBookmark::load(Settings &settings,
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty())
         return std::nullopt;
-    if (canonical == *path)
-        return Resolved{*stored, canonical};
 
     // Stale: renew the reference, but only for a folder we may work in, and
     // keep the old one stored when that fails.
@@ -48,6 +48,17 @@ std::optional<FolderBookmark::Resolved> FolderBookmark::load(Settings &settings,
         return std::nullopt;
     settings.setData(key, renewed);
     return Resolved{renewed, canonical};
+}
+
+std::optional<QString> FolderBookmark::resolve(const QByteArray &data)
+{
+    const std::optional<QString> path = decodePath(data);
+    if (!path)
+        return std::nullopt;
+    const QFileInfo info(*path);
+    if (!info.isDir() || info.canonicalFilePath() != *path)
+        return std::nullopt;
+    return path;
 }
 
 QByteArray FolderBookmark::bookmarkData(const QString &folderPath)

@@ -27,6 +27,11 @@ public:
     // is tried again at the next load.
     static std::optional<Resolved> load(Settings &settings, const QString &key);
 
+    // The folder of the data while the data is still its canonical path;
+    // none for data that names no folder, a folder that is gone and a stale
+    // reference. Nothing is renewed: the user has to choose the folder again.
+    static std::optional<QString> resolve(const QByteArray &data);
+
     // The data to store for a newly chosen folder; empty when it is no folder.
     static QByteArray bookmarkData(const QString &folderPath);
 

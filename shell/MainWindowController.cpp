@@ -10,7 +10,9 @@
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
 #include "editor/EditorViewModel.h"
+#include "export/ActionFeedback.h"
 #include "export/ExportService.h"
+#include "export/NoteExport.h"
 #include "export/URLActionHandler.h"
 #include "items/StockPriceService.h"
 #include "media/MediaLibrary.h"
@@ -20,9 +22,6 @@
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
 #include "platform/Pasteboard.h"
-#include "rendered/CopyBuilder.h"
-#include "rendered/CopyFormat.h"
-#include "rendered/CopyToPasteboard.h"
 #include "rendered/MarkdownFlavor.h"
 #include "rendered/RenderedViewModel.h"
 #include "settings/DisabledPrefixes.h"
@@ -887,13 +886,19 @@ void MainWindowController::copyRendered()
 {
     if (!m_pasteboard)
         return;
-    const CopyFormat format = copyFormatFromSetting(m_context->settings().stringValue(QStringLiteral("copyFormat")));
-    const QString text = CopyBuilder::documentCopyText(m_rendered->sections(), m_rendered->findDirectives(),
-                                                       m_rendered->stockQuotes(), format);
-    copyToPasteboard(text, format, *m_pasteboard, m_richTextFonts);
+    // Stock values are copied at the window's current quotes.
+    m_windowFlash->flash(NoteExport::copyNoteInPreferredFormat(
+        m_rendered->sections(), m_rendered->findDirectives(), m_rendered->stockQuotes(), *m_pasteboard,
+        m_richTextFonts, m_context->settings(), ActionFeedback::shared()));
 }
 
-void MainWindowController::exportNote() { copyRendered(); }
+void MainWindowController::exportNote()
+{
+    if (!m_pasteboard)
+        return;
+    m_windowFlash->flash(NoteExport::exportRenderedNote(m_editor->noteTitle(), *m_rendered, *m_pasteboard,
+                                                        m_context->settings(), ActionFeedback::shared()));
+}
 
 // Media -----------------------------------------------------------------
 

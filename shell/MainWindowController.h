@@ -233,8 +233,10 @@ public:
     void printNote();
 
     // Clipboard: the note's markup as plain text; the rendered note in the
-    // format of "copyFormat". The export copies the rendered note the same
-    // way while no export destination is configured.
+    // format of "copyFormat". The export sends the open note to the stored
+    // export destination, or copies its Markdown and HTML page without one.
+    // Copy and export flash the window and report to the shared
+    // ActionFeedback.
     void copySource();
     void copyRendered();
     void exportNote();

@@ -14,6 +14,7 @@
 #include "editor/EditorViewModel.h"
 #include "export/ActionFeedback.h"
 #include "export/ExportDestination.h"
+#include "export/ExportPreset.h"
 #include "export/NoteExport.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemViewContext.h"
@@ -60,19 +61,8 @@ QIcon toolbarIcon(const QString &name)
 
 QString exportSymbol(const QString &id)
 {
-    if (id == QLatin1String("obsidian"))
-        return QStringLiteral("circle.hexagongrid");
-    if (id == QLatin1String("iaWriter"))
-        return QStringLiteral("doc.text");
-    if (id == QLatin1String("bear"))
-        return QStringLiteral("pawprint");
-    if (id == QLatin1String("drafts"))
-        return QStringLiteral("square.and.pencil");
-    if (id == QLatin1String("antinote"))
-        return QStringLiteral("note.text.badge.plus");
-    if (id == QLatin1String("customFolder"))
-        return QStringLiteral("folder");
-    return QStringLiteral("square.and.arrow.up");
+    const std::optional<ExportPreset> preset = ExportPreset::fromRawValue(id);
+    return preset ? preset->iconName() : QStringLiteral("square.and.arrow.up");
 }
 
 void colour(QWidget *widget, const QColor &color)
@@ -914,13 +904,9 @@ void RenderedPaneView::copyNoteSource()
 
 void RenderedPaneView::exportCurrentNote()
 {
-    const std::optional<ExportDestination> destination = ExportDestination::saved(m_context.settings());
     m_flashTarget = QStringLiteral("export");
-    const int flavor = destination ? ExportDestination::markdownFlavor(destination->id) : MarkdownFlavor::standard;
-    const QString markdown =
-        m_rendered.renderedMarkdown(MarkdownFlavor{flavor}, destination ? destination->includeMedia : true);
-    NoteExport::exportNoteToDestination(m_editor.noteTitle(), markdown, m_rendered.renderedHTML(),
-                                        m_items->pasteboard(), m_context.settings(), *m_feedback);
+    NoteExport::exportRenderedNote(m_editor.noteTitle(), m_rendered, m_items->pasteboard(), m_context.settings(),
+                                   *m_feedback);
 }
 
 void RenderedPaneView::applyExportResult(std::optional<bool> result)

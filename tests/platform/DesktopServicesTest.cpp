@@ -73,3 +73,21 @@ TEST(DesktopServices, TheSystemOneRunsTheConfiguredOpener)
     const test::ScopedEnvironment missing("TESSALY_URL_OPENER", QByteArray("/nonexistent/opener"));
     EXPECT_FALSE(services.openUrl(QUrl(QStringLiteral("https://example.com/"))));
 }
+
+TEST(DesktopServices, AnAddressWhoseSchemeNoApplicationTakesIsRefused)
+{
+    // An empty desktop: no application is registered for any scheme.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const test::ScopedEnvironment opener("TESSALY_URL_OPENER", std::nullopt);
+    const test::ScopedEnvironment data("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    const test::ScopedEnvironment dirs("XDG_DATA_DIRS", home.filePath(QStringLiteral("dirs")).toUtf8());
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const test::ScopedEnvironment configDirs("XDG_CONFIG_DIRS", home.filePath(QStringLiteral("cdirs")).toUtf8());
+    SystemDesktopServices services;
+    for (const char *url : {"bear://x-callback-url/create?title=a", "drafts://x-callback-url/create?text=b",
+                            "ia-writer://new?path=/a.md&text=c", "antinote://x-callback-url/createNote?content=d"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(services.openUrl(QUrl(QString::fromLatin1(url))));
+    }
+}

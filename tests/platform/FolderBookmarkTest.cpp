@@ -1,3 +1,4 @@
+#include "platform/FolderBookmark.h"
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
@@ -73,4 +74,25 @@ TEST_F(BookmarkFixture, UnresolvableReferenceStaysStored)
         EXPECT_FALSE(VaultConfiguration::load(settings)) << data.constData();
         EXPECT_EQ(settings.dataValue(QStringLiteral("vaultBookmarkData")), data);
     }
+}
+
+TEST_F(BookmarkFixture, ResolvingAnswersOnlyAFolderStillAtItsCanonicalPathAndNeverRenews)
+{
+    EXPECT_EQ(FolderBookmark::resolve(FolderBookmark::bookmarkData(folder())), folder());
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(folder(), link));
+    const QString moved = QDir(dir.path()).canonicalPath() + QStringLiteral("/Moved");
+    const QByteArray cases[] = {
+        link.toUtf8(), // stale: no longer the canonical path
+        moved.toUtf8(),
+        QByteArray("\x01\x02 random bytes"),
+        QByteArray(),
+    };
+    for (const QByteArray &data : cases)
+        EXPECT_FALSE(FolderBookmark::resolve(data)) << data.constData();
+    // A folder moved away leaves its old data unresolved, not following it.
+    const QByteArray before = FolderBookmark::bookmarkData(folder());
+    ASSERT_TRUE(QDir().rename(folder(), moved));
+    EXPECT_FALSE(FolderBookmark::resolve(before));
+    EXPECT_EQ(FolderBookmark::resolve(FolderBookmark::bookmarkData(moved)), moved);
 }

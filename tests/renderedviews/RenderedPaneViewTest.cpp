@@ -8,6 +8,7 @@
 #include "chrome/WrappedTextLabel.h"
 #include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/TaskItemView.h"
+#include "platform/DesktopServices.h"
 #include "rendered/views/CategoryGroupView.h"
 #include "rendered/views/SectionView.h"
 
@@ -278,6 +279,27 @@ TEST_F(RenderedPaneViewTest, CopyAndCopySourceFillThePasteboardAndFlashTheCopyBu
     pane->copySourceAction()->trigger();
     EXPECT_EQ(pasteboard.text(), QStringLiteral("+ one\n* milk"));
     EXPECT_EQ(pane->flashingButton(), QStringLiteral("copy"));
+}
+
+TEST_F(RenderedPaneViewTest, TheExportButtonSendsTheOpenNoteToTheStoredDestination)
+{
+    makePane();
+    const qint64 note = createNote(QStringLiteral("+ one\n* milk"));
+    ASSERT_TRUE(show(note));
+    editor->setText(QStringLiteral("+ one\n* milk"));
+    RecordingDesktopServices opener;
+    DesktopServices::setCurrent(&opener);
+    settings->setData(QStringLiteral("exportDestination"),
+                      R"({"id":"drafts","displayName":"Drafts","transport":"urlScheme","format":"markdown",)"
+                      R"("urlSchemeTemplate":"drafts://x-callback-url/create?text={content}",)"
+                      R"("fileExtension":"md","includeMedia":false})");
+    ASSERT_NE(pane->exportButton(), nullptr);
+    QTest::mouseClick(pane->exportButton(), Qt::LeftButton);
+    DesktopServices::setCurrent(nullptr);
+    ASSERT_EQ(opener.opened().size(), 1);
+    EXPECT_TRUE(QUrl::fromPercentEncoding(opener.opened().front().toEncoded()).contains(QStringLiteral("milk")));
+    EXPECT_EQ(pane->flashingButton(), QStringLiteral("export"));
+    EXPECT_TRUE(pasteboard.text().isEmpty());
 }
 
 } // namespace

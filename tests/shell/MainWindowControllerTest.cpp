@@ -7,8 +7,10 @@
 #include "database/Connection.h"
 #include "editor/ExportPaths.h"
 #include "editor/EditorViewModel.h"
+#include "export/ActionFeedback.h"
 #include "export/URLActionHandler.h"
 #include "media/MediaLibrary.h"
+#include "platform/DesktopServices.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
 #include "platform/ManualClock.h"
@@ -942,4 +944,38 @@ TEST_F(WindowActionsTest, MediaLineGoesBeforeTheRememberedLine)
     EXPECT_FALSE(window->isMediaBrowsing());
     EXPECT_TRUE(editor().text().contains(QStringLiteral("@ pic.png")));
     EXPECT_EQ(flashOutcomes(), std::vector<bool>{true});
+}
+
+TEST_F(WindowActionsTest, ExportSendsTheOpenNoteToTheStoredDestinationAndFlashesTheOutcome)
+{
+    storeSynced(QStringLiteral("Trip & Co"), QStringLiteral("# Plan\n+ pack"));
+    loadWindow();
+    RecordingDesktopServices opener;
+    DesktopServices::setCurrent(&opener);
+
+    // No destination: the Markdown and an HTML page go to the clipboard.
+    window->actions().exportNote();
+    EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain")),
+              window->rendered().renderedMarkdown(MarkdownFlavor{}, true).toUtf8());
+    EXPECT_TRUE(pasteboard.data(QStringLiteral("text/html")).contains("<h1>Trip &amp; Co</h1>"));
+    EXPECT_EQ(ActionFeedback::shared().exportResult(), true);
+
+    settings.setData(QStringLiteral("exportDestination"),
+                     R"({"id":"drafts","displayName":"Drafts","transport":"urlScheme","format":"markdown",)"
+                     R"("urlSchemeTemplate":"drafts://x-callback-url/create?text={content}&t={title}",)"
+                     R"("fileExtension":"md","includeMedia":false})");
+    window->actions().exportNote();
+    ASSERT_EQ(opener.opened().size(), 1);
+    const QString sent = QUrl::fromPercentEncoding(opener.opened().front().toEncoded());
+    EXPECT_TRUE(sent.endsWith(QStringLiteral("&t=Trip & Co"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("pack"))) << sent.toStdString();
+
+    // A destination that cannot be reached fails.
+    DesktopServices::setCurrent(nullptr);
+    RecordingDesktopServices refusing(false);
+    DesktopServices::setCurrent(&refusing);
+    window->actions().exportNote();
+    EXPECT_EQ(ActionFeedback::shared().exportResult(), false);
+    DesktopServices::setCurrent(nullptr);
+    EXPECT_EQ(flashOutcomes(), (std::vector<bool>{true, true, false}));
 }
