@@ -23,6 +23,7 @@ Q_LOGGING_CATEGORY(quickCaptureDrop, "com.orvd.Tessaly.QC-DROP")
 Q_LOGGING_CATEGORY(exportDestinationService, "com.orvd.Tessaly.ExportDestinationService")
 Q_LOGGING_CATEGORY(urlScheme, "com.orvd.Tessaly.URLScheme")
 Q_LOGGING_CATEGORY(urlAction, "com.orvd.Tessaly.URLAction")
+Q_LOGGING_CATEGORY(automation, "com.orvend.Tessaly.Automation")
 Q_LOGGING_CATEGORY(startup, "com.orvend.Tessaly.Startup", QtWarningMsg)
 
 } // namespace tessaly::log
