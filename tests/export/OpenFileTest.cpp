@@ -3,6 +3,7 @@
 
 #include "export/URLActionHandler.h"
 
+#include "database/Connection.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
@@ -156,6 +157,21 @@ TEST_F(OpenFileTest, FilesWaitForTheFirstWindowAndOpenThenInOrder)
     // The later file asked for the window last.
     EXPECT_EQ(handler.pendingNewWindowNoteId(), db.fetchNoteByTitle(QStringLiteral("b"))->id);
     EXPECT_EQ(newWindows, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpenFileTest, AVaultFileThatCannotBeSavedIsReported)
+{
+    const QString path = file("vault/Fresh.md", "text");
+    db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("ALTER TABLE note RENAME TO gone")); });
+    LogCapture log(log::urlAction());
+    open(path);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("File open failed: "))) << log.lines().first().toStdString();
+    EXPECT_FALSE(handler.pendingSelectNoteId());
 }
 
 } // namespace
