@@ -4,7 +4,9 @@
 
 #include "capture/QuickCaptureService.h"
 #include "capture/widgets/StatusBarController.h"
+#include "export/AutomationService.h"
 #include "export/URLActionHandler.h"
+#include "platform/ClipboardPasteboard.h"
 #include "platform/Logging.h"
 #include "platform/PortalDesktopMotion.h"
 #include "platform/Settings.h"
@@ -18,6 +20,9 @@
 #include "shell/QuitSignals.h"
 #include "shell/ShortcutStore.h"
 #include "shell/SingleInstance.h"
+#include "settings/DisabledPrefixes.h"
+#include "shell/widgets/ClipboardConsentQuestion.h"
+#include "shell/widgets/MainWindow.h"
 #include "shell/widgets/MainWindowRegistry.h"
 #include "storage/AppDatabase.h"
 #include "themes/ThemeManager.h"
@@ -131,9 +136,23 @@ int main(int argc, char **argv)
                                                   .updater = &updater,
                                                   .motion = &motion});
     urlActions.setBringMainWindowToFront([&windows] { windows.raiseFirst(); });
+    urlActions.setCaptureService(&QuickCaptureService::shared());
+    urlActions.setFileOpener([&urlActions](const QUrl &file, AppDatabase &db) { urlActions.openFile(file, db); });
+    urlActions.setPasteboard(&ClipboardPasteboard::general());
+    urlActions.setClipboardConsent([&windows] {
+        const QList<MainWindow *> open = windows.windows();
+        return ClipboardConsentQuestion::ask(open.isEmpty() ? nullptr : open.first());
+    });
+
+    // Other programs' actions on the notes, over the session bus. Without a
+    // bus the program runs on, with a warning.
+    AutomationService automation(database, urlActions, [&settings] {
+        return TypeOptionsProvider::Choices::load(settings, loadDisabledPrefixes(settings));
+    });
+    automation.registerOn(QDBusConnection::sessionBus());
 
     LaunchRouter router(windows, {
-                                     [&urlActions](const QUrl &url) { urlActions.handle(url); },
+                                     [&urlActions](const QString &url) { urlActions.handle(url); },
                                      [&urlActions](const QList<QUrl> &files) { urlActions.openFiles(files); },
                                      [&urlActions] { return !urlActions.pendingFileURLs().isEmpty(); },
                                      [&quickCapture] { quickCapture.togglePanel(); },

@@ -108,4 +108,22 @@ inline double vaultFloorMs(const QString &folder)
     });
 }
 
+// A note of 10,000 lines (about 500 KB): tasks, highlights, bullets and
+// plain text in turn, the note that text is appended to.
+inline QString tenThousandLineNote()
+{
+    QString text;
+    const QString padding = QStringLiteral(" and then some");
+    for (int line = 0; line < 10000; ++line) {
+        switch (line % 4) {
+        case 0: text += QStringLiteral("+ task %1 with a few more words to fill\n").arg(line); break;
+        case 1: text += QStringLiteral("! something important, line %1 of many\n").arg(line); break;
+        case 2: text += QStringLiteral("* a bullet point that says a little %1\n").arg(line); break;
+        default: text += QStringLiteral("plain text that runs along for line %1\n").arg(line); break;
+        }
+        text.insert(text.size() - 1, padding);
+    }
+    return text;
+}
+
 } // namespace tessaly::bench

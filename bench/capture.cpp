@@ -30,26 +30,6 @@
 using namespace tessaly;
 using namespace tessaly::bench;
 
-namespace {
-
-QString bigNote()
-{
-    QString text;
-    const QString padding = QStringLiteral(" and then some");
-    for (int line = 0; line < 10000; ++line) {
-        switch (line % 4) {
-        case 0: text += QStringLiteral("+ task %1 with a few more words to fill\n").arg(line); break;
-        case 1: text += QStringLiteral("! something important, line %1 of many\n").arg(line); break;
-        case 2: text += QStringLiteral("* a bullet point that says a little %1\n").arg(line); break;
-        default: text += QStringLiteral("plain text that runs along for line %1\n").arg(line); break;
-        }
-        text.insert(text.size() - 1, padding);
-    }
-    return text;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -58,7 +38,7 @@ int main(int argc, char **argv)
     AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
     const auto vault = std::make_shared<VaultManager>(dir.path(), std::make_shared<WriteEchoTracker>());
     vault->ensureDirectories();
-    const QString text = bigNote();
+    const QString text = tenThousandLineNote();
     std::printf("note: %lld bytes of UTF-8\n", static_cast<long long>(text.toUtf8().size()));
 
     std::vector<double> floor;

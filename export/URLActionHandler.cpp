@@ -1,8 +1,48 @@
 #include "URLActionHandler.h"
 
+#include "AutomationNotes.h"
+#include "BearExportManager.h"
+#include "URLActionError.h"
+
+#include "capture/CapturedContent.h"
+#include "capture/CapturedText.h"
+#include "capture/QuickCaptureService.h"
+#include "database/DatabaseError.h"
+#include "platform/DesktopServices.h"
+#include "platform/Logging.h"
+#include "platform/Pasteboard.h"
+#include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
+#include "vault/VaultError.h"
+#include "vault/VaultManager.h"
+
+#include "TessalyCore/ItemType.h"
+#include "TessalyCore/MarkdownToTessaly.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
 #include <utility>
 
 namespace tessaly {
+
+namespace {
+
+const QString plainTextType = QStringLiteral("text/plain");
+
+URLSchemeRouter::Result noteResult(const Note &note)
+{
+    return {{QStringLiteral("uuid"), note.uuid}, {QStringLiteral("title"), note.title}};
+}
+
+bool isMarkdownFile(const QString &path)
+{
+    static const QSet<QString> extensions{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("mdown")};
+    return extensions.contains(QFileInfo(path).suffix().toLower());
+}
+
+} // namespace
 
 URLActionHandler &URLActionHandler::shared()
 {
@@ -12,6 +52,9 @@ URLActionHandler &URLActionHandler::shared()
 
 URLActionHandler::URLActionHandler(QObject *parent)
     : QObject(parent)
+    , m_bearExportStep([](const QString &identifier, const QString &token) {
+        BearExportManager::shared().handleCallback(identifier, token);
+    })
 {
 }
 
@@ -69,24 +112,248 @@ void URLActionHandler::setPendingFileURLs(QList<QUrl> urls)
     Q_EMIT pendingFileURLsChanged();
 }
 
-void URLActionHandler::handle(const QUrl &url)
+// URL actions --------------------------------------------------------------
+
+URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
 {
-    if (!m_actionPerformer) {
-        m_pendingURLs.append(url);
-        return;
+    Outcome outcome;
+    outcome.parsed = URLSchemeRouter::parse(url);
+    if (!outcome.parsed) {
+        qCCritical(log::urlAction, "Could not parse URL: %s", qUtf8Printable(url));
+        return outcome;
     }
-    m_actionPerformer(url);
+    const ParsedURL &parsed = *outcome.parsed;
+    qCInfo(log::urlAction, "Handling URL action: /%s", qUtf8Printable(parsed.action.name()));
+    try {
+        outcome.result = perform(parsed.action);
+    } catch (const URLActionError &error) {
+        qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error.message()));
+        outcome.error = error.message();
+    } catch (const DatabaseError &error) {
+        qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error.description()));
+        // What went wrong inside is no business of the caller's.
+        outcome.error = QStringLiteral("Internal error");
+    }
+    if (outcome.result && parsed.successURL)
+        answer(URLSchemeRouter::successCallbackURL(*parsed.successURL, *outcome.result));
+    else if (outcome.error && parsed.errorURL)
+        answer(URLSchemeRouter::errorCallbackURL(*parsed.errorURL, -1, *outcome.error));
+    return outcome;
 }
 
-void URLActionHandler::setActionPerformer(ActionPerformer performer)
+void URLActionHandler::answer(const std::optional<QUrl> &url)
 {
-    m_actionPerformer = std::move(performer);
-    if (!m_actionPerformer)
-        return;
-    const QList<QUrl> waiting = std::exchange(m_pendingURLs, {});
-    for (const QUrl &url : waiting)
-        m_actionPerformer(url);
+    if (url)
+        DesktopServices::current().openUrl(*url);
 }
+
+URLSchemeRouter::Result URLActionHandler::perform(const URLAction &action)
+{
+    if (action.kind == URLAction::Kind::bearExportStep) {
+        qCInfo(log::urlAction, "Bear export step callback: identifier=%s",
+               action.identifier ? qUtf8Printable(*action.identifier) : "<nil>");
+        if (m_bearExportStep)
+            m_bearExportStep(action.identifier.value_or(QString()), action.token.value_or(QString()));
+        return {};
+    }
+    if (!m_appDatabase)
+        throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
+    switch (action.kind) {
+    case URLAction::Kind::create:
+        return create(action);
+    case URLAction::Kind::open:
+        return open(action);
+    case URLAction::Kind::addText:
+        return addText(action);
+    case URLAction::Kind::get:
+        return get(action);
+    case URLAction::Kind::list:
+        return list(action);
+    case URLAction::Kind::search:
+        setPendingBrowseQuery(action.query.value_or(QString()));
+        bringToFront();
+        return {};
+    case URLAction::Kind::exportNote:
+        return exportNote(action);
+    case URLAction::Kind::bearExportStep:
+        break;
+    }
+    return {};
+}
+
+void URLActionHandler::bringToFront()
+{
+    if (m_bringMainWindowToFront)
+        m_bringMainWindowToFront();
+}
+
+PrefixMapping URLActionHandler::prefixMapping() const
+{
+    return m_captureService ? m_captureService->prefixMapping() : PrefixMapping::defaults();
+}
+
+std::optional<qint64> URLActionHandler::currentNoteId() const
+{
+    return m_delegate ? m_delegate->currentNoteId() : std::nullopt;
+}
+
+std::optional<QString> URLActionHandler::clipboardText()
+{
+    if (!m_clipboardConsent || !m_clipboardConsent())
+        throw URLActionError(URLActionError::Kind::clipboardNotAllowed);
+    if (!m_pasteboard || !m_pasteboard->types().contains(plainTextType))
+        return std::nullopt;
+    return QString::fromUtf8(m_pasteboard->data(plainTextType));
+}
+
+std::optional<QString> URLActionHandler::content(const URLAction &action)
+{
+    return action.clipboard ? clipboardText() : action.text;
+}
+
+QString URLActionHandler::wrapped(const QString &text, const std::optional<QString> &type) const
+{
+    const std::optional<ItemType> itemType = type ? ItemType::fromRawValue(*type) : std::nullopt;
+    if (!itemType)
+        return text;
+    return wrapCapturedText(text, itemType->prefix(prefixMapping()));
+}
+
+bool URLActionHandler::namesANote(const URLAction &action) { return action.uuid || action.id || action.title; }
+
+Note URLActionHandler::findNamedNote(const URLAction &action)
+{
+    AppDatabase &database = *m_appDatabase;
+    if (action.uuid) {
+        if (std::optional<Note> note = database.fetchNoteByUUID(*action.uuid))
+            return *note;
+    }
+    if (action.id) {
+        if (std::optional<Note> note = database.fetchNote(*action.id))
+            return *note;
+    }
+    if (action.title) {
+        if (std::optional<Note> note = database.fetchNoteByTitle(*action.title))
+            return *note;
+    }
+    throw URLActionError(URLActionError::Kind::noteNotFound);
+}
+
+URLSchemeRouter::Result URLActionHandler::create(const URLAction &action)
+{
+    const std::optional<QString> text = content(action);
+    AppDatabase &database = *m_appDatabase;
+    const QString title =
+        AutomationNotes::uniqueTitle(action.title.value_or(QStringLiteral("Untitled")), database, m_vaultManager.get());
+    const QString body = text && !text->isEmpty() ? wrapped(*text, action.type) : QString();
+    const Note note = AutomationNotes::createNote(database, title, body, prefixMapping());
+    AutomationNotes::mirror(note, m_vaultManager.get(), log::urlAction());
+    if (action.select)
+        setPendingSelectNoteId(note.id);
+    if (action.open)
+        bringToFront();
+    return noteResult(note);
+}
+
+URLSchemeRouter::Result URLActionHandler::open(const URLAction &action)
+{
+    const Note note = findNamedNote(action);
+    setPendingSelectNoteId(note.id);
+    bringToFront();
+    return noteResult(note);
+}
+
+URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
+{
+    const std::optional<QString> text = content(action);
+    if (!text || text->isEmpty())
+        throw URLActionError(URLActionError::Kind::missingParameter, QStringLiteral("text"));
+    const QString markup = wrapped(*text, action.type);
+    AppDatabase &database = *m_appDatabase;
+
+    std::optional<Note> target;
+    if (namesANote(action)) {
+        target = findNamedNote(action);
+    } else {
+        if (m_captureService && m_captureService->targetNoteId())
+            target = database.fetchNote(*m_captureService->targetNoteId());
+        if (!target) {
+            if (const std::optional<qint64> current = currentNoteId())
+                target = database.fetchNote(*current);
+        }
+        if (!target)
+            throw URLActionError(URLActionError::Kind::noNoteSpecified);
+    }
+    const bool isCurrent = target->id && target->id == currentNoteId();
+
+    if (action.mode == URLAction::AddTextMode::append && isCurrent && m_captureService
+        && m_captureService->isEditorAvailable()) {
+        // The open editor takes the text and saves it as if it were typed;
+        // a write here would be overwritten by the editor's next save.
+        m_captureService->setPendingInsertion(CapturedContent{markup});
+        return noteResult(*target);
+    }
+    if (action.mode == URLAction::AddTextMode::prepend && isCurrent && m_delegate) {
+        // What the user typed and the editor has not saved yet goes first,
+        // so the prepended text lands in the note as the user sees it and
+        // the reload below loses nothing.
+        m_delegate->writePendingEdits();
+    }
+    const bool prepend = action.mode == URLAction::AddTextMode::prepend;
+    const std::optional<Note> changed =
+        AutomationNotes::editNote(database, *target->id, prefixMapping(), [&](const QString &old) {
+            if (prepend)
+                return old.isEmpty() ? markup : markup + QLatin1Char('\n') + old;
+            return CapturedContent{markup}.appendedTo(old);
+        });
+    if (!changed)
+        throw URLActionError(URLActionError::Kind::noteNotFound);
+    AutomationNotes::mirror(*changed, m_vaultManager.get(), log::urlAction());
+    if (prepend && isCurrent)
+        setPendingSelectNoteId(changed->id);
+    return noteResult(*changed);
+}
+
+URLSchemeRouter::Result URLActionHandler::get(const URLAction &action)
+{
+    const Note note = findNamedNote(action);
+    QString text = note.rawText;
+    if (action.format != URLAction::ExportFormat::raw && note.id && note.id == currentNoteId()) {
+        // Only the open note has a rendered form.
+        if (m_delegate) {
+            text = action.format == URLAction::ExportFormat::markdown ? m_delegate->renderedMarkdown()
+                                                                       : m_delegate->renderedHTML();
+        }
+    }
+    return {{QStringLiteral("uuid"), note.uuid},
+            {QStringLiteral("title"), note.title},
+            {QStringLiteral("createdAt"), AutomationNotes::isoDate(note.createdAt)},
+            {QStringLiteral("updatedAt"), AutomationNotes::isoDate(note.updatedAt)},
+            {QStringLiteral("text"), text}};
+}
+
+URLSchemeRouter::Result URLActionHandler::list(const URLAction &action)
+{
+    QList<Note> notes = m_appDatabase->fetchAllNotes();
+    if (action.query && !action.query->isEmpty())
+        notes = AutomationNotes::titlesContaining(notes, *action.query);
+    return {{QStringLiteral("notes"), AutomationNotes::notesJson(notes, QStringLiteral("uuid"))}};
+}
+
+URLSchemeRouter::Result URLActionHandler::exportNote(const URLAction &action)
+{
+    if (namesANote(action))
+        setPendingSelectNoteId(findNamedNote(action).id);
+    if (m_delegate)
+        m_delegate->exportCurrentNote(action.destination);
+    const std::optional<qint64> current = currentNoteId();
+    if (!current)
+        return {};
+    const std::optional<Note> note = m_appDatabase->fetchNote(*current);
+    return note ? noteResult(*note) : URLSchemeRouter::Result();
+}
+
+// Opening files --------------------------------------------------------------
 
 void URLActionHandler::openFiles(const QList<QUrl> &urls)
 {
@@ -108,6 +375,100 @@ void URLActionHandler::openPendingFiles()
     setPendingFileURLs({});
     for (const QUrl &url : urls)
         m_fileOpener(url, *m_appDatabase);
+}
+
+QString URLActionHandler::uniqueTitle(const QString &title, AppDatabase &database)
+{
+    QSet<QString> liveFileNames;
+    QString candidate = title;
+    try {
+        for (const Note &note : database.fetchNoteList())
+            liveFileNames.insert(VaultManager::fileName(note.title));
+        for (qint64 n = 2;; ++n) {
+            // A title of its own, and a file no live note writes.
+            if (!liveFileNames.contains(VaultManager::fileName(candidate)) && !database.fetchNoteByTitle(candidate))
+                return candidate;
+            candidate = title + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+        }
+    } catch (const DatabaseError &) {
+        return candidate;
+    }
+}
+
+void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
+{
+    const QString path = file.toLocalFile();
+    const QFileInfo info(path);
+    const QString fileTitle = info.completeBaseName();
+    const bool markdown = isMarkdownFile(path);
+    const PrefixMapping mapping = prefixMapping();
+    const auto converted = [markdown](const QString &text) {
+        return markdown ? MarkdownToTessaly::convert(text, PrefixMapping::defaults()) : text;
+    };
+
+    if (m_vaultManager) {
+        QString vaultPath = QDir::cleanPath(m_vaultManager->vaultPath());
+        if (!vaultPath.endsWith(QLatin1Char('/')))
+            vaultPath += QLatin1Char('/');
+        if (QDir::cleanPath(info.absoluteFilePath()).startsWith(vaultPath)) {
+            // Notes pair with vault files by the file name their title
+            // gives: a live note first, else a trashed one.
+            std::optional<Note> paired;
+            try {
+                const QString name = VaultManager::fileName(fileTitle);
+                for (const Note &note : database.fetchNoteList()) {
+                    if (VaultManager::fileName(note.title) == name)
+                        paired = note;
+                }
+                if (!paired) {
+                    for (const Note &note : database.fetchTrashedNotes()) {
+                        if (VaultManager::fileName(note.title) == name) {
+                            paired = note;
+                            break;
+                        }
+                    }
+                }
+            } catch (const DatabaseError &) {
+            }
+            if (paired) {
+                setPendingSelectNoteId(paired->id);
+                qCInfo(log::urlAction, "File open: navigating to vault note '%s'", qUtf8Printable(paired->title));
+                return;
+            }
+            if (const std::optional<QString> text = AutomationNotes::readTextFile(path, nullptr)) {
+                Note note;
+                try {
+                    note = AutomationNotes::createNote(database, fileTitle, converted(*text), mapping);
+                } catch (const DatabaseError &error) {
+                    qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error.description()));
+                    return;
+                }
+                // The file is in the vault already: nothing is written there.
+                setPendingSelectNoteId(note.id);
+                qCInfo(log::urlAction, "File open: imported vault note '%s'", qUtf8Printable(note.title));
+                return;
+            }
+        }
+    }
+
+    QString error;
+    const std::optional<QString> text = AutomationNotes::readTextFile(path, &error);
+    if (!text) {
+        qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error));
+        return;
+    }
+    Note note;
+    try {
+        note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), converted(*text), mapping);
+    } catch (const DatabaseError &failure) {
+        qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
+        return;
+    }
+    AutomationNotes::mirror(note, m_vaultManager.get(), log::urlAction());
+    setPendingNewWindowNoteId(note.id);
+    if (m_openNewWindow)
+        m_openNewWindow();
+    qCInfo(log::urlAction, "File open: imported external file as '%s' → new window", qUtf8Printable(note.title));
 }
 
 } // namespace tessaly

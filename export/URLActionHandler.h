@@ -1,12 +1,16 @@
 #pragma once
 
 #include "URLActionDelegate.h"
+#include "URLSchemeRouter.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include "storage/Note.h"
+#include "TessalyCore/PrefixMapping.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +19,8 @@
 namespace tessaly {
 
 class AppDatabase;
+class Pasteboard;
+class QuickCaptureService;
 class VaultManager;
 
 // The meeting point of the window-less automation code (URL actions, files
@@ -24,6 +30,16 @@ class VaultManager;
 // select, a search to show, a note to open in a new window, files waiting
 // for a database.
 //
+// It performs the actions of the tessaly: URL scheme (handle): against the
+// database and vault it was given, or as requests the window carries out,
+// answering the caller on its "x-success" or "x-error" URL through
+// DesktopServices. URLs are not kept: before a window gave it a database,
+// every action but "bear-export-step" answers "Database not available".
+//
+// Reading the clipboard for an action needs the user's consent, asked each
+// time through the consent question; without one the action fails with
+// "Clipboard access not allowed" and changes nothing.
+//
 // The three pending requests signal only a real change; every other field
 // signals each assignment.
 //
@@ -31,8 +47,6 @@ class VaultManager;
 class URLActionHandler : public QObject {
     Q_OBJECT
 public:
-    // Performs one action of the tessaly: URL scheme.
-    using ActionPerformer = std::function<void(const QUrl &url)>;
     // Opens one file as a note, given the database.
     using FileOpener = std::function<void(const QUrl &file, AppDatabase &database)>;
 
@@ -64,19 +78,50 @@ public:
     std::optional<qint64> pendingNewWindowNoteId() const { return m_pendingNewWindowNoteId; }
     void setPendingNewWindowNoteId(std::optional<qint64> id);
 
-    // Performs the URL's action, or keeps the URL, in arrival order, until
-    // there is a performer. The scheme's actions plug in through
-    // setActionPerformer, which first performs what waited.
-    void handle(const QUrl &url);
-    void setActionPerformer(ActionPerformer performer);
-    const QList<QUrl> &pendingURLs() const { return m_pendingURLs; }
+    // Asks the user whether an action may read the clipboard; true when
+    // allowed. Runs the event loop while it asks.
+    using ClipboardConsent = std::function<bool()>;
+    // One answer of Bear in a running export chain: the note identifier and
+    // the token the chain put in its callback (empty when absent).
+    using BearExportStep = std::function<void(const QString &identifier, const QString &token)>;
+
+    // The quick-capture service: its prefix mapping, editor flag, target
+    // note and pending insertion. Without one, text goes to storage with
+    // the default mapping and there is no capture target.
+    QuickCaptureService *captureService() const { return m_captureService; }
+    void setCaptureService(QuickCaptureService *capture) { m_captureService = capture; }
+    // Where "clipboard=yes" reads the text, once the consent question said
+    // yes. Not owned.
+    void setPasteboard(Pasteboard *pasteboard) { m_pasteboard = pasteboard; }
+    void setClipboardConsent(ClipboardConsent consent) { m_clipboardConsent = std::move(consent); }
+    // Where Bear's answers go: the Bear export's chain unless replaced.
+    void setBearExportStep(BearExportStep step) { m_bearExportStep = std::move(step); }
+
+    // Brings the first main window to the front, and the program with it.
+    void bringToFront();
+
+    // Performs the action a tessaly: URL names and answers the caller. A URL
+    // that names no action is only logged "Could not parse URL: <url>".
+    void handle(const QString &url) { handleURL(url); }
+    // The same, telling what happened: the URL taken apart (none when it
+    // named no action), and the action's result or error message.
+    struct Outcome {
+        std::optional<ParsedURL> parsed;
+        std::optional<URLSchemeRouter::Result> result;
+        std::optional<QString> error;
+    };
+    Outcome handleURL(const QString &url);
+    // The action's result items, in their order; throws URLActionError, or
+    // the database's error.
+    URLSchemeRouter::Result perform(const URLAction &action);
 
     // Files that arrived while no file could be opened, in arrival order.
     const QList<QUrl> &pendingFileURLs() const { return m_pendingFileURLs; }
 
-    // The routine that opens one file, and what brings the first main window
-    // to the front (and the program with it) after files were opened. Files
-    // wait in pendingFileURLs until there is both a database and a routine.
+    // The routine that opens one file (openFile in the program), and what
+    // brings the first main window to the front, and the program with it,
+    // after files were opened and when an action asks for it. Files wait in
+    // pendingFileURLs until there is both a database and a routine.
     void setFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
     void setBringMainWindowToFront(std::function<void()> bring) { m_bringMainWindowToFront = std::move(bring); }
 
@@ -86,6 +131,17 @@ public:
     // Takes the queue (one change signal) and opens each file in order;
     // nothing without a database or with an empty queue.
     void openPendingFiles();
+
+    // Makes a note of the file: a file in the vault folder (or below it)
+    // whose note exists is only shown; any other file is read as UTF-8
+    // (Markdown converted with the default prefixes) and stored, a file
+    // from outside the vault under a title no other note has, written to
+    // the vault and opened in a new window.
+    void openFile(const QUrl &file, AppDatabase &database);
+    // The title itself when no note (trashed ones included) has it and its
+    // vault file is no live note's, else the first such "Title (2)",
+    // "Title (3)", ...; a failed read ends the search at the candidate.
+    static QString uniqueTitle(const QString &title, AppDatabase &database);
 
 Q_SIGNALS:
     void appDatabaseChanged();
@@ -101,6 +157,22 @@ private:
     bool canOpenFiles() const { return m_appDatabase && m_fileOpener; }
     void setPendingFileURLs(QList<QUrl> urls);
 
+    PrefixMapping prefixMapping() const;
+    std::optional<qint64> currentNoteId() const;
+    // The clipboard's text, once the user allowed it; none without text.
+    std::optional<QString> clipboardText();
+    std::optional<QString> content(const URLAction &action);
+    QString wrapped(const QString &text, const std::optional<QString> &type) const;
+    Note findNamedNote(const URLAction &action);
+    static bool namesANote(const URLAction &action);
+    URLSchemeRouter::Result create(const URLAction &action);
+    URLSchemeRouter::Result open(const URLAction &action);
+    URLSchemeRouter::Result addText(const URLAction &action);
+    URLSchemeRouter::Result get(const URLAction &action);
+    URLSchemeRouter::Result list(const URLAction &action);
+    URLSchemeRouter::Result exportNote(const URLAction &action);
+    void answer(const std::optional<QUrl> &url);
+
     QPointer<URLActionDelegate> m_delegate;
     AppDatabase *m_appDatabase = nullptr;
     std::shared_ptr<VaultManager> m_vaultManager;
@@ -111,8 +183,10 @@ private:
     QList<QUrl> m_pendingFileURLs;
     FileOpener m_fileOpener;
     std::function<void()> m_bringMainWindowToFront;
-    ActionPerformer m_actionPerformer;
-    QList<QUrl> m_pendingURLs;
+    QuickCaptureService *m_captureService = nullptr;
+    Pasteboard *m_pasteboard = nullptr;
+    ClipboardConsent m_clipboardConsent;
+    BearExportStep m_bearExportStep;
 };
 
 } // namespace tessaly

@@ -21,8 +21,9 @@ Q_LOGGING_CATEGORY(yahooSession, "com.orvend.Tessaly.YahooSession")
 Q_LOGGING_CATEGORY(quickCaptureService, "com.orvd.Tessaly.QC-SERVICE")
 Q_LOGGING_CATEGORY(quickCaptureDrop, "com.orvd.Tessaly.QC-DROP")
 Q_LOGGING_CATEGORY(exportDestinationService, "com.orvend.Tessaly.ExportDestinationService")
-Q_LOGGING_CATEGORY(urlScheme, "com.orvd.Tessaly.URLScheme")
-Q_LOGGING_CATEGORY(urlAction, "com.orvd.Tessaly.URLAction")
+Q_LOGGING_CATEGORY(urlScheme, "com.orvend.Tessaly.URLScheme")
+Q_LOGGING_CATEGORY(urlAction, "com.orvend.Tessaly.URLAction")
+Q_LOGGING_CATEGORY(automation, "com.orvend.Tessaly.Automation")
 Q_LOGGING_CATEGORY(startup, "com.orvend.Tessaly.Startup", QtWarningMsg)
 
 } // namespace tessaly::log

@@ -160,6 +160,11 @@ DesktopRegistration::DesktopRegistration(QString dataHome, QString configHome)
 
 QString DesktopRegistration::desktopEntryPath() const { return m_dataHome + QStringLiteral("/applications/") + entryName; }
 
+QString DesktopRegistration::busServicePath() const
+{
+    return m_dataHome + QStringLiteral("/dbus-1/services/com.orvend.Tessaly.service");
+}
+
 QString DesktopRegistration::mimePackagePath() const { return m_dataHome + QStringLiteral("/mime/packages/tessaly.xml"); }
 
 QString DesktopRegistration::iconPath() const
@@ -224,6 +229,14 @@ QString DesktopRegistration::desktopEntry(const QString &binaryPath)
                           "[Desktop Action quick-capture]\n"
                           "Name=Quick Capture\n"
                           "Exec=%1 --quick-capture\n")
+        .arg(execArgument(binaryPath));
+}
+
+QString DesktopRegistration::busService(const QString &binaryPath)
+{
+    return QStringLiteral("[D-BUS Service]\n"
+                          "Name=com.orvend.Tessaly\n"
+                          "Exec=%1\n")
         .arg(execArgument(binaryPath));
 }
 
@@ -402,6 +415,7 @@ std::optional<QString> DesktopRegistration::registerDesktop(const QString &binar
     if (iconBytes.isEmpty())
         return QStringLiteral("The program's icon is missing from its resources");
     for (const auto &[path, bytes] : {std::pair{desktopEntryPath(), desktopEntry(binaryPath).toUtf8()},
+                                      std::pair{busServicePath(), busService(binaryPath).toUtf8()},
                                       std::pair{iconPath(), iconBytes}}) {
         if (auto error = writeFile(path, bytes))
             return error;
@@ -417,7 +431,8 @@ std::optional<QString> DesktopRegistration::registerDesktop(const QString &binar
 std::optional<QString> DesktopRegistration::unregisterDesktop() const
 {
     for (const QString &path :
-         {desktopEntryPath(), mimePackagePath(), iconPath(), thumbnailerEntryPath(), previewEntryPath()}) {
+         {desktopEntryPath(), busServicePath(), mimePackagePath(), iconPath(), thumbnailerEntryPath(),
+          previewEntryPath()}) {
         if (auto error = removeFile(path))
             return error;
     }

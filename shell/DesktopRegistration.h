@@ -14,6 +14,8 @@ namespace tessaly {
 // beside it: the thumbnailer of note files and the preview window, which
 // "Open With" offers while the program stays the default. Unregistering
 // removes exactly that again; registering twice changes nothing more.
+// Beside the desktop entry lies the session bus's service entry, so that a
+// call of the automation interface starts the program.
 //
 // Paths follow $XDG_DATA_HOME (default ~/.local/share) and $XDG_CONFIG_HOME
 // (default ~/.config). The desktop's caches are rebuilt with
@@ -39,6 +41,9 @@ public:
     QString mimeAppsPath() const;
     QString thumbnailerEntryPath() const;
     QString previewEntryPath() const;
+    // The session bus's entry that starts the program when another program
+    // calls its automation interface while it is not running.
+    QString busServicePath() const;
 
     // The desktop entry that starts the binary (an absolute path) with the
     // URLs it is asked to open.
@@ -51,6 +56,8 @@ public:
     // The hidden desktop entry that opens a note file in the preview window
     // (an absolute path).
     static QString previewEntry(const QString &previewPath);
+    // The bus service entry for the binary (an absolute path).
+    static QString busService(const QString &binaryPath);
     static QByteArray mimePackage();
     static QByteArray icon();
 

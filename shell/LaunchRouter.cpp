@@ -93,13 +93,10 @@ void LaunchRouter::route(const LaunchMessage &message)
             continue;
         }
         if (isTessalyUrl(argument)) {
-            const QUrl url(argument, QUrl::StrictMode);
-            if (!url.isValid())
-                continue;
             qCInfo(log::dockReopen, "Received URL: %s", qUtf8Printable(argument));
-            post([this, url] {
+            post([this, argument] {
                 if (m_handlers.handleUrl)
-                    m_handlers.handleUrl(url);
+                    m_handlers.handleUrl(argument);
             });
             continue;
         }

@@ -20,14 +20,16 @@ class LaunchWindows;
 //
 // URLs and files are handed on in a later turn of the event loop, in the
 // order they were routed, so a caller never sees its own routing re-enter
-// it. A URL must parse strictly; other arguments must be absolute paths with
-// an accepted extension; everything else is dropped without a word.
+// it. An argument that starts with "tessaly:" in any letter case is a URL;
+// other arguments must be absolute paths with an accepted extension;
+// everything else is dropped without a word.
 class LaunchRouter : public QObject {
     Q_OBJECT
 public:
     struct Handlers {
-        // One call per URL.
-        std::function<void(const QUrl &)> handleUrl;
+        // One call per URL, with its text as it came: the URL handler
+        // judges it.
+        std::function<void(const QString &)> handleUrl;
         // One call per launch, with the accepted files as file URLs in order.
         std::function<void(const QList<QUrl> &)> openFiles;
         // Whether files are still waiting for a window to open them.

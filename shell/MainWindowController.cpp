@@ -11,6 +11,7 @@
 #include "database/DatabaseError.h"
 #include "editor/EditorViewModel.h"
 #include "export/ActionFeedback.h"
+#include "export/ExportDestination.h"
 #include "export/ExportService.h"
 #include "export/NoteExport.h"
 #include "export/URLActionHandler.h"
@@ -221,6 +222,22 @@ void MainWindowController::configureURLActionHandler()
     m_urlActions.setDelegate(m_urlActionBridge.get());
     m_urlActions.setOpenNewWindow(m_openNewWindow);
     m_urlActionBridge->currentNoteIdHandler = [this] { return m_noteList->selectedNoteId(); };
+    m_urlActionBridge->exportCurrentNoteHandler = [this](const std::optional<QString> &) {
+        // A note a URL asked for and the window has not taken yet is the
+        // one to export: it is opened first, and its rendering read now
+        // rather than when the observation next delivers.
+        consumePendingSelection();
+        m_editor->flush();
+        m_rendered->reload();
+        exportNote();
+    };
+    m_urlActionBridge->renderedMarkdownHandler = [this] {
+        const std::optional<ExportDestination> destination = ExportDestination::saved(m_context->settings());
+        const MarkdownFlavor flavor{destination ? ExportDestination::markdownFlavor(destination->id) : 0};
+        return m_rendered->renderedMarkdown(flavor, destination ? destination->includeMedia : true);
+    };
+    m_urlActionBridge->renderedHTMLHandler = [this] { return m_rendered->renderedHTML(); };
+    m_urlActionBridge->writePendingEditsHandler = [this] { m_editor->flush(); };
 }
 
 void MainWindowController::startFileWatcher()

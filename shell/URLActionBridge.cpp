@@ -20,4 +20,10 @@ QString URLActionBridge::renderedMarkdown() const
 
 QString URLActionBridge::renderedHTML() const { return renderedHTMLHandler ? renderedHTMLHandler() : QString(); }
 
+void URLActionBridge::writePendingEdits()
+{
+    if (writePendingEditsHandler)
+        writePendingEditsHandler();
+}
+
 } // namespace tessaly

@@ -36,11 +36,15 @@ TEST_F(ProgramTest, LaterLaunchesHandOverToTheRunningProgramAndExit)
     }
     // The last line comes after everything sent before it was handled.
     ASSERT_TRUE(first.waitForMessage(log::dockReopen(), QStringLiteral("Received URL: tessaly://open?title=Groceries")));
+    // Every tessaly: URL is named; the handler judges it (and refuses the
+    // one with a space).
     EXPECT_EQ(first.messages(log::dockReopen()),
               QStringList({QStringLiteral("Open files: [\"x.md\"]"),
+                           QStringLiteral("Received URL: tessaly://open?title=a b"),
                            QStringLiteral("Received URL: tessaly://open?title=Groceries")}));
-    // A launch with nothing to open brought the window forward, no new one.
-    EXPECT_EQ(mainWindows().size(), 1);
+    // The file from outside any vault became a note in a window of its own;
+    // the launch with nothing to open brought a window forward, no new one.
+    EXPECT_EQ(mainWindows().size(), 2);
 
     first.signal(SIGTERM);
     EXPECT_TRUE(first.finishesCleanly(quitPatience));

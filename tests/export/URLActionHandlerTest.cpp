@@ -1,5 +1,6 @@
 #include "export/URLActionHandler.h"
 
+#include "platform/DesktopServices.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 
@@ -123,27 +124,16 @@ TEST_F(URLActionHandlerTest, TheDelegateIsHeldWeakly)
     EXPECT_EQ(handler.delegate(), nullptr);
 }
 
-} // namespace
-
-namespace {
-
-TEST_F(URLActionHandlerTest, UrlsWaitForAPerformerAndArriveInOrderOnce)
+TEST_F(URLActionHandlerTest, UrlsAreNotKeptUntilThereIsADatabase)
 {
-    const QUrl first(QStringLiteral("tessaly://open?title=A"));
-    const QUrl second(QStringLiteral("tessaly://search?query=b"));
-    const QUrl third(QStringLiteral("tessaly://new"));
-    handler.handle(first);
-    handler.handle(second);
-    EXPECT_EQ(handler.pendingURLs(), (QList<QUrl>{first, second}));
-
-    QList<QUrl> performed;
-    handler.setActionPerformer([&performed](const QUrl &url) { performed.append(url); });
-    EXPECT_EQ(performed, (QList<QUrl>{first, second}));
-    EXPECT_TRUE(handler.pendingURLs().isEmpty());
-
-    handler.handle(third);
-    EXPECT_EQ(performed, (QList<QUrl>{first, second, third}));
-    EXPECT_TRUE(handler.pendingURLs().isEmpty());
+    RecordingDesktopServices opener;
+    DesktopServices::setCurrent(&opener);
+    handler.handle(QStringLiteral("tessaly://open?title=A&x-error=caller://failed"));
+    handler.setAppDatabase(&db);
+    DesktopServices::setCurrent(nullptr);
+    EXPECT_EQ(opener.opened(),
+              (QList<QUrl>{QUrl(QStringLiteral("caller://failed?errorCode=-1&errorMessage=Database%20not%20available"))}));
+    EXPECT_FALSE(handler.pendingSelectNoteId());
 }
 
 } // namespace

@@ -63,6 +63,12 @@ TEST_F(DesktopRegistrationTest, TellsTheDesktopAboutTheProgram)
               "Name=Quick Capture\n"
               "Exec=/usr/bin/tessaly --quick-capture\n");
     EXPECT_EQ(validate(data("applications/tessaly.desktop")), "");
+    // Beside it, the bus starts the program for a call of its interface.
+    EXPECT_EQ(registration.busServicePath(), data("dbus-1/services/com.orvend.Tessaly.service"));
+    EXPECT_EQ(readAll(registration.busServicePath()),
+              "[D-BUS Service]\n"
+              "Name=com.orvend.Tessaly\n"
+              "Exec=/usr/bin/tessaly\n");
 
     // The desktop's own tools took both: the MIME database knows the note
     // type, and the handler cache names the entry for the scheme.
@@ -183,7 +189,8 @@ TEST_F(DesktopRegistrationTest, UnregisterRemovesExactlyWhatRegisterWrote)
     ASSERT_EQ(registration.registerDesktop("/usr/bin/tessaly"), std::nullopt);
     ASSERT_EQ(registration.unregisterDesktop(), std::nullopt);
 
-    for (const QString &path : {registration.desktopEntryPath(), registration.mimePackagePath(), registration.iconPath(),
+    for (const QString &path : {registration.desktopEntryPath(), registration.busServicePath(),
+                                registration.mimePackagePath(), registration.iconPath(),
                                 data("mime/application/x-tessaly.xml")})
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     EXPECT_FALSE(readAll(data("applications/mimeinfo.cache")).contains("tessaly"));

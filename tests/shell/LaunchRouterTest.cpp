@@ -46,7 +46,7 @@ public:
 
     LaunchRouter::Handlers handlers()
     {
-        return {[this](const QUrl &url) { calls.push_back("url " + url.toString()); },
+        return {[this](const QString &url) { calls.push_back("url " + url); },
                 [this](const QList<QUrl> &files) {
                     QStringList paths;
                     for (const QUrl &file : files)
@@ -98,9 +98,13 @@ TEST_F(LaunchRouterTest, RoutesUrlsAndNoteFilesAndDropsTheRestSilently)
         {{"tessaly://open?title=Groceries"},
          {"Received URL: tessaly://open?title=Groceries"},
          {"url tessaly://open?title=Groceries"}},
-        {{"TESSALY:create?text=x"}, {"Received URL: TESSALY:create?text=x"}, {"url tessaly:create?text=x"}},
-        // Invalid under strict parsing: no line, no action.
-        {{"tessaly://open?title=%zz", "tessaly://[oops/", "tessaly://open?title=a b"}, {}, {}},
+        // The text goes on as it came; the URL handler judges it (and
+        // rejects these).
+        {{"TESSALY:create?text=x"}, {"Received URL: TESSALY:create?text=x"}, {"url TESSALY:create?text=x"}},
+        {{"tessaly://open?title=%zz", "tessaly://[oops/", "tessaly://open?title=a b"},
+         {"Received URL: tessaly://open?title=%zz", "Received URL: tessaly://[oops/",
+          "Received URL: tessaly://open?title=a b"},
+         {"url tessaly://open?title=%zz", "url tessaly://[oops/", "url tessaly://open?title=a b"}},
         {{"--quick-capture", "/n/a.md"}, {R"(Open files: ["a.md"])"}, {"quick capture", "files /n/a.md"}},
         // URLs in their order, then the files of the launch together.
         {{"tessaly:a", "/n/x.md", "tessaly:b", "/n/y.mdown"},

@@ -979,3 +979,33 @@ TEST_F(WindowActionsTest, ExportSendsTheOpenNoteToTheStoredDestinationAndFlashes
     DesktopServices::setCurrent(nullptr);
     EXPECT_EQ(flashOutcomes(), (std::vector<bool>{true, true, false}));
 }
+
+TEST_F(WindowActionsTest, TheURLBridgeExportsTheNoteAURLAskedForAndWritesEditsOnRequest)
+{
+    const qint64 first = storeSynced(QStringLiteral("First"), QStringLiteral("+ first task"));
+    const qint64 asked = storeSynced(QStringLiteral("Asked"), QStringLiteral("+ asked task"));
+    loadWindow();
+    ASSERT_EQ(selected(), asked);
+    list().setSelectedNoteId(first);
+    ASSERT_EQ(editor().noteId(), first);
+
+    // The note waiting to be selected is opened and rendered before it is
+    // exported (no destination: to the clipboard).
+    URLActionBridge &bridge = window->urlActionBridge();
+    // A request the window has not taken yet (it takes them as they come).
+    urlActions.blockSignals(true);
+    urlActions.setPendingSelectNoteId(asked);
+    urlActions.blockSignals(false);
+    bridge.exportCurrentNote(std::nullopt);
+    EXPECT_FALSE(urlActions.pendingSelectNoteId());
+    EXPECT_EQ(selected(), asked);
+    EXPECT_TRUE(QString::fromUtf8(pasteboard.forms.value(QStringLiteral("text/plain"))).contains(QStringLiteral("asked task")));
+    EXPECT_TRUE(bridge.renderedHTML().contains(QStringLiteral("asked task")));
+    EXPECT_TRUE(bridge.renderedMarkdown().contains(QStringLiteral("asked task")));
+
+    // Edits not yet saved are written when the handler asks.
+    editor().setText(QStringLiteral("+ typed"));
+    EXPECT_NE(row(asked).rawText, QStringLiteral("+ typed"));
+    bridge.writePendingEdits();
+    EXPECT_EQ(row(asked).rawText, QStringLiteral("+ typed"));
+}

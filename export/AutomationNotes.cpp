@@ -1,0 +1,139 @@
+#include "AutomationNotes.h"
+
+#include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
+#include "vault/NoteMeta.h"
+#include "vault/VaultError.h"
+#include "vault/VaultFileSystem.h"
+#include "vault/VaultManager.h"
+
+#include "TessalyCore/JsonWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimeZone>
+
+namespace tessaly {
+
+QString AutomationNotes::uniqueTitle(const QString &title, AppDatabase &database, const VaultManager *vault)
+{
+    QSet<QString> taken;
+    for (const Note &note : database.fetchNoteList())
+        taken.insert(VaultManager::fileName(note.title));
+    if (vault) {
+        try {
+            for (const VaultManager::NoteFile &file : vault->listNoteFiles())
+                taken.insert(file.title);
+        } catch (const VaultError &) {
+            // An unreadable folder is found again by the write that follows.
+        }
+    }
+    return VaultManager::uniqueTitle(title, taken);
+}
+
+Note AutomationNotes::createNote(AppDatabase &database, const QString &title, const QString &text,
+                                 const PrefixMapping &mapping)
+{
+    Note note(title, database.clock());
+    // A new engine has stored nothing: the items always go with the note.
+    SyncEngine engine(mapping);
+    engine.store(database, note, engine.sync(0, text, {}, false, false));
+    return note;
+}
+
+std::optional<Note> AutomationNotes::editNote(AppDatabase &database, qint64 id, const PrefixMapping &mapping,
+                                              const std::function<QString(const QString &)> &edit)
+{
+    return database.updateNote(id, [&](Note &stored) {
+        stored.rawText = edit(stored.rawText);
+        SyncEngine engine(mapping);
+        return engine.sync(id, stored.rawText, {}, false, false).items;
+    });
+}
+
+void AutomationNotes::mirror(const Note &note, VaultManager *vault, const QLoggingCategory &category)
+{
+    if (!vault)
+        return;
+    try {
+        if (note.deletedAt) {
+            const QString trashed = vault->trashedNoteFilePath(note.title);
+            if (VaultFileSystem::isRegularFile(trashed))
+                VaultFileSystem::writeAtomically(trashed, note.rawText.toUtf8());
+            return;
+        }
+        vault->writeNote(note.title, note.rawText);
+        const NoteMeta meta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
+        if (meta.isNonDefault())
+            vault->writeMeta(note.title, meta);
+    } catch (const VaultError &error) {
+        qCWarning(category, "Vault write failed: %s", qUtf8Printable(error.message()));
+    }
+}
+
+QString AutomationNotes::isoDate(const QDateTime &date)
+{
+    return date.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+QString AutomationNotes::noteJson(const Note &note, const QString &idKey)
+{
+    return JsonWriter()
+        .add(idKey, note.uuid)
+        .add(QStringLiteral("title"), note.title)
+        .add(QStringLiteral("createdAt"), isoDate(note.createdAt))
+        .add(QStringLiteral("updatedAt"), isoDate(note.updatedAt))
+        .toString();
+}
+
+QString AutomationNotes::notesJson(const QList<Note> &notes, const QString &idKey)
+{
+    QString json = QStringLiteral("[");
+    json.reserve(notes.size() * 120);
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        if (i > 0)
+            json += QLatin1Char(',');
+        json += noteJson(notes[i], idKey);
+    }
+    return json + QLatin1Char(']');
+}
+
+QList<Note> AutomationNotes::titlesContaining(const QList<Note> &notes, const QString &text)
+{
+    QList<Note> kept;
+    if (text.isEmpty())
+        return kept;
+    const QString lowered = text.toLower();
+    for (const Note &note : notes) {
+        if (note.title.toLower().contains(lowered))
+            kept.push_back(note);
+    }
+    return kept;
+}
+
+std::optional<QString> AutomationNotes::readTextFile(const QString &path, QString *error)
+{
+    const auto fail = [&](const QString &reason) -> std::optional<QString> {
+        if (error)
+            *error = path + QStringLiteral(": ") + reason;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("no such file"));
+    if (!info.isFile())
+        return fail(QStringLiteral("not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    std::optional<QString> text = VaultFileSystem::decodeUtf8(bytes);
+    if (!text)
+        return fail(QStringLiteral("the text is not UTF-8"));
+    return text;
+}
+
+} // namespace tessaly

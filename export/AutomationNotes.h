@@ -1,0 +1,71 @@
+#pragma once
+
+#include "storage/Note.h"
+
+#include "TessalyCore/PrefixMapping.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+class AppDatabase;
+class VaultManager;
+
+// The steps that URL actions, opened files and the bus actions share when
+// they make or change notes from outside a window. Each may run on any
+// thread: the database and the vault's echo record take one caller at a
+// time.
+class AutomationNotes {
+public:
+    AutomationNotes() = delete;
+
+    // A title for a new note that shares its vault file with no live note
+    // and no file in the vault: the title itself, else the first free
+    // "Title (2)", "Title (3)", ... by the vault's file-name rule. The same
+    // rule holds without a vault, so that choosing one later pairs every
+    // note with a file of its own.
+    static QString uniqueTitle(const QString &title, AppDatabase &database, const VaultManager *vault);
+
+    // Stores a new note with the text and its items (derived with the
+    // mapping, no type disabled, blocks and inline formatting on) in one
+    // write; the note gets its id and dates.
+    static Note createNote(AppDatabase &database, const QString &title, const QString &text,
+                           const PrefixMapping &mapping);
+
+    // Reads the note, gives it edit(text) and saves it with its items
+    // derived anew, in one write transaction, so that no other writer comes
+    // between the read and the save. None when the note is gone.
+    static std::optional<Note> editNote(AppDatabase &database, qint64 id, const PrefixMapping &mapping,
+                                        const std::function<QString(const QString &)> &edit);
+
+    // Writes the note's file, and its side file when the note is pinned or
+    // has a time to live. A trashed note's file lies in the vault's trash:
+    // that copy gets the text when it is there, and nothing is written in
+    // the vault folder itself, which would bring the note back there. A
+    // failed write is logged as a warning "Vault write failed: <error>" to
+    // the category; the note stays as stored.
+    static void mirror(const Note &note, VaultManager *vault, const QLoggingCategory &category);
+
+    // "2025-03-04T17:05:09Z": UTC, whole seconds.
+    static QString isoDate(const QDateTime &date);
+
+    // The note as one compact JSON object: the identifier under `idKey`,
+    // then "title", "createdAt" and "updatedAt"; "/" written as "\/".
+    static QString noteJson(const Note &note, const QString &idKey);
+    static QString notesJson(const QList<Note> &notes, const QString &idKey);
+
+    // The notes whose title contains the text in any letter case; an empty
+    // text finds nothing.
+    static QList<Note> titlesContaining(const QList<Note> &notes, const QString &text);
+
+    // The text of a note file: UTF-8, from a regular file (links followed).
+    // None, with the reason in `error`, otherwise.
+    static std::optional<QString> readTextFile(const QString &path, QString *error);
+};
+
+} // namespace tessaly

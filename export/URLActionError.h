@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tessaly {
+
+// The failures the URL actions report to their caller in words; every other
+// failure reaches the caller as "Internal error".
+class URLActionError : public std::runtime_error {
+public:
+    enum class Kind { missingParameter, noDatabaseAvailable, noteNotFound, noNoteSpecified, clipboardNotAllowed };
+
+    explicit URLActionError(Kind kind, const QString &parameter = {});
+
+    Kind kind() const { return m_kind; }
+    // "Missing required parameter: <name>", "Database not available", "Note
+    // not found", "No note specified and no current note", "Clipboard access
+    // not allowed".
+    QString message() const;
+
+private:
+    static QString messageFor(Kind kind, const QString &parameter);
+
+    Kind m_kind;
+    QString m_parameter;
+};
+
+} // namespace tessaly

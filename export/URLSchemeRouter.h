@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ParsedURL.h"
+#include "URLAction.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QUrl>
+
+#include <optional>
+
+namespace tessaly {
+
+// The grammar of the tessaly: URL scheme, in the x-callback-url style:
+// "tessaly://x-callback-url/<action>?<parameters>" or "tessaly://<action>?...",
+// with the caller's "x-success" and "x-error" URLs among the parameters; and
+// the answer URLs built from them.
+//
+// The URL is taken apart from its text, not through QUrl: the scheme and the
+// action name are compared exactly (QUrl lower-cases both), and a parameter
+// written "title" differs from one written "title=" (QUrlQuery merges them).
+// A URL whose text holds a character no URL may hold, a "%" that starts no
+// escape, or an escape that decodes to something that is not UTF-8 cannot be
+// taken apart: it names no action.
+//
+// Stateless; logs to the URLScheme category.
+class URLSchemeRouter {
+public:
+    using Parameters = QHash<QString, QString>;
+    // The items of an answer, in the order they are written.
+    using Result = QList<QPair<QString, QString>>;
+
+    // The answer schemes never opened on a caller's behalf: web pages, local
+    // files and scripts would hand what an answer carries to whoever named
+    // them. Compared in any letter case.
+    static const QStringList &refusedAnswerSchemes();
+
+    // None when the URL is not of the scheme (logged "Ignoring non-tessaly
+    // URL scheme") or names no action ("Unknown action: <name>").
+    static std::optional<ParsedURL> parse(const QString &url);
+
+    // The parameters of a raw query: items without "=" skipped, a later
+    // item overriding an earlier one of its name, names and values
+    // percent-decoded, "+" kept as it is. None when an item cannot be
+    // decoded.
+    static std::optional<Parameters> queryParameters(QStringView rawQuery);
+
+    // None when the name is none of the eight actions (exact comparison).
+    static std::optional<URLAction> makeAction(const QString &name, const Parameters &parameters);
+
+    // A note id: an optional sign and decimal digits within 64 bits, nothing
+    // else.
+    static std::optional<qint64> noteId(const QString &text);
+
+    // The answer URL a parameter names: none when the text is no absolute
+    // URL; none, logged "Refused answer URL with scheme <scheme>" and kept in
+    // `refused`, when its scheme is a refused one.
+    static std::optional<QUrl> answerURL(const QString &text, QStringList *refused = nullptr);
+
+    // The base with the result's items appended after its own query items;
+    // the base unchanged for an empty result. Names and values are
+    // percent-encoded but for the unreserved characters.
+    static std::optional<QUrl> successCallbackURL(const QUrl &base, const Result &result);
+    // The base with "errorCode" and "errorMessage" appended.
+    static std::optional<QUrl> errorCallbackURL(const QUrl &base, int code, const QString &message);
+
+    // The percent-decoded text, or none when an escape is malformed or the
+    // bytes are not UTF-8.
+    static std::optional<QString> percentDecoded(QStringView text);
+};
+
+} // namespace tessaly

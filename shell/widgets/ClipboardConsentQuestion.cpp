@@ -1,0 +1,39 @@
+#include "ClipboardConsentQuestion.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace tessaly {
+
+QMessageBox *ClipboardConsentQuestion::make(QWidget *window)
+{
+    auto *box = new QMessageBox(window);
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(QStringLiteral("Clipboard Access"));
+    box->setText(QStringLiteral("Another program asks Tessaly to read the clipboard."));
+    box->setInformativeText(QStringLiteral("Whatever you copied last goes into a note, and the program may get it "
+                                           "back in its answer."));
+    box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
+    QPushButton *deny = box->addButton(QStringLiteral("Don't Allow"), QMessageBox::RejectRole);
+    box->setDefaultButton(deny);
+    box->setEscapeButton(deny);
+    box->setWindowModality(Qt::WindowModal);
+    return box;
+}
+
+bool ClipboardConsentQuestion::ask(QWidget *window)
+{
+    if (!window)
+        return false;
+    QPointer<QMessageBox> box = make(window);
+    box->exec();
+    // The window, and the question with it, may have closed meanwhile.
+    if (!box)
+        return false;
+    const bool allowed = box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+    delete box;
+    return allowed;
+}
+
+} // namespace tessaly

@@ -1,0 +1,361 @@
+// The actions of the tessaly: URL scheme against a database, a vault folder,
+// a stand-in window and a recording desktop.
+
+#include "export/AutomationNotes.h"
+#include "export/URLActionHandler.h"
+
+#include "capture/QuickCaptureService.h"
+#include "platform/DesktopServices.h"
+#include "platform/Logging.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
+
+#include "LogCapture.h"
+#include "RecordingPasteboard.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessaly;
+using tessaly::test::LogCapture;
+using tessaly::test::RecordingPasteboard;
+
+namespace {
+
+class StandInWindow : public URLActionDelegate {
+public:
+    std::optional<qint64> current;
+    QStringList calls;
+
+    std::optional<qint64> currentNoteId() const override { return current; }
+    void exportCurrentNote(const std::optional<QString> &destination) override
+    {
+        calls << QStringLiteral("export ") + destination.value_or(QStringLiteral("<none>"));
+    }
+    QString renderedMarkdown() const override { return QStringLiteral("# rendered"); }
+    QString renderedHTML() const override { return QStringLiteral("<p>rendered</p>"); }
+    void writePendingEdits() override { calls << QStringLiteral("write edits"); }
+};
+
+class URLActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(vaultPath()));
+        vault = std::make_shared<VaultManager>(vaultPath(), std::make_shared<WriteEchoTracker>());
+        vault->ensureDirectories();
+        handler.setAppDatabase(&db);
+        handler.setVaultManager(vault);
+        handler.setDelegate(&window);
+        handler.setCaptureService(&capture);
+        handler.setPasteboard(&pasteboard);
+        handler.setBringMainWindowToFront([this] { ++activations; });
+        handler.setClipboardConsent([this] {
+            ++consentAsked;
+            return consent;
+        });
+        DesktopServices::setCurrent(&desktop);
+    }
+    void TearDown() override { DesktopServices::setCurrent(nullptr); }
+
+    QString vaultPath() const { return dir.filePath(QStringLiteral("vault")); }
+
+    // Runs the URL with "x-success=ok://" and "x-error=err://" added and
+    // returns the answer's items (errorMessage for an error), or none when
+    // nothing was answered.
+    std::optional<QMap<QString, QString>> run(QString url)
+    {
+        desktop.clear();
+        url += (url.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
+            + QStringLiteral("x-success=ok%3A%2F%2F&x-error=err%3A%2F%2F");
+        handler.handle(url);
+        if (desktop.opened().isEmpty())
+            return std::nullopt;
+        EXPECT_EQ(desktop.opened().size(), 1);
+        const QUrl answer = desktop.opened().first();
+        QMap<QString, QString> items;
+        for (const auto &[name, value] : QUrlQuery(answer).queryItems(QUrl::FullyDecoded))
+            items.insert(name, value);
+        items.insert(QStringLiteral("<scheme>"), answer.scheme());
+        return items;
+    }
+    QString failure(const QString &url)
+    {
+        const auto answer = run(url);
+        EXPECT_TRUE(answer && answer->value(QStringLiteral("<scheme>")) == QStringLiteral("err")) << url.toStdString();
+        return answer ? answer->value(QStringLiteral("errorMessage")) : QString();
+    }
+
+    Note store(const QString &title, const QString &text = {})
+    {
+        Note note(title);
+        note.rawText = text;
+        db.saveNote(note);
+        return note;
+    }
+    QString textOf(const Note &note) { return db.fetchNote(*note.id)->rawText; }
+    QString vaultFile(const QString &title) { return vault->noteFilePath(title); }
+
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    std::shared_ptr<VaultManager> vault;
+    QuickCaptureService capture{settings};
+    RecordingPasteboard pasteboard;
+    RecordingDesktopServices desktop;
+    StandInWindow window;
+    URLActionHandler handler;
+    bool consent = false;
+    int consentAsked = 0;
+    int activations = 0;
+};
+
+TEST_F(URLActionsTest, CreateTitlesTheNoteUniquelyWrapsItsTextAndMirrorsIt)
+{
+    const auto first = run(QStringLiteral("tessaly://x-callback-url/create?title=Plan&text=buy%0Amilk&type=task"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value(QStringLiteral("<scheme>")), QStringLiteral("ok"));
+    EXPECT_EQ(first->value(QStringLiteral("title")), QStringLiteral("Plan"));
+    const std::optional<Note> stored = db.fetchNoteByUUID(first->value(QStringLiteral("uuid")));
+    ASSERT_TRUE(stored);
+    const QString task = ItemType(ItemType::task).prefix(capture.prefixMapping());
+    EXPECT_EQ(stored->rawText, task + QStringLiteral("\nbuy\nmilk\n") + task);
+    EXPECT_EQ(QString::fromUtf8(test::readAll(vaultFile(QStringLiteral("Plan")))), stored->rawText);
+    EXPECT_FALSE(db.fetchItems(*stored->id).isEmpty());
+    EXPECT_EQ(handler.pendingSelectNoteId(), stored->id);
+    EXPECT_EQ(activations, 1);
+
+    // The same title again, or one filed under the same name, gets a title
+    // of its own, and the first note's file stays as it was.
+    const auto second = run(QStringLiteral("tessaly://create?title=Plan&text=other&open=no"));
+    EXPECT_EQ(second->value(QStringLiteral("title")), QStringLiteral("Plan (2)"));
+    const auto third = run(QStringLiteral("tessaly://create?title=Plan%3A&open=no&active-note=no"));
+    EXPECT_EQ(third->value(QStringLiteral("title")), QStringLiteral("Plan: (2)"));
+    EXPECT_EQ(QString::fromUtf8(test::readAll(vaultFile(QStringLiteral("Plan")))), stored->rawText);
+    EXPECT_EQ(activations, 1);
+
+    // Without a title: "Untitled"; an unknown type leaves the text alone.
+    const auto untitled = run(QStringLiteral("tessaly://create?text=x&type=nonsense"));
+    EXPECT_EQ(untitled->value(QStringLiteral("title")), QStringLiteral("Untitled"));
+    EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("Untitled"))->rawText, QStringLiteral("x"));
+}
+
+TEST_F(URLActionsTest, TheClipboardIsReadOnlyWithConsentAskedEachTime)
+{
+    pasteboard.setString(QStringLiteral("secret"));
+    const qsizetype notes = db.fetchAllNotes().size();
+    EXPECT_EQ(failure(QStringLiteral("tessaly://create?title=C&clipboard=yes")),
+              QStringLiteral("Clipboard access not allowed"));
+    EXPECT_EQ(failure(QStringLiteral("tessaly://add-text?title=C&text=t&clipboard=yes")),
+              QStringLiteral("Clipboard access not allowed"));
+    EXPECT_EQ(db.fetchAllNotes().size(), notes);
+    EXPECT_EQ(consentAsked, 2);
+
+    consent = true;
+    const auto created = run(QStringLiteral("tessaly://create?title=C&text=ignored&clipboard=yes"));
+    EXPECT_EQ(db.fetchNoteByUUID(created->value(QStringLiteral("uuid")))->rawText, QStringLiteral("secret"));
+    EXPECT_EQ(consentAsked, 3);
+
+    // An empty clipboard: an empty note, but add-text misses its text.
+    pasteboard.clearContents();
+    const auto empty = run(QStringLiteral("tessaly://create?title=E&clipboard=yes"));
+    EXPECT_EQ(db.fetchNoteByUUID(empty->value(QStringLiteral("uuid")))->rawText, QString());
+    EXPECT_EQ(failure(QStringLiteral("tessaly://add-text?title=E&text=t&clipboard=yes")),
+              QStringLiteral("Missing required parameter: text"));
+
+    // No window to ask in: refused.
+    handler.setClipboardConsent({});
+    EXPECT_EQ(failure(QStringLiteral("tessaly://create?clipboard=yes")), QStringLiteral("Clipboard access not allowed"));
+}
+
+TEST_F(URLActionsTest, AddTextJoinsByTheRulesAndFindsItsTarget)
+{
+    const struct {
+        const char *old;
+        const char *query;
+        const char *expected;
+    } joins[] = {
+        {"", "text=new", "new"},
+        {"old\n", "text=new", "old\nnew"},
+        {"old", "text=new", "old\nnew"},
+        {"", "text=new&mode=prepend", "new"},
+        {"old", "text=new&mode=prepend", "new\nold"},
+        {"old", "text=new&mode=Prepend", "old\nnew"},
+    };
+    for (const auto &c : joins) {
+        SCOPED_TRACE(c.query);
+        const Note note = store(QStringLiteral("J"), QString::fromUtf8(c.old));
+        const auto answer = run(QStringLiteral("tessaly://add-text?id=%1&").arg(*note.id) + QString::fromUtf8(c.query));
+        EXPECT_EQ(answer->value(QStringLiteral("uuid")), note.uuid);
+        EXPECT_EQ(textOf(note), QString::fromUtf8(c.expected));
+        db.deleteNote(*note.id);
+    }
+
+    EXPECT_EQ(failure(QStringLiteral("tessaly://add-text?title=J")), QStringLiteral("Missing required parameter: text"));
+    EXPECT_EQ(failure(QStringLiteral("tessaly://add-text?text=")), QStringLiteral("Missing required parameter: text"));
+    EXPECT_EQ(failure(QStringLiteral("tessaly://add-text?title=Nobody&text=x")), QStringLiteral("Note not found"));
+    EXPECT_EQ(failure(QStringLiteral("tessaly://add-text?text=x")),
+              QStringLiteral("No note specified and no current note"));
+
+    // Nothing named: the capture target, else the window's current note.
+    const Note current = store(QStringLiteral("Current"));
+    const Note target = store(QStringLiteral("Target"));
+    window.current = current.id;
+    run(QStringLiteral("tessaly://add-text?text=one"));
+    capture.setTargetNoteId(target.id);
+    run(QStringLiteral("tessaly://add-text?text=two"));
+    EXPECT_EQ(textOf(current), QStringLiteral("one"));
+    EXPECT_EQ(textOf(target), QStringLiteral("two"));
+    EXPECT_EQ(QString::fromUtf8(test::readAll(vaultFile(QStringLiteral("Target")))), QStringLiteral("two"));
+}
+
+TEST_F(URLActionsTest, TheOpenNoteWithAnEditorGetsTheTextThroughTheEditor)
+{
+    const Note open = store(QStringLiteral("Open"), QStringLiteral("typed"));
+    window.current = open.id;
+    capture.setEditorAvailable(true);
+    const auto answer = run(QStringLiteral("tessaly://add-text?title=Open&text=more&type=task"));
+    EXPECT_EQ(answer->value(QStringLiteral("title")), QStringLiteral("Open"));
+    EXPECT_EQ(textOf(open), QStringLiteral("typed"));
+    ASSERT_TRUE(capture.pendingInsertion());
+    EXPECT_EQ(capture.pendingInsertion()->markup, ItemType(ItemType::task).prefix(capture.prefixMapping()) + QStringLiteral(" more"));
+
+    // Prepending writes the editor's edits first, then asks for a reload.
+    run(QStringLiteral("tessaly://add-text?title=Open&text=top&mode=prepend"));
+    EXPECT_EQ(window.calls, QStringList{QStringLiteral("write edits")});
+    EXPECT_EQ(textOf(open), QStringLiteral("top\ntyped"));
+    EXPECT_EQ(handler.pendingSelectNoteId(), open.id);
+}
+
+TEST_F(URLActionsTest, AddingToATrashedNoteNeverBringsItsFileBackToTheVault)
+{
+    const Note kept = store(QStringLiteral("Binned"), QStringLiteral("a"));
+    vault->writeNote(kept.title, kept.rawText);
+    vault->moveToTrash(kept.title);
+    db.trashNote(*kept.id, 30);
+    run(QStringLiteral("tessaly://add-text?title=Binned&text=b"));
+    EXPECT_EQ(textOf(kept), QStringLiteral("a\nb"));
+    EXPECT_FALSE(QFileInfo::exists(vaultFile(kept.title)));
+    EXPECT_EQ(QString::fromUtf8(test::readAll(vault->trashedNoteFilePath(kept.title))), QStringLiteral("a\nb"));
+
+    // Without a copy in the trash nothing is written anywhere.
+    const Note bare = store(QStringLiteral("Bare"), QStringLiteral("x"));
+    db.trashNote(*bare.id, 30);
+    run(QStringLiteral("tessaly://add-text?title=Bare&text=y"));
+    EXPECT_EQ(textOf(bare), QStringLiteral("x\ny"));
+    EXPECT_FALSE(QFileInfo::exists(vaultFile(bare.title)));
+    EXPECT_FALSE(QFileInfo::exists(vault->trashedNoteFilePath(bare.title)));
+}
+
+TEST_F(URLActionsTest, AFailedVaultWriteKeepsTheSuccessAndIsLogged)
+{
+    ASSERT_TRUE(QDir().mkpath(vaultFile(QStringLiteral("Blocked"))));
+    LogCapture log(log::urlAction());
+    const auto answer = run(QStringLiteral("tessaly://create?title=Blocked&text=x"));
+    EXPECT_EQ(answer->value(QStringLiteral("<scheme>")), QStringLiteral("ok"));
+    EXPECT_TRUE(db.fetchNoteByUUID(answer->value(QStringLiteral("uuid"))));
+    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+                            [](const QString &line) { return line.startsWith(QStringLiteral("Vault write failed: ")); }))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(URLActionsTest, OpenGetAndExportFindTheNamedNote)
+{
+    const Note plan = store(QStringLiteral("Plan"), QStringLiteral("body"));
+    const Note other = store(QStringLiteral("Other"), QStringLiteral("else"));
+    db.trashNote(*other.id, 30);
+
+    const auto opened = run(QStringLiteral("tessaly://open?uuid=nope&id=abc&title=Plan"));
+    EXPECT_EQ(opened->value(QStringLiteral("uuid")), plan.uuid);
+    EXPECT_EQ(handler.pendingSelectNoteId(), plan.id);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(failure(QStringLiteral("tessaly://open")), QStringLiteral("Note not found"));
+    handler.setPendingSelectNoteId(std::nullopt);
+
+    // Trashed notes are found; a rendered form only for the open note.
+    const auto raw = run(QStringLiteral("tessaly://get?id=+%1&format=html").arg(*other.id));
+    EXPECT_EQ(raw->value(QStringLiteral("text")), QStringLiteral("else"));
+    EXPECT_EQ(raw->value(QStringLiteral("createdAt")), AutomationNotes::isoDate(other.createdAt));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)"))
+                    .match(raw->value(QStringLiteral("updatedAt")))
+                    .hasMatch());
+    window.current = plan.id;
+    EXPECT_EQ(run(QStringLiteral("tessaly://get?title=Plan&format=html"))->value(QStringLiteral("text")),
+              QStringLiteral("<p>rendered</p>"));
+    EXPECT_EQ(run(QStringLiteral("tessaly://get?title=Plan&format=markdown"))->value(QStringLiteral("text")),
+              QStringLiteral("# rendered"));
+    EXPECT_EQ(run(QStringLiteral("tessaly://get?title=Plan"))->value(QStringLiteral("text")), QStringLiteral("body"));
+
+    const auto exported = run(QStringLiteral("tessaly://export?title=Plan&destination=d"));
+    EXPECT_EQ(window.calls, QStringList{QStringLiteral("export d")});
+    EXPECT_EQ(handler.pendingSelectNoteId(), plan.id);
+    EXPECT_EQ(exported->value(QStringLiteral("uuid")), plan.uuid);
+    window.current.reset();
+    const auto nothing = run(QStringLiteral("tessaly://export"));
+    EXPECT_EQ(nothing->value(QStringLiteral("<scheme>")), QStringLiteral("ok"));
+    EXPECT_FALSE(nothing->contains(QStringLiteral("uuid")));
+}
+
+TEST_F(URLActionsTest, ListAndSearch)
+{
+    store(QStringLiteral("Groceries / weekly"));
+    store(QStringLiteral("Work"));
+    const Note binned = store(QStringLiteral("Old groceries"));
+    db.trashNote(*binned.id, 30);
+    const QString json = run(QStringLiteral("tessaly://list?query=GROCER"))->value(QStringLiteral("notes"));
+    EXPECT_TRUE(json.startsWith(QStringLiteral("[{\"uuid\":"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(QStringLiteral("\"title\":\"Groceries \\/ weekly\""))) << json.toStdString();
+    EXPECT_FALSE(json.contains(QStringLiteral("Old"))) << json.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(run(QStringLiteral("tessaly://list?query="))->value(QStringLiteral("notes")).toUtf8())
+                  .array()
+                  .size(),
+              2);
+
+    const auto searched = run(QStringLiteral("tessaly://search"));
+    EXPECT_EQ(searched->size(), 1); // the scheme alone: no items
+    EXPECT_EQ(handler.pendingBrowseQuery(), QString());
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(URLActionsTest, FailuresAnswerOnTheirErrorURLOrNotAtAll)
+{
+    // Database errors stay inside.
+    db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("ALTER TABLE note RENAME TO gone")); });
+    EXPECT_EQ(failure(QStringLiteral("tessaly://list")), QStringLiteral("Internal error"));
+
+    LogCapture log(log::urlAction());
+    EXPECT_FALSE(run(QStringLiteral("tessaly://nothing")));
+    EXPECT_FALSE(run(QStringLiteral("TESSALY://list")));
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("Could not parse URL: tessaly://nothing?x-success=ok%3A%2F%2F&x-error=err%3A%2F%2F"));
+
+    // Refused answers are not opened; the action runs without them.
+    desktop.clear();
+    handler.handle(QStringLiteral("tessaly://search?query=q&x-success=https%3A%2F%2Fexample.com"));
+    EXPECT_TRUE(desktop.opened().isEmpty());
+    EXPECT_EQ(handler.pendingBrowseQuery(), QStringLiteral("q"));
+}
+
+TEST_F(URLActionsTest, BearAnswersNeedNoDatabase)
+{
+    QStringList steps;
+    handler.setBearExportStep([&](const QString &identifier, const QString &token) { steps << identifier + "|" + token; });
+    handler.setAppDatabase(nullptr);
+    EXPECT_TRUE(run(QStringLiteral("tessaly://x-callback-url/bear-export-step?identifier=B1&token=t0")));
+    run(QStringLiteral("tessaly://bear-export-step"));
+    EXPECT_EQ(steps, (QStringList{"B1|t0", "|"}));
+    EXPECT_EQ(failure(QStringLiteral("tessaly://search")), QStringLiteral("Database not available"));
+}
+
+} // namespace

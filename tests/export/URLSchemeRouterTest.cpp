@@ -1,0 +1,207 @@
+#include "export/URLSchemeRouter.h"
+
+#include "platform/Logging.h"
+
+#include "LogCapture.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace tessaly;
+using tessaly::test::LogCapture;
+
+namespace {
+
+using Kind = URLAction::Kind;
+
+std::optional<URLAction> actionOf(const QString &url)
+{
+    const std::optional<ParsedURL> parsed = URLSchemeRouter::parse(url);
+    return parsed ? std::optional<URLAction>(parsed->action) : std::nullopt;
+}
+
+TEST(URLSchemeRouterTest, TakesTheActionFromHostOrCallbackPathAndRejectsTheRest)
+{
+    const struct {
+        const char *url;
+        std::optional<Kind> kind;
+        const char *log;
+    } cases[] = {
+        {"tessaly://x-callback-url/create", Kind::create, nullptr},
+        {"tessaly://create", Kind::create, nullptr},
+        {"tessaly://x-callback-url//add-text//?text=a", Kind::addText, nullptr},
+        {"tessaly://x-callback-url/bear-export-step", Kind::bearExportStep, nullptr},
+        {"tessaly://search/?query=a", Kind::search, nullptr},
+        {"tessaly://export#part", Kind::exportNote, nullptr},
+        // Exact comparison of scheme and name; QUrl would lower-case both.
+        {"TESSALY://create", std::nullopt, "Ignoring non-tessaly URL scheme"},
+        {"Tessaly://x-callback-url/create", std::nullopt, "Ignoring non-tessaly URL scheme"},
+        {"tessaly://Create", std::nullopt, "Unknown action: Create"},
+        {"tessaly://X-Callback-URL/create", std::nullopt, "Unknown action: X-Callback-URL"},
+        {"https://create", std::nullopt, "Ignoring non-tessaly URL scheme"},
+        {"create", std::nullopt, "Ignoring non-tessaly URL scheme"},
+        {"tessaly:create", std::nullopt, "Unknown action: "},
+        {"tessaly://x-callback-url", std::nullopt, "Unknown action: "},
+        {"tessaly://x-callback-url/", std::nullopt, "Unknown action: "},
+        {"tessaly:///create", std::nullopt, "Unknown action: "},
+        {"tessaly://x-callback-url/notes/create", std::nullopt, "Unknown action: notes/create"},
+        // Text that cannot be taken apart names no action.
+        {"tessaly://create?title=%zz", std::nullopt, "Unknown action: "},
+        {"tessaly://create?title=%4", std::nullopt, "Unknown action: "},
+        {"tessaly://create?title=a b", std::nullopt, "Unknown action: "},
+        {"tessaly://create?title=caf\xc3\xa9", std::nullopt, "Unknown action: "},
+        {"tessaly://create?title=%ff%fe", std::nullopt, "Unknown action: "},
+        {"tessaly://create?title=%c3", std::nullopt, "Unknown action: "},
+        {"tessaly://cr%65ate", Kind::create, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        LogCapture log(log::urlScheme());
+        const std::optional<URLAction> action = actionOf(QString::fromUtf8(c.url));
+        EXPECT_EQ(action ? std::optional<Kind>(action->kind) : std::nullopt, c.kind);
+        EXPECT_EQ(log.lines(), c.log ? QStringList{QString::fromUtf8(c.log)} : QStringList());
+    }
+}
+
+TEST(URLSchemeRouterTest, ReadsParametersByTheGrammar)
+{
+    const auto parsed = [](const char *url) {
+        const std::optional<URLAction> action = actionOf(QString::fromUtf8(url));
+        EXPECT_TRUE(action) << url;
+        return action.value_or(URLAction());
+    };
+    // Flags: "yes" and "no" count only in lower case; active-note follows open.
+    URLAction create = parsed("tessaly://create");
+    EXPECT_TRUE(create.open);
+    EXPECT_TRUE(create.select);
+    EXPECT_FALSE(create.clipboard);
+    EXPECT_FALSE(create.title);
+    create = parsed("tessaly://create?open=no");
+    EXPECT_FALSE(create.open);
+    EXPECT_FALSE(create.select);
+    create = parsed("tessaly://create?open=no&active-note=yes&clipboard=YES");
+    EXPECT_FALSE(create.open);
+    EXPECT_TRUE(create.select);
+    EXPECT_FALSE(create.clipboard);
+    create = parsed("tessaly://create?open=No&clipboard=yes");
+    EXPECT_TRUE(create.open);
+    EXPECT_TRUE(create.clipboard);
+
+    // A bare name is skipped, "name=" is the empty text, a later item wins,
+    // "+" stays and "%20" is a space; escapes decode as UTF-8.
+    create = parsed("tessaly://create?title&text=a+b%20c&text=%E2%9C%93+%26%3D&type=");
+    EXPECT_FALSE(create.title);
+    EXPECT_EQ(create.text, QStringLiteral("\u2713+&="));
+    EXPECT_EQ(create.type, QString());
+    create = parsed("tessaly://create?title=&title");
+    EXPECT_EQ(create.title, QString());
+
+    EXPECT_EQ(parsed("tessaly://add-text?mode=prepend").mode, URLAction::AddTextMode::prepend);
+    EXPECT_EQ(parsed("tessaly://add-text?mode=Prepend").mode, URLAction::AddTextMode::append);
+    EXPECT_EQ(parsed("tessaly://get?format=html").format, URLAction::ExportFormat::html);
+    EXPECT_EQ(parsed("tessaly://get?format=markdown").format, URLAction::ExportFormat::markdown);
+    EXPECT_EQ(parsed("tessaly://get?format=HTML").format, URLAction::ExportFormat::raw);
+    const URLAction step = parsed("tessaly://x-callback-url/bear-export-step?identifier=B-1&token=ab12");
+    EXPECT_EQ(step.identifier, QStringLiteral("B-1"));
+    EXPECT_EQ(step.token, QStringLiteral("ab12"));
+    EXPECT_FALSE(parsed("tessaly://bear-export-step").identifier);
+}
+
+TEST(URLSchemeRouterTest, NoteIdsAreSignedDecimalIntegersWithinSixtyFourBits)
+{
+    const struct {
+        const char *text;
+        std::optional<qint64> id;
+    } cases[] = {
+        {"42", 42},
+        {"+42", 42},
+        {"-7", -7},
+        {"007", 7},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 2", std::nullopt},
+        {"1.0", std::nullopt},
+        {"0x1F", std::nullopt},
+        {"\xd9\xa3", std::nullopt}, // an Arabic-Indic digit
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(URLSchemeRouter::noteId(QString::fromUtf8(c.text)), c.id);
+        const QString url = QStringLiteral("tessaly://open?id=") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(c.text)));
+        const std::optional<URLAction> action = actionOf(url);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->id, c.id);
+    }
+}
+
+TEST(URLSchemeRouterTest, AnswerURLsNeedASchemeThatIsNotRefused)
+{
+    const struct {
+        const char *value;
+        bool kept;
+        bool refused;
+    } cases[] = {
+        {"caller://done", true, false},
+        {"caller://done?a=1", true, false},
+        {"no-scheme-here", false, false},
+        {"", false, false},
+        {"http://example.com/steal", false, true},
+        {"HTTPS://example.com/steal", false, true},
+        {"File:///etc/passwd", false, true},
+        {"javascript:alert(1)", false, true},
+        {"DATA:text/plain,x", false, true},
+        {"ftp://example.com/x", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        LogCapture log(log::urlScheme());
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(c.value)));
+        const std::optional<ParsedURL> parsed =
+            URLSchemeRouter::parse(QStringLiteral("tessaly://list?x-success=") + encoded + QStringLiteral("&x-error=") + encoded);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->successURL.has_value(), c.kept);
+        EXPECT_EQ(parsed->errorURL.has_value(), c.kept);
+        EXPECT_EQ(parsed->refusedAnswerURLs.size(), c.refused ? 2 : 0);
+        if (c.refused) {
+            const QString scheme = QString::fromUtf8(c.value).section(QLatin1Char(':'), 0, 0).toLower();
+            EXPECT_EQ(log.lines().value(0), QStringLiteral("Refused answer URL with scheme ") + scheme);
+        }
+    }
+}
+
+TEST(URLSchemeRouterTest, AnswersAppendTheirItemsAfterTheCallersOwn)
+{
+    const QUrl base(QStringLiteral("caller://done"));
+    EXPECT_EQ(URLSchemeRouter::successCallbackURL(base, {}), base);
+    EXPECT_EQ(URLSchemeRouter::successCallbackURL(QUrl(QStringLiteral("caller://done?a=1&a=2#frag")),
+                                                  {{QStringLiteral("a"), QStringLiteral("x")},
+                                                   {QStringLiteral("title"), QStringLiteral("R&D = 1+1 / [\u00e9]")}})
+                  ->toString(QUrl::FullyEncoded),
+              QStringLiteral("caller://done?a=1&a=2&a=x&title=R%26D%20%3D%201%2B1%20%2F%20%5B%C3%A9%5D#frag"));
+    EXPECT_EQ(URLSchemeRouter::errorCallbackURL(base, -1, QStringLiteral("Note not found"))->toString(QUrl::FullyEncoded),
+              QStringLiteral("caller://done?errorCode=-1&errorMessage=Note%20not%20found"));
+    // A JSON text arrives whole.
+    const QString json = QStringLiteral(R"([{"title":"a\/b","uuid":"U"}])");
+    const QUrl answered = *URLSchemeRouter::successCallbackURL(base, {{QStringLiteral("notes"), json}});
+    EXPECT_EQ(QUrlQuery(answered).queryItemValue(QStringLiteral("notes"), QUrl::FullyDecoded), json);
+}
+
+TEST(URLSchemeRouterTest, AHugeURLIsReadInOnePass)
+{
+    const QString text(200000, QLatin1Char('x'));
+    const std::optional<URLAction> action =
+        actionOf(QStringLiteral("tessaly://create?text=") + text + QStringLiteral("&title=t"));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text, text);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "shell/widgets/ClipboardConsentQuestion.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace tessaly;
+
+namespace {
+
+// Answers the question that ask() shows, once it is up.
+bool askAndAnswer(QWidget &window, const std::function<void(QMessageBox &)> &answer)
+{
+    QTimer::singleShot(0, &window, [&] {
+        auto *box = window.findChild<QMessageBox *>();
+        ASSERT_TRUE(box);
+        answer(*box);
+    });
+    return ClipboardConsentQuestion::ask(&window);
+}
+
+QAbstractButton *button(QMessageBox &box, const QString &text)
+{
+    for (QAbstractButton *candidate : box.buttons()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+TEST(ClipboardConsentQuestionTest, AsksOverTheWindowWithDontAllowAsTheDefault)
+{
+    QWidget window;
+    window.show();
+    std::unique_ptr<QMessageBox> box(ClipboardConsentQuestion::make(&window));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), &window);
+    ASSERT_TRUE(button(*box, QStringLiteral("Allow")));
+    ASSERT_TRUE(button(*box, QStringLiteral("Don't Allow")));
+    EXPECT_EQ(box->defaultButton(), button(*box, QStringLiteral("Don't Allow")));
+    EXPECT_EQ(box->escapeButton(), button(*box, QStringLiteral("Don't Allow")));
+}
+
+TEST(ClipboardConsentQuestionTest, OnlyAllowAllows)
+{
+    QWidget window;
+    window.show();
+    EXPECT_TRUE(askAndAnswer(window, [](QMessageBox &box) { button(box, QStringLiteral("Allow"))->click(); }));
+    EXPECT_FALSE(askAndAnswer(window, [](QMessageBox &box) { button(box, QStringLiteral("Don't Allow"))->click(); }));
+    // Return takes the default, Escape the refusal.
+    EXPECT_FALSE(askAndAnswer(window, [](QMessageBox &box) { box.defaultButton()->click(); }));
+    EXPECT_FALSE(askAndAnswer(window, [](QMessageBox &box) { box.reject(); }));
+    // Each question is a new one: nothing is remembered.
+    EXPECT_TRUE(askAndAnswer(window, [](QMessageBox &box) { button(box, QStringLiteral("Allow"))->click(); }));
+    EXPECT_EQ(window.findChildren<QMessageBox *>().size(), 0);
+}
+
+TEST(ClipboardConsentQuestionTest, WithoutAWindowNobodyIsAsked) { EXPECT_FALSE(ClipboardConsentQuestion::ask(nullptr)); }
+
+} // namespace

@@ -1,0 +1,127 @@
+// tessaly-dev url, open-files and automation: the roads other programs take,
+// run as the program runs them, over the data folders of the test.
+
+#include "DevEnvironment.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using tessaly::test::DevRun;
+using tessaly::test::runDev;
+
+namespace {
+
+struct URLCommands : ::testing::Test {
+    QTemporaryDir home;
+
+    // The JSON lines of one run, which must succeed.
+    QList<QJsonObject> lines(const QStringList &args, const QByteArray &input = {})
+    {
+        const DevRun run = runDev(home, args, input);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        QList<QJsonObject> objects;
+        for (const QByteArray &line : run.out.split('\n')) {
+            if (!line.isEmpty())
+                objects << QJsonDocument::fromJson(line).object();
+        }
+        return objects;
+    }
+    QString create(const QString &title, const QString &text)
+    {
+        const DevRun run = runDev(home, {"automation", "CreateNote", title, text, ""});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return QJsonDocument::fromJson(run.out).object()["id"].toString();
+    }
+};
+
+TEST_F(URLCommands, EachURLGetsOneLineAndTheRequestsLiveOnlyUntilTheWindowTakesThem)
+{
+    create("Plan", "body");
+    const QList<QJsonObject> out = lines(
+        {"url", "--current", "1", "tessaly://open?title=Plan&x-success=caller%3A%2F%2Fok",
+         "tessaly://search?query=q&x-error=https%3A%2F%2Fevil.example", "TESSALY://list",
+         "tessaly://add-text?text=more"});
+    ASSERT_EQ(out.size(), 4);
+    EXPECT_EQ(out[0]["action"].toString(), QStringLiteral("open"));
+    EXPECT_EQ(out[0]["select"].toInt(), 1);
+    EXPECT_TRUE(out[0]["activated"].toBool());
+    EXPECT_TRUE(out[0]["opened"].toArray()[0].toString().startsWith(QStringLiteral("caller://ok?uuid=")));
+    EXPECT_EQ(out[1]["browse"].toString(), QStringLiteral("q"));
+    EXPECT_TRUE(out[1]["select"].isNull());
+    EXPECT_EQ(out[1]["refused"].toArray()[0].toString(), QStringLiteral("https://evil.example"));
+    EXPECT_TRUE(out[1]["opened"].toArray().isEmpty());
+    EXPECT_FALSE(out[2]["parsed"].toBool());
+    EXPECT_TRUE(out[2]["action"].isNull());
+    EXPECT_TRUE(out[2]["result"].isNull());
+    // No editor: the text goes to the open note in storage.
+    EXPECT_EQ(out[3]["result"].toObject()["title"].toString(), QStringLiteral("Plan"));
+    EXPECT_TRUE(out[3]["insert"].isNull());
+    EXPECT_EQ(runDev(home, {"automation", "GetNoteContent", out[3]["result"].toObject()["uuid"].toString(), ""}).out,
+              QByteArray("body\nmore"));
+
+    // With its editor the open note gets the text there.
+    const QList<QJsonObject> editor = lines({"url", "--current", "1", "--editor", "-"}, "tessaly://add-text?text=typed\n");
+    ASSERT_EQ(editor.size(), 1);
+    EXPECT_EQ(editor[0]["insert"].toString(), QStringLiteral("typed"));
+}
+
+TEST_F(URLCommands, TheClipboardNeedsTheUsersYes)
+{
+    const QStringList url{"tessaly://create?title=Clip&clipboard=yes&x-error=caller%3A%2F%2Ferr"};
+    const QJsonObject nobody = lines(QStringList{"url", "--clipboard", "secret"} + url).value(0);
+    EXPECT_EQ(nobody["error"].toString(), QStringLiteral("Clipboard access not allowed"));
+    EXPECT_FALSE(nobody["clipboardAsked"].toBool());
+    const QJsonObject denied = lines(QStringList{"url", "--clipboard", "secret", "--consent", "deny"} + url).value(0);
+    EXPECT_EQ(denied["error"].toString(), QStringLiteral("Clipboard access not allowed"));
+    EXPECT_TRUE(denied["clipboardAsked"].toBool());
+    EXPECT_EQ(denied["opened"].toArray()[0].toString(),
+              QStringLiteral("caller://err?errorCode=-1&errorMessage=Clipboard%20access%20not%20allowed"));
+    const QJsonObject allowed = lines(QStringList{"url", "--clipboard", "secret", "--consent", "allow"} + url).value(0);
+    EXPECT_TRUE(allowed["error"].isNull());
+    EXPECT_EQ(runDev(home, {"automation", "GetNoteContent", allowed["result"].toObject()["uuid"].toString(), ""}).out,
+              QByteArray("secret"));
+    // No window set up: no database either.
+    EXPECT_EQ(lines({"url", "--no-window", "tessaly://list"}).value(0)["error"].toString(),
+              QStringLiteral("Database not available"));
+}
+
+TEST_F(URLCommands, ExportGoesThroughTheStandInWindow)
+{
+    create("Export me", "+ a task");
+    const QJsonObject out = lines({"url", "tessaly://export?title=Export%20me"}).value(0);
+    EXPECT_TRUE(out["exported"].toBool());
+    EXPECT_TRUE(out["clipboard"].toObject()["text"].toString().contains(QStringLiteral("a task")));
+    EXPECT_EQ(out["result"].toObject()["title"].toString(), QStringLiteral("Export me"));
+}
+
+TEST_F(URLCommands, OpenFilesAndTheAutomationMethods)
+{
+    const QString vault = home.filePath(QStringLiteral("vault"));
+    QDir().mkpath(vault);
+    tessaly::test::writeFile(home.filePath(QStringLiteral("outside.md")), "# Title\n");
+    tessaly::test::writeFile(home.filePath(QStringLiteral("bad.md")), "\xff");
+    const QList<QJsonObject> opened =
+        lines({"open-files", "--vault", vault, home.filePath(QStringLiteral("outside.md")), home.filePath(QStringLiteral("bad.md"))});
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0]["action"].toString(), QStringLiteral("open-file"));
+    EXPECT_EQ(opened[0]["newWindow"].toInt(), 1);
+    EXPECT_TRUE(opened[0]["activated"].toBool());
+    EXPECT_TRUE(opened[1]["newWindow"].isNull());
+    EXPECT_TRUE(QFile::exists(vault + QStringLiteral("/outside.tessaly")));
+
+    const DevRun list = runDev(home, {"automation", "ListNotes", ""});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_TRUE(list.out.startsWith("[{\"id\":\"")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.endsWith("]\n"));
+    const DevRun missing = runDev(home, {"automation", "OpenNote", "nothing"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.endsWith("\nNote not found\n") || missing.err == "Note not found\n") << missing.err.toStdString();
+}
+
+} // namespace
