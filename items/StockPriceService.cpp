@@ -190,6 +190,7 @@ void StockPriceService::request(const QStringList &tickers)
     for (const QString &ticker : due) {
         const QString k = key(ticker);
         m_inFlight.insert(k);
+        ++m_fetchesOut[k];
         Q_EMIT inFlightChanged(k);
     }
     QTimer::singleShot(0, this, [this, due] { refresh(due); });
@@ -202,8 +203,7 @@ void StockPriceService::refresh(const QStringList &tickers)
         // give up their turn, and only those without a quote show a failure.
         for (const QString &ticker : tickers) {
             const QString k = key(ticker);
-            m_inFlight.remove(k);
-            Q_EMIT inFlightChanged(k);
+            fetchEnded(k);
             if (!m_cache.contains(k))
                 recordFailure(k, 0);
         }
@@ -284,10 +284,21 @@ void StockPriceService::recordFailure(const QString &key, qint64 attempts)
     Q_EMIT failuresChanged(key);
 }
 
-void StockPriceService::merge(const QString &key, const std::optional<CachedQuote> &quote)
+void StockPriceService::fetchEnded(const QString &key)
 {
+    // Two spellings of one ticker are fetched apart under one key: it is in
+    // flight until the last of them has ended.
+    const auto out = m_fetchesOut.find(key);
+    if (out != m_fetchesOut.end() && --out.value() > 0)
+        return;
+    m_fetchesOut.remove(key);
     m_inFlight.remove(key);
     Q_EMIT inFlightChanged(key);
+}
+
+void StockPriceService::merge(const QString &key, const std::optional<CachedQuote> &quote)
+{
+    fetchEnded(key);
     if (!quote) {
         // The last good quote and its count stay as they were.
         recordFailure(key, 3);

@@ -133,6 +133,7 @@ private:
                   const std::optional<YahooError> &error);
     void retry(const std::shared_ptr<QuoteFetch> &fetch);
     void merge(const QString &key, const std::optional<CachedQuote> &quote);
+    void fetchEnded(const QString &key);
     void recordFailure(const QString &key, qint64 attempts);
     double ageOf(const CachedQuote &quote) const;
 
@@ -142,6 +143,8 @@ private:
 
     QuoteTable m_cache;
     QSet<QString> m_inFlight;
+    // Fetches started and not yet ended, by key.
+    QHash<QString, int> m_fetchesOut;
     QHash<QString, FailureRecord> m_failures;
     QHash<QString, qint64> m_unchangedCount;
 };

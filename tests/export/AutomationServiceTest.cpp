@@ -2,6 +2,7 @@
 // called without a bus.
 
 #include "export/AutomationService.h"
+#include "export/NoteContentConversion.h"
 
 #include "capture/QuickCaptureService.h"
 #include "export/URLActionHandler.h"
@@ -172,7 +173,9 @@ TEST_F(AutomationServiceTest, GetNoteContentByFormat)
     EXPECT_EQ(textOf("GetNoteContent", {note.uuid, ""}), note.rawText);
     EXPECT_EQ(textOf("GetNoteContent", {note.uuid, "raw"}), note.rawText);
     EXPECT_EQ(call("GetNoteContent", {note.uuid, "RAW"}).errorName, AutomationService::invalidArgsError);
-    EXPECT_EQ(call("GetNoteContent", {note.uuid, "markdown"}).errorName, AutomationService::failedError);
+    // The program's own conversions unless others are set.
+    EXPECT_EQ(textOf("GetNoteContent", {note.uuid, "markdown"}), NoteContentConversion::noteMarkdown(note.rawText));
+    EXPECT_EQ(textOf("GetNoteContent", {note.uuid, "html"}), NoteContentConversion::noteHTML(note.rawText, QStringLiteral("N")));
     service.setConversions({[](const QString &text) { return QStringLiteral("md:") + text; },
                             [](const QString &text, const QString &title) { return title + QStringLiteral(":") + text; }});
     EXPECT_EQ(textOf("GetNoteContent", {note.uuid, "markdown"}), QStringLiteral("md:") + note.rawText);
