@@ -721,27 +721,6 @@ const QHash<QString, UnitSymbol> &unitSymbols()
              piece.addEllipse(QPointF(0.78, 0.58), 0.12, 0.12);
              p.fillPath(piece.simplified(), fill);
          }},
-        {QStringLiteral("repeat"),
-         [](QPainter &p, const QPen &pen, const QColor &fill) {
-             // Two arrows chasing each other round a loop.
-             envelope(p, pen);
-             QPainterPath top;
-             top.moveTo(0.16, 0.58);
-             top.lineTo(0.16, 0.44);
-             top.quadTo(0.16, 0.3, 0.3, 0.3);
-             top.lineTo(0.72, 0.3);
-             p.drawPath(top);
-             QPainterPath bottom;
-             bottom.moveTo(0.84, 0.42);
-             bottom.lineTo(0.84, 0.56);
-             bottom.quadTo(0.84, 0.7, 0.7, 0.7);
-             bottom.lineTo(0.28, 0.7);
-             p.drawPath(bottom);
-             p.setPen(Qt::NoPen);
-             p.setBrush(fill);
-             p.drawPolygon(QPolygonF{QPointF(0.68, 0.16), QPointF(0.9, 0.3), QPointF(0.68, 0.44)});
-             p.drawPolygon(QPolygonF{QPointF(0.32, 0.56), QPointF(0.1, 0.7), QPointF(0.32, 0.84)});
-         }},
         {QStringLiteral("photo.fill"),
          [](QPainter &p, const QPen &, const QColor &fill) {
              cutOutOfCard(p, fill, [&] {
