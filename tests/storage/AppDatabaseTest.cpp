@@ -173,12 +173,12 @@ TEST_F(AppDatabaseTest, ReplaceAndFetchItems)
 
 // Lines "T:text" (task), "P:text" (plain), "I:text" (ignored plain) at their
 // positions, as the sync engine gives them.
-QList<NoteItem> lines(const QStringList &specs)
+QList<NoteItem> lines(const QStringList &rows)
 {
     QList<NoteItem> list;
-    for (const QString &spec : specs) {
-        const ItemType type = spec.startsWith(u'T') ? ItemType::task : ItemType::plainText;
-        list.push_back(item(type, spec.mid(2), list.size(), spec.startsWith(u'I')));
+    for (const QString &row : rows) {
+        const ItemType type = row.startsWith(u'T') ? ItemType::task : ItemType::plainText;
+        list.push_back(item(type, row.mid(2), list.size(), row.startsWith(u'I')));
     }
     return list;
 }
