@@ -81,6 +81,7 @@ AboutSettingsPanel::AboutSettingsPanel(ThemeManager &themes, const BuildInfo &bu
 
     m_acknowledgements = new AcknowledgementsView(m_theme, acknowledgementsRoot);
     layout->addWidget(m_acknowledgements);
+    layout->addStretch(1);
 
     connect(&m_themes, &ThemeManager::currentThemeChanged, this, [this] {
         m_theme = m_themes.currentTheme();

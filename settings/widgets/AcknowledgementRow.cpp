@@ -4,7 +4,9 @@
 #include "themes/TextStyles.h"
 #include "themes/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -14,6 +16,36 @@ namespace {
 
 // Button texts take "&" as a mnemonic mark.
 QString buttonText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// A licence runs to over 100 KB of text; measuring it wrapped takes about a
+// tenth of a second, and a layout pass asks for the same width several
+// times. The text never changes, so each width's height is measured once
+// (again after a font change).
+class LicenceText : public QLabel {
+public:
+    explicit LicenceText(const QString &text) : QLabel(text) {}
+
+    int heightForWidth(int width) const override
+    {
+        const auto it = m_heights.constFind(width);
+        if (it != m_heights.cend())
+            return *it;
+        const int height = QLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> m_heights;
+};
 
 } // namespace
 
@@ -52,7 +84,7 @@ void AcknowledgementRow::showExpanded(bool expanded)
 {
     m_disclosure->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     if (expanded && !m_textLabel) {
-        m_textLabel = new QLabel(m_text);
+        m_textLabel = new LicenceText(m_text);
         m_textLabel->setTextFormat(Qt::PlainText);
         m_textLabel->setWordWrap(true);
         m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -67,14 +99,18 @@ void AcknowledgementRow::showExpanded(bool expanded)
         m_textLabel->setVisible(expanded);
 }
 
+void AcknowledgementRow::styleDisclosure(QToolButton *button, const QColor &text)
+{
+    // A disclosure, not a push button: no panel when open or pressed.
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0px; color: %1; }")
+            .arg(text.name(QColor::HexArgb)));
+}
+
 void AcknowledgementRow::setTheme(const Theme &theme)
 {
     m_secondary = theme.color(Theme::secondary);
-    QPalette palette = m_disclosure->palette();
-    palette.setColor(QPalette::ButtonText, theme.color(Theme::editorText));
-    palette.setColor(QPalette::WindowText, theme.color(Theme::editorText));
-    palette.setColor(QPalette::Button, m_secondary);
-    m_disclosure->setPalette(palette);
+    styleDisclosure(m_disclosure, theme.color(Theme::editorText));
     for (QLabel *label : {m_license, m_textLabel}) {
         if (!label)
             continue;

@@ -27,6 +27,8 @@ public:
     // Null until the row first opens.
     QLabel *textLabel() const { return m_textLabel; }
     void setTheme(const Theme &theme);
+    // Draws a disclosure button flat, its text in the colour.
+    static void styleDisclosure(QToolButton *button, const QColor &text);
 
 private:
     void showExpanded(bool expanded);

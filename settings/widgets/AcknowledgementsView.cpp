@@ -78,11 +78,7 @@ void AcknowledgementsView::setExpanded(bool expanded) { m_disclosure->setChecked
 void AcknowledgementsView::setTheme(const Theme &theme)
 {
     const QColor secondary = theme.color(Theme::secondary);
-    QPalette palette = m_disclosure->palette();
-    palette.setColor(QPalette::ButtonText, secondary);
-    palette.setColor(QPalette::WindowText, secondary);
-    palette.setColor(QPalette::Button, secondary);
-    m_disclosure->setPalette(palette);
+    AcknowledgementRow::styleDisclosure(m_disclosure, secondary);
     for (QLabel *label : std::as_const(m_headers)) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, TextStyles::withOpacity(secondary, 0.6));
