@@ -30,7 +30,8 @@ public:
     static QIcon programIcon();
 
     AboutSettingsPanel(ThemeManager &themes, const BuildInfo &build = BuildInfo::current(),
-                       const QIcon &icon = programIcon(), const QString &acknowledgementsRoot = Acknowledgement::bundledRoot,
+                       const QIcon &icon = programIcon(),
+                       const QString &acknowledgementsRoot = Acknowledgement::bundledRoot,
                        QWidget *parent = nullptr);
 
     // Null without an icon.

@@ -51,21 +51,16 @@ private:
 
 AcknowledgementRow::AcknowledgementRow(const QString &title, const QString &licenseName, const QString &text,
                                        const Theme &theme, QWidget *parent)
-    : QWidget(parent), m_text(text), m_disclosure(new QToolButton), m_license(new QLabel(licenseName))
+    : QWidget(parent)
+    , m_text(text)
+    , m_disclosure(disclosureButton(title, title, TextStyles::font(TextStyles::TextStyle::body, QFont::Medium)))
+    , m_license(new QLabel(licenseName))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    m_disclosure->setText(buttonText(title));
-    m_disclosure->setAccessibleName(title);
-    m_disclosure->setCheckable(true);
-    m_disclosure->setAutoRaise(true);
-    m_disclosure->setArrowType(Qt::RightArrow);
-    m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_disclosure->setFont(TextStyles::font(TextStyles::TextStyle::body, QFont::Medium));
-    PointingHandCursor::apply(m_disclosure);
     header->addWidget(m_disclosure, 0, Qt::AlignVCenter);
     m_license->setTextFormat(Qt::PlainText);
     m_license->setFont(TextStyles::font(TextStyles::TextStyle::caption));
@@ -82,7 +77,6 @@ void AcknowledgementRow::setExpanded(bool expanded) { m_disclosure->setChecked(e
 
 void AcknowledgementRow::showExpanded(bool expanded)
 {
-    m_disclosure->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     if (expanded && !m_textLabel) {
         m_textLabel = new LicenceText(m_text);
         m_textLabel->setTextFormat(Qt::PlainText);
@@ -97,6 +91,22 @@ void AcknowledgementRow::showExpanded(bool expanded)
     }
     if (m_textLabel)
         m_textLabel->setVisible(expanded);
+}
+
+QToolButton *AcknowledgementRow::disclosureButton(const QString &text, const QString &accessibleName, const QFont &font)
+{
+    auto *button = new QToolButton;
+    button->setText(buttonText(text));
+    button->setAccessibleName(accessibleName);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setArrowType(Qt::RightArrow);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFont(font);
+    PointingHandCursor::apply(button);
+    connect(button, &QToolButton::toggled, button,
+            [button](bool open) { button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
+    return button;
 }
 
 void AcknowledgementRow::styleDisclosure(QToolButton *button, const QColor &text)

@@ -27,6 +27,9 @@ public:
     // Null until the row first opens.
     QLabel *textLabel() const { return m_textLabel; }
     void setTheme(const Theme &theme);
+    // A checkable button with an arrow that points down while it is open;
+    // the text is shown as written.
+    static QToolButton *disclosureButton(const QString &text, const QString &accessibleName, const QFont &font);
     // Draws a disclosure button flat, its text in the colour.
     static void styleDisclosure(QToolButton *button, const QColor &text);
 

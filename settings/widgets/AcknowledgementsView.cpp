@@ -2,7 +2,6 @@
 
 #include "AcknowledgementRow.h"
 
-#include "chrome/PointingHandCursor.h"
 #include "themes/TextStyles.h"
 #include "themes/Theme.h"
 
@@ -16,21 +15,15 @@ AcknowledgementsView::AcknowledgementsView(const Theme &theme, const QString &ro
     : QWidget(parent)
     , m_libraries(Acknowledgement::loadAll(root))
     , m_fonts(FontLicense::loadAll(root))
-    , m_disclosure(new QToolButton)
+    , m_disclosure(AcknowledgementRow::disclosureButton(
+          QStringLiteral("ACKNOWLEDGEMENTS"), QStringLiteral("Acknowledgements"),
+          TextStyles::font(TextStyles::TextStyle::caption, QFont::Medium)))
     , m_content(new QWidget)
     , m_rule(new QWidget)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    m_disclosure->setText(QStringLiteral("ACKNOWLEDGEMENTS"));
-    m_disclosure->setAccessibleName(QStringLiteral("Acknowledgements"));
-    m_disclosure->setCheckable(true);
-    m_disclosure->setAutoRaise(true);
-    m_disclosure->setArrowType(Qt::RightArrow);
-    m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_disclosure->setFont(TextStyles::font(TextStyles::TextStyle::caption, QFont::Medium));
-    PointingHandCursor::apply(m_disclosure);
     layout->addWidget(m_disclosure, 0, Qt::AlignLeft);
 
     auto *content = new QVBoxLayout(m_content);
@@ -64,10 +57,7 @@ AcknowledgementsView::AcknowledgementsView(const Theme &theme, const QString &ro
     m_rule->setAutoFillBackground(true);
     layout->addWidget(m_rule);
 
-    connect(m_disclosure, &QToolButton::toggled, this, [this](bool expanded) {
-        m_disclosure->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-        m_content->setVisible(expanded);
-    });
+    connect(m_disclosure, &QToolButton::toggled, m_content, &QWidget::setVisible);
     setTheme(theme);
 }
 

@@ -56,7 +56,8 @@ QString privacyState(const PrivacySettingsPanel &panel, const RecordingUpdater *
     updates.add(QStringLiteral("text"),
                 panel.updatesText() ? std::optional(panel.updatesText()->text()) : std::optional<QString>());
     JsonWriter json;
-    json.add(QStringLiteral("remoteMedia"), panel.remoteMediaToggle()->isOn()).addRaw(QStringLiteral("updates"), updates.toString());
+    json.add(QStringLiteral("remoteMedia"), panel.remoteMediaToggle()->isOn())
+        .addRaw(QStringLiteral("updates"), updates.toString());
     if (updater) {
         json.addRaw(QStringLiteral("updater"), JsonWriter()
                                                    .add(QStringLiteral("flag"), updater->flag())
@@ -151,7 +152,9 @@ int acknowledgements(Args &args)
                             .add(QStringLiteral("licenseText"), f.licenseText)
                             .toString());
     }
-    auto list = [](const QStringList &objects) { return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']'); };
+    auto list = [](const QStringList &objects) {
+        return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
+    };
     writeLine(JsonWriter()
                   .addRaw(QStringLiteral("libraries"), list(libraries))
                   .addRaw(QStringLiteral("fonts"), list(fonts))

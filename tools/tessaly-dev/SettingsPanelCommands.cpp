@@ -134,7 +134,8 @@ QImage drawSettings(Args &args)
             throw CommandFailure(QStringLiteral("no callout that can be opened has the id \"%1\"").arg(*openCallout));
     }
     if (expanded) {
-        AcknowledgementsView *acknowledgements = qobject_cast<AboutSettingsPanel *>(panel->tabPanel())->acknowledgements();
+        AcknowledgementsView *acknowledgements =
+            qobject_cast<AboutSettingsPanel *>(panel->tabPanel())->acknowledgements();
         acknowledgements->setExpanded(true);
         for (AcknowledgementRow *row : acknowledgements->rows())
             row->setExpanded(true);
