@@ -2,8 +2,9 @@
 // model's edit, the settings write and its change signal; target under
 // 8 ms) with a 2,000-line note open in a rendered view model, beside that
 // model's rebuild of the note alone and the two in a row; and building and
-// showing the settings frame at each tab (target under 100 ms). Run by hand
-// with QT_QPA_PLATFORM=offscreen.
+// showing the settings frame at each tab (target under 100 ms); and loading
+// the acknowledgements, the program's own and 20 font families with licences
+// of 100 KB (target under 20 ms). Run by hand with QT_QPA_PLATFORM=offscreen.
 
 #include "BenchSupport.h"
 
@@ -11,6 +12,8 @@
 #include "platform/DesktopAppearance.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
+#include "settings/Acknowledgement.h"
+#include "settings/FontLicense.h"
 #include "settings/MarkupSettingsModel.h"
 #include "settings/widgets/SettingsPanel.h"
 #include "shell/ShortcutStore.h"
@@ -22,6 +25,8 @@
 #include "vault/WindowContext.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QEventLoop>
 #include <QTimer>
@@ -124,6 +129,32 @@ int main(int argc, char **argv)
         }
         std::printf("build and show the %s tab: median %.1f ms, max %.1f ms (target < 100 ms)\n",
                     qPrintable(tab.rawValue()), median(times), maximum(times));
+    }
+
+    // The program's file, and beside it a root with 20 font families.
+    QDir fontRoot(dir.filePath(QStringLiteral("acknowledgements")));
+    fontRoot.mkpath(QStringLiteral("."));
+    QFile::copy(Acknowledgement::bundledRoot + QLatin1Char('/') + Acknowledgement::fileName,
+                fontRoot.filePath(Acknowledgement::fileName));
+    const QByteArray licence = QByteArray("Permission is hereby granted, free of charge. ").repeated(2200);
+    for (int i = 0; i < 20; ++i) {
+        const QString family = QStringLiteral("Fonts/Family %1").arg(i);
+        fontRoot.mkpath(family);
+        QFile file(fontRoot.filePath(family + QStringLiteral("/LICENSE.txt")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(licence);
+    }
+    for (const QString &root : {Acknowledgement::bundledRoot, fontRoot.path()}) {
+        std::vector<double> times;
+        qsizetype entries = 0;
+        for (int i = 0; i < 30; ++i) {
+            times.push_back(millis([&] {
+                entries = Acknowledgement::loadAll(root).size() + FontLicense::loadAll(root).size();
+            }));
+        }
+        std::printf("acknowledgements load (%lld entries, %s): median %.2f ms, max %.2f ms (target < 20 ms)\n",
+                    qlonglong(entries), root == Acknowledgement::bundledRoot ? "bundled" : "with 20 fonts of 100 KB",
+                    median(times), maximum(times));
     }
     return 0;
 }

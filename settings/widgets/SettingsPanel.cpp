@@ -1,7 +1,9 @@
 #include "SettingsPanel.h"
 
+#include "AboutSettingsPanel.h"
 #include "AppearanceSettingsPanel.h"
 #include "DisplaySettingsPanel.h"
+#include "PrivacySettingsPanel.h"
 #include "ShortcutsSettingsPanel.h"
 #include "SidebarTabButton.h"
 
@@ -25,9 +27,11 @@ SettingsPanel::PanelFactory SettingsPanel::factory(SettingsTab tab)
         return [](SettingsServices &s) { return new DisplaySettingsPanel(s.settings, s.renderedVM, s.themes); };
     case SettingsTab::shortcuts:
         return [](SettingsServices &s) { return new ShortcutsSettingsPanel(s.shortcuts, s.themes); };
-    case SettingsTab::data:
     case SettingsTab::privacy:
+        return [](SettingsServices &s) { return new PrivacySettingsPanel(s.settings, s.updater, s.themes); };
     case SettingsTab::about:
+        return [](SettingsServices &s) { return new AboutSettingsPanel(s.themes); };
+    case SettingsTab::data:
         break;
     }
     return [](SettingsServices &) { return new QWidget; };

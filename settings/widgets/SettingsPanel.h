@@ -19,16 +19,19 @@ class Settings;
 class ShortcutStore;
 class SidebarTabButton;
 class ThemeManager;
+class Updater;
 
 // What the settings panels are built over: the settings store, the theme
-// manager, the shortcut store, the font catalog and the window's rendered
-// view model (none without a window).
+// manager, the shortcut store, the font catalog, the window's rendered view
+// model (none without a window) and the program's updater (none: the
+// Privacy tab shows no update switch).
 struct SettingsServices {
     Settings &settings;
     ThemeManager &themes;
     ShortcutStore &shortcuts;
     FontCatalog &fonts;
     RenderedViewModel *renderedVM = nullptr;
+    Updater *updater = nullptr;
 };
 
 // The whole settings interface as the main window shows it: a 56-pixel

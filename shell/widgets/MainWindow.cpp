@@ -105,7 +105,8 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
         if (showing) {
             m_settingsView->setPanel(new SettingsPanel(SettingsServices{m_services.settings, m_services.themes,
                                                                         ShortcutStore::shared(), FontCatalog::shared(),
-                                                                        &m_controller->rendered()}));
+                                                                        &m_controller->rendered(),
+                                                                        m_controller->context().updater()}));
         }
         m_splitPane->setVisible(!showing);
         m_settingsView->setVisible(showing);

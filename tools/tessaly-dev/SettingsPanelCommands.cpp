@@ -15,6 +15,9 @@
 #include "settings/AppearanceSettingsModel.h"
 #include "settings/MarkupSettingsModel.h"
 #include "settings/ShortcutRecorderModel.h"
+#include "settings/widgets/AboutSettingsPanel.h"
+#include "settings/widgets/AcknowledgementRow.h"
+#include "settings/widgets/AcknowledgementsView.h"
 #include "settings/widgets/DisplaySettingsPanel.h"
 #include "settings/widgets/SettingsPanel.h"
 #include "shell/AppAction.h"
@@ -74,6 +77,7 @@ QImage drawSettings(Args &args)
     const bool dark = args.flag(QStringLiteral("--dark"));
     const QSize size = shotSize(args, {900, 700});
     const std::optional<QString> openCallout = args.option(QStringLiteral("--open-callout"));
+    const bool expanded = args.flag(QStringLiteral("--expanded"));
     args.finish();
     std::optional<SettingsTab> tab;
     for (const SettingsTab t : SettingsTab::allCases()) {
@@ -84,6 +88,8 @@ QImage drawSettings(Args &args)
         throw UsageError(QStringLiteral("PANEL must be appearance, markup, shortcuts, data, privacy or about"));
     if (openCallout && *tab != SettingsTab::markup)
         throw UsageError(QStringLiteral("--open-callout needs the markup panel"));
+    if (expanded && *tab != SettingsTab::about)
+        throw UsageError(QStringLiteral("--expanded needs the about panel"));
 
     // A copy of the settings file, so that drawing never writes the user's.
     static QTemporaryDir scratch;
@@ -127,6 +133,13 @@ QImage drawSettings(Args &args)
         if (!markup || !markup->model().toggleExpanded(*openCallout))
             throw CommandFailure(QStringLiteral("no callout that can be opened has the id \"%1\"").arg(*openCallout));
     }
+    if (expanded) {
+        AcknowledgementsView *acknowledgements =
+            qobject_cast<AboutSettingsPanel *>(panel->tabPanel())->acknowledgements();
+        acknowledgements->setExpanded(true);
+        for (AcknowledgementRow *row : acknowledgements->rows())
+            row->setExpanded(true);
+    }
     host.resize(size);
     panel->setGeometry(0, InlineSettingsView::topMargin, size.width(), size.height() - InlineSettingsView::topMargin);
     host.setAttribute(Qt::WA_DontShowOnScreen);
@@ -139,7 +152,7 @@ QImage drawSettings(Args &args)
 
 const ShotRegistrar shots{
     {QStringLiteral("settings"),
-     QStringLiteral("PANEL [--dark] [--width N] [--height N] [--open-callout ID]"),
+     QStringLiteral("PANEL [--dark] [--width N] [--height N] [--open-callout ID] [--expanded]"),
      drawSettings},
 };
 
