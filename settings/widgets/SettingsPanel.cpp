@@ -1,6 +1,7 @@
 #include "SettingsPanel.h"
 
 #include "AppearanceSettingsPanel.h"
+#include "DataSettingsPanel.h"
 #include "DisplaySettingsPanel.h"
 #include "ShortcutsSettingsPanel.h"
 #include "SidebarTabButton.h"
@@ -26,6 +27,7 @@ SettingsPanel::PanelFactory SettingsPanel::factory(SettingsTab tab)
     case SettingsTab::shortcuts:
         return [](SettingsServices &s) { return new ShortcutsSettingsPanel(s.shortcuts, s.themes); };
     case SettingsTab::data:
+        return [](SettingsServices &s) { return new DataSettingsPanel(s.settings, s.themes); };
     case SettingsTab::privacy:
     case SettingsTab::about:
         break;
