@@ -154,11 +154,15 @@ TEST_F(MediaStorageModelTest, AFileOfTheSameNameIsPresentOnlyWithTheSameBytes)
     write(target + QStringLiteral("/other.png"), "theirs");
     write(internal + QStringLiteral("/longer.gif"), "mine");
     write(target + QStringLiteral("/longer.gif"), "mine, and more");
+    // The same size is not enough.
+    write(internal + QStringLiteral("/swapped.jpg"), "abcd");
+    write(target + QStringLiteral("/swapped.jpg"), "dcba");
     answer(path(QStringLiteral("Chosen")));
     model->chooseExternalFolder();
     runner.waitForIdle();
-    EXPECT_EQ(resultText(), QStringLiteral("Synced — copied 0 media files. 1 already present. 2 not copied: a "
+    EXPECT_EQ(resultText(), QStringLiteral("Synced — copied 0 media files. 1 already present. 3 not copied: a "
                                            "different file of that name is already there."));
+    EXPECT_EQ(read(target + QStringLiteral("/swapped.jpg")), QByteArray("dcba"));
     EXPECT_EQ(read(target + QStringLiteral("/other.png")), QByteArray("theirs"));
     EXPECT_EQ(read(target + QStringLiteral("/longer.gif")), QByteArray("mine, and more"));
 }
