@@ -196,6 +196,20 @@ const QHash<QString, UnitSymbol> &unitSymbols()
              p.drawLine(QPointF(0.2, 0.2), QPointF(0.8, 0.8));
              p.drawLine(QPointF(0.8, 0.2), QPointF(0.2, 0.8));
          }},
+        {QStringLiteral("xmark.circle"),
+         [](QPainter &p, const QPen &pen, const QColor &) {
+             envelope(p, pen);
+             p.drawEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+             p.drawLine(QPointF(0.36, 0.36), QPointF(0.64, 0.64));
+             p.drawLine(QPointF(0.64, 0.36), QPointF(0.36, 0.64));
+         }},
+        {QStringLiteral("folder.fill"),
+         [](QPainter &p, const QPen &, const QColor &fill) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(fill);
+             p.drawPolygon(QPolygonF{QPointF(0.06, 0.2), QPointF(0.4, 0.2), QPointF(0.5, 0.3), QPointF(0.94, 0.3),
+                                     QPointF(0.94, 0.84), QPointF(0.06, 0.84)});
+         }},
         {QStringLiteral("chevron.down"),
          [](QPainter &p, const QPen &pen, const QColor &) {
              p.setPen(pen);

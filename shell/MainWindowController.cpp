@@ -1,5 +1,7 @@
 #include "MainWindowController.h"
 
+#include "StorageFolderEvents.h"
+
 #include "TitleBarHover.h"
 #include "URLActionBridge.h"
 #include "WindowDialogs.h"
@@ -107,6 +109,16 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
 
     installChangeHandlers();
     buildActions();
+    // A change of the folder settings made in any window's settings reaches
+    // every window, not only the one that shows the settings.
+    connect(&StorageFolderEvents::shared(), &StorageFolderEvents::vaultChanged, this, [this] {
+        if (m_hasLoaded)
+            m_actions.vaultChanged();
+    });
+    connect(&StorageFolderEvents::shared(), &StorageFolderEvents::mediaStorageChanged, this, [this] {
+        if (m_hasLoaded)
+            m_actions.mediaStorageChanged();
+    });
 }
 
 MainWindowController::~MainWindowController() { closing(); }
@@ -135,7 +147,7 @@ void MainWindowController::initialLoad()
 {
     m_context->setVault(openVault(true));
     setActiveVaultURL(m_context->vaultURL());
-    resolveExternalMedia();
+    resolveExternalMedia(m_context->settings());
     finishLoading();
 }
 
@@ -173,9 +185,8 @@ std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart)
     return vault;
 }
 
-void MainWindowController::resolveExternalMedia()
+void MainWindowController::resolveExternalMedia(Settings &settings)
 {
-    Settings &settings = m_context->settings();
     const std::optional<MediaStorageConfiguration> configuration = MediaStorageConfiguration::load(settings);
     if (!configuration) {
         setActiveExternalMediaURL({});
@@ -295,7 +306,7 @@ void MainWindowController::reloadVault()
 
 void MainWindowController::reloadMediaStorage()
 {
-    resolveExternalMedia();
+    resolveExternalMedia(m_context->settings());
     m_rendered->reload();
 }
 

@@ -141,6 +141,10 @@ public:
     void reloadVault();
     // After the media folder setting changed.
     void reloadMediaStorage();
+    // Makes the stored external media folder the process's folder in use:
+    // none when nothing is stored; a stored folder that cannot be accessed
+    // is logged and forgotten.
+    static void resolveExternalMedia(Settings &settings);
     void closing();
 
     // The note open in the editor, as last loaded by a selection.
@@ -305,7 +309,6 @@ private:
     // none is chosen or it cannot be reached. `atStart` logs what happened.
     std::shared_ptr<VaultManager> openVault(bool atStart);
     void initialLoad();
-    void resolveExternalMedia();
     void finishLoading();
     void configureURLActionHandler();
     void startFileWatcher();

@@ -30,16 +30,6 @@ QIcon symbolIcon(const QString &name, const QColor &color)
     return QIcon(QPixmap::fromImage(PreviewStyle::symbol(name, color, 14, 2.0)));
 }
 
-QString rgba(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(opacity));
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
 } // namespace
 
 ExportSettingsSection::ExportSettingsSection(Settings &settings, const Theme &theme, QWidget *parent)
@@ -177,10 +167,7 @@ void ExportSettingsSection::updateFolderText()
 
 void ExportSettingsSection::styleFields()
 {
-    const QColor secondary = m_theme->color(Theme::secondary);
-    const QString style = QStringLiteral("QLineEdit { padding: 4px 8px; border-radius: 4px; background: %1; "
-                                         "border: 1px solid %2; }")
-                              .arg(rgba(secondary, 0.08), rgba(secondary, 0.3));
+    const QString style = SettingsSection::fieldStyleSheet(*m_theme);
     for (QLineEdit *edit : m_fieldEdits)
         edit->setStyleSheet(style);
 }

@@ -2,6 +2,7 @@
 
 #include "AboutSettingsPanel.h"
 #include "AppearanceSettingsPanel.h"
+#include "DataSettingsPanel.h"
 #include "DisplaySettingsPanel.h"
 #include "PrivacySettingsPanel.h"
 #include "ShortcutsSettingsPanel.h"
@@ -27,12 +28,12 @@ SettingsPanel::PanelFactory SettingsPanel::factory(SettingsTab tab)
         return [](SettingsServices &s) { return new DisplaySettingsPanel(s.settings, s.renderedVM, s.themes); };
     case SettingsTab::shortcuts:
         return [](SettingsServices &s) { return new ShortcutsSettingsPanel(s.shortcuts, s.themes); };
+    case SettingsTab::data:
+        return [](SettingsServices &s) { return new DataSettingsPanel(s.settings, s.themes); };
     case SettingsTab::privacy:
         return [](SettingsServices &s) { return new PrivacySettingsPanel(s.settings, s.updater, s.themes); };
     case SettingsTab::about:
         return [](SettingsServices &s) { return new AboutSettingsPanel(s.themes); };
-    case SettingsTab::data:
-        break;
     }
     return [](SettingsServices &) { return new QWidget; };
 }

@@ -19,9 +19,11 @@ constexpr double hoveredFill = 0.1;
 
 SettingsResetButton::SettingsResetButton(const QString &label, const Theme &theme, QWidget *parent)
     : QAbstractButton(parent)
+    , m_label(label)
     , m_fill(new AnimatedValue(restingFill, this))
 {
-    setText(label);
+    QString escaped = label;
+    setText(escaped.replace(QLatin1Char('&'), QStringLiteral("&&")));
     setAccessibleName(label);
     setFont(TextStyles::font(TextStyles::TextStyle::caption, QFont::Medium));
     setAttribute(Qt::WA_Hover);
@@ -43,7 +45,7 @@ double SettingsResetButton::fillOpacity() const { return m_fill->value(); }
 QSize SettingsResetButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 24, metrics.height() + 12};
+    return {metrics.horizontalAdvance(m_label) + 24, metrics.height() + 12};
 }
 
 bool SettingsResetButton::event(QEvent *event)
@@ -65,7 +67,7 @@ void SettingsResetButton::paintEvent(QPaintEvent *)
     p.fillPath(pill, TextStyles::withOpacity(m_secondary, m_fill->value()));
     p.setPen(m_tertiary);
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(rect(), Qt::AlignCenter, m_label);
 }
 
 } // namespace tessaly

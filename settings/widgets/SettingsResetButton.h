@@ -19,6 +19,9 @@ public:
     SettingsResetButton(const QString &label, const Theme &theme, QWidget *parent = nullptr);
 
     void setTheme(const Theme &theme);
+    // The label as given and drawn; text() holds it with "&" doubled, so
+    // that no "&" is taken for a keyboard mnemonic.
+    const QString &label() const { return m_label; }
     bool isHovered() const { return m_hovered; }
     // The pill's opacity now (it may still be fading).
     double fillOpacity() const;
@@ -30,6 +33,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_label;
     QColor m_secondary;
     QColor m_tertiary;
     AnimatedValue *m_fill;

@@ -64,4 +64,20 @@ void SettingsSection::setTheme(const Theme &theme)
     }
 }
 
+QString SettingsSection::fieldStyleSheet(const Theme &theme)
+{
+    const QColor secondary = theme.color(Theme::secondary);
+    auto rgba = [](QColor color, qreal opacity) {
+        color.setAlphaF(float(opacity));
+        return QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(QString::number(color.alphaF(), 'f', 3));
+    };
+    return QStringLiteral("QLineEdit { padding: 4px 8px; border-radius: 4px; background: %1; "
+                          "border: 1px solid %2; }")
+        .arg(rgba(secondary, 0.08), rgba(secondary, 0.3));
+}
+
 } // namespace tessaly

@@ -23,6 +23,10 @@ public:
     QWidget *footer() const { return m_footer; }
     void setTheme(const Theme &theme);
 
+    // The look of a text field inside a section: a rounded field tinted
+    // with the theme's secondary colour at 8 %, outlined at 30 %.
+    static QString fieldStyleSheet(const Theme &theme);
+
 private:
     QString m_title;
     QLabel *m_titleLabel;

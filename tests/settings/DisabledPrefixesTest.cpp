@@ -4,6 +4,10 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -39,4 +43,42 @@ TEST(DisabledPrefixes, StoredTextDecodesOrFallsBackToTheAdvancedTypes)
     // Only text counts: another type of value reads as no value.
     settings.setBool(QStringLiteral("disabledPrefixes"), false);
     EXPECT_EQ(loadDisabledPrefixes(settings), advanced);
+}
+
+TEST(DisabledPrefixes, ReadersOnOtherThreadsSeeOneWholeValueOrTheOther)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    const QString first = QStringLiteral(R"(["code"])");
+    const QString second = QStringLiteral(R"(["math","table"])");
+    settings.setString(QStringLiteral("disabledPrefixes"), first);
+    const QSet<ItemType> firstSet{ItemType::code};
+    const QSet<ItemType> secondSet{ItemType::math, ItemType::table};
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> torn = 0;
+    std::atomic<int> sawSecond = 0;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const QSet<ItemType> read = loadDisabledPrefixes(settings);
+                if (read == secondSet)
+                    ++sawSecond;
+                else if (read != firstSet)
+                    ++torn;
+            }
+        });
+    }
+    for (int i = 0; i < 50; ++i)
+        settings.setString(QStringLiteral("disabledPrefixes"), i % 2 ? first : second);
+    settings.setString(QStringLiteral("disabledPrefixes"), second);
+    // No cache: every reader sees the last write at its next call.
+    while (sawSecond < 4 * 10)
+        std::this_thread::yield();
+    stop = true;
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(loadDisabledPrefixes(settings), secondSet);
 }

@@ -1,5 +1,6 @@
 #include "settings/widgets/AppearanceSettingsPanel.h"
 #include "settings/widgets/CalloutInlineEditor.h"
+#include "settings/widgets/DataSettingsPanel.h"
 #include "settings/widgets/CalloutSettingsRow.h"
 #include "settings/widgets/ContentTypeRow.h"
 #include "settings/widgets/DisplaySettingsPanel.h"
@@ -110,7 +111,7 @@ TEST_F(SettingsWidgetsTest, FrameStartsOnAppearanceAndMakesEachTabAfresh)
     EXPECT_EQ(panel->scrollArea(), previous.data());
     QTest::mouseClick(panel->tabButton(SettingsTab::data), Qt::LeftButton);
     EXPECT_TRUE(previous.isNull());
-    EXPECT_EQ(QString::fromLatin1(panel->tabPanel()->metaObject()->className()), QStringLiteral("QWidget"));
+    EXPECT_TRUE(qobject_cast<DataSettingsPanel *>(panel->tabPanel()));
     QTest::mouseClick(panel->tabButton(SettingsTab::shortcuts), Qt::LeftButton);
     EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->value(), 0);
     EXPECT_FALSE(settings->contains(QStringLiteral("shortcutBindings")));

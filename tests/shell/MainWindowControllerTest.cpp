@@ -1,4 +1,5 @@
 #include "shell/MainWindowController.h"
+#include "shell/StorageFolderEvents.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "browser/NoteListViewModel.h"
@@ -283,6 +284,33 @@ TEST_F(MainWindowControllerTest, ReloadingTheVaultFollowsTheSettingQuietly)
     EXPECT_TRUE(activeVaultURL().isEmpty());
     EXPECT_EQ(selected(), open);
     EXPECT_TRUE(logs.lines().isEmpty());
+}
+
+TEST_F(MainWindowControllerTest, EveryLoadedWindowFollowsAFolderChangeMadeInAnyWindow)
+{
+    std::unique_ptr<MainWindowController> second = makeWindow();
+    std::unique_ptr<MainWindowController> unloaded = makeWindow();
+    window->load();
+    second->load();
+    const QString vaultPath = folder(QStringLiteral("vault"));
+    chooseVault(vaultPath);
+    StorageFolderEvents::shared().notifyVaultChanged();
+    settle();
+    EXPECT_EQ(window->context().vaultURL(), QUrl::fromLocalFile(vaultPath));
+    EXPECT_EQ(second->context().vaultURL(), QUrl::fromLocalFile(vaultPath));
+    // A window that has not loaded yet opens the vault when it does.
+    EXPECT_FALSE(unloaded->context().vault());
+
+    settings.remove(vaultKey);
+    StorageFolderEvents::shared().notifyVaultChanged();
+    settle();
+    EXPECT_FALSE(window->context().vault());
+    EXPECT_FALSE(second->context().vault());
+
+    const QString media = folder(QStringLiteral("media"));
+    settings.setData(QStringLiteral("externalMediaBookmarkData"), FolderBookmark::bookmarkData(media));
+    StorageFolderEvents::shared().notifyMediaStorageChanged();
+    EXPECT_EQ(activeExternalMediaURL(), QUrl::fromLocalFile(media));
 }
 
 TEST_F(MainWindowControllerTest, TheSetUpSweepsExpiredNotesAtOnceAndEachSetUpHasItsOwnSweep)

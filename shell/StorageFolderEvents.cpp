@@ -1,0 +1,11 @@
+#include "StorageFolderEvents.h"
+
+namespace tessaly {
+
+StorageFolderEvents &StorageFolderEvents::shared()
+{
+    static StorageFolderEvents *events = new StorageFolderEvents;
+    return *events;
+}
+
+} // namespace tessaly
