@@ -34,12 +34,15 @@ QString resolveMediaPath(const QString &reference, const QUrl &vaultURL)
         || trimmed.contains(QLatin1String("://")))
         return trimmed;
 
-    const QStringList alternates = alternateMediaReferences(trimmed);
+    // The other form is worked out only when the written one is missing.
+    std::optional<QStringList> alternates;
     const auto existing = [&](const QString &base) -> QString {
         const QString prefix = base + QLatin1Char('/');
         if (QFileInfo::exists(prefix + trimmed))
             return prefix + trimmed;
-        for (const QString &alternate : alternates) {
+        if (!alternates)
+            alternates = alternateMediaReferences(trimmed);
+        for (const QString &alternate : std::as_const(*alternates)) {
             if (QFileInfo::exists(prefix + alternate))
                 return prefix + alternate;
         }
