@@ -19,8 +19,7 @@ class QPromise;
 namespace tessaly {
 
 // The small pictures of the media browser's grid, made from files and kept
-// for the rest of the process so that scrolling and searching never decode a
-// file twice. One worker thread serves the requests one after another, each
+// so that scrolling and searching seldom decode a file twice. One worker thread serves the requests one after another, each
 // doing its whole lookup, decoding and store before the next begins; so a
 // second request for a path being decoded finds the stored picture.
 //

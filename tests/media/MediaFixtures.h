@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
+#include <QSysInfo>
 #include <QtEndian>
 
 namespace tessaly::test {
@@ -59,21 +60,22 @@ inline QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
     return jpeg.left(2) + segment + jpeg.mid(2); // right after the start-of-image marker
 }
 
+// The bytes of a number in the order a container format stores it.
+template <typename T>
+inline QByteArray numberBytes(T value, QSysInfo::Endian order)
+{
+    QByteArray bytes(qsizetype(sizeof(T)), '\0');
+    if (order == QSysInfo::LittleEndian)
+        qToLittleEndian(value, bytes.data());
+    else
+        qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
 namespace avi {
 
-inline QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-inline QByteArray le16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
+inline QByteArray le32(quint32 value) { return numberBytes(value, QSysInfo::LittleEndian); }
+inline QByteArray le16(quint16 value) { return numberBytes(value, QSysInfo::LittleEndian); }
 
 inline QByteArray chunk(const char *id, const QByteArray &data)
 {
@@ -116,19 +118,8 @@ inline QByteArray mjpegAvi(const QImage &frame, int frames = 10)
 
 namespace mp4 {
 
-inline QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-inline QByteArray be16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
+inline QByteArray be32(quint32 value) { return numberBytes(value, QSysInfo::BigEndian); }
+inline QByteArray be16(quint16 value) { return numberBytes(value, QSysInfo::BigEndian); }
 
 inline QByteArray box(const char *type, const QByteArray &data)
 {
