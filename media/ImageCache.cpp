@@ -55,7 +55,13 @@ ImageCache &imageCache()
     return cache;
 }
 
-QString imageCacheKey(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString imageCacheKey(const QString &path)
+{
+    // Resolved references are absolute already: only cleaning is left.
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 QImage cachedImage(const QString &reference, const QUrl &vaultURL)
 {

@@ -8,9 +8,9 @@
 
 namespace tessaly {
 
-// Loaded media pictures by the absolute path of their file, shared by the
-// whole process and safe from any thread. Bounded by the bytes its images
-// take: when a new picture would pass the budget the least recently used
+// Pictures by the absolute path of their file, safe from any thread: the
+// loaded media pictures of the whole process (imageCache() below) and the
+// thumbnail store's. Bounded by the bytes its images take: when a new picture would pass the budget the least recently used
 // ones are dropped, so a note full of large photos cannot grow memory
 // without end. Holds QImage, not QPixmap, since pictures are loaded off the
 // main thread too.

@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <exception>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tessaly {
 
 namespace {
@@ -62,28 +66,73 @@ struct MediaBrowserViewModel::Derived {
 
 namespace {
 
-std::optional<MediaBrowserViewModel::FileAttributes> attributesOf(const QFileInfo &info)
+QDateTime utcTime(const struct statx_timestamp &time)
 {
-    if (!info.exists())
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000, Qt::UTC);
+}
+
+// One statx call, relative to `folder` (a descriptor, or AT_FDCWD for a
+// path): the size, the modification time and the birth time where the file
+// system keeps one, else the modification time again. The times are built
+// in UTC straight from the seconds, never through the local zone. Nothing
+// when the entry cannot be read, or when `regularOnly` and it is not a
+// regular file (a link then counts as itself, never as its target).
+std::optional<MediaBrowserViewModel::FileAttributes> statAttributes(int folder, const char *name, bool regularOnly)
+{
+    struct statx st;
+    const int flags = regularOnly ? AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT : 0;
+    if (::statx(folder, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+        return std::nullopt;
+    if (regularOnly && !S_ISREG(st.stx_mode))
         return std::nullopt;
     MediaBrowserViewModel::FileAttributes attributes;
-    attributes.size = info.size();
-    const QDateTime modified = info.lastModified();
-    if (modified.isValid())
-        attributes.modified = modified.toUTC();
-    const QDateTime born = info.birthTime();
-    if (born.isValid())
-        attributes.created = born.toUTC();
+    attributes.size = qint64(st.stx_size);
+    if (st.stx_mask & STATX_MTIME)
+        attributes.modified = utcTime(st.stx_mtime);
+    if (st.stx_mask & STATX_BTIME)
+        attributes.created = utcTime(st.stx_btime);
     else
         attributes.created = attributes.modified;
     return attributes;
+}
+
+struct ListedFile {
+    QString name;
+    std::optional<MediaBrowserViewModel::FileAttributes> attributes;
+};
+
+// The regular files of a folder with their attributes, in the folder's own
+// order: no hidden entries, no folders, no links (deleting a listed file
+// must never remove a tree or what a link points to), nothing from a folder
+// that cannot be read. Each entry costs one statx relative to the open
+// folder, which spares the walk down its path.
+QList<ListedFile> regularFiles(const QString &folder)
+{
+    QList<ListedFile> files;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return files;
+    const int folderFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG)
+            continue;
+        std::optional<MediaBrowserViewModel::FileAttributes> attributes =
+            statAttributes(folderFd, entry->d_name, true);
+        if (!attributes)
+            continue;
+        files.append({QFile::decodeName(entry->d_name), std::move(attributes)});
+    }
+    ::closedir(dir);
+    return files;
 }
 
 } // namespace
 
 std::optional<MediaBrowserViewModel::FileAttributes> MediaBrowserViewModel::fileSystemAttributes(const QString &path)
 {
-    return attributesOf(QFileInfo(path));
+    return statAttributes(AT_FDCWD, QFile::encodeName(path).constData(), false);
 }
 
 QString MediaBrowserViewModel::sortModeName(SortMode mode)
@@ -213,14 +262,13 @@ void MediaBrowserViewModel::loadItems(AppDatabase *database)
     QSet<QString> seen;
     QList<MediaFileItem> found;
     for (const QString &folder : folders) {
-        // Regular files only: a folder or link named like a picture is no
-        // media file, and deleting it must never remove a tree or what the
-        // link points to.
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QFileInfo &entry : entries) {
-            const QString name = entry.fileName();
-            const QString extension = entry.suffix().toLower();
+        const QString base = QDir::cleanPath(QDir(folder).absolutePath()) + QLatin1Char('/');
+        for (ListedFile &file : regularFiles(folder)) {
+            const QString &name = file.name;
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot < 0)
+                continue;
+            const QString extension = name.mid(dot + 1).toLower();
             if (!extensions.contains(extension) || holdsControlCharacter(name))
                 continue;
             const QString key = canonical(name);
@@ -230,13 +278,13 @@ void MediaBrowserViewModel::loadItems(AppDatabase *database)
 
             MediaFileItem item;
             item.id = QStringLiteral("media/") + name;
-            item.path = entry.absoluteFilePath();
+            item.path = base + name;
             item.filename = name;
             item.isVideo = videos.contains(extension);
             // The listing has read the file's status already: the system
             // reader takes it from there instead of asking again.
             const std::optional<FileAttributes> attributes =
-                m_readsFileSystem ? attributesOf(entry) : m_readAttributes(item.path);
+                m_readsFileSystem ? std::move(file.attributes) : m_readAttributes(item.path);
             const FileAttributes known = attributes.value_or(FileAttributes{});
             item.fileSize = known.size.value_or(0);
             item.createdDate = known.created.value_or(MediaFileItem::distantPast());

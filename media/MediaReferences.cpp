@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace tessaly {
 
 namespace {
@@ -32,23 +34,39 @@ QString resolveMediaPath(const QString &reference, const QUrl &vaultURL)
         || trimmed.contains(QLatin1String("://")))
         return trimmed;
 
-    const QStringList candidates = QStringList{trimmed} + alternateMediaReferences(trimmed);
-    QStringList bases;
-    if (const QUrl external = activeExternalMediaURL(); !external.isEmpty())
-        bases.append(external.toLocalFile());
-    if (const QUrl vault = vaultURL.isEmpty() ? activeVaultURL() : vaultURL; !vault.isEmpty())
-        bases.append(vault.toLocalFile());
-    internalMediaDirectory(); // the storage root is created on the way
-    bases.append(internalStorageRoot());
-
-    for (const QString &base : std::as_const(bases)) {
-        for (const QString &candidate : candidates) {
-            const QString path = base + QLatin1Char('/') + candidate;
-            if (QFileInfo::exists(path))
-                return path;
+    // The other form is worked out only when the written one is missing.
+    std::optional<QStringList> alternates;
+    const auto existing = [&](const QString &base) -> QString {
+        const QString prefix = base + QLatin1Char('/');
+        if (QFileInfo::exists(prefix + trimmed))
+            return prefix + trimmed;
+        if (!alternates)
+            alternates = alternateMediaReferences(trimmed);
+        for (const QString &alternate : std::as_const(*alternates)) {
+            if (QFileInfo::exists(prefix + alternate))
+                return prefix + alternate;
         }
+        return {};
+    };
+
+    // Nothing is created here: resolving runs for every picture of every
+    // note drawn, and only storing a file needs its folder. The storage
+    // root is looked up last, and only when the folders before it hold
+    // nothing, so that a hit costs its own existence checks and no more.
+    std::optional<QString> firstBase;
+    for (const QUrl &folder : {activeExternalMediaURL(), vaultURL.isEmpty() ? activeVaultURL() : vaultURL}) {
+        if (folder.isEmpty())
+            continue;
+        const QString base = folder.toLocalFile();
+        if (const QString path = existing(base); !path.isEmpty())
+            return path;
+        if (!firstBase)
+            firstBase = base;
     }
-    return bases.first() + QLatin1Char('/') + trimmed;
+    const QString root = internalStorageRoot();
+    if (const QString path = existing(root); !path.isEmpty())
+        return path;
+    return firstBase.value_or(root) + QLatin1Char('/') + trimmed;
 }
 
 QString resolveImageSource(const QString &reference, const QUrl &vaultURL)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTransform>
 #include <QUrl>
+#include <QVariant>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -23,9 +24,20 @@ QImage fitted(const QImage &image)
                         Qt::SmoothTransformation);
 }
 
+// The clockwise rotation of a recording from its orientation tag: degrees,
+// or GStreamer's "rotate-90" form.
+int recordedRotation(const QVariant &orientation)
+{
+    QString text = orientation.toString();
+    if (text.startsWith(QLatin1String("rotate-")))
+        text = text.mid(7);
+    return text.toInt();
+}
+
 } // namespace
 
-ThumbnailCache::ThumbnailCache(std::chrono::milliseconds videoTimeout) : m_videoTimeout(videoTimeout)
+ThumbnailCache::ThumbnailCache(std::chrono::milliseconds videoTimeout, qint64 budgetBytes)
+    : m_videoTimeout(videoTimeout), m_cache(budgetBytes)
 {
     m_worker.reset(QThread::create([this] { serve(); }));
     m_worker->setObjectName(QStringLiteral("Thumbnails"));
@@ -89,7 +101,7 @@ void ThumbnailCache::serve()
             m_cache.remove(job.path);
             continue;
         }
-        QImage picture = m_cache.value(job.path);
+        QImage picture = m_cache.find(job.path);
         if (picture.isNull()) {
             picture = job.isVideo ? videoThumbnail(job.path, m_videoTimeout) : imageThumbnail(job.path);
             if (!picture.isNull())
@@ -124,12 +136,13 @@ QImage ThumbnailCache::videoThumbnail(const QString &path, std::chrono::millisec
     QVideoSink sink;
     player.setVideoSink(&sink);
     QImage frame;
-    int rotation = 0;
+    bool turnedByFrame = false;
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &videoFrame) {
         if (!frame.isNull() || !videoFrame.isValid())
             return;
+        // The picture of a frame comes turned by the frame's own rotation.
         frame = videoFrame.toImage();
-        rotation = int(videoFrame.rotationAngle());
+        turnedByFrame = videoFrame.rotationAngle() != QVideoFrame::Rotation0;
         if (!frame.isNull())
             loop.quit();
     });
@@ -145,8 +158,9 @@ QImage ThumbnailCache::videoThumbnail(const QString &path, std::chrono::millisec
         loop.exec();
     if (frame.isNull())
         return {};
-    if (rotation == 0)
-        rotation = player.metaData().value(QMediaMetaData::Orientation).toInt();
+    // A frame that came before the recording's rotation was known is turned
+    // here by the one the file's tags give.
+    const int rotation = turnedByFrame ? 0 : recordedRotation(player.metaData().value(QMediaMetaData::Orientation));
     player.stop();
     if (rotation % 360 != 0)
         frame = frame.transformed(QTransform().rotate(rotation));

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ImageCache.h"
+
 #include <QFuture>
-#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QString>
@@ -18,14 +19,17 @@ class QPromise;
 namespace tessaly {
 
 // The small pictures of the media browser's grid, made from files and kept
-// for the rest of the process so that scrolling and searching never decode a
-// file twice. One worker thread serves the requests one after another, each
+// so that scrolling and searching seldom decode a file twice. One worker thread serves the requests one after another, each
 // doing its whole lookup, decoding and store before the next begins; so a
 // second request for a path being decoded finds the stored picture.
 //
 // The key is the path exactly as given; whether it is a video plays no part
 // in the lookup. A file that gives no picture is not remembered: the next
 // request tries again.
+//
+// The kept pictures are bounded by the bytes they take: past the budget the
+// least recently asked ones are dropped and made again when next asked, so
+// that browsing a large library does not hold every thumbnail it ever drew.
 class ThumbnailCache {
 public:
     // Every thumbnail fits in a square of this many pixels.
@@ -33,7 +37,11 @@ public:
     // How long a video may take to give its first frame.
     static constexpr std::chrono::milliseconds defaultVideoTimeout{10000};
 
-    explicit ThumbnailCache(std::chrono::milliseconds videoTimeout = defaultVideoTimeout);
+    // Room for about a hundred 4:3 thumbnails, several screens of the grid.
+    static constexpr qint64 defaultBudgetBytes = 64LL * 1024 * 1024;
+
+    explicit ThumbnailCache(std::chrono::milliseconds videoTimeout = defaultVideoTimeout,
+                            qint64 budgetBytes = defaultBudgetBytes);
     ~ThumbnailCache();
     ThumbnailCache(const ThumbnailCache &) = delete;
     ThumbnailCache &operator=(const ThumbnailCache &) = delete;
@@ -72,7 +80,8 @@ private:
     QWaitCondition m_wake;
     std::deque<Job> m_queue;
     bool m_stopping = false;
-    QHash<QString, QImage> m_cache; // touched by the worker only
+    ImageCache m_cache; // touched by the worker only
+
     std::unique_ptr<QThread> m_worker;
 };
 

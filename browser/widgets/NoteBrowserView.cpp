@@ -4,10 +4,10 @@
 #include "browser/DefaultNoteTitle.h"
 #include "browser/NoteListViewModel.h"
 #include "browser/RelativeAgeText.h"
+#include "chrome/BrowserToolbar.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/ThinScroller.h"
 #include "chrome/TintedCard.h"
-#include "chrome/ToolbarPill.h"
 #include "themes/Theme.h"
 
 #include <QAbstractButton>
@@ -191,11 +191,7 @@ void NoteBrowserView::setTheme(const Theme &theme)
     bar.setColor(QPalette::Window, selection);
     bar.setColor(QPalette::Base, Qt::transparent);
     m_newNoteBar->setPalette(bar);
-    m_pill->setTheme(theme);
-    // The cards pick their light or dark foreground from the window colour.
-    QPalette toolbar = m_toolbar->palette();
-    toolbar.setColor(QPalette::Window, m_background);
-    m_toolbar->setPalette(toolbar);
+    m_toolbar->setTheme(theme);
     if (auto *scroller = qobject_cast<ThinScroller *>(m_list->verticalScrollBar()))
         scroller->setKnobColor(theme.color(ThemeRoles::scrollbarKnob));
     rowsChanged();
@@ -261,41 +257,20 @@ void NoteBrowserView::rowsChanged()
     scheduleAgeRefresh();
 }
 
-
 void NoteBrowserView::buildToolbar()
 {
-    m_toolbar = new QWidget(this);
+    m_toolbar = new BrowserToolbar(QStringLiteral("list.bullet"), tr("Close Browser"), this);
     m_toolbar->setObjectName(QStringLiteral("browserToolbar"));
-    auto *box = new QHBoxLayout(m_toolbar);
-    box->setContentsMargins(12, 0, 12, 8);
-    m_pill = new ToolbarPill(m_toolbar);
-    box->addWidget(m_pill);
-    QHBoxLayout *row = m_pill->row();
-    row->setSpacing(0);
-    const auto button = [this](const QString &symbol, const QString &help, auto action) {
-        TintedCard *card = TintedCard::toolbarButton(symbol, help, m_pill);
-        connect(card, &TintedCard::clicked, this, action);
-        return card;
-    };
-    auto *left = new QHBoxLayout;
-    left->setSpacing(6);
-    left->addWidget(button(QStringLiteral("gearshape"), tr("Settings"), [this] { Q_EMIT showSettingsRequested(); }));
-    TintedCard *close = button(QStringLiteral("list.bullet"), tr("Close Browser"), [this] { Q_EMIT cancelRequested(); });
-    close->setActive(true);
-    left->addWidget(close);
-    auto *middle = new QHBoxLayout;
-    middle->setSpacing(6);
-    middle->addWidget(button(QStringLiteral("magnifyingglass"), tr("Find"), [this] { toggleSearch(); }));
-    middle->addWidget(button(QStringLiteral("pencil.line"), tr("New Note"), [this] { beginNewNote(); }));
-    TintedCard *open = button(QStringLiteral("folder"), tr("Open File…"), [this] { Q_EMIT openFileRequested(); });
+    connect(m_toolbar, &BrowserToolbar::settingsClicked, this, &NoteBrowserView::showSettingsRequested);
+    connect(m_toolbar, &BrowserToolbar::closeClicked, this, &NoteBrowserView::cancelRequested);
+    TintedCard *find = m_toolbar->button(QStringLiteral("magnifyingglass"), tr("Find"), [this] { toggleSearch(); });
+    TintedCard *create = m_toolbar->button(QStringLiteral("pencil.line"), tr("New Note"), [this] { beginNewNote(); });
+    TintedCard *open =
+        m_toolbar->button(QStringLiteral("folder"), tr("Open File…"), [this] { Q_EMIT openFileRequested(); });
     open->setAccessibleName(tr("Open File"));
-    middle->addWidget(open);
-    m_paneButton = button(QStringLiteral("sidebar.right"), QString(), [this] { Q_EMIT toggleRenderedPaneRequested(); });
-    row->addLayout(left);
-    row->addStretch(1);
-    row->addLayout(middle);
-    row->addStretch(1);
-    row->addWidget(m_paneButton);
+    m_paneButton = m_toolbar->button(QStringLiteral("sidebar.right"), QString(),
+                                     [this] { Q_EMIT toggleRenderedPaneRequested(); });
+    m_toolbar->addButtons({find, create, open}, m_paneButton);
 
     m_hover = new HoverToolbar(*this, *m_toolbar);
     connect(m_hover, &HoverToolbar::aboutToShow, this, &NoteBrowserView::layoutToolbar);

@@ -19,11 +19,11 @@ class QMessageBox;
 namespace tessaly {
 
 class BrowserListModel;
+class BrowserToolbar;
 class HoverToolbar;
 class NoteListViewModel;
 class Theme;
 class TintedCard;
-class ToolbarPill;
 
 // The window's note browser: every live note in date sections (or the
 // search results, flat), the new-note field above the list, the rename field
@@ -128,8 +128,7 @@ private:
     QLineEdit *m_searchField = nullptr;
     QLabel *m_emptyState = nullptr;
     QWidget *m_newNoteBar = nullptr;
-    QWidget *m_toolbar = nullptr;
-    ToolbarPill *m_pill = nullptr;
+    BrowserToolbar *m_toolbar = nullptr;
     TintedCard *m_paneButton = nullptr;
     HoverToolbar *m_hover = nullptr;
     bool m_showRenderedPane = false;

@@ -2,6 +2,7 @@
 
 #include "MediaGridView.h"
 
+#include "chrome/BrowserToolbar.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/PointingHandCursor.h"
 #include "chrome/ScrollViewConfigurator.h"
@@ -170,32 +171,14 @@ MediaBrowserView::~MediaBrowserView() = default;
 
 void MediaBrowserView::buildToolbar()
 {
-    m_toolbar = new QWidget(this);
+    m_toolbar = new BrowserToolbar(QStringLiteral("photo.on.rectangle.angled"), tr("Close Media Browser"), this);
     m_toolbar->setObjectName(QStringLiteral("mediaBrowserToolbar"));
-    auto *box = new QHBoxLayout(m_toolbar);
-    box->setContentsMargins(12, 0, 12, 8);
-    m_pill = new ToolbarPill(m_toolbar);
-    box->addWidget(m_pill);
-    QHBoxLayout *row = m_pill->row();
-    row->setSpacing(0);
-    const auto button = [this](const QString &symbol, const QString &help, auto action) {
-        TintedCard *card = TintedCard::toolbarButton(symbol, help, m_pill);
-        connect(card, &TintedCard::clicked, this, action);
-        return card;
-    };
-    auto *left = new QHBoxLayout;
-    left->setSpacing(6);
-    left->addWidget(button(QStringLiteral("gearshape"), tr("Settings"), [this] { Q_EMIT showSettingsRequested(); }));
-    TintedCard *close = button(QStringLiteral("photo.on.rectangle.angled"), tr("Close Media Browser"),
-                               [this] { Q_EMIT cancelRequested(); });
-    close->setActive(true);
-    left->addWidget(close);
-    row->addLayout(left);
-    row->addStretch();
-    row->addWidget(button(QStringLiteral("magnifyingglass"), tr("Find"), [this] { toggleSearch(); }));
-    row->addStretch();
-    m_paneButton = button(QStringLiteral("sidebar.right"), QString(), [this] { Q_EMIT toggleRenderedPaneRequested(); });
-    row->addWidget(m_paneButton);
+    connect(m_toolbar, &BrowserToolbar::settingsClicked, this, &MediaBrowserView::showSettingsRequested);
+    connect(m_toolbar, &BrowserToolbar::closeClicked, this, &MediaBrowserView::cancelRequested);
+    TintedCard *find = m_toolbar->button(QStringLiteral("magnifyingglass"), tr("Find"), [this] { toggleSearch(); });
+    m_paneButton = m_toolbar->button(QStringLiteral("sidebar.right"), QString(),
+                                     [this] { Q_EMIT toggleRenderedPaneRequested(); });
+    m_toolbar->addButtons({find}, m_paneButton);
     m_hover = new HoverToolbar(*this, *m_toolbar);
     connect(m_hover, &HoverToolbar::aboutToShow, this, &MediaBrowserView::layoutOverlays);
     setShowRenderedPane(false);
@@ -219,11 +202,8 @@ void MediaBrowserView::setTheme(const Theme &theme)
     m_searchField->setPalette(field);
     m_browseNotes->setIcon(QIcon(QPixmap::fromImage(
         PreviewStyle::symbol(QStringLiteral("list.bullet"), m_accent, TextStyles::size(TextStyles::TextStyle::callout)))));
-    m_pill->setTheme(theme);
+    m_toolbar->setTheme(theme);
     m_searchPill->setTheme(theme);
-    QPalette toolbar = m_toolbar->palette();
-    toolbar.setColor(QPalette::Window, m_background);
-    m_toolbar->setPalette(toolbar);
     ScrollViewConfigurator::install(m_grid, theme.color(ThemeRoles::scrollbarKnob));
     // The grid shows the browser's own background through.
     QPalette clear = m_grid->palette();
@@ -234,12 +214,6 @@ void MediaBrowserView::setTheme(const Theme &theme)
     m_grid->widget()->setPalette(clear);
     m_grid->setColors({m_secondary, theme.color(ThemeRoles::selectionBackground), m_accent}, m_secondary);
     updateChips();
-    update();
-}
-
-void MediaBrowserView::setBackgroundOpacity(double opacity)
-{
-    m_opacity = opacity;
     update();
 }
 
@@ -327,7 +301,7 @@ void MediaBrowserView::layoutOverlays()
 {
     m_emptyState->setGeometry(rect());
     m_emptyState->raise();
-    for (QWidget *bar : {m_searchBar, m_toolbar}) {
+    for (QWidget *bar : {m_searchBar, static_cast<QWidget *>(m_toolbar)}) {
         const int height = bar->sizeHint().height();
         bar->setGeometry(0, this->height() - height, width(), height);
         bar->raise();
@@ -337,7 +311,7 @@ void MediaBrowserView::layoutOverlays()
 void MediaBrowserView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), TextStyles::withOpacity(m_background, m_opacity));
+    p.fillRect(rect(), m_background);
 }
 
 void MediaBrowserView::resizeEvent(QResizeEvent *event)

@@ -11,6 +11,7 @@ class QToolButton;
 
 namespace tessaly {
 
+class BrowserToolbar;
 class HoverToolbar;
 class MediaBrowserViewModel;
 class MediaGridState;
@@ -28,6 +29,10 @@ class ToolbarPill;
 // selection through the grid, Ctrl+F searches, Escape ends the search or
 // closes the browser.
 //
+// The background is the theme's editor background drawn opaque, as the note
+// browser's: the window opacity setting makes the whole window translucent
+// (WindowOpacity), so a translucent pane would take it twice.
+//
 // The view draws the window's MediaBrowserViewModel and writes its
 // selection, search, grouping and orphan switch; the window hears the
 // request signals.
@@ -39,8 +44,6 @@ public:
     ~MediaBrowserView() override;
 
     void setTheme(const Theme &theme);
-    // The background's opacity (the window opacity setting).
-    void setBackgroundOpacity(double opacity);
     bool showRenderedPane() const { return m_showRenderedPane; }
     void setShowRenderedPane(bool shown);
     // Shows the toolbar at once for a while, as when the pointer arrives
@@ -107,14 +110,12 @@ private:
     QWidget *m_searchBar = nullptr;
     ToolbarPill *m_searchPill = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QWidget *m_toolbar = nullptr;
-    ToolbarPill *m_pill = nullptr;
+    BrowserToolbar *m_toolbar = nullptr;
     TintedCard *m_paneButton = nullptr;
     HoverToolbar *m_hover = nullptr;
     QColor m_background;
     QColor m_secondary;
     QColor m_accent;
-    double m_opacity = 1.0;
     bool m_showRenderedPane = false;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Small hand-made media files: plain pictures, a JPEG with an orientation
-// tag, and a short Motion-JPEG video in an AVI container, written byte by
-// byte so that no outside tool is needed.
+// tag, and short Motion-JPEG videos in an AVI container and in an MP4 one
+// whose track carries a display rotation, written byte by byte so that no
+// outside tool is needed.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
+#include <QSysInfo>
 #include <QtEndian>
 
 namespace tessaly::test {
@@ -58,21 +60,22 @@ inline QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
     return jpeg.left(2) + segment + jpeg.mid(2); // right after the start-of-image marker
 }
 
+// The bytes of a number in the order a container format stores it.
+template <typename T>
+inline QByteArray numberBytes(T value, QSysInfo::Endian order)
+{
+    QByteArray bytes(qsizetype(sizeof(T)), '\0');
+    if (order == QSysInfo::LittleEndian)
+        qToLittleEndian(value, bytes.data());
+    else
+        qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
 namespace avi {
 
-inline QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-inline QByteArray le16(quint16 value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
+inline QByteArray le32(quint32 value) { return numberBytes(value, QSysInfo::LittleEndian); }
+inline QByteArray le16(quint16 value) { return numberBytes(value, QSysInfo::LittleEndian); }
 
 inline QByteArray chunk(const char *id, const QByteArray &data)
 {
@@ -111,6 +114,93 @@ inline QByteArray mjpegAvi(const QImage &frame, int frames = 10)
     }
     const QByteArray body = QByteArray("AVI ", 4) + header + list("movi", movie) + chunk("idx1", index);
     return chunk("RIFF", body);
+}
+
+namespace mp4 {
+
+inline QByteArray be32(quint32 value) { return numberBytes(value, QSysInfo::BigEndian); }
+inline QByteArray be16(quint16 value) { return numberBytes(value, QSysInfo::BigEndian); }
+
+inline QByteArray box(const char *type, const QByteArray &data)
+{
+    return be32(quint32(8 + data.size())) + QByteArray(type, 4) + data;
+}
+
+// A box with a version (0) and flags.
+inline QByteArray fullBox(const char *type, quint32 flags, const QByteArray &data)
+{
+    return box(type, be32(flags & 0xFFFFFF) + data);
+}
+
+// A transformation matrix in the file's fixed-point form: a, b, c, d in
+// 16.16, no translation, w = 1 in 2.30.
+inline QByteArray matrix(qint32 a, qint32 b, qint32 c, qint32 d)
+{
+    return be32(quint32(a)) + be32(quint32(b)) + be32(0) + be32(quint32(c)) + be32(quint32(d)) + be32(0) + be32(0)
+        + be32(0) + be32(0x40000000);
+}
+
+} // namespace mp4
+
+// A Motion-JPEG MP4 of `frames` copies of `frame` at 25 frames a second,
+// whose track is turned `rotation` degrees clockwise for display (0, 90,
+// 180 or 270), the way cameras record a phone held upright.
+inline QByteArray mjpegMp4(const QImage &frame, int rotation = 0, int frames = 10)
+{
+    using namespace mp4;
+    constexpr qint32 one = 0x10000;
+    QByteArray turn;
+    switch (rotation) {
+    case 90:
+        turn = matrix(0, one, -one, 0);
+        break;
+    case 180:
+        turn = matrix(-one, 0, 0, -one);
+        break;
+    case 270:
+        turn = matrix(0, -one, one, 0);
+        break;
+    default:
+        turn = matrix(one, 0, 0, one);
+    }
+    const QByteArray jpeg = encoded(frame, "JPEG");
+    const quint32 count = quint32(frames);
+    const quint16 w = quint16(frame.width());
+    const quint16 h = quint16(frame.height());
+
+    const QByteArray ftyp = box("ftyp", QByteArray("isom", 4) + be32(512) + QByteArray("isomiso2mp41", 12));
+    const QByteArray mvhd = fullBox("mvhd", 0,
+                                    be32(0) + be32(0) + be32(1000) + be32(count * 40) + be32(one) + be16(0x100)
+                                        + QByteArray(10, '\0') + matrix(one, 0, 0, one) + QByteArray(24, '\0')
+                                        + be32(2));
+    const QByteArray tkhd = fullBox("tkhd", 3,
+                                    be32(0) + be32(0) + be32(1) + be32(0) + be32(count * 40) + QByteArray(8, '\0')
+                                        + be16(0) + be16(0) + be16(0) + be16(0) + turn + be32(quint32(w) << 16)
+                                        + be32(quint32(h) << 16));
+    const QByteArray mdhd = fullBox("mdhd", 0, be32(0) + be32(0) + be32(25) + be32(count) + be16(0x55c4) + be16(0));
+    const QByteArray hdlr =
+        fullBox("hdlr", 0, be32(0) + QByteArray("vide", 4) + QByteArray(12, '\0') + QByteArray("Video", 6));
+    const QByteArray vmhd = fullBox("vmhd", 1, QByteArray(8, '\0'));
+    const QByteArray dinf = box("dinf", fullBox("dref", 0, be32(1) + fullBox("url ", 1, {})));
+    const QByteArray entry = box("jpeg", QByteArray(6, '\0') + be16(1) + QByteArray(16, '\0') + be16(w) + be16(h)
+                                             + be32(0x480000) + be32(0x480000) + be32(0) + be16(1)
+                                             + QByteArray(32, '\0') + be16(24) + be16(0xFFFF));
+    QByteArray sizes;
+    for (int i = 0; i < frames; ++i)
+        sizes += be32(quint32(jpeg.size()));
+    const auto moovWith = [&](quint32 dataOffset) {
+        const QByteArray stbl = box("stbl", fullBox("stsd", 0, be32(1) + entry)
+                                                + fullBox("stts", 0, be32(1) + be32(count) + be32(1))
+                                                + fullBox("stsc", 0, be32(1) + be32(1) + be32(count) + be32(1))
+                                                + fullBox("stsz", 0, be32(0) + be32(count) + sizes)
+                                                + fullBox("stco", 0, be32(1) + be32(dataOffset)));
+        const QByteArray mdia = box("mdia", mdhd + hdlr + box("minf", vmhd + dinf + stbl));
+        return box("moov", mvhd + box("trak", tkhd + mdia));
+    };
+    // The samples follow the header boxes: their offset is known once the
+    // header's size is, which the offset's value does not change.
+    const quint32 dataOffset = quint32(ftyp.size() + moovWith(0).size() + 8);
+    return ftyp + moovWith(dataOffset) + box("mdat", jpeg.repeated(frames));
 }
 
 } // namespace tessaly::test

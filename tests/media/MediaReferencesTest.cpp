@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,4 +124,18 @@ TEST_F(MediaReferences, ImageSourcesAreFileUrls)
     EXPECT_TRUE(resolveImageSource(QStringLiteral("media/a b.png"), vaultURL()).endsWith("/media/a%20b.png"));
     EXPECT_EQ(resolveImageSource(QStringLiteral("~/pictures/c.png")),
               QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/pictures/c.png")).toString(QUrl::FullyEncoded));
+}
+
+// Resolving runs for every picture drawn and touches nothing; storing a
+// file is what makes its folder.
+TEST_F(MediaReferences, ResolvingCreatesNoFolderAndStoringDoes)
+{
+    const QString folder = internal + QStringLiteral("/media");
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(resolveMediaPath(QStringLiteral("media/a.png")), folder + QStringLiteral("/a.png"));
+    EXPECT_EQ(resolveImageSource(QStringLiteral("images/a.png")),
+              QUrl::fromLocalFile(internal + QStringLiteral("/images/a.png")).toString(QUrl::FullyEncoded));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(mediaDirectory(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }

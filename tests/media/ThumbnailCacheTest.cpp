@@ -125,3 +125,66 @@ TEST_F(Thumbnails, AVideoGivesItsFirstFrameFittedAndABrokenOneNothing)
     EXPECT_TRUE(ThumbnailCache::videoThumbnail(broken, std::chrono::seconds(5)).isNull());
     EXPECT_TRUE(ThumbnailCache::videoThumbnail(file(QStringLiteral("none.mp4")), std::chrono::seconds(5)).isNull());
 }
+
+// A cache room for two 100 x 100 pictures (about 39 KiB each): the least
+// recently asked one goes first, and one larger than the room is answered
+// but not kept. Files are removed from disk before the second round, so only
+// a kept picture can answer it.
+TEST_F(Thumbnails, KeepsNoMoreThanItsBudgetDroppingTheLeastRecentlyAsked)
+{
+    ThumbnailCache small{std::chrono::seconds(5), 100 * 1024};
+    const auto place = [&](const QString &name, QSize size) {
+        const QString path = file(name);
+        EXPECT_TRUE(writeBytes(path, encoded(filledImage(size), "PNG")));
+        return path;
+    };
+    const QString a = place(QStringLiteral("a.png"), {100, 100});
+    const QString b = place(QStringLiteral("b.png"), {100, 100});
+    const QString c = place(QStringLiteral("c.png"), {100, 100});
+    const QString large = place(QStringLiteral("large.png"), {200, 200});
+    for (const QString &path : {a, b, a, c, large})
+        ASSERT_FALSE(small.thumbnail(path, false).result().isNull()) << path.toStdString();
+    for (const QString &path : {a, b, c, large})
+        QFile::remove(path);
+
+    EXPECT_FALSE(small.thumbnail(a, false).result().isNull());
+    EXPECT_FALSE(small.thumbnail(c, false).result().isNull());
+    EXPECT_TRUE(small.thumbnail(b, false).result().isNull());
+    EXPECT_TRUE(small.thumbnail(large, false).result().isNull());
+}
+
+// A phone records upright video as landscape frames and a display rotation
+// in the track header; the thumbnail shows it as recorded to be seen. The
+// frame's left half is red and its right half blue: turned a quarter
+// clockwise, red lies above blue.
+TEST_F(Thumbnails, AVideosRecordedRotationTurnsItsThumbnail)
+{
+    QImage picture(640, 360, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width() / 2; ++x)
+            picture.setPixelColor(x, y, QColor(255, 0, 0));
+    }
+    const struct {
+        int rotation;
+        QSize size;
+        QPoint redAt;
+        QPoint blueAt;
+    } cases[] = {
+        {0, {480, 270}, {60, 135}, {420, 135}},
+        {90, {270, 480}, {135, 60}, {135, 420}},
+        {180, {480, 270}, {420, 135}, {60, 135}},
+        {270, {270, 480}, {135, 420}, {135, 60}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const QString clip = file(QStringLiteral("turned-%1.mp4").arg(c.rotation));
+        ASSERT_TRUE(writeBytes(clip, mjpegMp4(picture, c.rotation)));
+        const QImage frame = cache.thumbnail(clip, true).result();
+        ASSERT_EQ(frame.size(), c.size);
+        EXPECT_GT(frame.pixelColor(c.redAt).red(), 200);
+        EXPECT_LT(frame.pixelColor(c.redAt).blue(), 60);
+        EXPECT_GT(frame.pixelColor(c.blueAt).blue(), 200);
+        EXPECT_LT(frame.pixelColor(c.blueAt).red(), 60);
+    }
+}

@@ -5,22 +5,36 @@
 #include "chrome/FlashOverlay.h"
 #include "chrome/TitleBarOverlay.h"
 #include "editor/EditorViewModel.h"
+#include "media/MediaBrowserViewModel.h"
+#include "media/MediaLibrary.h"
+#include "media/widgets/MediaBrowserView.h"
+#include "media/widgets/MediaGridCell.h"
+#include "media/widgets/MediaGridView.h"
+#include "media/widgets/MediaPreviewView.h"
 #include "export/URLActionHandler.h"
 #include "platform/DesktopAppearance.h"
+#include "platform/DesktopServices.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "rendered/views/RenderedPaneView.h"
 #include "shell/MainWindowController.h"
 #include "shell/WindowFlash.h"
+#include "shell/widgets/MainMenuBar.h"
 #include "shell/widgets/MainWindowRegistry.h"
+#include "shell/widgets/SplitPaneView.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "themes/Theme.h"
 #include "themes/ThemeManager.h"
 
+#include "ScopedEnvironment.h"
 #include "TempSettings.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -201,6 +215,96 @@ TEST_F(MainWindowTest, RegistryRaisesAndCountsItsOpenWindows)
     EXPECT_EQ(registry.windows().first(), second);
     delete second;
     EXPECT_TRUE(registry.mainWindows().isEmpty());
+}
+
+// The window's media browsing: the Media Browser command from the menu shows
+// the browser in place of the editor's pane, the rendered pane previews the
+// selected file, the cell's Reveal goes to the desktop's file manager, and
+// Insert puts the reference into the open note at the line the caret was
+// on and gives the editor its place back.
+TEST_F(MainWindowTest, MediaBrowserTakesTheLeftPanePreviewsRevealsAndInserts)
+{
+    test::ScopedEnvironment data("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    RecordingDesktopServices desktop;
+    DesktopServices::setCurrent(&desktop);
+    const auto restore = qScopeGuard([] { DesktopServices::setCurrent(nullptr); });
+    const QString picture = internalMediaDirectory() + QStringLiteral("/sunset.png");
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture));
+
+    MainWindow window(services(), 1);
+    window.resize(900, 700);
+    showAndLoad(window);
+    QWidget *editorPane = window.splitPane().leftPane();
+    window.controller().editor().setCursorLine(1);
+
+    QAction *command = nullptr;
+    for (QAction *action : window.menuBar().findChildren<QAction *>()) {
+        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Media Browser"))
+            command = action;
+    }
+    ASSERT_TRUE(command);
+    command->trigger();
+    auto *browser = window.findChild<MediaBrowserView *>();
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(window.controller().isMediaBrowsing());
+    EXPECT_EQ(window.splitPane().leftPane(), browser);
+    EXPECT_TRUE(browser->isVisibleTo(&window));
+    EXPECT_FALSE(editorPane->isVisibleTo(&window));
+    ASSERT_EQ(browser->model().allItems().size(), 1);
+    EXPECT_EQ(browser->model().allItems().first().path, QFileInfo(picture).absoluteFilePath());
+
+    // Nothing selected, nothing previewed: the note stays in the rendered pane.
+    auto *pane = window.findChild<RenderedPaneView *>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(window.findChild<MediaPreviewView *>(), nullptr);
+    browser->model().setSelectedItemId(QStringLiteral("media/sunset.png"));
+    QPointer<MediaPreviewView> preview = window.findChild<MediaPreviewView *>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->parentWidget(), pane);
+    EXPECT_TRUE(preview->isVisibleTo(&window));
+    EXPECT_FALSE(pane->scrollArea()->isVisibleTo(&window));
+    EXPECT_EQ(preview->item().id, QStringLiteral("media/sunset.png"));
+
+    MediaGridCell *cell = browser->grid().cells().value(QStringLiteral("media/sunset.png"));
+    ASSERT_TRUE(cell);
+    cell->revealButton()->click();
+    EXPECT_EQ(desktop.revealed(), QStringList{QFileInfo(picture).absoluteFilePath()});
+
+    QSignalSpy flashes(&window.controller().windowFlash(), &WindowFlash::flashRequested);
+    cell->insertButton()->click();
+    EXPECT_FALSE(window.controller().isMediaBrowsing());
+    EXPECT_EQ(window.controller().editor().text(), QStringLiteral("+ milk\n@ media/sunset.png\n+ bread\n"));
+    EXPECT_EQ(window.splitPane().leftPane(), editorPane);
+    EXPECT_FALSE(browser->isVisibleTo(&window));
+    // The preview goes with the browsing; the note is drawn again.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_TRUE(pane->scrollArea()->isVisibleTo(&window));
+    ASSERT_EQ(flashes.count(), 1);
+    EXPECT_EQ(flashes.first().first().value<RgbaColor>(), window.controller().windowFlash().successColor());
+}
+
+// The window opacity setting makes the whole window translucent; the media
+// browser, like the note browser, paints its background opaque so that the
+// opacity is not taken twice.
+TEST_F(MainWindowTest, MediaBrowserLeavesTheOpacityToTheWindow)
+{
+    test::ScopedEnvironment data("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    settings->setNumber(QStringLiteral("windowOpacity"), 0.6);
+    MainWindow window(services(), 1);
+    window.resize(900, 700);
+    showAndLoad(window);
+    EXPECT_DOUBLE_EQ(window.windowOpacity(), 0.6);
+    window.controller().openMediaBrowser();
+    auto *browser = window.findChild<MediaBrowserView *>();
+    ASSERT_TRUE(browser);
+    const QColor background = Theme::named(QStringLiteral("system-dark")).color(Theme::editorBackground);
+    const QImage drawn = browser->grab().toImage();
+    const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    EXPECT_EQ(middle.alpha(), 255);
+    EXPECT_EQ(middle.rgb(), background.rgb());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // media browser's list with its groups and deletion, and thumbnails.
 
 #include "DevEnvironment.h"
+#include "LocalHttpServer.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,4 +160,66 @@ TEST(MediaCommands, ThumbnailSizesAndFailure)
     EXPECT_EQ(QImage(out).size(), QSize(480, 240));
     run = runDev(home, {"media-thumbnail", home.filePath(QStringLiteral("missing.png"))});
     EXPECT_EQ(run.status, 1);
+}
+
+// media-download against a server on this test's event loop: a picture is
+// stored in the vault's media folder under a new name with the extension the
+// answer's type gives; a refused address, a failed status, an answer past
+// the byte limit and a server that never answers fail with a message and
+// leave the media folder empty.
+TEST(MediaCommands, DownloadStoresAGoodAnswerAndNothingElse)
+{
+    tessaly::test::LocalHttpServer server;
+    ASSERT_TRUE(server.listening);
+    const QByteArray png("\x89PNG\r\n\x1a\n not really drawn", 26);
+    using Server = tessaly::test::LocalHttpServer;
+    server.answer(QStringLiteral("/pic"), Server::status(200, png, "Content-Type: image/png"));
+    server.answer(QStringLiteral("/gone.png"), Server::status(404, "missing"));
+    server.answer(QStringLiteral("/endless.png"),
+                  {"HTTP/1.1 200 OK\r\nContent-Type: image/png", {}, Server::Mode::Endless});
+    server.answer(QStringLiteral("/silent.png"), {{}, {}, Server::Mode::Silent});
+
+    const struct {
+        const char *name;
+        QString url;
+        QStringList options;
+        const char *message; // empty: stored
+    } cases[] = {
+        {"picture", server.url(QStringLiteral("/pic")).toString(), {}, ""},
+        {"not http", QStringLiteral("ftp://127.0.0.1/pic.png"), {}, "Only http and https addresses are downloaded"},
+        {"failed status", server.url(QStringLiteral("/gone.png")).toString(), {}, "HTTP status 404"},
+        {"too large", server.url(QStringLiteral("/endless.png")).toString(), {"--max-bytes", "4096"},
+         "exceeds the limit of 4096 bytes"},
+        {"no answer", server.url(QStringLiteral("/silent.png")).toString(), {"--timeout", "1"}, "No complete answer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString vault = home.filePath(QStringLiteral("vault"));
+        ASSERT_TRUE(QDir().mkpath(vault));
+        const qsizetype requests = server.requests.size();
+        const DevRun run = tessaly::test::runDevServed(
+            devEnvironment(home), QStringList{"media-download", c.url, "--vault", vault} + c.options);
+        const QStringList stored = QDir(vault + QStringLiteral("/media")).entryList(QDir::Files | QDir::Hidden);
+        if (*c.message == '\0') {
+            ASSERT_EQ(run.status, 0) << run.err.toStdString();
+            const QString reference = QJsonDocument::fromJson(run.out).object().value("reference").toString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^media/[a-z]+-[a-z]+-[a-z]+\\.png$"))
+                            .match(reference)
+                            .hasMatch())
+                << reference.toStdString();
+            ASSERT_EQ(stored, QStringList{reference.mid(6)});
+            QFile file(vault + QLatin1Char('/') + reference);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), png);
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(run.out.isEmpty());
+            EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+            EXPECT_TRUE(stored.isEmpty()) << stored.join(' ').toStdString();
+        }
+        if (c.url.startsWith(QLatin1String("ftp"))) {
+            EXPECT_EQ(server.requests.size(), requests);
+        }
+    }
 }
