@@ -208,11 +208,12 @@ int main(int argc, char **argv)
         note.rawText += QStringLiteral("\nmore");
         db.saveNote(note);
         QEventLoop loop;
-        // The view's own rows hear of the list after the bench's rows.
-        QObject::connect(&view.rows(), &BrowserListModel::layoutChanged, &loop, [&] {
+        // Heard after the browser's rows and list have taken the delivery
+        // (slots run in the order they were connected); the paint follows.
+        QObject::connect(&model, &NoteListViewModel::notesChanged, &loop, [&] {
             deliveries.push_back(double(deliveryTimer.nsecsElapsed()) / 1e6);
             loop.quit();
-        }, Qt::QueuedConnection);
+        });
         loop.exec();
     }
     std::printf("delivery to rows and the list view, laid out: %.2f ms (target 5 ms)\n", median(deliveries));
