@@ -5,7 +5,7 @@
 #include "CheatSheetStyle.h"
 
 #include "chrome/ScrollViewConfigurator.h"
-#include "chrome/WrappedTextLabel.h"
+#include "CheatSheetLabel.h"
 #include "settings/widgets/SettingsSection.h"
 #include "themes/TextStyles.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 QWidget *sentence(const CheatSheetText &text, const CheatSheetStyle &style)
 {
-    auto *label = new WrappedTextLabel;
+    auto *label = new CheatSheetLabel;
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setText(style.sentenceHtml(text));

@@ -1,5 +1,6 @@
 #include "cheatsheet/widgets/CheatSheetExampleBox.h"
 #include "cheatsheet/widgets/CheatSheetFrame.h"
+#include "cheatsheet/widgets/CheatSheetLabel.h"
 #include "cheatsheet/widgets/CheatSheetPrefixRowView.h"
 #include "cheatsheet/widgets/CheatSheetPreviewRows.h"
 #include "cheatsheet/widgets/CheatSheetView.h"
@@ -147,6 +148,27 @@ TEST_F(CheatSheetViewTest, ASettingRemakesOnlyTheSectionsItChangesAndTheThemeRem
 
     sheet.setTheme(Theme::named("system-dark"));
     EXPECT_FALSE(headings);
+}
+
+TEST_F(CheatSheetViewTest, ALabelsKeptHeightFollowsItsTextFontAndMargins)
+{
+    CheatSheetLabel kept(QStringLiteral("short"));
+    WrappedTextLabel measured(QStringLiteral("short"));
+    const auto same = [&](int width) { return kept.heightForWidth(width) == measured.heightForWidth(width); };
+    EXPECT_TRUE(same(120));
+    const QString longer = QStringLiteral("a sentence long enough to wrap over several lines at this width");
+    kept.setText(longer);
+    measured.setText(longer);
+    EXPECT_TRUE(same(120));
+    EXPECT_GT(kept.heightForWidth(120), kept.heightForWidth(2000));
+    QFont big = kept.font();
+    big.setPixelSize(40);
+    kept.setFont(big);
+    measured.setFont(big);
+    EXPECT_TRUE(same(120));
+    kept.setContentsMargins(0, 10, 0, 10);
+    measured.setContentsMargins(0, 10, 0, 10);
+    EXPECT_TRUE(same(120));
 }
 
 TEST_F(CheatSheetViewTest, SentencesAndDataShowVerbatim)
