@@ -74,13 +74,21 @@ void BrowserListModel::refresh()
                       [](const Row &a, const Row &b) { return a.sameIdentity(b); });
     if (sameRows) {
         // Search results are asked for afresh on every change of the list.
+        // One signal over the span of changed rows, not one per row: a list
+        // of thousands repaints once.
         const bool searching = m_notes.isSearching();
+        int first = -1;
+        int last = -1;
         for (int i = 0; i < rows.size(); ++i) {
             const bool changed = !(rows[i] == m_rows[i]);
             m_rows[i] = std::move(rows[i]);
-            if (changed || (searching && m_rows[i].kind == Kind::note))
-                Q_EMIT dataChanged(index(i), index(i));
+            if (changed || (searching && m_rows[i].kind == Kind::note)) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
         }
+        if (first >= 0)
+            Q_EMIT dataChanged(index(first), index(last));
         return;
     }
 
@@ -187,6 +195,8 @@ QVariant BrowserListModel::data(const QModelIndex &index, int role) const
     }
     case trashCountRole:
         return row.trashCount;
+    case hasSnippetRole:
+        return row.kind == Kind::note && m_notes.isSearching() && m_notes.hasSearchSnippet(row.note);
     default:
         return {};
     }

@@ -39,6 +39,7 @@ public:
         snippetRole,    // the search snippet, or invalid
         matchCountRole, // lines matching the search
         trashCountRole, // on the trash header
+        hasSnippetRole, // whether snippetRole holds one, without cutting it
     };
 
     explicit BrowserListModel(NoteListViewModel &notes, QObject *parent = nullptr);

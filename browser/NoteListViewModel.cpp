@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <utility>
+
 namespace tessaly {
 
 namespace {
@@ -70,7 +72,9 @@ void NoteListViewModel::setSearching(bool searching)
     if (searching == m_isSearching)
         return;
     m_isSearching = searching;
-    invalidateSearch(true);
+    // The texts stay until the next delivery: a search started again over
+    // the same notes does not read them again.
+    invalidateSearch(false);
     Q_EMIT isSearchingChanged(m_isSearching);
 }
 
@@ -123,23 +127,29 @@ QList<NoteSectionGroup> NoteListViewModel::groupedNotes() const
     if (startOfToday != m_cachedStartOfToday) {
         // Calendar days, not 86,400 s: a day around a clock change has 23 or
         // 25 hours.
-        m_cachedStartOfToday = startOfToday;
-        m_cachedStartOfYesterday = today.addDays(-1).startOfDay(m_timeZone);
-        m_cachedStartOfWeek = today.addDays(-7).startOfDay(m_timeZone);
+        // Kept in UTC, as the notes' dates are: each comparison below is
+        // then one of two numbers, not a time-zone lookup.
+        m_cachedStartOfToday = startOfToday.toUTC();
+        m_cachedStartOfYesterday = today.addDays(-1).startOfDay(m_timeZone).toUTC();
+        m_cachedStartOfWeek = today.addDays(-7).startOfDay(m_timeZone).toUTC();
     }
+    const qint64 todayStarts = m_cachedStartOfToday.toMSecsSinceEpoch();
+    const qint64 yesterdayStarts = m_cachedStartOfYesterday.toMSecsSinceEpoch();
+    const qint64 weekStarts = m_cachedStartOfWeek.toMSecsSinceEpoch();
 
     QList<NoteSectionGroup> groups;
     for (NoteSection section : allNoteSections())
         groups.push_back({section, {}});
     for (const Note &note : m_notes) {
+        const qint64 updated = note.updatedAt.toMSecsSinceEpoch();
         NoteSection section = NoteSection::earlier;
         if (note.isPinned)
             section = NoteSection::pinned;
-        else if (note.updatedAt >= m_cachedStartOfToday)
+        else if (updated >= todayStarts)
             section = NoteSection::today;
-        else if (note.updatedAt >= m_cachedStartOfYesterday)
+        else if (updated >= yesterdayStarts)
             section = NoteSection::yesterday;
-        else if (note.updatedAt >= m_cachedStartOfWeek)
+        else if (updated >= weekStarts)
             section = NoteSection::thisWeek;
         groups[allNoteSections().indexOf(section)].notes.push_back(note);
     }
@@ -356,10 +366,13 @@ void NoteListViewModel::renameNote(qint64 id, const QString &title)
 void NoteListViewModel::invalidateSearch(bool texts)
 {
     m_search.valid = false;
-    m_search.notes.clear();
     m_search.snippets.clear();
-    if (texts)
+    m_search.withText.clear();
+    if (texts) {
         m_search.texts.reset();
+        m_search.notes.clear();
+        m_search.query.reset();
+    }
 }
 
 std::optional<QString> NoteListViewModel::fetchRawText(qint64 id) const
@@ -383,7 +396,7 @@ void NoteListViewModel::runSearch() const
     if (m_search.valid)
         return;
     m_search.valid = true;
-    const SearchQuery query(m_searchQuery);
+    SearchQuery query(m_searchQuery);
 
     if (!m_search.texts) {
         // Every live text in one statement: one read per search, not one
@@ -404,11 +417,23 @@ void NoteListViewModel::runSearch() const
         }
     }
     const QHash<qint64, QString> &texts = *m_search.texts;
-    for (const Note &note : m_notes) {
+    // Typing on narrows the search: only what the previous query found over
+    // the same notes and texts can match, in the same order.
+    const bool narrowing = m_search.query && query.narrows(*m_search.query);
+    const QList<Note> candidates = narrowing ? std::exchange(m_search.notes, {}) : m_notes;
+    m_search.notes.clear();
+    for (const Note &note : candidates) {
         const auto text = note.id ? texts.constFind(*note.id) : texts.cend();
-        if (query.matches(note.title) || (text != texts.cend() && query.matchesALine(*text)))
+        const bool titleMatches = query.matches(note.title);
+        // Asked of title matches too: a row's height depends on whether it
+        // has a snippet.
+        const bool textMatches = text != texts.cend() && query.matchesALine(*text);
+        if (titleMatches || textMatches)
             m_search.notes.push_back(note);
+        if (textMatches)
+            m_search.withText.insert(*note.id);
     }
+    m_search.query = std::move(query);
 }
 
 QList<Note> NoteListViewModel::filteredNotes() const
@@ -417,6 +442,16 @@ QList<Note> NoteListViewModel::filteredNotes() const
         return m_notes;
     runSearch();
     return m_search.notes;
+}
+
+bool NoteListViewModel::hasSearchSnippet(const Note &note) const
+{
+    if (!m_isSearching || m_searchQuery.isEmpty() || !note.id || !m_appDatabase)
+        return false;
+    runSearch();
+    if (m_search.texts->contains(*note.id))
+        return m_search.withText.contains(*note.id);
+    return searchSnippet(note).snippet.has_value();
 }
 
 NoteListViewModel::SearchSnippet NoteListViewModel::searchSnippet(const Note &note) const

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "NoteSectionGroup.h"
+#include "SearchQuery.h"
 
 #include "database/ValueObservation.h"
 #include "storage/Note.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -112,8 +114,10 @@ public:
 
     // The live notes the browser shows: all of them unless searching with a
     // non-empty query, else those whose title or a text line matches, in list
-    // order. The texts are read once per change of the query or of the list,
-    // in one statement, and the results kept until the next change.
+    // order. The texts are read in one statement when a search first needs
+    // them and kept until the list changes; the results are kept until the
+    // query, the search mode or the list changes, and a query typed on from
+    // the last one looks only at what that one found.
     QList<Note> filteredNotes() const;
     struct SearchSnippet {
         std::optional<QString> snippet;
@@ -122,6 +126,10 @@ public:
     // The note's first matching text line, cleaned, with the number of
     // matching lines; nothing while not searching or for a note without id.
     SearchSnippet searchSnippet(const Note &note) const;
+    // Whether searchSnippet gives the note a snippet, without cutting it:
+    // known for every listed note once the search has run, so that a list
+    // can size its rows and cut snippets only for the rows it draws.
+    bool hasSearchSnippet(const Note &note) const;
     // The note's stored text; nothing without a database, when the read
     // fails or no note has the id.
     std::optional<QString> fetchRawText(qint64 id) const;
@@ -138,16 +146,21 @@ private:
     QString uniqueTitle(const QString &base, const QList<Note> &liveNotes, VaultManager *vault,
                         std::optional<qint64> excludedId = std::nullopt) const;
     void writeMeta(VaultManager &vault, const Note &note) const;
-    // The results go with each change of the query; the texts they are
-    // found in only with a change of the list or the end of a search, so
-    // that typing a query reads the notes once.
+    // The results go with each change of the query or of the search mode;
+    // the texts they are found in only with a change of the list, so that
+    // typing a query reads the notes once.
     void invalidateSearch(bool texts);
     void runSearch() const;
 
     struct SearchCache {
         bool valid = false;
+        // The notes found for `query`: the results while valid, else what a
+        // query that narrows it starts from.
         QList<Note> notes;
+        std::optional<SearchQuery> query;
         QHash<qint64, SearchSnippet> snippets;
+        // The found notes with a matching text line.
+        QSet<qint64> withText;
         // Every live note's text, read in one statement when a search first
         // needs it; none read, or the read failed, leaves titles only.
         std::optional<QHash<qint64, QString>> texts;

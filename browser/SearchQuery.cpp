@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace tessaly {
 
 namespace {
@@ -22,7 +24,7 @@ QList<QStringView> clusters(QStringView text)
     return result;
 }
 
-bool isWordBreak(QStringView cluster)
+bool isBreakCluster(QStringView cluster)
 {
     return cluster.front().isSpace() || (cluster.size() == 1 && FuzzyMatcher::separators().contains(cluster.front()));
 }
@@ -51,7 +53,50 @@ bool SearchQuery::matches(QStringView text) const
 {
     if (m_substring)
         return text.contains(m_trimmed, Qt::CaseInsensitive);
+    if (m_words.size() == 1)
+        return beginsAWord(text);
     return !m_words.isEmpty() && m_matcher.matches(m_words, text.toString());
+}
+
+bool SearchQuery::beginsAWord(QStringView text) const
+{
+    const QString &word = m_words.front();
+    const qsizetype n = text.size();
+    const qsizetype m = word.size();
+    const QChar *data = text.data();
+    // Below U+0300 every character is a cluster of its own (CR LF is white
+    // space either way) and lower-cases to one character, except U+0130,
+    // whose lower case is two. There the words are walked in place without
+    // copying them; anything else goes through the tokenizer.
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i].unicode() >= 0x300 || data[i].unicode() == 0x130) {
+            const QStringList one{word};
+            return m_matcher.matches(one, text.toString());
+        }
+    }
+    bool wordStart = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (isWordBreak(data[i])) {
+            wordStart = true;
+            continue;
+        }
+        if (!wordStart)
+            continue;
+        wordStart = false;
+        if (n - i < m)
+            return false;
+        qsizetype k = 0;
+        while (k < m && !isWordBreak(data[i + k]) && data[i + k].toLower() == word.at(k))
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+bool SearchQuery::isWordBreak(QChar c)
+{
+    return c.isSpace() || c == u'/' || c == u'.' || c == u'@' || c == u'_' || c == u'-';
 }
 
 SearchQuery::Snippet SearchQuery::snippet(const QString &text) const
@@ -84,11 +129,28 @@ bool SearchQuery::matchesALine(const QString &text) const
 {
     if (m_trimmed.isEmpty())
         return false;
+    // A query without a line break is found in a line exactly when it is
+    // found in the whole text, and with one word a word of a line begins
+    // with it exactly when a word of the text does (every line break is
+    // white space): one pass over the text instead of one per line.
+    const bool oneWord = !m_substring && m_words.size() == 1;
+    if (oneWord || (m_substring && std::none_of(m_trimmed.cbegin(), m_trimmed.cend(), isLineBreak)))
+        return matches(text);
     for (QStringView line : lines(text)) {
         if (!line.isEmpty() && matches(line))
             return true;
     }
     return false;
+}
+
+bool SearchQuery::narrows(const SearchQuery &previous) const
+{
+    if (m_trimmed.isEmpty() || previous.m_trimmed.isEmpty() || m_substring != previous.m_substring)
+        return false;
+    // Every text that holds the longer query holds the shorter one.
+    if (m_substring)
+        return m_trimmed.contains(previous.m_trimmed);
+    return m_words.size() == 1 && previous.m_words.size() == 1 && m_words.front().startsWith(previous.m_words.front());
 }
 
 qsizetype SearchQuery::characterCount(const QString &text) { return clusters(text).size(); }
@@ -154,12 +216,12 @@ QList<SearchQuery::Run> SearchQuery::emphasisRuns(const QString &snippet, const 
 
     const QList<QStringView> parts = clusters(snippet);
     for (qsizetype i = 0; i < parts.size();) {
-        if (isWordBreak(parts[i])) {
+        if (isBreakCluster(parts[i])) {
             appendRun(runs, parts[i++], false);
             continue;
         }
         qsizetype end = i;
-        while (end < parts.size() && !isWordBreak(parts[end]))
+        while (end < parts.size() && !isBreakCluster(parts[end]))
             ++end;
         const QStringView word(parts[i].data(), parts[end - 1].data() + parts[end - 1].size() - parts[i].data());
         const QString lowered = word.toString().toLower();

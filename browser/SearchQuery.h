@@ -36,6 +36,11 @@ public:
     Snippet snippet(const QString &text) const;
     // Whether a non-empty line of `text` matches; stops at the first.
     bool matchesALine(const QString &text) const;
+    // Whatever this query matches, `previous` matches too: the same mode,
+    // this query holding the previous one (substring mode) or its word
+    // beginning with the previous word (word-prefix mode). A search typed
+    // on then only looks again at what the previous query found.
+    bool narrows(const SearchQuery &previous) const;
 
     // Spaces and tabs off both ends (white space, but no line break).
     static QString trimBlanks(const QString &text);
@@ -61,6 +66,10 @@ public:
     static QList<Run> emphasisRuns(const QString &snippet, const QString &query);
 
 private:
+    // The one query word begins a word of `text` (word-prefix mode).
+    bool beginsAWord(QStringView text) const;
+    static bool isWordBreak(QChar c);
+
     QString m_trimmed;
     bool m_substring = false;
     QStringList m_words;

@@ -43,6 +43,8 @@ struct CheatSheetInputs {
     static CheatSheetInputs read(const Settings &settings, const PrefixMapping &windowMapping);
     // The stored size held to the zoom range; the default when it is not a number.
     static double heldFontSize(std::optional<double> stored);
+
+    bool operator==(const CheatSheetInputs &) const = default;
 };
 
 } // namespace tessaly

@@ -29,7 +29,12 @@ void CheatSheetModel::setPrefixMapping(const PrefixMapping &mapping)
 
 void CheatSheetModel::rebuild()
 {
-    m_inputs = CheatSheetInputs::read(m_settings, m_mapping);
+    CheatSheetInputs inputs = CheatSheetInputs::read(m_settings, m_mapping);
+    // An edit of the stored mapping reaches the model twice: as the window's
+    // new mapping and as the changed key. The page is built for the first.
+    if (inputs == m_inputs)
+        return;
+    m_inputs = std::move(inputs);
     m_page = CheatSheetBuilder::build(m_inputs);
     Q_EMIT pageChanged();
 }

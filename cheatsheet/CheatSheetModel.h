@@ -11,7 +11,8 @@ class Settings;
 
 // The cheat sheet's page for one window, kept up to date: it is built again
 // when one of the seven settings it reads changes or the window's prefix
-// mapping does, and on nothing else. The settings are read once per build.
+// mapping does, and on nothing else; a change that leaves what the page is
+// built from as it was builds nothing. The settings are read once per build.
 //
 // Main thread only; the settings must outlive the model.
 class CheatSheetModel : public QObject {

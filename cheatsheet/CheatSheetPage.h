@@ -42,6 +42,7 @@ struct CheatSheetText {
             joined += run.text;
         return joined;
     }
+    bool operator==(const CheatSheetText &) const = default;
 };
 
 // One row of "Line Prefixes": a kind, a custom callout or plain text.
@@ -51,6 +52,7 @@ struct CheatSheetPrefixRow {
     QString description;
     std::optional<ItemType> type;
     std::optional<CalloutDefinition> callout;
+    bool operator==(const CheatSheetPrefixRow &) const = default;
 };
 
 // A piece of a fixed styled preview text.
@@ -58,6 +60,7 @@ struct CheatSheetStyledRun {
     QString text;
     bool bold = false;
     bool italic = false;
+    bool operator==(const CheatSheetStyledRun &) const = default;
 };
 
 // A piece of a code preview line with its fixed token colour.
@@ -65,6 +68,7 @@ struct CheatSheetCodeToken {
     enum class Token { keyword, number, function, plain };
     QString text;
     Token token = Token::plain;
+    bool operator==(const CheatSheetCodeToken &) const = default;
 };
 
 // One row of a fixed preview. Which fields are read depends on the kind.
@@ -104,6 +108,7 @@ struct CheatSheetPreviewRow {
     QString result;
     QList<QList<CheatSheetCodeToken>> codeLines;
     QString fileName;
+    bool operator==(const CheatSheetPreviewRow &) const = default;
 };
 
 // The lines a user types above the fixed preview of what they give. The
@@ -113,6 +118,7 @@ struct CheatSheetExample {
     std::vector<CheatSheetPreviewRow> preview;
     bool horizontal = false;
     int spacing = 4;
+    bool operator==(const CheatSheetExample &) const = default;
 };
 
 struct CheatSheetElement {
@@ -121,12 +127,14 @@ struct CheatSheetElement {
     CheatSheetText text;
     CheatSheetPrefixRow prefixRow;
     CheatSheetExample example;
+    bool operator==(const CheatSheetElement &) const = default;
 };
 
 struct CheatSheetSection {
     QString title;
     int spacing = 8;
     QList<CheatSheetElement> elements;
+    bool operator==(const CheatSheetSection &) const = default;
 };
 
 struct CheatSheetPage {

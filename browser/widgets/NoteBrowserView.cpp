@@ -4,6 +4,7 @@
 #include "browser/DefaultNoteTitle.h"
 #include "browser/NoteListViewModel.h"
 #include "browser/RelativeAgeText.h"
+#include "chrome/AnimatedValue.h"
 #include "chrome/BrowserToolbar.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/ThinScroller.h"
@@ -18,9 +19,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -28,6 +32,36 @@ namespace {
 using Kind = BrowserListModel::Kind;
 using Button = NoteRowDelegate::Button;
 constexpr int topSpace = 40;
+
+// The rows as they were drawn before a search started or ended, laid over
+// the list at a falling opacity; clicks go through to the rows beneath.
+class FadeCover : public QWidget {
+public:
+    explicit FadeCover(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void setPixmap(const QPixmap &pixmap) { m_pixmap = pixmap; }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_pixmap);
+    }
+
+private:
+    QPixmap m_pixmap;
+    double m_opacity = 1;
+};
 constexpr int bottomSpace = 24;
 } // namespace
 
@@ -95,6 +129,20 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_emptyState->hide();
     m_list->viewport()->installEventFilter(this);
 
+    m_scroll = new AnimatedValue(0, this);
+    connect(m_scroll, &AnimatedValue::valueChanged, this,
+            [this](double value) { m_list->verticalScrollBar()->setValue(qRound(value)); });
+    auto *cover = new FadeCover(m_list->viewport());
+    m_fadeCover = cover;
+    m_fade = new AnimatedValue(0, this);
+    connect(m_fade, &AnimatedValue::valueChanged, cover, &FadeCover::setOpacity);
+    connect(m_fade, &AnimatedValue::settled, cover, [this, cover] {
+        if (m_fade->value() <= 0) {
+            cover->hide();
+            cover->setPixmap({});
+        }
+    });
+
     m_confirmReset.setSingleShot(true);
     m_confirmReset.setInterval(defaultConfirmResetDelay);
     connect(&m_confirmReset, &QTimer::timeout, this, [this] {
@@ -134,7 +182,13 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
         m_state.trashExpanded = expanded;
         relayout();
     });
-    connect(&m_notes, &NoteListViewModel::notesChanged, this, &NoteBrowserView::rowsChanged);
+    // A delivery reaches the list through its rows, which signal a layout
+    // change or changed data; rows changed in place keep their heights but
+    // while searching, where a snippet may come or go.
+    connect(m_rows.get(), &BrowserListModel::dataChanged, this, [this] {
+        if (m_notes.isSearching())
+            relayout();
+    });
     connect(&m_notes, &NoteListViewModel::isSearchingChanged, this, [this](bool searching) {
         m_searchField->setVisible(searching);
         m_hover->setSuppressed(searching);
@@ -367,7 +421,7 @@ void NoteBrowserView::setHighlightedNoteId(std::optional<qint64> id)
     if (m_state.highlighted) {
         const int row = m_rows->rowOfNote(*m_state.highlighted);
         if (row >= 0)
-            m_list->scrollTo(m_rows->index(row), QAbstractItemView::EnsureVisible);
+            scrollToRow(row);
     }
     Q_EMIT highlightedNoteIdChanged(m_state.highlighted);
 }
@@ -389,7 +443,7 @@ bool NoteBrowserView::handleKey(QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
-        m_notes.setSearching(true);
+        setSearchingAnimated(true);
         return true;
     }
     const bool editing = m_creatingNewNote || m_renamingNoteId;
@@ -454,14 +508,66 @@ void NoteBrowserView::toggleSearch()
     if (m_notes.isSearching())
         endSearch();
     else
-        m_notes.setSearching(true);
+        setSearchingAnimated(true);
 }
 
 void NoteBrowserView::endSearch()
 {
-    m_notes.setSearching(false);
-    m_notes.setSearchQuery(QString());
+    setSearchingAnimated(false);
     m_list->setFocus();
+}
+
+void NoteBrowserView::setSearchingAnimated(bool searching)
+{
+    if (searching == m_notes.isSearching())
+        return;
+    const int duration = motionDuration();
+    if (duration > 0) {
+        auto *cover = static_cast<FadeCover *>(m_fadeCover);
+        cover->setPixmap(m_list->viewport()->grab());
+        cover->setGeometry(m_list->viewport()->rect());
+        cover->setOpacity(1);
+        cover->show();
+        cover->raise();
+        m_fade->setValue(1);
+    }
+    m_notes.setSearching(searching);
+    if (!searching)
+        m_notes.setSearchQuery(QString());
+    if (duration > 0)
+        m_fade->animateTo(0, duration, AnimatedValue::easeInOut());
+}
+
+void NoteBrowserView::setReduceMotion(std::function<bool()> reduceMotion)
+{
+    m_reduceMotion = reduceMotion;
+    m_hover->setReduceMotion(std::move(reduceMotion));
+}
+
+int NoteBrowserView::motionDuration() const
+{
+    const bool reduced = m_reduceMotion && m_reduceMotion();
+    return reduced || !isVisible() ? 0 : animationDuration;
+}
+
+void NoteBrowserView::scrollToRow(int row)
+{
+    // As far as EnsureVisible would go: a row above comes to the top, a row
+    // below to the bottom (its top when it is taller than the list).
+    const QRect rect = m_list->visualRect(m_rows->index(row));
+    const QRect area = m_list->viewport()->rect();
+    QScrollBar *bar = m_list->verticalScrollBar();
+    int delta = 0;
+    if (rect.top() < area.top())
+        delta = rect.top() - area.top();
+    else if (rect.bottom() > area.bottom())
+        delta = std::min(rect.top() - area.top(), rect.bottom() - area.bottom());
+    const int target = std::clamp(bar->value() + delta, bar->minimum(), bar->maximum());
+    if (target == bar->value() && !m_scroll->isRunning())
+        return;
+    if (!m_scroll->isRunning())
+        m_scroll->setValue(bar->value());
+    m_scroll->animateTo(target, motionDuration(), AnimatedValue::easeInOut());
 }
 
 void NoteBrowserView::beginNewNote()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,7 @@ class QMessageBox;
 
 namespace tessaly {
 
+class AnimatedValue;
 class BrowserListModel;
 class BrowserToolbar;
 class HoverToolbar;
@@ -30,6 +32,13 @@ class TintedCard;
 // over its row, the trash at the foot, empty-state texts and the search
 // field along the bottom. One list view over BrowserListModel, drawn by one
 // NoteRowDelegate.
+//
+// Two things move: a new highlight scrolls the list just far enough to
+// show its row, and a search started or ended from the keys or the Find
+// button fades the rows shown before into the rows shown after; both ease
+// in and out over animationDuration, at once while reduced motion is asked
+// for or the browser is not on screen. Deliveries, clicks and the highlight
+// itself change the rows at once.
 //
 // Along the bottom edge, while no search runs, the hover toolbar
 // (HoverToolbar) with Settings, Close Browser, Find, New Note, Open File
@@ -45,6 +54,7 @@ class NoteBrowserView : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultConfirmResetDelay{3000};
+    static constexpr int animationDuration = 150;
 
     NoteBrowserView(NoteListViewModel &notes, const Theme &theme, QWidget *parent = nullptr);
     ~NoteBrowserView() override;
@@ -76,6 +86,14 @@ public:
     // on it from the pane this browser replaced.
     void showToolbarInitially();
     HoverToolbar &hoverToolbar() const { return *m_hover; }
+    // Whether the desktop asks for reduced motion; also the toolbar's.
+    void setReduceMotion(std::function<bool()> reduceMotion);
+    // The list's scroll position on its way to a new highlight.
+    AnimatedValue &scrollAnimation() const { return *m_scroll; }
+    // The opacity of the rows shown before a search started or ended,
+    // drawn over the new rows until it reaches 0.
+    AnimatedValue &rowFade() const { return *m_fade; }
+    QWidget *rowFadeCover() const { return m_fadeCover; }
 
     BrowserListModel &rows() const { return *m_rows; }
     QListView *list() const { return m_list; }
@@ -117,6 +135,12 @@ private:
     void layoutToolbar();
     void updateToolbarButtons();
     void scheduleAgeRefresh();
+    // Scrolls just far enough to show the row, animated.
+    void scrollToRow(int row);
+    // Starts or ends a search as the keys and the Find button do: the rows
+    // fade over.
+    void setSearchingAnimated(bool searching);
+    int motionDuration() const;
     std::optional<Note> listedNote(qint64 id) const;
 
     NoteListViewModel &m_notes;
@@ -139,6 +163,10 @@ private:
     std::optional<qint64> m_renamingNoteId;
     bool m_creatingNewNote = false;
     QColor m_background;
+    std::function<bool()> m_reduceMotion;
+    AnimatedValue *m_scroll = nullptr;
+    AnimatedValue *m_fade = nullptr;
+    QWidget *m_fadeCover = nullptr;
 };
 
 } // namespace tessaly

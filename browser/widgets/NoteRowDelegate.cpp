@@ -139,7 +139,9 @@ QList<std::pair<NoteRowDelegate::Button, QRect>> NoteRowDelegate::buttons(const 
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int caption = QFontMetrics(captionFont()).height();
+    // Asked of every row at each layout: the two heights are measured once.
+    static const int caption = QFontMetrics(captionFont()).height();
+    static const int titleHeight = QFontMetrics(titleFont()).height();
     const int width = option.rect.width();
     switch (kindOf(index)) {
     case Kind::sectionHeader:
@@ -149,8 +151,8 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     case Kind::trashedNote:
         return {width, 2 + caption + 2 + (index.data(BrowserListModel::deletedAtRole).isValid() ? caption : 0) + 2};
     case Kind::note: {
-        int height = rowPadding + QFontMetrics(titleFont()).height() + rowPadding;
-        if (index.data(BrowserListModel::snippetRole).isValid())
+        int height = rowPadding + titleHeight + rowPadding;
+        if (index.data(BrowserListModel::hasSnippetRole).toBool())
             height += 2 + caption;
         if (idOf(index) && idOf(index) == m_state.highlighted)
             height += 4 + caption;

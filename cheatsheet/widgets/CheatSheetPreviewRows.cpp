@@ -4,7 +4,7 @@
 #include "CheatSheetPhaseDots.h"
 
 #include "TessalyCore/CalloutColorPalette.h"
-#include "chrome/WrappedTextLabel.h"
+#include "CheatSheetLabel.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
@@ -201,7 +201,7 @@ QWidget *namedBlock(const Row &row, const CheatSheetStyle &style)
 
 QWidget *richLabel(const QString &html, const QFont &font, const QColor &color, const char *name)
 {
-    auto *label = new WrappedTextLabel;
+    auto *label = new CheatSheetLabel;
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setText(html);

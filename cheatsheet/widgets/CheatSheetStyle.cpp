@@ -1,6 +1,6 @@
 #include "CheatSheetStyle.h"
 
-#include "chrome/WrappedTextLabel.h"
+#include "CheatSheetLabel.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
@@ -63,7 +63,7 @@ QString CheatSheetStyle::sentenceHtml(const CheatSheetText &text) const
 
 QLabel *CheatSheetStyle::plainLabel(const QString &text, const QFont &font, const QColor &color, bool wrap)
 {
-    QLabel *label = wrap ? new WrappedTextLabel : new QLabel;
+    QLabel *label = wrap ? new CheatSheetLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(wrap);

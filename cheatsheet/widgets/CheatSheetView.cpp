@@ -5,7 +5,7 @@
 #include "CheatSheetStyle.h"
 
 #include "chrome/ScrollViewConfigurator.h"
-#include "chrome/WrappedTextLabel.h"
+#include "CheatSheetLabel.h"
 #include "settings/widgets/SettingsSection.h"
 #include "themes/TextStyles.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 QWidget *sentence(const CheatSheetText &text, const CheatSheetStyle &style)
 {
-    auto *label = new WrappedTextLabel;
+    auto *label = new CheatSheetLabel;
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setText(style.sentenceHtml(text));
@@ -62,6 +62,7 @@ CheatSheetView::CheatSheetView(Settings &settings, const PrefixMapping &mapping,
     : QScrollArea(parent)
     , m_model(settings, mapping)
     , m_theme(theme)
+    , m_pageTheme(theme)
 {
     setObjectName(QStringLiteral("cheatSheet"));
     setAccessibleName(QStringLiteral("Cheat Sheet"));
@@ -83,6 +84,49 @@ void CheatSheetView::setTheme(const Theme &theme)
 void CheatSheetView::rebuild()
 {
     const CheatSheetPage &page = m_model.page();
+    const bool sameLook = m_page && m_pageTheme == m_theme && m_pageFontSize == page.fontSize
+        && m_pageFontFamily == page.fontFamily;
+    if (!sameLook) {
+        buildPage(page);
+        Q_EMIT rebuilt();
+        return;
+    }
+
+    // The same look: each section takes the widget of an equal one shown
+    // before, if there is one; the others are made, the rest go.
+    auto *layout = static_cast<QVBoxLayout *>(m_page->layout());
+    QList<SettingsSection *> old = m_sections;
+    QList<CheatSheetSection> oldShown = m_shown;
+    for (SettingsSection *section : std::as_const(old))
+        layout->removeWidget(section);
+    m_sections.clear();
+    m_shown.clear();
+    for (const CheatSheetSection &section : page.sections) {
+        const qsizetype at = oldShown.indexOf(section);
+        SettingsSection *widget = nullptr;
+        if (at >= 0) {
+            widget = old.takeAt(at);
+            oldShown.removeAt(at);
+        } else {
+            widget = makeSection(section);
+        }
+        layout->insertWidget(int(m_sections.size()) + 1, widget);
+        m_sections.append(widget);
+        m_shown.append(section);
+    }
+    qDeleteAll(old);
+    Q_EMIT rebuilt();
+}
+
+SettingsSection *CheatSheetView::makeSection(const CheatSheetSection &section) const
+{
+    const CheatSheetPage &page = m_model.page();
+    const CheatSheetStyle style{m_theme, page.fontSize, page.fontFamily};
+    return new SettingsSection(section.title, sectionContent(section, style), nullptr, m_theme);
+}
+
+void CheatSheetView::buildPage(const CheatSheetPage &page)
+{
     const CheatSheetStyle style{m_theme, page.fontSize, page.fontFamily};
 
     QPalette background = viewport()->palette();
@@ -106,15 +150,20 @@ void CheatSheetView::rebuild()
     layout->addWidget(m_title);
 
     m_sections.clear();
+    m_shown.clear();
     for (const CheatSheetSection &section : page.sections) {
-        auto *view = new SettingsSection(section.title, sectionContent(section, style), nullptr, m_theme);
+        SettingsSection *view = makeSection(section);
         m_sections.append(view);
+        m_shown.append(section);
         layout->addWidget(view);
     }
     layout->addStretch(1);
     // The old page goes with the new one set.
     setWidget(content);
-    Q_EMIT rebuilt();
+    m_page = content;
+    m_pageTheme = m_theme;
+    m_pageFontSize = page.fontSize;
+    m_pageFontFamily = page.fontFamily;
 }
 
 } // namespace tessaly

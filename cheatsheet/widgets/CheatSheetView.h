@@ -17,7 +17,9 @@ class SettingsSection;
 // that scrolls under the pane's thin scroller, on the pane's background.
 // The page is drawn again when its model builds it again (one of its seven
 // settings or the window's mapping changed) and when the theme changes;
-// nothing else redraws it, and a click in it changes nothing.
+// nothing else redraws it, and a click in it changes nothing. Drawn again
+// in the same theme, font and size, a section equal to one drawn before
+// keeps its widgets; only the sections that changed are made anew.
 class CheatSheetView : public QScrollArea {
     Q_OBJECT
 public:
@@ -41,11 +43,21 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    // A fresh page widget, with every section made anew.
+    void buildPage(const CheatSheetPage &page);
+    SettingsSection *makeSection(const CheatSheetSection &section) const;
 
     CheatSheetModel m_model;
     Theme m_theme;
     QLabel *m_title = nullptr;
     QList<SettingsSection *> m_sections;
+    // What the shown sections were made from, in the same order, and the
+    // look they were made in.
+    QList<CheatSheetSection> m_shown;
+    QWidget *m_page = nullptr;
+    Theme m_pageTheme;
+    double m_pageFontSize = 0;
+    QString m_pageFontFamily;
 };
 
 } // namespace tessaly

@@ -604,6 +604,50 @@ TEST_F(NoteSearchTest, FindsTitlesAndLinesAndKeepsItsResultsUntilSomethingChange
     EXPECT_EQ(found().size(), 3);
 }
 
+TEST_F(NoteSearchTest, TypingOnNarrowsAndTypingBackWidensToWhatEachQueryFinds)
+{
+    observe();
+    clock.advance(1);
+    create(QStringLiteral("Plans"), QStringLiteral("x"));
+    clock.advance(1);
+    const qint64 diary = create(QStringLiteral("Diary"), QStringLiteral("went to the playground"));
+    clock.advance(1);
+    create(QStringLiteral("Maple"), QStringLiteral("apple pie"));
+    clock.advance(1);
+    create(QStringLiteral("Other"), QStringLiteral("nothing\nsimple plain"));
+    deliver();
+    model.setSearching(true);
+    const struct {
+        const char *query;
+        QStringList titles;
+    } typed[] = {
+        {"p", {"Other", "Maple", "Diary", "Plans"}},
+        {"pl", {"Other", "Diary", "Plans"}},
+        {"pla", {"Other", "Diary", "Plans"}},
+        {"plan", {"Plans"}},
+        {"pla", {"Other", "Diary", "Plans"}},
+        {"ple", {"Other", "Maple"}},
+        {"aple", {"Maple"}},
+        {"", {"Other", "Maple", "Diary", "Plans"}},
+        {"plan", {"Plans"}},
+    };
+    for (const auto &t : typed) {
+        model.setSearchQuery(QString::fromUtf8(t.query));
+        EXPECT_EQ(found(), t.titles) << t.query;
+    }
+    // What a query found goes with the notes it was found in: after a
+    // delivery the same query typed on looks at every note again.
+    db.dbQueue().write([&](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET rawText = 'plans for the day' WHERE id = ?"), {SqlValue(diary)});
+    });
+    deliver();
+    model.setSearchQuery(QStringLiteral("plans"));
+    EXPECT_EQ(found(), (QStringList{"Diary", "Plans"}));
+    // Rows are sized from whether a note has a snippet, before any is cut.
+    for (const Note &note : model.filteredNotes())
+        EXPECT_EQ(model.hasSearchSnippet(note), model.searchSnippet(note).snippet.has_value()) << note.title.toStdString();
+}
+
 } // namespace
 
 TEST_F(NoteListViewModelTest, DeleteMovesNoteAndFileToTheTrashAndClearsItsSelection)

@@ -46,6 +46,59 @@ TEST(SearchQueryTest, ChoosesItsModeByCharactersAndMatchesTexts)
     }
 }
 
+TEST(SearchQueryTest, AWholeTextMatchesExactlyWhenOneOfItsLinesDoes)
+{
+    // The text is searched in one pass; the answer must be the line by line
+    // one: every non-empty line tested with matches() on its own.
+    const QStringList texts{
+        QStringLiteral("+ buy milk\nmilk shake"),
+        QStringLiteral("first line\r\nsecond\u2028third\u2029fourth\u0085fifth"),
+        QStringLiteral("wor\nds cut at a break"),
+        QStringLiteral("a /path/to.file and_more-words"),
+        QStringLiteral("\u0130stanbul and \u0130zmir"),
+        QStringLiteral("caf\u00e9 e\u0301clair"),
+        QStringLiteral(" \u0301plan after a space with a mark"),
+        QStringLiteral("\u0410\u0411\u0412 \u0431\u0443\u043a\u0432\u044b"),
+        QStringLiteral("x\tPLan\u00a0pLAN"),
+        QStringLiteral("no match here"),
+        QString(),
+    };
+    const QStringList queries{
+        QStringLiteral("pl"),  QStringLiteral("PL"),    QStringLiteral("p"),      QStringLiteral("i"),
+        QStringLiteral("\u0130"), QStringLiteral("mi"), QStringLiteral("ds"),     QStringLiteral("wo"),
+        QStringLiteral("to"),  QStringLiteral("e"),     QStringLiteral("\u0431"), QStringLiteral("\u0430\u0431"),
+        QStringLiteral("milk"), QStringLiteral("r\nds"), QStringLiteral("line\r"), QStringLiteral("plan"),
+        QStringLiteral("caf\u00e9"), QStringLiteral("e\u0301c"), QStringLiteral("_mo"), QStringLiteral("a."),
+    };
+    for (const QString &query : queries) {
+        const SearchQuery prepared(query);
+        for (const QString &text : texts) {
+            bool lineByLine = false;
+            for (QStringView line : SearchQuery::lines(text))
+                lineByLine = lineByLine || (!line.isEmpty() && prepared.matches(line.toString()));
+            EXPECT_EQ(prepared.matchesALine(text), lineByLine) << query.toStdString() << " / " << text.toStdString();
+        }
+    }
+}
+
+TEST(SearchQueryTest, AQueryNarrowsOnlyAQueryWhoseMatchesHoldAllOfItsOwn)
+{
+    const struct {
+        const char *previous;
+        const char *next;
+        bool narrows;
+    } cases[] = {
+        {"pla", "plan", true},   {"pla", "xpla", true},  {"lan", "plan", true}, {"Pla", "plan", false},
+        {"p", "pl", true},       {"pl", "p", false},     {"pl", "pla", false},  {"pla", "pl", false},
+        {"p", "q", false},       {"", "pla", false},     {"pla", "   ", false}, {"p", "p.", true},
+    };
+    for (const auto &c : cases) {
+        const SearchQuery previous(QString::fromUtf8(c.previous));
+        const SearchQuery next(QString::fromUtf8(c.next));
+        EXPECT_EQ(next.narrows(previous), c.narrows) << c.previous << " -> " << c.next;
+    }
+}
+
 TEST(SearchQueryTest, OddQueriesAnswerWithoutError)
 {
     const QString long10k(10'000, QLatin1Char('x'));

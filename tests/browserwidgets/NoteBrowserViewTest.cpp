@@ -2,6 +2,7 @@
 
 #include "browser/BrowserListModel.h"
 #include "browser/NoteListViewModel.h"
+#include "chrome/AnimatedValue.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
 #include "platform/ManualClock.h"
@@ -16,6 +17,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +127,71 @@ TEST_F(NoteBrowserViewTest, EscapeBacksOutOneStepAtATimeAndControlFSearches)
     EXPECT_EQ(cancelled.count(), 0);
     press(Qt::Key_Escape);
     EXPECT_EQ(cancelled.count(), 1);
+}
+
+TEST_F(NoteBrowserViewTest, ANewHighlightEasesIntoViewAndASearchFromTheKeysFadesTheRows)
+{
+    for (int i = 0; i < 40; ++i) {
+        clock.advance(1);
+        Note note(QStringLiteral("Note %1").arg(i), clock);
+        db.saveNote(note);
+        ids.push_front(*note.id);
+    }
+    notes.startObserving();
+    deliver();
+    QScrollBar *bar = browser.list()->verticalScrollBar();
+    const auto area = [&] { return browser.list()->viewport()->rect(); };
+    const auto rowRect = [&](qint64 id) {
+        return browser.list()->visualRect(browser.rows().index(browser.rows().rowOfNote(id)));
+    };
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(rowRect(ids.last()).bottom(), area().bottom());
+
+    // The oldest note lies below the edge: the list eases down until the
+    // row's bottom meets the list's, no further. The test ends the easing
+    // instead of waiting for it.
+    browser.setHighlightedNoteId(ids.last());
+    EXPECT_TRUE(browser.scrollAnimation().isRunning());
+    EXPECT_EQ(bar->value(), 0);
+    browser.scrollAnimation().setValue(browser.scrollAnimation().target());
+    EXPECT_EQ(rowRect(ids.last()).bottom(), area().bottom());
+    // A row in view moves nothing; a row above comes to the top edge.
+    const int kept = bar->value();
+    browser.setHighlightedNoteId(ids[ids.size() - 2]);
+    EXPECT_FALSE(browser.scrollAnimation().isRunning());
+    EXPECT_EQ(bar->value(), kept);
+    browser.setHighlightedNoteId(ids.first());
+    browser.scrollAnimation().setValue(browser.scrollAnimation().target());
+    EXPECT_EQ(rowRect(ids.first()).top(), area().top());
+
+    // Control+F and Escape fade the rows shown before over the new ones.
+    browser.list()->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(notes.isSearching());
+    EXPECT_TRUE(browser.rowFade().isRunning());
+    EXPECT_TRUE(browser.rowFadeCover()->isVisible());
+    browser.rowFade().setValue(0);
+    EXPECT_FALSE(browser.rowFadeCover()->isVisible());
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(notes.isSearching());
+    EXPECT_TRUE(browser.rowFade().isRunning());
+    browser.rowFade().setValue(0);
+    // A new note ends a search at once, and so does everything with reduced
+    // motion: the highlight's row is in view straight away.
+    notes.setSearching(true);
+    browser.beginNewNote();
+    EXPECT_FALSE(notes.isSearching());
+    EXPECT_FALSE(browser.rowFade().isRunning());
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(browser.isCreatingNewNote());
+    QCoreApplication::processEvents(); // the list takes the field's place again
+    browser.setReduceMotion([] { return true; });
+    browser.setHighlightedNoteId(ids.last());
+    EXPECT_FALSE(browser.scrollAnimation().isRunning());
+    EXPECT_EQ(rowRect(ids.last()).bottom(), area().bottom());
+    browser.toggleSearch();
+    EXPECT_TRUE(notes.isSearching());
+    EXPECT_FALSE(browser.rowFadeCover()->isVisible());
 }
 
 TEST_F(NoteBrowserViewTest, DeleteArmsFirstDeletesSecondAndMovesTheHighlight)

@@ -1,6 +1,8 @@
 #include "cheatsheet/CheatSheetBuilder.h"
 #include "cheatsheet/CheatSheetJson.h"
 #include "cheatsheet/CheatSheetModel.h"
+#include "platform/Settings.h"
+#include "vault/WindowContext.h"
 
 #include "TempSettings.h"
 
@@ -8,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+
+#include <memory>
 
 using namespace tessaly;
 
@@ -519,6 +523,27 @@ TEST_F(CheatSheetModelTest, TheModelRebuildsOnItsSevenKeysAndTheWindowsMappingOn
     model.setPrefixMapping(mapping);
     EXPECT_EQ(spy.count(), 8);
     EXPECT_EQ(model.page().sections.at(1).elements.at(1).example.lines.at(1), QStringLiteral("[ Buy milk"));
+}
+
+TEST_F(CheatSheetModelTest, AnEditOfTheStoredMappingBuildsThePageOnce)
+{
+    // The window follows the stored mapping from a connection made before
+    // the model's, as the window's context does; the model then hears of
+    // the edit twice, as the window's mapping and as its own key.
+    std::unique_ptr<CheatSheetModel> model;
+    QObject::connect(settings.get(), &Settings::changed, [&](const QString &key) {
+        if (key == QStringLiteral("prefixMapping") && model)
+            model->setPrefixMapping(WindowContext::storedPrefixMapping(*settings));
+    });
+    model = std::make_unique<CheatSheetModel>(*settings, PrefixMapping::defaults());
+    QSignalSpy spy(model.get(), &CheatSheetModel::pageChanged);
+    settings->setString(QStringLiteral("prefixMapping"), QStringLiteral("{\"task\":\"[\"}"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(model->page().sections.at(1).elements.at(1).example.lines.at(1), QStringLiteral("[ Buy milk"));
+    // A setting written again with the value it holds builds nothing.
+    settings->setNumber(QStringLiteral("renderedFontSize"), 1e9);
+    settings->setNumber(QStringLiteral("renderedFontSize"), 24);
+    EXPECT_EQ(spy.count(), 2);
 }
 
 TEST_F(CheatSheetModelTest, BadSettingsFallBackAndDataStaysVerbatim)

@@ -1,5 +1,6 @@
 #include "cheatsheet/widgets/CheatSheetExampleBox.h"
 #include "cheatsheet/widgets/CheatSheetFrame.h"
+#include "cheatsheet/widgets/CheatSheetLabel.h"
 #include "cheatsheet/widgets/CheatSheetPrefixRowView.h"
 #include "cheatsheet/widgets/CheatSheetPreviewRows.h"
 #include "cheatsheet/widgets/CheatSheetView.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -113,6 +115,60 @@ TEST_F(CheatSheetViewTest, ThePageIsDrawnAgainOnItsKeysAndThemeOnly)
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(sheet.viewport()->palette().color(QPalette::Window),
               Theme::named("system-dark").color(Theme::renderedBackground));
+}
+
+TEST_F(CheatSheetViewTest, ASettingRemakesOnlyTheSectionsItChangesAndTheThemeRemakesAll)
+{
+    CheatSheetView &sheet = open();
+    const auto section = [&](const QString &title) -> QPointer<SettingsSection> {
+        for (SettingsSection *shown : sheet.sections()) {
+            if (shown->title() == title)
+                return shown;
+        }
+        return nullptr;
+    };
+    const QPointer<SettingsSection> headings = section(QStringLiteral("Headings & Sections"));
+    const QPointer<SettingsSection> prefixes = section(QStringLiteral("Line Prefixes"));
+    ASSERT_TRUE(headings && prefixes);
+    const int prefixRows = int(prefixes->findChildren<CheatSheetPrefixRowView *>().size());
+
+    settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
+    QStringList titles;
+    for (const SettingsSection *shown : sheet.sections())
+        titles.append(shown->title());
+    QStringList built;
+    for (const CheatSheetSection &made : sheet.model().page().sections)
+        built.append(made.title);
+    EXPECT_EQ(titles, built);
+    EXPECT_EQ(section(QStringLiteral("Headings & Sections")), headings);
+    EXPECT_FALSE(prefixes); // made anew with the advanced kinds' rows
+    EXPECT_GT(section(QStringLiteral("Line Prefixes"))->findChildren<CheatSheetPrefixRowView *>().size(), prefixRows);
+    settle();
+    EXPECT_GT(section(QStringLiteral("Headings & Sections"))->height(), 0);
+
+    sheet.setTheme(Theme::named("system-dark"));
+    EXPECT_FALSE(headings);
+}
+
+TEST_F(CheatSheetViewTest, ALabelsKeptHeightFollowsItsTextFontAndMargins)
+{
+    CheatSheetLabel kept(QStringLiteral("short"));
+    WrappedTextLabel measured(QStringLiteral("short"));
+    const auto same = [&](int width) { return kept.heightForWidth(width) == measured.heightForWidth(width); };
+    EXPECT_TRUE(same(120));
+    const QString longer = QStringLiteral("a sentence long enough to wrap over several lines at this width");
+    kept.setText(longer);
+    measured.setText(longer);
+    EXPECT_TRUE(same(120));
+    EXPECT_GT(kept.heightForWidth(120), kept.heightForWidth(2000));
+    QFont big = kept.font();
+    big.setPixelSize(40);
+    kept.setFont(big);
+    measured.setFont(big);
+    EXPECT_TRUE(same(120));
+    kept.setContentsMargins(0, 10, 0, 10);
+    measured.setContentsMargins(0, 10, 0, 10);
+    EXPECT_TRUE(same(120));
 }
 
 TEST_F(CheatSheetViewTest, SentencesAndDataShowVerbatim)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "chrome/WrappedTextLabel.h"
+
+#include <QFont>
+#include <QList>
+#include <QMargins>
+
+#include <utility>
+
+namespace tessaly {
+
+// A wrapped label of the cheat sheet that remembers its last heights for a
+// few widths. Laying out the page asks every label for its height several times
+// at the same width (the scroll area, then each enclosing layout), and each
+// answer lays the text out again; the page's labels keep their text, so the
+// answers are kept with the text, font and margins they were measured for.
+class CheatSheetLabel : public WrappedTextLabel {
+    Q_OBJECT
+public:
+    using WrappedTextLabel::WrappedTextLabel;
+
+    int heightForWidth(int width) const override;
+
+private:
+    static constexpr qsizetype kept = 4;
+    // (width, height) pairs, oldest first.
+    mutable QList<std::pair<int, int>> m_heights;
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable QMargins m_margins;
+};
+
+} // namespace tessaly
