@@ -13,7 +13,7 @@ APT_PACKAGES=(
   libicu-dev publicsuffix
   libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
   locales tzdata
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dseg fonts-lmodern
   xdg-utils dbus dbus-x11 libglib2.0-bin
