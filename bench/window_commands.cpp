@@ -88,25 +88,44 @@ void writeFile(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+// A window loaded over a vault of 500 notes of 10 KB, "<name> 0" to
+// "<name> 499".
+struct VaultWindow {
+    static constexpr int count = 500;
+
+    explicit VaultWindow(const QString &name)
+        : settings(dir.filePath(QStringLiteral("settings.json")))
+        , db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings)
+        , files(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>())
+        , capture(settings, &db)
+    {
+        QDir().mkpath(files.vaultPath());
+        files.ensureDirectories();
+        for (int i = 0; i < count; ++i)
+            files.writeNote(QStringLiteral("%1 %2").arg(name).arg(i), noteOfSize(i, 10 * 1024));
+        settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(files.vaultPath()));
+        window = std::make_unique<MainWindowController>(db, settings, capture, urlActions);
+        window->load();
+    }
+    ~VaultWindow() { window->closing(); }
+
+    QTemporaryDir dir;
+    Settings settings;
+    AppDatabase db;
+    VaultManager files;
+    QuickCaptureService capture;
+    URLActionHandler urlActions;
+    std::unique_ptr<MainWindowController> window;
+};
+
 void vaultBatches()
 {
-    QTemporaryDir dir;
-    Settings settings(dir.filePath(QStringLiteral("settings.json")));
-    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
-    const QString vaultPath = dir.filePath(QStringLiteral("vault"));
-    QDir().mkpath(vaultPath);
-    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
-    files.ensureDirectories();
-    for (int i = 0; i < 500; ++i)
-        files.writeNote(QStringLiteral("Changed %1").arg(i), noteOfSize(i, 10 * 1024));
-    settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(vaultPath));
-    QuickCaptureService capture(settings, &db);
-    URLActionHandler urlActions;
-    MainWindowController window(db, settings, capture, urlActions);
-    window.load();
+    VaultWindow fixture(QStringLiteral("Changed"));
+    MainWindowController &window = *fixture.window;
+    VaultManager &files = fixture.files;
 
     QList<FileWatcherEvent> changed;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < VaultWindow::count; ++i) {
         const QString title = QStringLiteral("Changed %1").arg(i);
         writeFile(files.noteFilePath(title), noteOfSize(i + 1, 10 * 1024).toUtf8());
         changed.append(FileWatcherEvent::modified(files.noteFilePath(title), title));
@@ -126,7 +145,6 @@ void vaultBatches()
     std::printf("5,000 added notes, one batch: %.1f ms until all were stored, the event loop blocked %.1f ms at most "
                 "(target 100 ms)\n",
                 adds.total, adds.longestBlock);
-    window.closing();
 }
 
 // The longest time the event loop went without turning, as a timer of 1 ms
@@ -156,21 +174,10 @@ private:
 // all of them, through the watcher's own delay and its batches.
 void watchedChanges()
 {
-    constexpr int count = 500;
-    QTemporaryDir dir;
-    Settings settings(dir.filePath(QStringLiteral("settings.json")));
-    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
-    const QString vaultPath = dir.filePath(QStringLiteral("vault"));
-    QDir().mkpath(vaultPath);
-    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
-    files.ensureDirectories();
-    for (int i = 0; i < count; ++i)
-        files.writeNote(QStringLiteral("Watched %1").arg(i), noteOfSize(i, 10 * 1024));
-    settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(vaultPath));
-    QuickCaptureService capture(settings, &db);
-    URLActionHandler urlActions;
-    MainWindowController window(db, settings, capture, urlActions);
-    window.load();
+    constexpr int count = VaultWindow::count;
+    VaultWindow fixture(QStringLiteral("Watched"));
+    MainWindowController &window = *fixture.window;
+    AppDatabase &db = fixture.db;
     // The first scan and anything the load wrote settle before the clock
     // starts.
     QElapsedTimer settle;
@@ -188,7 +195,7 @@ void watchedChanges()
     QList<QPair<QString, QByteArray>> changes;
     for (int i = 0; i < count; ++i) {
         const QString title = QStringLiteral("Watched %1").arg(i);
-        changes.append({files.noteFilePath(title), noteOfSize(i + 1, 10 * 1024).toUtf8()});
+        changes.append({fixture.files.noteFilePath(title), noteOfSize(i + 1, 10 * 1024).toUtf8()});
     }
 
     StallProbe probe;
@@ -224,7 +231,6 @@ void watchedChanges()
                 "flagged)\n",
                 count, lastWrite, done, done - lastWrite, MainWindowController::fileWatcherDelay * 1000, batches,
                 probe.longest(), stored, count - 1);
-    window.closing();
 }
 
 void importAndPrint()
