@@ -1,11 +1,14 @@
 // The window's commands against their targets: a batch of 500 changed notes
-// of 10 KB and one of 5,000 new notes from other programs, the import of a
-// 5 MB Markdown file, printing a 5,000-line note to PDF and building the menu
-// bar after a shortcut change. Run by hand:
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_window_commands
+// of 10 KB and one of 5,000 new notes from other programs, 500 notes of
+// 10 KB changed by another thread in a vault the window watches, the import
+// of a 5 MB Markdown file, printing a 5,000-line note to PDF and building
+// the menu bar after a shortcut change. Run by hand:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_window_commands [watched]
+// ("watched" runs only the watched vault.)
 
 #include "BenchSupport.h"
 
+#include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "export/ExportService.h"
 #include "export/URLActionHandler.h"
@@ -16,6 +19,7 @@
 #include "shell/ShortcutStore.h"
 #include "shell/widgets/NotePrinter.h"
 #include "storage/AppDatabase.h"
+#include "storage/Note.h"
 #include "themes/Theme.h"
 #include "vault/FileWatcherEvent.h"
 #include "vault/VaultManager.h"
@@ -24,11 +28,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 using namespace tessaly;
 using namespace tessaly::bench;
@@ -80,25 +88,44 @@ void writeFile(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+// A window loaded over a vault of 500 notes of 10 KB, "<name> 0" to
+// "<name> 499".
+struct VaultWindow {
+    static constexpr int count = 500;
+
+    explicit VaultWindow(const QString &name)
+        : settings(dir.filePath(QStringLiteral("settings.json")))
+        , db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings)
+        , files(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>())
+        , capture(settings, &db)
+    {
+        QDir().mkpath(files.vaultPath());
+        files.ensureDirectories();
+        for (int i = 0; i < count; ++i)
+            files.writeNote(QStringLiteral("%1 %2").arg(name).arg(i), noteOfSize(i, 10 * 1024));
+        settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(files.vaultPath()));
+        window = std::make_unique<MainWindowController>(db, settings, capture, urlActions);
+        window->load();
+    }
+    ~VaultWindow() { window->closing(); }
+
+    QTemporaryDir dir;
+    Settings settings;
+    AppDatabase db;
+    VaultManager files;
+    QuickCaptureService capture;
+    URLActionHandler urlActions;
+    std::unique_ptr<MainWindowController> window;
+};
+
 void vaultBatches()
 {
-    QTemporaryDir dir;
-    Settings settings(dir.filePath(QStringLiteral("settings.json")));
-    AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
-    const QString vaultPath = dir.filePath(QStringLiteral("vault"));
-    QDir().mkpath(vaultPath);
-    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
-    files.ensureDirectories();
-    for (int i = 0; i < 500; ++i)
-        files.writeNote(QStringLiteral("Changed %1").arg(i), noteOfSize(i, 10 * 1024));
-    settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(vaultPath));
-    QuickCaptureService capture(settings, &db);
-    URLActionHandler urlActions;
-    MainWindowController window(db, settings, capture, urlActions);
-    window.load();
+    VaultWindow fixture(QStringLiteral("Changed"));
+    MainWindowController &window = *fixture.window;
+    VaultManager &files = fixture.files;
 
     QList<FileWatcherEvent> changed;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < VaultWindow::count; ++i) {
         const QString title = QStringLiteral("Changed %1").arg(i);
         writeFile(files.noteFilePath(title), noteOfSize(i + 1, 10 * 1024).toUtf8());
         changed.append(FileWatcherEvent::modified(files.noteFilePath(title), title));
@@ -118,7 +145,92 @@ void vaultBatches()
     std::printf("5,000 added notes, one batch: %.1f ms until all were stored, the event loop blocked %.1f ms at most "
                 "(target 100 ms)\n",
                 adds.total, adds.longestBlock);
-    window.closing();
+}
+
+// The longest time the event loop went without turning, as a timer of 1 ms
+// sees it: how long the main thread was blocked at most.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, double(m_sinceTurn.nsecsElapsed()) / 1e6 - 1.0);
+            m_sinceTurn.restart();
+        });
+        m_sinceTurn.start();
+        m_timer.start(1);
+    }
+    double longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTurn;
+    double m_longest = 0;
+};
+
+// 500 notes of 10 KB in a vault the window watches, each replaced whole by
+// another thread as a sync client does; timed until the window has stored
+// all of them, through the watcher's own delay and its batches.
+void watchedChanges()
+{
+    constexpr int count = VaultWindow::count;
+    VaultWindow fixture(QStringLiteral("Watched"));
+    MainWindowController &window = *fixture.window;
+    AppDatabase &db = fixture.db;
+    // The first scan and anything the load wrote settle before the clock
+    // starts.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 800)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    QSet<QString> reported;
+    int batches = 0;
+    QObject::connect(&window, &MainWindowController::vaultEventsReceived, [&](const QList<FileWatcherEvent> &events) {
+        ++batches;
+        for (const FileWatcherEvent &event : events)
+            reported.insert(event.title);
+    });
+    QList<QPair<QString, QByteArray>> changes;
+    for (int i = 0; i < count; ++i) {
+        const QString title = QStringLiteral("Watched %1").arg(i);
+        changes.append({fixture.files.noteFilePath(title), noteOfSize(i + 1, 10 * 1024).toUtf8()});
+    }
+
+    StallProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> written{0};
+    std::thread writer([&] {
+        for (const auto &[path, bytes] : std::as_const(changes)) {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+                file.commit();
+        }
+        written = clock.nsecsElapsed();
+    });
+    while ((reported.size() < count || window.hasQueuedVaultEvents()) && clock.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const double done = double(clock.nsecsElapsed()) / 1e6;
+    writer.join();
+    const double lastWrite = double(written.load()) / 1e6;
+
+    int stored = 0;
+    const std::optional<qint64> open = window.noteList().selectedNoteId();
+    for (const Note &listed : db.fetchNoteList()) {
+        const std::optional<Note> note = db.fetchNote(*listed.id);
+        if (!note || note->id == open)
+            continue;
+        const int i = note->title.mid(QStringLiteral("Watched ").size()).toInt();
+        stored += note->rawText == noteOfSize(i + 1, 10 * 1024);
+    }
+    std::printf("%d notes of 10 KB changed in a watched vault: written in %.1f ms, all stored %.1f ms after the first "
+                "write (%.1f ms after the last, of which the watcher waits %.0f ms for quiet), %d batches; the event "
+                "loop blocked %.1f ms at most (targets 1000 ms, 100 ms); %d of %d stored (the open note is only "
+                "flagged)\n",
+                count, lastWrite, done, done - lastWrite, MainWindowController::fileWatcherDelay * 1000, batches,
+                probe.longest(), stored, count - 1);
 }
 
 void importAndPrint()
@@ -163,6 +275,9 @@ void menuRebuild()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    watchedChanges();
+    if (argc > 1 && QByteArray(argv[1]) == "watched")
+        return 0;
     menuRebuild();
     importAndPrint();
     vaultBatches();

@@ -160,11 +160,13 @@ std::optional<QString> URLSchemeRouter::percentDecoded(QStringView text)
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('%')) {
-            bytes += c.toLatin1();
-            continue;
-        }
+        const qsizetype escape = text.indexOf(QLatin1Char('%'), i);
+        // The text between escapes as its own UTF-8 bytes: a character
+        // outside ASCII stays itself.
+        bytes += text.mid(i, (escape < 0 ? text.size() : escape) - i).toUtf8();
+        if (escape < 0)
+            break;
+        i = escape;
         if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]))
             return std::nullopt;
         bytes += char(text.mid(i + 1, 2).toString().toUInt(nullptr, 16));

@@ -18,3 +18,8 @@ fi
 cmake --build "$SANITIZE_DIR" --parallel "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$SANITIZE_DIR" --output-on-failure --parallel "$(nproc)" --no-tests=error
+
+# The fuzz targets, built with clang and libFuzzer in a folder of their own
+# and each run for 20 s from its seeds, one per core at a time. A crash, leak,
+# timeout or broken oracle fails the run.
+scripts/fuzz.sh

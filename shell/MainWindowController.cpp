@@ -975,6 +975,11 @@ void MainWindowController::processVaultEvents()
         m_vaultEvents.clear();
         return;
     }
+    const auto storeEstimate = [this](qsizetype stores) {
+        if (stores == 0)
+            return 0.0;
+        return m_storeMilliseconds ? double(stores) * *m_storeMilliseconds : double(m_vaultEventSlice.count());
+    };
     VaultSlice slice;
     try {
         // Of several live notes with one file name the last in list order
@@ -1010,9 +1015,11 @@ void MainWindowController::processVaultEvents()
             break;
         }
         // The slice ends in time for its write, at the last write's pace.
+        // Until a write was timed the first store ends it: a guessed pace
+        // let the first slice of a large batch block for several times the
+        // slice.
     } while (!m_vaultEvents.isEmpty()
-             && double(elapsed.elapsed()) + double(slice.stores.size()) * m_storeMilliseconds
-                 < double(m_vaultEventSlice.count()));
+             && double(elapsed.elapsed()) + storeEstimate(slice.stores.size()) < double(m_vaultEventSlice.count()));
     const qsizetype stored = slice.stores.size();
     QElapsedTimer writing;
     writing.start();

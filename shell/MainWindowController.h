@@ -392,8 +392,9 @@ private:
     QList<QueuedVaultEvent> m_vaultEvents;
     bool m_vaultEventsScheduled = false;
     std::chrono::milliseconds m_vaultEventSlice = vaultEventSlice;
-    // What writing one note of a slice took the last time.
-    double m_storeMilliseconds = 1.0;
+    // What writing one note of a slice took the last time; none until a
+    // write was timed.
+    std::optional<double> m_storeMilliseconds;
     WindowDialogs *m_dialogs = nullptr;
     Pasteboard *m_pasteboard = nullptr;
     RtfWriter::Fonts m_richTextFonts;

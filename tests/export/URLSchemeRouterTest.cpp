@@ -110,6 +110,26 @@ TEST(URLSchemeRouterTest, ReadsParametersByTheGrammar)
     EXPECT_FALSE(parsed("tessaly://bear-export-step").identifier);
 }
 
+TEST(URLSchemeRouterTest, DecodesEscapesBesideCharactersOutsideAscii)
+{
+    // Text that is not an escape stays itself, whatever its characters; the
+    // escapes decode as UTF-8 around it.
+    const struct {
+        const char *text;
+        std::optional<QString> decoded;
+    } cases[] = {
+        {"caf\xc3\xa9", QStringLiteral("caf\u00e9")},
+        {"caf\xc3\xa9%41", QStringLiteral("caf\u00e9A")},
+        {"\xe2\x9c\x93%20\xf0\x9f\x98\x80%C3%A9", QStringLiteral("\u2713 \U0001F600\u00e9")},
+        {"\xc3\xa9%C3", std::nullopt},
+        {"\xc3\xa9%4", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(URLSchemeRouter::percentDecoded(QString::fromUtf8(c.text)), c.decoded);
+    }
+}
+
 TEST(URLSchemeRouterTest, NoteIdsAreSignedDecimalIntegersWithinSixtyFourBits)
 {
     const struct {

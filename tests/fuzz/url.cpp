@@ -1,0 +1,121 @@
+// The tessaly: URL router over any text a caller can open. What parses names
+// one of the known actions; written back as a URL of the scheme (in both
+// spellings, with and without the x-callback-url host) it parses to the same
+// action. An answer URL is never one of the refused schemes, and one that
+// was refused is kept. A query that decodes decodes the same once written
+// again; an error answer built on an answer URL carries its message whole.
+
+#include "FuzzCheck.h"
+
+#include "export/URLSchemeRouter.h"
+
+#include <QUrl>
+
+const QStringList tessaly::fuzz::seedCommands{QStringLiteral("linkify")};
+
+namespace {
+
+using tessaly::URLAction;
+using tessaly::URLSchemeRouter;
+
+QString encoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+QString queryText(const QList<QPair<QString, QString>> &items)
+{
+    QStringList pairs;
+    for (const auto &[name, value] : items)
+        pairs.push_back(encoded(name) + QLatin1Char('=') + encoded(value));
+    return pairs.join(QLatin1Char('&'));
+}
+
+// The parameters that give the action, as a caller would write them.
+QList<QPair<QString, QString>> parametersOf(const URLAction &action)
+{
+    QList<QPair<QString, QString>> items;
+    const auto text = [&items](const char *name, const std::optional<QString> &value) {
+        if (value)
+            items.push_back({QString::fromLatin1(name), *value});
+    };
+    text("uuid", action.uuid);
+    if (action.id)
+        items.push_back({QStringLiteral("id"), QString::number(*action.id)});
+    text("title", action.title);
+    text("text", action.text);
+    text("type", action.type);
+    text("query", action.query);
+    text("destination", action.destination);
+    text("identifier", action.identifier);
+    text("token", action.token);
+    if (action.clipboard)
+        items.push_back({QStringLiteral("clipboard"), QStringLiteral("yes")});
+    if (!action.open)
+        items.push_back({QStringLiteral("open"), QStringLiteral("no")});
+    if (action.select != action.open)
+        items.push_back({QStringLiteral("active-note"), action.select ? QStringLiteral("yes") : QStringLiteral("no")});
+    if (action.mode == URLAction::AddTextMode::prepend)
+        items.push_back({QStringLiteral("mode"), QStringLiteral("prepend")});
+    if (action.format == URLAction::ExportFormat::markdown)
+        items.push_back({QStringLiteral("format"), QStringLiteral("markdown")});
+    else if (action.format == URLAction::ExportFormat::html)
+        items.push_back({QStringLiteral("format"), QStringLiteral("html")});
+    return items;
+}
+
+bool isRefused(const QString &url)
+{
+    return URLSchemeRouter::refusedAnswerSchemes().contains(QUrl(url, QUrl::StrictMode).scheme().toLower());
+}
+
+void checkAnswer(const std::optional<QUrl> &answer, const QString &message)
+{
+    if (!answer)
+        return;
+    FUZZ_CHECK(answer->isValid() && !answer->scheme().isEmpty());
+    FUZZ_CHECK(!URLSchemeRouter::refusedAnswerSchemes().contains(answer->scheme().toLower()));
+    const std::optional<QUrl> error = URLSchemeRouter::errorCallbackURL(*answer, 7, message);
+    if (!error)
+        return;
+    const std::optional<URLSchemeRouter::Parameters> items =
+        URLSchemeRouter::queryParameters(error->query(QUrl::FullyEncoded));
+    FUZZ_CHECK(items);
+    FUZZ_CHECK(items->value(QStringLiteral("errorMessage")) == message);
+    FUZZ_CHECK(items->value(QStringLiteral("errorCode")) == QStringLiteral("7"));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace tessaly;
+    const std::optional<QString> text = fuzz::textOf(data, size);
+    if (!text)
+        return 0;
+
+    // Decoding ends where the text does: an escape after it adds its byte
+    // and nothing else.
+    if (const std::optional<QString> decoded = URLSchemeRouter::percentDecoded(*text))
+        FUZZ_CHECK(URLSchemeRouter::percentDecoded(*text + QStringLiteral("%41")) == *decoded + QLatin1Char('A'));
+    if (const std::optional<URLSchemeRouter::Parameters> query = URLSchemeRouter::queryParameters(*text)) {
+        QList<QPair<QString, QString>> items;
+        for (auto it = query->cbegin(); it != query->cend(); ++it)
+            items.push_back({it.key(), it.value()});
+        FUZZ_CHECK(URLSchemeRouter::queryParameters(queryText(items)) == query);
+    }
+
+    const std::optional<ParsedURL> parsed = URLSchemeRouter::parse(*text);
+    if (!parsed)
+        return 0;
+    const URLAction &action = parsed->action;
+    FUZZ_CHECK(URLAction::kindNamed(action.name()) == action.kind);
+    const QString query = queryText(parametersOf(action));
+    for (const QString &form : {QStringLiteral("tessaly://x-callback-url/%1?%2"), QStringLiteral("tessaly://%1?%2")}) {
+        const std::optional<ParsedURL> again = URLSchemeRouter::parse(form.arg(action.name(), query));
+        FUZZ_CHECK(again);
+        FUZZ_CHECK(again->action == action);
+    }
+    for (const QString &refused : parsed->refusedAnswerURLs)
+        FUZZ_CHECK(isRefused(refused));
+    checkAnswer(parsed->successURL, *text);
+    checkAnswer(parsed->errorURL, *text);
+    return 0;
+}
