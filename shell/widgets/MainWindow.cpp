@@ -15,6 +15,7 @@
 #include "media/widgets/MediaBrowserView.h"
 #include "media/widgets/MediaPreviewView.h"
 #include "platform/Logging.h"
+#include "platform/ProcessUptime.h"
 #include "platform/Settings.h"
 #include "shell/MainWindowController.h"
 #include "shell/TitleBarHover.h"
@@ -244,8 +245,11 @@ bool MainWindow::event(QEvent *event)
     // Each frame of the window is painted while it handles the update
     // request: the panes cover the window, so its own paintEvent rarely runs.
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::UpdateRequest && std::exchange(m_firstPaintPending, false))
+    if (event->type() == QEvent::UpdateRequest && std::exchange(m_firstPaintPending, false)) {
         qCInfo(log::startup, "First paint");
+        if (const std::optional<double> uptime = ProcessUptime::milliseconds())
+            qCInfo(log::startup, "Window shown %.0f ms after the process started", *uptime);
+    }
     return handled;
 }
 
