@@ -213,16 +213,27 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_controller->hasLoaded())
         return;
     // Load once the window is on screen, so that it shows at once and the
-    // note follows in the next turn.
+    // note follows in the next turn. The vault's pass, which grows with the
+    // number of notes, waits until that note has been painted (or, for a
+    // window that is not painted, a moment).
     QTimer::singleShot(0, this, [this] {
         if (m_finished || m_controller->hasLoaded())
             return;
-        m_controller->load();
-        Q_EMIT firstNoteShown();
+        m_controller->load(MainWindowController::VaultPass::deferred);
         // The frame that shows the note ends the start-up.
         m_firstPaintPending = true;
         update();
+        QTimer::singleShot(vaultPassFallbackMs, this, &MainWindow::runVaultPass);
     });
+}
+
+void MainWindow::runVaultPass()
+{
+    if (m_vaultPassDone)
+        return;
+    m_vaultPassDone = true;
+    m_controller->runVaultPass();
+    Q_EMIT firstNoteShown();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -249,6 +260,7 @@ bool MainWindow::event(QEvent *event)
         qCInfo(log::startup, "First paint");
         if (const std::optional<double> uptime = ProcessUptime::milliseconds())
             qCInfo(log::startup, "Window shown %.0f ms after the process started", *uptime);
+        QTimer::singleShot(0, this, &MainWindow::runVaultPass);
     }
     return handled;
 }
