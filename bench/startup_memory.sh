@@ -1,8 +1,8 @@
 #!/bin/bash
 # The real tessaly program with a large collection, in a profile of its own
 # (home, settings, data and runtime folders in a temporary folder):
-#   - 10,000 notes of 5 KB in the vault and the database, and one pinned note
-#     of 5,000 lines (the note the window opens with);
+#   - 10,000 notes of 5 KB in the vault and the database, and one note of
+#     5,000 lines (pinned for the memory measure, so that the window opens it);
 #   - process start to the window's first frame with its note, from the
 #     program's own "Window shown" log line, beside an empty QMainWindow
 #     (bench_bare_window) in the same run (target: under 300 ms and under 3
@@ -68,9 +68,14 @@ while len(lines) < 5000:
               "```python", "def total(values):", "    return sum(v * 2 for v in values)", "```"]
 with open("%s/Big note.tessaly" % vault, "w") as f:
     f.write("\n".join(lines[:5000]))
-with open("%s/.tessaly/meta/Big note.json" % vault, "w") as f:
-    f.write('{\n  "createdAt" : "2026-01-01T00:00:00Z",\n  "isPinned" : true,\n  "ttlEnabled" : false\n}\n')
 EOF
+# The long note is the oldest, so that the window starts with a note of 5 KB;
+# pinned, it is the note the window opens with.
+big_note_meta() {
+    printf '{\n  "createdAt" : "2020-01-01T00:00:00Z",\n  "isPinned" : %s,\n  "ttlEnabled" : false\n}\n' "$1" \
+        >"$vault/.tessaly/meta/Big note.json"
+}
+big_note_meta false
 printf '{"vaultBookmarkData": {"$data": "%s"}}\n' "$(printf '%s' "$vault" | base64 -w0)" \
     >"$profile/config/Tessaly/settings.json"
 
@@ -129,6 +134,10 @@ echo "tessaly, 10,000 notes, start to window shown:  $app_median ms median  (${a
 
 # Memory: settled after the start, then after typed edits of the open note,
 # each one past the editor's delay so that it is synced, stored and shown.
+# The long note is pinned in the vault; one start takes that in.
+big_note_meta true
+start "Vault reconciled"
+stop
 start "Window shown"
 wait_for "Vault reconciled"
 sleep 3
