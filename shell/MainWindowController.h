@@ -151,6 +151,8 @@ public:
     // The pass load(VaultPass::deferred) left; does nothing when there is
     // none waiting or the window has closed.
     void runVaultPass();
+    // After load(VaultPass::deferred) found no note to open before the pass.
+    bool isFirstNotePending() const { return m_firstNotePending; }
     // After the vault folder setting changed: opens the vault again (a
     // folder that cannot be reached leaves the window without one; nothing
     // is logged and the setting is kept) and runs the set-up's wiring again.

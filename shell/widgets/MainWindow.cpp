@@ -220,10 +220,14 @@ void MainWindow::showEvent(QShowEvent *event)
         if (m_finished || m_controller->hasLoaded())
             return;
         m_controller->load(MainWindowController::VaultPass::deferred);
+        // With no note stored yet, the vault's notes are the first to show.
+        if (m_controller->isFirstNotePending())
+            runVaultPass();
+        else
+            QTimer::singleShot(vaultPassFallbackMs, this, &MainWindow::runVaultPass);
         // The frame that shows the note ends the start-up.
         m_firstPaintPending = true;
         update();
-        QTimer::singleShot(vaultPassFallbackMs, this, &MainWindow::runVaultPass);
     });
 }
 

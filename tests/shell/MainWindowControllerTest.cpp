@@ -251,6 +251,7 @@ TEST_F(MainWindowControllerTest, ADeferredVaultPassShowsTheStoredNoteFirstAndNev
         LogCapture logs(log::contentView());
         window->load(MainWindowController::VaultPass::deferred);
         EXPECT_TRUE(logs.lines().isEmpty());
+        EXPECT_EQ(window->isFirstNotePending(), !stored);
         EXPECT_EQ(selected(), stored);
         EXPECT_EQ(liveTitles().size(), stored ? 1 : 0);
 
