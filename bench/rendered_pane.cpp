@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <optional>
@@ -113,6 +114,35 @@ int main(int argc, char **argv)
         }));
     }
 
+    // The whole road of a typed line as the window runs it: the editor's
+    // sync once its delay ran out, the store, the observation's delivery,
+    // the model's rebuild with the pane's update, then the frame. All of it
+    // runs on this thread; only the time spent handling events counts.
+    std::optional<Note> open = db.fetchNote(id);
+    editor.loadNote(*open);
+    shown.startObserving(id);
+    const auto settle = [&] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    std::vector<double> roadMs, roadFrameMs;
+    for (int round = 0; round < 15; ++round) {
+        lines[2503] = QStringLiteral("+ typed task, round %1").arg(round);
+        editor.setText(lines.join(QLatin1Char('\n')));
+        const qint64 generation = shown.rebuildGeneration();
+        // Past the editor's delay, so that its sync is due at the first turn.
+        QThread::msleep(static_cast<unsigned long>(EditorViewModel::syncDelay * 1000) + 30);
+        double busy = 0;
+        QElapsedTimer patience;
+        patience.start();
+        while (shown.rebuildGeneration() == generation && patience.elapsed() < 5000)
+            busy += bench::millis([] { QCoreApplication::processEvents(); });
+        roadMs.push_back(busy);
+        roadFrameMs.push_back(bench::millis([&] { frame(pane); }));
+        settle();
+    }
+
     // A note of about 200 KB, shown for the first time in a pane of its own.
     const QStringList longLines = bench::mixedNoteLines(9360);
     Note longNote(QStringLiteral("Long"));
@@ -133,6 +163,11 @@ int main(int argc, char **argv)
     std::printf("    layout and paint of the frame       %8.2f ms\n", bench::median(frameMs));
     std::printf("    update + frame                      %8.2f ms   (target < 30 ms and < 2 x rebuild = %.2f ms)\n",
                 update + bench::median(frameMs), 2 * model);
+    std::printf("  one typed line, sync to rebuilt pane, median of 15:\n");
+    std::printf("    sync, store, delivery, rebuild      %8.2f ms   (worst %.2f ms)\n", bench::median(roadMs),
+                bench::maximum(roadMs));
+    std::printf("    + layout and paint of the frame     %8.2f ms   (target < 16 ms in all)\n",
+                bench::median(roadMs) + bench::median(roadFrameMs));
     std::printf("  one scrolled frame, median of 30      %8.2f ms   (target < 16 ms; worst %.2f ms)\n",
                 bench::median(scrollMs), bench::maximum(scrollMs));
     std::printf("200 KB note (%lld bytes, %lld lines, %lld items):\n", static_cast<long long>(longNote.rawText.size()),

@@ -35,6 +35,20 @@ qint64 Connection::fetchInteger(const QString &sql, const QList<SqlValue> &argum
     throw DatabaseError::decoding(QStringLiteral("not an integer from `%1`").arg(sql));
 }
 
+Connection::Version Connection::version()
+{
+    // data_version moves only with commits of other connections, ours being
+    // counted by the Database as they commit.
+    return Version{m_commits, fetchInteger(QStringLiteral("PRAGMA data_version"))};
+}
+
+Connection::Version Connection::nextVersion()
+{
+    Version next = version();
+    ++next.ownCommits;
+    return next;
+}
+
 qint64 Connection::changes() const { return sqlite3_changes64(m_handle); }
 
 qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_handle); }

@@ -41,6 +41,20 @@ public:
     qint64 changes() const;
     qint64 lastInsertRowId() const;
 
+    // Which state of the database an access sees, so that what one access
+    // learned can be trusted by a later one only while nothing changed in
+    // between: the write accesses this connection has committed so far, and
+    // SQLite's count of commits made by other connections to the file.
+    struct Version {
+        quint64 ownCommits = 0;
+        qint64 otherCommits = 0;
+        friend bool operator==(const Version &, const Version &) = default;
+    };
+    // The version seen now; inside a write access, the one it commits is
+    // nextVersion().
+    Version version();
+    Version nextVersion();
+
     // The column names of a table in table order; empty when it does not exist.
     QStringList columns(const QString &table);
     bool tableExists(const QString &table);
@@ -52,6 +66,7 @@ private:
     friend class Database;
     sqlite3 *m_handle;
     Mode m_mode = Mode::idle;
+    quint64 m_commits = 0;
 };
 
 } // namespace tessaly

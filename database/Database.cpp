@@ -139,6 +139,8 @@ void Database::Core::access(Connection::Mode mode, const std::function<void(Conn
     try {
         work(connection);
         execRaw(db, "COMMIT");
+        if (mode == Connection::Mode::write)
+            countCommit(connection);
     } catch (...) {
         // A failed COMMIT may leave the transaction open; a statement error
         // may already have ended it. Roll back whatever is left.

@@ -92,6 +92,7 @@ private:
 
     void access(Connection::Mode mode, const std::function<void(Connection &)> &work);
     static void setMode(Connection &connection, Connection::Mode mode) { connection.m_mode = mode; }
+    static void countCommit(Connection &connection) { ++connection.m_commits; }
     ValueObservation startObservation(const QStringList &tables, std::function<void(Connection &)> fetch,
                                       std::function<void()> deliver,
                                       std::function<void(const DatabaseError &)> onError);

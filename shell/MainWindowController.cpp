@@ -132,26 +132,38 @@ void MainWindowController::setMediaBrowserModel(QObject *model, std::function<vo
 
 // Loading ---------------------------------------------------------------
 
-void MainWindowController::load()
+void MainWindowController::load(VaultPass pass)
 {
     if (m_hasLoaded)
         return;
     m_hasLoaded = true;
-    initialLoad();
-    // The first note is in the editor by now (its selection handler has
-    // run), so captured text goes into it rather than being replaced by it.
-    insertPendingCapture();
-}
-
-void MainWindowController::initialLoad()
-{
-    m_context->setVault(openVault(true));
+    const bool now = pass == VaultPass::first;
+    m_context->setVault(openVault(true, now));
     setActiveVaultURL(m_context->vaultURL());
     resolveExternalMedia(m_context->settings());
-    finishLoading();
+    m_vaultPassPending = !now && m_context->vault();
+    finishLoading(!m_vaultPassPending);
+    // The first note is in the editor by now (its selection handler has
+    // run), so captured text goes into it rather than being replaced by it.
+    if (!m_firstNotePending)
+        insertPendingCapture();
 }
 
-std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart)
+void MainWindowController::runVaultPass()
+{
+    if (!std::exchange(m_vaultPassPending, false) || m_closed)
+        return;
+    if (const std::shared_ptr<VaultManager> vault = m_context->vault()) {
+        reconcileVault(*vault, true);
+        startFileWatcher();
+    }
+    if (std::exchange(m_firstNotePending, false)) {
+        chooseFirstNote();
+        insertPendingCapture();
+    }
+}
+
+std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart, bool reconcile)
 {
     Settings &settings = m_context->settings();
     const std::optional<VaultConfiguration> configuration = VaultConfiguration::load(settings);
@@ -173,8 +185,15 @@ std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart)
     } catch (const VaultError &) {
         // The vault is used all the same; each write reports its own failure.
     }
+    if (reconcile)
+        reconcileVault(*vault, atStart);
+    return vault;
+}
+
+void MainWindowController::reconcileVault(VaultManager &vault, bool atStart)
+{
     try {
-        const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(*vault, m_context->database());
+        const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(vault, m_context->database());
         if (atStart) {
             qCInfo(log::contentView, "Vault reconciled: +%lld ~%lld -%lld", qlonglong(result.added),
                    qlonglong(result.updated), qlonglong(result.deleted));
@@ -182,7 +201,6 @@ std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart)
     } catch (const VaultError &) {
     } catch (const DatabaseError &) {
     }
-    return vault;
 }
 
 void MainWindowController::resolveExternalMedia(Settings &settings)
@@ -201,7 +219,7 @@ void MainWindowController::resolveExternalMedia(Settings &settings)
     setActiveExternalMediaURL(configuration->resolvedURL);
 }
 
-void MainWindowController::finishLoading()
+void MainWindowController::finishLoading(bool withVaultPass)
 {
     const std::shared_ptr<VaultManager> vault = m_context->vault();
     // The editor, the rendered pane and the note list read the database and
@@ -218,11 +236,16 @@ void MainWindowController::finishLoading()
     }
     m_noteList->startObserving();
     configureURLActionHandler();
-    startFileWatcher();
+    if (withVaultPass)
+        startFileWatcher();
     // A new manager for the new vault: the one it replaces ends its loop.
     m_ttlManager = std::make_unique<TTLManager>(m_context->database(), vault);
     m_ttlManager->start();
-    chooseFirstNote();
+    // Before the vault's pass, an empty database may only lack the notes the
+    // vault is about to bring: a new note would be one too many.
+    m_firstNotePending = !withVaultPass && !m_urlActions.pendingNewWindowNoteId() && !hasLiveNote();
+    if (!m_firstNotePending)
+        chooseFirstNote();
     m_urlActions.openPendingFiles();
 }
 
@@ -281,17 +304,27 @@ void MainWindowController::chooseFirstNote()
         m_noteList->setSelectedNoteId(requested);
         return;
     }
-    QList<Note> notes;
+    std::optional<qint64> first;
     try {
-        notes = m_context->database().fetchNoteList();
+        first = m_context->database().fetchFirstLiveNoteId();
     } catch (const DatabaseError &error) {
         qCWarning(log::contentView, "Failed to initialize: %s", qUtf8Printable(error.description()));
         return;
     }
-    if (notes.isEmpty())
-        m_noteList->createNote();
+    if (first)
+        m_noteList->setSelectedNoteId(first);
     else
-        m_noteList->setSelectedNoteId(notes.first().id);
+        m_noteList->createNote();
+}
+
+bool MainWindowController::hasLiveNote()
+{
+    try {
+        return m_context->database().fetchFirstLiveNoteId().has_value();
+    } catch (const DatabaseError &) {
+        // Choosing the note reports what fails.
+        return true;
+    }
 }
 
 void MainWindowController::reloadVault()

@@ -51,7 +51,8 @@ class WindowFlash;
 //      nor the notes; nothing is selected. The window sets the hooks it has
 //      (new-window opener, theme flash colours, time-to-live sweeper, media
 //      model) and the context's services before it is first shown.
-//   2. load(), when the window is first shown (later calls do nothing):
+//   2. load(), when the window is first shown (later calls do nothing; see
+//      VaultPass for a window that shows its note before the vault's pass):
 //      opens the vault folder and reconciles it into the database, resolves
 //      the external media folder, hands database, vault and prefix mapping to
 //      the models and the shared services, starts the note list, the folder
@@ -134,7 +135,24 @@ public:
     }
 
     bool hasLoaded() const { return m_hasLoaded; }
-    void load();
+    // When load() brings the database in line with the vault folder and
+    // takes the folder watcher's first scan: the work that grows with the
+    // number of notes.
+    enum class VaultPass {
+        // Before the first note is chosen: load() returns with all done.
+        first,
+        // Left to runVaultPass(), so that a window shows its first note
+        // without waiting for it: load() opens the first live note the
+        // database holds as it is. When it holds none, choosing the first
+        // note (and inserting captured text) waits for the pass too.
+        deferred,
+    };
+    void load(VaultPass pass = VaultPass::first);
+    // The pass load(VaultPass::deferred) left; does nothing when there is
+    // none waiting or the window has closed.
+    void runVaultPass();
+    // After load(VaultPass::deferred) found no note to open before the pass.
+    bool isFirstNotePending() const { return m_firstNotePending; }
     // After the vault folder setting changed: opens the vault again (a
     // folder that cannot be reached leaves the window without one; nothing
     // is logged and the setting is kept) and runs the set-up's wiring again.
@@ -307,13 +325,14 @@ Q_SIGNALS:
 private:
     // The vault folder of the settings, opened and reconciled; null when
     // none is chosen or it cannot be reached. `atStart` logs what happened.
-    std::shared_ptr<VaultManager> openVault(bool atStart);
-    void initialLoad();
-    void finishLoading();
+    std::shared_ptr<VaultManager> openVault(bool atStart, bool reconcile = true);
+    void reconcileVault(VaultManager &vault, bool atStart);
+    void finishLoading(bool withVaultPass = true);
     void configureURLActionHandler();
     void startFileWatcher();
     void stopFileWatcher();
     void chooseFirstNote();
+    bool hasLiveNote();
 
     void installChangeHandlers();
     void settingsVisibilityChanged(bool showing);
@@ -400,6 +419,8 @@ private:
     RtfWriter::Fonts m_richTextFonts;
 
     bool m_hasLoaded = false;
+    bool m_vaultPassPending = false;
+    bool m_firstNotePending = false;
     bool m_closed = false;
     std::optional<Note> m_currentNote;
     bool m_isBrowsing = false;

@@ -184,23 +184,42 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes)
     for (const NoteWithItems &entry : notes)
         saved.append(entry.note);
     const QDateTime now = m_clock.now();
+    // One note written alone is most likely the one being edited: its rows
+    // as stored are kept for its next write and its observers.
+    const bool single = notes.size() == 1;
+    QList<NoteItem> rows;
+    Connection::Version version;
     m_db.write([&](Connection &c) {
+        if (single)
+            version = c.nextVersion();
         for (qsizetype i = 0; i < notes.size(); ++i) {
             const bool isNew = !saved[i].id;
             saveNote(c, saved[i], now);
-            if (isNew)
+            if (isNew && single)
+                insertItems(c, *saved[i].id, notes[i].items, &rows);
+            else if (isNew)
                 insertItems(c, *saved[i].id, notes[i].items);
+            else if (single)
+                rows = replaceItems(c, *saved[i].id, notes[i].items, m_lastWrittenItems->rows(*saved[i].id, c.version()));
             else
-                replaceItems(c, *saved[i].id, notes[i].items);
+                replaceItems(c, *saved[i].id, notes[i].items, std::nullopt);
         }
     });
+    if (single)
+        m_lastWrittenItems->remember(*saved.front().id, std::move(rows), version);
     for (qsizetype i = 0; i < notes.size(); ++i)
         notes[i].note = saved[i];
 }
 
 void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
 {
-    m_db.write([&](Connection &c) { replaceItems(c, noteId, items); });
+    QList<NoteItem> rows;
+    Connection::Version version;
+    m_db.write([&](Connection &c) {
+        version = c.nextVersion();
+        rows = replaceItems(c, noteId, items, m_lastWrittenItems->rows(noteId, c.version()));
+    });
+    m_lastWrittenItems->remember(noteId, std::move(rows), version);
 }
 
 namespace {
@@ -216,14 +235,17 @@ bool sameItemContent(const NoteItem &a, const NoteItem &b)
 
 } // namespace
 
-void AppDatabase::replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items)
+QList<NoteItem> AppDatabase::replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,
+                                          std::optional<QList<NoteItem>> known)
 {
     // An edit changes a line or a run of lines; rewriting every row of a
     // long note for it cost more than all the rest of storing it. The stored
     // rows are matched with the new items from both ends; what matches keeps
     // its row, the rest in between is replaced.
     QList<NoteItem> stored;
-    {
+    if (known) {
+        stored = std::move(*known);
+    } else {
         const QList<Row> rows =
             c.fetchAll(QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id"), {noteId});
         stored.reserve(rows.size());
@@ -239,10 +261,17 @@ void AppDatabase::replaceItems(Connection &c, qint64 noteId, const QList<NoteIte
            && sameItemContent(stored.at(stored.size() - 1 - tail), items.at(items.size() - 1 - tail)))
         ++tail;
 
+    // The rows as they will be stored, in the order of `items`: kept rows
+    // with their new position, then the inserted ones with their new ids.
+    QList<NoteItem> result;
+    result.reserve(items.size());
     std::optional<Statement> move;
     const auto place = [&](const NoteItem &row, const NoteItem &item) {
+        NoteItem &placed = result.emplace_back(row);
         if (row.sortOrder == item.sortOrder && row.lineNumber == item.lineNumber)
             return;
+        placed.sortOrder = item.sortOrder;
+        placed.lineNumber = item.lineNumber;
         if (!move)
             move.emplace(c.prepare(QStringLiteral("UPDATE noteItem SET sortOrder = ?, lineNumber = ? WHERE id = ?")));
         move->execute({item.sortOrder, item.lineNumber, *row.id});
@@ -257,7 +286,8 @@ void AppDatabase::replaceItems(Connection &c, qint64 noteId, const QList<NoteIte
         for (qsizetype i = head; i < stored.size() - tail; ++i)
             remove.execute({*stored.at(i).id});
     }
-    insertItems(c, noteId, items.mid(head, items.size() - head - tail));
+    insertItems(c, noteId, items.mid(head, items.size() - head - tail), &result);
+    return result;
 }
 
 std::optional<Note> AppDatabase::updateNote(qint64 id, const std::function<QList<NoteItem>(Note &)> &edit)
@@ -276,7 +306,7 @@ std::optional<Note> AppDatabase::updateNote(qint64 id, const std::function<QList
     });
 }
 
-void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items)
+void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items, QList<NoteItem> *stored)
 {
     if (items.isEmpty())
         return;
@@ -285,6 +315,11 @@ void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem
         insert.execute({noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
                         item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
                         item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
+        if (stored) {
+            NoteItem &row = stored->emplace_back(item);
+            row.id = c.lastInsertRowId();
+            row.noteId = noteId;
+        }
     }
 }
 
@@ -294,6 +329,16 @@ QList<Note> AppDatabase::fetchAllNotes()
 }
 
 QList<Note> AppDatabase::fetchNoteList() { return m_db.read(&AppDatabase::fetchLiveNoteList); }
+
+std::optional<qint64> AppDatabase::fetchFirstLiveNoteId()
+{
+    return m_db.read([](Connection &c) -> std::optional<qint64> {
+        if (const std::optional<Row> row = c.fetchOne(QStringLiteral("SELECT id FROM note") + liveFilter
+                                                      + QStringLiteral(" LIMIT 1")))
+            return row->integer(QStringLiteral("id"));
+        return std::nullopt;
+    });
+}
 
 std::optional<Note> AppDatabase::fetchNote(qint64 id)
 {
@@ -379,7 +424,7 @@ qint64 AppDatabase::trashExpiredNotes(QStringList *trashedTitles)
 QList<NoteItem> AppDatabase::fetchItems(Connection &c, qint64 noteId)
 {
     const QList<Row> rows = c.fetchAll(
-        QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? AND isIgnored = 0 ORDER BY sortOrder"), {noteId});
+        QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? AND isIgnored = 0 ORDER BY sortOrder, id"), {noteId});
     QList<NoteItem> items;
     items.reserve(rows.size());
     for (const Row &row : rows)
@@ -438,9 +483,16 @@ QList<Note> AppDatabase::fetchTrashedNoteList(Connection &c)
 ValueObservation AppDatabase::observeItems(qint64 noteId, std::function<void(QList<NoteItem>)> onChange,
                                            ErrorHandler onError)
 {
+    // After this process stored the note, its observers get the rows that
+    // write left rather than reading them back.
     return m_db.observe(
-        {QStringLiteral("noteItem")}, [noteId](Connection &c) { return fetchItems(c, noteId); }, std::move(onChange),
-        std::move(onError));
+        {QStringLiteral("noteItem")},
+        [noteId, written = m_lastWrittenItems](Connection &c) {
+            if (std::optional<QList<NoteItem>> rows = written->shownRows(noteId, c.version()))
+                return std::move(*rows);
+            return fetchItems(c, noteId);
+        },
+        std::move(onChange), std::move(onError));
 }
 
 ValueObservation AppDatabase::observeLiveNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError)

@@ -3,6 +3,7 @@
 #include "DisplayPreference.h"
 #include "Note.h"
 #include "NoteItem.h"
+#include "StoredItemRows.h"
 
 #include "database/Database.h"
 #include "database/ValueObservation.h"
@@ -84,6 +85,8 @@ public:
     // The same notes in the same order without their text (rawText empty):
     // for choosing a note or its title, where reading every text is waste.
     QList<Note> fetchNoteList();
+    // The id of the first of those notes, without reading the others.
+    std::optional<qint64> fetchFirstLiveNoteId();
     std::optional<Note> fetchNote(qint64 id);
     std::optional<Note> fetchNoteByUUID(const QString &uuid);
     std::optional<Note> fetchNoteByTitle(const QString &title);
@@ -123,11 +126,21 @@ public:
 
 private:
     void saveNote(Connection &c, Note &note, const QDateTime &now);
-    static void insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items);
+    // Inserts the items under noteId; with `stored`, appends them as stored
+    // (with their new row ids) to it.
+    static void insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,
+                            QList<NoteItem> *stored = nullptr);
     // Makes the note's stored items `items` (ids aside) while writing as few
     // rows as it can: rows that stay keep their row and get only their new
     // position, and only the changed run between is deleted and inserted.
-    static void replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items);
+    // `stored` are the note's rows as the table holds them, when known
+    // (read from the table otherwise). Returns the rows as now stored.
+    static QList<NoteItem> replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,
+                                        std::optional<QList<NoteItem>> stored);
+
+    // The item rows of the note written last, for its next write and its
+    // observers (shared with the observations, which may outlive this).
+    std::shared_ptr<StoredItemRows> m_lastWrittenItems = std::make_shared<StoredItemRows>();
     static QDateTime afterDays(const QDateTime &date, qint64 days);
 
     Database m_db;

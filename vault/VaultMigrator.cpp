@@ -111,7 +111,17 @@ NoteMeta readMeta(const VaultManager &vault, const QString &title)
 VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, AppDatabase &database)
 {
     const QList<VaultManager::NoteFile> files = vault.listNoteFiles();
-    const QList<Note> notes = database.fetchAllNotes();
+    // The notes without their text: a pass over an unchanged vault needs
+    // none, and holding every note's text at once cost more memory than
+    // the rest of the program. The few notes that need theirs read it.
+    const QList<Note> notes = database.fetchNoteList();
+    const auto withStoredText = [&database](Note note) -> std::optional<Note> {
+        const std::optional<Note> stored = database.fetchNote(*note.id);
+        if (!stored)
+            return std::nullopt;
+        note.rawText = stored->rawText;
+        return note;
+    };
 
     // Where several live notes share a file name, the last in list order is kept.
     QHash<QString, Note> noteByFileName;
@@ -141,8 +151,11 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                 // the note was saved. Taken only when the text differs, as
                 // a mere chmod or a new link moves that time too.
                 newText = readNoteText(file.path);
-                if (newText && *newText == note.rawText)
-                    newText.reset();
+                if (newText) {
+                    const std::optional<Note> stored = withStoredText(note);
+                    if (!stored || *newText == stored->rawText)
+                        newText.reset();
+                }
             }
             // The flags travel in the metadata file; createdAt is never copied
             // onto a note that exists.
@@ -156,7 +169,9 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                 writes.add(note, *newText);
                 ++result.updated;
             } else if (flagsChanged) {
-                database.saveNote(note);
+                // Saving writes every column: the text goes along as stored.
+                if (std::optional<Note> stored = withStoredText(note))
+                    database.saveNote(*stored);
             }
             continue;
         }

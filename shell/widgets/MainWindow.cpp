@@ -15,6 +15,7 @@
 #include "media/widgets/MediaBrowserView.h"
 #include "media/widgets/MediaPreviewView.h"
 #include "platform/Logging.h"
+#include "platform/ProcessUptime.h"
 #include "platform/Settings.h"
 #include "shell/MainWindowController.h"
 #include "shell/TitleBarHover.h"
@@ -213,16 +214,31 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_controller->hasLoaded())
         return;
     // Load once the window is on screen, so that it shows at once and the
-    // note follows in the next turn.
+    // note follows in the next turn. The vault's pass, which grows with the
+    // number of notes, waits until that note has been painted (or, for a
+    // window that is not painted, a moment).
     QTimer::singleShot(0, this, [this] {
         if (m_finished || m_controller->hasLoaded())
             return;
-        m_controller->load();
-        Q_EMIT firstNoteShown();
+        m_controller->load(MainWindowController::VaultPass::deferred);
+        // With no note stored yet, the vault's notes are the first to show.
+        if (m_controller->isFirstNotePending())
+            runVaultPass();
+        else
+            QTimer::singleShot(vaultPassFallbackMs, this, &MainWindow::runVaultPass);
         // The frame that shows the note ends the start-up.
         m_firstPaintPending = true;
         update();
     });
+}
+
+void MainWindow::runVaultPass()
+{
+    if (m_vaultPassDone)
+        return;
+    m_vaultPassDone = true;
+    m_controller->runVaultPass();
+    Q_EMIT firstNoteShown();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -245,8 +261,12 @@ bool MainWindow::event(QEvent *event)
     // Each frame of the window is painted while it handles the update
     // request: the panes cover the window, so its own paintEvent rarely runs.
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::UpdateRequest && std::exchange(m_firstPaintPending, false))
+    if (event->type() == QEvent::UpdateRequest && std::exchange(m_firstPaintPending, false)) {
         qCInfo(log::startup, "First paint");
+        if (const std::optional<double> uptime = ProcessUptime::milliseconds())
+            qCInfo(log::startup, "Window shown %.0f ms after the process started", *uptime);
+        QTimer::singleShot(0, this, &MainWindow::runVaultPass);
+    }
     return handled;
 }
 

@@ -56,7 +56,8 @@ public:
     void finish();
 
 Q_SIGNALS:
-    // After the window has shown its first note (or found none to show).
+    // After the window has shown its first note (or found none to show)
+    // and brought the notes in line with the vault folder.
     void firstNoteShown();
 
 protected:
@@ -68,6 +69,7 @@ protected:
 
 private:
     void applyTheme();
+    void runVaultPass();
     void pollPointer();
     void wireNoteBrowser();
     void wireMediaBrowser();
@@ -98,6 +100,8 @@ private:
     bool m_finished = false;
     // Set once the first note is in, until the frame that shows it is painted.
     bool m_firstPaintPending = false;
+    bool m_vaultPassDone = false;
+    static constexpr int vaultPassFallbackMs = 1000;
     // A left pane's toolbar action switched panes: the pane that comes shows
     // its toolbar at once.
     bool m_toolbarOnTransition = false;

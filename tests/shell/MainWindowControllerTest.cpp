@@ -223,6 +223,59 @@ TEST_F(MainWindowControllerTest, ReconcilesTheVaultAndWiresItIntoTheWindow)
     ASSERT_TRUE(events.wait(10000));
 }
 
+TEST_F(MainWindowControllerTest, ADeferredVaultPassShowsTheStoredNoteFirstAndNeverAddsOneTooMany)
+{
+    // With a note stored, the window opens it before the vault is looked
+    // at; with none, it waits for the vault's notes rather than making a
+    // new one that the vault's notes would join.
+    struct Case {
+        const char *name;
+        bool noteStored;
+        const char *reconciled; // the stored note's file is newer than the note
+    };
+    for (const Case &c : {Case{"a note stored", true, "Vault reconciled: +1 ~1 -0"},
+                          Case{"nothing stored", false, "Vault reconciled: +1 ~0 -0"}}) {
+        SCOPED_TRACE(c.name);
+        window = makeWindow();
+        for (const QString &title : liveTitles())
+            db.deleteNote(*db.fetchNoteByTitle(title)->id);
+        const std::optional<qint64> stored =
+            c.noteStored ? std::optional(store(QStringLiteral("Stored"), QStringLiteral("+ s"))) : std::nullopt;
+        const QString vaultPath = folder(QStringLiteral("vault-") + QString::fromLatin1(c.name));
+        VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
+        files.ensureDirectories();
+        if (stored)
+            test::writeFile(files.noteFilePath(QStringLiteral("Stored")), "+ s");
+        test::writeFile(files.noteFilePath(QStringLiteral("From the vault")), "+ v");
+        chooseVault(vaultPath);
+
+        LogCapture logs(log::contentView());
+        window->load(MainWindowController::VaultPass::deferred);
+        EXPECT_TRUE(logs.lines().isEmpty());
+        EXPECT_EQ(window->isFirstNotePending(), !stored);
+        EXPECT_EQ(selected(), stored);
+        EXPECT_EQ(liveTitles().size(), stored ? 1 : 0);
+
+        window->runVaultPass();
+        EXPECT_EQ(logs.lines(), QStringList{QString::fromLatin1(c.reconciled)});
+        QStringList titles = liveTitles();
+        titles.sort();
+        EXPECT_EQ(titles, stored ? (QStringList{"From the vault", "Stored"}) : QStringList{"From the vault"});
+        const std::optional<Note> first = db.fetchNoteByTitle(stored ? QStringLiteral("Stored") : titles.first());
+        ASSERT_TRUE(first);
+        EXPECT_EQ(selected(), first->id);
+        EXPECT_EQ(editor().noteId(), first->id);
+
+        // Once is enough; the watcher runs from the pass on.
+        window->runVaultPass();
+        EXPECT_EQ(logs.lines().size(), 1);
+        QSignalSpy events(window.get(), &MainWindowController::vaultEventsReceived);
+        test::writeFile(files.noteFilePath(QStringLiteral("From elsewhere")), "x");
+        ASSERT_TRUE(events.wait(10000));
+        window.reset();
+    }
+}
+
 TEST_F(MainWindowControllerTest, AVaultThatCannotBeReachedStaysChosenAndTheWindowRunsWithoutIt)
 {
     const QString missing = dir.filePath(QStringLiteral("unmounted/vault"));

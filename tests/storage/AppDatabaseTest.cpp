@@ -245,6 +245,74 @@ TEST_F(AppDatabaseTest, SavingItemsAgainStoresExactlyTheNewRowsAndKeepsTheRowsTh
     }
 }
 
+TEST_F(AppDatabaseTest, AStoreAfterOtherWritesStillLeavesExactlyTheNewRows)
+{
+    // Each write before the store changes the note's rows behind the last
+    // store's back; what that store left must not be taken for the table.
+    struct Case {
+        const char *name;
+        std::function<void(AppDatabase &, qint64)> between;
+    };
+    const QString path = m_dir.filePath(QStringLiteral("db.sqlite"));
+    const QList<Case> cases = {
+        {"nothing", [](AppDatabase &, qint64) {}},
+        {"another connection replaced the rows",
+         [&](AppDatabase &, qint64 id) {
+             AppDatabase other(path, m_clock, m_settings.get());
+             other.replaceItems(id, lines({"T:x", "T:b", "T:y"}));
+         }},
+        {"another connection changed a row in place",
+         [&](AppDatabase &, qint64 id) {
+             AppDatabase other(path, m_clock, m_settings.get());
+             other.dbQueue().write([&](Connection &c) {
+                 c.execute(QStringLiteral("UPDATE noteItem SET content = 'z' WHERE noteId = ? AND sortOrder = 2"),
+                           {id});
+             });
+         }},
+        {"this connection rewrote the note",
+         [](AppDatabase &app, qint64 id) { app.updateNote(id, [](Note &) { return lines({"P:q", "T:c"}); }); }},
+        {"this connection wrote the rows by hand",
+         [](AppDatabase &app, qint64 id) {
+             app.dbQueue().write([&](Connection &c) {
+                 c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ? AND sortOrder = 0"), {id});
+             });
+         }},
+        {"a write that was rolled back",
+         [](AppDatabase &app, qint64 id) {
+             EXPECT_THROW(app.dbQueue().write([&](Connection &c) {
+                 c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {id});
+                 throw DatabaseError::misuse(QStringLiteral("stop"));
+             }),
+                          DatabaseError);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Note note(QString::fromLatin1(c.name), m_clock);
+        m_app->saveNoteWithItems(note, lines({"T:a", "T:b", "T:c"}));
+        std::vector<QList<NoteItem>> delivered;
+        ValueObservation observation =
+            m_app->observeItems(*note.id, [&](QList<NoteItem> list) { delivered.push_back(list); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 2000));
+
+        c.between(*m_app, *note.id);
+        const QList<NoteItem> after = lines({"T:a", "I:hidden", "T:B", "T:c"});
+        m_app->saveNoteWithItems(note, after);
+        QList<NoteItem> expected = after;
+        for (NoteItem &e : expected)
+            e.noteId = *note.id;
+        EXPECT_EQ(storedRows(*m_app, *note.id), expected);
+
+        // What the observers get is what a fresh connection reads, row ids
+        // included; so is the next store's view of the rows.
+        AppDatabase fresh(path, m_clock, m_settings.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.back() == fresh.fetchItems(*note.id); }, 2000));
+        m_app->saveNoteWithItems(note, lines({"T:a", "T:c"}));
+        EXPECT_EQ(storedRows(*m_app, *note.id), storedRows(fresh, *note.id));
+        EXPECT_EQ(contents(fresh.fetchItems(*note.id)), (QStringList{"a", "c"}));
+    }
+}
+
 TEST_F(AppDatabaseTest, NoteListsAndLookups)
 {
     Note a = saved(QStringLiteral("A"));
