@@ -1,8 +1,8 @@
 #include "MediaPictureView.h"
 
+#include "HoverCaption.h"
 #include "ItemViewContext.h"
 
-#include "chrome/AnimatedValue.h"
 #include "chrome/CopyFlash.h"
 #include "chrome/FlashReset.h"
 #include "rendered/RenderSettings.h"
@@ -17,22 +17,20 @@ namespace tessaly {
 
 namespace {
 
-constexpr int padding = 4;       // above and below
-constexpr int captionSpacing = 2; // between the caption and the picture
-constexpr int hoverFadeMs = 150;
+constexpr int padding = 4; // above and below
 
 } // namespace
 
 MediaPictureView::MediaPictureView(ItemViewContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
-    , m_captionOpacity(new AnimatedValue(0, this))
     , m_flash(new CopyFlash(this))
+    , m_caption(new HoverCaption(
+          this, [this] { return TextStyles::font(m_context.renderSettings().renderedFontSize() * 0.6); }))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(m_captionOpacity, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     const auto restyle = [this] {
         m_flash->setColor(m_context.theme().color(Theme::copyFlash));
         updateGeometry();
@@ -45,21 +43,20 @@ MediaPictureView::MediaPictureView(ItemViewContext &context, QWidget *parent)
 
 void MediaPictureView::setPicture(const QImage &picture, const std::optional<QString> &caption, const QString &name)
 {
-    const bool resized = picture.size() != m_picture.size() || caption.has_value() != m_caption.has_value();
+    const bool resized = picture.size() != m_picture.size() || caption.has_value() != m_caption->text().has_value();
     m_picture = picture;
-    m_caption = caption;
+    m_caption->setText(caption);
     setAccessibleName(name);
     if (resized)
         updateGeometry();
     update();
 }
 
-QFont MediaPictureView::captionFont() const { return TextStyles::font(m_context.renderSettings().renderedFontSize() * 0.6); }
+const std::optional<QString> &MediaPictureView::caption() const { return m_caption->text(); }
 
-int MediaPictureView::captionHeight() const
-{
-    return showsCaption() ? int(std::ceil(QFontMetricsF(captionFont()).height())) + captionSpacing : 0;
-}
+bool MediaPictureView::isHovered() const { return m_caption->isHovered(); }
+
+bool MediaPictureView::showsCaption() const { return m_caption->isShown(); }
 
 int MediaPictureView::pictureHeight(int width) const
 {
@@ -69,7 +66,7 @@ int MediaPictureView::pictureHeight(int width) const
     return std::max(1, int(std::lround(std::min<double>(fitted, maximumHeight))));
 }
 
-int MediaPictureView::heightForWidth(int width) const { return padding + captionHeight() + pictureHeight(width) + padding; }
+int MediaPictureView::heightForWidth(int width) const { return padding + m_caption->height() + pictureHeight(width) + padding; }
 
 QSize MediaPictureView::sizeHint() const
 {
@@ -85,7 +82,7 @@ QRect MediaPictureView::pictureRect() const
     const int w = m_picture.isNull() ? 0
                                      : std::min(width(), int(std::lround(double(h) * m_picture.width() /
                                                                          m_picture.height())));
-    return QRect((width() - w) / 2, padding + captionHeight(), w, h);
+    return QRect((width() - w) / 2, padding + m_caption->height(), w, h);
 }
 
 void MediaPictureView::flash()
@@ -103,13 +100,8 @@ void MediaPictureView::setCopied(bool copied)
 
 void MediaPictureView::setHovered(bool hovered)
 {
-    if (hovered == m_hovered)
+    if (!m_caption->setHovered(hovered))
         return;
-    const bool captionChanged = m_caption.has_value();
-    m_hovered = hovered;
-    if (!captionChanged)
-        return;
-    m_captionOpacity->animateTo(hovered ? 1.0 : 0.0, isVisible() ? hoverFadeMs : 0, AnimatedValue::easeInOut());
     updateGeometry();
     update();
 }
@@ -144,16 +136,7 @@ void MediaPictureView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (showsCaption()) {
-        const QFont font = captionFont();
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
-        QColor color = m_context.theme().color(Theme::secondary);
-        color.setAlphaF(float(color.alphaF() * m_captionOpacity->value()));
-        painter.setPen(color);
-        painter.drawText(QRectF(0, padding, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         metrics.elidedText(*m_caption, Qt::ElideMiddle, width()));
-    }
+    m_caption->paint(painter, m_context.theme().color(Theme::secondary), padding);
     if (!m_picture.isNull())
         painter.drawImage(pictureRect(), m_picture);
 }

@@ -10,7 +10,7 @@
 
 namespace tessaly {
 
-class AnimatedValue;
+class HoverCaption;
 class ItemViewContext;
 
 // A picture of a media item: scaled up or down to the width on offer, its
@@ -29,11 +29,11 @@ public:
     // hover handling) and the accessible name.
     void setPicture(const QImage &picture, const std::optional<QString> &caption, const QString &name);
     const QImage &picture() const { return m_picture; }
-    const std::optional<QString> &caption() const { return m_caption; }
+    const std::optional<QString> &caption() const;
 
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
     // Hovered and with a caption.
-    bool showsCaption() const { return m_hovered && m_caption.has_value(); }
+    bool showsCaption() const;
     // Where the picture is drawn.
     QRect pictureRect() const;
 
@@ -61,18 +61,14 @@ protected:
 private:
     void setHovered(bool hovered);
     void setCopied(bool copied);
-    QFont captionFont() const;
-    int captionHeight() const;
     int pictureHeight(int width) const;
 
     ItemViewContext &m_context;
     QImage m_picture;
-    std::optional<QString> m_caption;
-    bool m_hovered = false;
     bool m_copied = false;
     bool m_pressed = false;
-    AnimatedValue *m_captionOpacity;
     QPointer<CopyFlash> m_flash;
+    HoverCaption *m_caption;
 };
 
 } // namespace tessaly

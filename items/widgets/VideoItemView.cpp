@@ -1,10 +1,10 @@
 #include "VideoItemView.h"
 
+#include "HoverCaption.h"
 #include "ItemViewContext.h"
 #include "MediaFailureLabel.h"
 #include "RemoteMediaPlaceholder.h"
 
-#include "chrome/AnimatedValue.h"
 #include "media/widgets/MediaVideoPlayer.h"
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"
@@ -19,22 +19,19 @@ namespace tessaly {
 namespace {
 
 constexpr int padding = 4;        // above and below whatever is shown
-constexpr int captionSpacing = 2; // between the caption and the player
 constexpr int maximumPictureHeight = 400;
 constexpr qreal pictureCornerRadius = 4;
-constexpr int hoverFadeMs = 150;
 
 } // namespace
 
 VideoItemView::VideoItemView(ItemViewContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
-    , m_captionOpacity(new AnimatedValue(0, this))
+    , m_caption(new HoverCaption(this, [] { return TextStyles::font(TextStyles::TextStyle::caption2); }))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(m_captionOpacity, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
     // A web video switches between the placeholder and the player when
     // remote media are allowed or forbidden; a new vault may hold the file.
     connect(&m_context.renderSettings(), &RenderSettings::allowRemoteMediaChanged, this, &VideoItemView::rebuild);
@@ -76,9 +73,10 @@ void VideoItemView::rebuild()
         web && !allowRemote ? std::nullopt : MediaItemPresentation::videoURL(m_reference, m_context.vaultURL());
     const MediaItemPresentation::Video shows = MediaItemPresentation::video(m_reference, allowRemote, url);
     // A player that exists keeps playing what it was made with.
-    if (shows == m_shows && url == m_url && shown())
+    if (shows == m_shows && url == m_url && m_reference == m_shownReference && shown())
         return;
     clear();
+    m_shownReference = m_reference;
     m_shows = shows;
     m_url = url;
     switch (shows) {
@@ -96,6 +94,7 @@ void VideoItemView::rebuild()
         m_player->setSymbolColor(m_context.theme().color(Theme::secondary));
         break;
     }
+    m_caption->setText(caption());
     shown()->show();
     updateGeometry();
     resizeEvent(nullptr);
@@ -115,12 +114,9 @@ std::optional<QString> VideoItemView::caption() const
     return m_player ? MediaItemPresentation::caption(m_reference) : std::nullopt;
 }
 
-QFont VideoItemView::captionFont() const { return TextStyles::font(TextStyles::TextStyle::caption2); }
+bool VideoItemView::isHovered() const { return m_caption->isHovered(); }
 
-int VideoItemView::captionHeight() const
-{
-    return showsCaption() ? int(std::ceil(QFontMetricsF(captionFont()).height())) + captionSpacing : 0;
-}
+bool VideoItemView::showsCaption() const { return m_caption->isShown(); }
 
 int VideoItemView::heightForWidth(int width) const
 {
@@ -128,7 +124,7 @@ int VideoItemView::heightForWidth(int width) const
     if (!child)
         return 2 * padding;
     const int childHeight = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
-    return padding + captionHeight() + childHeight + padding;
+    return padding + m_caption->height() + childHeight + padding;
 }
 
 QSize VideoItemView::sizeHint() const
@@ -142,19 +138,15 @@ QSize VideoItemView::minimumSizeHint() const { return QSize(0, heightForWidth(st
 void VideoItemView::resizeEvent(QResizeEvent *)
 {
     if (QWidget *child = shown()) {
-        const int top = padding + captionHeight();
+        const int top = padding + m_caption->height();
         child->setGeometry(0, top, width(), std::max(0, height() - top - padding));
     }
 }
 
 void VideoItemView::setHovered(bool hovered)
 {
-    if (hovered == m_hovered)
+    if (!m_caption->setHovered(hovered))
         return;
-    m_hovered = hovered;
-    if (!caption())
-        return;
-    m_captionOpacity->animateTo(hovered ? 1.0 : 0.0, isVisible() ? hoverFadeMs : 0, AnimatedValue::easeInOut());
     updateGeometry();
     resizeEvent(nullptr);
     update();
@@ -179,17 +171,8 @@ void VideoItemView::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
 
 void VideoItemView::paintEvent(QPaintEvent *)
 {
-    if (!showsCaption())
-        return;
     QPainter painter(this);
-    const QFont font = captionFont();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    QColor color = m_context.theme().color(Theme::secondary);
-    color.setAlphaF(float(color.alphaF() * m_captionOpacity->value()));
-    painter.setPen(color);
-    painter.drawText(QRectF(0, padding, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                     metrics.elidedText(*caption(), Qt::ElideMiddle, width()));
+    m_caption->paint(painter, m_context.theme().color(Theme::secondary), padding);
 }
 
 } // namespace tessaly

@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace tessaly {
 
-class AnimatedValue;
+class HoverCaption;
 class ItemViewContext;
 class MediaFailureLabel;
 class MediaVideoPlayer;
@@ -44,8 +44,8 @@ public:
     // The caption hovering shows: the file name without its last
     // extension; none without a player or without such a name.
     std::optional<QString> caption() const;
-    bool isHovered() const { return m_hovered; }
-    bool showsCaption() const { return m_hovered && caption().has_value(); }
+    bool isHovered() const;
+    bool showsCaption() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -65,11 +65,10 @@ private:
     void clear();
     void setHovered(bool hovered);
     QWidget *shown() const;
-    int captionHeight() const;
-    QFont captionFont() const;
 
     ItemViewContext &m_context;
     QString m_reference;
+    QString m_shownReference; // what the shown view was made for
     NoteItem m_item;
     bool m_hasVideo = false;
     MediaItemPresentation::Video m_shows = MediaItemPresentation::Video::failure;
@@ -77,8 +76,7 @@ private:
     MediaVideoPlayer *m_player = nullptr;
     RemoteMediaPlaceholder *m_placeholder = nullptr;
     MediaFailureLabel *m_failure = nullptr;
-    bool m_hovered = false;
-    AnimatedValue *m_captionOpacity;
+    HoverCaption *m_caption;
 };
 
 } // namespace tessaly
