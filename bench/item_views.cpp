@@ -2,7 +2,9 @@
 // language (target: under 50 ms) and the same block again (under 1 ms); one
 // tick of 50 timers on screen (under 1 ms); one quote change among 200 math
 // lines, which must evaluate and redraw only the lines naming the ticker
-// (under 20 ms); and a 500-row, 6-column table laid out (under 150 ms).
+// (under 20 ms); a 500-row, 6-column table laid out (under 150 ms); and the
+// first display of a 20-megapixel JPEG as a media item, read from its file
+// (under 300 ms).
 // Run by hand, offscreen.
 
 #include "BenchSupport.h"
@@ -11,12 +13,16 @@
 #include "items/CodeHighlighter.h"
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/MathItemView.h"
+#include "items/widgets/MediaItemView.h"
 #include "items/widgets/TableBlockView.h"
 #include "items/widgets/TimerItemView.h"
+#include "media/ImageCache.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -177,6 +183,32 @@ void table(ItemViewContext &context)
                 bench::median(fresh), bench::maximum(fresh), bench::median(sized), bench::maximum(sized));
 }
 
+void picture(ItemViewContext &context, const QTemporaryDir &dir)
+{
+    // 5472 x 3648, a camera's 20 megapixels, with detail the encoder keeps.
+    QImage photo(5472, 3648, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256);
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("vault/media")));
+    photo.save(dir.filePath(QStringLiteral("vault/media/photo.jpg")), "JPEG", 90);
+    context.setVaultURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("vault"))));
+    std::vector<double> firsts;
+    for (int run = 0; run < 5; ++run) {
+        imageCache().clear();
+        firsts.push_back(bench::millis([&] {
+            MediaItemView view(context);
+            view.setItem(item(ItemType::media, QStringLiteral("media/photo.jpg"), 0));
+            view.resize(800, view.heightForWidth(800));
+            view.grab();
+        }));
+    }
+    std::printf("media: first display of a 20-megapixel JPEG median %.1f ms (max %.1f)\n", bench::median(firsts),
+                bench::maximum(firsts));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,5 +224,6 @@ int main(int argc, char **argv)
     timers(context);
     math(context);
     table(context);
+    picture(context, dir);
     return 0;
 }

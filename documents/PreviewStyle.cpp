@@ -480,6 +480,56 @@ const QHash<QString, UnitSymbol> &unitSymbols()
                  p.drawLine(QPointF(0.68, y), QPointF(0.84, y));
              }
          }},
+        // A strip of film, solid, its perforations cut out.
+        {QStringLiteral("film.fill"),
+         [](QPainter &p, const QPen &, const QColor &fill) {
+             p.fillPath(roundedRect(0.16, 0.1, 0.68, 0.8, 0.06), fill);
+             cut(p, [&] {
+                 p.setPen(Qt::NoPen);
+                 p.setBrush(Qt::black);
+                 for (qreal y : {0.2, 0.4, 0.6, 0.8}) {
+                     p.drawRect(QRectF(0.2, y - 0.05, 0.08, 0.08));
+                     p.drawRect(QRectF(0.72, y - 0.05, 0.08, 0.08));
+                 }
+                 p.drawRect(QRectF(0.36, 0.16, 0.28, 0.3));
+                 p.drawRect(QRectF(0.36, 0.54, 0.28, 0.3));
+             });
+         }},
+        // A picture with a warning badge: a picture that did not load.
+        {QStringLiteral("photo.badge.exclamationmark"),
+         [](QPainter &p, const QPen &pen, const QColor &fill) {
+             envelope(p, pen);
+             p.drawPolyline(QPolygonF{QPointF(0.6, 0.78), QPointF(0.14, 0.78), QPointF(0.08, 0.72), QPointF(0.08, 0.28),
+                                      QPointF(0.14, 0.22), QPointF(0.8, 0.22), QPointF(0.86, 0.28), QPointF(0.86, 0.46)});
+             p.drawPolyline(QPolygonF{QPointF(0.14, 0.7), QPointF(0.36, 0.46), QPointF(0.56, 0.64)});
+             p.setPen(Qt::NoPen);
+             p.setBrush(fill);
+             p.drawEllipse(QPointF(0.3, 0.36), 0.05, 0.05);
+             p.drawEllipse(QPointF(0.78, 0.72), 0.2, 0.2);
+             cut(p, [&] {
+                 p.setBrush(Qt::black);
+                 p.drawRoundedRect(QRectF(0.755, 0.6, 0.05, 0.15), 0.02, 0.02);
+                 p.drawEllipse(QPointF(0.78, 0.83), 0.03, 0.03);
+             });
+         }},
+        // A globe with a back chevron: web media held back.
+        {QStringLiteral("globe.badge.chevron.backward"),
+         [](QPainter &p, const QPen &pen, const QColor &) {
+             envelope(p, pen);
+             p.drawEllipse(QPointF(0.42, 0.5), 0.34, 0.34);
+             p.drawEllipse(QPointF(0.42, 0.5), 0.14, 0.34);
+             p.drawLine(QPointF(0.08, 0.5), QPointF(0.76, 0.5));
+             p.drawPolyline(QPolygonF{QPointF(0.96, 0.62), QPointF(0.84, 0.74), QPointF(0.96, 0.86)});
+         }},
+        // Two arrows out to opposite corners: full screen.
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"),
+         [](QPainter &p, const QPen &pen, const QColor &) {
+             envelope(p, pen);
+             p.drawLine(QPointF(0.14, 0.14), QPointF(0.42, 0.42));
+             p.drawPolyline(QPolygonF{QPointF(0.14, 0.4), QPointF(0.14, 0.14), QPointF(0.4, 0.14)});
+             p.drawLine(QPointF(0.86, 0.86), QPointF(0.58, 0.58));
+             p.drawPolyline(QPolygonF{QPointF(0.86, 0.6), QPointF(0.86, 0.86), QPointF(0.6, 0.86)});
+         }},
         {QStringLiteral("play.fill"),
          [](QPainter &p, const QPen &, const QColor &fill) {
              p.setPen(Qt::NoPen);

@@ -4,6 +4,7 @@
 #include "MediaExtensions.h"
 #include "MediaLibrary.h"
 #include "MediaStore.h"
+#include "WebAnswerCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,17 +14,6 @@
 #include <QTemporaryFile>
 
 namespace tessaly {
-
-namespace {
-
-bool isWebAddress(const QUrl &url)
-{
-    // QUrl keeps schemes in lower case, so "HTTPS://" passes too.
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
-} // namespace
 
 RemoteImageDownload *downloadRemoteImage(const QUrl &url, const QUrl &vaultURL, QNetworkAccessManager &network,
                                          RemoteImageDownload::Limits limits)
@@ -46,7 +36,7 @@ RemoteImageDownload::~RemoteImageDownload() = default;
 
 void RemoteImageDownload::start(QNetworkAccessManager &network)
 {
-    if (!isWebAddress(m_url)) {
+    if (!WebAnswerCheck::isFetchable(m_url)) {
         // Reported from the event loop, so that the caller can connect first.
         QMetaObject::invokeMethod(
             this, [this] { fail(QStringLiteral("Only http and https addresses are downloaded")); },
@@ -74,23 +64,11 @@ bool RemoteImageDownload::acceptHeaders()
         return false;
     if (m_headersAccepted)
         return true;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    const WebAnswerCheck::Result head = WebAnswerCheck::judge(*m_reply, m_limits.maxBytes);
+    if (head.verdict == WebAnswerCheck::Verdict::refused)
+        fail(head.message);
+    if (head.verdict != WebAnswerCheck::Verdict::accepted)
         return false;
-    const int code = status.toInt();
-    if (code >= 300 && code < 400 && !m_reply->isFinished())
-        return false; // a redirect being followed; a final answer comes later
-    if (code < 200 || code >= 300) {
-        fail(QStringLiteral("The server answered with HTTP status %1").arg(code));
-        return false;
-    }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > m_limits.maxBytes) {
-        fail(QStringLiteral("The answer of %1 bytes exceeds the limit of %2 bytes")
-                 .arg(length.toLongLong())
-                 .arg(m_limits.maxBytes));
-        return false;
-    }
     m_body = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tessaly-download-XXXXXX"));
     if (!m_body->open()) {
         fail(QStringLiteral("Cannot create a temporary file: %1").arg(m_body->errorString()));

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 namespace tessaly {
@@ -34,6 +35,13 @@ void ClipboardPasteboard::setData(const QString &mimeType, const QByteArray &dat
 {
     QMimeData *forms = currentForms();
     forms->setData(mimeType, data);
+    QGuiApplication::clipboard()->setMimeData(forms);
+}
+
+void ClipboardPasteboard::setImage(const QImage &image)
+{
+    QMimeData *forms = currentForms();
+    forms->setImageData(image);
     QGuiApplication::clipboard()->setMimeData(forms);
 }
 

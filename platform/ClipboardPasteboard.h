@@ -13,6 +13,7 @@ public:
     void clearContents() override;
     void setString(const QString &text) override;
     void setData(const QString &mimeType, const QByteArray &data) override;
+    void setImage(const QImage &image) override;
     QStringList types() const override;
     QByteArray data(const QString &mimeType) const override;
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
+
 namespace tessaly {
 
 // The general clipboard as copying code sees it: cleared, then given one
@@ -20,6 +22,10 @@ public:
     virtual void setString(const QString &text) = 0;
     // Another form, beside those already written since the last clear.
     virtual void setData(const QString &mimeType, const QByteArray &data) = 0;
+    // A picture, beside the forms already written; the desktop's clipboard
+    // offers it in every image format a pasting program asks for. A
+    // pasteboard that keeps only data forms leaves it out.
+    virtual void setImage(const QImage &) {}
 
     virtual QStringList types() const = 0;
     virtual QByteArray data(const QString &mimeType) const = 0;

@@ -68,12 +68,8 @@ QString itemLine(const NoteItem &item, qint64 number, const QList<FindDirective>
                  const QuoteTable &quotes, CopyFormat format)
 {
     switch (item.type.kind()) {
-    case ItemType::media: {
-        const QString source = resolveImageSource(item.content);
-        if (!isMarkdownForm(format))
-            return source;
-        return QStringLiteral("![") + item.content + QStringLiteral("](") + source + QLatin1Char(')');
-    }
+    case ItemType::media:
+        return CopyBuilder::mediaCopyLine(item.content, resolveImageSource(item.content), format);
     case ItemType::math:
         return ExportItemText::mathValueText(MathEvaluator().evaluate(item.content), item.content)
             .value_or(item.content);
@@ -257,6 +253,13 @@ QString CopyBuilder::markdownCopyLine(const NoteItem &item, const QString &text,
     default:
         return text;
     }
+}
+
+QString CopyBuilder::mediaCopyLine(const QString &content, const QString &source, CopyFormat format)
+{
+    if (!isMarkdownForm(format))
+        return source;
+    return QStringLiteral("![") + content + QStringLiteral("](") + source + QLatin1Char(')');
 }
 
 } // namespace tessaly

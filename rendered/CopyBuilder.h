@@ -42,6 +42,9 @@ public:
                                       const QList<FindDirective> &findDirectives, CopyFormat format);
     static QString mathBlockCopyText(const QList<NoteItem> &items, const std::optional<QString> &name,
                                      CopyFormat format);
+    // The copy text of a picture: its source alone in plain text, else the
+    // Markdown image of the item's text and the source.
+    static QString mediaCopyLine(const QString &content, const QString &source, CopyFormat format);
     // The Markdown line of a loose or named-block item from its display text.
     static QString markdownCopyLine(const NoteItem &item, const QString &text, qint64 number);
 };

@@ -8,6 +8,8 @@
 #include "rendered/RenderSettings.h"
 #include "rendered/widgets/DesktopRichTextFonts.h"
 
+#include <QNetworkAccessManager>
+
 namespace tessaly {
 
 ItemViewContext::ItemViewContext(Settings &settings, RenderSettings &renderSettings, QObject *parent)
@@ -21,6 +23,25 @@ ItemViewContext::ItemViewContext(Settings &settings, RenderSettings &renderSetti
         if (key == CalloutStore::settingsKey)
             readCallouts();
     });
+}
+
+ItemViewContext::~ItemViewContext() = default;
+
+void ItemViewContext::setVaultURL(const QUrl &url)
+{
+    if (url == m_vaultURL)
+        return;
+    m_vaultURL = url;
+    Q_EMIT vaultURLChanged();
+}
+
+QNetworkAccessManager &ItemViewContext::network() const
+{
+    if (m_network)
+        return *m_network;
+    if (!m_ownNetwork)
+        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
+    return *m_ownNetwork;
 }
 
 void ItemViewContext::setTheme(const Theme &theme)

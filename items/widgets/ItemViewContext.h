@@ -15,6 +15,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
 
 namespace tessaly {
 
@@ -42,12 +45,15 @@ public:
         int findFadeMs = 200;
         // How often a shown stock view asks the stock service again.
         int quoteRefreshMs = 30'000;
+        // How long a web picture may stay silent, and take as a whole.
+        int remoteMediaTimeoutMs = 30'000;
     };
 
     // The settings and render settings must outlive the context. The
     // callout definitions are read from "calloutDefinitions" now and after
     // every change of it.
     ItemViewContext(Settings &settings, RenderSettings &renderSettings, QObject *parent = nullptr);
+    ~ItemViewContext() override;
 
     Settings &settings() const { return m_settings; }
     RenderSettings &renderSettings() const { return m_renderSettings; }
@@ -116,6 +122,16 @@ public:
     // instance, which tests and tools replace by a recorder).
     bool openUrl(const QUrl &url) const;
 
+    // The window's vault folder, against which media references are
+    // resolved; empty without one (the media library then uses its active
+    // vault).
+    const QUrl &vaultURL() const { return m_vaultURL; }
+    void setVaultURL(const QUrl &url);
+    // What web pictures load through: the one set, else one of the
+    // context's own, made on first use.
+    QNetworkAccessManager &network() const;
+    void setNetwork(QNetworkAccessManager *network) { m_network = network; }
+
     const Timings &timings() const { return m_timings; }
     void setTimings(const Timings &timings) { m_timings = timings; }
 
@@ -125,6 +141,7 @@ Q_SIGNALS:
     void calloutDefinitionsChanged();
     void quotesChanged(const QSet<QString> &tickers);
     void clockMoved();
+    void vaultURLChanged();
 
 private:
     void readCallouts();
@@ -143,6 +160,9 @@ private:
     Pasteboard *m_pasteboard = nullptr;
     mutable std::optional<RtfWriter::Fonts> m_richTextFonts;
     Timings m_timings;
+    QUrl m_vaultURL;
+    QNetworkAccessManager *m_network = nullptr;
+    mutable std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
 };
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "StockItemView.h"
 
 #include "ItemViewContext.h"
+#include "ProgressSpinner.h"
 
 #include "documents/PreviewStyle.h"
 #include "items/StockPriceService.h"
@@ -24,8 +25,6 @@ constexpr qreal lineSpacing = 2;    // between the lines of a column
 constexpr qreal symbolSpacing = 6;  // between the parts of a loading or unavailable row
 constexpr qreal clockSpacing = 4;   // between a stale ticker and its clock
 constexpr qreal spinnerSize = 16;   // the small progress indicator
-constexpr int spinnerTicks = 8;
-constexpr int spinnerStepMs = 100;
 
 qreal lineHeight(const QFont &font)
 {
@@ -54,9 +53,9 @@ StockItemView::StockItemView(ItemViewContext &context, QWidget *parent)
     , m_spin(new QTimer(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_spin->setInterval(spinnerStepMs);
+    m_spin->setInterval(ProgressSpinner::stepMs);
     connect(m_spin, &QTimer::timeout, this, [this] {
-        m_spinStep = (m_spinStep + 1) % spinnerTicks;
+        m_spinStep = (m_spinStep + 1) % ProgressSpinner::ticks;
         update();
     });
     connect(m_requests, &QTimer::timeout, this, &StockItemView::requestQuote);
@@ -241,17 +240,8 @@ void StockItemView::paintEvent(QPaintEvent *)
     case StockRow::Form::none:
         return;
     case StockRow::Form::loading: {
-        const QPointF centre(spinnerSize / 2, middle);
-        const QColor color = theme.color(Theme::secondary);
-        for (int i = 0; i < spinnerTicks; ++i) {
-            QColor tick = color;
-            tick.setAlphaF(float(color.alphaF() * (0.25 + 0.75 * double((i + spinnerTicks - m_spinStep) % spinnerTicks) /
-                                                               (spinnerTicks - 1))));
-            p.setPen(QPen(tick, 1.6, Qt::SolidLine, Qt::RoundCap));
-            const double angle = 2 * M_PI * i / spinnerTicks;
-            const QPointF direction(std::sin(angle), -std::cos(angle));
-            p.drawLine(centre + direction * spinnerSize * 0.22, centre + direction * spinnerSize * 0.45);
-        }
+        ProgressSpinner::paint(p, QPointF(spinnerSize / 2, middle), spinnerSize, theme.color(Theme::secondary),
+                               m_spinStep);
         textAt(l.ticker, theme.color(Theme::stock), m_ticker, spinnerSize + symbolSpacing, middle);
         return;
     }

@@ -230,14 +230,24 @@ void TimerItemView::paintEvent(QPaintEvent *)
         drawText(*m_face.phaseName, FontCatalog::namedFont(FontCatalog::timerLabelFamily, s), m_face.phaseNameRole);
 
     painter.setPen(Qt::NoPen);
-    for (int i = 0; i < m_face.dots.size(); ++i) {
-        QColor color = theme.color(m_face.dots.at(i));
-        if (m_dotBlend < 1.0 && i < m_previousDots.size())
-            color = blend(theme.color(m_previousDots.at(i)), color, m_dotBlend);
+    for (const QColor &color : dotColors()) {
         painter.setBrush(color);
         painter.drawEllipse(QRectF(x, middle - dotSize / 2.0, dotSize, dotSize));
         x += dotSize + dotSpacing;
     }
+}
+
+QList<QColor> TimerItemView::dotColors() const
+{
+    const Theme &theme = m_context.theme();
+    QList<QColor> colors;
+    for (int i = 0; i < m_face.dots.size(); ++i) {
+        QColor color = theme.color(m_face.dots.at(i));
+        if (m_dotBlend < 1.0 && i < m_previousDots.size())
+            color = blend(theme.color(m_previousDots.at(i)), color, m_dotBlend);
+        colors.append(color);
+    }
+    return colors;
 }
 
 } // namespace tessaly

@@ -5,11 +5,11 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
 
-class QVariantAnimation;
 
 namespace tessaly {
 
@@ -43,6 +43,11 @@ public:
     // When the countdown started; none until first shown.
     std::optional<QDateTime> startDate() const { return m_start; }
     bool isTicking() const { return m_subscribed; }
+    // The dots' colours as drawn now: while a phase change fades (0.2 s),
+    // a blend from the previous face's colours.
+    QList<QColor> dotColors() const;
+    // The running fade of the dots, if one ever ran.
+    QVariantAnimation *dotFade() const { return m_dotFade.data(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,12 +1,15 @@
 #include "MediaVideoPlayer.h"
 
+#include "ScrollPassthrough.h"
+#include "VideoFrameView.h"
+
 #include "documents/PreviewStyle.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QToolButton>
-#include <QVideoWidget>
+#include <QVideoSink>
 
 namespace tessaly {
 
@@ -19,23 +22,27 @@ constexpr int controlsGap = 6;
 
 MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
     : QWidget(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
-      m_video(new QVideoWidget(this)), m_play(new QToolButton(this)), m_position(new QSlider(Qt::Horizontal, this))
+      m_sink(new QVideoSink(this)), m_picture(new VideoFrameView(*m_sink, this)), m_play(new QToolButton(this)),
+      m_position(new QSlider(Qt::Horizontal, this)), m_fullScreen(new QToolButton(this)),
+      m_passthrough(new ScrollPassthrough(this))
 {
     m_player->setAudioOutput(m_audio);
-    m_player->setVideoOutput(m_video);
+    m_player->setVideoSink(m_sink);
     m_player->setSource(source);
     m_play->setAutoRaise(true);
     m_play->setAccessibleName(tr("Play"));
     m_play->setToolTip(tr("Play"));
     m_position->setAccessibleName(tr("Position"));
     m_position->setRange(0, 0);
-    connect(m_play, &QToolButton::clicked, this, [this] {
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
-            m_player->pause();
-        else
-            m_player->play();
-    });
+    m_fullScreen->setAutoRaise(true);
+    m_fullScreen->setAccessibleName(tr("Full Screen"));
+    m_fullScreen->setToolTip(tr("Full Screen"));
+    connect(m_play, &QToolButton::clicked, this, &MediaVideoPlayer::togglePlayback);
+    connect(m_picture, &VideoFrameView::clicked, this, &MediaVideoPlayer::togglePlayback);
+    connect(m_fullScreen, &QToolButton::clicked, this, &MediaVideoPlayer::showFullScreen);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaVideoPlayer::updatePlayButton);
+    connect(m_player, &QMediaPlayer::errorOccurred, m_picture,
+            [this](QMediaPlayer::Error, const QString &message) { m_picture->setMessage(message); });
     connect(m_player, &QMediaPlayer::durationChanged, this,
             [this](qint64 duration) { m_position->setRange(0, int(qMin<qint64>(duration, INT_MAX))); });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
@@ -48,12 +55,43 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
     updatePlayButton();
 }
 
-MediaVideoPlayer::~MediaVideoPlayer() { m_player->stop(); }
-
-int MediaVideoPlayer::heightForWidth(int width) const
+MediaVideoPlayer::~MediaVideoPlayer()
 {
-    return qRound(width * 9.0 / 16.0) + controlsGap + controlsHeight;
+    delete m_fullScreenPicture;
+    m_player->stop();
 }
+
+void MediaVideoPlayer::togglePlayback()
+{
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    else
+        m_player->play();
+}
+
+void MediaVideoPlayer::showFullScreen()
+{
+    if (!m_fullScreenPicture) {
+        m_fullScreenPicture = new VideoFrameView(*m_sink);
+        m_fullScreenPicture->setAttribute(Qt::WA_DeleteOnClose);
+        m_fullScreenPicture->setWindowTitle(tr("Video"));
+        connect(m_fullScreenPicture, &VideoFrameView::clicked, this, &MediaVideoPlayer::togglePlayback);
+    }
+    m_fullScreenPicture->showFullScreen();
+    m_fullScreenPicture->activateWindow();
+}
+
+void MediaVideoPlayer::setMaximumPictureHeight(int height)
+{
+    m_maxPictureHeight = qMax(1, height);
+    updateGeometry();
+}
+
+void MediaVideoPlayer::setPictureCornerRadius(qreal radius) { m_picture->setCornerRadius(radius); }
+
+int MediaVideoPlayer::pictureHeight(int width) const { return qMin(qRound(width * 9.0 / 16.0), m_maxPictureHeight); }
+
+int MediaVideoPlayer::heightForWidth(int width) const { return pictureHeight(width) + controlsGap + controlsHeight; }
 
 QSize MediaVideoPlayer::sizeHint() const { return {400, heightForWidth(400)}; }
 
@@ -71,15 +109,21 @@ void MediaVideoPlayer::updatePlayButton()
     m_play->setToolTip(text);
     m_play->setIcon(QIcon(QPixmap::fromImage(
         PreviewStyle::symbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), m_symbolColor, 14))));
+    m_fullScreen->setIcon(QIcon(QPixmap::fromImage(
+        PreviewStyle::symbol(QStringLiteral("arrow.up.left.and.arrow.down.right"), m_symbolColor, 14))));
 }
 
 void MediaVideoPlayer::resizeEvent(QResizeEvent *)
 {
-    const int pictureHeight = qRound(width() * 9.0 / 16.0);
-    m_video->setGeometry(0, 0, width(), pictureHeight);
-    const int y = pictureHeight + controlsGap;
+    const int picture = pictureHeight(width());
+    // A picture held down by the maximum height keeps 16:9, centred.
+    const int pictureWidth = qMin(width(), qRound(picture * 16.0 / 9.0));
+    m_picture->setGeometry((width() - pictureWidth) / 2, 0, pictureWidth, picture);
+    const int y = picture + controlsGap;
     m_play->setGeometry(0, y, controlsHeight, controlsHeight);
-    m_position->setGeometry(controlsHeight + controlsGap, y, width() - controlsHeight - controlsGap, controlsHeight);
+    const int sliderX = controlsHeight + controlsGap;
+    m_position->setGeometry(sliderX, y, qMax(0, width() - 2 * sliderX), controlsHeight);
+    m_fullScreen->setGeometry(width() - controlsHeight, y, controlsHeight, controlsHeight);
 }
 
 } // namespace tessaly

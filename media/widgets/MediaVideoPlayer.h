@@ -1,5 +1,8 @@
 #pragma once
 
+#include "VideoFrameView.h"
+
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -7,13 +10,19 @@ class QAudioOutput;
 class QMediaPlayer;
 class QSlider;
 class QToolButton;
-class QVideoWidget;
+class QVideoSink;
 
 namespace tessaly {
 
-// The media preview's video: the picture in a 16:9 frame as wide as it is
-// given, with a play/pause button and a position slider of our own beneath
-// (Qt's video widget has no controls). Never starts by itself.
+class ScrollPassthrough;
+
+// A video with controls of our own: the picture in a 16:9 frame as wide as
+// it is given (up to a maximum height, centred), with a play/pause button, a
+// position slider and a full-screen button beneath. The picture is painted
+// from the player's frames by an ordinary widget, so it clips and scrolls
+// with its surroundings. Never starts by itself. Wheel events over it go to
+// the scroll area around it (ScrollPassthrough), so the page keeps
+// scrolling.
 class MediaVideoPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -23,24 +32,43 @@ public:
     QMediaPlayer &player() const { return *m_player; }
     QToolButton *playButton() const { return m_play; }
     QSlider *positionSlider() const { return m_position; }
+    QToolButton *fullScreenButton() const { return m_fullScreen; }
+    VideoFrameView *picture() const { return m_picture; }
+    // The full-screen picture while it is open.
+    VideoFrameView *fullScreenPicture() const { return m_fullScreenPicture.data(); }
+    const ScrollPassthrough &scrollPassthrough() const { return *m_passthrough; }
+
+    // The picture is never taller than this; unlimited by default.
+    void setMaximumPictureHeight(int height);
+    void setPictureCornerRadius(qreal radius);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     void setSymbolColor(const QColor &color);
 
+    // Opens the picture full screen in a window of its own.
+    void showFullScreen();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updatePlayButton();
+    void togglePlayback();
+    int pictureHeight(int width) const;
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
-    QVideoWidget *m_video;
+    QVideoSink *m_sink;
+    VideoFrameView *m_picture;
     QToolButton *m_play;
     QSlider *m_position;
+    QToolButton *m_fullScreen;
+    QPointer<VideoFrameView> m_fullScreenPicture;
+    ScrollPassthrough *m_passthrough;
     QColor m_symbolColor;
+    int m_maxPictureHeight = QWIDGETSIZE_MAX;
 };
 
 } // namespace tessaly

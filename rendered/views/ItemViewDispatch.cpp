@@ -6,6 +6,7 @@
 #include "items/widgets/CodeBlockView.h"
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/MathItemView.h"
+#include "items/widgets/MediaItemView.h"
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
 #include "items/widgets/StockItemView.h"
@@ -53,6 +54,7 @@ ItemViewDispatch::Kind ItemViewDispatch::kindFor(const NoteItem &item, const Cal
     case ItemType::table:
         return Kind::table;
     case ItemType::media:
+        return Kind::media;
     case ItemType::plainText:
         return Kind::plainText;
     case ItemType::stock:
@@ -84,6 +86,8 @@ ItemViewDispatch::Kind ItemViewDispatch::kindOf(const QWidget *view)
         return Kind::timer;
     if (qobject_cast<const TableBlockView *>(view))
         return Kind::table;
+    if (qobject_cast<const MediaItemView *>(view))
+        return Kind::media;
     return Kind::none;
 }
 
@@ -147,6 +151,11 @@ QWidget *ItemViewDispatch::makeOrUpdate(QWidget *existing, const NoteItem &item,
         auto *table = view ? static_cast<TableBlockView *>(view) : new TableBlockView(context, parent);
         table->setBlock({item}, TableSplit::cells(item.content), std::nullopt);
         return table;
+    }
+    case Kind::media: {
+        auto *media = view ? static_cast<MediaItemView *>(view) : new MediaItemView(context, parent);
+        media->setItem(item);
+        return media;
     }
     }
     return nullptr;

@@ -16,13 +16,12 @@ class ItemViewContext;
 // view in its definition's style, a bullet or numbered view, plain text, or
 // nothing at all for the kinds the pane does not draw (headings,
 // completions, moves, comments, breaks, find lines), a code card, a math
-// card, a timer card, a table card or a quote row. Media items, whose views
-// are not drawn yet, show their text plainly.
+// card, a timer card, a table card, a quote row, or a picture or video.
 class ItemViewDispatch {
 public:
     ItemViewDispatch() = delete;
 
-    enum class Kind { none, task, callout, bullet, numbered, plainText, code, math, timer, table, stock };
+    enum class Kind { none, task, callout, bullet, numbered, plainText, code, math, timer, table, stock, media };
 
     // The definition a highlight, question or quotation (by the built-in
     // ids) or a callout (by its id) is drawn in; none for other kinds, a

@@ -89,6 +89,8 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     m_items->setQuoteSource([this] { return m_rendered.stockQuotes(); });
     m_items->setStockService(context.stockService());
     m_items->setFindDirectives(m_rendered.findDirectives());
+    m_items->setVaultURL(context.vaultURL());
+    connect(&context, &WindowContext::vaultChanged, this, [this] { m_items->setVaultURL(m_context.vaultURL()); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

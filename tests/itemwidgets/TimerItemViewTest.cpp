@@ -8,6 +8,7 @@
 #include "platform/ManualClock.h"
 
 #include <QAccessible>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,42 @@ TEST_F(TimerItemViewTest, ACountdownRunsFromItsFirstShowingOnTheSharedTick)
     clock.advance(60);
     context->notifyClockMoved();
     EXPECT_EQ(view->shownText(), QStringLiteral("9:00 work"));
+}
+
+TEST_F(TimerItemViewTest, ThePhaseDotsFadeToTheirNewColoursOverAFifthOfASecond)
+{
+    auto view = shown(QStringLiteral("1m work, 1m rest"), false);
+    const Theme &theme = context->theme();
+    const auto rgba = [](const QList<QColor> &colors) {
+        QList<QRgb> values;
+        for (const QColor &color : colors)
+            values.append(color.rgba());
+        return values;
+    };
+    const QList<QRgb> before = rgba({theme.color(Theme::timer), theme.color(Theme::tertiary)});
+    const QList<QRgb> after = rgba({theme.color(Theme::completionSuccess), theme.color(Theme::timer)});
+    EXPECT_EQ(rgba(view->dotColors()), before);
+    // Ticks within a phase start no fade.
+    pass(30);
+    EXPECT_FALSE(view->dotFade());
+
+    pass(30);
+    QVariantAnimation *fade = view->dotFade();
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->duration(), 200);
+    // The fade is driven by hand: the colours start where the last phase
+    // left them, pass between, and end at the new phase's.
+    fade->setCurrentTime(0);
+    EXPECT_EQ(rgba(view->dotColors()), before);
+    fade->setCurrentTime(100);
+    const QList<QRgb> halfway = rgba(view->dotColors());
+    ASSERT_EQ(halfway.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(halfway.at(i), before.at(i));
+        EXPECT_NE(halfway.at(i), after.at(i));
+    }
+    fade->setCurrentTime(200);
+    EXPECT_EQ(rgba(view->dotColors()), after);
 }
 
 TEST_F(TimerItemViewTest, TimersOnScreenShareOneTick)

@@ -87,6 +87,7 @@ TEST_F(GroupViewTest, EveryItemKindGetsItsViewOrNone)
         {item(ItemType::timer, QStringLiteral("5m")), &builtIns, Kind::timer},
         {item(ItemType::loopingTimer, QStringLiteral("5m")), &builtIns, Kind::timer},
         {item(ItemType::plainText, QStringLiteral("x")), &builtIns, Kind::plainText},
+        {item(ItemType::media, QStringLiteral("media/missing.png")), &builtIns, Kind::media},
         {item(ItemType::heading, QStringLiteral("x")), &builtIns, Kind::none},
         {item(ItemType::completion, QStringLiteral("x")), &builtIns, Kind::none},
         {item(ItemType::move, QStringLiteral("x")), &builtIns, Kind::none},

@@ -2,19 +2,21 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QImage>
 #include <QMap>
 #include <QStringList>
 
 namespace tessaly::test {
 
 // A pasteboard that keeps its forms in memory and the calls made on it in
-// order ("clear", "string", or the MIME type of setData).
+// order ("clear", "string", "image", or the MIME type of setData).
 class RecordingPasteboard : public Pasteboard {
 public:
     void clearContents() override
     {
         calls.push_back(QStringLiteral("clear"));
         forms.clear();
+        image = QImage();
     }
     void setString(const QString &text) override
     {
@@ -26,6 +28,11 @@ public:
         calls.push_back(mimeType);
         forms.insert(mimeType, data);
     }
+    void setImage(const QImage &picture) override
+    {
+        calls.push_back(QStringLiteral("image"));
+        image = picture;
+    }
     QStringList types() const override { return forms.keys(); }
     // The text form as written, or an empty text.
     QString text() const { return QString::fromUtf8(forms.value(QStringLiteral("text/plain"))); }
@@ -33,6 +40,7 @@ public:
 
     QStringList calls;
     QMap<QString, QByteArray> forms;
+    QImage image; // the last picture set
 };
 
 } // namespace tessaly::test

@@ -6,9 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include "../media/MediaFixtures.h"
 #include "DevEnvironment.h"
 #include "TestFiles.h"
 
@@ -215,4 +217,58 @@ TEST_F(PaneCommand, LiveViewsDumpWhatTheyShowAndTimersFollowThePanesClock)
     EXPECT_EQ(named.value(QStringLiteral("header")).toString(), QStringLiteral("ERRANDS"));
     EXPECT_EQ(named.value(QStringLiteral("accent")).toString(), QStringLiteral("task"));
     EXPECT_FALSE(view(before, QStringLiteral("TaskItemView"), QStringLiteral("bread")).isEmpty());
+}
+
+TEST_F(PaneCommand, MediaItemsDumpWhatTheyShowAndAPressedPictureIsCopied)
+{
+    const QString picture = home.filePath(QStringLiteral("harbour view.png"));
+    const QString clip = home.filePath(QStringLiteral("boats.avi"));
+    ASSERT_TRUE(tessaly::test::writeBytes(picture, tessaly::test::encoded(tessaly::test::filledImage({60, 30}), "PNG")));
+    ASSERT_TRUE(tessaly::test::writeBytes(clip, tessaly::test::mjpegAvi(tessaly::test::filledImage({32, 18}), 2)));
+    writeFile(note, QStringLiteral("# Media\n@ '%1'\n@ media/nowhere.png\n@ https://example.com/remote.png\n@ %2\n"
+                                   "@ media/nowhere.MP4\n")
+                        .arg(picture, clip)
+                        .toUtf8());
+    const DevRun run = pane({QStringLiteral("dump"), QStringLiteral("press"), QStringLiteral("Image: '") + picture +
+                                                                                QLatin1Char('\'')});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QJsonObject> steps = lines(run.out);
+    ASSERT_EQ(steps.size(), 2);
+
+    QList<QJsonObject> media;
+    for (const QJsonValue &value : steps.at(0).value(QStringLiteral("views")).toArray()) {
+        const QString kind = value.toObject().value(QStringLiteral("view")).toString();
+        if (kind == QLatin1String("MediaItemView") || kind == QLatin1String("VideoItemView") ||
+            kind == QLatin1String("RemoteMediaPlaceholder"))
+            media.append(value.toObject());
+    }
+    using Row = std::tuple<QString, QJsonValue, QJsonValue>; // view, shows, caption
+    QList<Row> rows;
+    for (const QJsonObject &view : media)
+        rows.append({view.value(QStringLiteral("view")).toString(), view.value(QStringLiteral("shows")),
+                     view.value(QStringLiteral("caption"))});
+    const QJsonValue none = QJsonValue::Null;
+    const QJsonValue absent = QJsonValue::Undefined;
+    EXPECT_EQ(rows, (QList<Row>{
+                        {QStringLiteral("MediaItemView"), QStringLiteral("picture"), QStringLiteral("harbour view")},
+                        {QStringLiteral("MediaItemView"), QStringLiteral("failure"), none},
+                        {QStringLiteral("MediaItemView"), QStringLiteral("placeholder"), none},
+                        {QStringLiteral("RemoteMediaPlaceholder"), absent, absent},
+                        {QStringLiteral("MediaItemView"), QStringLiteral("player"), QStringLiteral("boats")},
+                        {QStringLiteral("VideoItemView"), QStringLiteral("player"), QStringLiteral("boats")},
+                        {QStringLiteral("MediaItemView"), QStringLiteral("failure"), none},
+                        {QStringLiteral("VideoItemView"), QStringLiteral("failure"), none},
+                    }));
+    ASSERT_EQ(media.size(), 8);
+    EXPECT_EQ(media.at(0).value(QStringLiteral("label")).toString(), QStringLiteral("Image: '") + picture + QLatin1Char('\''));
+    EXPECT_EQ(media.at(3).value(QStringLiteral("text")).toString(), QStringLiteral("https://example.com/remote.png"));
+    EXPECT_EQ(media.at(3).value(QStringLiteral("label")).toString(),
+              QStringLiteral("Remote media disabled: https://example.com/remote.png"));
+
+    const QJsonObject &press = steps.at(1);
+    EXPECT_FALSE(press.contains(QStringLiteral("error")));
+    EXPECT_EQ(press.value(QStringLiteral("clipboard")).toString(),
+              QStringLiteral("![") + QLatin1Char('\'') + picture + QStringLiteral("'](") +
+                  QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded) + QLatin1Char(')'));
+    EXPECT_TRUE(press.value(QStringLiteral("image")).toBool());
 }

@@ -19,6 +19,10 @@
 #include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/MathBlockView.h"
 #include "items/widgets/MathItemView.h"
+#include "items/widgets/MediaItemView.h"
+#include "items/widgets/MediaPictureView.h"
+#include "items/widgets/RemoteMediaPlaceholder.h"
+#include "items/widgets/VideoItemView.h"
 #include "items/widgets/NamedBlockView.h"
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
@@ -283,6 +287,25 @@ private:
             m_views.append(view);
             return;
         }
+        if (auto *media = qobject_cast<MediaItemView *>(widget)) {
+            // A shown picture is what a press aims at: it carries the label.
+            ShownView entry{view.view, view.id, depth, media->picture() ? static_cast<QWidget *>(media->picture()) : widget};
+            entry.fields = {{QStringLiteral("shows"), JsonWriter::quoted(MediaItemView::showsName(media->shows()))},
+                            {QStringLiteral("caption"), jsonOptional(media->caption())}};
+            m_views.append(entry);
+            if (VideoItemView *video = media->video()) {
+                ShownView videoEntry{className(video), std::nullopt, depth + 1, video};
+                const MediaItemView::Shows shows = video->player()        ? MediaItemView::Shows::player
+                                                   : video->placeholder() ? MediaItemView::Shows::placeholder
+                                                                          : MediaItemView::Shows::failure;
+                videoEntry.fields = {{QStringLiteral("shows"), JsonWriter::quoted(MediaItemView::showsName(shows))},
+                                     {QStringLiteral("caption"), jsonOptional(video->caption())}};
+                m_views.append(videoEntry);
+                addPlaceholder(video->placeholder(), depth + 2);
+            }
+            addPlaceholder(media->placeholder(), depth + 1);
+            return;
+        }
         if (auto *named = qobject_cast<NamedBlockView *>(widget)) {
             view.header = named->header()->text();
             view.fields.append({QStringLiteral("accent"), JsonWriter::quoted(Theme::roleName(Theme::Role(named->accentRole())))});
@@ -318,6 +341,15 @@ private:
                 view.header = callout->header()->text();
         }
         view.text = text;
+        m_views.append(view);
+    }
+
+    void addPlaceholder(RemoteMediaPlaceholder *placeholder, int depth)
+    {
+        if (!placeholder)
+            return;
+        ShownView view{className(placeholder), std::nullopt, depth, placeholder};
+        view.text = placeholder->url();
         m_views.append(view);
     }
 

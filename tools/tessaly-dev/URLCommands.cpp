@@ -64,6 +64,7 @@ public:
         forms.insert(mimeType, data);
         written = true;
     }
+    void setImage(const QImage &) override { written = true; }
     QStringList types() const override { return forms.keys(); }
     QByteArray data(const QString &mimeType) const override { return forms.value(mimeType); }
 

@@ -1,0 +1,58 @@
+#include "HoverCaption.h"
+
+#include "chrome/AnimatedValue.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int spacing = 2;
+constexpr int fadeMs = 150;
+
+} // namespace
+
+HoverCaption::HoverCaption(QWidget *host, std::function<QFont()> font)
+    : QObject(host)
+    , m_host(host)
+    , m_font(std::move(font))
+    , m_opacity(new AnimatedValue(0, this))
+{
+    connect(m_opacity, &AnimatedValue::valueChanged, host, qOverload<>(&QWidget::update));
+}
+
+bool HoverCaption::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return false;
+    m_hovered = hovered;
+    if (!m_text)
+        return false;
+    m_opacity->animateTo(hovered ? 1.0 : 0.0, m_host->isVisible() ? fadeMs : 0, AnimatedValue::easeInOut());
+    return true;
+}
+
+int HoverCaption::height() const
+{
+    return isShown() ? int(std::ceil(QFontMetricsF(m_font()).height())) + spacing : 0;
+}
+
+void HoverCaption::paint(QPainter &painter, const QColor &color, int top) const
+{
+    if (!isShown())
+        return;
+    const QFont font = m_font();
+    const QFontMetricsF metrics(font);
+    QColor faded = color;
+    faded.setAlphaF(float(color.alphaF() * m_opacity->value()));
+    painter.setFont(font);
+    painter.setPen(faded);
+    painter.drawText(QRectF(0, top, m_host->width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                     metrics.elidedText(*m_text, Qt::ElideMiddle, m_host->width()));
+}
+
+} // namespace tessaly

@@ -1,0 +1,321 @@
+#include "MediaItemView.h"
+
+#include "ItemViewContext.h"
+#include "MediaFailureLabel.h"
+#include "MediaPictureView.h"
+#include "ProgressSpinner.h"
+#include "RemoteMediaPlaceholder.h"
+#include "VideoItemView.h"
+
+#include "items/RemoteImageLoader.h"
+#include "media/ImageCache.h"
+#include "media/MediaReferences.h"
+#include "platform/Pasteboard.h"
+#include "rendered/CopyBuilder.h"
+#include "rendered/RenderSettings.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMouseEvent>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int webPadding = 4;    // above and below the spinner and a web failure
+constexpr qreal spinnerSize = 20; // well under the 100 points the indicator may take
+// A copied picture is decoded afresh from its file, up to this size: the
+// picture on screen is only as large as the screen needs.
+constexpr QSize copyBound{6000, 6000};
+
+const QString imageFailure = QStringLiteral("Failed to load image");
+const QString imageFailureSymbol = QStringLiteral("photo.badge.exclamationmark");
+
+} // namespace
+
+MediaItemView::MediaItemView(ItemViewContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(&m_context.renderSettings(), &RenderSettings::allowRemoteMediaChanged, this, &MediaItemView::refresh);
+    connect(&m_context, &ItemViewContext::vaultURLChanged, this, &MediaItemView::refresh);
+    connect(&m_context, &ItemViewContext::themeChanged, this, [this] {
+        if (m_spinner)
+            m_spinner->setColor(m_context.theme().color(Theme::secondary));
+    });
+}
+
+MediaItemView::~MediaItemView() = default;
+
+void MediaItemView::setItem(const NoteItem &item)
+{
+    m_item = item;
+    m_hasItem = true;
+    refresh();
+}
+
+void MediaItemView::refresh()
+{
+    if (!m_hasItem)
+        return;
+    m_reference = MediaItemPresentation::reference(m_item.content);
+    m_content = MediaItemPresentation::content(m_reference, m_context.renderSettings().allowRemoteMedia());
+    switch (m_content) {
+    case MediaItemPresentation::Content::video:
+        clearShown(m_video);
+        if (!m_video)
+            m_video = new VideoItemView(m_context, this);
+        m_video->setVideo(m_reference, m_item);
+        break;
+    case MediaItemPresentation::Content::remotePlaceholder:
+        if (m_placeholder && m_placeholder->url() != m_reference) {
+            delete m_placeholder;
+            m_placeholder = nullptr;
+        }
+        clearShown(m_placeholder);
+        if (!m_placeholder)
+            m_placeholder = new RemoteMediaPlaceholder(m_context, m_reference, this);
+        break;
+    case MediaItemPresentation::Content::webPicture:
+        showWebPicture();
+        break;
+    case MediaItemPresentation::Content::localPicture:
+        showLocalPicture();
+        break;
+    }
+    if (QWidget *child = shown())
+        child->show();
+    updateGeometry();
+    resizeEvent(nullptr);
+}
+
+void MediaItemView::clearShown(QWidget *except)
+{
+    const auto drop = [except](auto *&view) {
+        if (view && view != except) {
+            delete view;
+            view = nullptr;
+        }
+    };
+    drop(m_picture);
+    drop(m_video);
+    drop(m_placeholder);
+    drop(m_failure);
+    drop(m_spinner);
+    if (m_content != MediaItemPresentation::Content::webPicture && m_loader)
+        delete m_loader;
+}
+
+void MediaItemView::showLocalPicture()
+{
+    m_local = true;
+    const QImage image = cachedImage(m_reference, m_context.vaultURL());
+    if (image.isNull()) {
+        // Not remembered: the next update looks at the file again.
+        clearShown(m_failure);
+        if (!m_failure)
+            m_failure = new MediaFailureLabel(m_context, imageFailureSymbol, imageFailure, this);
+        return;
+    }
+    clearShown(m_picture);
+    if (!m_picture) {
+        m_picture = new MediaPictureView(m_context, this);
+        connect(m_picture, &MediaPictureView::clicked, this, &MediaItemView::copyPicture);
+    }
+    m_picture->setPicture(image, MediaItemPresentation::caption(m_reference), QStringLiteral("Image: ") + m_item.content);
+}
+
+void MediaItemView::showWebPicture()
+{
+    m_local = false;
+    const QUrl url(m_reference);
+    if (!m_loader || m_loader->url() != url) {
+        delete m_loader;
+        RemoteImageLoader::Limits limits;
+        limits.timeout = std::chrono::milliseconds(m_context.timings().remoteMediaTimeoutMs);
+        limits.bound = displayImageBound;
+        m_loader = new RemoteImageLoader(url, m_context.network(), limits, this);
+        connect(m_loader, &RemoteImageLoader::finished, this, [this] {
+            showLoaderPhase();
+            if (QWidget *child = shown())
+                child->show();
+            updateGeometry();
+            resizeEvent(nullptr);
+        });
+    }
+    showLoaderPhase();
+}
+
+void MediaItemView::showLoaderPhase()
+{
+    switch (m_loader->phase()) {
+    case RemoteImageLoader::Phase::loading:
+        clearShown(m_spinner);
+        if (!m_spinner) {
+            m_spinner = new ProgressSpinner(spinnerSize, this);
+            m_spinner->setColor(m_context.theme().color(Theme::secondary));
+        }
+        break;
+    case RemoteImageLoader::Phase::failed:
+        clearShown(m_failure);
+        if (!m_failure)
+            m_failure = new MediaFailureLabel(m_context, imageFailureSymbol, imageFailure, this);
+        break;
+    case RemoteImageLoader::Phase::loaded:
+        clearShown(m_picture);
+        if (!m_picture) {
+            m_picture = new MediaPictureView(m_context, this);
+            connect(m_picture, &MediaPictureView::clicked, this, &MediaItemView::copyPicture);
+        }
+        // A web picture has no caption and no hover.
+        m_picture->setPicture(m_loader->image(), std::nullopt, QStringLiteral("Image: ") + m_item.content);
+        break;
+    }
+}
+
+QWidget *MediaItemView::shown() const
+{
+    for (QWidget *view : std::initializer_list<QWidget *>{m_picture, m_video, m_placeholder, m_failure, m_spinner}) {
+        if (view)
+            return view;
+    }
+    return nullptr;
+}
+
+MediaItemView::Shows MediaItemView::shows() const
+{
+    if (m_video) {
+        switch (m_video->shows()) {
+        case MediaItemPresentation::Video::placeholder:
+            return Shows::placeholder;
+        case MediaItemPresentation::Video::failure:
+            return Shows::failure;
+        case MediaItemPresentation::Video::player:
+            return Shows::player;
+        }
+    }
+    if (m_picture)
+        return Shows::picture;
+    if (m_placeholder)
+        return Shows::placeholder;
+    if (m_spinner)
+        return Shows::progress;
+    return Shows::failure;
+}
+
+QString MediaItemView::showsName(Shows shows)
+{
+    switch (shows) {
+    case Shows::picture:
+        return QStringLiteral("picture");
+    case Shows::progress:
+        return QStringLiteral("progress");
+    case Shows::failure:
+        return QStringLiteral("failure");
+    case Shows::player:
+        return QStringLiteral("player");
+    case Shows::placeholder:
+        return QStringLiteral("placeholder");
+    }
+    return {};
+}
+
+std::optional<QString> MediaItemView::caption() const
+{
+    if (m_video)
+        return m_video->caption();
+    return m_picture ? m_picture->caption() : std::nullopt;
+}
+
+// Where the shown view gets room of its own: the spinner and a web
+// failure sit inside the loader's padding; the rest pad themselves.
+int MediaItemView::padding() const
+{
+    if (m_spinner || (m_failure && m_content == MediaItemPresentation::Content::webPicture))
+        return webPadding;
+    return 0;
+}
+
+int MediaItemView::heightForWidth(int width) const
+{
+    QWidget *child = shown();
+    if (!child)
+        return 0;
+    const int height = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+    return height + 2 * padding();
+}
+
+QSize MediaItemView::sizeHint() const
+{
+    const int width = this->width() > 1 ? this->width() : 400;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize MediaItemView::minimumSizeHint() const { return QSize(0, heightForWidth(std::max(width(), 1))); }
+
+void MediaItemView::resizeEvent(QResizeEvent *)
+{
+    QWidget *child = shown();
+    if (!child)
+        return;
+    const int pad = padding();
+    if (child == m_spinner) {
+        const QSize size = m_spinner->sizeHint();
+        child->setGeometry((width() - size.width()) / 2, pad, size.width(), size.height());
+        return;
+    }
+    child->setGeometry(0, pad, width(), std::max(0, height() - 2 * pad));
+}
+
+bool MediaItemView::event(QEvent *event)
+{
+    // The shown view is in no layout: when it wants another height (a
+    // caption comes or goes), the request goes on to whoever places this
+    // view.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        resizeEvent(nullptr);
+    }
+    return QWidget::event(event);
+}
+
+void MediaItemView::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void MediaItemView::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
+
+QImage MediaItemView::copiedLocalPicture() const
+{
+    QImageReader reader(expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL())));
+    const QImage image = readImageWithin(reader, copyBound);
+    return image.isNull() ? m_picture->picture() : image;
+}
+
+void MediaItemView::copyPicture()
+{
+    if (!m_picture)
+        return;
+    Pasteboard &pasteboard = m_context.pasteboard();
+    pasteboard.clearContents();
+    QImage image;
+    if (m_local) {
+        image = copiedLocalPicture();
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        if (QImageWriter(&buffer, "tiff").write(image))
+            pasteboard.setData(QStringLiteral("image/tiff"), tiff);
+    }
+    // The source names the file without the window's vault: the media
+    // library's active one.
+    pasteboard.setString(
+        CopyBuilder::mediaCopyLine(m_item.content, resolveImageSource(m_reference), m_context.copyFormat()));
+    if (!image.isNull())
+        pasteboard.setImage(image);
+    m_picture->flash();
+}
+
+} // namespace tessaly

@@ -1,0 +1,123 @@
+// Web pictures loaded into memory for a note, against a local server: what
+// loads, and every way it can fail without hanging.
+
+#include "items/RemoteImageLoader.h"
+
+#include "../media/MediaFixtures.h"
+#include "LocalHttpServer.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace std::chrono_literals;
+using Phase = RemoteImageLoader::Phase;
+
+namespace {
+
+class RemoteImageLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listening);
+        network.setProxy(QNetworkProxy::NoProxy);
+        const QByteArray picture = encoded(filledImage({2000, 1000}, Qt::blue), "PNG");
+        server.answer("/wide.png", LocalHttpServer::status(200, picture, "Content-Type: image/png"));
+        // Decoded by what it is, not by its name or type.
+        server.answer("/picture", LocalHttpServer::status(200, picture, "Content-Type: text/html"));
+        server.answer("/missing.png", LocalHttpServer::status(404, picture));
+        server.answer("/error.png", LocalHttpServer::status(500));
+        server.answer("/text.png", LocalHttpServer::status(200, "<html>not a picture</html>"));
+        server.answer("/empty.png", LocalHttpServer::status(204));
+        server.answer("/large.png", LocalHttpServer::status(200, QByteArray(5000, 'x')));
+        server.answer("/endless.png", {"HTTP/1.1 200 OK\r\nContent-Type: image/png", {}, LocalHttpServer::Mode::Endless});
+        server.answer("/silent.png", {{}, {}, LocalHttpServer::Mode::Silent});
+        server.answer("/garbage.png", {"SSH-2.0-OpenSSH\r\n", "nonsense", LocalHttpServer::Mode::Raw});
+        server.answer("/redirect-ftp.png",
+                      {"HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1:1/a.png\r\nContent-Length: 0", {}});
+        server.answer("/redirect.png",
+                      {"HTTP/1.1 302 Found\r\nLocation: " + server.url("/wide.png").toEncoded() +
+                           "\r\nContent-Length: 0",
+                       {}});
+    }
+
+    // Loads to the end; the loader says so exactly once.
+    std::unique_ptr<RemoteImageLoader> load(const QUrl &url, RemoteImageLoader::Limits limits)
+    {
+        auto loader = std::make_unique<RemoteImageLoader>(url, network, limits);
+        EXPECT_EQ(loader->phase(), Phase::loading);
+        QSignalSpy finished(loader.get(), &RemoteImageLoader::finished);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
+        QTest::qWait(20); // a second signal would come now
+        EXPECT_EQ(finished.count(), 1);
+        return loader;
+    }
+
+    static RemoteImageLoader::Limits limits()
+    {
+        RemoteImageLoader::Limits limits;
+        limits.maxBytes = 1'000'000;
+        limits.timeout = 300ms;
+        limits.bound = QSize(400, 100);
+        return limits;
+    }
+
+    LocalHttpServer server;
+    QNetworkAccessManager network;
+};
+
+TEST_F(RemoteImageLoaderTest, APictureLoadsDecodedNoLargerThanItsBound)
+{
+    for (const char *path : {"/wide.png", "/picture", "/redirect.png"}) {
+        SCOPED_TRACE(path);
+        auto loader = load(server.url(QString::fromLatin1(path)), limits());
+        ASSERT_EQ(loader->phase(), Phase::loaded) << loader->failure().toStdString();
+        EXPECT_EQ(loader->image().size(), QSize(200, 100));
+        EXPECT_EQ(loader->image().pixelColor(100, 50), QColor(Qt::blue));
+        EXPECT_TRUE(loader->failure().isEmpty());
+    }
+}
+
+TEST_F(RemoteImageLoaderTest, EverythingButA2xxPictureWithinTheLimitsFails)
+{
+    RemoteImageLoader::Limits small = limits();
+    small.maxBytes = 1000;
+    const QList<std::pair<QUrl, RemoteImageLoader::Limits>> cases{
+        {server.url("/missing.png"), limits()},  // a picture, but a 404
+        {server.url("/error.png"), limits()},
+        {server.url("/text.png"), limits()},
+        {server.url("/empty.png"), limits()},
+        {server.url("/large.png"), small},       // announced too long
+        {server.url("/endless.png"), small},     // runs past the limit
+        {server.url("/endless.png"), limits()},  // never ends: the whole request's limit
+        {server.url("/silent.png"), limits()},   // never answers
+        {server.url("/garbage.png"), limits()},  // not HTTP
+        {server.url("/redirect-ftp.png"), limits()},
+        {QUrl(QStringLiteral("http://127.0.0.1:1/refused.png")), limits()},
+    };
+    for (const auto &[url, limit] : cases) {
+        SCOPED_TRACE(url.toString().toStdString());
+        auto loader = load(url, limit);
+        EXPECT_EQ(loader->phase(), Phase::failed);
+        EXPECT_TRUE(loader->image().isNull());
+        EXPECT_FALSE(loader->failure().isEmpty());
+    }
+}
+
+TEST_F(RemoteImageLoaderTest, OnlyWebAddressesAreAskedFor)
+{
+    for (const QString &address : {QStringLiteral("ftp://127.0.0.1/a.png"), QStringLiteral("file:///etc/hostname"),
+                                   QStringLiteral("media/a.png"), QString()}) {
+        SCOPED_TRACE(address.toStdString());
+        auto loader = load(QUrl(address), limits());
+        EXPECT_EQ(loader->phase(), Phase::failed);
+    }
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+// Media items in the rendered pane: local pictures and their failures, the
+// copy of a picture, web pictures behind the remote-media setting, and
+// videos.
+
+#include "ItemViewFixture.h"
+#include "LocalHttpServer.h"
+
+#include "../media/MediaFixtures.h"
+
+#include "items/RemoteImageLoader.h"
+#include "items/widgets/CopyableFrame.h"
+#include "items/widgets/MediaFailureLabel.h"
+#include "items/widgets/MediaItemView.h"
+#include "items/widgets/MediaPictureView.h"
+#include "items/widgets/RemoteMediaPlaceholder.h"
+#include "items/widgets/VideoItemView.h"
+#include "media/ImageCache.h"
+#include "media/MediaLibrary.h"
+#include "media/MediaReferences.h"
+#include "media/widgets/MediaVideoPlayer.h"
+
+#include <QDir>
+#include <QEnterEvent>
+#include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using Shows = MediaItemView::Shows;
+
+namespace {
+
+class MediaItemViewTest : public ItemViewFixture {
+protected:
+    void SetUp() override
+    {
+        ItemViewFixture::SetUp();
+        imageCache().clear();
+        ASSERT_TRUE(QDir().mkpath(vault.filePath(QStringLiteral("media"))));
+        ASSERT_TRUE(writeBytes(file(QStringLiteral("wide.png")), encoded(filledImage({300, 150}, Qt::green), "PNG")));
+        context->setVaultURL(QUrl::fromLocalFile(vault.path()));
+        network.setProxy(QNetworkProxy::NoProxy);
+        context->setNetwork(&network);
+        ItemViewContext::Timings timings = context->timings();
+        timings.remoteMediaTimeoutMs = 300;
+        context->setTimings(timings);
+    }
+    void TearDown() override { imageCache().clear(); }
+
+    QString file(const QString &name) const { return vault.filePath(QStringLiteral("media/") + name); }
+
+    std::unique_ptr<MediaItemView> view(const QString &content, int width = 600)
+    {
+        auto media = std::make_unique<MediaItemView>(*context);
+        media->setItem(item(ItemType::media, content));
+        media->resize(width, media->heightForWidth(width));
+        return media;
+    }
+
+    static void hover(QWidget *widget, bool inside)
+    {
+        if (inside) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(widget, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(widget, &leave);
+        }
+    }
+
+    static void click(QWidget *widget)
+    {
+        const QPoint centre = widget->rect().center();
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    QTemporaryDir vault;
+    QNetworkAccessManager network;
+};
+
+TEST_F(MediaItemViewTest, ALocalPictureFitsTheWidthUpTo400PointsAndShowsItsNameOnHover)
+{
+    for (const QString &content : {QStringLiteral("media/wide.png"), QStringLiteral("  'media/wide.png'"),
+                                   QStringLiteral("\"media/wide.png\"\t")}) {
+        SCOPED_TRACE(content.toStdString());
+        auto media = view(content);
+        ASSERT_EQ(media->shows(), Shows::picture);
+        MediaPictureView *picture = media->picture();
+        EXPECT_EQ(picture->accessibleName(), QStringLiteral("Image: ") + content);
+        // Scaled up to the width, 4 points above and below.
+        EXPECT_EQ(media->heightForWidth(600), 4 + 300 + 4);
+        EXPECT_EQ(media->heightForWidth(1000), 4 + 400 + 4);
+        EXPECT_EQ(media->caption(), QStringLiteral("wide"));
+        EXPECT_FALSE(picture->showsCaption());
+
+        const int height = media->heightForWidth(600);
+        hover(picture, true);
+        EXPECT_TRUE(picture->showsCaption());
+        EXPECT_GT(media->heightForWidth(600), height);
+        hover(picture, false);
+        EXPECT_FALSE(picture->showsCaption());
+        EXPECT_EQ(media->heightForWidth(600), height);
+    }
+}
+
+TEST_F(MediaItemViewTest, PicturesThatCannotBeHadShowTheFailureLabelAndAreTriedAgain)
+{
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("notes.png")), "not a picture at all"));
+    ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("folder.png"))));
+    for (const QString &content :
+         {QStringLiteral("media/gone.png"), QStringLiteral("media/notes.png"), QStringLiteral("media/folder.png"),
+          QStringLiteral("'"), QStringLiteral("HTTP://example.com/a.png"), QString()}) {
+        SCOPED_TRACE(content.toStdString());
+        auto media = view(content);
+        EXPECT_EQ(media->shows(), Shows::failure);
+        ASSERT_TRUE(media->failureLabel());
+        EXPECT_EQ(media->failureLabel()->text(), QStringLiteral("Failed to load image"));
+        EXPECT_FALSE(media->caption());
+        EXPECT_FALSE(media->grab().isNull());
+    }
+
+    // The failure is not remembered: the next update finds the new file.
+    auto media = view(QStringLiteral("media/late.png"));
+    EXPECT_EQ(media->shows(), Shows::failure);
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("late.png")), encoded(filledImage({10, 10}), "PNG")));
+    media->setItem(item(ItemType::media, QStringLiteral("media/late.png")));
+    EXPECT_EQ(media->shows(), Shows::picture);
+}
+
+TEST_F(MediaItemViewTest, ClickingALocalPictureCopiesItsPictureAndItsSourceInTheCopyFormat)
+{
+    const QString source = QUrl::fromLocalFile(file(QStringLiteral("wide.png"))).toString(QUrl::FullyEncoded);
+    setActiveVaultURL(QUrl::fromLocalFile(vault.path()));
+    const QList<std::pair<QString, QString>> formats{
+        {QStringLiteral("plain"), source},
+        {QStringLiteral("markdown"), QStringLiteral("![ 'media/wide.png'](") + source + QLatin1Char(')')},
+        {QStringLiteral("richText"), QStringLiteral("![ 'media/wide.png'](") + source + QLatin1Char(')')},
+        {QStringLiteral("html"), QStringLiteral("![ 'media/wide.png'](") + source + QLatin1Char(')')},
+    };
+    for (const auto &[format, text] : formats) {
+        SCOPED_TRACE(format.toStdString());
+        renderSettings->setCopyFormatRaw(format);
+        auto media = view(QStringLiteral(" 'media/wide.png'"));
+        media->show();
+        pasteboard.calls.clear();
+        click(media->picture());
+        EXPECT_EQ(pasteboard.calls,
+                  (QStringList{QStringLiteral("clear"), QStringLiteral("image/tiff"), QStringLiteral("string"),
+                               QStringLiteral("image")}));
+        EXPECT_EQ(pasteboard.text(), text);
+        EXPECT_EQ(pasteboard.image.size(), QSize(300, 150));
+        EXPECT_EQ(QImage::fromData(pasteboard.data(QStringLiteral("image/tiff")), "TIFF").size(), QSize(300, 150));
+        EXPECT_TRUE(media->picture()->isCopied());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !media->picture()->isCopied(); }, 5000));
+    }
+    setActiveVaultURL({});
+}
+
+TEST_F(MediaItemViewTest, ClicksOnAMediaItemNeverCopyItsGroup)
+{
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("clip.avi")), mjpegAvi(filledImage({32, 18}), 2)));
+    for (const QString &content : {QStringLiteral("media/gone.png"), QStringLiteral("https://example.com/a.png"),
+                                   QStringLiteral("media/clip.avi"), QStringLiteral("media/wide.png")}) {
+        SCOPED_TRACE(content.toStdString());
+        int groupCopies = 0;
+        CopyableFrame frame(*context, [&groupCopies] {
+            ++groupCopies;
+            return QStringLiteral("group");
+        });
+        auto *media = new MediaItemView(*context);
+        media->setItem(item(ItemType::media, content));
+        frame.setContent(media);
+        frame.resize(600, 500);
+        frame.show();
+        pasteboard.calls.clear();
+        QWidget *target = media->childAt(media->rect().center());
+        click(target ? target : media);
+        QTest::qWait(10);
+        EXPECT_EQ(groupCopies, 0);
+        // Only the picture copies (itself).
+        EXPECT_EQ(pasteboard.calls.isEmpty(), media->shows() != Shows::picture);
+    }
+}
+
+TEST_F(MediaItemViewTest, WebPicturesLoadOnlyWhileRemoteMediaAreAllowed)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listening);
+    server.answer("/photo.png", LocalHttpServer::status(200, encoded(filledImage({80, 40}), "PNG")));
+    server.answer("/gone.png", LocalHttpServer::status(404));
+    const QString address = server.url(QStringLiteral("/photo.png")).toString();
+
+    renderSettings->setAllowRemoteMedia(false);
+    auto media = view(address);
+    EXPECT_EQ(media->shows(), Shows::placeholder);
+    ASSERT_TRUE(media->placeholder());
+    EXPECT_EQ(media->placeholder()->accessibleName(), QStringLiteral("Remote media disabled: ") + address);
+    EXPECT_EQ(media->placeholder()->shownURL(10000), address);
+    // One line, cut short in the middle when narrow.
+    const QString narrow = media->placeholder()->shownURL(160);
+    EXPECT_TRUE(narrow.contains(QChar(0x2026)));
+    EXPECT_TRUE(narrow.startsWith(QStringLiteral("http")));
+    QTest::qWait(20);
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    // Allowed now: it loads in place, with a spinner meanwhile.
+    renderSettings->setAllowRemoteMedia(true);
+    EXPECT_EQ(media->shows(), Shows::progress);
+    EXPECT_LE(media->heightForWidth(600), 100 + 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->shows() != Shows::progress; }, 5000));
+    ASSERT_EQ(media->shows(), Shows::picture);
+    EXPECT_EQ(media->heightForWidth(600), 4 + 300 + 4);
+    EXPECT_FALSE(media->caption());
+    EXPECT_EQ(server.requests.size(), 1);
+
+    // A web picture copies as text alone.
+    renderSettings->setCopyFormatRaw(QStringLiteral("plain"));
+    media->resize(600, media->heightForWidth(600));
+    media->show();
+    pasteboard.calls.clear();
+    click(media->picture());
+    EXPECT_EQ(pasteboard.calls, (QStringList{QStringLiteral("clear"), QStringLiteral("string")}));
+    EXPECT_EQ(pasteboard.text(), address);
+
+    // Forbidden again: back to the placeholder without a new item.
+    renderSettings->setAllowRemoteMedia(false);
+    EXPECT_EQ(media->shows(), Shows::placeholder);
+
+    renderSettings->setAllowRemoteMedia(true);
+    auto failing = view(server.url(QStringLiteral("/gone.png")).toString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shows() != Shows::progress; }, 5000));
+    EXPECT_EQ(failing->shows(), Shows::failure);
+    EXPECT_EQ(failing->failureLabel()->text(), QStringLiteral("Failed to load image"));
+}
+
+TEST_F(MediaItemViewTest, VideosGetAnIdlePlayerOrTheirLabels)
+{
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("clip.AVI")), mjpegAvi(filledImage({32, 18}), 2)));
+    ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("folder.mp4"))));
+
+    auto media = view(QStringLiteral("'media/clip.AVI'"), 900);
+    ASSERT_EQ(media->shows(), Shows::player);
+    VideoItemView *video = media->video();
+    ASSERT_TRUE(video && video->player());
+    EXPECT_EQ(video->url(), QUrl::fromLocalFile(file(QStringLiteral("clip.AVI"))));
+    EXPECT_EQ(video->player()->player().playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(video->caption(), QStringLiteral("clip"));
+    // 16:9 of the width, held to 400 points, with the controls and 4 points
+    // above and below.
+    const int controls = video->player()->heightForWidth(900) - 400;
+    EXPECT_EQ(media->heightForWidth(900), 4 + 400 + controls + 4);
+    EXPECT_EQ(media->heightForWidth(320), 4 + 180 + controls + 4);
+    EXPECT_FALSE(video->showsCaption());
+    hover(video, true);
+    EXPECT_TRUE(video->showsCaption());
+
+    struct Case {
+        QString content;
+        bool allowRemote;
+        Shows shows;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("media/gone.mp4"), true, Shows::failure},
+        {QStringLiteral("media/folder.mp4"), true, Shows::failure},
+        {QStringLiteral("https://exa mple.com/v.mp4"), true, Shows::failure},
+        {QStringLiteral("https://example.com/v.mp4?t=2"), false, Shows::placeholder},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        renderSettings->setAllowRemoteMedia(c.allowRemote);
+        auto other = view(c.content);
+        ASSERT_TRUE(other->video());
+        EXPECT_EQ(other->shows(), c.shows);
+        EXPECT_FALSE(other->video()->player());
+        EXPECT_FALSE(other->caption());
+        if (c.shows == Shows::failure) {
+            EXPECT_EQ(other->video()->failureLabel()->text(), QStringLiteral("Failed to load video"));
+        } else {
+            // The placeholder's own 4 points and the video view's.
+            ASSERT_TRUE(other->video()->placeholder());
+            EXPECT_EQ(other->heightForWidth(600), other->video()->placeholder()->sizeHint().height() + 8);
+        }
+    }
+    renderSettings->setAllowRemoteMedia(false);
+}
+
+} // namespace
