@@ -122,7 +122,11 @@ public:
     static QList<Note> fetchTrashedNoteList(Connection &c);
 
 private:
+    // Writes note rows, reusing its statements across the notes of one access.
+    class RowWriter;
+
     void saveNote(Connection &c, Note &note, const QDateTime &now);
+    void saveNote(RowWriter &writer, Note &note, const QDateTime &now);
     static void insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items);
     // Makes the note's stored items `items` (ids aside) while writing as few
     // rows as it can: rows that stay keep their row and get only their new
