@@ -156,9 +156,12 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
                                       bool blocksDisabled) const
 {
     const quint32 locked = lockedMask(lockedTypes);
-    QList<ParsedLine> lines;
     // One counting pass is far cheaper than the moves of a growing list.
-    lines.reserve(Utf16Scan::count<LineFeed>(text) + 1);
+    // The lines are made all at once and filled in place: appending them one
+    // by one took an out-of-line call and its checks per line (3 of 38 M
+    // instructions for 1 MB of notes).
+    QList<ParsedLine> lines(Utf16Scan::count<LineFeed>(text) + 1);
+    ParsedLine *next = lines.data();
 
     // The lines' raw texts are cut from shared blocks of whole lines
     // (LineText::sharedSlice), each line feed turned into the null that ends
@@ -177,7 +180,7 @@ QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> 
     for (;;) {
         const qsizetype feed = Utf16Scan::indexOf<LineFeed>(text, start);
         const qsizetype end = feed < 0 ? text.size() : feed;
-        ParsedLine &line = lines.emplaceBack();
+        ParsedLine &line = *next++;
         if (end == start) {
             line.rawText = text.mid(start, 0);
         } else {

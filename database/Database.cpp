@@ -30,6 +30,8 @@ struct Database::Core {
     std::atomic<std::thread::id> owner{};
     // Tables changed by the write in progress; filled by SQLite's hooks.
     QSet<QString> touched;
+    // The name of the table the update hook last added to `touched`.
+    QByteArray lastTouched;
 
     std::mutex observersMutex;
     std::vector<std::weak_ptr<ValueObservation::State>> observers;
@@ -74,10 +76,15 @@ int authorizer(void *context, int action, const char *arg1, const char *arg2, co
     return SQLITE_OK;
 }
 
-// Row changes as they happen, foreign-key cascades included.
+// Row changes as they happen, foreign-key cascades included. Called for
+// every row, so a run of rows of one table (a note's items) is recorded once
+// instead of making and hashing its name for each row.
 void updateHook(void *context, int, const char *, const char *table, sqlite3_int64)
 {
     auto *core = static_cast<Database::Core *>(context);
+    if (core->lastTouched == table)
+        return;
+    core->lastTouched = table;
     core->touched.insert(QString::fromUtf8(table));
 }
 
@@ -129,6 +136,7 @@ void Database::Core::access(Connection::Mode mode, const std::function<void(Conn
         owner = std::thread::id();
     };
     touched.clear();
+    lastTouched.clear();
     try {
         execRaw(db, mode == Connection::Mode::write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
     } catch (...) {

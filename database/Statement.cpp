@@ -3,6 +3,8 @@
 #include "Connection.h"
 #include "DatabaseError.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 namespace tessaly {
@@ -61,15 +63,20 @@ int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_st
 
 void Statement::bind(const QList<SqlValue> &arguments)
 {
+    bindValues(std::span<const SqlValue>(arguments.constData(), size_t(arguments.size())));
+}
+
+void Statement::bindValues(std::span<const SqlValue> arguments)
+{
     sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-    if (arguments.size() != parameterCount())
+    // Every placeholder is bound below, so no earlier value can linger.
+    if (qsizetype(arguments.size()) != parameterCount())
         throw DatabaseError::misuse(QStringLiteral("%1 arguments for %2 placeholders in `%3`")
-                                        .arg(arguments.size())
+                                        .arg(qsizetype(arguments.size()))
                                         .arg(parameterCount())
                                         .arg(m_sql));
-    for (int i = 0; i < arguments.size(); ++i)
-        bindValue(i + 1, arguments[i]);
+    for (size_t i = 0; i < arguments.size(); ++i)
+        bindValue(int(i) + 1, arguments[i]);
 }
 
 void Statement::bindValue(int index, const SqlValue &value)
@@ -86,9 +93,16 @@ void Statement::bindValue(int index, const SqlValue &value)
         rc = sqlite3_bind_double(m_stmt, index, *value.real());
         break;
     case SqlValue::Type::text: {
-        const QByteArray utf8 = value.text()->toUtf8();
-        rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        // Encoded straight into memory that SQLite takes over: converting to
+        // a QByteArray that SQLite then copies cost two allocations and a
+        // copy per value, a tenth of writing a note's item rows.
+        const QString text = *value.text();
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        char *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(encoder.requiredSpace(text.size())) + 1));
+        if (!utf8)
+            throw DatabaseError::fromConnection(m_connection->handle(), SQLITE_NOMEM, m_sql);
+        const char *end = encoder.appendToBuffer(utf8, text);
+        rc = sqlite3_bind_text64(m_stmt, index, utf8, sqlite3_uint64(end - utf8), sqlite3_free, SQLITE_UTF8);
         break;
     }
     case SqlValue::Type::blob: {
@@ -152,6 +166,13 @@ Row Statement::row()
 void Statement::execute(const QList<SqlValue> &arguments)
 {
     bind(arguments);
+    while (step()) {
+    }
+}
+
+void Statement::executeValues(std::span<const SqlValue> arguments)
+{
+    bindValues(arguments);
     while (step()) {
     }
 }

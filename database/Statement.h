@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 struct sqlite3_stmt;
 
@@ -33,12 +34,15 @@ public:
     // Resets the statement and binds the arguments to its "?" placeholders in
     // order; the count must match.
     void bind(const QList<SqlValue> &arguments);
+    // The same from an array: for values kept in a buffer of the caller's.
+    void bindValues(std::span<const SqlValue> arguments);
     // Runs one step: true when a row is ready (read it with row()), false when done.
     bool step();
     Row row();
 
     // Bind, run to completion, and return the rows.
     void execute(const QList<SqlValue> &arguments = {});
+    void executeValues(std::span<const SqlValue> arguments);
     QList<Row> fetchAll(const QList<SqlValue> &arguments = {});
     std::optional<Row> fetchOne(const QList<SqlValue> &arguments = {});
 

@@ -12,8 +12,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace tessaly {
 
@@ -29,12 +32,72 @@ const QString listedNoteColumns = QStringLiteral(
 const QString liveFilter = QStringLiteral(" WHERE deletedAt IS NULL ORDER BY isPinned DESC, updatedAt DESC");
 const QString trashFilter = QStringLiteral(" WHERE deletedAt IS NOT NULL ORDER BY deletedAt DESC");
 
-const QString insertItem = QStringLiteral(
-    "INSERT INTO noteItem (\n"
-    "    noteId, type, content, isCompleted, isRemoved,\n"
-    "    sectionHeading, sortOrder, lineNumber, isIgnored,\n"
-    "    isBlock, blockGroupId, blockName, languageHint, indentLevel, calloutId\n"
-    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// Item rows go in many to a statement: run one by one, each row's statement
+// step, binding and bookkeeping cost as much as the row's insertion itself
+// (a vault of 2,000 new notes writes about 100,000 rows).
+constexpr int itemColumnCount = 15;
+constexpr int itemRowsPerStatement = 64;
+
+// The insert of `rows` item rows (1 to itemRowsPerStatement), made once.
+const QString &insertItemsStatement(int rows)
+{
+    static const std::array<QString, itemRowsPerStatement + 1> statements = [] {
+        std::array<QString, itemRowsPerStatement + 1> all;
+        const QString values = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int n = 1; n <= itemRowsPerStatement; ++n) {
+            QString sql = QStringLiteral("INSERT INTO noteItem (\n"
+                                         "    noteId, type, content, isCompleted, isRemoved,\n"
+                                         "    sectionHeading, sortOrder, lineNumber, isIgnored,\n"
+                                         "    isBlock, blockGroupId, blockName, languageHint, indentLevel, calloutId\n"
+                                         ") VALUES ");
+            for (int row = 0; row < n; ++row) {
+                if (row)
+                    sql += QStringLiteral(", ");
+                sql += values;
+            }
+            all[size_t(n)] = sql;
+        }
+        return all;
+    }();
+    return statements[size_t(rows)];
+}
+
+// Inserts item rows, gathered across notes, itemRowsPerStatement a statement,
+// inside one write access. The rows are in the database once flush() has
+// run; the access must not end before.
+class ItemInserter {
+public:
+    explicit ItemInserter(Connection &c) : m_connection(c) { m_values.reserve(itemColumnCount * itemRowsPerStatement); }
+
+    void add(qint64 noteId, const QList<NoteItem> &items)
+    {
+        for (const NoteItem &item : items) {
+            m_values.insert(m_values.end(),
+                            {noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
+                             item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
+                             item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
+            if (m_values.size() == size_t(itemColumnCount * itemRowsPerStatement))
+                flush();
+        }
+    }
+
+    void flush()
+    {
+        if (m_values.empty())
+            return;
+        const int rows = int(m_values.size() / itemColumnCount);
+        std::optional<Statement> &statement = m_statements[size_t(rows)];
+        if (!statement)
+            statement.emplace(m_connection.prepare(insertItemsStatement(rows)));
+        statement->executeValues(m_values);
+        m_values.clear();
+    }
+
+private:
+    Connection &m_connection;
+    std::vector<SqlValue> m_values;
+    std::array<std::optional<Statement>, itemRowsPerStatement + 1> m_statements;
+};
 
 QString dateText(const QDateTime &date)
 {
@@ -59,48 +122,6 @@ std::optional<Note> oneNote(Connection &c, const QString &filter, const SqlValue
     return std::nullopt;
 }
 
-// Updates the row whose key column holds the record's key, setting every
-// column of the record that the table has (names read from the schema, so no
-// SQL is made from data); inserts the record when no such row exists.
-// Returns true when it inserted.
-bool updateOrInsert(Connection &c, const QString &table, const QString &key,
-                    const QList<QPair<QString, SqlValue>> &values)
-{
-    const QStringList tableColumns = c.columns(table);
-    QStringList names, assignments;
-    QList<SqlValue> arguments, updateArguments;
-    SqlValue keyValue;
-    for (const auto &[name, value] : values) {
-        if (!tableColumns.contains(name))
-            continue;
-        names.push_back(Connection::quoteIdentifier(name));
-        arguments.push_back(value);
-        if (name == key) {
-            keyValue = value;
-        } else {
-            assignments.push_back(Connection::quoteIdentifier(name) + QStringLiteral(" = ?"));
-            updateArguments.push_back(value);
-        }
-    }
-    if (!keyValue.isNull() && !assignments.isEmpty()) {
-        updateArguments.push_back(keyValue);
-        c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(Connection::quoteIdentifier(table), assignments.join(QStringLiteral(", ")),
-                           Connection::quoteIdentifier(key)),
-                  updateArguments);
-        if (c.changes() > 0)
-            return false;
-    }
-    QStringList placeholders;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        placeholders.push_back(QStringLiteral("?"));
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(Connection::quoteIdentifier(table), names.join(QStringLiteral(", ")),
-                       placeholders.join(QStringLiteral(", "))),
-              arguments);
-    return true;
-}
-
 [[noreturn]] void fatal(const QString &error)
 {
     std::fprintf(stderr, "Failed to initialize database: %s\n", error.toUtf8().constData());
@@ -109,6 +130,93 @@ bool updateOrInsert(Connection &c, const QString &table, const QString &key,
 }
 
 } // namespace
+
+// Updates the row whose key column holds the record's key, setting every
+// column of the record that the table has (names read from the schema, so no
+// SQL is made from data); inserts the record when no such row exists.
+// Within one access the table's columns are read and each statement is
+// prepared once, however many records go through: reading the schema and
+// compiling the statements again for each of a batch of new notes cost more
+// than writing them.
+class AppDatabase::RowWriter {
+public:
+    RowWriter(Connection &c, const QString &table, const QString &key)
+        : m_connection(c)
+        , m_table(table)
+        , m_key(key)
+        , m_tableColumns(c.columns(table))
+    {
+    }
+
+    // Returns true when it inserted.
+    bool updateOrInsert(const QList<QPair<QString, SqlValue>> &values)
+    {
+        QStringList names;
+        QList<SqlValue> arguments, updateArguments;
+        SqlValue keyValue;
+        for (const auto &[name, value] : values) {
+            if (!m_tableColumns.contains(name))
+                continue;
+            names.push_back(name);
+            arguments.push_back(value);
+            if (name == m_key)
+                keyValue = value;
+            else
+                updateArguments.push_back(value);
+        }
+        Statements &statements = statementsFor(names);
+        if (!keyValue.isNull() && statements.update) {
+            updateArguments.push_back(keyValue);
+            statements.update->execute(updateArguments);
+            if (m_connection.changes() > 0)
+                return false;
+        }
+        statements.insert->execute(arguments);
+        return true;
+    }
+
+    qint64 lastInsertRowId() const { return m_connection.lastInsertRowId(); }
+
+private:
+    // The update (none when only the key is set) and the insert of one set
+    // of columns.
+    struct Statements {
+        std::optional<Statement> update;
+        std::optional<Statement> insert;
+    };
+
+    Statements &statementsFor(const QStringList &names)
+    {
+        auto found = m_statements.find(names);
+        if (found != m_statements.end())
+            return found->second;
+        Statements &made = m_statements[names];
+        const QString table = Connection::quoteIdentifier(m_table);
+        QStringList quoted, assignments, placeholders;
+        for (const QString &name : names) {
+            quoted.push_back(Connection::quoteIdentifier(name));
+            placeholders.push_back(QStringLiteral("?"));
+            if (name != m_key)
+                assignments.push_back(quoted.back() + QStringLiteral(" = ?"));
+        }
+        if (!assignments.isEmpty()) {
+            made.update.emplace(m_connection.prepare(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                    .arg(table, assignments.join(QStringLiteral(", ")), Connection::quoteIdentifier(m_key))));
+        }
+        made.insert.emplace(m_connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                     .arg(table, quoted.join(QStringLiteral(", ")),
+                                                          placeholders.join(QStringLiteral(", ")))));
+        return made;
+    }
+
+    Connection &m_connection;
+    const QString m_table;
+    const QString m_key;
+    const QStringList m_tableColumns;
+    // By the names of the columns they set, in order.
+    std::map<QStringList, Statements> m_statements;
+};
 
 AppDatabase::AppDatabase(const QString &path, const Clock &clock, const Settings *settings)
     : m_db(path)
@@ -150,14 +258,20 @@ QDateTime AppDatabase::afterDays(const QDateTime &date, qint64 days)
 
 void AppDatabase::saveNote(Connection &c, Note &note, const QDateTime &now)
 {
+    RowWriter writer(c, QStringLiteral("note"), QStringLiteral("id"));
+    saveNote(writer, note, now);
+}
+
+void AppDatabase::saveNote(RowWriter &writer, Note &note, const QDateTime &now)
+{
     note.updatedAt = now;
     if (note.ttlEnabled && note.ttlDays)
         note.expiresAt = afterDays(note.updatedAt, *note.ttlDays);
     else
         note.expiresAt.reset();
-    const bool inserted = updateOrInsert(c, QStringLiteral("note"), QStringLiteral("id"), note.columnValues());
+    const bool inserted = writer.updateOrInsert(note.columnValues());
     if (inserted && !note.id)
-        note.id = c.lastInsertRowId();
+        note.id = writer.lastInsertRowId();
 }
 
 void AppDatabase::saveNote(Note &note)
@@ -192,18 +306,21 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes)
     m_db.write([&](Connection &c) {
         if (single)
             version = c.nextVersion();
+        RowWriter writer(c, QStringLiteral("note"), QStringLiteral("id"));
+        ItemInserter inserter(c);
         for (qsizetype i = 0; i < notes.size(); ++i) {
             const bool isNew = !saved[i].id;
-            saveNote(c, saved[i], now);
+            saveNote(writer, saved[i], now);
             if (isNew && single)
                 insertItems(c, *saved[i].id, notes[i].items, &rows);
             else if (isNew)
-                insertItems(c, *saved[i].id, notes[i].items);
+                inserter.add(*saved[i].id, notes[i].items);
             else if (single)
                 rows = replaceItems(c, *saved[i].id, notes[i].items, m_lastWrittenItems->rows(*saved[i].id, c.version()));
             else
                 replaceItems(c, *saved[i].id, notes[i].items, std::nullopt);
         }
+        inserter.flush();
     });
     if (single)
         m_lastWrittenItems->remember(*saved.front().id, std::move(rows), version);
@@ -310,16 +427,21 @@ void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem
 {
     if (items.isEmpty())
         return;
-    Statement insert = c.prepare(insertItem);
+    if (!stored) {
+        ItemInserter inserter(c);
+        inserter.add(noteId, items);
+        inserter.flush();
+        return;
+    }
+    // Rows that are kept as stored need their row ids: one row a statement.
+    Statement insert = c.prepare(insertItemsStatement(1));
     for (const NoteItem &item : items) {
         insert.execute({noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
                         item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
                         item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
-        if (stored) {
-            NoteItem &row = stored->emplace_back(item);
-            row.id = c.lastInsertRowId();
-            row.noteId = noteId;
-        }
+        NoteItem &row = stored->emplace_back(item);
+        row.id = c.lastInsertRowId();
+        row.noteId = noteId;
     }
 }
 
@@ -469,7 +591,8 @@ DisplayPreference AppDatabase::fetchDisplayPreference(qint64 noteId)
 void AppDatabase::saveDisplayPreference(const DisplayPreference &preference)
 {
     m_db.write([&](Connection &c) {
-        updateOrInsert(c, QStringLiteral("displayPreference"), QStringLiteral("noteId"), preference.columnValues());
+        RowWriter(c, QStringLiteral("displayPreference"), QStringLiteral("noteId"))
+            .updateOrInsert(preference.columnValues());
     });
 }
 

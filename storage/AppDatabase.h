@@ -125,7 +125,11 @@ public:
     static QList<Note> fetchTrashedNoteList(Connection &c);
 
 private:
+    // Writes note rows, reusing its statements across the notes of one access.
+    class RowWriter;
+
     void saveNote(Connection &c, Note &note, const QDateTime &now);
+    void saveNote(RowWriter &writer, Note &note, const QDateTime &now);
     // Inserts the items under noteId; with `stored`, appends them as stored
     // (with their new row ids) to it.
     static void insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,

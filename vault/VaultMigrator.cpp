@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace tessaly {
 
@@ -46,24 +47,31 @@ public:
 
     void add(const Note &note, const QString &text)
     {
-        SyncEngine::Result synced = m_engine.sync(note.id.value_or(0), text, {}, false, false);
         Note withText = note;
-        withText.rawText = synced.text;
-        m_pending.append({withText, std::move(synced.items)});
+        withText.rawText = text;
+        m_pending.append({withText, {}});
         if (m_pending.size() >= notesPerCommit)
             flush();
     }
 
+    // The batch's items are derived on the thread pool (deriving them one
+    // note after another took as long as writing them); the write itself
+    // stays on the calling thread, one transaction for the batch.
     void flush()
     {
         if (m_pending.isEmpty())
             return;
+        QtConcurrent::blockingMap(m_pending, [this](AppDatabase::NoteWithItems &entry) {
+            SyncEngine::Result synced = m_engine.sync(entry.note.id.value_or(0), entry.note.rawText, {}, false, false);
+            entry.items = std::move(synced.items);
+        });
         m_database.saveNotesWithItems(m_pending);
         m_pending.clear();
     }
 
 private:
     AppDatabase &m_database;
+    // Safe to sync with from several threads at once.
     SyncEngine m_engine{PrefixMapping::defaults()};
     QList<AppDatabase::NoteWithItems> m_pending;
 };

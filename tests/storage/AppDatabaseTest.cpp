@@ -311,6 +311,66 @@ TEST_F(AppDatabaseTest, AStoreAfterOtherWritesStillLeavesExactlyTheNewRows)
         EXPECT_EQ(storedRows(*m_app, *note.id), storedRows(fresh, *note.id));
         EXPECT_EQ(contents(fresh.fetchItems(*note.id)), (QStringList{"a", "c"}));
     }
+
+// A batch writes many notes' rows together, the rows of several notes
+// sharing statements; each note must still get exactly its own rows, every
+// column intact, in order, with counts around the size of those statements.
+TEST_F(AppDatabaseTest, ABatchStoresEachNotesOwnRowsWhole)
+{
+    const auto varied = [](int count, int seed) {
+        QList<NoteItem> items;
+        for (int i = 0; i < count; ++i) {
+            NoteItem it = item(i % 3 ? ItemType::task : ItemType::code, QStringLiteral("%1.%2 é😀").arg(seed).arg(i), i,
+                               i % 7 == 0);
+            it.isCompleted = i % 2;
+            it.isRemoved = i % 5 == 1;
+            if (i % 4 == 0)
+                it.sectionHeading = QStringLiteral("S%1").arg(i);
+            it.isBlock = i % 3 == 0;
+            if (it.isBlock) {
+                it.blockGroupId = QStringLiteral("block-%1-code").arg(i);
+                it.blockName = QString(); // empty, not missing
+                it.languageHint = QStringLiteral("cpp");
+            }
+            it.indentLevel = i % 6;
+            if (i % 9 == 0)
+                it.calloutId = QStringLiteral("c%1").arg(seed);
+            items.push_back(it);
+        }
+        return items;
+    };
+    Note existing = saved(QStringLiteral("existing"));
+    m_app->saveNoteWithItems(existing, varied(5, 99));
+
+    const QList<int> counts = {0, 1, 63, 64, 65, 130, 2};
+    QList<AppDatabase::NoteWithItems> batch;
+    for (int n = 0; n < counts.size(); ++n)
+        batch.push_back({Note(QStringLiteral("batch %1").arg(n), m_clock), varied(counts[n], n)});
+    batch.insert(3, {existing, varied(70, 50)});
+    m_app->saveNotesWithItems(batch);
+
+    for (const AppDatabase::NoteWithItems &entry : batch) {
+        SCOPED_TRACE(entry.note.title.toStdString());
+        ASSERT_TRUE(entry.note.id.has_value());
+        QList<NoteItem> expected = entry.items;
+        for (NoteItem &e : expected)
+            e.noteId = *entry.note.id;
+        EXPECT_EQ(storedRows(*m_app, *entry.note.id), expected);
+    }
+
+    // A batch whose last note cannot be written leaves the notes before it
+    // unwritten too.
+    const qint64 rowsBefore =
+        m_app->dbQueue().read([](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")); });
+    QList<AppDatabase::NoteWithItems> failing = {{Note(QStringLiteral("fine"), m_clock), varied(100, 7)},
+                                                 {Note(QStringLiteral("clash"), m_clock), varied(3, 8)}};
+    failing[1].note.uuid = existing.uuid;
+    EXPECT_THROW(m_app->saveNotesWithItems(failing), DatabaseError);
+    EXPECT_FALSE(failing[0].note.id.has_value());
+    EXPECT_FALSE(m_app->fetchNoteByTitle(QStringLiteral("fine")).has_value());
+    EXPECT_EQ(
+        m_app->dbQueue().read([](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")); }),
+        rowsBefore);
 }
 
 TEST_F(AppDatabaseTest, NoteListsAndLookups)

@@ -1,5 +1,6 @@
 #include "media/MediaLibrary.h"
 #include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 
@@ -154,6 +155,54 @@ TEST_F(MigratorFixture, NewFilesBecomeNotes)
     EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Bare"))->createdAt, NoteMeta::defaultMeta().createdAt);
     // Nothing changed: a second pass finds nothing to do.
     expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+}
+
+// Several batches' worth of files, new and replacing, each a text of its
+// own: every note gets the items of its own text, however the work of
+// deriving them is shared out.
+TEST_F(MigratorFixture, ManyFilesEachGiveTheirNoteTheItemsOfTheirOwnText)
+{
+    const auto text = [](int i, int version) {
+        QString t = QStringLiteral("# Note %1 v%2\n").arg(i).arg(version);
+        for (int line = 0; line < i % 9; ++line)
+            t += QStringLiteral("+ task %1.%2\n! mark %1.%2\n").arg(i).arg(line);
+        if (i % 4 == 0)
+            t += QStringLiteral("`cpp\nint x%1;\n`\n").arg(i);
+        return t;
+    };
+    const int count = 300;
+    QList<AppDatabase::NoteWithItems> old;
+    for (int i = 0; i < count; i += 2) {
+        Note note(QStringLiteral("Note %1").arg(i), clock);
+        note.rawText = text(i, 1);
+        old.push_back({note, {}});
+    }
+    db->saveNotesWithItems(old);
+    clock.advance(60);
+    for (int i = 0; i < count; ++i) {
+        const QString path = at(QStringLiteral("Note %1.tessaly").arg(i));
+        writeFile(path, text(i, 2).toUtf8());
+        if (i % 2 == 0)
+            setModified(path, clock.now().addSecs(10));
+    }
+    expectCounts(VaultMigrator::reconcile(*vault, *db), count / 2, count / 2, 0);
+
+    SyncEngine engine(PrefixMapping::defaults());
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<Note> note = db->fetchNoteByTitle(QStringLiteral("Note %1").arg(i));
+        ASSERT_TRUE(note.has_value());
+        ASSERT_EQ(note->rawText, text(i, 2));
+        QList<NoteItem> expected;
+        for (NoteItem item : engine.sync(*note->id, note->rawText, {}, false, false).items) {
+            if (!item.isIgnored)
+                expected.push_back(item);
+        }
+        QList<NoteItem> stored = db->fetchItems(*note->id);
+        for (NoteItem &item : stored)
+            item.id.reset();
+        EXPECT_EQ(stored, expected);
+    }
 }
 
 TEST_F(MigratorFixture, TitlesTheFileNameRuleChangesKeepTheirNote)
