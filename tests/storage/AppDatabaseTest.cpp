@@ -311,6 +311,7 @@ TEST_F(AppDatabaseTest, AStoreAfterOtherWritesStillLeavesExactlyTheNewRows)
         EXPECT_EQ(storedRows(*m_app, *note.id), storedRows(fresh, *note.id));
         EXPECT_EQ(contents(fresh.fetchItems(*note.id)), (QStringList{"a", "c"}));
     }
+}
 
 // A batch writes many notes' rows together, the rows of several notes
 // sharing statements; each note must still get exactly its own rows, every
