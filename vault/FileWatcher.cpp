@@ -68,9 +68,8 @@ void FileWatcher::watchFolder()
 {
     delete m_source;
     m_source = nullptr;
-    m_watchedSettingsInode = 0;
     m_watchedFolder = identityOf(m_vaultPath);
-    auto *source = new QFileSystemWatcher(this);
+    auto *source = new FolderNotifier(this);
     if (!m_watchedFolder.present || !source->addPath(m_vaultPath)) {
         delete source;
         if (!m_watchFailureLogged)
@@ -81,10 +80,9 @@ void FileWatcher::watchFolder()
     }
     m_watchFailureLogged = false;
     m_source = source;
-    // The folder's own notice misses changes inside ".tessaly" and files
-    // rewritten in place, so the settings file is watched on its own.
-    connect(m_source, &QFileSystemWatcher::directoryChanged, this, &FileWatcher::scheduleDebounce);
-    connect(m_source, &QFileSystemWatcher::fileChanged, this, &FileWatcher::scheduleDebounce);
+    // The vault folder's notices cover its note files, written in place
+    // too; the settings file, replaced or rewritten, shows in ".tessaly".
+    connect(m_source, &FolderNotifier::folderChanged, this, &FileWatcher::scheduleDebounce);
     updateWatchedPaths();
 }
 
@@ -95,7 +93,7 @@ void FileWatcher::checkPath()
     const FolderIdentity now = identityOf(m_vaultPath);
     // inotify drops the watch of a folder that was removed or moved away,
     // also when a new folder at the path happens to get the same inode.
-    const bool watching = m_source && m_source->directories().contains(m_vaultPath);
+    const bool watching = m_source && m_source->isWatching(m_vaultPath);
     if (now == m_watchedFolder && (watching || !now.present))
         return;
     watchFolder();
@@ -109,31 +107,16 @@ void FileWatcher::stop()
     delete m_pathCheck;
     m_pathCheck = nullptr;
     m_watchedFolder = {};
-    if (m_source) {
-        delete m_source;
-        m_source = nullptr;
-    }
-    m_watchedSettingsInode = 0;
+    delete m_source;
+    m_source = nullptr;
 }
 
 void FileWatcher::updateWatchedPaths()
 {
-    if (!m_source)
-        return;
-    const QStringList directories = m_source->directories();
-    if (!directories.contains(m_sidePath) && VaultFileSystem::exists(m_sidePath))
+    // ".tessaly" may be created after the vault folder, or replaced (its
+    // old watch is dropped then): watch the one there now.
+    if (m_source && !m_source->isWatching(m_sidePath) && VaultFileSystem::exists(m_sidePath))
         m_source->addPath(m_sidePath);
-    // An atomic replace gives the settings file a new inode; watch the new one.
-    const std::optional<VaultFileSystem::Entry> settings = VaultFileSystem::regularFileEntry(m_settingsPath);
-    const quint64 inode = settings ? settings->inode : 0;
-    if (inode != m_watchedSettingsInode || (settings && !m_source->files().contains(m_settingsPath))) {
-        if (m_source->files().contains(m_settingsPath))
-            m_source->removePath(m_settingsPath);
-        if (settings && m_source->addPath(m_settingsPath))
-            m_watchedSettingsInode = inode;
-        else
-            m_watchedSettingsInode = 0;
-    }
 }
 
 void FileWatcher::scheduleDebounce()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FileWatcherEvent.h"
+#include "FolderNotifier.h"
 #include "WriteEchoTracker.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -20,9 +20,10 @@ namespace tessaly {
 // runs and reports it to its window as batches of FileWatcherEvent, without
 // the program's own recent writes (the window's WriteEchoTracker).
 //
-// inotify tells that the folder (or ".tessaly", or the settings file) was
-// written; debounceInterval after the last such notice the folder is rescanned
-// and compared with the previous scan. Used on the main thread only.
+// inotify (FolderNotifier) tells that something in the folder or in
+// ".tessaly" was created, removed, renamed or written, in place too;
+// debounceInterval after the last such notice the folder is rescanned and
+// compared with the previous scan. Used on the main thread only.
 //
 // The watcher follows its path rather than the folder it first found: every
 // pathCheckInterval it checks that a folder is there and is the same one
@@ -111,11 +112,10 @@ private:
 
     const double m_pathCheckInterval;
 
-    QFileSystemWatcher *m_source = nullptr;
+    FolderNotifier *m_source = nullptr;
     QTimer *m_pathCheck = nullptr;
     FolderIdentity m_watchedFolder;
     bool m_watchFailureLogged = false;
-    quint64 m_watchedSettingsInode = 0;
     quint64 m_debounceJob = 0; // a new number cancels the pending job
     Snapshot m_snapshot;
     // New files not reported because they do not hold UTF-8 text: they are

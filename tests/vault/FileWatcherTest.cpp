@@ -1,4 +1,5 @@
 #include "vault/FileWatcher.h"
+#include "vault/FolderNotifier.h"
 #include "vault/VaultManager.h"
 
 #include <QDir>
@@ -17,6 +18,14 @@
 #include "platform/Logging.h"
 
 using namespace tessaly;
+
+namespace tessaly {
+// Readable failures: "modified A" rather than the event's bytes.
+void PrintTo(const FileWatcherEvent &event, std::ostream *out)
+{
+    *out << event.kindName().toStdString() << ' ' << event.title.toStdString();
+}
+} // namespace tessaly
 
 using tessaly::test::readAll;
 using tessaly::test::writeFile;
@@ -113,6 +122,42 @@ TEST_F(WatcherFixture, OtherProgramsChangesArriveAsBatches)
 
     shell(QStringLiteral("rm Renamed.tessaly"));
     EXPECT_EQ(nextBatch(spy), Events({deleted(QStringLiteral("Renamed"))}));
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+// Files rewritten in place keep their inode: only their content, size and
+// date change, and the folder's entries stay as they were.
+TEST_F(WatcherFixture, FilesRewrittenInPlaceAreNoticed)
+{
+    shell(QStringLiteral("printf 'first\n' > Append.tessaly && printf 'aaaa' > Rewrite.tessaly && "
+                         "touch -d '2001-01-01' Rewrite.tessaly && printf '{}' > .tessaly/settings.json && "
+                         "printf old > Mine.tessaly"));
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+
+    struct Case {
+        const char *name;
+        const char *command;    // another program writing in place
+        const char *ownContent; // what the program itself wrote to Mine, if anything
+        Events expected;
+    };
+    const Case cases[] = {
+        {"append", "echo more >> Append.tessaly", nullptr, {modified(QStringLiteral("Append"))}},
+        {"truncate and rewrite, same size, later date", "printf 'bbbb' > Rewrite.tessaly", nullptr,
+         {modified(QStringLiteral("Rewrite"))}},
+        {"settings rewritten in place", "printf '{\"z\":1}' > .tessaly/settings.json", nullptr,
+         {FileWatcherEvent::settingsChanged()}},
+        // The program's own write in place is an echo: only the marker shows.
+        {"own write in place", "printf mine > Mine.tessaly; sleep 0.2; touch Marker.tessaly", "mine",
+         {added(QStringLiteral("Marker"))}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ownContent)
+            tracker->record(at(QStringLiteral("Mine.tessaly")), QString::fromUtf8(c.ownContent));
+        shell(QString::fromUtf8(c.command));
+        EXPECT_EQ(nextBatch(spy), c.expected);
+    }
     EXPECT_TRUE(spy.isEmpty());
 }
 
@@ -358,4 +403,36 @@ TEST_F(WatcherFixture, FolderMissingAtStartIsWatchedOnceItIsThere)
     EXPECT_EQ(nextBatch(spy),
               Events({FileWatcherEvent::added(later + QStringLiteral("/First.tessaly"), QStringLiteral("First"))}));
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+// The notifier behind the watcher: notices in-place writes, and knows when
+// the kernel dropped a folder's watch, which tells the watcher to watch the
+// folder at its path again.
+TEST(FolderNotifierTest, NoticesWritesAndKnowsWhenItsWatchIsGone)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("F"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/note.tessaly"), "one");
+    FolderNotifier notifier;
+    ASSERT_TRUE(notifier.isValid());
+    EXPECT_FALSE(notifier.addPath(dir.filePath(QStringLiteral("missing"))));
+    ASSERT_TRUE(notifier.addPath(folder));
+    EXPECT_TRUE(notifier.isWatching(folder));
+    QSignalSpy spy(&notifier, &FolderNotifier::folderChanged);
+
+    QFile file(folder + QStringLiteral("/note.tessaly"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("two");
+    file.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.isEmpty(); }, 10000));
+    EXPECT_EQ(spy.first().at(0).toString(), folder);
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier.isWatching(folder); }, 10000));
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(notifier.addPath(folder));
+    notifier.removePath(folder);
+    EXPECT_FALSE(notifier.isWatching(folder));
 }
