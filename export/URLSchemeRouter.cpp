@@ -132,10 +132,13 @@ std::optional<QUrl> withItems(const QUrl &base, const URLSchemeRouter::Result &i
     pairs.reserve(items.size());
     for (const auto &[name, value] : items)
         pairs.push_back(encoded(name) + QLatin1Char('=') + encoded(value));
-    // The caller's own items stay first and as the caller encoded them.
-    if (!text.contains(QLatin1Char('?')))
+    // The caller's own items stay first and as the caller encoded them. Only
+    // the first "?" starts the query: a query that itself ends in "?" still
+    // needs its "&".
+    const qsizetype question = text.indexOf(QLatin1Char('?'));
+    if (question < 0)
         text += QLatin1Char('?');
-    else if (!text.endsWith(QLatin1Char('?')) && !text.endsWith(QLatin1Char('&')))
+    else if (question != text.size() - 1 && !text.endsWith(QLatin1Char('&')))
         text += QLatin1Char('&');
     text += pairs.join(QLatin1Char('&')) + fragment;
     const QUrl url(text, QUrl::StrictMode);

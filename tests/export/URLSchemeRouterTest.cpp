@@ -209,6 +209,13 @@ TEST(URLSchemeRouterTest, AnswersAppendTheirItemsAfterTheCallersOwn)
               QStringLiteral("caller://done?a=1&a=2&a=x&title=R%26D%20%3D%201%2B1%20%2F%20%5B%C3%A9%5D#frag"));
     EXPECT_EQ(URLSchemeRouter::errorCallbackURL(base, -1, QStringLiteral("Note not found"))->toString(QUrl::FullyEncoded),
               QStringLiteral("caller://done?errorCode=-1&errorMessage=Note%20not%20found"));
+    // Only the first "?" starts the query; a "?" ending it is the caller's.
+    EXPECT_EQ(URLSchemeRouter::errorCallbackURL(QUrl(QStringLiteral("caller://done?")), 7, QStringLiteral("x"))
+                  ->toString(QUrl::FullyEncoded),
+              QStringLiteral("caller://done?errorCode=7&errorMessage=x"));
+    EXPECT_EQ(URLSchemeRouter::errorCallbackURL(QUrl(QStringLiteral("caller:path?q/?")), 7, QStringLiteral("x"))
+                  ->toString(QUrl::FullyEncoded),
+              QStringLiteral("caller:path?q/?&errorCode=7&errorMessage=x"));
     // A JSON text arrives whole.
     const QString json = QStringLiteral(R"([{"title":"a\/b","uuid":"U"}])");
     const QUrl answered = *URLSchemeRouter::successCallbackURL(base, {{QStringLiteral("notes"), json}});
