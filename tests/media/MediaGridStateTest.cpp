@@ -50,7 +50,8 @@ TEST_F(GridState, ThumbnailsAreAskedOnceAndKeptByItemId)
 {
     QSignalSpy arrived(&state, &MediaGridState::thumbnailArrived);
     state.loadThumbnail(item(0));
-    ASSERT_TRUE(arrived.wait(5000));
+    // The thumbnail may be ready before the call returns: count, not wait.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 1; }, 5000));
     EXPECT_EQ(arrived.first().first().toString(), QStringLiteral("media/a.png"));
     EXPECT_EQ(state.thumbnail(QStringLiteral("media/a.png")).size(), QSize(8, 6));
     state.loadThumbnail(item(0));
