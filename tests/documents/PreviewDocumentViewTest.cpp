@@ -4,9 +4,7 @@
 #include "tests/chrome/WrappedWords.h"
 #include "themes/TextStyles.h"
 
-#include "TessalyCore/BlockParser.h"
-#include "TessalyCore/MarkupParser.h"
-#include "TessalyCore/PrefixMapping.h"
+#include "MarkupItems.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,13 +15,6 @@
 using namespace tessaly;
 
 namespace {
-
-QList<ProcessedItem> items(const QString &note)
-{
-    const QSet<ItemType> none;
-    return BlockParser().process(MarkupParser(PrefixMapping::defaults()).parse(note, none, false), none,
-                                 false);
-}
 
 void makeDark(QWidget &widget)
 {
@@ -37,7 +28,7 @@ const char *const sampleNote = "# Groceries\n+ milk\n- bread\n% one\n% two\n* bu
 
 TEST(PreviewDocumentView, DrawsTheLightPage)
 {
-    PreviewDocumentView view(QStringLiteral("Plans"), items(QString::fromUtf8(sampleNote)));
+    PreviewDocumentView view(QStringLiteral("Plans"), test::processedItems(QString::fromUtf8(sampleNote)));
     EXPECT_FALSE(view.isDark());
     const QImage image = view.renderImage(500);
     ASSERT_FALSE(image.isNull());
@@ -57,7 +48,7 @@ TEST(PreviewDocumentView, DrawsTheLightPage)
 
 TEST(PreviewDocumentView, FollowsTheDarkPaletteAndRebuildsItsRows)
 {
-    PreviewDocumentView view(QStringLiteral("Plans"), items(QString::fromUtf8(sampleNote)));
+    PreviewDocumentView view(QStringLiteral("Plans"), test::processedItems(QString::fromUtf8(sampleNote)));
     const QColor lightTitle = view.rows().first().primaryText;
     makeDark(view);
     EXPECT_TRUE(view.isDark());
@@ -88,8 +79,8 @@ TEST(PreviewDocumentView, EmptyNoteShowsTheTitleCentred)
 
 TEST(PreviewDocumentView, RowsAreAsTallAsTheirContent)
 {
-    PreviewDocumentView one(QStringLiteral("T"), items(QStringLiteral("+ a")));
-    PreviewDocumentView many(QStringLiteral("T"), items(QStringLiteral("+ a\n+ b\n+ c\n+ d\n+ e\n+ f")));
+    PreviewDocumentView one(QStringLiteral("T"), test::processedItems(QStringLiteral("+ a")));
+    PreviewDocumentView many(QStringLiteral("T"), test::processedItems(QStringLiteral("+ a\n+ b\n+ c\n+ d\n+ e\n+ f")));
     EXPECT_GT(many.renderImage(400).height(), one.renderImage(400).height());
 }
 
@@ -123,8 +114,8 @@ TEST(PreviewDocumentView, LongRowsThatFitAreOneLineHigh)
     const int wide = 900;
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        PreviewDocumentView longView(QStringLiteral("T"), items(QString::fromUtf8(longRows)));
-        PreviewDocumentView shortView(QStringLiteral("T"), items(QString::fromUtf8(shortRows)));
+        PreviewDocumentView longView(QStringLiteral("T"), test::processedItems(QString::fromUtf8(longRows)));
+        PreviewDocumentView shortView(QStringLiteral("T"), test::processedItems(QString::fromUtf8(shortRows)));
         if (dark) {
             makeDark(longView);
             makeDark(shortView);
@@ -141,7 +132,7 @@ TEST(PreviewDocumentView, LongRowsThatFitAreOneLineHigh)
 // document at exactly the width asked, with no room lost to a scroll bar.
 TEST(PreviewDocumentView, RendersTheWholeDocumentAtTheWidthAsked)
 {
-    PreviewDocumentView view(QStringLiteral("T"), items(QString::fromUtf8(longRows)));
+    PreviewDocumentView view(QStringLiteral("T"), test::processedItems(QString::fromUtf8(longRows)));
     for (int width : {320, 900, 500}) {
         SCOPED_TRACE(width);
         const QImage image = view.renderImage(width);
@@ -156,7 +147,7 @@ TEST(PreviewDocumentView, RendersTheWholeDocumentAtTheWidthAsked)
 class WrappedTaskRow : public ::testing::Test {
 protected:
     PreviewDocumentView view{QStringLiteral("T"),
-                             items(QStringLiteral("+ ") + WrappedWords::text() + QStringLiteral("\n+ a"))};
+                             test::processedItems(QStringLiteral("+ ") + WrappedWords::text() + QStringLiteral("\n+ a"))};
 
     QWidget *taskRow(int index) const { return view.widget()->findChildren<PreviewTaskView *>().at(index); }
     PreviewText *taskText() const { return taskRow(0)->findChild<PreviewText *>(); }

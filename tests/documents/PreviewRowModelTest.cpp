@@ -2,9 +2,7 @@
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
-#include "TessalyCore/BlockParser.h"
-#include "TessalyCore/MarkupParser.h"
-#include "TessalyCore/PrefixMapping.h"
+#include "MarkupItems.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +10,9 @@ using namespace tessaly;
 
 namespace {
 
-QList<ProcessedItem> items(const QString &note)
-{
-    const QSet<ItemType> none;
-    return BlockParser().process(MarkupParser(PrefixMapping::defaults()).parse(note, none, false), none,
-                                 false);
-}
-
 QList<PreviewRow> rows(const char *note, bool isDark = false)
 {
-    return PreviewRowModel::rows(items(QString::fromUtf8(note)), isDark);
+    return PreviewRowModel::rows(test::processedItems(QString::fromUtf8(note)), isDark);
 }
 
 std::vector<int> numbers(const QList<PreviewRow> &rows)

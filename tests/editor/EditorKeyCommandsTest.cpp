@@ -45,7 +45,7 @@ QString mark(const QString &text, TextRange selection)
     return result.insert(selection.start, u'[');
 }
 
-struct Case {
+struct KeyCase {
     Command command;
     const char16_t *before;
     // nullptr: the command does not apply and the key goes on to the text
@@ -55,9 +55,9 @@ struct Case {
 
 // Runs each case, checks its outcome, and checks that the inverse edit (the
 // widget's undo) brings back the text and selection it started from.
-void expectCases(const EditorKeyCommands &commands, std::initializer_list<Case> cases)
+void expectCases(const EditorKeyCommands &commands, std::initializer_list<KeyCase> cases)
 {
-    for (const Case &c : cases) {
+    for (const KeyCase &c : cases) {
         const Marked before = unmark(c.before);
         const auto edit = commands.run(c.command, before.text, before.selection);
         SCOPED_TRACE(QStringLiteral("command %1 on \"%2\"").arg(int(c.command)).arg(c.before).toStdString());

@@ -42,7 +42,7 @@ PrefixMapping mappingFrom(const char *json)
     return *PrefixMapping::fromRawValue(QString::fromUtf8(json));
 }
 
-struct Case {
+struct StyleCase {
     const char *name;
     const char *text;
     QList<Expected> expected; // lines not listed stay unstyled
@@ -59,9 +59,9 @@ HighlightStyler::Rules baseRules()
 
 const char *const warnMapping = R"({"callout:warn":"|"})";
 
-const QList<Case> &cases()
+const QList<StyleCase> &cases()
 {
-    static const QList<Case> all{
+    static const QList<StyleCase> all{
         {"heading: whole line, heading font", "# Title\nbody",
          {{0, range(0, 7, R::heading, Font::heading)}}},
         {"task: only its prefix character", "+ buy milk", {{0, range(0, 1, R::task)}}},
@@ -130,7 +130,7 @@ const QList<Case> &cases()
     return all;
 }
 
-QList<LineStyle> expectedStyles(const Case &c)
+QList<LineStyle> expectedStyles(const StyleCase &c)
 {
     QList<LineStyle> styles(QString::fromUtf8(c.text).count(u'\n') + 1);
     for (const Expected &e : c.expected)
@@ -140,7 +140,7 @@ QList<LineStyle> expectedStyles(const Case &c)
 
 TEST(HighlightStyler, EachRuleStylesItsLines)
 {
-    for (const Case &c : cases()) {
+    for (const StyleCase &c : cases()) {
         SCOPED_TRACE(c.name);
         HighlightStyler::Rules rules = baseRules();
         if (c.adjust)

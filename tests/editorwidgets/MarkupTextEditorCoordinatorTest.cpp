@@ -15,6 +15,8 @@
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
+#include "FixedAppearance.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -435,24 +437,10 @@ TEST_F(CoordinatorFixture, TheEditorFollowsTheAppearanceSettings)
     EXPECT_EQ(editor.paperStyle(), PaperStyle::none);
 }
 
-namespace {
-
-class FixedDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
-
-class IgnoringApplication : public ApplicationAppearance {
-public:
-    void setAppearance(Appearance) override {}
-};
-
-} // namespace
-
 TEST_F(CoordinatorFixture, TheEditorFollowsTheCurrentThemeAndRecoloursItsLines)
 {
-    FixedDesktop desktop;
-    IgnoringApplication application;
+    test::FixedDesktop desktop;
+    test::IgnoredApplication application;
     ThemeManager themes(settings, desktop, application);
     themes.setFollowSystem(false);
     themes.setSelectedThemeId(QStringLiteral("nord-light"));

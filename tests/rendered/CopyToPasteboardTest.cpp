@@ -13,7 +13,7 @@ namespace {
 
 using test::RecordingPasteboard;
 
-const RtfWriter::Fonts fonts{QStringLiteral("Sans"), QStringLiteral("Mono")};
+const RtfWriter::Fonts pasteFonts{QStringLiteral("Sans"), QStringLiteral("Mono")};
 
 } // namespace
 
@@ -33,20 +33,20 @@ TEST(CopyToPasteboard, WritesTheFormsOfEachFormatAfterClearing)
         RecordingPasteboard pasteboard;
         pasteboard.setData(QStringLiteral("text/html"), "<p>earlier</p>");
         pasteboard.calls.clear();
-        copyToPasteboard(markdown, c.format, pasteboard, fonts);
+        copyToPasteboard(markdown, c.format, pasteboard, pasteFonts);
         EXPECT_EQ(pasteboard.calls, c.calls);
         EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain")), markdown.toUtf8());
         EXPECT_FALSE(pasteboard.types().contains(QStringLiteral("text/html")));
     }
 
     RecordingPasteboard pasteboard;
-    copyToPasteboard(markdown, CopyFormat::richText, pasteboard, fonts);
+    copyToPasteboard(markdown, CopyFormat::richText, pasteboard, pasteFonts);
     const QByteArray rtf = pasteboard.data(QStringLiteral("text/rtf"));
     EXPECT_EQ(pasteboard.data(QStringLiteral("application/rtf")), rtf);
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
     EXPECT_TRUE(rtf.contains("\\pard\\li400\\fi0 \\f0\\fs28\\b Ship \\u233?}"));
     // A later Markdown copy leaves no rich form behind.
-    copyToPasteboard(markdown, CopyFormat::markdown, pasteboard, fonts);
+    copyToPasteboard(markdown, CopyFormat::markdown, pasteboard, pasteFonts);
     EXPECT_EQ(pasteboard.types(), QStringList{QStringLiteral("text/plain")});
 }
 

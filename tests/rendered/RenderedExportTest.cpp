@@ -18,24 +18,14 @@ using namespace tessaly;
 
 namespace {
 
-NoteItem item(ItemType type, const QString &content, qint64 line)
-{
-    NoteItem result;
-    result.type = type;
-    result.content = content;
-    result.lineNumber = line;
-    result.sortOrder = line;
-    return result;
-}
-
 class RenderedExport : public test::RenderedNoteFixture {
 protected:
     void SetUp() override
     {
         RenderedNoteFixture::SetUp();
         model->setLocale(QLocale(QLocale::English));
-        ASSERT_TRUE(model->rebuild({item(ItemType::plainText, QStringLiteral("\"a\" **b** NASA"), 0),
-                                    item(ItemType::stock, QStringLiteral("aapl"), 1)}));
+        ASSERT_TRUE(model->rebuild({test::noteItem(ItemType::plainText, QStringLiteral("\"a\" **b** NASA"), 0),
+                                    test::noteItem(ItemType::stock, QStringLiteral("aapl"), 1)}));
     }
 };
 

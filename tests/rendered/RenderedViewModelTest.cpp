@@ -121,24 +121,14 @@ TEST_F(RenderedViewModelTest, RebuildQueuedForThePreviousNoteIsDropped)
     EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QStringLiteral("second"));
 }
 
-NoteItem item(ItemType type, const QString &content, qint64 line)
-{
-    NoteItem i;
-    i.type = type;
-    i.content = content;
-    i.lineNumber = line;
-    i.sortOrder = line;
-    return i;
-}
-
 // The directives follow the settings even when the guard finds nothing new.
 TEST_F(RenderedViewModelTest, FindDirectivesAreRefreshedBeforeTheGuard)
 {
-    NoteItem removed = item(ItemType::find, QStringLiteral("x | y"), 2);
+    NoteItem removed = test::noteItem(ItemType::find, QStringLiteral("x | y"), 2);
     removed.isRemoved = true;
-    const QList<NoteItem> items{item(ItemType::bullet, QStringLiteral("milk"), 0),
-                                item(ItemType::find, QStringLiteral("**milk** | bread"), 1), removed,
-                                item(ItemType::find, QString(), 3)};
+    const QList<NoteItem> items{test::noteItem(ItemType::bullet, QStringLiteral("milk"), 0),
+                                test::noteItem(ItemType::find, QStringLiteral("**milk** | bread"), 1), removed,
+                                test::noteItem(ItemType::find, QString(), 3)};
     ASSERT_TRUE(model->rebuild(items));
     ASSERT_EQ(model->findDirectives().size(), 1);
     EXPECT_EQ(model->findDirectives()[0].lineNumber, 1);
@@ -167,10 +157,10 @@ TEST_F(RenderedViewModelTest, CodeBlocksWithoutAHintGetTheDetectedLanguage)
         return i;
     };
     const QList<NoteItem> items{
-        inBlock(item(ItemType::code, QStringLiteral("fn main() {"), 1), "a"),
-        inBlock(item(ItemType::code, QStringLiteral("}"), 2), "a"),
-        inBlock(item(ItemType::code, QStringLiteral("print(1)"), 5), "b", QStringLiteral("python")),
-        item(ItemType::code, QStringLiteral("unknown"), 8),
+        inBlock(test::noteItem(ItemType::code, QStringLiteral("fn main() {"), 1), "a"),
+        inBlock(test::noteItem(ItemType::code, QStringLiteral("}"), 2), "a"),
+        inBlock(test::noteItem(ItemType::code, QStringLiteral("print(1)"), 5), "b", QStringLiteral("python")),
+        test::noteItem(ItemType::code, QStringLiteral("unknown"), 8),
     };
     ASSERT_TRUE(model->rebuild(items));
     EXPECT_EQ(asked, (QStringList{QStringLiteral("fn main() {\n}"), QStringLiteral("unknown")}));

@@ -7,6 +7,7 @@
 #include "settings/widgets/SettingsToggle.h"
 #include "settings/widgets/SidebarTabButton.h"
 
+#include "FixedAppearance.h"
 #include "TempSettings.h"
 #include "TestFiles.h"
 
@@ -27,16 +28,6 @@
 using namespace tessaly;
 
 namespace {
-
-class DarkDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return true; }
-};
-
-class NoApplication : public ApplicationAppearance {
-public:
-    void setAppearance(Appearance) override {}
-};
 
 class AboutPanelsTest : public test::TempSettingsTest {
 protected:
@@ -69,8 +60,8 @@ protected:
 
     const BuildInfo build = BuildInfo::fromInfo({{"version", "1.2"}, {"build", "34"}},
                                                 QUrl(QStringLiteral("https://tessaly.example/about")));
-    DarkDesktop desktop;
-    NoApplication application;
+    test::FixedDesktop desktop{true};
+    test::IgnoredApplication application;
     std::unique_ptr<ThemeManager> themes;
 };
 

@@ -6,6 +6,7 @@
 #include "settings/widgets/SettingsToggle.h"
 #include "settings/widgets/VaultSettingsSection.h"
 
+#include "FixedAppearance.h"
 #include "TempSettings.h"
 
 #include "export/widgets/ExportSettingsSection.h"
@@ -36,16 +37,6 @@
 using namespace tessaly;
 
 namespace {
-
-class LightDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
-
-class NoApplication : public ApplicationAppearance {
-public:
-    void setAppearance(Appearance) override {}
-};
 
 class DataSettingsPanelTest : public test::TempSettingsTest {
 protected:
@@ -91,8 +82,8 @@ protected:
         FAIL() << "no button " << text.toStdString();
     }
 
-    LightDesktop desktop;
-    NoApplication application;
+    test::FixedDesktop desktop;
+    test::IgnoredApplication application;
     std::unique_ptr<ThemeManager> themes;
     std::unique_ptr<AppDatabase> database;
     FolderJobRunner runner;

@@ -18,6 +18,7 @@
 #include "settings/widgets/ThemePickerView.h"
 #include "settings/widgets/ThemeSwatchView.h"
 
+#include "FixedAppearance.h"
 #include "TempSettings.h"
 
 #include "platform/ApplicationAppearance.h"
@@ -44,16 +45,6 @@ using namespace tessaly;
 
 namespace {
 
-class LightDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
-
-class NoApplication : public ApplicationAppearance {
-public:
-    void setAppearance(Appearance) override {}
-};
-
 class SettingsWidgetsTest : public test::TempSettingsTest {
 protected:
     void SetUp() override
@@ -76,8 +67,8 @@ protected:
         return widget;
     }
 
-    LightDesktop desktop;
-    NoApplication application;
+    test::FixedDesktop desktop;
+    test::IgnoredApplication application;
     std::unique_ptr<ThemeManager> themes;
     std::unique_ptr<ShortcutStore> shortcuts;
     std::unique_ptr<FontCatalog> fonts;

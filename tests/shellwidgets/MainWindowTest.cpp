@@ -26,6 +26,7 @@
 #include "themes/Theme.h"
 #include "themes/ThemeManager.h"
 
+#include "FixedAppearance.h"
 #include "ScopedEnvironment.h"
 #include "TempSettings.h"
 
@@ -44,11 +45,6 @@
 using namespace tessaly;
 
 namespace {
-
-class LightDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
 
 // A window over a database and settings of its own, with one stored note.
 class MainWindowTest : public test::TempSettingsTest {
@@ -87,7 +83,7 @@ protected:
 
     qint64 noteId = 0;
     std::unique_ptr<AppDatabase> database;
-    LightDesktop desktop;
+    test::FixedDesktop desktop;
     PaletteApplicationAppearance application{&desktop};
     std::unique_ptr<ThemeManager> themes;
     std::unique_ptr<QuickCaptureService> capture;

@@ -17,6 +17,7 @@
 #include "storage/AppDatabase.h"
 #include "themes/ThemeManager.h"
 
+#include "FixedAppearance.h"
 #include "TempSettings.h"
 
 #include <QApplication>
@@ -31,11 +32,6 @@
 using namespace tessaly;
 
 namespace {
-
-class LightDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
 
 class WindowCommandsWidgetTest : public test::TempSettingsTest {
 protected:
@@ -81,7 +77,7 @@ protected:
     }
 
     std::unique_ptr<AppDatabase> database;
-    LightDesktop desktop;
+    test::FixedDesktop desktop;
     PaletteApplicationAppearance application{&desktop};
     std::unique_ptr<ThemeManager> themes;
     std::unique_ptr<QuickCaptureService> capture;

@@ -8,6 +8,7 @@
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
+#include "storage/NoteItem.h"
 #include "storage/SyncEngine.h"
 #include "vault/WindowContext.h"
 
@@ -19,6 +20,17 @@
 #include <memory>
 
 namespace tessaly::test {
+
+// An item of the given type and text on a line of its own, sorted by it.
+inline NoteItem noteItem(ItemType type, const QString &content, qint64 line)
+{
+    NoteItem item;
+    item.type = type;
+    item.content = content;
+    item.lineNumber = line;
+    item.sortOrder = line;
+    return item;
+}
 
 class RenderedNoteFixture : public ::testing::Test {
 protected:

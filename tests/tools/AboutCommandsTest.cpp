@@ -16,17 +16,8 @@
 
 namespace {
 
+using tessaly::test::jsonLines;
 using tessaly::test::runDev;
-
-QList<QJsonObject> lines(const QByteArray &out)
-{
-    QList<QJsonObject> objects;
-    for (const QByteArray &line : out.split('\n')) {
-        if (!line.isEmpty())
-            objects.push_back(QJsonDocument::fromJson(line).object());
-    }
-    return objects;
-}
 
 QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
 
@@ -42,12 +33,12 @@ TEST(AboutCommands, PrivacyPrintsTheStateAtShowAndAfterEachFlip)
         json(R"({"remoteMedia":true,"updates":{"toggle":false,"text":null},"updater":{"flag":false,"reads":1,"writes":1}})"),
         json(R"({"remoteMedia":true,"updates":{"toggle":true,"text":null},"updater":{"flag":true,"reads":1,"writes":2}})"),
     };
-    EXPECT_EQ(lines(run.out), expected);
+    EXPECT_EQ(jsonLines(run.out), expected);
     // The flip was stored: the next showing starts on, and without an
     // updater the version stands in the Updates section.
     run = runDev(home, {QStringLiteral("privacy")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<QJsonObject> shown = lines(run.out);
+    const QList<QJsonObject> shown = jsonLines(run.out);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].value(QStringLiteral("remoteMedia")).toBool());
     EXPECT_TRUE(shown[0].value(QStringLiteral("updater")).isNull());
@@ -56,7 +47,7 @@ TEST(AboutCommands, PrivacyPrintsTheStateAtShowAndAfterEachFlip)
     EXPECT_TRUE(updates.value(QStringLiteral("text")).toString().startsWith(QStringLiteral("Version ")));
     run = runDev(home, {QStringLiteral("privacy"), QStringLiteral("updates")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(lines(run.out).size(), 1);
+    EXPECT_EQ(jsonLines(run.out).size(), 1);
 }
 
 TEST(AboutCommands, AboutTakesOnlyTextVersionValues)
@@ -67,7 +58,7 @@ TEST(AboutCommands, AboutTakesOnlyTextVersionValues)
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonObject expected = json(R"j({"name":"Tessaly","versionLine":"Version 1.2 (\u2013)",
         "icon":true,"link":{"title":"tessaly.example","url":"https://tessaly.example/"}})j");
-    EXPECT_EQ(lines(run.out), QList<QJsonObject>{expected});
+    EXPECT_EQ(jsonLines(run.out), QList<QJsonObject>{expected});
 }
 
 TEST(AboutCommands, AcknowledgementsListsAStrictFileAndTheFontFolders)
@@ -84,16 +75,16 @@ TEST(AboutCommands, AcknowledgementsListsAStrictFileAndTheFontFolders)
     const QJsonObject expected = json(R"({"libraries":[{"name":"n","copyright":"c","license":"l",
         "url":"u","text":"t"}],"fonts":[{"fontFamily":"B","licenseType":"Custom","licenseText":"x"},
         {"fontFamily":"b","licenseType":"Apache 2.0","licenseText":"Apache License"}]})");
-    EXPECT_EQ(lines(run.out), QList<QJsonObject>{expected});
+    EXPECT_EQ(jsonLines(run.out), QList<QJsonObject>{expected});
 
     tessaly::test::writeFile(root.filePath(QStringLiteral("Acknowledgements.json")),
                              R"([{"name":"n","copyright":"c","license":"l","url":null,"text":"t"}])");
     run = runDev(home, {QStringLiteral("acknowledgements"), QStringLiteral("--resources"), root.path()});
-    EXPECT_TRUE(lines(run.out).value(0).value(QStringLiteral("libraries")).toArray().isEmpty());
+    EXPECT_TRUE(jsonLines(run.out).value(0).value(QStringLiteral("libraries")).toArray().isEmpty());
 
     // The program's own: libraries, no fonts.
     run = runDev(home, {QStringLiteral("acknowledgements")});
-    const QJsonObject bundled = lines(run.out).value(0);
+    const QJsonObject bundled = jsonLines(run.out).value(0);
     EXPECT_GT(bundled.value(QStringLiteral("libraries")).toArray().size(), 6);
     EXPECT_TRUE(bundled.value(QStringLiteral("fonts")).toArray().isEmpty());
 

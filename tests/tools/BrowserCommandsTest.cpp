@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,31 +11,12 @@
 #include "DevEnvironment.h"
 #include "TestFiles.h"
 
+using tessaly::test::DevRun;
 using tessaly::test::readAll;
+using tessaly::test::runDev;
+using tessaly::test::runDevInUtc;
 
 namespace {
-
-struct BrowserRun {
-    int status;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
-
-BrowserRun runDev(const QTemporaryDir &home, const QStringList &args, const QByteArray &input = {},
-                  const QString &zone = QStringLiteral("UTC"))
-{
-    QProcess process;
-    QProcessEnvironment env = tessaly::test::devEnvironment(home);
-    env.insert(QStringLiteral("TZ"), zone);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {-1, {}, {}};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 TEST(BrowserCommands, CommandsFollowTheNoteIntoTheVaultAndBack)
 {
@@ -45,37 +25,37 @@ TEST(BrowserCommands, CommandsFollowTheNoteIntoTheVaultAndBack)
     ASSERT_TRUE(QDir().mkpath(vault));
     const QString now = QStringLiteral("2031-05-06T07:08:09+02:00");
 
-    BrowserRun r = runDev(home, {"note-create", "--title", "Ideas", "--vault", vault, "--now", now});
+    DevRun r = runDevInUtc(home, {"note-create", "--title", "Ideas", "--vault", vault, "--now", now});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const int ideas = r.json().value("id").toInt();
     EXPECT_EQ(r.json().value("createdAt").toString(), QStringLiteral("2031-05-06 05:08:09.000"));
     EXPECT_TRUE(QDir(vault).exists(QStringLiteral(".tessaly")));
-    r = runDev(home, {"note-create", "--title", "Plans", "--vault", vault, "--now", now});
+    r = runDevInUtc(home, {"note-create", "--title", "Plans", "--vault", vault, "--now", now});
     const QString plans = QString::number(r.json().value("id").toInt());
 
     // A rename onto a taken title is numbered, and the file follows.
-    r = runDev(home, {"note-rename", plans, "Ideas", "--vault", vault});
+    r = runDevInUtc(home, {"note-rename", plans, "Ideas", "--vault", vault});
     EXPECT_EQ(r.json().value("title").toString(), QStringLiteral("Ideas (2)"));
     EXPECT_TRUE(QFile::exists(vault + QStringLiteral("/Ideas (2).tessaly")));
     EXPECT_TRUE(QFile::exists(vault + QStringLiteral("/Ideas.tessaly")));
 
-    r = runDev(home, {"note-pin", plans, "--now", "2031-05-07 00:00:00.000"});
+    r = runDevInUtc(home, {"note-pin", plans, "--now", "2031-05-07 00:00:00.000"});
     EXPECT_TRUE(r.json().value("isPinned").toBool());
     EXPECT_EQ(r.json().value("updatedAt").toString(), QStringLiteral("2031-05-07 00:00:00.000"));
 
-    r = runDev(home, {"note-delete", QString::number(ideas), "--vault", vault, "--now", now});
+    r = runDevInUtc(home, {"note-delete", QString::number(ideas), "--vault", vault, "--now", now});
     EXPECT_EQ(r.json().value("deletedAt").toString(), QStringLiteral("2031-05-06 05:08:09.000"));
     EXPECT_FALSE(QFile::exists(vault + QStringLiteral("/Ideas.tessaly")));
-    r = runDev(home, {"trash"});
+    r = runDevInUtc(home, {"trash"});
     EXPECT_EQ(r.out.count('\n'), 1);
-    r = runDev(home, {"note-restore", QString::number(ideas), "--vault", vault});
+    r = runDevInUtc(home, {"note-restore", QString::number(ideas), "--vault", vault});
     EXPECT_TRUE(r.json().value("deletedAt").isNull());
     EXPECT_TRUE(QFile::exists(vault + QStringLiteral("/Ideas.tessaly")));
 
-    r = runDev(home, {"note-delete", QString::number(ideas)});
-    r = runDev(home, {"empty-trash", "--vault", vault});
+    r = runDevInUtc(home, {"note-delete", QString::number(ideas)});
+    r = runDevInUtc(home, {"empty-trash", "--vault", vault});
     EXPECT_EQ(r.out, "{\"deleted\":1}\n");
-    r = runDev(home, {"note-pin", QString::number(ideas)});
+    r = runDevInUtc(home, {"note-pin", QString::number(ideas)});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "null\n");
 }
@@ -85,9 +65,9 @@ TEST(BrowserCommands, SectionsSearchAgesAndTheSweep)
     QTemporaryDir home;
     // The zone (TZ) decides which day "Today" is: 21:30 UTC on 5 May is
     // the 5th in UTC and the 6th in Tokyo.
-    runDev(home, {"note-create", "--title", "Late", "--now", "2031-05-05T21:30:00Z"});
-    runDev(home, {"note-create", "--title", "Grocery list", "--now", "2031-05-06T08:00:00Z"});
-    BrowserRun r = runDev(home, {"note-sections", "--now", "2031-05-06T09:00:00Z"}, {}, QStringLiteral("Asia/Tokyo"));
+    runDevInUtc(home, {"note-create", "--title", "Late", "--now", "2031-05-05T21:30:00Z"});
+    runDevInUtc(home, {"note-create", "--title", "Grocery list", "--now", "2031-05-06T08:00:00Z"});
+    DevRun r = runDev(home, {"note-sections", "--now", "2031-05-06T09:00:00Z"}, {}, QStringLiteral("Asia/Tokyo"));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     // In Tokyo 21:30 UTC is 06:30 on the 6th: both today.
     EXPECT_EQ(r.out.count('\n'), 1);
@@ -96,15 +76,15 @@ TEST(BrowserCommands, SectionsSearchAgesAndTheSweep)
     EXPECT_EQ(r.out.count('\n'), 2);
     EXPECT_TRUE(r.out.contains("\"section\":\"Yesterday\"")) << r.out.toStdString();
 
-    r = runDev(home, {"search", "gro"});
+    r = runDevInUtc(home, {"search", "gro"});
     EXPECT_EQ(r.out, "{\"id\":2,\"title\":\"Grocery list\",\"snippet\":null,\"matchCount\":0,\"runs\":[]}\n");
 
-    r = runDev(home, {"relative-age"}, "59.9\n60\n-5.5\n31536000\n");
+    r = runDevInUtc(home, {"relative-age"}, "59.9\n60\n-5.5\n31536000\n");
     EXPECT_EQ(r.out, "59s\n1m\n-5s\n1y\n");
-    r = runDev(home, {"relative-age"}, "soon\n");
+    r = runDevInUtc(home, {"relative-age"}, "soon\n");
     EXPECT_EQ(r.status, 2);
 
-    r = runDev(home, {"ttl-sweep", "--now", "2031-06-30T00:00:00Z"});
+    r = runDevInUtc(home, {"ttl-sweep", "--now", "2031-06-30T00:00:00Z"});
     EXPECT_EQ(r.out, "{\"trashed\":0,\"purged\":0}\n");
 }
 
@@ -121,12 +101,12 @@ TEST(BrowserCommands, BadArgumentsChangeNothing)
         {{"ttl-sweep", "--bogus"}},
     };
     for (const auto &c : cases) {
-        const BrowserRun r = runDev(home, c.args);
+        const DevRun r = runDevInUtc(home, c.args);
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
-    EXPECT_EQ(runDev(home, {"trash"}).out, "");
-    EXPECT_EQ(runDev(home, {"notes"}).out, "");
+    EXPECT_EQ(runDevInUtc(home, {"trash"}).out, "");
+    EXPECT_EQ(runDevInUtc(home, {"notes"}).out, "");
 }
 
 } // namespace

@@ -14,17 +14,8 @@
 
 namespace {
 
+using tessaly::test::jsonLines;
 using tessaly::test::runDev;
-
-QList<QJsonObject> lines(const QByteArray &out)
-{
-    QList<QJsonObject> objects;
-    for (const QByteArray &line : out.split('\n')) {
-        if (!line.isEmpty())
-            objects.push_back(QJsonDocument::fromJson(line).object());
-    }
-    return objects;
-}
 
 TEST(DataPanelCommand, StepsRunToTheEndOfTheirJobsAndTellTheWindow)
 {
@@ -40,7 +31,7 @@ TEST(DataPanelCommand, StepsRunToTheEndOfTheirJobsAndTellTheWindow)
                                    "media-choose", external, "media-clear", "media-change-vanishing", vanishing,
                                    "vault-choose", "cancel"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<QJsonObject> states = lines(run.out);
+    const QList<QJsonObject> states = jsonLines(run.out);
     ASSERT_EQ(states.size(), 8);
 
     const QJsonObject start = states.at(0);
@@ -81,8 +72,8 @@ TEST(DataPanelCommand, StepsRunToTheEndOfTheirJobsAndTellTheWindow)
     // The next panel finds the folder still chosen.
     const auto again = runDev(home, {"data-panel"});
     ASSERT_EQ(again.status, 0) << again.err.toStdString();
-    EXPECT_EQ(lines(again.out).at(0).value("media").toObject().value("path").toString(), canonical);
-    EXPECT_EQ(lines(again.out).at(0).value("activeExternalMedia").toString(), canonical);
+    EXPECT_EQ(jsonLines(again.out).at(0).value("media").toObject().value("path").toString(), canonical);
+    EXPECT_EQ(jsonLines(again.out).at(0).value("activeExternalMedia").toString(), canonical);
 }
 
 TEST(DataPanelCommand, AStepWhoseControlIsHiddenFailsAndAnUnknownStepIsAUsageError)

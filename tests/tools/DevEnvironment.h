@@ -4,6 +4,9 @@
 // data folders inside the test's temporary folder, never the user's.
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -22,18 +25,24 @@ inline QProcessEnvironment devEnvironment(const QTemporaryDir &home)
 }
 
 // One run of tessaly-dev in that environment, with `input` as its standard
-// input (none by default).
+// input (none by default) and `zone` as its time zone (the caller's when
+// empty).
 struct DevRun {
     // -1 when the program did not finish within a minute.
     int status;
     QByteArray out;
     QByteArray err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
 };
 
-inline DevRun runDev(const QTemporaryDir &home, const QStringList &args, const QByteArray &input = {})
+inline DevRun runDev(const QTemporaryDir &home, const QStringList &args, const QByteArray &input = {},
+                     const QString &zone = {})
 {
     QProcess process;
-    process.setProcessEnvironment(devEnvironment(home));
+    QProcessEnvironment env = devEnvironment(home);
+    if (!zone.isEmpty())
+        env.insert(QStringLiteral("TZ"), zone);
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
     if (!input.isEmpty() && process.waitForStarted())
         process.write(input);
@@ -41,6 +50,12 @@ inline DevRun runDev(const QTemporaryDir &home, const QStringList &args, const Q
     if (!process.waitForFinished(60000))
         return {-1, {}, {}};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The same in UTC: for commands whose answers follow the local day.
+inline DevRun runDevInUtc(const QTemporaryDir &home, const QStringList &args, const QByteArray &input = {})
+{
+    return runDev(home, args, input, QStringLiteral("UTC"));
 }
 
 // The same with the given environment, letting this thread's event loop
@@ -58,6 +73,17 @@ inline DevRun runDevServed(const QProcessEnvironment &env, const QStringList &ar
         return {-1, {}, {}};
     }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The JSON objects a run printed, one a line.
+inline QList<QJsonObject> jsonLines(const QByteArray &out)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.isEmpty())
+            objects.push_back(QJsonDocument::fromJson(line).object());
+    }
+    return objects;
 }
 
 } // namespace tessaly::test

@@ -18,19 +18,11 @@
 
 using tessaly::test::DevRun;
 using tessaly::test::devEnvironment;
+using tessaly::test::jsonLines;
+using tessaly::test::runDevInUtc;
 using tessaly::test::writeFile;
 
 namespace {
-
-QList<QJsonObject> jsonLines(const QByteArray &out)
-{
-    QList<QJsonObject> lines;
-    for (const QByteArray &line : out.split('\n')) {
-        if (!line.isEmpty())
-            lines.append(QJsonDocument::fromJson(line).object());
-    }
-    return lines;
-}
 
 QString picturePath(const QTemporaryDir &home, const QString &relative, QSize size)
 {
@@ -40,22 +32,6 @@ QString picturePath(const QTemporaryDir &home, const QString &relative, QSize si
     image.fill(Qt::green);
     image.save(path, "PNG");
     return path;
-}
-
-// The date groups follow the local day: the runs keep to UTC.
-DevRun runDev(const QTemporaryDir &home, const QStringList &args, const QByteArray &input = {})
-{
-    QProcess process;
-    QProcessEnvironment env = devEnvironment(home);
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
-    if (!input.isEmpty() && process.waitForStarted())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {-1, {}, {}};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 } // namespace
@@ -71,7 +47,7 @@ TEST(MediaCommands, ResolveFollowsTheFoldersEachLineSets)
                              "{\"reference\": \"images/a.png\", \"external\": \"" + outer.toUtf8() + "\"}\n"
                              "{\"reference\": \"media/a.png\", \"external\": null}\n"
                              "\"https://example.com/x.png\"\n";
-    const DevRun run = runDev(home, {"media-resolve", "--active-vault", vault}, input);
+    const DevRun run = runDevInUtc(home, {"media-resolve", "--active-vault", vault}, input);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QList<QJsonObject> lines = jsonLines(run.out);
     ASSERT_EQ(lines.size(), 4);
@@ -91,18 +67,18 @@ TEST(MediaCommands, CopyContentTypesAndWords)
     const QString source = picturePath(home, QStringLiteral("Photo.PNG"), {2, 2});
     const QString vault = home.filePath(QStringLiteral("vault"));
     QDir().mkpath(vault);
-    DevRun run = runDev(home, {"media-copy", source, "--vault", vault});
+    DevRun run = runDevInUtc(home, {"media-copy", source, "--vault", vault});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QString reference = jsonLines(run.out).first().value("reference").toString();
     EXPECT_TRUE(reference.startsWith(QStringLiteral("media/")) && reference.endsWith(QStringLiteral(".png")));
     EXPECT_TRUE(QFile::exists(vault + QLatin1Char('/') + reference));
-    run = runDev(home, {"media-copy", home.filePath(QStringLiteral("none.png"))});
+    run = runDevInUtc(home, {"media-copy", home.filePath(QStringLiteral("none.png"))});
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.err.isEmpty());
 
-    run = runDev(home, {"media-content-type"}, "image/jpeg; charset=x\nIMAGE/PNG\nvideo/quicktime\n");
+    run = runDevInUtc(home, {"media-content-type"}, "image/jpeg; charset=x\nIMAGE/PNG\nvideo/quicktime\n");
     EXPECT_EQ(run.out, "jpg\n\nmov\n");
-    run = runDev(home, {"media-words"});
+    run = runDevInUtc(home, {"media-words"});
     const QList<QByteArray> words = run.out.trimmed().split('\n');
     EXPECT_EQ(words.size(), 4305);
     EXPECT_EQ(words.first(), "abacus");
@@ -117,7 +93,7 @@ TEST(MediaCommands, ListGroupsRecordsByDateAndDeletesScannedFiles)
                   {"filename": "old.png", "fileSize": 1500, "createdDate": "2025-01-05T10:00:00Z",
                    "addedDate": "2025-03-09T23:59:59.999Z"},
                   {"filename": "undated.mov", "referencingNotes": [{"noteId": 4, "noteTitle": "Trip"}]}])");
-    DevRun run = runDev(home, {"media-list", "--records", home.filePath(QStringLiteral("records.json")), "--group",
+    DevRun run = runDevInUtc(home, {"media-list", "--records", home.filePath(QStringLiteral("records.json")), "--group",
                                "date", "--now", "2025-03-10T12:00:00Z", "--select", "old.png"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     QList<QJsonObject> lines = jsonLines(run.out);
@@ -138,7 +114,7 @@ TEST(MediaCommands, ListGroupsRecordsByDateAndDeletesScannedFiles)
     const QString vault = home.filePath(QStringLiteral("vault"));
     picturePath(home, QStringLiteral("vault/media/x.png"), {2, 2});
     picturePath(home, QStringLiteral("vault/media/y.png"), {2, 2});
-    run = runDev(home, {"media-list", "--vault", vault, "--search", "filter:orphaned x", "--select", "x.png",
+    run = runDevInUtc(home, {"media-list", "--vault", vault, "--search", "filter:orphaned x", "--select", "x.png",
                         "--delete", "x.png"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     lines = jsonLines(run.out);
@@ -154,11 +130,11 @@ TEST(MediaCommands, ThumbnailSizesAndFailure)
     QTemporaryDir home;
     const QString big = picturePath(home, QStringLiteral("big.png"), {1000, 500});
     const QString out = home.filePath(QStringLiteral("thumb.png"));
-    DevRun run = runDev(home, {"media-thumbnail", big, "--png", out});
+    DevRun run = runDevInUtc(home, {"media-thumbnail", big, "--png", out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(jsonLines(run.out).first(), (QJsonObject{{"width", 480}, {"height", 240}}));
     EXPECT_EQ(QImage(out).size(), QSize(480, 240));
-    run = runDev(home, {"media-thumbnail", home.filePath(QStringLiteral("missing.png"))});
+    run = runDevInUtc(home, {"media-thumbnail", home.filePath(QStringLiteral("missing.png"))});
     EXPECT_EQ(run.status, 1);
 }
 

@@ -15,6 +15,7 @@
 #include "TestFiles.h"
 
 using tessaly::test::DevRun;
+using tessaly::test::jsonLines;
 using tessaly::test::runDev;
 using tessaly::test::writeFile;
 
@@ -33,15 +34,6 @@ struct PaneCommand : ::testing::Test {
 
     DevRun pane(const QStringList &steps) { return runDev(home, QStringList{QStringLiteral("pane"), note} + steps); }
 
-    static QList<QJsonObject> lines(const QByteArray &out)
-    {
-        QList<QJsonObject> objects;
-        for (const QByteArray &line : out.split('\n')) {
-            if (!line.isEmpty())
-                objects.append(QJsonDocument::fromJson(line).object());
-        }
-        return objects;
-    }
     static QJsonObject view(const QJsonObject &dump, const QString &kind, const QString &text)
     {
         for (const QJsonValue &value : dump.value(QStringLiteral("views")).toArray()) {
@@ -88,7 +80,7 @@ TEST_F(PaneCommand, ClicksReachTheLinkTheGroupOrTheControlAndViewsKeepTheirWidge
                              QStringLiteral("press"), QStringLiteral("Nowhere"), QStringLiteral("set-text"), edited,
                              QStringLiteral("dump")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<QJsonObject> steps = lines(run.out);
+    const QList<QJsonObject> steps = jsonLines(run.out);
     ASSERT_EQ(steps.size(), 8);
 
     const QJsonObject &before = steps.at(0);
@@ -136,7 +128,7 @@ TEST_F(PaneCommand, ADumpListsEveryViewOfALongNoteAndAClickReachesItsLastLine)
     writeFile(note, bullets.join(QLatin1Char('\n')).toUtf8());
     const DevRun run = pane({QStringLiteral("dump"), QStringLiteral("click"), QStringLiteral("bullet 399")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<QJsonObject> steps = lines(run.out);
+    const QList<QJsonObject> steps = jsonLines(run.out);
     ASSERT_EQ(steps.size(), 2);
     QStringList shown;
     for (const QJsonValue &value : steps.at(0).value(QStringLiteral("views")).toArray()) {
@@ -186,7 +178,7 @@ TEST_F(PaneCommand, LiveViewsDumpWhatTheyShowAndTimersFollowThePanesClock)
     const DevRun run = pane({QStringLiteral("dump"), QStringLiteral("advance"), QStringLiteral("60"),
                              QStringLiteral("dump")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<QJsonObject> steps = lines(run.out);
+    const QList<QJsonObject> steps = jsonLines(run.out);
     ASSERT_EQ(steps.size(), 3);
     const QJsonObject &before = steps.at(0);
     const QJsonObject &after = steps.at(2);
@@ -232,7 +224,7 @@ TEST_F(PaneCommand, MediaItemsDumpWhatTheyShowAndAPressedPictureIsCopied)
     const DevRun run = pane({QStringLiteral("dump"), QStringLiteral("press"), QStringLiteral("Image: '") + picture +
                                                                                 QLatin1Char('\'')});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<QJsonObject> steps = lines(run.out);
+    const QList<QJsonObject> steps = jsonLines(run.out);
     ASSERT_EQ(steps.size(), 2);
 
     QList<QJsonObject> media;
