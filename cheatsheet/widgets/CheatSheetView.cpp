@@ -100,8 +100,8 @@ void CheatSheetView::rebuild()
     if (!(m_pageTheme == m_theme))
         restyle();
 
-    // Each section takes the widget of an equal one shown
-    // before, if there is one; the others are made, the rest go.
+    // Each section takes the widget of an equal one shown before, if there
+    // is one; the others are made, the rest go.
     auto *layout = static_cast<QVBoxLayout *>(m_page->layout());
     QList<SettingsSection *> old = m_sections;
     QList<CheatSheetSection> oldShown = m_shown;
