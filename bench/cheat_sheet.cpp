@@ -1,7 +1,8 @@
 // The cheat sheet: building its page with all fifteen sections from the
-// settings (target under 2 ms), drawing its view again offscreen (target
-// under 50 ms), and the change of a key it does not read, which must build
-// and draw nothing. Run by hand with QT_QPA_PLATFORM=offscreen.
+// settings (target under 2 ms), drawing its view again offscreen on a theme
+// change (target under 50 ms) and making it anew on a font size change, and
+// the change of a key it does not read, which must build and draw nothing.
+// Run by hand with QT_QPA_PLATFORM=offscreen.
 
 #include "BenchSupport.h"
 
@@ -53,10 +54,21 @@ int main(int argc, char **argv)
             (void)view.grab();
         }));
     }
-    std::printf("rebuild the view's widgets (all 15 sections): median %.1f ms, max %.1f ms (target < 50 ms)\n",
+    std::printf("draw the view again in another theme (all 15 sections): median %.1f ms, max %.1f ms "
+                "(target < 50 ms)\n",
                 median(rebuilds), maximum(rebuilds));
     std::printf("then lay out and paint the visible part offscreen: median %.1f ms, max %.1f ms\n", median(redraws),
                 maximum(redraws));
+
+    // Another font size changes every text's layout: the page is made anew.
+    std::vector<double> remakes;
+    for (int i = 0; i < 20; ++i) {
+        remakes.push_back(millis([&] { settings.setNumber(QStringLiteral("renderedFontSize"), i % 2 ? 15 : 16); }));
+        QApplication::processEvents();
+        (void)view.grab();
+    }
+    std::printf("make the view anew for another font size: median %.1f ms, max %.1f ms\n", median(remakes),
+                maximum(remakes));
 
     int pages = 0;
     int drawn = 0;

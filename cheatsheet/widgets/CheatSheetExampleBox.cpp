@@ -14,25 +14,30 @@ CheatSheetExampleBox::CheatSheetExampleBox(const CheatSheetExample &example, con
                                            QWidget *parent)
     : QWidget(parent)
 {
-    const QColor text = style.color(Theme::renderedText);
+    const auto faded = [](qreal opacity) {
+        return [opacity](const CheatSheetStyle &now) {
+            return TextStyles::withOpacity(now.color(Theme::renderedText), opacity);
+        };
+    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    m_source = new CheatSheetFrame(TextStyles::withOpacity(text, 0.08), 4);
+    m_source = CheatSheetFrame::themed(style, 4, faded(0.08));
     m_source->setObjectName(QStringLiteral("source"));
     auto *lines = new QVBoxLayout(m_source);
     lines->setContentsMargins(8, 6, 8, 6);
     lines->setSpacing(0);
     const QFont mono = CheatSheetStyle::fixedFont(TextStyles::size(TextStyles::TextStyle::body));
     for (const QString &line : example.lines) {
-        QLabel *label = CheatSheetStyle::plainLabel(line.isEmpty() ? QStringLiteral(" ") : line, mono, text, true);
+        QLabel *label = CheatSheetStyle::plainLabel(line.isEmpty() ? QStringLiteral(" ") : line, mono, style,
+                                                    CheatSheetStyle::paint(Theme::renderedText), true);
         label->setObjectName(QStringLiteral("sourceLine"));
         lines->addWidget(label);
     }
     layout->addWidget(m_source);
 
-    m_panel = new CheatSheetFrame(TextStyles::withOpacity(text, 0.04), 4, TextStyles::withOpacity(text, 0.08));
+    m_panel = CheatSheetFrame::themed(style, 4, faded(0.04), faded(0.08));
     m_panel->setObjectName(QStringLiteral("panel"));
     auto *rows = new QBoxLayout(example.horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, m_panel);
     rows->setContentsMargins(12, 8, 12, 8);

@@ -1,5 +1,7 @@
 #include "CheatSheetFrame.h"
 
+#include "CheatSheetThemeHook.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -12,6 +14,26 @@ CheatSheetFrame::CheatSheetFrame(const QColor &fill, qreal radius, std::optional
     , m_radius(radius)
     , m_border(border)
 {
+}
+
+CheatSheetFrame *CheatSheetFrame::themed(const CheatSheetStyle &style, qreal radius, CheatSheetStyle::Paint fill,
+                                         CheatSheetStyle::Paint border)
+{
+    auto *frame = new CheatSheetFrame(fill(style), radius, border ? std::optional(border(style)) : std::nullopt);
+    CheatSheetThemeHook::attach(frame, style, [frame, fill = std::move(fill), border = std::move(border)](
+                                                  const CheatSheetStyle &now) {
+        frame->setColours(fill(now), border ? std::optional(border(now)) : std::nullopt);
+    });
+    return frame;
+}
+
+void CheatSheetFrame::setColours(const QColor &fill, std::optional<QColor> border)
+{
+    if (fill == m_fill && border == m_border)
+        return;
+    m_fill = fill;
+    m_border = border;
+    update();
 }
 
 void CheatSheetFrame::paintEvent(QPaintEvent *)

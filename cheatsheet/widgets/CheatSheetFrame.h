@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheatSheetStyle.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -17,12 +19,17 @@ public:
     CheatSheetFrame(const QColor &fill, qreal radius, std::optional<QColor> border = std::nullopt,
                     QWidget *parent = nullptr);
 
+    // A frame whose colours follow the theme: the fill and, if given, the
+    // border are taken from the style now and at each theme change.
+    static CheatSheetFrame *themed(const CheatSheetStyle &style, qreal radius, CheatSheetStyle::Paint fill,
+                                   CheatSheetStyle::Paint border = nullptr);
+
     QColor fill() const { return m_fill; }
     std::optional<QColor> border() const { return m_border; }
     qreal radius() const { return m_radius; }
+    void setColours(const QColor &fill, std::optional<QColor> border);
     // Children are cut to the rounded shape too, as a table's grid is.
     void setClipsChildren(bool clips);
-
 
 protected:
     void paintEvent(QPaintEvent *event) override;

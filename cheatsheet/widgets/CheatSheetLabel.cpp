@@ -23,4 +23,12 @@ int CheatSheetLabel::heightForWidth(int width) const
     return height;
 }
 
+void CheatSheetLabel::setRecolouredText(const QString &text)
+{
+    const bool kept = m_text == this->text();
+    setText(text);
+    if (kept)
+        m_text = text;
+}
+
 } // namespace tessaly

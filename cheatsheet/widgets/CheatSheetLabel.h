@@ -21,6 +21,10 @@ public:
     using WrappedTextLabel::WrappedTextLabel;
 
     int heightForWidth(int width) const override;
+    // Shows a text that differs from the one shown only in its colours (a
+    // sentence's coloured runs in another theme): it lays out as before, so
+    // the kept heights stay.
+    void setRecolouredText(const QString &text);
 
 private:
     static constexpr qsizetype kept = 4;

@@ -13,6 +13,13 @@ CheatSheetPhaseDots::CheatSheetPhaseDots(const QColor &first, const QColor &seco
     setAccessibleName(QStringLiteral("phases"));
 }
 
+void CheatSheetPhaseDots::setColours(const QColor &first, const QColor &second)
+{
+    m_first = first;
+    m_second = second;
+    update();
+}
+
 void CheatSheetPhaseDots::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -15,6 +15,8 @@ public:
 
     CheatSheetPhaseDots(const QColor &first, const QColor &second, QWidget *parent = nullptr);
 
+    void setColours(const QColor &first, const QColor &second);
+
     QSize sizeHint() const override { return {2 * diameter + gap, diameter}; }
 
 protected:

@@ -13,17 +13,21 @@ CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row,
                                                  QWidget *parent)
     : QWidget(parent)
 {
-    QColor prefixColor = style.color(Theme::secondary);
-    if (row.type)
-        prefixColor = style.kindColor(*row.type);
-    else if (row.callout)
-        prefixColor = PreviewStyle::calloutBase(row.callout->paletteColorId(), style.theme.isDark());
+    const auto prefixColor = [type = row.type,
+                              palette = row.callout ? std::optional(row.callout->paletteColorId()) : std::nullopt](
+                                 const CheatSheetStyle &now) {
+        if (type)
+            return now.kindColor(*type);
+        if (palette)
+            return PreviewStyle::calloutBase(*palette, now.theme.isDark());
+        return now.color(Theme::secondary);
+    };
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    m_prefix = CheatSheetStyle::plainLabel(row.prefix, CheatSheetStyle::fixedFont(TextStyles::size(TextStyles::TextStyle::body)),
-                                           prefixColor);
+    m_prefix = CheatSheetStyle::plainLabel(
+        row.prefix, CheatSheetStyle::fixedFont(TextStyles::size(TextStyles::TextStyle::body)), style, prefixColor);
     m_prefix->setFixedWidth(prefixWidth);
     m_prefix->setAlignment(Qt::AlignCenter);
     m_prefix->setObjectName(QStringLiteral("prefix"));
@@ -33,7 +37,7 @@ CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row,
     // stays the accessible name and the tool tip.
     const QFont labelFont = style.bodyFont(QFont::Medium);
     const QString shown = QFontMetrics(labelFont).elidedText(row.label, Qt::ElideRight, labelWidth);
-    m_label = CheatSheetStyle::plainLabel(shown, labelFont, style.color(Theme::renderedText));
+    m_label = CheatSheetStyle::plainLabel(shown, labelFont, style, CheatSheetStyle::paint(Theme::renderedText));
     m_label->setFixedWidth(labelWidth);
     m_label->setAccessibleName(row.label);
     if (shown != row.label)
@@ -41,7 +45,8 @@ CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row,
     m_label->setObjectName(QStringLiteral("label"));
     layout->addWidget(m_label, 0, Qt::AlignVCenter);
 
-    m_description = CheatSheetStyle::plainLabel(row.description, style.bodyFont(), style.color(Theme::secondary), true);
+    m_description = CheatSheetStyle::plainLabel(row.description, style.bodyFont(), style,
+                                                CheatSheetStyle::paint(Theme::secondary), true);
     m_description->setObjectName(QStringLiteral("description"));
     layout->addWidget(m_description, 1, Qt::AlignVCenter);
     setAccessibleName(row.prefix + QLatin1Char(' ') + row.label);

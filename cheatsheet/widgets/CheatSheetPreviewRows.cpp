@@ -2,6 +2,7 @@
 
 #include "CheatSheetFrame.h"
 #include "CheatSheetPhaseDots.h"
+#include "CheatSheetThemeHook.h"
 
 #include "TessalyCore/CalloutColorPalette.h"
 #include "CheatSheetLabel.h"
@@ -18,6 +19,20 @@ namespace {
 
 using Row = CheatSheetPreviewRow;
 using Style = TextStyles::TextStyle;
+using Paint = CheatSheetStyle::Paint;
+
+Paint paint(Theme::Role role)
+{
+    return CheatSheetStyle::paint(role);
+}
+
+// A role's colour at an opacity.
+Paint faded(Theme::Role role, qreal opacity)
+{
+    return [role, opacity](const CheatSheetStyle &style) {
+        return TextStyles::withOpacity(style.color(role), opacity);
+    };
+}
 
 QWidget *named(QWidget *widget, const char *name)
 {
@@ -34,12 +49,13 @@ QBoxLayout *box(QWidget *widget, QBoxLayout::Direction direction, int spacing, Q
 }
 
 // A symbol beside text, lowered to stand in the middle of the first line.
-QWidget *leadingSymbol(const QString &name, const QColor &color, double size, const QFont &textFont)
+QWidget *leadingSymbol(const QString &name, const CheatSheetStyle &style, Paint color, double size,
+                       const QFont &textFont)
 {
     auto *holder = new QWidget;
     const int lower = std::max(0, (QFontMetrics(textFont).height() - qRound(size)) / 2);
     auto *layout = box(holder, QBoxLayout::TopToBottom, 0, {0, lower, 0, 0});
-    layout->addWidget(CheatSheetStyle::symbolLabel(name, color, size));
+    layout->addWidget(CheatSheetStyle::symbolLabel(name, style, std::move(color), size));
     layout->addStretch(1);
     return holder;
 }
@@ -48,9 +64,9 @@ QWidget *heading(const Row &row, const CheatSheetStyle &style)
 {
     auto *widget = new QWidget;
     auto *layout = box(widget, QBoxLayout::TopToBottom, 2);
-    layout->addWidget(CheatSheetStyle::plainLabel(row.text, TextStyles::font(Style::title2, QFont::DemiBold),
-                                                  style.color(Theme::renderedText), true));
-    auto *rule = new CheatSheetFrame(TextStyles::withOpacity(style.color(Theme::renderedText), 0.15), 0);
+    layout->addWidget(CheatSheetStyle::plainLabel(row.text, TextStyles::font(Style::title2, QFont::DemiBold), style,
+                                                  paint(Theme::renderedText), true));
+    auto *rule = CheatSheetFrame::themed(style, 0, faded(Theme::renderedText, 0.15));
     rule->setObjectName(QStringLiteral("rule"));
     rule->setFixedHeight(1);
     layout->addWidget(rule);
@@ -63,27 +79,33 @@ QWidget *task(const QString &text, bool completed, const CheatSheetStyle &style)
     auto *layout = box(widget, QBoxLayout::LeftToRight, CheatSheetPreviewRows::rowSpacing, {0, 2, 0, 2});
     QFont font = style.bodyFont();
     font.setStrikeOut(completed);
-    const QColor textColor = completed ? style.color(Theme::secondary) : style.color(Theme::renderedText);
     layout->addWidget(leadingSymbol(completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                    completed ? style.color(Theme::completionSuccess) : style.color(Theme::secondary),
+                                    style, paint(completed ? Theme::completionSuccess : Theme::secondary),
                                     TextStyles::size(Style::body), font));
-    layout->addWidget(CheatSheetStyle::plainLabel(text, font, textColor, true), 1);
+    layout->addWidget(
+        CheatSheetStyle::plainLabel(text, font, style, paint(completed ? Theme::secondary : Theme::renderedText), true),
+        1);
     return named(widget, "task");
 }
 
 QWidget *calloutCard(const Row &row, const CheatSheetStyle &style)
 {
     const CalloutDefinition definition = row.callout.value_or(CalloutDefinition::placeholder());
-    const bool dark = style.theme.isDark();
     const CalloutColorPalette::Entry &entry = CalloutColorPalette::entry(definition.paletteColorId());
-    auto *card = new CheatSheetFrame(TextStyles::toQColor(entry.backgroundColor(dark)), 4);
+    // The palette's entries are a fixed table.
+    auto *card = CheatSheetFrame::themed(style, 4, [entry = &entry](const CheatSheetStyle &now) {
+        return TextStyles::toQColor(entry->backgroundColor(now.theme.isDark()));
+    });
     auto *layout = box(card, QBoxLayout::LeftToRight, CheatSheetPreviewRows::rowSpacing, {8, 2, 8, 2});
     QFont font = style.bodyFont(definition.isMediumWeight() ? QFont::Medium : QFont::Normal);
     font.setItalic(definition.isItalic());
-    layout->addWidget(leadingSymbol(definition.icon(), TextStyles::toQColor(entry.baseColor(dark)),
+    layout->addWidget(leadingSymbol(definition.icon(), style,
+                                    [entry = &entry](const CheatSheetStyle &now) {
+                                        return TextStyles::toQColor(entry->baseColor(now.theme.isDark()));
+                                    },
                                     TextStyles::size(Style::callout), font));
     // One line: the card is as wide as its symbol and text.
-    layout->addWidget(CheatSheetStyle::plainLabel(row.text, font, style.color(Theme::renderedText)), 1);
+    layout->addWidget(CheatSheetStyle::plainLabel(row.text, font, style, paint(Theme::renderedText)), 1);
     card->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     card->setAccessibleName(definition.name());
     return named(card, "calloutCard");
@@ -94,10 +116,10 @@ QWidget *markedItem(const QString &mark, const QFont &markFont, const QString &t
 {
     auto *widget = new QWidget;
     auto *layout = box(widget, QBoxLayout::LeftToRight, CheatSheetPreviewRows::rowSpacing, {indent, 0, 0, 0});
-    QLabel *markLabel = CheatSheetStyle::plainLabel(mark, markFont, style.color(Theme::secondary));
+    QLabel *markLabel = CheatSheetStyle::plainLabel(mark, markFont, style, paint(Theme::secondary));
     markLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(markLabel, 0, Qt::AlignTop);
-    layout->addWidget(CheatSheetStyle::plainLabel(text, style.bodyFont(), style.color(Theme::renderedText), true), 1);
+    layout->addWidget(CheatSheetStyle::plainLabel(text, style.bodyFont(), style, paint(Theme::renderedText), true), 1);
     return named(widget, name);
 }
 
@@ -106,35 +128,38 @@ QWidget *timer(const Row &row, const CheatSheetStyle &style, bool phased)
     auto *widget = new QWidget;
     auto *layout = box(widget, QBoxLayout::LeftToRight, phased ? 4 : CheatSheetPreviewRows::rowSpacing,
                        phased ? QMargins() : QMargins(0, 2, 0, 2));
-    const QColor timerColor = style.color(Theme::timer);
-    layout->addWidget(CheatSheetStyle::symbolLabel(row.symbol, timerColor, TextStyles::size(Style::callout)), 0,
-                      Qt::AlignVCenter);
-    layout->addWidget(CheatSheetStyle::plainLabel(row.duration, CheatSheetStyle::fixedFont(style.fontSize),
-                                                  style.color(Theme::renderedText)),
+    layout->addWidget(
+        CheatSheetStyle::symbolLabel(row.symbol, style, paint(Theme::timer), TextStyles::size(Style::callout)), 0,
+        Qt::AlignVCenter);
+    layout->addWidget(CheatSheetStyle::plainLabel(row.duration, CheatSheetStyle::fixedFont(style.fontSize), style,
+                                                  paint(Theme::renderedText)),
                       0, Qt::AlignVCenter);
     if (phased) {
-        layout->addWidget(
-            CheatSheetStyle::plainLabel(row.phaseName, style.bodyFont(), style.color(Theme::secondary)), 0,
-            Qt::AlignVCenter);
-        layout->addWidget(new CheatSheetPhaseDots(timerColor, style.color(Theme::tertiary)), 0, Qt::AlignVCenter);
+        layout->addWidget(CheatSheetStyle::plainLabel(row.phaseName, style.bodyFont(), style, paint(Theme::secondary)),
+                          0, Qt::AlignVCenter);
+        auto *dots = new CheatSheetPhaseDots(style.color(Theme::timer), style.color(Theme::tertiary));
+        CheatSheetThemeHook::attach(dots, style, [dots](const CheatSheetStyle &now) {
+            dots->setColours(now.color(Theme::timer), now.color(Theme::tertiary));
+        });
+        layout->addWidget(dots, 0, Qt::AlignVCenter);
     }
     layout->addStretch(1);
     return named(widget, phased ? "phasedTimer" : "timer");
 }
 
-QWidget *tableLine(const QStringList &cells, qsizetype columns, const QFont &font, const QColor &color,
+QWidget *tableLine(const QStringList &cells, qsizetype columns, const QFont &font, const Paint &color,
                    const CheatSheetStyle &style)
 {
     auto *line = new QWidget;
     auto *layout = box(line, QBoxLayout::LeftToRight, 0);
     for (qsizetype column = 0; column < columns; ++column) {
         if (column > 0) {
-            auto *separator = new CheatSheetFrame(TextStyles::withOpacity(style.color(Theme::secondary), 0.15), 0);
+            auto *separator = CheatSheetFrame::themed(style, 0, faded(Theme::secondary, 0.15));
             separator->setObjectName(QStringLiteral("separator"));
             separator->setFixedWidth(1);
             layout->addWidget(separator);
         }
-        QLabel *cell = CheatSheetStyle::plainLabel(cells.value(column), font, color);
+        QLabel *cell = CheatSheetStyle::plainLabel(cells.value(column), font, style, color);
         cell->setContentsMargins(10, 6, 10, 6);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         cell->setMinimumWidth(20);
@@ -145,8 +170,9 @@ QWidget *tableLine(const QStringList &cells, qsizetype columns, const QFont &fon
 
 QWidget *divider(qreal opacity, const CheatSheetStyle &style)
 {
-    auto *line = new CheatSheetFrame(
-        TextStyles::withOpacity(TextStyles::dividerColor(style.theme.isDark()), opacity), 0);
+    auto *line = CheatSheetFrame::themed(style, 0, [opacity](const CheatSheetStyle &now) {
+        return TextStyles::withOpacity(TextStyles::dividerColor(now.theme.isDark()), opacity);
+    });
     line->setObjectName(QStringLiteral("divider"));
     line->setFixedHeight(1);
     return line;
@@ -156,29 +182,28 @@ QWidget *table(const Row &row, const CheatSheetStyle &style)
 {
     auto *widget = new QWidget;
     auto *layout = box(widget, QBoxLayout::TopToBottom, 6);
-    const QColor tableColor = style.color(Theme::table);
     if (row.title) {
         QLabel *title = CheatSheetStyle::plainLabel(*row.title, TextStyles::font(Style::subheadline, QFont::DemiBold),
-                                                    tableColor);
+                                                    style, paint(Theme::table));
         title->setObjectName(QStringLiteral("tableTitle"));
         layout->addWidget(title);
     }
-    auto *grid = new CheatSheetFrame(style.color(Theme::codeBlockBackground), 6);
+    auto *grid = CheatSheetFrame::themed(style, 6, paint(Theme::codeBlockBackground));
     grid->setClipsChildren(true);
     grid->setObjectName(QStringLiteral("grid"));
     auto *rows = box(grid, QBoxLayout::TopToBottom, 0);
     const qsizetype columns = row.headers.size();
-    auto *band = new CheatSheetFrame(TextStyles::withOpacity(tableColor, 0.12), 0);
+    auto *band = CheatSheetFrame::themed(style, 0, faded(Theme::table, 0.12));
     band->setObjectName(QStringLiteral("headerBand"));
     box(band, QBoxLayout::TopToBottom, 0)
-        ->addWidget(tableLine(row.headers, columns, style.bodyFont(QFont::Medium), tableColor, style));
+        ->addWidget(tableLine(row.headers, columns, style.bodyFont(QFont::Medium), paint(Theme::table), style));
     rows->addWidget(band);
     rows->addWidget(divider(0.4, style));
     for (qsizetype i = 0; i < row.rows.size(); ++i) {
         if (i > 0)
             rows->addWidget(divider(0.15, style));
-        rows->addWidget(tableLine(row.rows.at(i), columns, TextStyles::font(Style::callout),
-                                  style.color(Theme::secondary), style));
+        rows->addWidget(
+            tableLine(row.rows.at(i), columns, TextStyles::font(Style::callout), paint(Theme::secondary), style));
     }
     layout->addWidget(grid);
     return named(widget, "table");
@@ -189,8 +214,8 @@ QWidget *namedBlock(const Row &row, const CheatSheetStyle &style)
     auto *widget = new QWidget;
     auto *layout = box(widget, QBoxLayout::TopToBottom, 4);
     layout->addWidget(CheatSheetStyle::plainLabel(row.title.value_or(QString()),
-                                                  TextStyles::font(Style::subheadline, QFont::DemiBold),
-                                                  style.color(Theme::secondary)));
+                                                  TextStyles::font(Style::subheadline, QFont::DemiBold), style,
+                                                  paint(Theme::secondary)));
     auto *items = new QWidget;
     auto *itemLayout = box(items, QBoxLayout::TopToBottom, 2, {16, 0, 0, 0});
     for (const Row &item : row.items)
@@ -199,14 +224,19 @@ QWidget *namedBlock(const Row &row, const CheatSheetStyle &style)
     return named(widget, "namedBlock");
 }
 
-QWidget *richLabel(const QString &html, const QFont &font, const QColor &color, const char *name)
+// Rich text whose colours, in the text and around it, follow the theme.
+QWidget *richLabel(std::function<QString(const CheatSheetStyle &)> html, const QFont &font,
+                   const CheatSheetStyle &style, Paint color, const char *name)
 {
     auto *label = new CheatSheetLabel;
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
-    label->setText(html);
+    label->setText(html(style));
     label->setFont(font);
-    CheatSheetStyle::setTextColor(label, color);
+    CheatSheetStyle::themeTextColor(label, style, std::move(color));
+    CheatSheetThemeHook::attach(label, style, [label, html = std::move(html)](const CheatSheetStyle &now) {
+        label->setRecolouredText(html(now));
+    });
     return named(label, name);
 }
 
@@ -221,17 +251,21 @@ QWidget *styledText(const Row &row, const CheatSheetStyle &style)
             piece = QStringLiteral("<i>") + piece + QStringLiteral("</i>");
         html += piece;
     }
-    QWidget *label = richLabel(html, style.bodyFont(), style.color(Theme::secondary), "styledText");
+    QWidget *label =
+        richLabel([html](const CheatSheetStyle &) { return html; }, style.bodyFont(), style, paint(Theme::secondary),
+                  "styledText");
     label->setAccessibleName(row.text);
     return label;
 }
 
 QWidget *math(const Row &row, const CheatSheetStyle &style)
 {
-    const QString html = QStringLiteral("<span style=\"color:%1;\">%2</span> = <span style=\"font-weight:500;\">%3</span>")
-                             .arg(CheatSheetStyle::cssColor(style.color(Theme::secondary)), row.expression.toHtmlEscaped(),
-                                  row.result.toHtmlEscaped());
-    QWidget *label = richLabel(html, style.bodyFont(), style.color(Theme::renderedText), "math");
+    const auto html = [expression = row.expression.toHtmlEscaped(),
+                       result = row.result.toHtmlEscaped()](const CheatSheetStyle &now) {
+        return QStringLiteral("<span style=\"color:%1;\">%2</span> = <span style=\"font-weight:500;\">%3</span>")
+            .arg(CheatSheetStyle::cssColor(now.color(Theme::secondary)), expression, result);
+    };
+    QWidget *label = richLabel(html, style.bodyFont(), style, paint(Theme::renderedText), "math");
     label->setContentsMargins(0, 2, 0, 2);
     label->setAccessibleName(row.expression + QStringLiteral(" = ") + row.result);
     return label;
@@ -239,20 +273,24 @@ QWidget *math(const Row &row, const CheatSheetStyle &style)
 
 QWidget *code(const Row &row, const CheatSheetStyle &style)
 {
-    auto *frame = new CheatSheetFrame(style.color(Theme::codeBlockBackground), 4);
+    auto *frame = CheatSheetFrame::themed(style, 4, paint(Theme::codeBlockBackground));
     auto *layout = box(frame, QBoxLayout::TopToBottom, 0, {8, 6, 8, 6});
-    const bool dark = style.theme.isDark();
     for (const QList<CheatSheetCodeToken> &line : row.codeLines) {
-        QString html;
+        const auto html = [line](const CheatSheetStyle &now) {
+            QString text;
+            for (const CheatSheetCodeToken &token : line) {
+                text += QStringLiteral("<span style=\"color:%1;\">%2</span>")
+                            .arg(CheatSheetStyle::cssColor(
+                                     CheatSheetPreviewRows::tokenColor(token.token, now.theme.isDark())),
+                                 token.text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
+            }
+            return text;
+        };
         QString plain;
-        for (const CheatSheetCodeToken &token : line) {
-            html += QStringLiteral("<span style=\"color:%1;\">%2</span>")
-                        .arg(CheatSheetStyle::cssColor(CheatSheetPreviewRows::tokenColor(token.token, dark)),
-                             token.text.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
+        for (const CheatSheetCodeToken &token : line)
             plain += token.text;
-        }
-        QWidget *label = richLabel(html, CheatSheetStyle::fixedFont(TextStyles::size(Style::body)),
-                                   style.color(Theme::renderedText), "codeLine");
+        QWidget *label = richLabel(html, CheatSheetStyle::fixedFont(TextStyles::size(Style::body)), style,
+                                   paint(Theme::renderedText), "codeLine");
         label->setAccessibleName(plain);
         layout->addWidget(label);
     }
@@ -261,17 +299,16 @@ QWidget *code(const Row &row, const CheatSheetStyle &style)
 
 QWidget *mediaTile(const Row &row, const CheatSheetStyle &style)
 {
-    const QColor dimmed = TextStyles::withOpacity(style.color(Theme::secondary), 0.6);
-    auto *tile = new CheatSheetFrame(style.color(Theme::codeBlockBackground), 4,
-                                     TextStyles::withOpacity(style.color(Theme::secondary), 0.2));
+    const Paint dimmed = faded(Theme::secondary, 0.6);
+    auto *tile = CheatSheetFrame::themed(style, 4, paint(Theme::codeBlockBackground), faded(Theme::secondary, 0.2));
     tile->setFixedSize(CheatSheetPreviewRows::mediaTileWidth, CheatSheetPreviewRows::mediaTileHeight);
     auto *layout = box(tile, QBoxLayout::TopToBottom, 4, {4, 0, 4, 0});
     layout->addStretch(1);
-    layout->addWidget(CheatSheetStyle::symbolLabel(row.symbol, dimmed, 15), 0, Qt::AlignHCenter);
+    layout->addWidget(CheatSheetStyle::symbolLabel(row.symbol, style, dimmed, 15), 0, Qt::AlignHCenter);
     const QFont captionFont = TextStyles::font(Style::caption);
     const QString elided = QFontMetrics(captionFont).elidedText(row.fileName, Qt::ElideMiddle,
                                                                 CheatSheetPreviewRows::mediaTileWidth - 8);
-    QLabel *name = CheatSheetStyle::plainLabel(elided, captionFont, dimmed);
+    QLabel *name = CheatSheetStyle::plainLabel(elided, captionFont, style, dimmed);
     name->setAccessibleName(row.fileName);
     layout->addWidget(name, 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -336,7 +373,7 @@ QWidget *CheatSheetPreviewRows::make(const CheatSheetPreviewRow &row, const Chea
     case Row::Kind::caption: {
         QFont font = style.bodyFont();
         font.setItalic(true);
-        return named(CheatSheetStyle::plainLabel(row.text, font, style.color(Theme::tertiary), true), "caption");
+        return named(CheatSheetStyle::plainLabel(row.text, font, style, paint(Theme::tertiary), true), "caption");
     }
     }
     return new QWidget;

@@ -1,6 +1,7 @@
 #include "CheatSheetStyle.h"
 
 #include "CheatSheetLabel.h"
+#include "CheatSheetThemeHook.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
@@ -15,6 +16,11 @@ QString CheatSheetStyle::cssColor(const QColor &color)
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alphaF(), 0, 'f', 3);
+}
+
+CheatSheetStyle::Paint CheatSheetStyle::paint(Theme::Role role)
+{
+    return [role](const CheatSheetStyle &style) { return style.color(role); };
 }
 
 QColor CheatSheetStyle::kindColor(ItemType type) const
@@ -61,15 +67,23 @@ QString CheatSheetStyle::sentenceHtml(const CheatSheetText &text) const
     return html;
 }
 
-QLabel *CheatSheetStyle::plainLabel(const QString &text, const QFont &font, const QColor &color, bool wrap)
+QLabel *CheatSheetStyle::plainLabel(const QString &text, const QFont &font, const CheatSheetStyle &style, Paint color,
+                                    bool wrap)
 {
     QLabel *label = wrap ? new CheatSheetLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(wrap);
     label->setFont(font);
-    setTextColor(label, color);
+    themeTextColor(label, style, std::move(color));
     return label;
+}
+
+void CheatSheetStyle::themeTextColor(QWidget *widget, const CheatSheetStyle &style, Paint color)
+{
+    CheatSheetThemeHook::attach(widget, style, [widget, color = std::move(color)](const CheatSheetStyle &now) {
+        setTextColor(widget, color(now));
+    });
 }
 
 void CheatSheetStyle::setTextColor(QWidget *widget, const QColor &color)
@@ -80,11 +94,13 @@ void CheatSheetStyle::setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-QLabel *CheatSheetStyle::symbolLabel(const QString &name, const QColor &color, double size)
+QLabel *CheatSheetStyle::symbolLabel(const QString &name, const CheatSheetStyle &style, Paint color, double size)
 {
     auto *label = new QLabel;
-    const qreal ratio = label->devicePixelRatioF();
-    label->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(name, color, size, ratio)));
+    CheatSheetThemeHook::attach(label, style, [label, name, color = std::move(color), size](const CheatSheetStyle &now) {
+        const qreal ratio = label->devicePixelRatioF();
+        label->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(name, color(now), size, ratio)));
+    });
     label->setFixedSize(qRound(size), qRound(size));
     label->setAccessibleName(name);
     return label;

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 
 namespace tessaly {
@@ -19,6 +21,12 @@ struct CheatSheetStyle {
     Theme theme;
     double fontSize = 15;
     QString fontFamily;
+
+    // A colour taken from the style: widgets keep it to colour themselves
+    // again when the theme changes.
+    using Paint = std::function<QColor(const CheatSheetStyle &)>;
+    // The theme's colour for a role.
+    static Paint paint(Theme::Role role);
 
     QColor color(Theme::Role role) const { return theme.color(role); }
     // The kind's colour, else the page text colour.
@@ -35,12 +43,15 @@ struct CheatSheetStyle {
     QString sentenceHtml(const CheatSheetText &text) const;
 
     // A label that shows data verbatim, in the font and colour given.
-    static QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, bool wrap = false);
+    static QLabel *plainLabel(const QString &text, const QFont &font, const CheatSheetStyle &style, Paint color,
+                              bool wrap = false);
     static void setTextColor(QWidget *widget, const QColor &color);
+    // Colours a widget's text now and again at each theme change.
+    static void themeTextColor(QWidget *widget, const CheatSheetStyle &style, Paint color);
     // A colour as rich text's style sheets write it.
     static QString cssColor(const QColor &color);
     // A symbol of the table drawn at a size in one colour.
-    static QLabel *symbolLabel(const QString &name, const QColor &color, double size);
+    static QLabel *symbolLabel(const QString &name, const CheatSheetStyle &style, Paint color, double size);
 };
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "CheatSheetExampleBox.h"
 #include "CheatSheetPrefixRowView.h"
 #include "CheatSheetStyle.h"
+#include "CheatSheetThemeHook.h"
 
 #include "chrome/ScrollViewConfigurator.h"
 #include "CheatSheetLabel.h"
@@ -26,7 +27,11 @@ QWidget *sentence(const CheatSheetText &text, const CheatSheetStyle &style)
     const bool note = text.style == CheatSheetText::Style::note;
     label->setObjectName(note ? QStringLiteral("note") : QStringLiteral("description"));
     label->setFont(note ? TextStyles::font(TextStyles::TextStyle::caption) : style.bodyFont());
-    CheatSheetStyle::setTextColor(label, style.color(note ? Theme::tertiary : Theme::secondary));
+    CheatSheetStyle::themeTextColor(label, style, CheatSheetStyle::paint(note ? Theme::tertiary : Theme::secondary));
+    // The prefixes' colours are in the text.
+    CheatSheetThemeHook::attach(label, style, [label, text](const CheatSheetStyle &now) {
+        label->setRecolouredText(now.sentenceHtml(text));
+    });
     return label;
 }
 
@@ -84,16 +89,19 @@ void CheatSheetView::setTheme(const Theme &theme)
 void CheatSheetView::rebuild()
 {
     const CheatSheetPage &page = m_model.page();
-    const bool sameLook = m_page && m_pageTheme == m_theme && m_pageFontSize == page.fontSize
-        && m_pageFontFamily == page.fontFamily;
-    if (!sameLook) {
+    const bool sameFont = m_page && m_pageFontSize == page.fontSize && m_pageFontFamily == page.fontFamily;
+    if (!sameFont) {
         buildPage(page);
         Q_EMIT rebuilt();
         return;
     }
+    // Another theme only recolours what is shown: the texts keep their
+    // layout.
+    if (!(m_pageTheme == m_theme))
+        restyle();
 
-    // The same look: each section takes the widget of an equal one shown
-    // before, if there is one; the others are made, the rest go.
+    // Each section takes the widget of an equal one shown before, if there
+    // is one; the others are made, the rest go.
     auto *layout = static_cast<QVBoxLayout *>(m_page->layout());
     QList<SettingsSection *> old = m_sections;
     QList<CheatSheetSection> oldShown = m_shown;
@@ -118,33 +126,53 @@ void CheatSheetView::rebuild()
     Q_EMIT rebuilt();
 }
 
-SettingsSection *CheatSheetView::makeSection(const CheatSheetSection &section) const
+CheatSheetStyle CheatSheetView::style() const
 {
     const CheatSheetPage &page = m_model.page();
-    const CheatSheetStyle style{m_theme, page.fontSize, page.fontFamily};
-    return new SettingsSection(section.title, sectionContent(section, style), nullptr, m_theme);
+    return {m_theme, page.fontSize, page.fontFamily};
 }
 
-void CheatSheetView::buildPage(const CheatSheetPage &page)
+void CheatSheetView::applyTheme()
 {
-    const CheatSheetStyle style{m_theme, page.fontSize, page.fontFamily};
-
     QPalette background = viewport()->palette();
     background.setColor(QPalette::Window, m_theme.color(Theme::renderedBackground));
     viewport()->setPalette(background);
     viewport()->setAutoFillBackground(true);
     ScrollViewConfigurator::install(this, m_theme.color(Theme::scrollbarKnob));
+    m_pageTheme = m_theme;
+}
+
+void CheatSheetView::restyle()
+{
+    applyTheme();
+    // Hidden while recoloured: one repaint when done.
+    m_page->setUpdatesEnabled(false);
+    for (SettingsSection *section : std::as_const(m_sections))
+        section->setTheme(m_theme);
+    CheatSheetThemeHook::restyle(m_page, style());
+    m_page->setUpdatesEnabled(true);
+}
+
+SettingsSection *CheatSheetView::makeSection(const CheatSheetSection &section) const
+{
+    return new SettingsSection(section.title, sectionContent(section, style()), nullptr, m_theme);
+}
+
+void CheatSheetView::buildPage(const CheatSheetPage &page)
+{
+    const CheatSheetStyle style = this->style();
+    applyTheme();
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("cheatSheetPage"));
     content->setFont(style.bodyFont());
-    CheatSheetStyle::setTextColor(content, m_theme.color(Theme::renderedText));
+    CheatSheetStyle::themeTextColor(content, style, CheatSheetStyle::paint(Theme::renderedText));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(sectionSpacing);
 
-    m_title = CheatSheetStyle::plainLabel(page.title, TextStyles::font(page.titleSize(), QFont::Bold),
-                                          m_theme.color(Theme::renderedText));
+    m_title = CheatSheetStyle::plainLabel(page.title, TextStyles::font(page.titleSize(), QFont::Bold), style,
+                                          CheatSheetStyle::paint(Theme::renderedText));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setObjectName(QStringLiteral("title"));
     layout->addWidget(m_title);
@@ -161,7 +189,6 @@ void CheatSheetView::buildPage(const CheatSheetPage &page)
     // The old page goes with the new one set.
     setWidget(content);
     m_page = content;
-    m_pageTheme = m_theme;
     m_pageFontSize = page.fontSize;
     m_pageFontFamily = page.fontFamily;
 }

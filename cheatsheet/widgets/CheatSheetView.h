@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheatSheetStyle.h"
+
 #include "cheatsheet/CheatSheetModel.h"
 #include "themes/Theme.h"
 
@@ -18,8 +20,10 @@ class SettingsSection;
 // The page is drawn again when its model builds it again (one of its seven
 // settings or the window's mapping changed) and when the theme changes;
 // nothing else redraws it, and a click in it changes nothing. Drawn again
-// in the same theme, font and size, a section equal to one drawn before
-// keeps its widgets; only the sections that changed are made anew.
+// in the same font and size, a section equal to one drawn before keeps its
+// widgets; only the sections that changed are made anew. Another theme
+// recolours the widgets shown in place; another font or size makes the
+// page anew.
 class CheatSheetView : public QScrollArea {
     Q_OBJECT
 public:
@@ -46,6 +50,11 @@ private:
     // A fresh page widget, with every section made anew.
     void buildPage(const CheatSheetPage &page);
     SettingsSection *makeSection(const CheatSheetSection &section) const;
+    CheatSheetStyle style() const;
+    // The view's own colours: background and scroller.
+    void applyTheme();
+    // Every widget shown in the current theme.
+    void restyle();
 
     CheatSheetModel m_model;
     Theme m_theme;

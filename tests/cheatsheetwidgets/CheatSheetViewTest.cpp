@@ -117,7 +117,7 @@ TEST_F(CheatSheetViewTest, ThePageIsDrawnAgainOnItsKeysAndThemeOnly)
               Theme::named("system-dark").color(Theme::renderedBackground));
 }
 
-TEST_F(CheatSheetViewTest, ASettingRemakesOnlyTheSectionsItChangesAndTheThemeRemakesAll)
+TEST_F(CheatSheetViewTest, ASettingRemakesOnlyTheSectionsItChangesAndTheFontSizeRemakesAll)
 {
     CheatSheetView &sheet = open();
     const auto section = [&](const QString &title) -> QPointer<SettingsSection> {
@@ -146,8 +146,46 @@ TEST_F(CheatSheetViewTest, ASettingRemakesOnlyTheSectionsItChangesAndTheThemeRem
     settle();
     EXPECT_GT(section(QStringLiteral("Headings & Sections"))->height(), 0);
 
+    // Another theme recolours the same widgets; another size makes them anew.
     sheet.setTheme(Theme::named("system-dark"));
+    EXPECT_TRUE(headings);
+    settings->setNumber(QStringLiteral("renderedFontSize"), 18);
     EXPECT_FALSE(headings);
+}
+
+TEST_F(CheatSheetViewTest, AThemeChangeRecoloursThePageAsAFreshPageInThatTheme)
+{
+    enableEverything();
+    CheatSheetView &sheet = open();
+    const QPointer<SettingsSection> first = sheet.sections().first();
+    const QImage light = sheet.widget()->grab().toImage();
+    const Theme &dark = Theme::named("system-dark");
+
+    QSignalSpy spy(&sheet, &CheatSheetView::rebuilt);
+    sheet.setTheme(dark);
+    settle();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(sheet.sections().first(), first);
+    EXPECT_EQ(sheet.titleLabel()->palette().color(QPalette::WindowText), dark.color(Theme::renderedText));
+    const QLabel *description = sheet.findChild<QLabel *>(QStringLiteral("description"));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->palette().color(QPalette::WindowText), dark.color(Theme::secondary));
+    // Every pixel as a page made in the dark theme draws it: frames, symbols,
+    // sentences' prefixes, code and the section titles included.
+    const QImage recoloured = sheet.widget()->grab().toImage();
+    EXPECT_NE(recoloured, light);
+    CheatSheetView fresh(*settings, PrefixMapping::defaults(), dark);
+    fresh.resize(sheet.size());
+    fresh.setAttribute(Qt::WA_DontShowOnScreen);
+    fresh.show();
+    settle();
+    ASSERT_EQ(fresh.widget()->size(), sheet.widget()->size());
+    EXPECT_EQ(recoloured, fresh.widget()->grab().toImage());
+
+    // And back.
+    sheet.setTheme(Theme::named("system-light"));
+    settle();
+    EXPECT_EQ(sheet.widget()->grab().toImage(), light);
 }
 
 TEST_F(CheatSheetViewTest, ALabelsKeptHeightFollowsItsTextFontAndMargins)
