@@ -1,6 +1,9 @@
 #include "BrowserListModel.h"
 
+#include "ListEdits.h"
 #include "NoteListViewModel.h"
+
+#include <QHash>
 
 namespace tessaly {
 
@@ -15,25 +18,9 @@ BrowserListModel::BrowserListModel(NoteListViewModel &notes, QObject *parent)
     m_rows = buildRows();
 }
 
-bool BrowserListModel::Row::sameIdentity(const Row &other) const
-{
-    if (kind != other.kind)
-        return false;
-    switch (kind) {
-    case Kind::sectionHeader:
-        return section == other.section;
-    case Kind::trashHeader:
-        return true;
-    case Kind::note:
-    case Kind::trashedNote:
-        return note.id == other.note.id;
-    }
-    return false;
-}
-
 bool BrowserListModel::Row::operator==(const Row &other) const
 {
-    return sameIdentity(other) && trashCount == other.trashCount && note.title == other.note.title
+    return key() == other.key() && trashCount == other.trashCount && note.title == other.note.title
         && note.updatedAt == other.note.updatedAt && note.isPinned == other.note.isPinned
         && note.ttlEnabled == other.note.ttlEnabled && note.deletedAt == other.note.deletedAt;
 }
@@ -46,16 +33,27 @@ QList<BrowserListModel::Row> BrowserListModel::buildRows() const
             rows.push_back({kind, NoteSection::today, note, 0});
     };
     if (m_notes.isSearching()) {
-        for (const Note &note : m_notes.filteredNotes())
+        const QList<Note> found = m_notes.filteredNotes();
+        rows.reserve(found.size());
+        for (const Note &note : found)
             addNote(note, Kind::note);
         return rows;
     }
-    for (const NoteSectionGroup &group : m_notes.groupedNotes()) {
-        rows.push_back({Kind::sectionHeader, group.section, {}, 0});
-        for (const Note &note : group.notes)
-            addNote(note, Kind::note);
-    }
+    // The sections of groupedNotes, without copying each note twice.
+    const QList<Note> &notes = m_notes.notes();
+    const QList<NoteSection> sections = m_notes.noteSections();
     const QList<Note> &trashed = m_notes.trashedNotes();
+    rows.reserve(notes.size() + allNoteSections().size() + 1 + (m_trashExpanded ? trashed.size() : 0));
+    for (const NoteSection section : allNoteSections()) {
+        const qsizetype header = rows.size();
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            if (sections[i] != section)
+                continue;
+            if (header == rows.size())
+                rows.push_back({Kind::sectionHeader, section, {}, 0});
+            addNote(notes[i], Kind::note);
+        }
+    }
     if (!trashed.isEmpty()) {
         rows.push_back({Kind::trashHeader, NoteSection::today, {}, trashed.size()});
         if (m_trashExpanded) {
@@ -66,50 +64,97 @@ QList<BrowserListModel::Row> BrowserListModel::buildRows() const
     return rows;
 }
 
+qint64 BrowserListModel::Row::key() const
+{
+    switch (kind) {
+    case Kind::sectionHeader:
+        return qint64(section) * 4;
+    case Kind::note:
+        return note.id.value_or(0) * 4 + 1;
+    case Kind::trashHeader:
+        return 2;
+    case Kind::trashedNote:
+        return note.id.value_or(0) * 4 + 3;
+    }
+    return 0;
+}
+
 void BrowserListModel::refresh()
 {
     QList<Row> rows = buildRows();
-    const bool sameRows = rows.size() == m_rows.size()
-        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
-                      [](const Row &a, const Row &b) { return a.sameIdentity(b); });
-    if (sameRows) {
-        // Search results are asked for afresh on every change of the list.
-        // One signal over the span of changed rows, not one per row: a list
-        // of thousands repaints once.
-        const bool searching = m_notes.isSearching();
-        int first = -1;
-        int last = -1;
-        for (int i = 0; i < rows.size(); ++i) {
-            const bool changed = !(rows[i] == m_rows[i]);
-            m_rows[i] = std::move(rows[i]);
-            if (changed || (searching && m_rows[i].kind == Kind::note)) {
-                first = first < 0 ? i : first;
-                last = i;
-            }
-        }
-        if (first >= 0)
-            Q_EMIT dataChanged(index(first), index(last));
+    QList<qint64> before;
+    before.reserve(m_rows.size());
+    for (const Row &row : std::as_const(m_rows))
+        before.push_back(row.key());
+    QList<qint64> after;
+    after.reserve(rows.size());
+    for (const Row &row : std::as_const(rows))
+        after.push_back(row.key());
+    // A few rows moved, new or gone (a save moving its note to the top, a
+    // note trashed): those rows alone, so that a view lays out only them.
+    // Many at once (a new search): one layout change.
+    constexpr int maxEdits = 64;
+    const std::optional<QList<ListEdit>> edits = listEdits(before, after, maxEdits);
+    if (!edits) {
+        relayoutRows(std::move(rows));
+        Q_EMIT rowsRefreshed();
         return;
     }
+    for (const ListEdit &edit : *edits) {
+        switch (edit.kind) {
+        case ListEdit::Kind::remove:
+            beginRemoveRows({}, edit.first, edit.last);
+            m_rows.remove(edit.first, edit.last - edit.first + 1);
+            endRemoveRows();
+            break;
+        case ListEdit::Kind::insert:
+            beginInsertRows({}, edit.first, edit.first);
+            m_rows.insert(edit.first, rows[edit.source]);
+            endInsertRows();
+            break;
+        case ListEdit::Kind::move:
+            beginMoveRows({}, edit.first, edit.first, {}, edit.before);
+            m_rows.move(edit.first, edit.before > edit.first ? edit.before - 1 : edit.before);
+            endMoveRows();
+            break;
+        }
+    }
+    // The rows stand as they should; now their contents. Search results
+    // are asked for afresh on every change of the list. One signal over
+    // the span of changed rows, not one per row: a list of thousands
+    // repaints once.
+    const bool searching = m_notes.isSearching();
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        const bool changed = !(rows[i] == m_rows[i]);
+        if (changed)
+            m_rows[i] = std::move(rows[i]);
+        if (changed || (searching && m_rows[i].kind == Kind::note)) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first), index(last));
+    Q_EMIT rowsRefreshed();
+}
 
+void BrowserListModel::relayoutRows(QList<Row> rows)
+{
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QList<int> targets;
-    targets.reserve(before.size());
+    QHash<qint64, int> target;
+    target.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        target.insert(rows[i].key(), i);
+    QModelIndexList moved;
+    moved.reserve(before.size());
     for (const QModelIndex &old : before) {
-        const Row &row = m_rows.at(old.row());
-        int found = -1;
-        for (int i = 0; i < rows.size() && found < 0; ++i) {
-            if (rows[i].sameIdentity(row))
-                found = i;
-        }
-        targets.push_back(found);
+        const int found = target.value(m_rows.at(old.row()).key(), -1);
+        moved.push_back(found >= 0 ? index(found) : QModelIndex());
     }
     m_rows = std::move(rows);
-    QModelIndexList moved;
-    moved.reserve(targets.size());
-    for (int target : targets)
-        moved.push_back(target >= 0 ? index(target) : QModelIndex());
     changePersistentIndexList(before, moved);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -124,14 +169,6 @@ void BrowserListModel::setTrashExpanded(bool expanded)
 }
 
 int BrowserListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-const Note *BrowserListModel::note(int row) const
-{
-    if (row < 0 || row >= m_rows.size())
-        return nullptr;
-    const Row &r = m_rows.at(row);
-    return r.kind == Kind::note || r.kind == Kind::trashedNote ? &r.note : nullptr;
-}
 
 int BrowserListModel::rowOfNote(qint64 id) const
 {
