@@ -15,47 +15,48 @@ BrowserListModel::BrowserListModel(NoteListViewModel &notes, QObject *parent)
     connect(&m_notes, &NoteListViewModel::trashedNotesChanged, this, &BrowserListModel::refresh);
     connect(&m_notes, &NoteListViewModel::isSearchingChanged, this, &BrowserListModel::refresh);
     connect(&m_notes, &NoteListViewModel::searchQueryChanged, this, &BrowserListModel::refresh);
-    m_rows = buildRows();
+    m_live = m_notes.isSearching() ? m_notes.filteredNotes() : m_notes.notes();
+    m_trashed = m_notes.trashedNotes();
+    m_rows = buildRows(m_live, m_trashed);
 }
 
 bool BrowserListModel::Row::operator==(const Row &other) const
 {
-    return key() == other.key() && trashCount == other.trashCount && note.title == other.note.title
-        && note.updatedAt == other.note.updatedAt && note.isPinned == other.note.isPinned
-        && note.ttlEnabled == other.note.ttlEnabled && note.deletedAt == other.note.deletedAt;
+    return key() == other.key() && trashCount == other.trashCount && note->title == other.note->title
+        && note->updatedAt == other.note->updatedAt && note->isPinned == other.note->isPinned
+        && note->ttlEnabled == other.note->ttlEnabled && note->deletedAt == other.note->deletedAt;
 }
 
-QList<BrowserListModel::Row> BrowserListModel::buildRows() const
+QList<BrowserListModel::Row> BrowserListModel::buildRows(const QList<Note> &live, const QList<Note> &trashed) const
 {
+    // The rows point into the two lists, which the caller keeps unchanged
+    // while the rows live.
     QList<Row> rows;
     auto addNote = [&rows](const Note &note, Kind kind) {
         if (note.id)
-            rows.push_back({kind, NoteSection::today, note, 0});
+            rows.push_back({kind, NoteSection::today, &note, 0});
     };
     if (m_notes.isSearching()) {
-        const QList<Note> found = m_notes.filteredNotes();
-        rows.reserve(found.size());
-        for (const Note &note : found)
+        rows.reserve(live.size());
+        for (const Note &note : live)
             addNote(note, Kind::note);
         return rows;
     }
-    // The sections of groupedNotes, without copying each note twice.
-    const QList<Note> &notes = m_notes.notes();
+    // The sections of groupedNotes, without copying the notes.
     const QList<NoteSection> sections = m_notes.noteSections();
-    const QList<Note> &trashed = m_notes.trashedNotes();
-    rows.reserve(notes.size() + allNoteSections().size() + 1 + (m_trashExpanded ? trashed.size() : 0));
+    rows.reserve(live.size() + allNoteSections().size() + 1 + (m_trashExpanded ? trashed.size() : 0));
     for (const NoteSection section : allNoteSections()) {
         const qsizetype header = rows.size();
-        for (qsizetype i = 0; i < notes.size(); ++i) {
+        for (qsizetype i = 0; i < live.size(); ++i) {
             if (sections[i] != section)
                 continue;
             if (header == rows.size())
-                rows.push_back({Kind::sectionHeader, section, {}, 0});
-            addNote(notes[i], Kind::note);
+                rows.push_back({Kind::sectionHeader, section, &noNote(), 0});
+            addNote(live[i], Kind::note);
         }
     }
     if (!trashed.isEmpty()) {
-        rows.push_back({Kind::trashHeader, NoteSection::today, {}, trashed.size()});
+        rows.push_back({Kind::trashHeader, NoteSection::today, &noNote(), trashed.size()});
         if (m_trashExpanded) {
             for (const Note &note : trashed)
                 addNote(note, Kind::trashedNote);
@@ -64,24 +65,34 @@ QList<BrowserListModel::Row> BrowserListModel::buildRows() const
     return rows;
 }
 
+const Note &BrowserListModel::noNote()
+{
+    static const Note none;
+    return none;
+}
+
 qint64 BrowserListModel::Row::key() const
 {
     switch (kind) {
     case Kind::sectionHeader:
         return qint64(section) * 4;
     case Kind::note:
-        return note.id.value_or(0) * 4 + 1;
+        return note->id.value_or(0) * 4 + 1;
     case Kind::trashHeader:
         return 2;
     case Kind::trashedNote:
-        return note.id.value_or(0) * 4 + 3;
+        return note->id.value_or(0) * 4 + 3;
     }
     return 0;
 }
 
 void BrowserListModel::refresh()
 {
-    QList<Row> rows = buildRows();
+    // Shared copies: the model's own lists are replaced, never changed in
+    // place, so the rows' pointers hold until the next refresh.
+    const QList<Note> live = m_notes.isSearching() ? m_notes.filteredNotes() : m_notes.notes();
+    const QList<Note> trashed = m_notes.trashedNotes();
+    QList<Row> rows = buildRows(live, trashed);
     QList<qint64> before;
     before.reserve(m_rows.size());
     for (const Row &row : std::as_const(m_rows))
@@ -97,6 +108,8 @@ void BrowserListModel::refresh()
     const std::optional<QList<ListEdit>> edits = listEdits(before, after, maxEdits);
     if (!edits) {
         relayoutRows(std::move(rows));
+        m_live = live;
+        m_trashed = trashed;
         Q_EMIT rowsRefreshed();
         return;
     }
@@ -128,13 +141,14 @@ void BrowserListModel::refresh()
     int last = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const bool changed = !(rows[i] == m_rows[i]);
-        if (changed)
-            m_rows[i] = std::move(rows[i]);
+        m_rows[i] = rows[i];
         if (changed || (searching && m_rows[i].kind == Kind::note)) {
             first = first < 0 ? i : first;
             last = i;
         }
     }
+    m_live = live;
+    m_trashed = trashed;
     if (first >= 0)
         Q_EMIT dataChanged(index(first), index(last));
     Q_EMIT rowsRefreshed();
@@ -173,7 +187,7 @@ int BrowserListModel::rowCount(const QModelIndex &parent) const { return parent.
 int BrowserListModel::rowOfNote(qint64 id) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].kind == Kind::note && m_rows[i].note.id == id)
+        if (m_rows[i].kind == Kind::note && m_rows[i].note->id == id)
             return i;
     }
     return -1;
@@ -184,7 +198,7 @@ QList<qint64> BrowserListModel::displayedNoteIds() const
     QList<qint64> ids;
     for (const Row &row : m_rows) {
         if (row.kind == Kind::note)
-            ids.push_back(*row.note.id);
+            ids.push_back(*row.note->id);
     }
     return ids;
 }
@@ -204,28 +218,28 @@ QVariant BrowserListModel::data(const QModelIndex &index, int role) const
             return tr("Trash (%1)").arg(row.trashCount);
         case Kind::note:
         case Kind::trashedNote:
-            return row.note.title;
+            return row.note->title;
         }
         return {};
     case kindRole:
         return int(row.kind);
     case noteIdRole:
-        return row.note.id ? QVariant(*row.note.id) : QVariant();
+        return row.note->id ? QVariant(*row.note->id) : QVariant();
     case sectionRole:
         return int(row.section);
     case pinnedRole:
-        return row.note.isPinned;
+        return row.note->isPinned;
     case timeToLiveRole:
-        return row.note.ttlEnabled;
+        return row.note->ttlEnabled;
     case updatedAtRole:
-        return row.note.updatedAt;
+        return row.note->updatedAt;
     case deletedAtRole:
-        return row.note.deletedAt ? QVariant(*row.note.deletedAt) : QVariant();
+        return row.note->deletedAt ? QVariant(*row.note->deletedAt) : QVariant();
     case snippetRole:
     case matchCountRole: {
         if (row.kind != Kind::note || !m_notes.isSearching())
             return {};
-        const NoteListViewModel::SearchSnippet snippet = m_notes.searchSnippet(row.note);
+        const NoteListViewModel::SearchSnippet snippet = m_notes.searchSnippet(*row.note);
         if (role == matchCountRole)
             return snippet.matchCount;
         return snippet.snippet ? QVariant(*snippet.snippet) : QVariant();
@@ -233,7 +247,7 @@ QVariant BrowserListModel::data(const QModelIndex &index, int role) const
     case trashCountRole:
         return row.trashCount;
     case hasSnippetRole:
-        return row.kind == Kind::note && m_notes.isSearching() && m_notes.hasSearchSnippet(row.note);
+        return row.kind == Kind::note && m_notes.isSearching() && m_notes.hasSearchSnippet(*row.note);
     default:
         return {};
     }

@@ -70,19 +70,24 @@ private:
     struct Row {
         Kind kind = Kind::note;
         NoteSection section = NoteSection::today;
-        Note note;
+        // Into m_live or m_trashed; noNote() for a header.
+        const Note *note = &noNote();
         qint64 trashCount = 0;
         bool operator==(const Row &other) const;
         // The row's identity as one number: its kind and its note or
         // section.
         qint64 key() const;
     };
-    QList<Row> buildRows() const;
+    QList<Row> buildRows(const QList<Note> &live, const QList<Note> &trashed) const;
+    static const Note &noNote();
     // Takes the rows at once, as one layout change.
     void relayoutRows(QList<Row> rows);
 
     NoteListViewModel &m_notes;
     QList<Row> m_rows;
+    // The notes the rows show: the note list's own lists, shared.
+    QList<Note> m_live;
+    QList<Note> m_trashed;
     bool m_trashExpanded = false;
 };
 
