@@ -172,9 +172,13 @@ void NoteListView::rowsInserted(const QModelIndex &parent, int start, int end)
 
 void NoteListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
-    // The base class closes the rows' editors; the heights go once the rows
-    // have gone.
+    // The base class closes the rows' editors and moves a current row that
+    // goes to its neighbour, without scrolling to it: a note gone keeps the
+    // scroll position. The heights go once the rows have gone.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    setAutoScroll(autoScrolls);
 }
 
 void NoteListView::rowsRemoved(const QModelIndex &parent, int start, int end)

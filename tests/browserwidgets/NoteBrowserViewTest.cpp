@@ -59,6 +59,19 @@ struct NoteBrowserViewTest : ::testing::Test {
         notes.startObserving();
         deliver();
     }
+    // "Note 0" to "Note N-1", the last the newest, so the list reads from
+    // the last down.
+    void storeNumbered(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1);
+            Note note(QStringLiteral("Note %1").arg(i), clock);
+            db.saveNote(note);
+            ids.push_front(*note.id);
+        }
+        notes.startObserving();
+        deliver();
+    }
     void deliver()
     {
         QSignalSpy live(&notes, &NoteListViewModel::notesChanged);
@@ -133,14 +146,7 @@ TEST_F(NoteBrowserViewTest, EscapeBacksOutOneStepAtATimeAndControlFSearches)
 
 TEST_F(NoteBrowserViewTest, ANewHighlightEasesIntoViewAndASearchFromTheKeysFadesTheRows)
 {
-    for (int i = 0; i < 40; ++i) {
-        clock.advance(1);
-        Note note(QStringLiteral("Note %1").arg(i), clock);
-        db.saveNote(note);
-        ids.push_front(*note.id);
-    }
-    notes.startObserving();
-    deliver();
+    storeNumbered(40);
     QScrollBar *bar = browser.list()->verticalScrollBar();
     const auto area = [&] { return browser.list()->viewport()->rect(); };
     const auto rowRect = [&](qint64 id) {
@@ -201,14 +207,7 @@ TEST_F(NoteBrowserViewTest, ANewHighlightEasesIntoViewAndASearchFromTheKeysFades
 // the highlight and the scroll position stay.
 TEST_F(NoteBrowserViewTest, AnUpdateOfOneNoteMovesOnlyItsRowAndKeepsHighlightAndScroll)
 {
-    for (int i = 0; i < 40; ++i) {
-        clock.advance(1);
-        Note note(QStringLiteral("Note %1").arg(i), clock);
-        db.saveNote(note);
-        ids.push_front(*note.id);
-    }
-    notes.startObserving();
-    deliver();
+    storeNumbered(40);
     QScrollBar *bar = browser.list()->verticalScrollBar();
     browser.setReduceMotion([] { return true; });
     browser.setHighlightedNoteId(ids[20]);
