@@ -4,8 +4,25 @@
 #include "NoteListViewModel.h"
 
 #include <QHash>
+#include <QThreadPool>
+
+#include <utility>
 
 namespace tessaly {
+
+namespace {
+
+// Frees the notes of a list no longer shown on a worker thread: ten
+// thousand notes take several milliseconds to free, which the main thread
+// need not wait for. A list still shared elsewhere frees nothing.
+void releaseElsewhere(QList<Note> notes)
+{
+    if (notes.isEmpty() || !notes.isDetached())
+        return;
+    QThreadPool::globalInstance()->start([notes = std::move(notes)]() mutable { notes = {}; });
+}
+
+} // namespace
 
 BrowserListModel::BrowserListModel(NoteListViewModel &notes, QObject *parent)
     : QAbstractListModel(parent)
@@ -108,8 +125,7 @@ void BrowserListModel::refresh()
     const std::optional<QList<ListEdit>> edits = listEdits(before, after, maxEdits);
     if (!edits) {
         relayoutRows(std::move(rows));
-        m_live = live;
-        m_trashed = trashed;
+        keepNotes(live, trashed);
         Q_EMIT rowsRefreshed();
         return;
     }
@@ -147,11 +163,16 @@ void BrowserListModel::refresh()
             last = i;
         }
     }
-    m_live = live;
-    m_trashed = trashed;
+    keepNotes(live, trashed);
     if (first >= 0)
         Q_EMIT dataChanged(index(first), index(last));
     Q_EMIT rowsRefreshed();
+}
+
+void BrowserListModel::keepNotes(const QList<Note> &live, const QList<Note> &trashed)
+{
+    releaseElsewhere(std::exchange(m_live, live));
+    releaseElsewhere(std::exchange(m_trashed, trashed));
 }
 
 void BrowserListModel::relayoutRows(QList<Row> rows)

@@ -80,6 +80,8 @@ private:
     };
     QList<Row> buildRows(const QList<Note> &live, const QList<Note> &trashed) const;
     static const Note &noNote();
+    // The lists the rows now point into, in place of the last ones.
+    void keepNotes(const QList<Note> &live, const QList<Note> &trashed);
     // Takes the rows at once, as one layout change.
     void relayoutRows(QList<Row> rows);
 
