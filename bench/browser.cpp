@@ -216,7 +216,8 @@ int main(int argc, char **argv)
         });
         loop.exec();
     }
-    std::printf("delivery to rows and the list view, laid out: %.2f ms (target 5 ms)\n", median(deliveries));
+    std::printf("delivery to rows and the list view, laid out: %.2f ms, worst %.2f ms (target 5 ms)\n",
+                median(deliveries), *std::max_element(deliveries.begin(), deliveries.end()));
     std::printf("groupedNotes: %.2f ms (target 2 ms)\n", timeMs([&] { return model.groupedNotes().size(); }));
     std::printf("sweep, nothing to do: %.2f ms (target 8 ms)\n",
                 timeMs([&] { return TTLManager::sweep(db, nullptr).trashed; }));

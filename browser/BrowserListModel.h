@@ -19,11 +19,13 @@ class NoteListViewModel;
 // expanded, one row per trashed note; while searching, the matching notes
 // alone, flat.
 //
-// A delivery changes rows in place: when the rows keep their identities (a
-// save of the open note) only the changed rows signal dataChanged; otherwise
-// the model signals a layout change and moves the persistent indexes with
-// their notes, so that a view's current row, scroll position and open
-// editor survive every save.
+// A delivery changes rows in place: rows whose notes changed signal
+// dataChanged, a few rows moved, new or gone (a save moving its note to the
+// top of its section, a note trashed or created) signal exactly those moves,
+// insertions and removals; a change of many rows at once (a new search)
+// signals one layout change that moves the persistent indexes with their
+// notes. Either way a view's current row, scroll position and open editor
+// survive every save. rowsRefreshed() follows every refresh.
 class BrowserListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -48,8 +50,6 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     Kind kind(int row) const { return m_rows.at(row).kind; }
-    // The note of a note or trashed-note row.
-    const Note *note(int row) const;
     // The row showing the live note, or -1.
     int rowOfNote(qint64 id) const;
     // The live notes shown, top to bottom.
@@ -63,20 +63,33 @@ public:
 
 Q_SIGNALS:
     void trashExpandedChanged(bool expanded);
+    // After each refresh, once every row stands as the note list has it.
+    void rowsRefreshed();
 
 private:
     struct Row {
         Kind kind = Kind::note;
         NoteSection section = NoteSection::today;
-        Note note;
+        // Into m_live or m_trashed; noNote() for a header.
+        const Note *note = &noNote();
         qint64 trashCount = 0;
-        bool sameIdentity(const Row &other) const;
         bool operator==(const Row &other) const;
+        // The row's identity as one number: its kind and its note or
+        // section.
+        qint64 key() const;
     };
-    QList<Row> buildRows() const;
+    QList<Row> buildRows(const QList<Note> &live, const QList<Note> &trashed) const;
+    static const Note &noNote();
+    // The lists the rows now point into, in place of the last ones.
+    void keepNotes(const QList<Note> &live, const QList<Note> &trashed);
+    // Takes the rows at once, as one layout change.
+    void relayoutRows(QList<Row> rows);
 
     NoteListViewModel &m_notes;
     QList<Row> m_rows;
+    // The notes the rows show: the note list's own lists, shared.
+    QList<Note> m_live;
+    QList<Note> m_trashed;
     bool m_trashExpanded = false;
 };
 

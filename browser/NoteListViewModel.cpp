@@ -120,7 +120,7 @@ void NoteListViewModel::setTimeZone(const QTimeZone &zone)
     m_cachedStartOfToday = {};
 }
 
-QList<NoteSectionGroup> NoteListViewModel::groupedNotes() const
+QList<NoteSection> NoteListViewModel::noteSections() const
 {
     const QDate today = m_context.clock().now().toTimeZone(m_timeZone).date();
     const QDateTime startOfToday = today.startOfDay(m_timeZone);
@@ -137,9 +137,8 @@ QList<NoteSectionGroup> NoteListViewModel::groupedNotes() const
     const qint64 yesterdayStarts = m_cachedStartOfYesterday.toMSecsSinceEpoch();
     const qint64 weekStarts = m_cachedStartOfWeek.toMSecsSinceEpoch();
 
-    QList<NoteSectionGroup> groups;
-    for (NoteSection section : allNoteSections())
-        groups.push_back({section, {}});
+    QList<NoteSection> sections;
+    sections.reserve(m_notes.size());
     for (const Note &note : m_notes) {
         const qint64 updated = note.updatedAt.toMSecsSinceEpoch();
         NoteSection section = NoteSection::earlier;
@@ -151,8 +150,19 @@ QList<NoteSectionGroup> NoteListViewModel::groupedNotes() const
             section = NoteSection::yesterday;
         else if (updated >= weekStarts)
             section = NoteSection::thisWeek;
-        groups[allNoteSections().indexOf(section)].notes.push_back(note);
+        sections.push_back(section);
     }
+    return sections;
+}
+
+QList<NoteSectionGroup> NoteListViewModel::groupedNotes() const
+{
+    const QList<NoteSection> sections = noteSections();
+    QList<NoteSectionGroup> groups;
+    for (NoteSection section : allNoteSections())
+        groups.push_back({section, {}});
+    for (qsizetype i = 0; i < m_notes.size(); ++i)
+        groups[allNoteSections().indexOf(sections[i])].notes.push_back(m_notes[i]);
     groups.removeIf([](const NoteSectionGroup &group) { return group.notes.isEmpty(); });
     return groups;
 }

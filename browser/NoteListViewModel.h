@@ -78,6 +78,9 @@ public:
     // the day seven days ago), Earlier; empty sections are left out. The day
     // boundaries are computed again only when the day has changed.
     QList<NoteSectionGroup> groupedNotes() const;
+    // The section of each note of notes(), in the same order: groupedNotes()
+    // without copying the notes.
+    QList<NoteSection> noteSections() const;
     // The calendar's time zone; the system's by default.
     void setTimeZone(const QTimeZone &zone);
 

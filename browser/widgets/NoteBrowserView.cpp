@@ -1,5 +1,7 @@
 #include "NoteBrowserView.h"
 
+#include "NoteListView.h"
+
 #include "browser/BrowserListModel.h"
 #include "browser/DefaultNoteTitle.h"
 #include "browser/NoteListViewModel.h"
@@ -9,9 +11,11 @@
 #include "chrome/HoverToolbar.h"
 #include "chrome/ThinScroller.h"
 #include "chrome/TintedCard.h"
+#include "chrome/ToolbarPill.h"
 #include "themes/Theme.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,7 +94,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_newNoteBar->setAutoFillBackground(true);
     m_newNoteBar->hide();
 
-    m_list = new QListView(this);
+    m_list = new NoteListView(this);
     m_list->setObjectName(QStringLiteral("noteList"));
     m_list->setAccessibleName(tr("Note list"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -108,19 +112,40 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_list->setSpacing(0);
     layout->addWidget(m_newNoteBar);
     layout->addWidget(m_list, 1);
-    // The list's blank space at its head and foot.
-    m_list->setStyleSheet(QStringLiteral("QListView { padding-top: %1px; padding-bottom: %2px; }")
-                              .arg(topSpace)
-                              .arg(bottomSpace));
+    setListFoot(bottomSpace);
 
-    m_searchField = new QLineEdit(this);
+    // The search field sits on a pill laid over the list's foot, in the
+    // toolbar's place, 12 pixels in from the sides and 8 above the edge.
+    m_searchBar = new QWidget(this);
+    m_searchBar->setObjectName(QStringLiteral("searchBar"));
+    auto *searchLayout = new QHBoxLayout(m_searchBar);
+    searchLayout->setContentsMargins(12, 0, 12, 8);
+    m_searchPill = new ToolbarPill(m_searchBar);
+    searchLayout->addWidget(m_searchPill);
+    m_searchField = new QLineEdit(m_searchPill);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(tr("Search…"));
     m_searchField->setAccessibleName(tr("Search notes"));
     m_searchField->setClearButtonEnabled(true);
+    m_searchField->setFrame(false);
+    QFont searchFont = m_searchField->font();
+    searchFont.setPointSizeF(13);
+    m_searchField->setFont(searchFont);
     m_searchField->installEventFilter(this);
-    m_searchField->hide();
-    layout->addWidget(m_searchField);
+    m_searchPill->row()->addWidget(m_searchField);
+    m_searchBar->hide();
+    m_searchFade = new AnimatedValue(0, this);
+    connect(m_searchFade, &AnimatedValue::valueChanged, this, [this](double opacity) {
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_searchBar->graphicsEffect()))
+            effect->setOpacity(opacity);
+    });
+    connect(m_searchFade, &AnimatedValue::settled, this, [this] {
+        // The effect is there only while the bar fades: a widget under an
+        // effect is drawn through an offscreen pixmap.
+        m_searchBar->setGraphicsEffect(nullptr);
+        if (m_searchFade->value() <= 0)
+            m_searchBar->hide();
+    });
 
     m_emptyState = new QLabel(m_list->viewport());
     m_emptyState->setObjectName(QStringLiteral("emptyState"));
@@ -177,20 +202,16 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     connect(m_delegate, &NoteRowDelegate::renameCancelled, this, &NoteBrowserView::cancelRename);
     connect(m_list, &QListView::customContextMenuRequested, this, &NoteBrowserView::showContextMenu);
 
-    connect(m_rows.get(), &BrowserListModel::layoutChanged, this, &NoteBrowserView::rowsChanged);
+    // A delivery reaches the list through its rows, which the list lays
+    // out row by row as they signal; the empty state and the ages' timer
+    // follow once all rows stand.
+    connect(m_rows.get(), &BrowserListModel::rowsRefreshed, this, &NoteBrowserView::rowsChanged);
     connect(m_rows.get(), &BrowserListModel::trashExpandedChanged, this, [this](bool expanded) {
         m_state.trashExpanded = expanded;
-        relayout();
-    });
-    // A delivery reaches the list through its rows, which signal a layout
-    // change or changed data; rows changed in place keep their heights but
-    // while searching, where a snippet may come or go.
-    connect(m_rows.get(), &BrowserListModel::dataChanged, this, [this] {
-        if (m_notes.isSearching())
-            relayout();
+        m_list->viewport()->update();
     });
     connect(&m_notes, &NoteListViewModel::isSearchingChanged, this, [this](bool searching) {
-        m_searchField->setVisible(searching);
+        fadeSearchBar(searching);
         m_hover->setSuppressed(searching);
         if (searching) {
             m_searchField->setFocus();
@@ -246,6 +267,10 @@ void NoteBrowserView::setTheme(const Theme &theme)
     bar.setColor(QPalette::Base, Qt::transparent);
     m_newNoteBar->setPalette(bar);
     m_toolbar->setTheme(theme);
+    m_searchPill->setTheme(theme);
+    QPalette field = colors;
+    field.setColor(QPalette::Base, Qt::transparent);
+    m_searchField->setPalette(field);
     if (auto *scroller = qobject_cast<ThinScroller *>(m_list->verticalScrollBar()))
         scroller->setKnobColor(theme.color(ThemeRoles::scrollbarKnob));
     rowsChanged();
@@ -267,13 +292,6 @@ std::optional<Note> NoteBrowserView::listedNote(qint64 id) const
             return note;
     }
     return std::nullopt;
-}
-
-void NoteBrowserView::relayout()
-{
-    // Row heights depend on the highlight and the snippets.
-    m_list->doItemsLayout();
-    m_list->viewport()->update();
 }
 
 void NoteBrowserView::rowsChanged()
@@ -307,7 +325,7 @@ void NoteBrowserView::rowsChanged()
         m_emptyState->resize(m_list->viewport()->size());
         m_emptyState->show();
     }
-    relayout();
+    m_list->viewport()->update();
     scheduleAgeRefresh();
 }
 
@@ -337,6 +355,38 @@ void NoteBrowserView::layoutToolbar()
     const int height = m_toolbar->sizeHint().height();
     m_toolbar->setGeometry(0, this->height() - height, width(), height);
     m_toolbar->raise();
+    const int searchHeight = m_searchBar->sizeHint().height();
+    m_searchBar->setGeometry(0, this->height() - searchHeight, width(), searchHeight);
+    m_searchBar->raise();
+}
+
+void NoteBrowserView::setListFoot(int foot)
+{
+    // The list's blank space at its head and foot.
+    m_list->setStyleSheet(QStringLiteral("QListView { padding-top: %1px; padding-bottom: %2px; }")
+                              .arg(topSpace)
+                              .arg(foot));
+}
+
+void NoteBrowserView::fadeSearchBar(bool shown)
+{
+    // While the bar shows, the list ends above it, so that the last
+    // result can be scrolled clear of the field.
+    setListFoot(shown ? std::max(bottomSpace, m_searchBar->sizeHint().height()) : bottomSpace);
+    layoutToolbar();
+    const int duration = motionDuration();
+    if (shown)
+        m_searchBar->show();
+    if (duration > 0) {
+        if (!m_searchBar->graphicsEffect()) {
+            auto *effect = new QGraphicsOpacityEffect(m_searchBar);
+            effect->setOpacity(m_searchFade->value());
+            m_searchBar->setGraphicsEffect(effect);
+        }
+        m_searchFade->animateTo(shown ? 1 : 0, duration, AnimatedValue::easeInOut());
+    } else {
+        m_searchFade->setValue(shown ? 1 : 0);
+    }
 }
 
 void NoteBrowserView::updateToolbarButtons()
@@ -403,6 +453,7 @@ void NoteBrowserView::setHighlightedNoteId(std::optional<qint64> id)
 {
     if (id == m_state.highlighted)
         return;
+    const std::optional<qint64> previous = m_state.highlighted;
     m_state.highlighted = id;
     // Any move of the highlight disarms a delete.
     m_state.confirmingDelete.reset();
@@ -417,7 +468,13 @@ void NoteBrowserView::setHighlightedNoteId(std::optional<qint64> id)
             }
         }
     }
-    relayout();
+    // The highlighted row is the taller one.
+    QList<int> changed;
+    for (const std::optional<qint64> &row : {previous, m_state.highlighted}) {
+        if (row)
+            changed.push_back(m_rows->rowOfNote(*row));
+    }
+    m_list->remeasure(changed);
     if (m_state.highlighted) {
         const int row = m_rows->rowOfNote(*m_state.highlighted);
         if (row >= 0)

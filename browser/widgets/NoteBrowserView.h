@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoteListView.h"
 #include "NoteRowDelegate.h"
 
 #include "storage/Note.h"
@@ -14,7 +15,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMessageBox;
 
 namespace tessaly {
@@ -26,6 +26,7 @@ class HoverToolbar;
 class NoteListViewModel;
 class Theme;
 class TintedCard;
+class ToolbarPill;
 
 // The window's note browser: every live note in date sections (or the
 // search results, flat), the new-note field above the list, the rename field
@@ -94,9 +95,12 @@ public:
     // drawn over the new rows until it reaches 0.
     AnimatedValue &rowFade() const { return *m_fade; }
     QWidget *rowFadeCover() const { return m_fadeCover; }
+    // The search field's opacity: it fades in when a search starts and out
+    // when it ends.
+    AnimatedValue &searchFade() const { return *m_searchFade; }
 
     BrowserListModel &rows() const { return *m_rows; }
-    QListView *list() const { return m_list; }
+    NoteListView *list() const { return m_list; }
     QLineEdit *newNoteField() const { return m_newNoteField; }
     QLineEdit *searchField() const { return m_searchField; }
     QLabel *emptyState() const { return m_emptyState; }
@@ -130,9 +134,10 @@ private:
     void buttonClicked(NoteRowDelegate::Button button, qint64 id);
     void showContextMenu(const QPoint &at);
     void rowsChanged();
-    void relayout();
     void buildToolbar();
     void layoutToolbar();
+    void fadeSearchBar(bool shown);
+    void setListFoot(int foot);
     void updateToolbarButtons();
     void scheduleAgeRefresh();
     // Scrolls just far enough to show the row, animated.
@@ -147,9 +152,12 @@ private:
     std::unique_ptr<BrowserListModel> m_rows;
     NoteRowDelegate::State m_state;
     NoteRowDelegate *m_delegate = nullptr;
-    QListView *m_list = nullptr;
+    NoteListView *m_list = nullptr;
     QLineEdit *m_newNoteField = nullptr;
     QLineEdit *m_searchField = nullptr;
+    QWidget *m_searchBar = nullptr;
+    ToolbarPill *m_searchPill = nullptr;
+    AnimatedValue *m_searchFade = nullptr;
     QLabel *m_emptyState = nullptr;
     QWidget *m_newNoteBar = nullptr;
     BrowserToolbar *m_toolbar = nullptr;

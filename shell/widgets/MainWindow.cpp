@@ -14,6 +14,7 @@
 #include "media/MediaBrowserViewModel.h"
 #include "media/widgets/MediaBrowserView.h"
 #include "media/widgets/MediaPreviewView.h"
+#include "platform/DesktopMotion.h"
 #include "platform/Logging.h"
 #include "platform/ProcessUptime.h"
 #include "platform/Settings.h"
@@ -281,6 +282,9 @@ void MainWindow::wireNoteBrowser()
     MainWindowController &controller = *m_controller;
     m_browser = new NoteBrowserView(controller.noteList(), m_services.themes.currentTheme());
     m_browser->hide();
+    // Asked at each animation's start, so a change of the desktop's setting
+    // holds from the next one on.
+    m_browser->setReduceMotion([motion = m_services.motion] { return motion && motion->reduceMotion(); });
     connect(&controller, &MainWindowController::leftPaneChanged, this, &MainWindow::showLeftPane);
     // Picking or leaving in the browser hands its toolbar on to the editor
     // pane that takes its place, under the pointer.

@@ -105,12 +105,15 @@ TEST_F(BrowserListModelTest, DeliveriesKeepRowsAndMoveThemWithTheirNotes)
     EXPECT_EQ(kept.row(), 1);
     EXPECT_EQ(kept.data().toString(), QStringLiteral("First, renamed"));
 
-    // Another note moves above it: the persistent index follows its note.
+    // Another note moves above it: one move, and the persistent index
+    // follows its note.
+    QSignalSpy moved(&rows, &BrowserListModel::rowsMoved);
     clock.advance(10);
     Note other = *db.fetchNote(second);
     db.saveNote(other);
     deliver();
-    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(shown(), (QStringList{"Today", "Second", "First, renamed"}));
     EXPECT_EQ(kept.row(), 2);
     EXPECT_EQ(kept.data(BrowserListModel::noteIdRole).toLongLong(), first);

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessaly;
 using namespace std::chrono_literals;
 
@@ -51,6 +53,19 @@ struct NoteBrowserViewTest : ::testing::Test {
         for (const char *title : {"A", "B", "C"}) {
             clock.advance(1);
             Note note(QString::fromUtf8(title), clock);
+            db.saveNote(note);
+            ids.push_front(*note.id);
+        }
+        notes.startObserving();
+        deliver();
+    }
+    // "Note 0" to "Note N-1", the last the newest, so the list reads from
+    // the last down.
+    void storeNumbered(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1);
+            Note note(QStringLiteral("Note %1").arg(i), clock);
             db.saveNote(note);
             ids.push_front(*note.id);
         }
@@ -131,14 +146,7 @@ TEST_F(NoteBrowserViewTest, EscapeBacksOutOneStepAtATimeAndControlFSearches)
 
 TEST_F(NoteBrowserViewTest, ANewHighlightEasesIntoViewAndASearchFromTheKeysFadesTheRows)
 {
-    for (int i = 0; i < 40; ++i) {
-        clock.advance(1);
-        Note note(QStringLiteral("Note %1").arg(i), clock);
-        db.saveNote(note);
-        ids.push_front(*note.id);
-    }
-    notes.startObserving();
-    deliver();
+    storeNumbered(40);
     QScrollBar *bar = browser.list()->verticalScrollBar();
     const auto area = [&] { return browser.list()->viewport()->rect(); };
     const auto rowRect = [&](qint64 id) {
@@ -192,6 +200,65 @@ TEST_F(NoteBrowserViewTest, ANewHighlightEasesIntoViewAndASearchFromTheKeysFades
     browser.toggleSearch();
     EXPECT_TRUE(notes.isSearching());
     EXPECT_FALSE(browser.rowFadeCover()->isVisible());
+}
+
+// The list lays out only the rows a delivery touched: after each kind of
+// change the rows stand exactly where a layout of every row puts them, and
+// the highlight and the scroll position stay.
+TEST_F(NoteBrowserViewTest, AnUpdateOfOneNoteMovesOnlyItsRowAndKeepsHighlightAndScroll)
+{
+    storeNumbered(40);
+    QScrollBar *bar = browser.list()->verticalScrollBar();
+    browser.setReduceMotion([] { return true; });
+    browser.setHighlightedNoteId(ids[20]);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    const auto rects = [this] {
+        QList<QRect> all;
+        for (int row = 0; row < browser.rows().rowCount(); ++row)
+            all.push_back(browser.list()->visualRect(browser.rows().index(row)));
+        return all;
+    };
+
+    QSignalSpy layouts(&browser.rows(), &BrowserListModel::layoutChanged);
+    QSignalSpy resets(&browser.rows(), &BrowserListModel::modelReset);
+    QSignalSpy moves(&browser.rows(), &BrowserListModel::rowsMoved);
+    const struct {
+        const char *name;
+        std::function<void()> write;
+        qint64 firstNote; // the note at the top afterwards
+    } changes[] = {
+        {"a save moves a note to the top", [&] { clock.advance(5); Note n = *db.fetchNote(ids[30]); db.saveNote(n); },
+         ids[30]},
+        {"the highlighted note's save", [&] { clock.advance(5); Note n = *db.fetchNote(ids[20]); db.saveNote(n); },
+         ids[20]},
+        {"a pin opens the Pinned section", [&] { notes.togglePin(ids[35]); }, ids[35]},
+        {"a new note", [&] { clock.advance(5); Note n(QStringLiteral("New"), clock); db.saveNote(n); }, ids[35]},
+        {"a note trashed", [&] { db.trashNote(ids[10], 30); }, ids[35]},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        change.write();
+        deliver();
+        EXPECT_EQ(browser.highlightedNoteId(), ids[20]);
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(browser.rows().displayedNoteIds().first(), change.firstNote);
+        const QList<QRect> kept = rects();
+        browser.list()->doItemsLayout();
+        EXPECT_EQ(kept, rects());
+        EXPECT_EQ(bar->value(), scrolled);
+        // The highlighted row is the taller one.
+        const int highlighted = browser.rows().rowOfNote(ids[20]);
+        EXPECT_GT(kept[highlighted].height(), kept[browser.rows().rowOfNote(ids[21])].height());
+    }
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(moves.count(), 2);
+    // What the list draws is the rows at those places.
+    const QModelIndex under = browser.list()->indexAt(browser.list()->viewport()->rect().center());
+    ASSERT_TRUE(under.isValid());
+    EXPECT_TRUE(browser.list()->visualRect(under).contains(browser.list()->viewport()->rect().center()));
 }
 
 TEST_F(NoteBrowserViewTest, DeleteArmsFirstDeletesSecondAndMovesTheHighlight)
@@ -379,8 +446,44 @@ TEST_F(NoteBrowserViewTest, ToolbarButtonsReachTheirCommandsAndGiveWayToTheSearc
     card(QStringLiteral("Find"))->click();
     EXPECT_FALSE(notes.isSearching());
     EXPECT_EQ(notes.searchQuery(), QString());
+    browser.searchFade().setValue(browser.searchFade().target()); // the field fades out
     EXPECT_FALSE(browser.searchField()->isVisible());
     EXPECT_TRUE(toolbar->isVisible());
+}
+
+TEST_F(NoteBrowserViewTest, TheSearchFieldFadesInAndOutOverTheListsFoot)
+{
+    storeThree();
+    QWidget *bar = browser.findChild<QWidget *>(QStringLiteral("searchBar"));
+    ASSERT_NE(bar, nullptr);
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        browser.setReduceMotion([reduce] { return reduce; });
+        browser.list()->setFocus();
+        press(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(notes.isSearching());
+        EXPECT_TRUE(browser.searchField()->isVisible());
+        EXPECT_TRUE(browser.searchField()->hasFocus());
+        EXPECT_EQ(browser.searchFade().isRunning(), !reduce);
+        EXPECT_EQ(browser.searchFade().value(), reduce ? 1.0 : 0.0);
+        EXPECT_EQ(bar->graphicsEffect() != nullptr, !reduce);
+        browser.searchFade().setValue(browser.searchFade().target());
+        EXPECT_EQ(browser.searchFade().value(), 1.0);
+        EXPECT_EQ(bar->graphicsEffect(), nullptr);
+        // Along the bottom edge, and the list ends above it.
+        EXPECT_EQ(bar->geometry().bottom(), browser.rect().bottom());
+        const QRect viewport(browser.list()->viewport()->mapTo(&browser, QPoint()), browser.list()->viewport()->size());
+        EXPECT_LE(viewport.bottom(), bar->geometry().top());
+
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(notes.isSearching());
+        EXPECT_TRUE(browser.list()->hasFocus());
+        EXPECT_EQ(bar->isVisible(), !reduce); // still fading out
+        browser.searchFade().setValue(browser.searchFade().target());
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(bar->graphicsEffect(), nullptr);
+        browser.rowFade().setValue(0);
+    }
 }
 
 TEST_F(NoteBrowserViewTest, EmptyStateFillsTheListOfABrowserSizedAfterItWasMade)

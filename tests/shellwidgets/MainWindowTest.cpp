@@ -1,6 +1,9 @@
 #include "shell/widgets/MainWindow.h"
 
+#include "browser/BrowserListModel.h"
+#include "browser/widgets/NoteBrowserView.h"
 #include "capture/QuickCaptureService.h"
+#include "chrome/AnimatedValue.h"
 #include "cheatsheet/widgets/CheatSheetView.h"
 #include "chrome/FlashOverlay.h"
 #include "chrome/TitleBarOverlay.h"
@@ -13,6 +16,7 @@
 #include "media/widgets/MediaPreviewView.h"
 #include "export/URLActionHandler.h"
 #include "platform/DesktopAppearance.h"
+#include "platform/DesktopMotion.h"
 #include "platform/DesktopServices.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "rendered/views/RenderedPaneView.h"
@@ -37,6 +41,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +50,12 @@
 using namespace tessaly;
 
 namespace {
+
+class SwitchableMotion : public DesktopMotion {
+public:
+    bool reduceMotion() const override { return reduce; }
+    bool reduce = false;
+};
 
 // A window over a database and settings of its own, with one stored note.
 class MainWindowTest : public test::TempSettingsTest {
@@ -301,6 +312,49 @@ TEST_F(MainWindowTest, MediaBrowserLeavesTheOpacityToTheWindow)
     const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
     EXPECT_EQ(middle.alpha(), 255);
     EXPECT_EQ(middle.rgb(), background.rgb());
+}
+
+// The note browser asks the desktop's motion setting at each animation, so
+// the window's setting reaches it however it changes after the window was
+// made.
+TEST_F(MainWindowTest, NoteBrowserFollowsTheDesktopsReducedMotion)
+{
+    for (int i = 0; i < 30; ++i) {
+        Note note(QStringLiteral("Note %1").arg(i));
+        database->saveNote(note);
+    }
+    SwitchableMotion motion;
+    MainWindowServices withMotion = services();
+    withMotion.motion = &motion;
+    MainWindow window(withMotion, 1);
+    window.resize(900, 700);
+    showAndLoad(window);
+    window.controller().openBrowser();
+    auto *browser = window.findChild<NoteBrowserView *>();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(browser->isVisible());
+    QCoreApplication::processEvents();
+    const QList<qint64> shown = browser->rows().displayedNoteIds();
+    ASSERT_GT(shown.size(), 2);
+    QScrollBar *bar = browser->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    for (const bool reduce : {false, true, false}) {
+        SCOPED_TRACE(reduce);
+        motion.reduce = reduce;
+        // From the first note to the last and back: each move scrolls.
+        browser->setHighlightedNoteId(shown.first());
+        browser->scrollAnimation().setValue(browser->scrollAnimation().target());
+        browser->setHighlightedNoteId(shown.last());
+        EXPECT_EQ(browser->scrollAnimation().isRunning(), !reduce);
+        browser->scrollAnimation().setValue(browser->scrollAnimation().target());
+        EXPECT_GT(bar->value(), 0);
+        browser->toggleSearch();
+        EXPECT_EQ(browser->rowFade().isRunning(), !reduce);
+        browser->rowFade().setValue(0);
+        browser->toggleSearch();
+        browser->rowFade().setValue(0);
+    }
 }
 
 } // namespace
