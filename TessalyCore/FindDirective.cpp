@@ -25,14 +25,22 @@ bool startsWithWhiteSpace(QStringView text)
     return QChar::isSpace(unit);
 }
 
-// Every occurrence of the term in the text, replaced; none when there is none.
+// Every occurrence of the term in the text, replaced; none when there is
+// none, or when the text would grow longer than the limit.
 std::optional<QString> replaceAll(const QString &text, const FindMatcher &matcher, const QString &term,
-                                  const QString &replacement)
+                                  const QString &replacement, qsizetype limit)
 {
     const QList<InlineFormat::Range> found = matcher.occurrences(term);
     if (found.isEmpty())
         return std::nullopt;
+    // Measured first: a text past the limit is never built.
+    qsizetype length = text.size();
+    for (const InlineFormat::Range &range : found)
+        length += replacement.size() - range.length;
+    if (length > limit)
+        return std::nullopt;
     QString out;
+    out.reserve(length);
     qsizetype copied = 0;
     for (const InlineFormat::Range &range : found) {
         out += QStringView(text).sliced(copied, range.location - copied);
@@ -102,6 +110,7 @@ QString FindDirective::applyReplacements(const QString &text, const QList<FindDi
                                          const std::optional<QString> &itemBlockName)
 {
     QString result = text;
+    const qsizetype limit = maximumShownLength(text.size());
     std::optional<FindMatcher> keyed;
     for (const FindDirective &d : directives) {
         if (!d.replacement
@@ -109,12 +118,22 @@ QString FindDirective::applyReplacements(const QString &text, const QList<FindDi
             continue;
         if (!keyed)
             keyed.emplace(result);
-        if (auto replaced = replaceAll(result, *keyed, d.searchTerm, *d.replacement)) {
+        if (auto replaced = replaceAll(result, *keyed, d.searchTerm, *d.replacement, limit)) {
             result = std::move(*replaced);
             keyed.reset();
         }
     }
     return result;
+}
+
+qsizetype FindDirective::maximumShownLength(qsizetype textLength)
+{
+    // Sixteen times the text, and 4,096 units besides: far beyond what
+    // spelling out abbreviations asks for, while a chain of doublings stops
+    // after a dozen or so.
+    constexpr qsizetype growth = 16;
+    constexpr qsizetype room = 4096;
+    return growth * textLength + room;
 }
 
 } // namespace tessaly

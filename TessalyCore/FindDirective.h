@@ -34,10 +34,23 @@ struct FindDirective {
     // replaces every occurrence of its term, ignoring case, by whole
     // characters, canonically equivalent spellings matching; the search goes
     // on after each inserted replacement, so replaced text is never searched.
+    //
+    // Directives act on what earlier ones left, so a chain of them can grow
+    // the text without end ("a | a a" doubles it, forty of them a million
+    // times over). The shown text is therefore never longer than
+    // maximumShownLength of the item's own text: a directive that would take
+    // it past that is not carried out, and the next one goes on from the
+    // text as it was.
     static QString applyReplacements(const QString &text, const QList<FindDirective> &directives,
                                      std::optional<ItemType> itemType, int itemLineNumber,
                                      const std::optional<QString> &itemSectionHeading,
                                      const std::optional<QString> &itemBlockName);
+
+    // The longest shown text (in UTF-16 units) that replacements may make of
+    // an item's text of this length: many times the text, and room for a
+    // long replacement in a short item. It keeps the work of applying a
+    // note's directives in proportion to its text.
+    static qsizetype maximumShownLength(qsizetype textLength);
 
     friend bool operator==(const FindDirective &, const FindDirective &) = default;
 };

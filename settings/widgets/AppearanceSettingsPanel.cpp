@@ -68,9 +68,7 @@ AppearanceSettingsPanel::AppearanceSettingsPanel(Settings &settings, ThemeManage
     layout->setSpacing(16);
     auto section = [&](const QString &title, std::initializer_list<QWidget *> parts) {
         auto *box = new QWidget;
-        auto *boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(0, 0, 0, 0);
-        boxLayout->setSpacing(8);
+        auto *boxLayout = SettingsSection::contentColumn(box);
         for (QWidget *part : parts)
             boxLayout->addWidget(part);
         auto *s = new SettingsSection(title, box, nullptr, m_theme);

@@ -97,9 +97,7 @@ QWidget *DataSettingsPanel::buildClipboard()
 QWidget *DataSettingsPanel::buildTimeToLive()
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = SettingsSection::contentColumn(content);
     m_ttlToggle = new SettingsToggle(QStringLiteral("Enable TTL for new notes by default"), std::nullopt, m_theme);
     connect(m_ttlToggle, &SettingsToggle::toggled, &m_model, &DataSettingsModel::setTTLEnabled);
     column->addWidget(m_ttlToggle);

@@ -175,9 +175,7 @@ QWidget *DisplaySettingsPanel::buildCalloutSection()
 QWidget *DisplaySettingsPanel::buildSyntaxSection()
 {
     auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto *layout = SettingsSection::contentColumn(box);
     m_blocks = new SettingsToggle(QStringLiteral("Multi-Line Blocks"), std::nullopt, m_theme);
     m_inline = new SettingsToggle(QStringLiteral("Inline Formatting"), std::nullopt, m_theme);
     m_typography = new SettingsToggle(QStringLiteral("Smart Typography"),

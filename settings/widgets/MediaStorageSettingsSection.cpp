@@ -34,13 +34,9 @@ MediaStorageSettingsSection::MediaStorageSettingsSection(MediaStorageModel &mode
     , m_result(new QLabel)
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = SettingsSection::contentColumn(content);
 
-    auto *external = new QVBoxLayout(m_externalBox);
-    external->setContentsMargins(0, 0, 0, 0);
-    external->setSpacing(8);
+    auto *external = SettingsSection::contentColumn(m_externalBox);
     external->addWidget(m_pathRow);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_useInternal);
@@ -55,9 +51,7 @@ MediaStorageSettingsSection::MediaStorageSettingsSection(MediaStorageModel &mode
     }
     column->addWidget(m_externalBox);
 
-    auto *internal = new QVBoxLayout(m_internalBox);
-    internal->setContentsMargins(0, 0, 0, 0);
-    internal->setSpacing(8);
+    auto *internal = SettingsSection::contentColumn(m_internalBox);
     m_note->setWordWrap(true);
     internal->addWidget(m_note);
     internal->addWidget(m_choose, 0, Qt::AlignLeft);

@@ -80,4 +80,12 @@ QString SettingsSection::fieldStyleSheet(const Theme &theme)
         .arg(rgba(secondary, 0.08), rgba(secondary, 0.3));
 }
 
+QVBoxLayout *SettingsSection::contentColumn(QWidget *box)
+{
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    return column;
+}
+
 } // namespace tessaly

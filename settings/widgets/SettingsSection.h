@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace tessaly {
 
@@ -26,6 +27,10 @@ public:
     // The look of a text field inside a section: a rounded field tinted
     // with the theme's secondary colour at 8 %, outlined at 30 %.
     static QString fieldStyleSheet(const Theme &theme);
+
+    // Lays a box of section content out as a column, no margins and 8
+    // pixels between its rows; the column is the box's layout.
+    static QVBoxLayout *contentColumn(QWidget *box);
 
 private:
     QString m_title;

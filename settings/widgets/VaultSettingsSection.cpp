@@ -28,20 +28,14 @@ VaultSettingsSection::VaultSettingsSection(VaultSectionModel &model, const Theme
     , m_result(new QLabel)
 {
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = SettingsSection::contentColumn(content);
 
-    auto *active = new QVBoxLayout(m_activeBox);
-    active->setContentsMargins(0, 0, 0, 0);
-    active->setSpacing(8);
+    auto *active = SettingsSection::contentColumn(m_activeBox);
     active->addWidget(m_pathRow);
     active->addWidget(m_disconnect, 0, Qt::AlignLeft);
     column->addWidget(m_activeBox);
 
-    auto *inactive = new QVBoxLayout(m_inactiveBox);
-    inactive->setContentsMargins(0, 0, 0, 0);
-    inactive->setSpacing(8);
+    auto *inactive = SettingsSection::contentColumn(m_inactiveBox);
     m_note->setWordWrap(true);
     inactive->addWidget(m_note);
     inactive->addWidget(m_choose, 0, Qt::AlignLeft);

@@ -126,3 +126,47 @@ TEST(FindDirective, SearchIsUnicodeAwareByWholeCharacters)
             << content;
     }
 }
+
+TEST(FindDirective, ChainedReplacementsStayWithinTheShownLengthBound)
+{
+    const auto apply = [](const QString &s, const QList<FindDirective> &ds) {
+        return FindDirective::applyReplacements(s, ds, ItemType::plainText, 0, {}, {});
+    };
+    const QString a = QStringLiteral("a");
+    const qsizetype limit = FindDirective::maximumShownLength(a.size());
+
+    // Each "a | a a" doubles the text; forty of them would make a text of
+    // two trillion characters. The doublings stop at the last one that fits.
+    QList<FindDirective> doublings;
+    for (int i = 0; i < 40; ++i)
+        doublings.push_back(directive("a | a a"));
+    QString fitting = a;
+    for (QString next = a; next.size() <= limit; next = QString(next).replace(a, QStringLiteral("a a")))
+        fitting = next;
+    const QString doubled = apply(a, doublings);
+    EXPECT_EQ(doubled, fitting);
+    EXPECT_LE(doubled.size(), limit);
+    EXPECT_GT(2 * doubled.size() + 1, limit);
+
+    // A directive past the bound is left out; those after it still apply.
+    QList<FindDirective> thenShrunk = doublings;
+    thenShrunk.push_back(directive("a a | b"));
+    EXPECT_EQ(apply(a, thenShrunk), QString(fitting).replace(QStringLiteral("a a"), QStringLiteral("b")));
+
+    // One replacement as long as the bound allows, in a one-letter item.
+    const QByteArray longest = "x | " + QByteArray(limit, 'y');
+    const QByteArray tooLong = "x | " + QByteArray(limit + 1, 'y');
+    EXPECT_EQ(apply(QStringLiteral("x"), {directive(longest.constData())}), QString(limit, QLatin1Char('y')));
+    EXPECT_EQ(apply(QStringLiteral("x"), {directive(tooLong.constData())}), QStringLiteral("x"));
+    EXPECT_EQ(apply(QStringLiteral("x"), {directive(tooLong.constData()), directive("x | z")}), QStringLiteral("z"));
+}
+
+TEST(FindDirective, TheShownLengthBoundGrowsWithTheText)
+{
+    // Every word of a long item spelt out at sixteen times its length fits.
+    const QString item = QStringLiteral("ab ").repeated(2000);
+    const QString spelt = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdef");
+    const QList<FindDirective> ds = {FindDirective(QStringLiteral("ab | ") + spelt, PrefixMapping::defaults(), 100, false)};
+    EXPECT_EQ(FindDirective::applyReplacements(item, ds, ItemType::plainText, 0, {}, {}),
+              QString(spelt + QLatin1Char(' ')).repeated(2000));
+}

@@ -1,6 +1,7 @@
 // Find directives: parsed from every find line of a note, then carried out
 // on every item. No directive list, and directives without a replacement,
-// leave an item's text as it is.
+// leave an item's text as it is; however they chain, the shown text stays
+// within its bound.
 
 #include "FuzzCheck.h"
 
@@ -30,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (const ProcessedItem &item : BlockParser().process(lines, {}, false)) {
         const std::optional<QString> noHeading;
-        FindDirective::applyReplacements(item.content, directives, item.type, item.lineNumber, noHeading,
-                                         item.blockName);
+        const QString shown = FindDirective::applyReplacements(item.content, directives, item.type, item.lineNumber,
+                                                               noHeading, item.blockName);
+        FUZZ_CHECK(shown.size() <= FindDirective::maximumShownLength(item.content.size()));
         FUZZ_CHECK(FindDirective::applyReplacements(item.content, {}, item.type, item.lineNumber, noHeading,
                                                     item.blockName) == item.content);
         FUZZ_CHECK(FindDirective::applyReplacements(item.content, withoutReplacement, item.type, item.lineNumber,
