@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -125,5 +126,27 @@ inline QString tenThousandLineNote()
     }
     return text;
 }
+
+// The longest time the event loop went without turning, as a timer of 1 ms
+// sees it: how long the main thread was blocked at most.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, double(m_sinceTurn.nsecsElapsed()) / 1e6 - 1.0);
+            m_sinceTurn.restart();
+        });
+        m_sinceTurn.start();
+        m_timer.start(1);
+    }
+    double longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTurn;
+    double m_longest = 0;
+};
 
 } // namespace tessaly::bench

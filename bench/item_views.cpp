@@ -1,4 +1,6 @@
-// The live item views: colouring a 200-line code block with a known
+// The live item views: a note with code blocks that name no language opened
+// at start, with the longest time the main thread stood still until every
+// block was coloured (target: no stall over 16 ms); colouring a 200-line code block with a known
 // language (target: under 50 ms) and the same block again (under 1 ms); one
 // tick of 50 timers on screen (under 1 ms); one quote change among 200 math
 // lines, which must evaluate and redraw only the lines naming the ticker
@@ -9,8 +11,11 @@
 
 #include "BenchSupport.h"
 
+#include "TessalyCore/PrefixMapping.h"
+#include "editor/EditorViewModel.h"
 #include "items/CodeColoring.h"
 #include "items/CodeHighlighter.h"
+#include "items/widgets/CodeBlockCard.h"
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/MathItemView.h"
 #include "items/widgets/MediaItemView.h"
@@ -19,6 +24,12 @@
 #include "media/ImageCache.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
+#include "rendered/RenderedViewModel.h"
+#include "rendered/views/RenderedPaneView.h"
+#include "storage/AppDatabase.h"
+#include "storage/Note.h"
+#include "storage/SyncEngine.h"
+#include "vault/WindowContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +72,76 @@ QString codeBlock(int lines, int seed)
         }
     }
     return code.join(QLatin1Char('\n'));
+}
+
+// Code in six languages, none of them named: the pane shows it as soon as
+// the note is opened, and every block's language must be guessed.
+QStringList unnamedCodeNote()
+{
+    const QStringList blocks{
+        QStringLiteral("def total(values):\n    \"\"\"Adds them up.\"\"\"\n    return sum(v for v in values if v > 0)"),
+        QStringLiteral("#include <vector>\nint total(const std::vector<int> &values) {\n    int sum = 0;\n"
+                       "    for (int v : values) sum += v;\n    return sum;\n}"),
+        QStringLiteral("SELECT name, COUNT(*) FROM notes\nWHERE created > '2024-01-01'\nGROUP BY name ORDER BY 2 DESC;"),
+        QStringLiteral("{\n  \"name\": \"tessaly\",\n  \"version\": \"1.0.0\",\n  \"private\": true\n}"),
+        QStringLiteral("body {\n  font-family: sans-serif;\n  margin: 0 auto;\n  max-width: 40em;\n}"),
+        QStringLiteral("#!/bin/sh\nset -e\nfor f in *.md; do\n  echo \"$f\"\n  wc -l \"$f\"\ndone"),
+    };
+    QStringList lines{QStringLiteral("# Snippets")};
+    for (int i = 0; i < blocks.size(); ++i) {
+        lines << QStringLiteral("Snippet %1").arg(i) << QStringLiteral("`");
+        lines << blocks.at(i).split(QLatin1Char('\n'));
+        lines << QStringLiteral("`") << QString();
+    }
+    return lines;
+}
+
+// The note opened as the window opens it at start, the highlighter not yet
+// loaded; the event loop then turns until every code block is coloured, a
+// 1 ms timer watching how long it stood still at most.
+void codeAtStart(const QTemporaryDir &dir)
+{
+    Settings settings(dir.filePath(QStringLiteral("start-settings.json")));
+    AppDatabase db(dir.filePath(QStringLiteral("start.sqlite")), Clock::system(), &settings);
+    RenderSettings renderSettings(settings);
+    WindowContext context(db, settings);
+    context.setRenderSettings(&renderSettings);
+    SyncEngine engine(PrefixMapping::defaults());
+    Note note(QStringLiteral("Snippets"));
+    note.rawText = unnamedCodeNote().join(QLatin1Char('\n'));
+    db.saveNote(note);
+    engine.store(db, note, engine.sync(*note.id, note.rawText, {}, false, true));
+
+    RenderedViewModel model(context);
+    EditorViewModel editor(context);
+    RenderedPaneView pane(model, editor, context);
+    pane.resize(800, 900);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+
+    bench::StallProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    pane.show();
+    model.startObserving(*note.id);
+    const auto colored = [&] {
+        const QList<CodeBlockCard *> cards = pane.findChildren<CodeBlockCard *>();
+        return !cards.isEmpty() && std::all_of(cards.begin(), cards.end(), [](const CodeBlockCard *card) {
+            return card->isColored() && card->language();
+        });
+    };
+    while (!colored() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const double done = double(clock.nsecsElapsed()) / 1e6;
+    // The probe sees a stall at its next turn only.
+    while (clock.elapsed() < done + 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const QList<CodeBlockCard *> cards = pane.findChildren<CodeBlockCard *>();
+    const auto coloredCount = std::count_if(cards.begin(), cards.end(), [](const CodeBlockCard *card) {
+        return card->isColored();
+    });
+    std::printf("code at start: %lld of %lld blocks without a language coloured after %.1f ms; longest main-thread "
+                "stall %.1f ms (target 16 ms)\n",
+                static_cast<long long>(coloredCount), static_cast<long long>(cards.size()), done, probe.longest());
 }
 
 void coloring()
@@ -220,6 +301,7 @@ int main(int argc, char **argv)
     RenderSettings renderSettings(settings);
     ItemViewContext context(settings, renderSettings);
 
+    codeAtStart(dir);
     coloring();
     timers(context);
     math(context);
