@@ -14,6 +14,7 @@
 #include "TessalyCore/PrefixMapping.h"
 #include "editor/EditorViewModel.h"
 #include "items/CodeColoring.h"
+#include "items/CodeHighlightService.h"
 #include "items/CodeHighlighter.h"
 #include "items/widgets/CodeBlockCard.h"
 #include "items/widgets/ItemViewContext.h"
@@ -35,9 +36,11 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace tessaly;
@@ -96,19 +99,28 @@ QStringList unnamedCodeNote()
     return lines;
 }
 
-// The note opened as the window opens it at start, the highlighter not yet
-// loaded; the event loop then turns until every code block is coloured, a
-// 1 ms timer watching how long it stood still at most.
-void codeAtStart(const QTemporaryDir &dir)
+struct Opened {
+    double done = 0; // ms until the pane showed what it had to
+    double longestStall = 0;
+    double longestBusy = 0;
+    qsizetype colored = 0;
+    qsizetype cards = 0;
+};
+
+// The note opened in a new pane as the window opens it at start; the event
+// loop then turns until every code block is coloured with its guessed
+// language (a note without code: for half a second), a 1 ms timer watching
+// how long it stood still at most.
+Opened openAtStart(const QTemporaryDir &dir, const QString &title, const QStringList &lines)
 {
-    Settings settings(dir.filePath(QStringLiteral("start-settings.json")));
-    AppDatabase db(dir.filePath(QStringLiteral("start.sqlite")), Clock::system(), &settings);
+    Settings settings(dir.filePath(title + QStringLiteral(".json")));
+    AppDatabase db(dir.filePath(title + QStringLiteral(".sqlite")), Clock::system(), &settings);
     RenderSettings renderSettings(settings);
     WindowContext context(db, settings);
     context.setRenderSettings(&renderSettings);
     SyncEngine engine(PrefixMapping::defaults());
-    Note note(QStringLiteral("Snippets"));
-    note.rawText = unnamedCodeNote().join(QLatin1Char('\n'));
+    Note note(title);
+    note.rawText = lines.join(QLatin1Char('\n'));
     db.saveNote(note);
     engine.store(db, note, engine.sync(*note.id, note.rawText, {}, false, true));
 
@@ -123,42 +135,75 @@ void codeAtStart(const QTemporaryDir &dir)
     clock.start();
     pane.show();
     model.startObserving(*note.id);
-    const auto colored = [&] {
+    // As the program does once its window shows.
+    QTimer::singleShot(0, [] { CodeHighlightService::shared().start(); });
+    const auto shown = [&] {
         const QList<CodeBlockCard *> cards = pane.findChildren<CodeBlockCard *>();
-        return !cards.isEmpty() && std::all_of(cards.begin(), cards.end(), [](const CodeBlockCard *card) {
-            return card->isColored() && card->language();
-        });
+        if (cards.isEmpty())
+            return clock.elapsed() >= 500;
+        return std::all_of(cards.begin(), cards.end(),
+                           [](const CodeBlockCard *card) { return card->isColored() && card->language(); });
     };
-    while (!colored() && clock.elapsed() < 10'000)
+    while (!shown() && clock.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    const double done = double(clock.nsecsElapsed()) / 1e6;
+    Opened opened;
+    opened.done = double(clock.nsecsElapsed()) / 1e6;
     // The probe sees a stall at its next turn only.
-    while (clock.elapsed() < done + 50)
+    while (clock.elapsed() < opened.done + 50)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    opened.longestStall = probe.longest();
+    opened.longestBusy = probe.longestBusy();
     const QList<CodeBlockCard *> cards = pane.findChildren<CodeBlockCard *>();
-    const auto coloredCount = std::count_if(cards.begin(), cards.end(), [](const CodeBlockCard *card) {
-        return card->isColored();
-    });
-    std::printf("code at start: %lld of %lld blocks without a language coloured after %.1f ms; longest main-thread "
-                "stall %.1f ms (target 16 ms)\n",
-                static_cast<long long>(coloredCount), static_cast<long long>(cards.size()), done, probe.longest());
+    opened.cards = cards.size();
+    opened.colored = std::count_if(cards.begin(), cards.end(), [](const CodeBlockCard *card) { return card->isColored(); });
+    return opened;
 }
 
+// The code note at start, and beside it the same lines without their code
+// fences (plain lines, nothing to colour): what the pane's own first show
+// costs. A pane shown once before both takes the process's first-use costs
+// (fonts, styles) out of the comparison.
+void codeAtStart(const QTemporaryDir &dir)
+{
+    QStringList plain = unnamedCodeNote();
+    plain.removeAll(QStringLiteral("`"));
+    openAtStart(dir, QStringLiteral("Warm"), {QStringLiteral("# Warm"), QStringLiteral("a line")});
+    const Opened code = openAtStart(dir, QStringLiteral("Snippets"), unnamedCodeNote());
+    const Opened bare = openAtStart(dir, QStringLiteral("Plain"), plain);
+    std::printf("code at start: %lld of %lld blocks without a language coloured after %.1f ms; longest main-thread "
+                "stall %.1f ms, of it busy %.1f ms (target: none over 16 ms from code colouring)\n",
+                static_cast<long long>(code.colored), static_cast<long long>(code.cards), code.done, code.longestStall,
+                code.longestBusy);
+    std::printf("code at start: the same lines as plain text, longest main-thread stall %.1f ms, of it busy %.1f ms "
+                "(the pane's own)\n",
+                bare.longestStall, bare.longestBusy);
+}
+
+// The highlighting itself, as the highlighter's thread does it, here on
+// this one.
 void coloring()
 {
     const double load = bench::millis([] { CodeHighlighter::shared().isAvailable(); });
     CodeHighlighter &highlighter = CodeHighlighter::shared();
+    const auto coloringOver = [&highlighter] {
+        return std::make_unique<CodeColoring>([&highlighter](const QString &code, const std::optional<QString> &language,
+                                                             const QString &theme, QObject *,
+                                                             const CodeColoring::HighlightAnswer &answer) {
+            highlighter.setTheme(theme);
+            answer(highlighter.highlight(code, language));
+        });
+    };
     // The grammar is compiled on its first use; then every new text costs
     // the highlighting alone.
-    CodeColoring warm(highlighter);
-    const double firstUse = bench::millis([&] { warm.color(codeBlock(200, 0), QStringLiteral("python"), QStringLiteral("atom-one-light")); });
+    const auto warm = coloringOver();
+    const double firstUse = bench::millis([&] { warm->color(codeBlock(200, 0), QStringLiteral("python"), QStringLiteral("atom-one-light")); });
     std::vector<double> cold;
     std::vector<double> again;
     for (int run = 1; run <= 9; ++run) {
-        CodeColoring coloring(highlighter);
+        const auto coloring = coloringOver();
         const QString code = codeBlock(200, run);
-        cold.push_back(bench::millis([&] { coloring.color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
-        again.push_back(bench::millis([&] { coloring.color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
+        cold.push_back(bench::millis([&] { coloring->color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
+        again.push_back(bench::millis([&] { coloring->color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
     }
     std::printf("code: library load %.1f ms, first block (grammar compiled) %.1f ms\n", load, firstUse);
     std::printf("code: 200-line block cold median %.2f ms (max %.2f), again median %.4f ms (max %.4f)\n",
