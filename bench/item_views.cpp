@@ -30,11 +30,13 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "themes/TextStyles.h"
 #include "vault/WindowContext.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -159,24 +161,39 @@ Opened openAtStart(const QTemporaryDir &dir, const QString &title, const QString
     return opened;
 }
 
-// The code note at start, and beside it the same lines without their code
-// fences (plain lines, nothing to colour): what the pane's own first show
-// costs. A pane shown once before both takes the process's first-use costs
-// (fonts, styles) out of the comparison.
+// The code note at start, and beside it two measures of what the pane costs
+// without any colouring: the same lines without their code fences (plain
+// lines), and the same note opened again once every colour and language is
+// kept (nothing is asked of the highlighter). A pane shown once before all
+// of them takes the process's first-use costs out of the comparison.
 void codeAtStart(const QTemporaryDir &dir)
 {
     QStringList plain = unnamedCodeNote();
     plain.removeAll(QStringLiteral("`"));
     openAtStart(dir, QStringLiteral("Warm"), {QStringLiteral("# Warm"), QStringLiteral("a line")});
+    // The monospaced faces are found and opened at their first use, which is
+    // the process's and not the colouring's.
+    QImage scratch(400, 60, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+        for (const bool italic : {false, true}) {
+            QFont font = TextStyles::font(14, weight, true);
+            font.setItalic(italic);
+            painter.setFont(font);
+            painter.drawText(QPointF(0, 20), QStringLiteral("int total = 0; // sum"));
+        }
+    }
+    painter.end();
     const Opened code = openAtStart(dir, QStringLiteral("Snippets"), unnamedCodeNote());
     const Opened bare = openAtStart(dir, QStringLiteral("Plain"), plain);
+    const Opened kept = openAtStart(dir, QStringLiteral("Again"), unnamedCodeNote());
     std::printf("code at start: %lld of %lld blocks without a language coloured after %.1f ms; longest main-thread "
                 "stall %.1f ms, of it busy %.1f ms (target: none over 16 ms from code colouring)\n",
                 static_cast<long long>(code.colored), static_cast<long long>(code.cards), code.done, code.longestStall,
                 code.longestBusy);
-    std::printf("code at start: the same lines as plain text, longest main-thread stall %.1f ms, of it busy %.1f ms "
-                "(the pane's own)\n",
-                bare.longestStall, bare.longestBusy);
+    std::printf("code at start: the same note again, all kept: longest stall %.1f ms, of it busy %.1f ms; as plain "
+                "lines: %.1f ms, of it busy %.1f ms (the pane's own)\n",
+                kept.longestStall, kept.longestBusy, bare.longestStall, bare.longestBusy);
 }
 
 // The highlighting itself, as the highlighter's thread does it, here on
