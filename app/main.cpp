@@ -6,6 +6,7 @@
 #include "capture/widgets/StatusBarController.h"
 #include "export/AutomationService.h"
 #include "export/URLActionHandler.h"
+#include "items/CodeHighlightService.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/Logging.h"
 #include "platform/PortalDesktopMotion.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QTimer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -166,5 +168,8 @@ int main(int argc, char **argv)
     windows.open();
     router.routeStart(LaunchMessage::forThisProcess(arguments));
     router.finishLaunching();
+    // highlight.js loads on its own thread once the window shows, so that
+    // the first code block is coloured soon after and nothing waits for it.
+    QTimer::singleShot(0, [] { CodeHighlightService::shared().start(); });
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -125,5 +126,44 @@ inline QString tenThousandLineNote()
     }
     return text;
 }
+
+// The longest time the event loop went without turning, as a timer of 1 ms
+// sees it: how long the main thread was blocked at most. Beside it the
+// longest of those stretches counted in the thread's own processor time,
+// which a loaded machine's scheduling does not lengthen: how long the
+// thread was kept busy at most.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, double(m_sinceTurn.nsecsElapsed()) / 1e6 - 1.0);
+            m_sinceTurn.restart();
+            const double busy = threadCpuMs();
+            m_longestBusy = std::max(m_longestBusy, busy - m_busyAtTurn);
+            m_busyAtTurn = busy;
+        });
+        m_sinceTurn.start();
+        m_busyAtTurn = threadCpuMs();
+        m_timer.start(1);
+    }
+    double longest() const { return m_longest; }
+    double longestBusy() const { return m_longestBusy; }
+
+private:
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_sinceTurn;
+    double m_longest = 0;
+    double m_busyAtTurn = 0;
+    double m_longestBusy = 0;
+};
 
 } // namespace tessaly::bench

@@ -1,4 +1,6 @@
-// The live item views: colouring a 200-line code block with a known
+// The live item views: a note with code blocks that name no language opened
+// at start, with the longest time the main thread stood still until every
+// block was coloured (target: no stall over 16 ms); colouring a 200-line code block with a known
 // language (target: under 50 ms) and the same block again (under 1 ms); one
 // tick of 50 timers on screen (under 1 ms); one quote change among 200 math
 // lines, which must evaluate and redraw only the lines naming the ticker
@@ -9,8 +11,12 @@
 
 #include "BenchSupport.h"
 
+#include "TessalyCore/PrefixMapping.h"
+#include "editor/EditorViewModel.h"
 #include "items/CodeColoring.h"
+#include "items/CodeHighlightService.h"
 #include "items/CodeHighlighter.h"
+#include "items/widgets/CodeBlockCard.h"
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/MathItemView.h"
 #include "items/widgets/MediaItemView.h"
@@ -19,14 +25,24 @@
 #include "media/ImageCache.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
+#include "rendered/RenderedViewModel.h"
+#include "rendered/views/RenderedPaneView.h"
+#include "storage/AppDatabase.h"
+#include "storage/Note.h"
+#include "storage/SyncEngine.h"
+#include "themes/TextStyles.h"
+#include "vault/WindowContext.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace tessaly;
@@ -63,21 +79,148 @@ QString codeBlock(int lines, int seed)
     return code.join(QLatin1Char('\n'));
 }
 
+// Code in six languages, none of them named: the pane shows it as soon as
+// the note is opened, and every block's language must be guessed.
+QStringList unnamedCodeNote()
+{
+    const QStringList blocks{
+        QStringLiteral("def total(values):\n    \"\"\"Adds them up.\"\"\"\n    return sum(v for v in values if v > 0)"),
+        QStringLiteral("#include <vector>\nint total(const std::vector<int> &values) {\n    int sum = 0;\n"
+                       "    for (int v : values) sum += v;\n    return sum;\n}"),
+        QStringLiteral("SELECT name, COUNT(*) FROM notes\nWHERE created > '2024-01-01'\nGROUP BY name ORDER BY 2 DESC;"),
+        QStringLiteral("{\n  \"name\": \"tessaly\",\n  \"version\": \"1.0.0\",\n  \"private\": true\n}"),
+        QStringLiteral("body {\n  font-family: sans-serif;\n  margin: 0 auto;\n  max-width: 40em;\n}"),
+        QStringLiteral("#!/bin/sh\nset -e\nfor f in *.md; do\n  echo \"$f\"\n  wc -l \"$f\"\ndone"),
+    };
+    QStringList lines{QStringLiteral("# Snippets")};
+    for (int i = 0; i < blocks.size(); ++i) {
+        lines << QStringLiteral("Snippet %1").arg(i) << QStringLiteral("`");
+        lines << blocks.at(i).split(QLatin1Char('\n'));
+        lines << QStringLiteral("`") << QString();
+    }
+    return lines;
+}
+
+struct Opened {
+    double done = 0; // ms until the pane showed what it had to
+    double longestStall = 0;
+    double longestBusy = 0;
+    qsizetype colored = 0;
+    qsizetype cards = 0;
+};
+
+// The note opened in a new pane as the window opens it at start; the event
+// loop then turns until every code block is coloured with its guessed
+// language (a note without code: for half a second), a 1 ms timer watching
+// how long it stood still at most.
+Opened openAtStart(const QTemporaryDir &dir, const QString &title, const QStringList &lines)
+{
+    Settings settings(dir.filePath(title + QStringLiteral(".json")));
+    AppDatabase db(dir.filePath(title + QStringLiteral(".sqlite")), Clock::system(), &settings);
+    RenderSettings renderSettings(settings);
+    WindowContext context(db, settings);
+    context.setRenderSettings(&renderSettings);
+    SyncEngine engine(PrefixMapping::defaults());
+    Note note(title);
+    note.rawText = lines.join(QLatin1Char('\n'));
+    db.saveNote(note);
+    engine.store(db, note, engine.sync(*note.id, note.rawText, {}, false, true));
+
+    RenderedViewModel model(context);
+    EditorViewModel editor(context);
+    RenderedPaneView pane(model, editor, context);
+    pane.resize(800, 900);
+    pane.setAttribute(Qt::WA_DontShowOnScreen);
+
+    bench::StallProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    pane.show();
+    model.startObserving(*note.id);
+    // As the program does once its window shows.
+    QTimer::singleShot(0, [] { CodeHighlightService::shared().start(); });
+    const auto shown = [&] {
+        const QList<CodeBlockCard *> cards = pane.findChildren<CodeBlockCard *>();
+        if (cards.isEmpty())
+            return clock.elapsed() >= 500;
+        return std::all_of(cards.begin(), cards.end(),
+                           [](const CodeBlockCard *card) { return card->isColored() && card->language(); });
+    };
+    while (!shown() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    Opened opened;
+    opened.done = double(clock.nsecsElapsed()) / 1e6;
+    // The probe sees a stall at its next turn only.
+    while (clock.elapsed() < opened.done + 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    opened.longestStall = probe.longest();
+    opened.longestBusy = probe.longestBusy();
+    const QList<CodeBlockCard *> cards = pane.findChildren<CodeBlockCard *>();
+    opened.cards = cards.size();
+    opened.colored = std::count_if(cards.begin(), cards.end(), [](const CodeBlockCard *card) { return card->isColored(); });
+    return opened;
+}
+
+// The code note at start, and beside it two measures of what the pane costs
+// without any colouring: the same lines without their code fences (plain
+// lines), and the same note opened again once every colour and language is
+// kept (nothing is asked of the highlighter). A pane shown once before all
+// of them takes the process's first-use costs out of the comparison.
+void codeAtStart(const QTemporaryDir &dir)
+{
+    QStringList plain = unnamedCodeNote();
+    plain.removeAll(QStringLiteral("`"));
+    openAtStart(dir, QStringLiteral("Warm"), {QStringLiteral("# Warm"), QStringLiteral("a line")});
+    // The monospaced faces are found and opened at their first use, which is
+    // the process's and not the colouring's.
+    QImage scratch(400, 60, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+        for (const bool italic : {false, true}) {
+            QFont font = TextStyles::font(14, weight, true);
+            font.setItalic(italic);
+            painter.setFont(font);
+            painter.drawText(QPointF(0, 20), QStringLiteral("int total = 0; // sum"));
+        }
+    }
+    painter.end();
+    const Opened code = openAtStart(dir, QStringLiteral("Snippets"), unnamedCodeNote());
+    const Opened bare = openAtStart(dir, QStringLiteral("Plain"), plain);
+    const Opened kept = openAtStart(dir, QStringLiteral("Again"), unnamedCodeNote());
+    std::printf("code at start: %lld of %lld blocks without a language coloured after %.1f ms; longest main-thread "
+                "stall %.1f ms, of it busy %.1f ms (target: none over 16 ms from code colouring)\n",
+                static_cast<long long>(code.colored), static_cast<long long>(code.cards), code.done, code.longestStall,
+                code.longestBusy);
+    std::printf("code at start: the same note again, all kept: longest stall %.1f ms, of it busy %.1f ms; as plain "
+                "lines: %.1f ms, of it busy %.1f ms (the pane's own)\n",
+                kept.longestStall, kept.longestBusy, bare.longestStall, bare.longestBusy);
+}
+
+// The highlighting itself, as the highlighter's thread does it, here on
+// this one.
 void coloring()
 {
     const double load = bench::millis([] { CodeHighlighter::shared().isAvailable(); });
     CodeHighlighter &highlighter = CodeHighlighter::shared();
+    const auto coloringOver = [&highlighter] {
+        return std::make_unique<CodeColoring>([&highlighter](const QString &code, const std::optional<QString> &language,
+                                                             const QString &theme, QObject *,
+                                                             const CodeColoring::HighlightAnswer &answer) {
+            highlighter.setTheme(theme);
+            answer(highlighter.highlight(code, language));
+        });
+    };
     // The grammar is compiled on its first use; then every new text costs
     // the highlighting alone.
-    CodeColoring warm(highlighter);
-    const double firstUse = bench::millis([&] { warm.color(codeBlock(200, 0), QStringLiteral("python"), QStringLiteral("atom-one-light")); });
+    const auto warm = coloringOver();
+    const double firstUse = bench::millis([&] { warm->color(codeBlock(200, 0), QStringLiteral("python"), QStringLiteral("atom-one-light")); });
     std::vector<double> cold;
     std::vector<double> again;
     for (int run = 1; run <= 9; ++run) {
-        CodeColoring coloring(highlighter);
+        const auto coloring = coloringOver();
         const QString code = codeBlock(200, run);
-        cold.push_back(bench::millis([&] { coloring.color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
-        again.push_back(bench::millis([&] { coloring.color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
+        cold.push_back(bench::millis([&] { coloring->color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
+        again.push_back(bench::millis([&] { coloring->color(code, QStringLiteral("python"), QStringLiteral("atom-one-light")); }));
     }
     std::printf("code: library load %.1f ms, first block (grammar compiled) %.1f ms\n", load, firstUse);
     std::printf("code: 200-line block cold median %.2f ms (max %.2f), again median %.4f ms (max %.4f)\n",
@@ -220,6 +363,7 @@ int main(int argc, char **argv)
     RenderSettings renderSettings(settings);
     ItemViewContext context(settings, renderSettings);
 
+    codeAtStart(dir);
     coloring();
     timers(context);
     math(context);

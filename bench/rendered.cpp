@@ -1,13 +1,14 @@
 // The rendered pane's share of one typed line: after a one-line edit of a
 // generated 5,000-line note, one sync pass (derive, store) and the rendered
 // model's rebuild from the stored items (target: under 50 ms together); and
-// code-language detection of a 200-line block, uncached (target: under
-// 50 ms) and cached. Run by hand.
+// code-language detection of a 200-line block on the highlighter's thread,
+// uncached (target: under 50 ms from question to answer) and cached, with
+// what the asking thread spends. Run by hand.
 
 #include "BenchSupport.h"
 
 #include "TessalyCore/PrefixMapping.h"
-#include "items/CodeHighlighter.h"
+#include "items/CodeHighlightService.h"
 #include "items/CodeLanguageDetector.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
@@ -97,24 +98,33 @@ int main(int argc, char **argv)
     std::printf("  rebuild (sections, chunks, anchors) %5.2f ms\n", median(rebuildMs));
     std::printf("  total                             %7.2f ms   (target < 50 ms)\n", median(totalMs));
 
+    // Each detection asked for, then waited for: the round trip to the
+    // highlighter's thread, and the asking thread's share of it.
+    CodeHighlightService &service = CodeHighlightService::shared();
     QElapsedTimer timer;
     timer.start();
-    CodeHighlighter::shared();
+    service.start();
+    // Plain text asks nothing of the library: answered once it has loaded.
+    service.highlight(QStringLiteral("x"), std::nullopt, QStringLiteral("monokai"), nullptr, [](const auto &) {});
+    service.waitForAnswers();
     const double load = timer.nsecsElapsed() / 1e6;
     timer.restart();
     detectCodeLanguage(codeBlock(200, -1));
+    service.waitForAnswers();
     const double first = timer.nsecsElapsed() / 1e6;
-    QList<double> uncached, cached;
+    QList<double> uncached, asking, cached;
     for (int variant = 0; variant < 10; ++variant) {
         const QString block = codeBlock(200, variant);
         timer.restart();
-        const auto language = detectCodeLanguage(block);
+        detectCodeLanguage(block);
+        asking << timer.nsecsElapsed() / 1e6;
+        service.waitForAnswers();
         uncached << timer.nsecsElapsed() / 1e6;
         timer.restart();
         const auto again = detectCodeLanguage(block);
         cached << timer.nsecsElapsed() / 1e6;
-        if (language != again)
-            std::puts("cache answered differently");
+        if (!again)
+            std::puts("no language kept");
     }
     std::printf("detectCodeLanguage, 200-line block (%lld characters, looks at the first %lld):\n",
                 static_cast<long long>(codeBlock(200, 0).size()),
@@ -122,6 +132,7 @@ int main(int argc, char **argv)
     std::printf("  load highlight.js once           %8.2f ms\n", load);
     std::printf("  first detection (grammars built) %8.2f ms\n", first);
     std::printf("  uncached, median of 10           %8.2f ms   (target < 50 ms)\n", median(uncached));
+    std::printf("  the asking thread's share        %8.4f ms\n", median(asking));
     std::printf("  cached, median of 10             %8.4f ms\n", median(cached));
     return 0;
 }

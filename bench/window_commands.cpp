@@ -147,28 +147,6 @@ void vaultBatches()
                 adds.total, adds.longestBlock);
 }
 
-// The longest time the event loop went without turning, as a timer of 1 ms
-// sees it: how long the main thread was blocked at most.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, double(m_sinceTurn.nsecsElapsed()) / 1e6 - 1.0);
-            m_sinceTurn.restart();
-        });
-        m_sinceTurn.start();
-        m_timer.start(1);
-    }
-    double longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTurn;
-    double m_longest = 0;
-};
-
 // 500 notes of 10 KB in a vault the window watches, each replaced whole by
 // another thread as a sync client does; timed until the window has stored
 // all of them, through the watcher's own delay and its batches.
@@ -198,7 +176,7 @@ void watchedChanges()
         changes.append({fixture.files.noteFilePath(title), noteOfSize(i + 1, 10 * 1024).toUtf8()});
     }
 
-    StallProbe probe;
+    bench::StallProbe probe;
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> written{0};

@@ -90,24 +90,47 @@ CodeHighlighter &CodeHighlighter::shared()
     return instance;
 }
 
-CodeHighlighter::CodeHighlighter()
-{
-    if (!load()) {
-        m_hljs = QJSValue();
-        m_engine.reset();
-    }
-}
+CodeHighlighter::CodeHighlighter() { load(); }
+
+CodeHighlighter::CodeHighlighter(Deferred) {}
 
 CodeHighlighter::~CodeHighlighter() = default;
 
 bool CodeHighlighter::load()
+{
+    if (m_loadTried)
+        return isAvailable();
+    m_loadTried = true;
+    if (!loadLibrary()) {
+        m_hljs = QJSValue();
+        const std::lock_guard lock(m_engineMutex);
+        m_engine.reset();
+        return false;
+    }
+    return true;
+}
+
+void CodeHighlighter::interrupt()
+{
+    const std::lock_guard lock(m_engineMutex);
+    m_interrupted = true;
+    if (m_engine)
+        m_engine->setInterrupted(true);
+}
+
+bool CodeHighlighter::loadLibrary()
 {
     QFile file(QStringLiteral(":/highlightjs/highlight.min.js"));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QString source = adaptedLibrary(QString::fromUtf8(file.readAll()));
 
-    m_engine = std::make_unique<QJSEngine>();
+    {
+        const std::lock_guard lock(m_engineMutex);
+        if (m_interrupted)
+            return false;
+        m_engine = std::make_unique<QJSEngine>();
+    }
     if (m_engine->evaluate(QString::fromLatin1(sortShim)).isError())
         return false;
     previousFilter = QLoggingCategory::installFilter(quietCompiler);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QJSEngine;
@@ -28,7 +29,9 @@ namespace tessaly {
 // Code is coloured in the current theme, one of highlight.js's style sheets
 // compiled into the program (see CodeStyleSheet).
 //
-// Main thread only: the engine is not thread-safe.
+// One thread only, the one that created it: the engine and its values are
+// not thread-safe. The program runs its highlighter on a thread of its own
+// (CodeHighlightService); interrupt() alone may be called from elsewhere.
 class CodeHighlighter {
 public:
     struct Guess {
@@ -49,12 +52,26 @@ public:
         bool operator==(const Highlighted &other) const = default;
     };
 
+    // One highlighter for code that may hold its thread while the library
+    // loads: tools and tests. The windows ask CodeHighlightService.
     static CodeHighlighter &shared();
 
+    // Loads the library at once.
     CodeHighlighter();
+    // Loads it only when load() is called, so that another thread can
+    // interrupt the load.
+    struct Deferred {};
+    explicit CodeHighlighter(Deferred);
     ~CodeHighlighter();
     CodeHighlighter(const CodeHighlighter &) = delete;
     CodeHighlighter &operator=(const CodeHighlighter &) = delete;
+
+    // Loads the library into a new engine; false, and unavailable for good,
+    // when that fails or was interrupted. Once only.
+    bool load();
+    // Aborts the script running now and every later one, from any thread:
+    // a load in progress fails, and every later question gets no answer.
+    void interrupt();
 
     bool isAvailable() const { return m_hljs.isObject(); }
     // The library object ("hljs"); undefined when unavailable.
@@ -83,13 +100,17 @@ public:
     qint64 highlightCount() const { return m_highlightCount; }
 
 private:
-    bool load();
+    bool loadLibrary();
     // The runs of highlight.js's HTML answer, the code's root being of
     // these classes.
     Highlighted runsOf(const QString &html, const QStringList &rootClasses);
     const CodeStyle &styleOf(const QList<QStringList> &scopes);
 
     std::unique_ptr<QJSEngine> m_engine;
+    // Guards m_engine's creation against interrupt() and m_interrupted.
+    std::mutex m_engineMutex;
+    bool m_interrupted = false;
+    bool m_loadTried = false;
     QJSValue m_hljs;
     qint64 m_autoDetectionCount = 0;
     qint64 m_highlightCount = 0;

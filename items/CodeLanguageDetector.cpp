@@ -1,6 +1,10 @@
 #include "CodeLanguageDetector.h"
 
+#include "CodeHighlightService.h"
+
 #include "TessalyCore/Graphemes.h"
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -16,10 +20,10 @@ CodeLanguageDetector &CodeLanguageDetector::shared()
     return instance;
 }
 
-// The highlighter is created at the first detection, not before: a note
-// without code never starts the script engine.
 CodeLanguageDetector::CodeLanguageDetector()
-    : CodeLanguageDetector([](const QString &code) { return CodeHighlighter::shared().highlightAuto(code); })
+    : CodeLanguageDetector([](const QString &code, QObject *receiver, GuessAnswer answer) {
+        CodeHighlightService::shared().guess(code, receiver, std::move(answer));
+    })
 {
 }
 
@@ -54,13 +58,24 @@ std::optional<QString> CodeLanguageDetector::detect(const QString &code)
     }
     if (const std::optional<QString> *cached = m_cache.object(code))
         return *cached;
+    if (m_asked.contains(code))
+        return std::nullopt;
 
-    std::optional<QString> language;
-    if (const auto guess = m_guesser(detectedPart(code));
-        guess && guess->relevance > minimumRelevance && !guess->language.isEmpty())
-        language = guess->language;
-    m_cache.insert(code, new std::optional<QString>(language), std::max<qsizetype>(code.size(), 1));
-    return language;
+    m_asked.insert(code);
+    m_guesser(detectedPart(code), this, [this, code](const std::optional<CodeHighlighter::Guess> &guess) {
+        m_asked.remove(code);
+        std::optional<QString> language;
+        if (guess && guess->relevance > minimumRelevance && !guess->language.isEmpty())
+            language = guess->language;
+        // Never above the capacity, which the cache would refuse: a text
+        // whose answer is not kept would be asked for again at every look.
+        m_cache.insert(code, new std::optional<QString>(language), std::clamp<qsizetype>(code.size(), 1, cacheCapacity));
+        Q_EMIT detected(code);
+    });
+    // A guesser may have answered within the call.
+    if (const std::optional<QString> *cached = m_cache.object(code))
+        return *cached;
+    return std::nullopt;
 }
 
 std::optional<QString> detectCodeLanguage(const QString &code) { return CodeLanguageDetector::shared().detect(code); }

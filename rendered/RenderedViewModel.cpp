@@ -35,6 +35,30 @@ void toggle(QStringList &list, const QString &value)
         list.push_back(value);
 }
 
+// Sets the language of every code block that has none to what the
+// detection answers for its text; whether any got one.
+bool setDetectedLanguages(QList<RenderedSection> &sections, const RenderedViewModel::LanguageDetection &detect)
+{
+    bool found = false;
+    if (!detect)
+        return found;
+    for (RenderedSection &section : sections) {
+        for (CategoryGroup &group : section.categoryGroups) {
+            for (Chunk &chunk : group.chunks) {
+                if (chunk.kind != Chunk::Kind::codeBlock || chunk.language)
+                    continue;
+                QStringList lines;
+                lines.reserve(chunk.items.size());
+                for (const NoteItem &item : chunk.items)
+                    lines.push_back(item.content);
+                chunk.language = detect(lines.join(QLatin1Char('\n')));
+                found = found || chunk.language;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 RenderedViewModel::RenderedViewModel(WindowContext &context, QObject *parent)
@@ -42,6 +66,13 @@ RenderedViewModel::RenderedViewModel(WindowContext &context, QObject *parent)
     , m_context(context)
     , m_detectLanguage(&detectCodeLanguage)
 {
+    // Languages are guessed on the highlighter's thread: a block whose guess
+    // has not come back shows without a language (the detection answers
+    // none meanwhile) and gets it when the guess does.
+    connect(&CodeLanguageDetector::shared(), &CodeLanguageDetector::detected, this, [this] {
+        if (setDetectedLanguages(m_sections, m_detectLanguage))
+            Q_EMIT sectionsChanged();
+    });
 }
 
 RenderedViewModel::~RenderedViewModel() = default;
@@ -215,21 +246,7 @@ void RenderedViewModel::refreshFindDirectives(const QList<NoteItem> &items)
 
 void RenderedViewModel::detectCodeLanguages(QList<RenderedSection> &sections) const
 {
-    if (!m_detectLanguage)
-        return;
-    for (RenderedSection &section : sections) {
-        for (CategoryGroup &group : section.categoryGroups) {
-            for (Chunk &chunk : group.chunks) {
-                if (chunk.kind != Chunk::Kind::codeBlock || chunk.language)
-                    continue;
-                QStringList lines;
-                lines.reserve(chunk.items.size());
-                for (const NoteItem &item : chunk.items)
-                    lines.push_back(item.content);
-                chunk.language = m_detectLanguage(lines.join(QLatin1Char('\n')));
-            }
-        }
-    }
+    setDetectedLanguages(sections, m_detectLanguage);
 }
 
 void RenderedViewModel::buildAnchors()

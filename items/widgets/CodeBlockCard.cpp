@@ -96,7 +96,16 @@ void CodeBlockCard::recolor()
 {
     if (!m_hasCode)
         return;
-    m_colors = CodeColoring::shared().color(m_code, m_language, m_context.theme().codeHighlightTheme());
+    const QString theme = m_context.theme().codeHighlightTheme();
+    // Colours not kept yet are made on the highlighter's thread: the code
+    // shows plain until they come, then in them, laid out as before. An
+    // answer for what the card no longer shows is not used.
+    m_colors = CodeColoring::shared().color(m_code, m_language, theme, this,
+                                            [this, code = m_code, language = m_language, theme] {
+                                                if (code == m_code && language == m_language &&
+                                                    theme == m_context.theme().codeHighlightTheme())
+                                                    recolor();
+                                            });
     m_formats.clear();
     if (m_colors) {
         for (const CodeHighlighter::Run &run : m_colors->runs) {

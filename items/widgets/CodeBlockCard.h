@@ -20,7 +20,8 @@ class ItemViewContext;
 //
 // Colours are kept per text, language and theme (CodeColoring), so a
 // redraw highlights nothing again; the code is laid out again only when its
-// text, colours, size or width change.
+// text, colours, size or width change. Colours not kept yet come from the
+// highlighter's thread: until they do the code shows plain.
 class CodeBlockCard : public QWidget {
     Q_OBJECT
 public:

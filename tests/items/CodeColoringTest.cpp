@@ -2,10 +2,15 @@
 // the colours of unchanged blocks.
 
 #include "items/CodeColoring.h"
+#include "items/CodeHighlightService.h"
 #include "items/CodeHighlighter.h"
 #include "items/CodeStyleSheet.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 using namespace tessaly;
 
@@ -176,34 +181,79 @@ TEST(CodeHighlighterTest, CodeIsColouredInTheThemeOrNotAtAll)
     EXPECT_NE(colorOf(code, *dark, QStringLiteral("def")), colorOf(code, *python, QStringLiteral("def")));
 }
 
+// Through the highlighter's own thread, as the program colours.
 TEST(CodeColoringTest, AnUnchangedBlockIsHighlightedOnce)
 {
-    CodeHighlighter &highlighter = CodeHighlighter::shared();
-    CodeColoring coloring(highlighter);
+    CodeHighlightService service;
+    CodeColoring coloring([&service](const QString &code, const std::optional<QString> &language,
+                                     const QString &theme, QObject *receiver, CodeColoring::HighlightAnswer answer) {
+        service.highlight(code, language, theme, receiver, std::move(answer));
+    });
+    const auto colored = [&](const QString &code, const std::optional<QString> &language, const QString &theme) {
+        coloring.color(code, language, theme);
+        service.waitForAnswers();
+        return coloring.color(code, language, theme);
+    };
     const QString code = QStringLiteral("int main() { return 0; }");
     const QString light = QStringLiteral("atom-one-light");
-    const qint64 before = highlighter.highlightCount();
-    const auto first = coloring.color(code, QStringLiteral("cpp"), light);
+    const auto first = colored(code, QStringLiteral("cpp"), light);
     ASSERT_TRUE(first);
     EXPECT_EQ(coloring.color(code, QStringLiteral("cpp"), light), first);
-    EXPECT_EQ(highlighter.highlightCount(), before + 1);
+    EXPECT_EQ(service.questionCount(), 1);
 
-    // Another theme, language or text is highlighted anew, in its theme
-    // whatever was set on the shared highlighter since.
-    const auto dark = coloring.color(code, QStringLiteral("cpp"), QStringLiteral("github-dark"));
-    highlighter.setTheme(QStringLiteral("monokai"));
+    // Another theme, language or text is highlighted anew, each in its own
+    // theme whatever the highlighter was set to before.
+    const auto dark = colored(code, QStringLiteral("cpp"), QStringLiteral("github-dark"));
     ASSERT_TRUE(dark);
     EXPECT_NE(*dark, *first);
-    coloring.color(code + QLatin1Char(' '), QStringLiteral("cpp"), light);
-    coloring.color(code + QLatin1Char(' '), QStringLiteral("cpp"), light);
-    EXPECT_EQ(highlighter.highlightCount(), before + 3);
+    EXPECT_EQ(colored(code, QStringLiteral("cpp"), light), first);
+    colored(code + QLatin1Char(' '), QStringLiteral("cpp"), light);
+    colored(code + QLatin1Char(' '), QStringLiteral("cpp"), light);
+    EXPECT_EQ(service.questionCount(), 3);
 
     // "Not coloured" is kept too; no language and an empty one differ.
-    EXPECT_EQ(coloring.color(code, QStringLiteral("nope"), light), nullptr);
-    EXPECT_EQ(coloring.color(code, QStringLiteral("nope"), light), nullptr);
-    EXPECT_EQ(coloring.color(code, QString(), light), nullptr);
-    EXPECT_NE(coloring.color(code, std::nullopt, light), nullptr);
-    EXPECT_EQ(highlighter.highlightCount(), before + 6);
+    EXPECT_EQ(colored(code, QStringLiteral("nope"), light), nullptr);
+    EXPECT_EQ(colored(code, QStringLiteral("nope"), light), nullptr);
+    EXPECT_EQ(colored(code, QString(), light), nullptr);
+    EXPECT_NE(colored(code, std::nullopt, light), nullptr);
+    EXPECT_EQ(service.questionCount(), 6);
+}
+
+TEST(CodeColoringTest, ColoursOnTheirWayAreAskedForOnceAndCallBackTheirCallersStillThere)
+{
+    QList<std::function<void()>> held;
+    int asked = 0;
+    CodeColoring coloring([&](const QString &code, const std::optional<QString> &, const QString &, QObject *,
+                              CodeColoring::HighlightAnswer answer) {
+        ++asked;
+        CodeHighlighter::Highlighted runs;
+        runs.runs.append(CodeHighlighter::Run{0, code.size(), CodeStyle()});
+        held.append([answer, runs] { answer(runs); });
+    });
+    const QString code = QStringLiteral("ls -la");
+    const QString theme = QStringLiteral("monokai");
+    QObject stays;
+    auto goes = std::make_unique<QObject>();
+    QStringList called;
+    EXPECT_EQ(coloring.color(code, QStringLiteral("bash"), theme, &stays, [&] { called << QStringLiteral("stays"); }),
+              nullptr);
+    EXPECT_EQ(coloring.color(code, QStringLiteral("bash"), theme, goes.get(), [&] { called << QStringLiteral("goes"); }),
+              nullptr);
+    EXPECT_EQ(coloring.color(code, QStringLiteral("bash"), theme), nullptr);
+    EXPECT_TRUE(coloring.isPending(code, QStringLiteral("bash"), theme));
+    EXPECT_EQ(asked, 1);
+    goes.reset();
+
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst()();
+    EXPECT_EQ(called, QStringList{QStringLiteral("stays")});
+    EXPECT_FALSE(coloring.isPending(code, QStringLiteral("bash"), theme));
+    // Kept: answered at once, no call back, no question.
+    const auto kept = coloring.color(code, QStringLiteral("bash"), theme, &stays, [&] { called << QStringLiteral("again"); });
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->runs.size(), 1);
+    EXPECT_EQ(called, QStringList{QStringLiteral("stays")});
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace

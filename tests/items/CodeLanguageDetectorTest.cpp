@@ -1,9 +1,14 @@
+#include "items/CodeHighlightService.h"
 #include "items/CodeHighlighter.h"
 #include "items/CodeLanguageDetector.h"
 
 #include <QJSEngine>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace tessaly;
 
@@ -109,9 +114,13 @@ TEST(CodeHighlighterTest, LoadsInTheEngine)
     EXPECT_TRUE(highlighter.hljs().property(QStringLiteral("highlightAuto")).isCallable());
 }
 
+// Through the highlighter's own thread, as the program guesses.
 TEST(CodeHighlighterTest, DetectsLanguagesAsHighlightJsDoes)
 {
     CodeLanguageDetector detector;
+    for (const Sample &sample : samples)
+        EXPECT_EQ(detector.detect(QString::fromUtf8(sample.code)), std::nullopt);
+    CodeHighlightService::shared().waitForAnswers();
     for (const Sample &sample : samples) {
         SCOPED_TRACE(sample.language);
         EXPECT_EQ(detector.detect(QString::fromUtf8(sample.code)), QString::fromLatin1(sample.language));
@@ -135,23 +144,35 @@ TEST(CodeHighlighterTest, GrammarsWithUnicodeNamesCompile)
     }
 }
 
+// Answers within the call, or, when held, once released.
 class CountingGuesser {
 public:
     explicit CountingGuesser(CodeHighlighter::Guess answer) : m_answer(std::move(answer)) {}
     CodeLanguageDetector::Guesser guesser()
     {
-        return [this](const QString &code) -> std::optional<CodeHighlighter::Guess> {
+        return [this](const QString &code, QObject *, const CodeLanguageDetector::GuessAnswer &answer) {
             seen.push_back(code);
-            if (fails)
-                return std::nullopt;
-            return m_answer;
+            const std::optional<CodeHighlighter::Guess> guess =
+                fails ? std::nullopt : std::optional<CodeHighlighter::Guess>(m_answer);
+            if (held)
+                m_held.push_back([answer, guess] { answer(guess); });
+            else
+                answer(guess);
         };
+    }
+    void release()
+    {
+        const auto answers = std::exchange(m_held, {});
+        for (const auto &answer : answers)
+            answer();
     }
     QStringList seen;
     bool fails = false;
+    bool held = false;
 
 private:
     CodeHighlighter::Guess m_answer;
+    QList<std::function<void()>> m_held;
 };
 
 TEST(CodeLanguageDetectorTest, RelevanceMustExceedFour)
@@ -195,6 +216,28 @@ TEST(CodeLanguageDetectorTest, AnswersAndFailuresAreCached)
     EXPECT_EQ(detector.detect(QStringLiteral("package other")), std::nullopt);
     EXPECT_EQ(detector.detect(QStringLiteral("package other")), std::nullopt);
     EXPECT_EQ(guesser.seen.size(), 2);
+}
+
+TEST(CodeLanguageDetectorTest, AGuessOnItsWayIsAskedForOnceAndSignalledWhenKept)
+{
+    CountingGuesser guesser({QStringLiteral("go"), 10});
+    guesser.held = true;
+    CodeLanguageDetector detector(guesser.guesser());
+    QSignalSpy detected(&detector, &CodeLanguageDetector::detected);
+    const QString code = QStringLiteral("package main");
+    EXPECT_EQ(detector.detect(code), std::nullopt);
+    EXPECT_TRUE(detector.isPending(code));
+    EXPECT_EQ(detector.detect(code), std::nullopt);
+    EXPECT_EQ(guesser.seen.size(), 1);
+    EXPECT_TRUE(detected.isEmpty());
+
+    guesser.release();
+    ASSERT_EQ(detected.size(), 1);
+    EXPECT_EQ(detected.first().first().toString(), code);
+    EXPECT_FALSE(detector.isPending(code));
+    // Kept: asked again, it answers at once without asking.
+    EXPECT_EQ(detector.detect(code), QStringLiteral("go"));
+    EXPECT_EQ(guesser.seen.size(), 1);
 }
 
 TEST(CodeLanguageDetectorTest, LongTextsAreCutAtALineEnd)

@@ -3,6 +3,7 @@
 
 #include "ItemViewFixture.h"
 
+#include "items/CodeHighlightService.h"
 #include "items/CodeStyleSheet.h"
 #include "items/widgets/CodeBlockCard.h"
 #include "items/widgets/CodeBlockView.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace tessaly;
 
@@ -70,6 +73,7 @@ TEST_F(CodeBlockViewTest, KnownLanguagesAreColouredAndOthersShownPlain)
     EXPECT_EQ(card.code(), QStringLiteral("print(1)\nprint(2)"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view.card())->text(QAccessible::Name),
               QStringLiteral("Code block: print(1)\nprint(2)"));
+    CodeHighlightService::shared().waitForAnswers();
     ASSERT_TRUE(card.isColored());
     const CodeStyleSheet *sheet = CodeStyleSheet::named(context->theme().codeHighlightTheme());
     ASSERT_NE(sheet, nullptr);
@@ -78,14 +82,61 @@ TEST_F(CodeBlockViewTest, KnownLanguagesAreColouredAndOthersShownPlain)
 
     // The theme's code style follows the theme.
     context->setTheme(Theme::named(QStringLiteral("ember")));
+    CodeHighlightService::shared().waitForAnswers();
     const RgbaColor darkNumber =
         *CodeStyleSheet::named(QStringLiteral("monokai"))->style({{QStringLiteral("hljs")}, {QStringLiteral("hljs-number")}}).color;
     EXPECT_EQ(card.colorAt(6), QColor(darkNumber.red, darkNumber.green, darkNumber.blue));
 
     view.setBlock(lines({QStringLiteral("print(1)")}), QStringLiteral("no-such-language"), std::nullopt, false);
+    CodeHighlightService::shared().waitForAnswers();
     EXPECT_FALSE(card.isColored());
     EXPECT_EQ(card.colorAt(0), context->theme().color(Theme::renderedText));
     EXPECT_FALSE(view.card()->grab().isNull());
+}
+
+// Colours come from the highlighter's thread: the code shows plain, in the
+// text colour, until they land, then coloured in place at the same size.
+TEST_F(CodeBlockViewTest, TheCodeShowsPlainUntilItsColoursLand)
+{
+    CodeBlockView view(*context);
+    view.resize(400, 200);
+    view.setBlock(lines({QStringLiteral("for i in range(3):"), QStringLiteral("    print(i * 2)")}),
+                  QStringLiteral("python"), std::nullopt, false);
+    CodeBlockCard &card = *view.card();
+    EXPECT_FALSE(card.isColored());
+    EXPECT_EQ(card.colorAt(0), context->theme().color(Theme::renderedText));
+    const int plainHeight = card.heightForWidth(400);
+
+    CodeHighlightService::shared().waitForAnswers();
+    EXPECT_TRUE(card.isColored());
+    EXPECT_NE(card.colorAt(0), context->theme().color(Theme::renderedText));
+    EXPECT_EQ(card.heightForWidth(400), plainHeight);
+
+    // Shown again, the same block is coloured at once.
+    CodeBlockView again(*context);
+    again.setBlock(lines({QStringLiteral("for i in range(3):"), QStringLiteral("    print(i * 2)")}),
+                   QStringLiteral("python"), std::nullopt, false);
+    EXPECT_TRUE(again.card()->isColored());
+    EXPECT_EQ(CodeHighlightService::shared().pendingCount(), 0);
+}
+
+// Colours that land for a block the card no longer shows, or for a card
+// that is gone, are not used.
+TEST_F(CodeBlockViewTest, ColoursForABlockChangedOrRemovedMeanwhileAreDropped)
+{
+    CodeBlockView view(*context);
+    view.setBlock(lines({QStringLiteral("while True:"), QStringLiteral("    pass")}), QStringLiteral("python"),
+                  std::nullopt, false);
+    view.setBlock(lines({QStringLiteral("while True:"), QStringLiteral("    pass")}), QStringLiteral("no-such-language"),
+                  std::nullopt, false);
+    auto removed = std::make_unique<CodeBlockView>(*context);
+    removed->setBlock(lines({QStringLiteral("x = [1, 2, 3]")}), QStringLiteral("python"), std::nullopt, false);
+    removed.reset();
+
+    CodeHighlightService::shared().waitForAnswers();
+    EXPECT_EQ(view.card()->language(), QStringLiteral("no-such-language"));
+    EXPECT_FALSE(view.card()->isColored());
+    EXPECT_EQ(view.card()->colorAt(0), context->theme().color(Theme::renderedText));
 }
 
 TEST_F(CodeBlockViewTest, ACodeItemOnItsOwnCopiesItselfFenced)

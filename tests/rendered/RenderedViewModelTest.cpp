@@ -4,6 +4,8 @@
 
 #include "TessalyCore/PrefixMapping.h"
 #include "database/Connection.h"
+#include "items/CodeHighlightService.h"
+#include "items/CodeLanguageDetector.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
@@ -169,6 +171,46 @@ TEST_F(RenderedViewModelTest, CodeBlocksWithoutAHintGetTheDetectedLanguage)
     EXPECT_EQ(chunks[0].language, QStringLiteral("rust"));
     EXPECT_EQ(chunks[1].language, QStringLiteral("python"));
     EXPECT_EQ(chunks[2].language, std::nullopt);
+}
+
+// The program's own detection guesses on the highlighter's thread: blocks
+// show without a language until the guess comes back, then get it; a guess
+// for a block edited away meanwhile changes nothing.
+TEST_F(RenderedViewModelTest, GuessesThatComeBackLaterReachTheBlocksStillShown)
+{
+    model->setLanguageDetection(&detectCodeLanguage);
+    const auto block = [](const QString &code, const char *group, qint64 firstLine) {
+        QList<NoteItem> items;
+        for (const QString &line : code.split(QLatin1Char('\n'))) {
+            NoteItem i = item(ItemType::code, line, firstLine++);
+            i.blockGroupId = QString::fromLatin1(group);
+            items.append(i);
+        }
+        return items;
+    };
+    const QString css = QStringLiteral("body {\n  font-family: \"Helvetica Neue\", sans-serif;\n  margin: 0 auto;\n"
+                                       "  max-width: 40em;\n}\n\n.note h1 {\n  color: #333;\n"
+                                       "  border-bottom: 1px solid #ccc;\n}");
+    const QString python = QStringLiteral("import os\n\ndef size(path):\n    return os.path.getsize(path)");
+    ASSERT_TRUE(model->rebuild(block(python, "a", 1) + block(css, "b", 10)));
+    const auto chunks = [&] { return model->sections().at(0).categoryGroups.at(0).chunks; };
+    ASSERT_EQ(chunks().size(), 2);
+    EXPECT_EQ(chunks()[0].language, std::nullopt);
+    EXPECT_EQ(chunks()[1].language, std::nullopt);
+
+    // The python block is edited away before any guess is back.
+    ASSERT_TRUE(model->rebuild(block(css, "b", 10)));
+    QSignalSpy changed(model.get(), &RenderedViewModel::sectionsChanged);
+    CodeHighlightService::shared().waitForAnswers();
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(chunks().size(), 1);
+    EXPECT_EQ(chunks()[0].language, QStringLiteral("css"));
+    EXPECT_EQ(chunks()[0].items.first().lineNumber, 10);
+
+    // Known now: a rebuild that shows the block again has it at once.
+    ASSERT_TRUE(model->rebuild(block(python, "a", 1) + block(css, "b", 20)));
+    EXPECT_EQ(chunks()[1].language, QStringLiteral("css"));
+    EXPECT_EQ(CodeHighlightService::shared().pendingCount(), 0);
 }
 
 TEST_F(RenderedViewModelTest, WithoutANoteNothingHappens)

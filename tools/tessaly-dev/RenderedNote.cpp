@@ -2,6 +2,7 @@
 
 #include "MappingOption.h"
 
+#include "items/CodeHighlightService.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"
@@ -90,6 +91,9 @@ RenderedNote::RenderedNote(const Options &options, const QString &text)
     loop.exec();
     if (p.model->rebuildGeneration() == 0)
         throw CommandFailure(QStringLiteral("no rebuild within 10 seconds"));
+    // The code blocks' guessed languages, which come back from the
+    // highlighter's thread.
+    CodeHighlightService::shared().waitForAnswers();
 }
 
 RenderedNote::~RenderedNote() = default;

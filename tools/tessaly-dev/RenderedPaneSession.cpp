@@ -3,6 +3,7 @@
 #include "DevCommand.h"
 
 #include "editor/EditorViewModel.h"
+#include "items/CodeHighlightService.h"
 #include "items/StockPriceService.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -84,6 +85,14 @@ bool RenderedPaneSession::settleSync(int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+    // Guessed languages and colours come back from the highlighter's thread;
+    // the pane may ask again for the blocks they changed.
+    CodeHighlightService &highlighter = CodeHighlightService::shared();
+    do {
+        highlighter.waitForAnswers();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    } while (highlighter.pendingCount() > 0 && !deadline.hasExpired());
     return true;
 }
 
