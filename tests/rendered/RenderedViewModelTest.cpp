@@ -182,7 +182,7 @@ TEST_F(RenderedViewModelTest, GuessesThatComeBackLaterReachTheBlocksStillShown)
     const auto block = [](const QString &code, const char *group, qint64 firstLine) {
         QList<NoteItem> items;
         for (const QString &line : code.split(QLatin1Char('\n'))) {
-            NoteItem i = item(ItemType::code, line, firstLine++);
+            NoteItem i = test::noteItem(ItemType::code, line, firstLine++);
             i.blockGroupId = QString::fromLatin1(group);
             items.append(i);
         }
