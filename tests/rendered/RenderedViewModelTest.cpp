@@ -181,6 +181,72 @@ TEST_F(RenderedViewModelTest, CodeBlocksWithoutAHintGetTheDetectedLanguage)
     EXPECT_EQ(chunks[2].language, std::nullopt);
 }
 
+// A rebuild detects languages only in the sections whose items changed; the
+// others keep what was detected for them.
+TEST_F(RenderedViewModelTest, LanguagesAreDetectedOnlyWhereItemsChanged)
+{
+    int asked = 0;
+    model->setLanguageDetection([&](const QString &) -> std::optional<QString> {
+        ++asked;
+        return QStringLiteral("rust");
+    });
+    const auto under = [](NoteItem i, const char *heading) {
+        i.sectionHeading = QString::fromLatin1(heading);
+        return i;
+    };
+    QList<NoteItem> items{
+        item(ItemType::heading, QStringLiteral("Code"), 0),
+        under(item(ItemType::code, QStringLiteral("fn main() {}"), 1), "Code"),
+        item(ItemType::heading, QStringLiteral("Words"), 2),
+        under(item(ItemType::bullet, QStringLiteral("a"), 3), "Words"),
+    };
+    ASSERT_TRUE(model->rebuild(items));
+    EXPECT_EQ(asked, 1);
+    items[3].content = QStringLiteral("b");
+    ASSERT_TRUE(model->rebuild(items));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(model->sections().size(), 2);
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language, QStringLiteral("rust"));
+    EXPECT_EQ(model->sections()[1].categoryGroups[0].items[0].content, QStringLiteral("b"));
+
+    // Another detection starts over.
+    model->setLanguageDetection([&](const QString &) -> std::optional<QString> {
+        ++asked;
+        return QStringLiteral("go");
+    });
+    items[3].content = QStringLiteral("c");
+    ASSERT_TRUE(model->rebuild(items));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language, QStringLiteral("go"));
+}
+
+// Each shown line anchors at its chunk's first line; a line not shown at the
+// greatest shown line before it.
+TEST_F(RenderedViewModelTest, AnchorLinesFollowTheChunks)
+{
+    const auto inBlock = [](NoteItem i) {
+        i.blockGroupId = QStringLiteral("a");
+        return i;
+    };
+    const QList<NoteItem> items{
+        inBlock(item(ItemType::code, QStringLiteral("fn main() {"), 2)),
+        inBlock(item(ItemType::code, QStringLiteral("}"), 3)),
+        item(ItemType::bullet, QStringLiteral("a"), 5),
+        item(ItemType::comment, QStringLiteral("not shown"), 6),
+        item(ItemType::bullet, QStringLiteral("b"), 8),
+    };
+    ASSERT_TRUE(model->rebuild(items));
+    const struct {
+        qint64 line;
+        std::optional<qint64> anchor;
+    } cases[] = {{0, std::nullopt}, {1, std::nullopt}, {2, 2}, {3, 2}, {4, 2}, {5, 5},
+                 {6, 5},            {7, 5},            {8, 8}, {100, 8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(model->anchorLine(c.line), c.anchor);
+    }
+}
+
 TEST_F(RenderedViewModelTest, WithoutANoteNothingHappens)
 {
     model->reload();
