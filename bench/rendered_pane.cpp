@@ -4,6 +4,9 @@
 // (target: under 30 ms and within twice the rebuild); and one scrolled
 // frame (target: under 16 ms). Then the first show of a 9,360-line note of
 // about 200 KB. Run by hand, offscreen.
+//   bench_rendered_pane            every measure
+//   bench_rendered_pane road [N]   only the typed line's road, N rounds
+//                                  (default 200): for a profiler
 
 #include "BenchSupport.h"
 
@@ -26,6 +29,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -48,6 +52,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool roadOnly = argc > 1 && qstrcmp(argv[1], "road") == 0;
+    const int roadRounds = roadOnly ? (argc > 2 ? std::max(1, std::atoi(argv[2])) : 200) : 15;
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("settings.json")));
     AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
@@ -95,7 +101,7 @@ int main(int argc, char **argv)
     frame(pane);
 
     std::vector<double> modelMs, paneMs, frameMs;
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < (roadOnly ? 0 : 15); ++round) {
         lines[2501] = QStringLiteral("* edited bullet, round %1").arg(round);
         engine.store(db, note, engine.sync(id, lines.join(QLatin1Char('\n')), {}, false, true));
         const QList<NoteItem> items = db.fetchItems(id);
@@ -107,7 +113,7 @@ int main(int argc, char **argv)
 
     QScrollBar *bar = pane.scrollArea()->verticalScrollBar();
     std::vector<double> scrollMs;
-    for (int step = 0; step < 30; ++step) {
+    for (int step = 0; step < (roadOnly ? 0 : 30); ++step) {
         scrollMs.push_back(bench::millis([&] {
             bar->setValue(bar->value() + 120);
             frame(pane);
@@ -127,7 +133,7 @@ int main(int argc, char **argv)
     };
     settle();
     std::vector<double> roadMs, roadFrameMs;
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < roadRounds; ++round) {
         lines[2503] = QStringLiteral("+ typed task, round %1").arg(round);
         editor.setText(lines.join(QLatin1Char('\n')));
         const qint64 generation = shown.rebuildGeneration();
@@ -141,6 +147,12 @@ int main(int argc, char **argv)
         roadMs.push_back(busy);
         roadFrameMs.push_back(bench::millis([&] { frame(pane); }));
         settle();
+    }
+
+    if (roadOnly) {
+        std::printf("one typed line, sync to rebuilt pane, median of %d: %.2f ms (worst %.2f ms)\n", roadRounds,
+                    bench::median(roadMs), bench::maximum(roadMs));
+        return 0;
     }
 
     // A note of about 200 KB, shown for the first time in a pane of its own.

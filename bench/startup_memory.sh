@@ -14,6 +14,8 @@
 #   bench/startup_memory.sh [build folder]      (default: build)
 # EDITS (default 1000) sets the number of edits, RUNS (default 7) the number
 # of starts measured.
+# MALLOC_ARENA_MAX=2 in the environment reaches the program: growth that stays
+# with it is not glibc keeping freed arenas.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")

@@ -37,25 +37,31 @@ void toggle(QStringList &list, const QString &value)
 
 // Sets the language of every code block that has none to what the
 // detection answers for its text; whether any got one.
-bool setDetectedLanguages(QList<RenderedSection> &sections, const RenderedViewModel::LanguageDetection &detect)
+bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::LanguageDetection &detect)
 {
     bool found = false;
     if (!detect)
         return found;
-    for (RenderedSection &section : sections) {
-        for (CategoryGroup &group : section.categoryGroups) {
-            for (Chunk &chunk : group.chunks) {
-                if (chunk.kind != Chunk::Kind::codeBlock || chunk.language)
-                    continue;
-                QStringList lines;
-                lines.reserve(chunk.items.size());
-                for (const NoteItem &item : chunk.items)
-                    lines.push_back(item.content);
-                chunk.language = detect(lines.join(QLatin1Char('\n')));
-                found = found || chunk.language;
-            }
+    for (CategoryGroup &group : section.categoryGroups) {
+        for (Chunk &chunk : group.chunks) {
+            if (chunk.kind != Chunk::Kind::codeBlock || chunk.language)
+                continue;
+            QStringList lines;
+            lines.reserve(chunk.items.size());
+            for (const NoteItem &item : chunk.items)
+                lines.push_back(item.content);
+            chunk.language = detect(lines.join(QLatin1Char('\n')));
+            found = found || chunk.language;
         }
     }
+    return found;
+}
+
+bool setDetectedLanguages(QList<RenderedSection> &sections, const RenderedViewModel::LanguageDetection &detect)
+{
+    bool found = false;
+    for (RenderedSection &section : sections)
+        found = setDetectedLanguages(section, detect) || found;
     return found;
 }
 
@@ -70,8 +76,12 @@ RenderedViewModel::RenderedViewModel(WindowContext &context, QObject *parent)
     // has not come back shows without a language (the detection answers
     // none meanwhile) and gets it when the guess does.
     connect(&CodeLanguageDetector::shared(), &CodeLanguageDetector::detected, this, [this] {
-        if (setDetectedLanguages(m_sections, m_detectLanguage))
+        if (setDetectedLanguages(m_sections, m_detectLanguage)) {
+            // The sections kept for reuse were built before the guess: the
+            // next build makes them anew, with the guess from the cache.
+            m_reuse.clear();
             Q_EMIT sectionsChanged();
+        }
     });
 }
 
@@ -181,8 +191,10 @@ bool RenderedViewModel::rebuild(const QList<NoteItem> &items)
         order = m_displayPreference->categoryOrder;
         uplifted = setOf(m_displayPreference->upliftedCategories);
     }
-    QList<RenderedSection> sections = SectionBuilder::buildSections(items, hidden, order, uplifted);
-    detectCodeLanguages(sections);
+    // Only the sections whose items changed are built (and their code
+    // languages detected) again; the others are those of the last rebuild.
+    QList<RenderedSection> sections = SectionBuilder::buildSections(
+        items, hidden, order, uplifted, &m_reuse, [this](RenderedSection &section) { detectCodeLanguages(section); });
     if (sections != m_sections) {
         m_sections = std::move(sections);
         Q_EMIT sectionsChanged();
@@ -244,39 +256,39 @@ void RenderedViewModel::refreshFindDirectives(const QList<NoteItem> &items)
     Q_EMIT findDirectivesChanged();
 }
 
-void RenderedViewModel::detectCodeLanguages(QList<RenderedSection> &sections) const
+void RenderedViewModel::detectCodeLanguages(RenderedSection &section) const
 {
-    setDetectedLanguages(sections, m_detectLanguage);
+    setDetectedLanguages(section, m_detectLanguage);
 }
 
 void RenderedViewModel::buildAnchors()
 {
-    QHash<qint64, qint64> index;
+    std::vector<std::pair<qint64, qint64>> anchors;
     for (const RenderedSection &section : std::as_const(m_sections)) {
         for (const CategoryGroup &group : section.categoryGroups) {
             for (const Chunk &chunk : group.chunks) {
                 const qint64 anchor = chunk.firstLine();
                 for (const NoteItem &item : chunk.items)
-                    index.insert(item.lineNumber, anchor);
+                    anchors.emplace_back(item.lineNumber, anchor);
             }
         }
     }
-    QList<qint64> lines = index.keys();
-    std::sort(lines.begin(), lines.end());
-    m_scrollAnchorIndex = std::move(index);
-    m_sortedAnchorLines = std::move(lines);
+    // A line shown twice anchors where it was met last.
+    std::stable_sort(anchors.begin(), anchors.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto last = std::unique(anchors.rbegin(), anchors.rend(),
+                                  [](const auto &a, const auto &b) { return a.first == b.first; });
+    anchors.erase(anchors.begin(), last.base());
+    m_anchors = std::move(anchors);
 }
 
 std::optional<qint64> RenderedViewModel::anchorLine(qint64 editorLine) const
 {
-    const auto exact = m_scrollAnchorIndex.constFind(editorLine);
-    if (exact != m_scrollAnchorIndex.constEnd())
-        return *exact;
-    // The greatest shown line before it.
-    const auto after = std::upper_bound(m_sortedAnchorLines.cbegin(), m_sortedAnchorLines.cend(), editorLine);
-    if (after == m_sortedAnchorLines.cbegin())
+    // The line itself, else the greatest shown line before it.
+    const auto after = std::upper_bound(m_anchors.cbegin(), m_anchors.cend(), editorLine,
+                                        [](qint64 line, const auto &anchor) { return line < anchor.first; });
+    if (after == m_anchors.cbegin())
         return std::nullopt;
-    return m_scrollAnchorIndex.value(*std::prev(after));
+    return std::prev(after)->second;
 }
 
 bool RenderedViewModel::holdsOpenNotesPreference() const

@@ -3,6 +3,7 @@
 #include "Chunk.h"
 #include "MarkdownFlavor.h"
 #include "RenderedSection.h"
+#include "SectionBuilder.h"
 #include "TypographyLocale.h"
 
 #include "TessalyCore/FindDirective.h"
@@ -23,6 +24,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessaly {
 
@@ -53,7 +56,11 @@ public:
     explicit RenderedViewModel(WindowContext &context, QObject *parent = nullptr);
     ~RenderedViewModel() override;
 
-    void setLanguageDetection(LanguageDetection detection) { m_detectLanguage = std::move(detection); }
+    void setLanguageDetection(LanguageDetection detection)
+    {
+        m_detectLanguage = std::move(detection);
+        m_reuse.clear(); // sections built so far carry the former's languages
+    }
 
     const QList<RenderedSection> &sections() const { return m_sections; }
     const std::optional<DisplayPreference> &displayPreference() const { return m_displayPreference; }
@@ -149,7 +156,7 @@ private:
     void setDisplayPreference(const DisplayPreference &preference);
     void setCollapsedSections(const QSet<QString> &collapsed);
     void refreshFindDirectives(const QList<NoteItem> &items);
-    void detectCodeLanguages(QList<RenderedSection> &sections) const;
+    void detectCodeLanguages(RenderedSection &section) const;
     void buildAnchors();
     // Whether displayPreference is the open note's (not yet the previous
     // note's, right after a switch).
@@ -169,8 +176,10 @@ private:
     qint64 m_rebuildGeneration = 0;
     quint64 m_lastItemsHash = 0;
     quint64 m_lastPrefHash = 0;
-    QHash<qint64, qint64> m_scrollAnchorIndex;
-    QList<qint64> m_sortedAnchorLines;
+    // Each shown line with the first line of its chunk, by line.
+    std::vector<std::pair<qint64, qint64>> m_anchors;
+    // The last build's sections with their items, for the next rebuild.
+    SectionBuilder::Reuse m_reuse;
     bool m_shouldScrollToTop = false;
     std::optional<VaultSettings> m_vaultSettings;
     ValueObservation m_observation;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace tessaly {
 
@@ -36,8 +37,15 @@ qsizetype runEnd(const QList<NoteItem> &items, qsizetype start, Belongs belongs)
 
 } // namespace
 
+void SectionBuilder::Reuse::clear()
+{
+    m_valid = false;
+    m_built.clear();
+}
+
 QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
-                                                     const QStringList &categoryOrder, const QSet<QString> &uplifted)
+                                                     const QStringList &categoryOrder, const QSet<QString> &uplifted,
+                                                     Reuse *reuse, const Finish &finish)
 {
     QSet<QString> removedHeadings;
     for (const NoteItem &item : items) {
@@ -45,16 +53,20 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
             removedHeadings.insert(item.content);
     }
 
-    ItemsBySection bySection;
+    // Each section's items as positions in `items`: copied only for the
+    // sections that are built anew.
+    using Positions = std::vector<qsizetype>;
+    std::unordered_map<SectionKey, Positions> bySection;
     QList<SectionKey> order;
     QSet<QString> seenHeadings;
     QSet<QString> pendingHeadings;
     SectionKeys withContent;
     SectionKey lastContentKey;
     bool contentKnown = false;
-    ItemsBySection::value_type *lastEntry = nullptr;
+    std::unordered_map<SectionKey, Positions>::value_type *lastEntry = nullptr;
 
-    for (const NoteItem &item : items) {
+    for (qsizetype position = 0; position < items.size(); ++position) {
+        const NoteItem &item = items.at(position);
         if (item.sectionHeading && removedHeadings.contains(*item.sectionHeading))
             continue;
         if (item.isRemoved)
@@ -70,7 +82,7 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
                     order.push_back(item.content);
             } else {
                 order.push_back(item.content);
-                bySection.emplace(item.content, QList<NoteItem>());
+                bySection.emplace(item.content, Positions());
             }
             continue;
         }
@@ -101,27 +113,71 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
         // Items of one section mostly follow each other: the section found
         // last is tried before the table.
         if (lastEntry && key == lastEntry->first) {
-            lastEntry->second.push_back(item);
+            lastEntry->second.push_back(position);
             continue;
         }
         const auto entry = bySection.find(key);
         if (entry != bySection.end()) {
-            entry->second.push_back(item);
+            entry->second.push_back(position);
             lastEntry = &*entry;
         } else if (key && !seenHeadings.contains(*key)) {
             // Before its heading (a moved item): waits for the heading.
-            bySection.emplace(key, QList<NoteItem>{item});
+            bySection.emplace(key, Positions{position});
             pendingHeadings.insert(*key);
         } else {
             order.push_back(key);
-            bySection.emplace(key, QList<NoteItem>{item});
+            bySection.emplace(key, Positions{position});
         }
     }
 
+    // What was built last holds only while everything a section's build
+    // reads besides its items is the same.
+    if (reuse
+        && (!reuse->m_valid || reuse->m_hidden != hidden || reuse->m_categoryOrder != categoryOrder
+            || reuse->m_uplifted != uplifted)) {
+        reuse->clear();
+        reuse->m_hidden = hidden;
+        reuse->m_categoryOrder = categoryOrder;
+        reuse->m_uplifted = uplifted;
+    }
+    std::unordered_map<SectionKey, Reuse::Built> built;
     QList<RenderedSection> sections;
     for (const SectionKey &key : order) {
-        if (auto section = buildSection(key, bySection, uplifted, categoryOrder, withContent))
+        static const Positions none;
+        const auto entry = bySection.find(key);
+        const Positions &positions = entry != bySection.end() ? entry->second : none;
+        const bool hasContent = withContent.count(key) > 0;
+        std::optional<RenderedSection> section;
+        bool found = false;
+        if (reuse) {
+            auto last = reuse->m_built.find(key);
+            if (last != reuse->m_built.end() && last->second.hasContent == hasContent
+                && last->second.items.size() == qsizetype(positions.size())
+                && std::equal(positions.begin(), positions.end(), last->second.items.cbegin(),
+                              [&](qsizetype p, const NoteItem &was) { return items.at(p) == was; })) {
+                section = last->second.section;
+                built.emplace(key, std::move(last->second));
+                reuse->m_built.erase(last);
+                found = true;
+            }
+        }
+        if (!found) {
+            QList<NoteItem> sectionItems;
+            sectionItems.reserve(qsizetype(positions.size()));
+            for (qsizetype p : positions)
+                sectionItems.push_back(items.at(p));
+            section = buildSection(key, sectionItems, uplifted, categoryOrder, hasContent);
+            if (section && finish)
+                finish(*section);
+            if (reuse)
+                built.emplace(key, Reuse::Built{std::move(sectionItems), hasContent, section});
+        }
+        if (section)
             sections.push_back(std::move(*section));
+    }
+    if (reuse) {
+        reuse->m_built = std::move(built);
+        reuse->m_valid = true;
     }
     return sections;
 }
@@ -133,7 +189,14 @@ std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &he
                                                             const SectionKeys &sectionsWithContent)
 {
     const auto entry = itemsBySection.find(heading);
-    const QList<NoteItem> items = entry != itemsBySection.end() ? entry->second : QList<NoteItem>();
+    return buildSection(heading, entry != itemsBySection.end() ? entry->second : QList<NoteItem>(), uplifted,
+                        categoryOrder, sectionsWithContent.count(heading) > 0);
+}
+
+std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &heading, const QList<NoteItem> &items,
+                                                            const QSet<QString> &uplifted,
+                                                            const QStringList &categoryOrder, bool hasContent)
+{
 
     std::array<bool, ItemType::count> upliftedTypes{};
     for (const QString &name : uplifted) {
@@ -214,7 +277,7 @@ std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &he
         return RenderedSection{heading, groups};
     // A heading with nothing under it still shows; one whose content is all
     // hidden does not.
-    if (!heading || sectionsWithContent.count(heading) > 0)
+    if (!heading || hasContent)
         return std::nullopt;
     return RenderedSection{heading, {}};
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,15 +30,50 @@ public:
     using ItemsBySection = std::unordered_map<SectionKey, QList<NoteItem>>;
     using SectionKeys = std::unordered_set<SectionKey>;
 
+    // What one build of a note's sections leaves for the next: each section
+    // with the items it was built from. A typed line changes one section of
+    // a long note; the next build takes every other section from here
+    // instead of grouping and chunking all of the note again. The result is
+    // always that of a build from nothing.
+    class Reuse {
+    public:
+        void clear();
+
+    private:
+        friend class SectionBuilder;
+        struct Built {
+            QList<NoteItem> items;
+            bool hasContent = false;
+            std::optional<RenderedSection> section;
+        };
+        // What every section's build also depended on.
+        QSet<QString> m_hidden;
+        QStringList m_categoryOrder;
+        QSet<QString> m_uplifted;
+        bool m_valid = false;
+        std::unordered_map<SectionKey, Built> m_built;
+    };
+    // Applied to each newly built section (not to those taken from a Reuse,
+    // which were finished when built): what the caller adds to a section.
+    using Finish = std::function<void(RenderedSection &)>;
+
     // The note's items in sortOrder, the hidden and uplifted category keys
-    // and the order of summary groups; the sections in display order.
+    // and the order of summary groups; the sections in display order. With
+    // `reuse`, sections whose items are those of the last build through it
+    // are taken from there, and it then holds this build.
     static QList<RenderedSection> buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
-                                                const QStringList &categoryOrder, const QSet<QString> &uplifted);
+                                                const QStringList &categoryOrder, const QSet<QString> &uplifted,
+                                                Reuse *reuse = nullptr, const Finish &finish = {});
 
     // The group pass for one section; none when the section is dropped.
     static std::optional<RenderedSection> buildSection(const SectionKey &heading, const ItemsBySection &itemsBySection,
                                                        const QSet<QString> &uplifted, const QStringList &categoryOrder,
                                                        const SectionKeys &sectionsWithContent);
+    // The same for the section's items; `hasContent` tells whether it has
+    // any item but empty lines, hidden ones included.
+    static std::optional<RenderedSection> buildSection(const SectionKey &heading, const QList<NoteItem> &items,
+                                                       const QSet<QString> &uplifted, const QStringList &categoryOrder,
+                                                       bool hasContent);
 
     static CategoryGroup summaryGroup(const QString &key, const QList<NoteItem> &items,
                                       const QHash<QString, ItemType> &typeByKey,

@@ -3,7 +3,28 @@
 #include <QHash>
 #include <QHashFunctions>
 
+#include <algorithm>
+#include <cstring>
+
 namespace tessaly {
+
+void Hasher::addBytes(const void *data, qsizetype size)
+{
+    const char *bytes = static_cast<const char *>(data);
+    size_t left = size_t(size);
+    while (left > 0) {
+        const size_t taken = std::min(left, blockSize - m_filled);
+        std::memcpy(m_block.data() + m_filled, bytes, taken);
+        m_filled += taken;
+        bytes += taken;
+        left -= taken;
+        if (m_filled == blockSize) {
+            m_state = qHashBits(m_block.data(), blockSize, m_started ? size_t(m_state) : size_t(QHashSeed::globalSeed()));
+            m_started = true;
+            m_filled = 0;
+        }
+    }
+}
 
 void Hasher::addInteger(qint64 value) { addBytes(&value, sizeof value); }
 
@@ -36,7 +57,7 @@ void Hasher::addStringList(const QStringList &list)
 quint64 Hasher::finalize() const
 {
     static_assert(sizeof(size_t) == 8, "the change hash is 64 bits wide");
-    return qHashBits(m_input.data(), m_input.size(), QHashSeed::globalSeed());
+    return qHashBits(m_block.data(), m_filled, m_started ? size_t(m_state) : size_t(QHashSeed::globalSeed()));
 }
 
 } // namespace tessaly

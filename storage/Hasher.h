@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
-#include <string>
 
 namespace tessaly {
 
@@ -15,6 +15,12 @@ namespace tessaly {
 // sequences of fields never feed the same bytes: ("ab", "c") and ("a", "bc")
 // hash apart. The result is seeded once per process and is only ever compared
 // within one run; it is never stored.
+//
+// The input is hashed a block at a time as it comes, never held whole: the
+// items of a long note are close to a megabyte of input, and growing one
+// buffer for it at every keystroke's sync cost more than hashing it. The
+// blocks fall at fixed places of the input, so the result depends only on
+// the bytes fed.
 class Hasher {
 public:
     void addInteger(qint64 value);
@@ -24,12 +30,17 @@ public:
     void addStringList(const QStringList &list);
 
     quint64 finalize() const;
-    // Room for that many bytes of input, for callers that know roughly.
-    void reserve(size_t bytes) { m_input.reserve(bytes); }
+    // Kept for callers that know roughly how much they feed; the block
+    // needs no room made.
+    void reserve(size_t) {}
 
 private:
-    void addBytes(const void *data, qsizetype size) { m_input.append(static_cast<const char *>(data), size_t(size)); }
-    std::string m_input;
+    static constexpr size_t blockSize = 4096;
+    void addBytes(const void *data, qsizetype size);
+    std::array<char, blockSize> m_block;
+    size_t m_filled = 0;
+    quint64 m_state = 0;
+    bool m_started = false;
 };
 
 } // namespace tessaly

@@ -46,6 +46,8 @@ public:
         qint64 firstLine = 0;
         // False for a repeated identity: only the first gets a view.
         bool unique = true;
+        // Whether its kind draws anything, before any measurement.
+        bool drawable = true;
         bool drawn = true;
         int height = 0;
         Box box; // within the group

@@ -357,15 +357,24 @@ void RenderedPaneView::updateSections()
     }
     qDeleteAll(m_sectionViews);
     m_sectionViews = std::move(next);
-    rebuildRows();
+    rebuildRows(true);
     arrange(anchor);
 }
 
-void RenderedPaneView::rebuildRows()
+void RenderedPaneView::rebuildRows(bool reuse)
 {
     const QList<RenderedSection> &sections = m_rendered.sections();
     const QSet<QString> &collapsed = m_rendered.collapsedSections();
     const CalloutStore &store = m_items->calloutStore();
+    // A section the model took over from its last rebuild still shares its
+    // groups with the one these rows were made from: its group rows stay.
+    // Working them out again for every chunk of a long note cost more than
+    // the rest of the update.
+    QHash<QString, qsizetype> previous;
+    if (reuse) {
+        for (qsizetype s = 0; s < m_rowSections.size() && s < m_rows.size(); ++s)
+            previous.insert(m_rowSections.at(s).id(), s);
+    }
     QList<PaneGeometry::Section> rows;
     rows.reserve(sections.size());
     QSet<QString> sectionIds;
@@ -378,6 +387,15 @@ void RenderedPaneView::rebuildRows()
         row.hasHeading = section.heading.has_value();
         row.collapsed = section.heading && collapsed.contains(*section.heading);
         row.headingKey = row.hasHeading ? ChunkHeights::headingKey(*section.heading) : 0;
+        const auto before = previous.constFind(row.id);
+        if (before != previous.constEnd()
+            && m_rowSections.at(*before).categoryGroups.constData() == section.categoryGroups.constData()
+            && m_rowSections.at(*before).categoryGroups.size() == section.categoryGroups.size()) {
+            row.groups = m_rows.at(*before).groups;
+            resetDrawn(row.groups);
+            rows.append(row);
+            continue;
+        }
         row.groups.reserve(section.categoryGroups.size());
         QSet<QString> groupIds;
         for (const CategoryGroup &group : section.categoryGroups) {
@@ -397,7 +415,8 @@ void RenderedPaneView::rebuildRows()
                 chunkIds.insert(chunkRow.id);
                 chunkRow.firstLine = chunk.firstLine();
                 chunkRow.key = ChunkHeights::key(chunk, numbers.at(i), group.isSummary);
-                chunkRow.drawn = chunkRow.unique && ChunkHeights::draws(chunk, store);
+                chunkRow.drawable = ChunkHeights::draws(chunk, store);
+                chunkRow.drawn = chunkRow.unique && chunkRow.drawable;
                 groupRow.chunks.append(chunkRow);
             }
             row.groups.append(groupRow);
@@ -405,7 +424,28 @@ void RenderedPaneView::rebuildRows()
         rows.append(row);
     }
     m_rows = std::move(rows);
+    m_rowSections = sections;
     refreshEstimates();
+}
+
+void RenderedPaneView::resetDrawn(QList<PaneGeometry::Group> &groups)
+{
+    // As made: measurements since then are applied again by refreshEstimates.
+    // Read first, so that rows already as made are not copied.
+    const auto stale = [](const PaneGeometry::Group &group) {
+        return group.drawn != group.unique
+            || std::any_of(group.chunks.cbegin(), group.chunks.cend(), [](const PaneGeometry::Chunk &chunk) {
+                   return chunk.drawn != (chunk.unique && chunk.drawable);
+               });
+    };
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (!stale(groups.at(g)))
+            continue;
+        PaneGeometry::Group &group = groups[g];
+        group.drawn = group.unique;
+        for (PaneGeometry::Chunk &chunk : group.chunks)
+            chunk.drawn = chunk.unique && chunk.drawable;
+    }
 }
 
 void RenderedPaneView::refreshEstimates()

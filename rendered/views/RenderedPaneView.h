@@ -3,6 +3,8 @@
 #include "ChunkHeights.h"
 #include "PaneGeometry.h"
 
+#include "rendered/RenderedSection.h"
+
 #include "themes/Theme.h"
 
 #include <QHash>
@@ -156,7 +158,11 @@ private:
     };
     Anchor captureAnchor() const;
     std::optional<int> anchorPosition(const Anchor &anchor) const;
-    void rebuildRows();
+    // Makes the rows of the model's sections; with `reuse`, sections that
+    // the model kept from its last rebuild keep their group rows.
+    void rebuildRows(bool reuse = false);
+    // Sets each kept row's drawn flag as a new row's would be.
+    static void resetDrawn(QList<PaneGeometry::Group> &groups);
     void refreshEstimates();
     void heightsChanged();
     void computeBoxes();
@@ -197,6 +203,9 @@ private:
     QLabel *m_emptyHint;
 
     QList<PaneGeometry::Section> m_rows;
+    // The sections m_rows were made from (kept, so that a section the model
+    // still shares with them is known by its data).
+    QList<RenderedSection> m_rowSections;
     ChunkHeights m_heights;
     QHash<QString, SectionView *> m_sectionViews;
     int m_titleHeight = 0;

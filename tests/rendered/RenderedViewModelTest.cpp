@@ -213,6 +213,103 @@ TEST_F(RenderedViewModelTest, GuessesThatComeBackLaterReachTheBlocksStillShown)
     EXPECT_EQ(CodeHighlightService::shared().pendingCount(), 0);
 }
 
+// A guess that came back after its section was built stays when an edit
+// elsewhere rebuilds the note.
+TEST_F(RenderedViewModelTest, AGuessThatCameBackLaterSurvivesAnEditElsewhere)
+{
+    model->setLanguageDetection(&detectCodeLanguage);
+    const auto under = [](NoteItem i, const char *heading) {
+        i.sectionHeading = QString::fromLatin1(heading);
+        i.blockGroupId = QStringLiteral("css");
+        return i;
+    };
+    const QStringList css{QStringLiteral("body {"), QStringLiteral("  font-family: \"Helvetica Neue\", sans-serif;"),
+                          QStringLiteral("  margin: 0 auto;"), QStringLiteral("  max-width: 40em;"), QStringLiteral("}")};
+    QList<NoteItem> items{test::noteItem(ItemType::heading, QStringLiteral("Code"), 0)};
+    for (qsizetype i = 0; i < css.size(); ++i)
+        items.append(under(test::noteItem(ItemType::code, css[i], 1 + i), "Code"));
+    items.append(test::noteItem(ItemType::heading, QStringLiteral("Words"), 10));
+    NoteItem word = test::noteItem(ItemType::bullet, QStringLiteral("a"), 11);
+    word.sectionHeading = QStringLiteral("Words");
+    items.append(word);
+    ASSERT_TRUE(model->rebuild(items));
+    CodeHighlightService::shared().waitForAnswers();
+    const auto language = [&] { return model->sections().at(0).categoryGroups.at(0).chunks.at(0).language; };
+    ASSERT_EQ(language(), QStringLiteral("css"));
+
+    items.last().content = QStringLiteral("b");
+    ASSERT_TRUE(model->rebuild(items));
+    ASSERT_EQ(model->sections().size(), 2);
+    EXPECT_EQ(model->sections()[1].categoryGroups[0].items[0].content, QStringLiteral("b"));
+    EXPECT_EQ(language(), QStringLiteral("css"));
+}
+
+// A rebuild detects languages only in the sections whose items changed; the
+// others keep what was detected for them.
+TEST_F(RenderedViewModelTest, LanguagesAreDetectedOnlyWhereItemsChanged)
+{
+    int asked = 0;
+    model->setLanguageDetection([&](const QString &) -> std::optional<QString> {
+        ++asked;
+        return QStringLiteral("rust");
+    });
+    const auto under = [](NoteItem i, const char *heading) {
+        i.sectionHeading = QString::fromLatin1(heading);
+        return i;
+    };
+    QList<NoteItem> items{
+        test::noteItem(ItemType::heading, QStringLiteral("Code"), 0),
+        under(test::noteItem(ItemType::code, QStringLiteral("fn main() {}"), 1), "Code"),
+        test::noteItem(ItemType::heading, QStringLiteral("Words"), 2),
+        under(test::noteItem(ItemType::bullet, QStringLiteral("a"), 3), "Words"),
+    };
+    ASSERT_TRUE(model->rebuild(items));
+    EXPECT_EQ(asked, 1);
+    items[3].content = QStringLiteral("b");
+    ASSERT_TRUE(model->rebuild(items));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(model->sections().size(), 2);
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language, QStringLiteral("rust"));
+    EXPECT_EQ(model->sections()[1].categoryGroups[0].items[0].content, QStringLiteral("b"));
+
+    // Another detection starts over.
+    model->setLanguageDetection([&](const QString &) -> std::optional<QString> {
+        ++asked;
+        return QStringLiteral("go");
+    });
+    items[3].content = QStringLiteral("c");
+    ASSERT_TRUE(model->rebuild(items));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language, QStringLiteral("go"));
+}
+
+// Each shown line anchors at its chunk's first line; a line not shown at the
+// greatest shown line before it.
+TEST_F(RenderedViewModelTest, AnchorLinesFollowTheChunks)
+{
+    const auto inBlock = [](NoteItem i) {
+        i.blockGroupId = QStringLiteral("a");
+        return i;
+    };
+    const QList<NoteItem> items{
+        inBlock(test::noteItem(ItemType::code, QStringLiteral("fn main() {"), 2)),
+        inBlock(test::noteItem(ItemType::code, QStringLiteral("}"), 3)),
+        test::noteItem(ItemType::bullet, QStringLiteral("a"), 5),
+        test::noteItem(ItemType::comment, QStringLiteral("not shown"), 6),
+        test::noteItem(ItemType::bullet, QStringLiteral("b"), 8),
+    };
+    ASSERT_TRUE(model->rebuild(items));
+    const struct {
+        qint64 line;
+        std::optional<qint64> anchor;
+    } cases[] = {{0, std::nullopt}, {1, std::nullopt}, {2, 2}, {3, 2}, {4, 2}, {5, 5},
+                 {6, 5},            {7, 5},            {8, 8}, {100, 8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(model->anchorLine(c.line), c.anchor);
+    }
+}
+
 TEST_F(RenderedViewModelTest, WithoutANoteNothingHappens)
 {
     model->reload();

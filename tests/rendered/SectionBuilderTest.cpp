@@ -1,6 +1,11 @@
 #include "rendered/SectionBuilder.h"
 
+#include "TessalyCore/PrefixMapping.h"
+#include "storage/SyncEngine.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tessaly;
 
@@ -188,6 +193,127 @@ TEST(SectionBuilderTest, TableCells)
         SCOPED_TRACE(c.line.toStdString());
         EXPECT_EQ(SectionBuilder::tableCells(c.line), c.cells);
     }
+}
+
+// Items of a note's lines as the sync engine gives them.
+QList<NoteItem> itemsOf(const QStringList &lines)
+{
+    SyncEngine engine(PrefixMapping::defaults());
+    return engine.sync(1, lines.join(QLatin1Char('\n')), {}, false, false).items;
+}
+
+struct Display {
+    QSet<QString> hidden;
+    QStringList order;
+    QSet<QString> uplifted = defaultUplifted;
+};
+
+// A build that takes what it can from the last one gives exactly what a
+// build from nothing gives, whatever changed in between; and it does take
+// the sections nothing touched.
+TEST(SectionBuilderTest, ABuildReusingTheLastGivesWhatABuildFromNothingGives)
+{
+    const QStringList base{
+        QStringLiteral("plain intro"),      QStringLiteral("# One"),         QStringLiteral("+ task one"),
+        QStringLiteral("* bullet one"),     QStringLiteral("! highlight one"), QStringLiteral("# Two"),
+        QStringLiteral("* bullet two"),     QStringLiteral("* bullet two b"), QStringLiteral("plain two"),
+        QStringLiteral("`cpp"),             QStringLiteral("int f() {"),     QStringLiteral("}"),
+        QStringLiteral("`"),                QStringLiteral("# Three"),       QStringLiteral("+ task three"),
+        QStringLiteral("& a | b"),          QStringLiteral("& 1 | 2"),       QStringLiteral(""),
+        QStringLiteral("? question three"), QStringLiteral("# Four"),        QStringLiteral("* bullet four"),
+    };
+    using Edit = std::function<void(QStringList &)>;
+    const auto replace = [](int line, const char *text) {
+        return Edit([=](QStringList &l) { l[line] = QString::fromUtf8(text); });
+    };
+    const auto insert = [](int line, const char *text) {
+        return Edit([=](QStringList &l) { l.insert(line, QString::fromUtf8(text)); });
+    };
+    const auto remove = [](int line) { return Edit([=](QStringList &l) { l.removeAt(line); }); };
+    const auto none = Edit([](QStringList &) {});
+    const struct {
+        const char *name;
+        Edit edit;
+        Display display;
+    } cases[] = {
+        {"line changed", replace(6, "* bullet 2"), {}},
+        {"line changed to another kind", replace(6, "+ bullet two"), {}},
+        {"line inserted, later lines move", insert(2, "* new"), {}},
+        {"line deleted, later lines move", remove(3), {}},
+        {"empty line made plain text", replace(17, "now words"), {}},
+        {"heading added that splits a section", insert(8, "# Split"), {}},
+        {"heading removed, its items join the section above", remove(5), {}},
+        {"heading renamed", replace(13, "# Third"), {}},
+        {"item moved to another section",
+         Edit([](QStringList &l) { l.insert(15, l.takeAt(2)); }), {}},
+        {"repeated heading", insert(21, "# One"), {}},
+        {"section before the first heading emptied", remove(0), {}},
+        {"everything removed", Edit([](QStringList &l) { l.clear(); }), {}},
+        {"category order changed", none, {{}, {QStringLiteral("highlight"), QStringLiteral("task")}}},
+        {"category hidden", none, {{QStringLiteral("bullet")}, {}}},
+        {"uplifted categories changed", none, {{}, {}, {QStringLiteral("bullet")}}},
+        {"hidden category edited", replace(6, "* bullet 2"), {{QStringLiteral("bullet")}, {}}},
+    };
+    const auto build = [](const QList<NoteItem> &items, const Display &display, SectionBuilder::Reuse *reuse) {
+        return SectionBuilder::buildSections(items, display.hidden, display.order, display.uplifted, reuse);
+    };
+    const QList<NoteItem> baseItems = itemsOf(base);
+    // Also one reuse through all the edits, each on top of the last.
+    SectionBuilder::Reuse chained;
+    build(baseItems, {}, &chained);
+    QStringList lines = base;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList edited = base;
+        c.edit(edited);
+        const QList<NoteItem> items = itemsOf(edited);
+        const QList<RenderedSection> full = build(items, c.display, nullptr);
+        ASSERT_FALSE(items.isEmpty() && !edited.isEmpty());
+
+        SectionBuilder::Reuse reuse;
+        build(baseItems, {}, &reuse);
+        EXPECT_EQ(build(items, c.display, &reuse), full);
+        // And back again, from the edit's build.
+        EXPECT_EQ(build(baseItems, {}, &reuse), build(baseItems, {}, nullptr));
+
+        c.edit(lines);
+        const QList<NoteItem> chainedItems = itemsOf(lines);
+        EXPECT_EQ(build(chainedItems, c.display, &chained), build(chainedItems, c.display, nullptr));
+    }
+}
+
+TEST(SectionBuilderTest, UntouchedSectionsAreTakenOverAndNotFinishedAgain)
+{
+    QStringList lines{QStringLiteral("# One"), QStringLiteral("* a"), QStringLiteral("# Two"), QStringLiteral("* b"),
+                      QStringLiteral("# Three"), QStringLiteral("* c")};
+    QStringList finished;
+    const SectionBuilder::Finish finish = [&](RenderedSection &section) {
+        finished.push_back(section.id());
+        section.categoryGroups.first().chunks.first().language = QStringLiteral("marked");
+    };
+    SectionBuilder::Reuse reuse;
+    const QList<RenderedSection> first =
+        SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse, finish);
+    EXPECT_EQ(finished, (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+
+    finished.clear();
+    lines[3] = QStringLiteral("* b changed");
+    const QList<RenderedSection> second =
+        SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse, finish);
+    EXPECT_EQ(finished, QStringList{QStringLiteral("Two")});
+    ASSERT_EQ(second.size(), 3);
+    // Taken over whole, as finished then: the same data, not a copy.
+    EXPECT_EQ(second[0].categoryGroups.constData(), first[0].categoryGroups.constData());
+    EXPECT_EQ(second[2].categoryGroups.constData(), first[2].categoryGroups.constData());
+    EXPECT_NE(second[1].categoryGroups.constData(), first[1].categoryGroups.constData());
+    for (const RenderedSection &section : second)
+        EXPECT_EQ(section.categoryGroups.first().chunks.first().language, QStringLiteral("marked"));
+
+    // A cleared reuse builds everything again.
+    finished.clear();
+    reuse.clear();
+    SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse, finish);
+    EXPECT_EQ(finished.size(), 3);
 }
 
 } // namespace

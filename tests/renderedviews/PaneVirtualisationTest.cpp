@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 using namespace tessaly;
 
 namespace {
@@ -279,6 +281,61 @@ TEST_F(LongNotePane, AGroupCopiesAllItsItemsFromAClickOnAnyOfThem)
     EXPECT_TRUE(copied.startsWith(QStringLiteral("- bullet 0\n"))) << copied.left(40).toStdString();
     EXPECT_TRUE(copied.endsWith(QStringLiteral("- bullet 299"))) << copied.right(40).toStdString();
     EXPECT_EQ(copied.count(QLatin1Char('\n')), 299);
+}
+
+// The rows kept over an edit for the sections it did not touch are those a
+// pane made afresh gives, measured rows included.
+TEST_F(LongNotePane, RowsKeptOverEditsAreThoseOfAFreshPane)
+{
+    open(noteLines(12));
+    scrollTo(bar()->maximum() / 2);
+    const auto structure = [](const QList<PaneGeometry::Section> &rows) {
+        QStringList lines;
+        for (const PaneGeometry::Section &section : rows) {
+            lines << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(section.id)
+                         .arg(section.unique)
+                         .arg(section.hasHeading)
+                         .arg(section.collapsed)
+                         .arg(section.headingKey);
+            for (const PaneGeometry::Group &group : section.groups) {
+                lines << QStringLiteral("  %1 %2 %3").arg(group.id).arg(group.unique).arg(group.drawn);
+                for (const PaneGeometry::Chunk &chunk : group.chunks) {
+                    lines << QStringLiteral("    %1 %2 %3 %4 %5 %6")
+                                 .arg(chunk.id)
+                                 .arg(chunk.key)
+                                 .arg(chunk.firstLine)
+                                 .arg(chunk.unique)
+                                 .arg(chunk.drawable)
+                                 .arg(chunk.drawn);
+                }
+            }
+        }
+        return lines;
+    };
+    const struct {
+        const char *name;
+        std::function<void(QStringList &)> edit;
+    } edits[] = {
+        {"line changed", [](QStringList &l) { l[80] += QStringLiteral(" edited"); }},
+        {"line inserted", [](QStringList &l) { l.insert(90, QStringLiteral("* new bullet")); }},
+        {"heading added", [](QStringList &l) { l.insert(100, QStringLiteral("# Split")); }},
+        {"line deleted", [](QStringList &l) { l.removeAt(90); }},
+        {"section emptied", [](QStringList &l) { l.remove(28, 26); }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.name);
+        e.edit(lines);
+        ASSERT_TRUE(edit(note, lines.join(QLatin1Char('\n'))));
+        settle();
+        RenderedPaneView fresh(*model, *editor, *context);
+        fresh.resize(pane->size());
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isScrollPending(); }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(structure(pane->rows()), structure(fresh.rows()));
+        expectViewsMatchRows();
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tessaly;
 
 namespace {
@@ -134,6 +136,46 @@ TEST_F(RecordsTest, HashesKeepFieldBoundaries)
     p.hash(hp);
     q.hash(hq);
     EXPECT_NE(hp.finalize(), hq.finalize());
+}
+
+// Long input is hashed a block at a time: the same fields give the same
+// hash, and a change anywhere (first block, a block's last byte, the part
+// after the last whole block) gives another.
+TEST_F(RecordsTest, LongInputHashesByEveryByte)
+{
+    const auto hashOf = [](const QStringList &texts) {
+        Hasher h;
+        h.addStringList(texts);
+        return h.finalize();
+    };
+    QStringList texts;
+    for (int i = 0; i < 500; ++i)
+        texts.push_back(QStringLiteral("line %1 of a long note").arg(i));
+    const quint64 base = hashOf(texts);
+    EXPECT_EQ(hashOf(texts), base);
+    // 8 bytes of list length, then each text's 8-byte length and UTF-16.
+    const auto offsetOf = [&](qsizetype text, qsizetype character) {
+        qsizetype offset = 8;
+        for (qsizetype t = 0; t < text; ++t)
+            offset += 8 + 2 * texts.at(t).size();
+        return offset + 8 + 2 * character;
+    };
+    ASSERT_GT(offsetOf(499, 0), 4 * 4096);
+    std::vector<std::pair<qsizetype, qsizetype>> places{{0, 0}, {499, 21}};
+    // The character holding a block's last byte.
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        for (qsizetype c = 0; c < texts.at(t).size(); ++c) {
+            if (offsetOf(t, c) / 4096 != (offsetOf(t, c) + 2) / 4096)
+                places.emplace_back(t, c);
+        }
+    }
+    ASSERT_GT(places.size(), size_t(5));
+    for (const auto &[text, character] : places) {
+        SCOPED_TRACE(text);
+        QStringList changed = texts;
+        changed[text][character] = QLatin1Char('#');
+        EXPECT_NE(hashOf(changed), base);
+    }
 }
 
 TEST_F(RecordsTest, DefaultPreferenceFollowsTheDisplayDefaults)
