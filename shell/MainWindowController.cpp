@@ -1135,7 +1135,7 @@ void MainWindowController::writeWaitingStores()
     // Before any write was timed, a few.
     qsizetype count = 8;
     if (m_storeMilliseconds && *m_storeMilliseconds > 0)
-        count = qsizetype(2.0 * double(m_vaultEventSlice.count()) / *m_storeMilliseconds);
+        count = qsizetype(double(m_vaultEventSlice.count()) / *m_storeMilliseconds);
     count = std::clamp<qsizetype>(count, 1, m_waitingStores.size());
     QList<VaultStore> stores = m_waitingStores.first(count);
     m_waitingStores.remove(0, count);
