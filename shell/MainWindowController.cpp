@@ -85,6 +85,8 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     , m_titleBarHover(std::make_unique<TitleBarHover>())
     , m_capture(capture)
     , m_urlActions(urlActions)
+    , m_vaultWriter(std::make_unique<VaultEventWriter>(
+          database, [this](VaultEventWriter::Result result) { vaultNotesWritten(std::move(result)); }))
 {
     m_context->setWindowFlash(m_windowFlash.get());
     // One quote service for the whole process: every window shows the same
@@ -106,6 +108,10 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
         }
     });
     connect(m_noteList.get(), &NoteListViewModel::notesChanged, this, &MainWindowController::updateDerivedState);
+
+    m_vaultEventTimer.setSingleShot(true);
+    m_vaultEventTimer.setInterval(0);
+    connect(&m_vaultEventTimer, &QTimer::timeout, this, &MainWindowController::processVaultEvents);
 
     installChangeHandlers();
     buildActions();
@@ -289,8 +295,11 @@ void MainWindowController::startFileWatcher()
 void MainWindowController::stopFileWatcher()
 {
     // What the watcher reported and is still queued names files of the
-    // folder being left.
+    // folder being left; what was read of it is written all the same.
     m_vaultEvents.clear();
+    m_vaultEventTimer.stop();
+    finishVaultWrites();
+    m_noteFiles.reset();
     if (!m_fileWatcher)
         return;
     m_fileWatcher->stop();
@@ -996,73 +1005,87 @@ void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &even
         qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
     for (const FileWatcherEvent &event : events)
         m_vaultEvents.append({event, !veto});
-    if (!m_vaultEventsScheduled)
+    if (!m_vaultEventTimer.isActive())
         processVaultEvents();
+}
+
+bool MainWindowController::hasQueuedVaultEvents() const
+{
+    return !m_vaultEvents.isEmpty() || !m_waitingStores.isEmpty() || m_vaultWriter->isWriting();
+}
+
+void MainWindowController::setVaultNoteWrite(VaultEventWriter::SaveNotes save)
+{
+    m_vaultWriter->setSaveNotes(std::move(save));
+}
+
+bool MainWindowController::isVaultEventRunOver() const
+{
+    return m_vaultEvents.isEmpty() && m_waitingStores.isEmpty() && !m_vaultWriter->isWriting();
+}
+
+void MainWindowController::scheduleVaultEvents()
+{
+    if (!m_vaultEvents.isEmpty() && !m_vaultEventTimer.isActive())
+        m_vaultEventTimer.start();
 }
 
 void MainWindowController::processVaultEvents()
 {
-    m_vaultEventsScheduled = false;
+    m_vaultEventTimer.stop();
     const std::shared_ptr<VaultManager> vault = m_context->vault();
     if (!vault || m_closed) {
         m_vaultEvents.clear();
         return;
     }
-    const auto storeEstimate = [this](qsizetype stores) {
-        if (stores == 0)
-            return 0.0;
-        return m_storeMilliseconds ? double(stores) * *m_storeMilliseconds : double(m_vaultEventSlice.count());
-    };
-    VaultSlice slice;
-    try {
-        // Of several live notes with one file name the last in list order
-        // pairs, of trashed ones the first, as the migrator pairs them.
-        for (const Note &note : m_context->database().fetchNoteList())
-            slice.notes.live.insert(VaultManager::fileName(note.title), *note.id);
-        const QList<Note> trashed = m_context->database().fetchTrashedNotes();
-        for (auto it = trashed.rbegin(); it != trashed.rend(); ++it)
-            slice.notes.trashed.insert(VaultManager::fileName(it->title), *it->id);
-    } catch (const DatabaseError &error) {
-        qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
-        m_vaultEvents.clear();
-        return;
+    if (!m_noteFiles) {
+        // Read once for all the events that follow: the writes hand back
+        // the notes as they left them.
+        try {
+            m_noteFiles = VaultEventWriter::NoteFiles::read(m_context->database());
+        } catch (const DatabaseError &error) {
+            qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
+            m_vaultEvents.clear();
+            return;
+        }
     }
     QElapsedTimer elapsed;
     elapsed.start();
-    do {
+    bool waiting = false;
+    while (!m_vaultEvents.isEmpty()) {
+        const FileWatcherEvent &next = m_vaultEvents.first().event;
+        // A file whose note is still to be written waits for that write (it
+        // takes the events up again): its add, change or delete must see
+        // the note as stored. The events behind it wait too, in order.
+        if (next.kind != FileWatcherEvent::Kind::settingsChanged && m_storeTitles.contains(next.title)) {
+            waiting = true;
+            break;
+        }
         const QueuedVaultEvent queued = m_vaultEvents.takeFirst();
         const FileWatcherEvent &event = queued.event;
         switch (event.kind) {
         case FileWatcherEvent::Kind::added:
-            externalAdd(*vault, event.title, slice);
+            externalAdd(*vault, event.title);
             break;
         case FileWatcherEvent::Kind::modified:
-            externalModify(*vault, event.title, slice);
+            externalModify(*vault, event.title);
             break;
         case FileWatcherEvent::Kind::deleted:
             if (queued.deletionAllowed)
-                externalDelete(event.title, slice);
+                externalDelete(event.title);
             break;
         case FileWatcherEvent::Kind::settingsChanged:
             vaultSettingsChanged(*vault);
             break;
         }
-        // The slice ends in time for its write, at the last write's pace.
-        // Until a write was timed the first store ends it: a guessed pace
-        // let the first slice of a large batch block for several times the
-        // slice.
-    } while (!m_vaultEvents.isEmpty()
-             && double(elapsed.elapsed()) + storeEstimate(slice.stores.size()) < double(m_vaultEventSlice.count()));
-    const qsizetype stored = slice.stores.size();
-    QElapsedTimer writing;
-    writing.start();
-    writeStores(slice);
-    if (stored > 0)
-        m_storeMilliseconds = double(writing.nsecsElapsed()) / 1e6 / double(stored);
-    if (!m_vaultEvents.isEmpty()) {
-        m_vaultEventsScheduled = true;
-        QTimer::singleShot(0, this, &MainWindowController::processVaultEvents);
+        if (elapsed.elapsed() >= m_vaultEventSlice.count())
+            break;
     }
+    writeWaitingStores();
+    if (!waiting)
+        scheduleVaultEvents();
+    if (isVaultEventRunOver())
+        m_noteFiles.reset();
 }
 
 std::optional<QString> MainWindowController::deletionsVeto(const QList<FileWatcherEvent> &events,
@@ -1092,71 +1115,79 @@ std::optional<QString> MainWindowController::deletionsVeto(const QList<FileWatch
     return std::nullopt;
 }
 
-void MainWindowController::queueStore(VaultSlice &slice, Note note, bool isAdd)
+void MainWindowController::queueStore(VaultStore::Kind kind, const QString &fileTitle, Note note)
 {
     SyncEngine engine(m_context->prefixMapping());
     const Settings &settings = m_context->settings();
     const SyncEngine::Result result =
         engine.sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(settings), m_editor->blocksDisabled(),
                     m_editor->inlineFormattingDisabled());
-    slice.stores.append({std::move(note), result.items});
-    slice.storeIsAdd.append(isAdd);
+    m_waitingStores.append({kind, fileTitle, std::move(note), result.items});
+    m_storeTitles.insert(fileTitle);
 }
 
-void MainWindowController::writeStores(VaultSlice &slice)
+void MainWindowController::writeWaitingStores()
 {
-    if (slice.stores.isEmpty())
+    if (m_waitingStores.isEmpty() || m_vaultWriter->isWriting())
         return;
-    AppDatabase &database = m_context->database();
-    try {
-        database.saveNotesWithItems(slice.stores);
-    } catch (const DatabaseError &) {
-        // One bad note must not take the others down with it: each again on
-        // its own, each failure logged as its own.
-        for (qsizetype i = 0; i < slice.stores.size(); ++i) {
-            AppDatabase::NoteWithItems &store = slice.stores[i];
-            try {
-                database.saveNoteWithItems(store.note, store.items);
-            } catch (const DatabaseError &error) {
-                if (slice.storeIsAdd[i])
-                    qCCritical(log::contentView, "External add error: %s", qUtf8Printable(error.description()));
-                else
-                    qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
-            }
+    // A write holds the database, which the window's own reads wait for:
+    // about a slice's worth at the last write's pace, the rest after it.
+    // Before any write was timed, a few.
+    qsizetype count = 8;
+    if (m_storeMilliseconds && *m_storeMilliseconds > 0)
+        count = qsizetype(double(m_vaultEventSlice.count()) / *m_storeMilliseconds);
+    count = std::clamp<qsizetype>(count, 1, m_waitingStores.size());
+    QList<VaultStore> stores = m_waitingStores.first(count);
+    m_waitingStores.remove(0, count);
+    m_trashedWhileWriting.clear();
+    m_vaultWriter->write(std::move(stores), m_noteList->selectedNoteId());
+}
+
+void MainWindowController::vaultNotesWritten(VaultEventWriter::Result result)
+{
+    for (const VaultEventWriter::Written &written : std::as_const(result.stores)) {
+        m_storeTitles.remove(written.fileTitle);
+        if (written.outcome == VaultEventWriter::Outcome::failed) {
+            if (written.kind == VaultStore::Kind::add)
+                qCCritical(log::contentView, "External add error: %s", qUtf8Printable(written.error));
+            else
+                qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(written.error));
+        } else if (written.outcome == VaultEventWriter::Outcome::open && written.noteId
+                   && m_noteList->selectedNoteId() == written.noteId) {
+            // Opened while its change was read: the editor keeps its
+            // version until the user reloads.
+            m_editor->setExternallyModified(true);
         }
     }
-    for (const AppDatabase::NoteWithItems &store : std::as_const(slice.stores)) {
-        if (store.note.id)
-            slice.notes.live.insert(VaultManager::fileName(store.note.title), *store.note.id);
+    if (!result.stores.isEmpty())
+        m_storeMilliseconds = result.milliseconds / double(result.stores.size());
+    if (result.notes) {
+        m_noteFiles = std::move(*result.notes);
+        for (auto it = m_trashedWhileWriting.cbegin(); it != m_trashedWhileWriting.cend(); ++it)
+            m_noteFiles->moveToTrash(it.key(), it.value());
     }
-    slice.stores.clear();
-    slice.storeIsAdd.clear();
+    m_trashedWhileWriting.clear();
+    writeWaitingStores();
+    scheduleVaultEvents();
+    if (isVaultEventRunOver())
+        m_noteFiles.reset();
 }
 
-void MainWindowController::writeStoresFor(VaultSlice &slice, const QString &fileTitle)
+void MainWindowController::finishVaultWrites()
 {
-    for (const AppDatabase::NoteWithItems &store : std::as_const(slice.stores)) {
-        if (VaultManager::fileName(store.note.title) == fileTitle) {
-            writeStores(slice);
-            return;
-        }
+    for (;;) {
+        writeWaitingStores();
+        std::optional<VaultEventWriter::Result> result = m_vaultWriter->finish();
+        if (!result)
+            break;
+        vaultNotesWritten(std::move(*result));
     }
 }
 
-std::optional<qint64> MainWindowController::NoteFiles::find(const QString &fileTitle, bool includeTrashed) const
+void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle)
 {
-    if (const auto it = live.constFind(fileTitle); it != live.constEnd())
-        return *it;
-    if (const auto it = trashed.constFind(fileTitle); includeTrashed && it != trashed.constEnd())
-        return *it;
-    return std::nullopt;
-}
-
-void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle, VaultSlice &slice)
-{
-    writeStoresFor(slice, fileTitle);
     // A file whose name pairs with any note, live or trashed, is known.
-    if (slice.notes.find(fileTitle, true))
+    if (m_noteFiles->find(fileTitle, true))
         return;
     const QString path = vault.noteFilePath(fileTitle);
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
@@ -1178,49 +1209,39 @@ void MainWindowController::externalAdd(VaultManager &vault, const QString &fileT
     note.isPinned = meta.isPinned;
     note.ttlEnabled = meta.ttlEnabled;
     note.ttlDays = meta.ttlDays;
-    queueStore(slice, std::move(note), true);
+    queueStore(VaultStore::Kind::add, fileTitle, std::move(note));
 }
 
-void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle, VaultSlice &slice)
+void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle)
 {
-    writeStoresFor(slice, fileTitle);
-    AppDatabase &database = m_context->database();
-    if (const std::optional<qint64> selected = m_noteList->selectedNoteId()) {
-        try {
-            const std::optional<Note> open = database.fetchNote(*selected);
-            if (open && VaultManager::fileName(open->title) == fileTitle) {
-                // The editor keeps its version until the user reloads.
-                m_editor->setExternallyModified(true);
-                return;
-            }
-        } catch (const DatabaseError &) {
-        }
+    const std::optional<qint64> selected = m_noteList->selectedNoteId();
+    if (selected && m_noteFiles->names.value(*selected) == fileTitle) {
+        // The editor keeps its version until the user reloads.
+        m_editor->setExternallyModified(true);
+        return;
     }
-    try {
-        const std::optional<qint64> id = slice.notes.find(fileTitle, true);
-        std::optional<Note> note = id ? database.fetchNote(*id) : std::nullopt;
-        if (!note)
-            return;
-        const QString path = vault.noteFilePath(fileTitle);
-        const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
-        if (!bytes)
-            return; // gone again; its delete follows
-        const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
-        if (!text) {
-            qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
-            return;
-        }
-        note->rawText = *text;
-        queueStore(slice, std::move(*note), false);
-    } catch (const DatabaseError &error) {
-        qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
+    const std::optional<qint64> id = m_noteFiles->find(fileTitle, true);
+    if (!id)
+        return;
+    const QString path = vault.noteFilePath(fileTitle);
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    if (!bytes)
+        return; // gone again; its delete follows
+    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+    if (!text) {
+        qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
+        return;
     }
+    // The note's other fields are read when it is written.
+    Note note;
+    note.id = id;
+    note.rawText = *text;
+    queueStore(VaultStore::Kind::modify, fileTitle, std::move(note));
 }
 
-void MainWindowController::externalDelete(const QString &fileTitle, VaultSlice &slice)
+void MainWindowController::externalDelete(const QString &fileTitle)
 {
-    writeStoresFor(slice, fileTitle);
-    const std::optional<qint64> id = slice.notes.find(fileTitle, false);
+    const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
     if (!id)
         return;
     // The open note's unsaved edits are written first; the note then goes
@@ -1229,8 +1250,9 @@ void MainWindowController::externalDelete(const QString &fileTitle, VaultSlice &
     if (m_noteList->selectedNoteId() == id)
         m_editor->flush();
     m_noteList->deleteNote(*id);
-    slice.notes.live.remove(fileTitle);
-    slice.notes.trashed.insert(fileTitle, *id);
+    m_noteFiles->moveToTrash(fileTitle, *id);
+    if (m_vaultWriter->isWriting())
+        m_trashedWhileWriting.insert(fileTitle, *id);
 }
 
 void MainWindowController::vaultSettingsChanged(VaultManager &vault)

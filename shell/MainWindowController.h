@@ -8,14 +8,17 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "vault/FileWatcherEvent.h"
+#include "vault/VaultEventWriter.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -278,15 +281,22 @@ public:
     // its side folder gone, or more than half of several note files gone at
     // once) deletes nothing.
     //
-    // The events queue up and are handled in slices of at most
+    // The events queue up and are read and derived in slices of at most
     // vaultEventSlice (at least one event each), the rest on later turns of
     // the event loop, so that thousands of new files never freeze the
-    // window; the notes a slice adds or changes are written in one
-    // transaction.
+    // window. The notes they add or change are written off the main thread
+    // (VaultEventWriter), one write at a time of at most about
+    // vaultEventSlice at the last write's pace; an event of a file whose
+    // note is still being written waits until that write is done. Leaving
+    // the vault or closing the window drops the events not yet read and
+    // waits for the notes already read to be written.
     void handleVaultEvents(const QList<FileWatcherEvent> &events);
     static constexpr std::chrono::milliseconds vaultEventSlice{50};
     void setVaultEventSlice(std::chrono::milliseconds slice) { m_vaultEventSlice = slice; }
-    bool hasQueuedVaultEvents() const { return !m_vaultEvents.isEmpty(); }
+    // Events not yet handled, or notes of them not yet written.
+    bool hasQueuedVaultEvents() const;
+    // The database write of those notes (tests hold it or make it fail).
+    void setVaultNoteWrite(VaultEventWriter::SaveNotes save);
     // The text with the media line inserted before line `line`.
     static QString textWithMediaLine(const QString &text, int line, const QString &reference);
 
@@ -360,37 +370,30 @@ private:
     void buildActions();
     void saveToChosenFile(qint64 noteId);
     void saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title);
-    // The notes of the slice's start by the file name their title gives,
-    // kept up to date by the slice's own adds and deletes: one read of the
-    // notes per slice, not one per event.
-    struct NoteFiles {
-        QHash<QString, qint64> live;
-        QHash<QString, qint64> trashed;
-        std::optional<qint64> find(const QString &fileTitle, bool includeTrashed) const;
-    };
+
     struct QueuedVaultEvent {
         FileWatcherEvent event;
         // Decided when its batch arrived, from the folder as it was then.
         bool deletionAllowed = true;
     };
-    // What a slice has read and derived, written together; a title with a
-    // store waiting is written before another event on it is handled.
-    struct VaultSlice {
-        NoteFiles notes;
-        QList<AppDatabase::NoteWithItems> stores;
-        QList<bool> storeIsAdd;
-    };
+    using VaultStore = VaultEventWriter::Store;
     void processVaultEvents();
-    void externalAdd(VaultManager &vault, const QString &fileTitle, VaultSlice &slice);
-    void externalModify(VaultManager &vault, const QString &fileTitle, VaultSlice &slice);
-    void externalDelete(const QString &fileTitle, VaultSlice &slice);
+    void scheduleVaultEvents();
+    void externalAdd(VaultManager &vault, const QString &fileTitle);
+    void externalModify(VaultManager &vault, const QString &fileTitle);
+    void externalDelete(const QString &fileTitle);
     void vaultSettingsChanged(VaultManager &vault);
     // Why the batch's deletions must be ignored; none when they may go ahead.
     std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
-    // Queues the note with its items, derived with the user's settings.
-    void queueStore(VaultSlice &slice, Note note, bool isAdd);
-    void writeStores(VaultSlice &slice);
-    void writeStoresFor(VaultSlice &slice, const QString &fileTitle);
+    // Queues the note with its items, derived with the user's settings, for
+    // the next write.
+    void queueStore(VaultStore::Kind kind, const QString &fileTitle, Note note);
+    // Hands the next stores waiting to the writer when it is free.
+    void writeWaitingStores();
+    void vaultNotesWritten(VaultEventWriter::Result result);
+    // Writes every store waiting and takes each result, blocking.
+    void finishVaultWrites();
+    bool isVaultEventRunOver() const;
 
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<WindowFlash> m_windowFlash;
@@ -409,10 +412,26 @@ private:
     std::unique_ptr<TTLManager> m_ttlManager;
     std::shared_ptr<FileWatcher> m_fileWatcher;
     QList<QueuedVaultEvent> m_vaultEvents;
-    bool m_vaultEventsScheduled = false;
+    // The next slice: a timer rather than a queued call, so that timers and
+    // posted events (paints, input, the database's deliveries) run between
+    // slices; queued calls back to back would run before any timer.
+    QTimer m_vaultEventTimer;
     std::chrono::milliseconds m_vaultEventSlice = vaultEventSlice;
-    // What writing one note of a slice took the last time; none until a
-    // write was timed.
+    // While events are handled: the notes by file name, read when the first
+    // event came, then as each write left them, with the slices' own
+    // deletions. Dropped once all is handled and written.
+    std::optional<VaultEventWriter::NoteFiles> m_noteFiles;
+    std::unique_ptr<VaultEventWriter> m_vaultWriter;
+    // Read and derived, not yet handed to the writer.
+    QList<VaultStore> m_waitingStores;
+    // The file names of the stores waiting or being written: a later event
+    // of one of them waits for its write.
+    QSet<QString> m_storeTitles;
+    // Notes the slices moved to the trash while a write was in progress: the
+    // notes that write read may still show them live.
+    QHash<QString, qint64> m_trashedWhileWriting;
+    // What writing one note took in the last write; none until one was
+    // timed.
     std::optional<double> m_storeMilliseconds;
     WindowDialogs *m_dialogs = nullptr;
     Pasteboard *m_pasteboard = nullptr;

@@ -289,43 +289,43 @@ void AppDatabase::saveNoteWithItems(Note &note, const QList<NoteItem> &items)
     note = one.front().note;
 }
 
-void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes)
+void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareWrite &prepare)
 {
-    // Saved into copies: a write that throws leaves the callers' notes as
+    // Saved into a copy: a write that throws leaves the callers' notes as
     // they were (no id for a row that was rolled back).
-    QList<Note> saved;
-    saved.reserve(notes.size());
-    for (const NoteWithItems &entry : notes)
-        saved.append(entry.note);
+    QList<NoteWithItems> saved;
     const QDateTime now = m_clock.now();
     // One note written alone is most likely the one being edited: its rows
     // as stored are kept for its next write and its observers.
-    const bool single = notes.size() == 1;
+    bool single = false;
     QList<NoteItem> rows;
     Connection::Version version;
     m_db.write([&](Connection &c) {
+        saved = notes;
+        if (prepare)
+            prepare(c, saved);
+        single = saved.size() == 1;
         if (single)
             version = c.nextVersion();
         RowWriter writer(c, QStringLiteral("note"), QStringLiteral("id"));
         ItemInserter inserter(c);
-        for (qsizetype i = 0; i < notes.size(); ++i) {
-            const bool isNew = !saved[i].id;
-            saveNote(writer, saved[i], now);
+        for (NoteWithItems &entry : saved) {
+            const bool isNew = !entry.note.id;
+            saveNote(writer, entry.note, now);
             if (isNew && single)
-                insertItems(c, *saved[i].id, notes[i].items, &rows);
+                insertItems(c, *entry.note.id, entry.items, &rows);
             else if (isNew)
-                inserter.add(*saved[i].id, notes[i].items);
+                inserter.add(*entry.note.id, entry.items);
             else if (single)
-                rows = replaceItems(c, *saved[i].id, notes[i].items, m_lastWrittenItems->rows(*saved[i].id, c.version()));
+                rows = replaceItems(c, *entry.note.id, entry.items, m_lastWrittenItems->rows(*entry.note.id, c.version()));
             else
-                replaceItems(c, *saved[i].id, notes[i].items, std::nullopt);
+                replaceItems(c, *entry.note.id, entry.items, std::nullopt);
         }
         inserter.flush();
     });
     if (single)
-        m_lastWrittenItems->remember(*saved.front().id, std::move(rows), version);
-    for (qsizetype i = 0; i < notes.size(); ++i)
-        notes[i].note = saved[i];
+        m_lastWrittenItems->remember(*saved.front().note.id, std::move(rows), version);
+    notes = std::move(saved);
 }
 
 void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
@@ -601,6 +601,26 @@ QList<Note> AppDatabase::fetchLiveNoteList(Connection &c) { return notes(c.fetch
 QList<Note> AppDatabase::fetchTrashedNoteList(Connection &c)
 {
     return notes(c.fetchAll(listedNoteColumns + trashFilter));
+}
+
+QList<AppDatabase::NoteTitle> AppDatabase::fetchNoteTitles(Connection &c)
+{
+    QList<NoteTitle> titles;
+    for (const QString &filter : {liveFilter, trashFilter}) {
+        const QList<Row> rows = c.fetchAll(QStringLiteral("SELECT id, title FROM note") + filter);
+        const bool trashed = filter == trashFilter;
+        titles.reserve(titles.size() + rows.size());
+        for (const Row &row : rows)
+            titles.append({row.integer(QStringLiteral("id")), row.text(QStringLiteral("title")), trashed});
+    }
+    return titles;
+}
+
+std::optional<Note> AppDatabase::fetchListedNote(Connection &c, qint64 id)
+{
+    if (const std::optional<Row> row = c.fetchOne(listedNoteColumns + QStringLiteral(" WHERE id = ?"), {id}))
+        return Note::fromRow(*row);
+    return std::nullopt;
 }
 
 ValueObservation AppDatabase::observeItems(qint64 noteId, std::function<void(QList<NoteItem>)> onChange,

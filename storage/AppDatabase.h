@@ -69,7 +69,12 @@ public:
         Note note;
         QList<NoteItem> items;
     };
-    void saveNotesWithItems(QList<NoteWithItems> &notes);
+    // Runs first inside the write transaction and may change or drop the
+    // entries to write, so that what it decided from the rows it read (is
+    // the note still there? is its name taken?) still holds when they are
+    // written. The caller's list is changed only when the write commits.
+    using PrepareWrite = std::function<void(Connection &, QList<NoteWithItems> &)>;
+    void saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareWrite &prepare = {});
     // The note's items replaced by `items` (stored under noteId, whatever
     // their own noteId says).
     void replaceItems(qint64 noteId, const QList<NoteItem> &items);
@@ -123,6 +128,16 @@ public:
     static QList<NoteItem> fetchItems(Connection &c, qint64 noteId);
     static QList<Note> fetchLiveNoteList(Connection &c);
     static QList<Note> fetchTrashedNoteList(Connection &c);
+    // Every note's id and title only: the live ones in the order of
+    // fetchNoteList, then the trashed ones in the order of fetchTrashedNotes.
+    struct NoteTitle {
+        qint64 id = 0;
+        QString title;
+        bool trashed = false;
+    };
+    static QList<NoteTitle> fetchNoteTitles(Connection &c);
+    // The note without its text (rawText empty), trashed or not.
+    static std::optional<Note> fetchListedNote(Connection &c, qint64 id);
 
 private:
     // Writes note rows, reusing its statements across the notes of one access.

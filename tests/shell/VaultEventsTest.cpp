@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSemaphore>
 #include <QProcess>
 #include <QFile>
 #include <QSignalSpy>
@@ -29,6 +30,9 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 using namespace tessaly;
 using tessaly::test::LogCapture;
@@ -82,6 +86,33 @@ struct VaultEventsTest : ::testing::Test {
     }
     std::optional<Note> byTitle(const QString &title) { return db.fetchNoteByTitle(title); }
     qint64 idOf(const QString &title) { return *byTitle(title)->id; }
+    FileWatcherEvent event(FileWatcherEvent (*make)(const QString &, const QString &), const QString &title) const
+    {
+        return make(files->noteFilePath(title), title);
+    }
+};
+
+// Holds the first write of the window's vault notes inside its transaction
+// (the database's gate taken) until released: until then the test must not
+// touch the database. A write that is never released goes on after 10 s,
+// so that a fault shows as a failed check rather than a hang.
+struct HeldWrite {
+    QSemaphore released;
+    std::atomic<int> writes{0};
+
+    void install(MainWindowController &window)
+    {
+        window.setVaultNoteWrite([this](AppDatabase &database, QList<AppDatabase::NoteWithItems> &notes,
+                                        const AppDatabase::PrepareWrite &prepare) {
+            const bool hold = writes++ == 0;
+            database.saveNotesWithItems(notes, [&](Connection &c, QList<AppDatabase::NoteWithItems> &entries) {
+                prepare(c, entries);
+                if (hold)
+                    released.tryAcquire(1, 10000);
+            });
+        });
+    }
+    void release() { released.release(); }
 };
 
 } // namespace
@@ -244,4 +275,128 @@ TEST_F(VaultEventsTest, LeavingTheVaultDropsItsQueuedEventsAndWritesPendingTextT
     QCoreApplication::processEvents();
     EXPECT_FALSE(byTitle(QStringLiteral("Late")));
     EXPECT_EQ(test::readAll(files->noteFilePath(QStringLiteral("Open"))), QByteArray("typed before the switch"));
+}
+
+TEST_F(VaultEventsTest, AnEventOfAFileWhoseNoteIsBeingWrittenWaitsForThatWrite)
+{
+    open({QStringLiteral("Kept")});
+    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    HeldWrite held;
+    held.install(*window);
+    test::writeFile(files->noteFilePath(QStringLiteral("New")), "+ new");
+    window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("New"))});
+    // Deleted again while its add is still being written: the delete must
+    // find the note the add stores.
+    QFile::remove(files->noteFilePath(QStringLiteral("New")));
+    window->handleVaultEvents({event(&FileWatcherEvent::deleted, QStringLiteral("New"))});
+    EXPECT_TRUE(window->hasQueuedVaultEvents());
+    held.release();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+    const std::optional<Note> added = byTitle(QStringLiteral("New"));
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->deletedAt);
+    EXPECT_EQ(added->rawText, QStringLiteral("+ new"));
+    EXPECT_FALSE(byTitle(QStringLiteral("Kept"))->deletedAt);
+}
+
+TEST_F(VaultEventsTest, ClosingOrLeavingTheVaultWritesEveryNoteAlreadyRead)
+{
+    const std::function<void(VaultEventsTest &)> ways[] = {
+        [](VaultEventsTest &t) { t.window->closing(); },
+        [](VaultEventsTest &t) {
+            t.settings.remove(QStringLiteral("vaultBookmarkData"));
+            t.window->reloadVault();
+        },
+    };
+    for (const auto &leave : ways) {
+        window.reset();
+        db.dbQueue().write([](Connection &c) {
+            c.execute(QStringLiteral("DELETE FROM note"));
+        });
+        settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(vaultPath));
+        open({QStringLiteral("Kept")});
+        window->setVaultEventSlice(std::chrono::milliseconds(0));
+        HeldWrite held;
+        held.install(*window);
+        test::writeFile(files->noteFilePath(QStringLiteral("First")), "+ first");
+        test::writeFile(files->noteFilePath(QStringLiteral("Second")), "+ second");
+        // The first is being written; the second is read while it is, and
+        // waits for the writer.
+        window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("First"))});
+        window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("Second"))});
+        held.release();
+        leave(*this);
+
+        EXPECT_FALSE(window->hasQueuedVaultEvents());
+        ASSERT_TRUE(byTitle(QStringLiteral("First")));
+        ASSERT_TRUE(byTitle(QStringLiteral("Second")));
+        EXPECT_EQ(byTitle(QStringLiteral("Second"))->rawText, QStringLiteral("+ second"));
+        EXPECT_EQ(db.fetchItems(idOf(QStringLiteral("Second"))).size(), 1);
+        QFile::remove(files->noteFilePath(QStringLiteral("First")));
+        QFile::remove(files->noteFilePath(QStringLiteral("Second")));
+    }
+}
+
+TEST_F(VaultEventsTest, AFailedWriteIsReportedAndTheOtherNotesAreStored)
+{
+    open({QStringLiteral("Kept")});
+    LogCapture logs(log::contentView());
+    // A time to live that ends after the year 9999 cannot be stored.
+    outside(QStringLiteral("printf '+ fine' > Fine.tessaly; printf '+ doomed' > Doomed.tessaly; "
+                           "printf '%1' > .tessaly/meta/Doomed.json")
+                .arg(QStringLiteral(
+                    R"({"createdAt":"2025-05-01T10:00:00Z","isPinned":false,"ttlDays":9000000,"ttlEnabled":true})")));
+    ASSERT_TRUE(byTitle(QStringLiteral("Fine")));
+    EXPECT_EQ(db.fetchItems(idOf(QStringLiteral("Fine"))).size(), 1);
+    EXPECT_FALSE(byTitle(QStringLiteral("Doomed")));
+    const QStringList lines = logs.take();
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("External add error: "))) << lines.first().toStdString();
+}
+
+TEST_F(VaultEventsTest, AChangeOfANoteOpenedBeforeItsWriteRaisesTheBannerInstead)
+{
+    open({QStringLiteral("A"), QStringLiteral("B")});
+    window->noteList().setSelectedNoteId(idOf(QStringLiteral("A")));
+    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    HeldWrite held;
+    held.install(*window);
+    test::writeFile(files->noteFilePath(QStringLiteral("C")), "+ c");
+    test::writeFile(files->noteFilePath(QStringLiteral("B")), "changed outside");
+    window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("C"))});
+    // Read while the add is written, so written after it.
+    window->handleVaultEvents({event(&FileWatcherEvent::modified, QStringLiteral("B"))});
+    held.release();
+    const qint64 b = idOf(QStringLiteral("B"));
+    window->noteList().setSelectedNoteId(b);
+    ASSERT_EQ(window->editor().noteId(), b);
+    EXPECT_FALSE(window->editor().externallyModified());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+    EXPECT_TRUE(window->editor().externallyModified());
+    EXPECT_EQ(db.fetchNote(b)->rawText, QStringLiteral("text of B"));
+    EXPECT_TRUE(byTitle(QStringLiteral("C")));
+}
+
+TEST_F(VaultEventsTest, ANewFileStoredMeanwhileByAnotherWindowIsNotAddedAgain)
+{
+    open({QStringLiteral("Kept")});
+    test::writeFile(files->noteFilePath(QStringLiteral("New")), "+ new");
+    // Another window on the same database stores the file's note after this
+    // window read its notes and the file, just before this window writes.
+    window->setVaultNoteWrite([](AppDatabase &database, QList<AppDatabase::NoteWithItems> &notes,
+                                 const AppDatabase::PrepareWrite &prepare) {
+        Note other(QStringLiteral("New"));
+        other.rawText = QStringLiteral("+ new");
+        database.saveNote(other);
+        database.saveNotesWithItems(notes, prepare);
+    });
+    window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("New"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+
+    int news = 0;
+    for (const Note &note : db.fetchAllNotes())
+        news += note.title == QStringLiteral("New");
+    EXPECT_EQ(news, 1);
 }
