@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalyCore/ItemType.h"
+#include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/ParsedLine.h"
 #include "TessalyCore/ProcessedItem.h"
 
@@ -23,6 +24,11 @@ class BlockParser {
 public:
     QList<ProcessedItem> process(const QList<ParsedLine> &lines, const QSet<ItemType> &lockedTypes,
                                  bool blocksDisabled) const;
+    // The items of `text` as process(parser.parse(text, ...), ...) gives
+    // them, grouped while its lines are read: only the lines a block still
+    // looks at are held, rather than every line of the note at once.
+    QList<ProcessedItem> process(const MarkupParser &parser, const QString &text,
+                                 const QSet<ItemType> &lockedTypes, bool blocksDisabled) const;
 
     // The 14 kinds whose ordinary lines can name a block.
     static bool isBlockCapable(ItemType type);
