@@ -69,41 +69,50 @@ private:
 };
 
 // The lines of a text, parsed as the walk first asks for them and dropped
-// once it has passed them. Mostly one line is held; a block holds its lines
-// until its closer is found, and a line that may name a block those up to
-// the line that decides it.
+// in runs once it has passed them: a few hundred lines are held, more only
+// while a block or the search for a named block's closer spans them.
 class ReadLines {
 public:
-    explicit ReadLines(MarkupParser::Reader &reader) : m_reader(reader) {}
+    explicit ReadLines(MarkupParser::Reader &reader) : m_reader(reader)
+    {
+        m_lines.reserve(size_t(2 * runLength));
+    }
 
     qsizetype lineCount() const { return m_reader.lineCount(); }
-    bool has(qsizetype index)
-    {
-        while (index >= m_first + qsizetype(m_lines.size()) && !m_reader.atEnd())
-            m_reader.next(m_lines.emplace_back());
-        return index < m_first + qsizetype(m_lines.size());
-    }
+    bool has(qsizetype index) { return index < heldEnd() || readUpTo(index); }
     const ParsedLine &operator[](qsizetype index) const { return m_lines[size_t(index - m_first)]; }
     // Line `index`, which the walk reads no more.
     ParsedLine &&take(qsizetype index) { return std::move(m_lines[size_t(index - m_first)]); }
     // The walk reads no line before `index` again.
     void release(qsizetype index)
     {
-        const qsizetype passed = std::min(index - m_first, qsizetype(m_lines.size()));
-        if (passed == qsizetype(m_lines.size())) {
-            m_lines.clear();
+        // Dropped in runs, so each held line moves at most about once and
+        // the walk's step stays a comparison.
+        const qsizetype passed = index - m_first;
+        if (passed >= runLength && passed * 2 >= qsizetype(m_lines.size())) {
+            m_lines.erase(m_lines.begin(), m_lines.begin() + std::min(passed, qsizetype(m_lines.size())));
             m_first = index;
-        } else if (passed >= 256 && passed * 2 >= qsizetype(m_lines.size())) {
-            // Dropped in runs, so each held line moves at most about once.
-            m_lines.erase(m_lines.begin(), m_lines.begin() + passed);
-            m_first += passed;
         }
     }
 
 private:
+    static constexpr qsizetype runLength = 256;
+
+    qsizetype heldEnd() const { return m_first + qsizetype(m_lines.size()); }
+    // Reads lines a run at a time until line `index` is held or the text
+    // ends; whether it is held.
+    bool readUpTo(qsizetype index)
+    {
+        while (index >= heldEnd() && !m_reader.atEnd()) {
+            for (qsizetype n = 0; n < runLength && !m_reader.atEnd(); ++n)
+                m_reader.next(m_lines.emplace_back());
+        }
+        return index < heldEnd();
+    }
+
     MarkupParser::Reader &m_reader;
     // Lines m_first, m_first + 1, ...; a vector, since the lines come and
-    // go in order and it keeps its storage between them.
+    // go in order and it keeps its storage between runs.
     std::vector<ParsedLine> m_lines;
     qsizetype m_first = 0;
 };
@@ -321,6 +330,8 @@ QList<ProcessedItem> BlockParser::process(const MarkupParser &parser, const QStr
                                           const QSet<ItemType> &lockedTypes, bool blocksDisabled) const
 {
     MarkupParser::Reader reader(parser, text, lockedTypes, blocksDisabled);
+    if (reader.lineCount() <= linesListedWhole)
+        return process(reader.allLines(), lockedTypes, blocksDisabled);
     ReadLines lines(reader);
     return grouped(lines, lockedTypes, blocksDisabled);
 }

@@ -25,10 +25,14 @@ public:
     QList<ProcessedItem> process(const QList<ParsedLine> &lines, const QSet<ItemType> &lockedTypes,
                                  bool blocksDisabled) const;
     // The items of `text` as process(parser.parse(text, ...), ...) gives
-    // them, grouped while its lines are read: only the lines a block still
-    // looks at are held, rather than every line of the note at once.
+    // them. A text of more than linesListedWhole lines is grouped while its
+    // lines are read, holding only those a block still looks at: the list of
+    // all its lines would take as much memory as its items, all of it fresh
+    // at every parse. Shorter texts are parsed into one list first, which is
+    // quicker while that list is small.
     QList<ProcessedItem> process(const MarkupParser &parser, const QString &text,
                                  const QSet<ItemType> &lockedTypes, bool blocksDisabled) const;
+    static constexpr qsizetype linesListedWhole = 16384;
 
     // The 14 kinds whose ordinary lines can name a block.
     static bool isBlockCapable(ItemType type);

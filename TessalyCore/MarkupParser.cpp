@@ -155,15 +155,20 @@ int MarkupParser::indentLevel(QStringView line)
 QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> &lockedTypes,
                                       bool blocksDisabled) const
 {
-    Reader reader(*this, text, lockedTypes, blocksDisabled);
+    return Reader(*this, text, lockedTypes, blocksDisabled).allLines();
+}
+
+QList<ParsedLine> MarkupParser::Reader::allLines()
+{
+    Q_ASSERT(m_lineNumber == 0 && !m_atEnd);
     // One counting pass is far cheaper than the moves of a growing list.
     // The lines are made all at once and filled in place: appending them one
     // by one took an out-of-line call and its checks per line (3 of 38 M
     // instructions for 1 MB of notes).
-    QList<ParsedLine> lines(reader.lineCount());
+    QList<ParsedLine> lines(m_lineCount);
     for (ParsedLine &line : lines)
-        reader.next(line);
-    Q_ASSERT(reader.atEnd());
+        next(line);
+    Q_ASSERT(m_atEnd);
     return lines;
 }
 

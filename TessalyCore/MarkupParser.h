@@ -55,6 +55,8 @@ public:
         // Fills `line`, a default ParsedLine, with the next line; only
         // before atEnd().
         void next(ParsedLine &line);
+        // Every line, as parse() gives them; only before the first next().
+        QList<ParsedLine> allLines();
 
     private:
         const MarkupParser &m_parser;

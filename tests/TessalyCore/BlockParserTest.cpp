@@ -164,10 +164,12 @@ QString repeated(const char *line, int times)
 
 } // namespace
 
-// Grouping while the lines are read holds only the lines a block still looks
-// at; it must give exactly the items of grouping the whole parsed note, for
-// blocks and lookaheads of every length (the held lines are dropped in runs
-// once a few hundred lie behind the walk) and with every setting.
+// Grouping while the lines are read (a long text) holds only the lines a
+// block still looks at; it must give exactly the items of grouping the whole
+// parsed note, for blocks and lookaheads of every length (the held lines are
+// dropped in runs once a few hundred lie behind the walk) and with every
+// setting. Each text is taken as it is and, with blocks on and nothing
+// locked, after enough blank lines to be long.
 TEST(BlockParser, GroupingWhileReadingGivesTheItemsOfTheWholeParsedNote)
 {
     const QString longLine = QStringLiteral("+ ") + QString(5000, QLatin1Char('w')) + QStringLiteral(" end");
@@ -196,10 +198,18 @@ TEST(BlockParser, GroupingWhileReadingGivesTheItemsOfTheWholeParsedNote)
     ASSERT_TRUE(mapping.has_value());
     const tessaly::MarkupParser parser(*mapping);
     const QList<QSet<ItemType>> lockings = {{}, {ItemType::task, ItemType::code}, {ItemType::highlight}};
-    for (const QString &text : texts) {
-        for (const QSet<ItemType> &locked : lockings) {
-            for (const bool blocksDisabled : {false, true}) {
-                SCOPED_TRACE(text.left(60).toStdString() + (blocksDisabled ? " (no blocks)" : ""));
+    const QString longPrefix(BlockParser::linesListedWhole, QLatin1Char('\n'));
+    QStringList cases;
+    for (const QString &text : texts)
+        cases << text << longPrefix + text;
+    for (const QString &text : cases) {
+        const bool isLong = text.size() > BlockParser::linesListedWhole;
+        // Long texts with blocks on and nothing locked only, to keep the
+        // test quick.
+        for (const QSet<ItemType> &locked : isLong ? lockings.first(1) : lockings) {
+            for (const bool blocksDisabled : isLong ? QList<bool>{false} : QList<bool>{false, true}) {
+                SCOPED_TRACE(text.trimmed().left(60).toStdString() + (isLong ? " (long)" : "")
+                             + (blocksDisabled ? " (no blocks)" : ""));
                 const QList<ProcessedItem> whole =
                     BlockParser().process(parser.parse(text, locked, blocksDisabled), locked, blocksDisabled);
                 const QList<ProcessedItem> read = BlockParser().process(parser, text, locked, blocksDisabled);
