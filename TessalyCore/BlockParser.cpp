@@ -2,7 +2,9 @@
 
 #include "LineText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace tessaly {
 
@@ -35,18 +37,85 @@ private:
     ProcessedItem *m_next;
 };
 
-void appendOrdinaryItem(Items &items, const ParsedLine &line)
+// A line that is read no more (an rvalue) gives its texts to the item
+// instead of sharing them.
+template <class Line>
+void appendOrdinaryItem(Items &items, Line &&line)
 {
     ProcessedItem &item = items.add();
     item.type = line.type;
-    item.content = line.content;
+    item.content = std::forward<Line>(line).content;
     item.lineNumber = line.lineNumber;
     item.completionTarget = line.completionTarget;
     item.isEscaped = line.isEscaped;
-    item.moveDestination = line.moveDestination;
+    item.moveDestination = std::forward<Line>(line).moveDestination;
     item.indentLevel = line.indentLevel;
-    item.calloutId = line.calloutId;
+    item.calloutId = std::forward<Line>(line).calloutId;
 }
+
+// The lines of a whole parsed note.
+class ListedLines {
+public:
+    explicit ListedLines(const QList<ParsedLine> &lines) : m_lines(lines) {}
+
+    qsizetype lineCount() const { return m_lines.size(); }
+    bool has(qsizetype index) const { return index < m_lines.size(); }
+    const ParsedLine &operator[](qsizetype index) const { return m_lines[index]; }
+    const ParsedLine &take(qsizetype index) const { return m_lines[index]; }
+    void release(qsizetype) {}
+
+private:
+    const QList<ParsedLine> &m_lines;
+};
+
+// The lines of a text, parsed as the walk first asks for them and dropped
+// in runs once it has passed them: a few hundred lines are held, more only
+// while a block or the search for a named block's closer spans them.
+class ReadLines {
+public:
+    explicit ReadLines(MarkupParser::Reader &reader) : m_reader(reader)
+    {
+        m_lines.reserve(size_t(2 * runLength));
+    }
+
+    qsizetype lineCount() const { return m_reader.lineCount(); }
+    bool has(qsizetype index) { return index < heldEnd() || readUpTo(index); }
+    const ParsedLine &operator[](qsizetype index) const { return m_lines[size_t(index - m_first)]; }
+    // Line `index`, which the walk reads no more.
+    ParsedLine &&take(qsizetype index) { return std::move(m_lines[size_t(index - m_first)]); }
+    // The walk reads no line before `index` again.
+    void release(qsizetype index)
+    {
+        // Dropped in runs, so each held line moves at most about once and
+        // the walk's step stays a comparison.
+        const qsizetype passed = index - m_first;
+        if (passed >= runLength && passed * 2 >= qsizetype(m_lines.size())) {
+            m_lines.erase(m_lines.begin(), m_lines.begin() + std::min(passed, qsizetype(m_lines.size())));
+            m_first = index;
+        }
+    }
+
+private:
+    static constexpr qsizetype runLength = 256;
+
+    qsizetype heldEnd() const { return m_first + qsizetype(m_lines.size()); }
+    // Reads lines a run at a time until line `index` is held or the text
+    // ends; whether it is held.
+    bool readUpTo(qsizetype index)
+    {
+        while (index >= heldEnd() && !m_reader.atEnd()) {
+            for (qsizetype n = 0; n < runLength && !m_reader.atEnd(); ++n)
+                m_reader.next(m_lines.emplace_back());
+        }
+        return index < heldEnd();
+    }
+
+    MarkupParser::Reader &m_reader;
+    // Lines m_first, m_first + 1, ...; a vector, since the lines come and
+    // go in order and it keeps its storage between runs.
+    std::vector<ParsedLine> m_lines;
+    qsizetype m_first = 0;
+};
 
 QString blockGroupId(const ParsedLine &opener, ItemType kind)
 {
@@ -95,8 +164,8 @@ void appendDelimiterItem(Items &items, const Block &block, int lineNumber, const
 // raw text, so a prefix written there stays part of the content. Hard breaks
 // are items of their own. Code and tables keep every character; other kinds
 // are trimmed and lose their blank lines.
-void appendContentItems(Items &items, const Block &block, const QList<ParsedLine> &lines,
-                        qsizetype begin, qsizetype end)
+template <class Lines>
+void appendContentItems(Items &items, const Block &block, const Lines &lines, qsizetype begin, qsizetype end)
 {
     const bool verbatim = block.kind == ItemType::code || block.kind == ItemType::table;
     const bool keepsIndent = block.kind == ItemType::bullet || block.kind == ItemType::numbered;
@@ -129,13 +198,14 @@ void appendContentItems(Items &items, const Block &block, const QList<ParsedLine
 // The search for a kind stops at the next line of that kind with content, so
 // the searches started from lines of one kind never overlap, and grouping a
 // note stays linear with at most one pass per block-capable kind.
-qsizetype namedBlockCloser(const QList<ParsedLine> &lines, qsizetype opener)
+template <class Lines>
+qsizetype namedBlockCloser(Lines &lines, qsizetype opener)
 {
     const ItemType kind = lines[opener].type;
     const qsizetype first = opener + 1;
-    if (first >= lines.size() || isBlank(lines[first]) || lines[first].isBlockDelimiter)
+    if (!lines.has(first) || isBlank(lines[first]) || lines[first].isBlockDelimiter)
         return -1;
-    for (qsizetype j = first; j < lines.size(); ++j) {
+    for (qsizetype j = first; lines.has(j); ++j) {
         const ParsedLine &line = lines[j];
         if (line.isBlockDelimiter)
             return line.type == kind ? j : -1;
@@ -174,13 +244,19 @@ bool BlockParser::isBlockCapable(ItemType type)
     }
 }
 
-QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const QSet<ItemType> &lockedTypes,
-                                          bool blocksDisabled) const
+namespace {
+
+// The walk over a note's lines, from first to last; never looks back at a
+// line before the one it stands on.
+template <class Lines>
+QList<ProcessedItem> grouped(Lines &lines, const QSet<ItemType> &lockedTypes, bool blocksDisabled)
 {
-    Items items(lines.size());
+    Items items(lines.lineCount());
     if (blocksDisabled) {
-        for (const ParsedLine &line : lines)
-            appendOrdinaryItem(items, line);
+        for (qsizetype i = 0; lines.has(i); ++i) {
+            appendOrdinaryItem(items, lines.take(i));
+            lines.release(i + 1);
+        }
         return items.take();
     }
 
@@ -188,9 +264,8 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
     for (ItemType type : lockedTypes)
         locked |= 1u << type.tag();
 
-    const qsizetype count = lines.size();
     qsizetype i = 0;
-    while (i < count) {
+    while (lines.has(i)) {
         const ParsedLine &line = lines[i];
 
         if (line.isBlockDelimiter) {
@@ -199,7 +274,7 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
             appendDelimiterItem(items, block, line.lineNumber, QString());
             qsizetype j = i + 1;
             bool closed = false;
-            for (; j < count; ++j) {
+            for (; lines.has(j); ++j) {
                 const ParsedLine &inner = lines[j];
                 if (inner.isBlockDelimiter && inner.type == block.kind) {
                     appendDelimiterItem(items, block, inner.lineNumber, QString());
@@ -213,28 +288,52 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
                 }
             }
             appendContentItems(items, block, lines, i + 1, j);
-            i = closed ? j + 1 : count;
+            i = closed ? j + 1 : j;
+            lines.release(i);
             continue;
         }
 
-        const bool canName = isBlockCapable(line.type) && !(locked & (1u << line.type.tag()))
+        const bool canName = BlockParser::isBlockCapable(line.type) && !(locked & (1u << line.type.tag()))
             && !line.content.isEmpty() && !line.isEscaped && !line.completionTarget;
         const qsizetype closer = canName ? namedBlockCloser(lines, i) : -1;
         if (closer >= 0) {
-            const Block block{line.type, blockGroupId(line, line.type), line.content, line.languageHint,
-                              line.calloutId};
-            appendDelimiterItem(items, block, line.lineNumber, line.content);
+            // `line` still stands: the closer search only adds lines after it.
+            const ParsedLine &opener = lines[i];
+            const Block block{opener.type, blockGroupId(opener, opener.type), opener.content, opener.languageHint,
+                              opener.calloutId};
+            appendDelimiterItem(items, block, opener.lineNumber, opener.content);
             appendDelimiterItem(items, block, lines[closer].lineNumber, QString());
             // The closer search stops at hard breaks, so none lies inside.
             appendContentItems(items, block, lines, i + 1, closer);
             i = closer + 1;
+            lines.release(i);
             continue;
         }
 
-        appendOrdinaryItem(items, line);
+        appendOrdinaryItem(items, lines.take(i));
         ++i;
+        lines.release(i);
     }
     return items.take();
+}
+
+} // namespace
+
+QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const QSet<ItemType> &lockedTypes,
+                                          bool blocksDisabled) const
+{
+    ListedLines listed(lines);
+    return grouped(listed, lockedTypes, blocksDisabled);
+}
+
+QList<ProcessedItem> BlockParser::process(const MarkupParser &parser, const QString &text,
+                                          const QSet<ItemType> &lockedTypes, bool blocksDisabled) const
+{
+    MarkupParser::Reader reader(parser, text, lockedTypes, blocksDisabled);
+    if (reader.lineCount() <= linesListedWhole)
+        return process(reader.allLines(), lockedTypes, blocksDisabled);
+    ReadLines lines(reader);
+    return grouped(lines, lockedTypes, blocksDisabled);
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalyCore/ItemType.h"
+#include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/ParsedLine.h"
 #include "TessalyCore/ProcessedItem.h"
 
@@ -23,6 +24,15 @@ class BlockParser {
 public:
     QList<ProcessedItem> process(const QList<ParsedLine> &lines, const QSet<ItemType> &lockedTypes,
                                  bool blocksDisabled) const;
+    // The items of `text` as process(parser.parse(text, ...), ...) gives
+    // them. A text of more than linesListedWhole lines is grouped while its
+    // lines are read, holding only those a block still looks at: the list of
+    // all its lines would take as much memory as its items, all of it fresh
+    // at every parse. Shorter texts are parsed into one list first, which is
+    // quicker while that list is small.
+    QList<ProcessedItem> process(const MarkupParser &parser, const QString &text,
+                                 const QSet<ItemType> &lockedTypes, bool blocksDisabled) const;
+    static constexpr qsizetype linesListedWhole = 16384;
 
     // The 14 kinds whose ordinary lines can name a block.
     static bool isBlockCapable(ItemType type);

@@ -155,54 +155,70 @@ int MarkupParser::indentLevel(QStringView line)
 QList<ParsedLine> MarkupParser::parse(const QString &text, const QSet<ItemType> &lockedTypes,
                                       bool blocksDisabled) const
 {
-    const quint32 locked = lockedMask(lockedTypes);
+    return Reader(*this, text, lockedTypes, blocksDisabled).allLines();
+}
+
+QList<ParsedLine> MarkupParser::Reader::allLines()
+{
+    Q_ASSERT(m_lineNumber == 0 && !m_atEnd);
     // One counting pass is far cheaper than the moves of a growing list.
     // The lines are made all at once and filled in place: appending them one
     // by one took an out-of-line call and its checks per line (3 of 38 M
     // instructions for 1 MB of notes).
-    QList<ParsedLine> lines(Utf16Scan::count<LineFeed>(text) + 1);
-    ParsedLine *next = lines.data();
+    QList<ParsedLine> lines(m_lineCount);
+    for (ParsedLine &line : lines)
+        next(line);
+    Q_ASSERT(m_atEnd);
+    return lines;
+}
 
+MarkupParser::Reader::Reader(const MarkupParser &parser, const QString &text, const QSet<ItemType> &lockedTypes,
+                             bool blocksDisabled)
+    : m_parser(parser)
+    , m_text(text)
+    , m_locked(lockedMask(lockedTypes))
+    , m_blocksDisabled(blocksDisabled)
+    , m_lineCount(Utf16Scan::count<LineFeed>(text) + 1)
+{
+}
+
+void MarkupParser::Reader::next(ParsedLine &line)
+{
+    Q_ASSERT(!m_atEnd);
     // The lines' raw texts are cut from shared blocks of whole lines
     // (LineText::sharedSlice), each line feed turned into the null that ends
     // its line, instead of each line getting a buffer of its own: one
     // allocation per block of lines rather than per line, whose allocation
     // and release took a quarter of all parsing (14 of 55 M instructions for
     // 1 MB of notes). A line kept alone keeps its block alive, so blocks stay
-    // small. Each block is a private copy that only its lines hold once this
-    // function returns.
+    // small. Each block is a private copy that only its lines hold once the
+    // reader is gone.
     constexpr qsizetype blockUnits = 2048;
-    QString block;
-    qsizetype blockStart = 0;
-    qsizetype blockEnd = 0; // the text's units [blockStart, blockEnd) are in block
-    qsizetype start = 0;
-    int lineNumber = 0;
-    for (;;) {
-        const qsizetype feed = Utf16Scan::indexOf<LineFeed>(text, start);
-        const qsizetype end = feed < 0 ? text.size() : feed;
-        ParsedLine &line = *next++;
-        if (end == start) {
-            line.rawText = text.mid(start, 0);
-        } else {
-            if (end > blockEnd) {
-                // The next block runs to the end of the line that reaches its
-                // size, line feed included, or to the end of the text, whose
-                // last line ends with the string's own null.
-                const qsizetype wanted = std::min(text.size(), start + blockUnits);
-                const qsizetype last = wanted <= end ? feed : Utf16Scan::indexOf<LineFeed>(text, wanted - 1);
-                blockStart = start;
-                blockEnd = last < 0 ? text.size() : last + 1;
-                block = QString(text.constData() + blockStart, blockEnd - blockStart);
-            }
-            line.rawText = LineText::sharedSlice(block, start - blockStart, end - start);
+    const QString &text = m_text;
+    const qsizetype start = m_start;
+    const qsizetype feed = Utf16Scan::indexOf<LineFeed>(text, start);
+    const qsizetype end = feed < 0 ? text.size() : feed;
+    if (end == start) {
+        line.rawText = text.mid(start, 0);
+    } else {
+        if (end > m_blockEnd) {
+            // The next block runs to the end of the line that reaches its
+            // size, line feed included, or to the end of the text, whose
+            // last line ends with the string's own null.
+            const qsizetype wanted = std::min(text.size(), start + blockUnits);
+            const qsizetype last = wanted <= end ? feed : Utf16Scan::indexOf<LineFeed>(text, wanted - 1);
+            m_blockStart = start;
+            m_blockEnd = last < 0 ? text.size() : last + 1;
+            m_block = QString(text.constData() + m_blockStart, m_blockEnd - m_blockStart);
         }
-        line.lineNumber = lineNumber++;
-        parseInto(line, locked, blocksDisabled);
-        if (feed < 0)
-            break;
-        start = feed + 1;
+        line.rawText = LineText::sharedSlice(m_block, start - m_blockStart, end - start);
     }
-    return lines;
+    line.lineNumber = m_lineNumber++;
+    m_parser.parseInto(line, m_locked, m_blocksDisabled);
+    if (feed < 0)
+        m_atEnd = true;
+    else
+        m_start = feed + 1;
 }
 
 ParsedLine MarkupParser::parseLine(const QString &line, int lineNumber, const QSet<ItemType> &lockedTypes,

@@ -39,6 +39,42 @@ public:
     // and capped at 5.
     static int indentLevel(QStringView line);
 
+    // The lines of a text one after another, each as parse() gives it, for a
+    // reader that keeps only the few it still needs instead of all of them
+    // (a long note's lines took as much memory as its items).
+    class Reader {
+    public:
+        Reader(const MarkupParser &parser, const QString &text, const QSet<ItemType> &lockedTypes,
+               bool blocksDisabled);
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+
+        // How many lines the text has: line feeds plus one.
+        qsizetype lineCount() const { return m_lineCount; }
+        bool atEnd() const { return m_atEnd; }
+        // Fills `line`, a default ParsedLine, with the next line; only
+        // before atEnd().
+        void next(ParsedLine &line);
+        // Every line, as parse() gives them; only before the first next().
+        QList<ParsedLine> allLines();
+
+    private:
+        const MarkupParser &m_parser;
+        const QString &m_text;
+        const quint32 m_locked;
+        const bool m_blocksDisabled;
+        qsizetype m_lineCount;
+        // The lines' raw texts are cut from private copies of a few lines
+        // at a time (see next()): the text's units [m_blockStart,
+        // m_blockEnd) are in m_block.
+        QString m_block;
+        qsizetype m_blockStart = 0;
+        qsizetype m_blockEnd = 0;
+        qsizetype m_start = 0; // where the next line starts
+        int m_lineNumber = 0;
+        bool m_atEnd = false;
+    };
+
 private:
     // What a line's first character means under the mapping.
     struct Lookup {

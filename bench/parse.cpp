@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 using namespace tessaly;
@@ -93,24 +94,42 @@ QByteArray note(Random &r)
     return t;
 }
 
-double secondsOf(const std::function<void()> &work, int repeats)
+// The best of `repeats` runs, by wall time and by the calling thread's CPU
+// time apart: on a shared, busy machine the wall time of one run mostly
+// tells how long the thread waited for a core; its CPU time (page faults
+// included) does not.
+struct Timing {
+    double wall = 1e30;
+    double cpu = 1e30;
+};
+
+double threadCpuSeconds()
 {
-    double best = 1e30;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+Timing secondsOf(const std::function<void()> &work, int repeats)
+{
+    Timing best;
     for (int i = 0; i < repeats; ++i) {
+        const double cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         work();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        best.wall = std::min(best.wall, elapsed.count());
+        best.cpu = std::min(best.cpu, threadCpuSeconds() - cpuStart);
     }
     return best;
 }
 
 volatile qsizetype sink = 0;
 
+// As the sync derives a note's items: lines grouped while they are read.
 qsizetype tessalyParse(const MarkupParser &parser, const QString &text)
 {
-    const QList<ParsedLine> lines = parser.parse(text, {}, false);
-    return BlockParser().process(lines, {}, false).size();
+    return BlockParser().process(parser, text, {}, false).size();
 }
 
 int md4cText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; }
@@ -158,34 +177,37 @@ int main(int argc, char **argv)
     std::printf("corpus: %.2f MB of UTF-8, %lld notes, %lld lines\n", megabytes, qlonglong(notes.size()),
                 qlonglong(corpus.count('\n') + 1));
 
-    const double tessalyNotes = secondsOf([&] {
+    const Timing tessalyNotes = secondsOf([&] {
         for (const QString &n : noteTexts)
             sink = sink + tessalyParse(parser, n);
     }, repeats);
-    const double md4cNotes = secondsOf([&] {
+    const Timing md4cNotes = secondsOf([&] {
         for (const QByteArray &n : notes)
             md4cParse(n);
     }, repeats);
-    const double tessalyOne = secondsOf([&] { sink = sink + tessalyParse(parser, corpusText); }, repeats);
-    const double md4cOne = secondsOf([&] { md4cParse(corpus); }, repeats);
-    const double tessalyTwo = secondsOf([&] { sink = sink + tessalyParse(parser, doubledText); }, repeats);
-    const double md4cTwo = secondsOf([&] { md4cParse(doubled); }, repeats);
-    const double decode = secondsOf([&] { sink = sink + decoded(corpus).size(); }, repeats);
+    const Timing tessalyOne = secondsOf([&] { sink = sink + tessalyParse(parser, corpusText); }, repeats);
+    const Timing md4cOne = secondsOf([&] { md4cParse(corpus); }, repeats);
+    const Timing tessalyTwo = secondsOf([&] { sink = sink + tessalyParse(parser, doubledText); }, repeats);
+    const Timing md4cTwo = secondsOf([&] { md4cParse(doubled); }, repeats);
+    const Timing decode = secondsOf([&] { sink = sink + decoded(corpus).size(); }, repeats);
 
     const auto rate = [&](double seconds) { return megabytes / seconds; };
-    std::printf("\nas separate notes           Tessaly parse+grouping  md4c\n");
-    std::printf("  time (ms)                 %10.1f              %8.1f\n", tessalyNotes * 1e3, md4cNotes * 1e3);
-    std::printf("  throughput (MB/s)         %10.1f              %8.1f\n", rate(tessalyNotes), rate(md4cNotes));
-    std::printf("  Tessaly / md4c speed      %10.2f\n", md4cNotes / tessalyNotes);
-    std::printf("\nas one text                 Tessaly parse+grouping  md4c\n");
-    std::printf("  time (ms)                 %10.1f              %8.1f\n", tessalyOne * 1e3, md4cOne * 1e3);
-    std::printf("  throughput (MB/s)         %10.1f              %8.1f\n", rate(tessalyOne), rate(md4cOne));
-    std::printf("  Tessaly / md4c speed      %10.2f\n", md4cOne / tessalyOne);
-    std::printf("  doubled text (ms)         %10.1f              %8.1f\n", tessalyTwo * 1e3, md4cTwo * 1e3);
-    std::printf("  doubled / single          %10.2fx             %8.2fx  (limit 2.2x)\n", tessalyTwo / tessalyOne,
-                md4cTwo / md4cOne);
-    std::printf("\nUTF-8 decoding of the corpus, not part of parsing: %.1f ms (%.1f MB/s)\n", decode * 1e3,
-                rate(decode));
+    const auto compare = [&](const char *title, const Timing &tessaly, const Timing &md4c) {
+        std::printf("\n%-28sTessaly parse+grouping  md4c\n", title);
+        std::printf("  time (ms)                 %10.1f              %8.1f\n", tessaly.wall * 1e3, md4c.wall * 1e3);
+        std::printf("  CPU time (ms)             %10.1f              %8.1f\n", tessaly.cpu * 1e3, md4c.cpu * 1e3);
+        std::printf("  throughput (MB/s)         %10.1f              %8.1f\n", rate(tessaly.wall), rate(md4c.wall));
+        std::printf("  Tessaly / md4c speed      %10.2f  (by CPU time %.2f)\n", md4c.wall / tessaly.wall,
+                    md4c.cpu / tessaly.cpu);
+    };
+    compare("as separate notes", tessalyNotes, md4cNotes);
+    compare("as one text", tessalyOne, md4cOne);
+    std::printf("  doubled text (ms)         %10.1f              %8.1f\n", tessalyTwo.wall * 1e3, md4cTwo.wall * 1e3);
+    std::printf("  doubled / single          %10.2fx             %8.2fx  (limit 2.2x; by CPU time %.2fx, %.2fx)\n",
+                tessalyTwo.wall / tessalyOne.wall, md4cTwo.wall / md4cOne.wall, tessalyTwo.cpu / tessalyOne.cpu,
+                md4cTwo.cpu / md4cOne.cpu);
+    std::printf("\nUTF-8 decoding of the corpus, not part of parsing: %.1f ms (%.1f MB/s)\n", decode.wall * 1e3,
+                rate(decode.wall));
 
     // Hostile notes: every line a block-capable kind with text and no closer
     // anywhere (each line searches for one), and one long line of a single
@@ -199,15 +221,15 @@ int main(int argc, char **argv)
     };
     const auto marks = [](int count) { return QStringLiteral("+") + QString(count, QChar(0x301)) + QStringLiteral(" x"); };
     const QString hostileOne = hostile(200000), hostileTwo = hostile(400000);
-    const QString marksOne = marks(500000), marksTwo = marks(1000000);
-    const double namesOne = secondsOf([&] { sink = sink + tessalyParse(parser, hostileOne); }, repeats);
-    const double namesTwo = secondsOf([&] { sink = sink + tessalyParse(parser, hostileTwo); }, repeats);
-    const double marksTimeOne = secondsOf([&] { sink = sink + tessalyParse(parser, marksOne); }, repeats);
-    const double marksTimeTwo = secondsOf([&] { sink = sink + tessalyParse(parser, marksTwo); }, repeats);
-    std::printf("\nhostile notes                     single (ms)  doubled (ms)  doubled / single\n");
-    std::printf("  200k unclosed named lines     %10.1f  %12.1f  %10.2fx\n", namesOne * 1e3, namesTwo * 1e3,
-                namesTwo / namesOne);
-    std::printf("  one line of 500k marks        %10.1f  %12.1f  %10.2fx\n", marksTimeOne * 1e3, marksTimeTwo * 1e3,
-                marksTimeTwo / marksTimeOne);
+    const QString marksTextOne = marks(500000), marksTextTwo = marks(1000000);
+    const Timing namesOne = secondsOf([&] { sink = sink + tessalyParse(parser, hostileOne); }, repeats);
+    const Timing namesTwo = secondsOf([&] { sink = sink + tessalyParse(parser, hostileTwo); }, repeats);
+    const Timing marksOne = secondsOf([&] { sink = sink + tessalyParse(parser, marksTextOne); }, repeats);
+    const Timing marksTwo = secondsOf([&] { sink = sink + tessalyParse(parser, marksTextTwo); }, repeats);
+    std::printf("\nhostile notes                     single (ms)  doubled (ms)  doubled / single (by CPU time)\n");
+    std::printf("  200k unclosed named lines     %10.1f  %12.1f  %10.2fx (%.2fx)\n", namesOne.wall * 1e3,
+                namesTwo.wall * 1e3, namesTwo.wall / namesOne.wall, namesTwo.cpu / namesOne.cpu);
+    std::printf("  one line of 500k marks        %10.1f  %12.1f  %10.2fx (%.2fx)\n", marksOne.wall * 1e3,
+                marksTwo.wall * 1e3, marksTwo.wall / marksOne.wall, marksTwo.cpu / marksOne.cpu);
     return 0;
 }

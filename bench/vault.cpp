@@ -1,10 +1,14 @@
 // Vault passes against their floor, the time to read and hash every file once:
 // reconcile of 2,000 new files and of 2,000 unchanged notes, and one watcher
-// rescan of 5,000 files. Run by hand: build/bench/bench_vault
+// rescan of 5,000 files. The reconcile of new files is then taken apart:
+// deriving the items alone, and writing the notes into a fresh database with
+// and without their item rows. Run by hand: build/bench/bench_vault
 
 #include "BenchSupport.h"
 
 #include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
+#include "TessalyCore/PrefixMapping.h"
 #include "vault/FileWatcher.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
@@ -13,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdio>
 #include <vector>
@@ -63,6 +68,44 @@ int main(int argc, char **argv)
                 static_cast<long long>(first.added), floor2000, newMs / floor2000);
     std::printf("reconcile 2000 unchanged notes: %9.1f ms (updated %lld) floor %.1f ms  ratio %.2fx\n",
                 median(unchanged), static_cast<long long>(again.updated), floor2000, median(unchanged) / floor2000);
+
+    // The parts of reconciling new files: the items derived on the thread
+    // pool as reconcile does, then the same notes written 256 to a commit
+    // into fresh databases, with their item rows and without.
+    QList<AppDatabase::NoteWithItems> derived;
+    for (int i = 0; i < 2000; ++i) {
+        Note note(QStringLiteral("Note %1").arg(i));
+        note.rawText = noteText(i);
+        derived.append({note, {}});
+    }
+    SyncEngine engine(PrefixMapping::defaults());
+    const double deriveMs = millis([&] {
+        QtConcurrent::blockingMap(derived, [&](AppDatabase::NoteWithItems &entry) {
+            entry.items = engine.sync(0, entry.note.rawText, {}, false, false).items;
+        });
+    });
+    qsizetype rows = 0;
+    for (const AppDatabase::NoteWithItems &entry : derived)
+        rows += entry.items.size();
+    const auto writeMs = [&](const QString &name, bool withItems) {
+        AppDatabase fresh(dir.filePath(name));
+        QList<AppDatabase::NoteWithItems> notes = derived;
+        if (!withItems) {
+            for (AppDatabase::NoteWithItems &entry : notes)
+                entry.items.clear();
+        }
+        return millis([&] {
+            for (qsizetype from = 0; from < notes.size(); from += 256) {
+                QList<AppDatabase::NoteWithItems> batch = notes.mid(from, 256);
+                fresh.saveNotesWithItems(batch);
+            }
+        });
+    };
+    const double withItemsMs = writeMs(QStringLiteral("items.sqlite"), true);
+    const double notesOnlyMs = writeMs(QStringLiteral("notes.sqlite"), false);
+    std::printf("  of which, apart: items derived %.1f ms; notes written with %lld item rows %.1f ms, "
+                "without them %.1f ms\n",
+                deriveMs, static_cast<long long>(rows), withItemsMs, notesOnlyMs);
 
     // Watcher: one rescan of 5,000 files, without and with a changed file.
     const QString watchPath = dir.filePath(QStringLiteral("Watched"));

@@ -13,7 +13,7 @@ namespace {
 QList<ProcessedItem> itemsOf(const QString &rawText)
 {
     static const MarkupParser parser(PrefixMapping::defaults());
-    return BlockParser().process(parser.parse(rawText, {}, false), {}, false);
+    return BlockParser().process(parser, rawText, {}, false);
 }
 
 } // namespace

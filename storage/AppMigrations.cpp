@@ -116,6 +116,11 @@ Migrator AppMigrations::migrator()
         c.execute(QStringLiteral("CREATE INDEX \"note_permanentlyDeleteAt\" ON \"note\"(\"permanentlyDeleteAt\") "
                                  "WHERE \"permanentlyDeleteAt\" IS NOT NULL"));
     });
+    // Every lookup by note (item reads, deletes, the cascade from a deleted
+    // note) uses "noteItem_noteId_sortOrder", whose first column is the
+    // note: the single-column index only cost every inserted row a second
+    // index entry, about a fifth of importing a vault of new notes.
+    m.registerMigration(QStringLiteral("v16"), sql("DROP INDEX IF EXISTS \"noteItem_on_noteId\""));
     return m;
 }
 

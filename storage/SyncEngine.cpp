@@ -460,8 +460,7 @@ SyncEngine::Result SyncEngine::sync(qint64 noteId, const QString &text, const QS
 {
     Result result;
     result.text = text;
-    const QList<ParsedLine> parsed = m_parser.parse(text, lockedTypes, blocksDisabled);
-    result.processedItems = m_blockParser.process(parsed, lockedTypes, blocksDisabled);
+    result.processedItems = m_blockParser.process(m_parser, text, lockedTypes, blocksDisabled);
 
     SyncRun run(m_matcher, noteId, inlineFormattingDisabled);
     run.items.reserve(result.processedItems.size());

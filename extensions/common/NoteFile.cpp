@@ -71,7 +71,7 @@ QString NoteFile::title(const QString &path) { return QFileInfo(path).completeBa
 QList<ProcessedItem> NoteFile::items(const QString &text)
 {
     const QSet<ItemType> none;
-    return BlockParser().process(MarkupParser(PrefixMapping::defaults()).parse(text, none, false), none, false);
+    return BlockParser().process(MarkupParser(PrefixMapping::defaults()), text, none, false);
 }
 
 } // namespace tessaly

@@ -92,8 +92,10 @@ QList<ProcessedItem> grouped(const QString &text)
 {
     std::optional<tessaly::PrefixMapping> mapping =
         tessaly::PrefixMapping::fromRawValue(QStringLiteral(R"({"callout:warn":"|"})"));
-    const QList<ParsedLine> lines = tessaly::MarkupParser(*mapping).parse(text, {}, false);
-    return BlockParser().process(lines, {}, false);
+    const tessaly::MarkupParser parser(*mapping);
+    const QList<ProcessedItem> items = BlockParser().process(parser.parse(text, {}, false), {}, false);
+    EXPECT_TRUE(BlockParser().process(parser, text, {}, false) == items) << "grouped while reading differs";
+    return items;
 }
 
 const ProcessedItem *itemOfLine(const QList<ProcessedItem> &items, int line)
@@ -148,4 +150,73 @@ TEST(BlockParser, ALoneCalloutPrefixOpensABlockThatTakesTheFenceIn)
     }
     EXPECT_EQ(itemOfLine(items, 5)->blockGroupId, QStringLiteral("block-5-code"));
     EXPECT_EQ(itemOfLine(items, 7)->blockGroupId, QStringLiteral("block-5-code"));
+}
+
+namespace {
+
+QString repeated(const char *line, int times)
+{
+    QString text;
+    for (int i = 0; i < times; ++i)
+        text += QString::fromUtf8(line);
+    return text;
+}
+
+} // namespace
+
+// Grouping while the lines are read (a long text) holds only the lines a
+// block still looks at; it must give exactly the items of grouping the whole
+// parsed note, for blocks and lookaheads of every length (the held lines are
+// dropped in runs once a few hundred lie behind the walk) and with every
+// setting. Each text is taken as it is and, with blocks on and nothing
+// locked, after enough blank lines to be long.
+TEST(BlockParser, GroupingWhileReadingGivesTheItemsOfTheWholeParsedNote)
+{
+    const QString longLine = QStringLiteral("+ ") + QString(5000, QLatin1Char('w')) + QStringLiteral(" end");
+    const QStringList texts = {
+        QString(),
+        QStringLiteral("\n"),
+        QStringLiteral("+ one\n\n"),
+        QStringLiteral("+ List\nBread\n\n  Milk\n+\ntail"),
+        // A delimited block that never closes takes in the rest of the note.
+        QStringLiteral("`swift\n") + repeated("let x = 1\n\n", 400),
+        // A named block whose closer lies 600 lines on, and one whose search
+        // reads 600 lines and then fails at a heading: the lines it read are
+        // held while the walk passes them one by one.
+        QStringLiteral("! Watch\n") + repeated("plain line\n", 600) + QStringLiteral("!\nafter"),
+        QStringLiteral("! Watch\n") + repeated("plain line\n", 600) + QStringLiteral("# Heading\n!\n"),
+        QStringLiteral("+ a\nx\n/\ny\n+\n+ b\n+\n+\n%\n% c\n%\n") + repeated("? q\n! h\n\" c\nz\n", 200),
+        QStringLiteral("| careful\n`\nlet x = 1\n`\n|\n`\ncode\n`"),
+        QStringLiteral("&results East, 8, 4\n&\n=\nrate = 15\nrate * 2\n=\n: 25m Focus\n:\n"),
+        QStringLiteral("> move | Today\n- done\n- +task\n\\+ escaped\r\n\t* nested\n    * deeper\n"),
+        // Lines longer than the parser's blocks of copied text.
+        longLine + QLatin1Char('\n') + longLine + QStringLiteral("\n+\n") + longLine,
+        repeated("+ name\n! name\n? name\n\" name\n* name\n% name\n` name\n", 300),
+    };
+    std::optional<tessaly::PrefixMapping> mapping =
+        tessaly::PrefixMapping::fromRawValue(QStringLiteral(R"({"callout:warn":"|"})"));
+    ASSERT_TRUE(mapping.has_value());
+    const tessaly::MarkupParser parser(*mapping);
+    const QList<QSet<ItemType>> lockings = {{}, {ItemType::task, ItemType::code}, {ItemType::highlight}};
+    const QString longPrefix(BlockParser::linesListedWhole, QLatin1Char('\n'));
+    QStringList cases;
+    for (const QString &text : texts)
+        cases << text << longPrefix + text;
+    for (const QString &text : cases) {
+        const bool isLong = text.size() > BlockParser::linesListedWhole;
+        // Long texts with blocks on and nothing locked only, to keep the
+        // test quick.
+        for (const QSet<ItemType> &locked : isLong ? lockings.first(1) : lockings) {
+            for (const bool blocksDisabled : isLong ? QList<bool>{false} : QList<bool>{false, true}) {
+                SCOPED_TRACE(text.trimmed().left(60).toStdString() + (isLong ? " (long)" : "")
+                             + (blocksDisabled ? " (no blocks)" : ""));
+                const QList<ProcessedItem> whole =
+                    BlockParser().process(parser.parse(text, locked, blocksDisabled), locked, blocksDisabled);
+                const QList<ProcessedItem> read = BlockParser().process(parser, text, locked, blocksDisabled);
+                ASSERT_EQ(read.size(), whole.size());
+                for (qsizetype i = 0; i < read.size(); ++i)
+                    ASSERT_TRUE(read[i] == whole[i]) << "item " << i << " of line " << whole[i].lineNumber;
+            }
+        }
+    }
 }

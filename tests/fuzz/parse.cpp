@@ -1,6 +1,7 @@
 // The line parser and block grouping over a whole note: one parsed line per
 // line-feed piece, holding that piece; every grouped item's line number in
-// range and no line giving two items.
+// range and no line giving two items; grouping while the lines are read gives
+// the items of grouping them all.
 
 #include "FuzzCheck.h"
 
@@ -29,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(lines[i].rawText == pieces[i]);
             FUZZ_CHECK(lines[i].indentLevel >= 0 && lines[i].indentLevel <= 5);
         }
+        const QList<ProcessedItem> items = BlockParser().process(lines, {}, blocksDisabled);
+        FUZZ_CHECK(BlockParser().process(parser, *text, {}, blocksDisabled) == items);
         QSet<int> used;
-        for (const ProcessedItem &item : BlockParser().process(lines, {}, blocksDisabled)) {
+        for (const ProcessedItem &item : items) {
             FUZZ_CHECK(item.lineNumber >= 0 && item.lineNumber < lines.size());
             FUZZ_CHECK(!used.contains(item.lineNumber));
             used.insert(item.lineNumber);

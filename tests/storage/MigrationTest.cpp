@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace tessaly;
@@ -67,11 +69,11 @@ TEST_F(MigrationTest, NewFileGetsExactlyTheCurrentSchema)
     EXPECT_EQ(names(db, QStringLiteral("table")),
               (QStringList{"displayPreference", "note", "noteItem", "schema_migrations", "sqlite_sequence"}));
     EXPECT_EQ(names(db, QStringLiteral("index")),
-              (QStringList{"noteItem_noteId_sortOrder", "noteItem_on_noteId", "note_expiresAt",
-                           "note_permanentlyDeleteAt", "note_uuid_unique"}));
+              (QStringList{"noteItem_noteId_sortOrder", "note_expiresAt", "note_permanentlyDeleteAt",
+                           "note_uuid_unique"}));
     QStringList applied = Migrator::appliedIdentifiers(db);
-    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 15);
-    EXPECT_EQ(applied.size(), 15);
+    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 16);
+    EXPECT_EQ(applied.size(), 16);
 
     const std::optional<QString> none;
     const auto q = [](const char *s) { return std::optional<QString>(QString::fromUtf8(s)); };
@@ -195,7 +197,7 @@ TEST_F(MigrationTest, FileAtV4IsBroughtUpToDateKeepingItsRows)
     EXPECT_EQ(second.createdAt, QDateTime(QDate(2024, 3, 2), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(app.fetchItems(3)[0].languageHint, QStringLiteral("swift"));
     app.dbQueue().read([](Connection &c) { EXPECT_FALSE(c.tableExists(QStringLiteral("exportRecord"))); });
-    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 15);
+    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 16);
 }
 
 TEST_F(MigrationTest, V10GivesEveryExistingNoteItsOwnUuid)
@@ -216,6 +218,68 @@ TEST_F(MigrationTest, V10GivesEveryExistingNoteItsOwnUuid)
         uuids.insert(n.uuid);
     }
     EXPECT_EQ(uuids.size(), 3);
+}
+
+// How SQLite would run a statement: the "detail" of every step of its plan.
+QStringList queryPlan(Connection &c, const QString &sql)
+{
+    QStringList steps;
+    for (const Row &r : c.fetchAll(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, {SqlValue(qint64(1))}))
+        steps.push_back(r.text(QStringLiteral("detail")));
+    return steps;
+}
+
+TEST_F(MigrationTest, FileAtV15LosesTheSingleColumnItemIndexKeepingRowsAndPlans)
+{
+    {
+        Database db(path());
+        AppMigrations::migrator().migrate(db, QStringLiteral("v15"));
+        db.write([](Connection &c) {
+            for (int n = 1; n <= 2; ++n) {
+                c.execute(QStringLiteral("INSERT INTO note (title, createdAt, updatedAt, uuid) VALUES (?, ?, ?, ?)"),
+                          {QStringLiteral("Note %1").arg(n), QStringLiteral("2024-01-01 00:00:00.000"),
+                           QStringLiteral("2024-01-01 00:00:00.000"), QStringLiteral("U%1").arg(n)});
+                for (int row = 0; row < 3; ++row)
+                    c.execute(QStringLiteral("INSERT INTO noteItem (noteId, type, content, sortOrder, lineNumber) "
+                                             "VALUES (?, 'task', ?, ?, ?)"),
+                              {qint64(n), QStringLiteral("task %1.%2").arg(n).arg(row), qint64(2 - row), qint64(row)});
+            }
+        });
+        ASSERT_TRUE(names(db, QStringLiteral("index")).contains(QStringLiteral("noteItem_on_noteId")));
+    }
+    AppDatabase app(path());
+    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 16);
+    {
+        Database db(path());
+        EXPECT_FALSE(names(db, QStringLiteral("index")).contains(QStringLiteral("noteItem_on_noteId")));
+    }
+    QStringList contents;
+    for (const NoteItem &item : app.fetchItems(1))
+        contents.push_back(item.content);
+    EXPECT_EQ(contents, (QStringList{"task 1.2", "task 1.1", "task 1.0"}));
+    EXPECT_EQ(app.fetchItems(2).size(), 3);
+
+    // Every lookup of a note's items still searches the remaining index
+    // instead of scanning the table, the cascade from a deleted note too.
+    // (A write access: the database refuses a statement that would write in
+    // a read, even one only explained.)
+    app.dbQueue().write([](Connection &c) {
+        const QString search = QStringLiteral("SEARCH noteItem USING");
+        const QString index = QStringLiteral("INDEX noteItem_noteId_sortOrder (noteId=?)");
+        for (const char *sql : {"SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id",
+                                "SELECT * FROM noteItem WHERE noteId = ? AND isIgnored = 0 ORDER BY sortOrder, id",
+                                "DELETE FROM noteItem WHERE noteId = ?", "DELETE FROM note WHERE id = ?"}) {
+            const QStringList plan = queryPlan(c, QString::fromUtf8(sql));
+            const auto itemStep = std::find_if(plan.begin(), plan.end(),
+                                               [&](const QString &step) { return step.contains(QStringLiteral("noteItem")); });
+            ASSERT_NE(itemStep, plan.end()) << sql;
+            EXPECT_TRUE(itemStep->startsWith(search) && itemStep->endsWith(index)) << sql << ": " << itemStep->toStdString();
+            EXPECT_FALSE(itemStep->contains(QStringLiteral("TEMP B-TREE"))) << sql;
+        }
+    });
+    app.deleteNote(1);
+    EXPECT_TRUE(app.fetchItems(1).isEmpty());
+    EXPECT_EQ(app.fetchItems(2).size(), 3);
 }
 
 TEST_F(MigrationTest, ReopeningACurrentFileChangesNothing)
@@ -279,7 +343,7 @@ TEST(SharedDatabaseTest, LivesInTheDataFolderAndIsMigrated)
     const QString expected = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaly/db.sqlite");
     EXPECT_EQ(db.dbQueue().path(), expected);
     EXPECT_TRUE(QFile::exists(expected));
-    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 15);
+    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 16);
 }
 
 } // namespace
