@@ -36,25 +36,36 @@ void toggle(QStringList &list, const QString &value)
 }
 
 // Sets the language of every code block that has none to what the
-// detection answers for its text; whether any got one.
+// detection answers for its text; whether any got one. A section where no
+// block gets one is not written to, so it keeps sharing its data with the
+// views made from it.
 bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::LanguageDetection &detect)
 {
-    bool found = false;
     if (!detect)
-        return found;
-    for (CategoryGroup &group : section.categoryGroups) {
-        for (Chunk &chunk : group.chunks) {
-            if (chunk.kind != Chunk::Kind::codeBlock || chunk.language)
+        return false;
+    struct Found {
+        qsizetype group;
+        qsizetype chunk;
+        QString language;
+    };
+    QList<Found> found;
+    const QList<CategoryGroup> &groups = section.categoryGroups;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const QList<Chunk> &chunks = groups[g].chunks;
+        for (qsizetype c = 0; c < chunks.size(); ++c) {
+            if (chunks[c].kind != Chunk::Kind::codeBlock || chunks[c].language)
                 continue;
             QStringList lines;
-            lines.reserve(chunk.items.size());
-            for (const NoteItem &item : chunk.items)
+            lines.reserve(chunks[c].items.size());
+            for (const NoteItem &item : chunks[c].items)
                 lines.push_back(item.content);
-            chunk.language = detect(lines.join(QLatin1Char('\n')));
-            found = found || chunk.language;
+            if (std::optional<QString> language = detect(lines.join(QLatin1Char('\n'))))
+                found.append({g, c, std::move(*language)});
         }
     }
-    return found;
+    for (Found &f : found)
+        section.categoryGroups[f.group].chunks[f.chunk].language = std::move(f.language);
+    return !found.isEmpty();
 }
 
 bool setDetectedLanguages(QList<RenderedSection> &sections, const RenderedViewModel::LanguageDetection &detect)

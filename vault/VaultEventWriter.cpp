@@ -92,8 +92,7 @@ VaultEventWriter::~VaultEventWriter()
 
 void VaultEventWriter::write(QList<Store> stores, std::optional<qint64> openNoteId)
 {
-    Q_ASSERT(!m_writing);
-    m_writing = true;
+    Q_ASSERT(!m_job);
     auto job = std::make_shared<Job>();
     m_job = job;
     QObject *receiver = m_receiver.get();
@@ -110,7 +109,6 @@ std::optional<VaultEventWriter::Result> VaultEventWriter::finish()
     if (!m_job)
         return std::nullopt;
     const std::shared_ptr<Job> job = std::exchange(m_job, {});
-    m_writing = false;
     std::unique_lock lock(job->mutex);
     job->changed.wait(lock, [&] { return job->result.has_value(); });
     return std::move(job->result);

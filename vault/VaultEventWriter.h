@@ -98,7 +98,7 @@ public:
     void setSaveNotes(SaveNotes save) { m_save = std::move(save); }
 
     // From write() until its result was handed over.
-    bool isWriting() const { return m_writing; }
+    bool isWriting() const { return m_job != nullptr; }
     // Starts writing the stores (none may be in progress); a change of the
     // note `openNoteId` is not written. Returns once the write holds the
     // database, so that every access started after this call sees it
@@ -118,7 +118,6 @@ private:
     AppDatabase &m_database;
     std::function<void(Result)> m_onWritten;
     SaveNotes m_save;
-    bool m_writing = false;
     std::shared_ptr<Job> m_job;
     // The worker's: the notes as its last write left them, and the version
     // of the database that write committed.
