@@ -26,6 +26,8 @@ constexpr qint64 secondsPerDay = 86400;
 
 const QString allNoteColumns = QStringLiteral("SELECT * FROM note");
 // The note lists that windows observe do without the text of every note.
+// The index "note_listed" holds these columns, so that the lists never read
+// the table's rows: a column listed here belongs in it too.
 const QString listedNoteColumns = QStringLiteral(
     "SELECT id, uuid, title, createdAt, updatedAt, isPinned, ttlEnabled, ttlDays, expiresAt, deletedAt, "
     "permanentlyDeleteAt FROM note");
