@@ -107,6 +107,10 @@ public:
     // Blocks until the write in progress has ended and returns its result;
     // none when no write is in progress.
     std::optional<Result> finish();
+    // The result of the write in progress once it has ended, without
+    // waiting: none while it runs or when none is in progress. A result
+    // taken here is not delivered to `onWritten`.
+    std::optional<Result> takeFinished();
 
 private:
     struct Job;
