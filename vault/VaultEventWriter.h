@@ -31,7 +31,7 @@ namespace tessaly {
 //
 // The result of each write comes back, in order, to `onWritten` on the
 // thread that made the writer, on a later turn of its event loop; finish()
-// takes it at once instead. Used from one thread.
+// and takeFinished() take it sooner instead. Used from one thread.
 class VaultEventWriter {
 public:
     // The notes by the file name their title gives, and each note's file

@@ -1,18 +1,17 @@
 #include "vault/VaultEventWriter.h"
 
-#include "database/Connection.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 
 #include <QDeadlineTimer>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include "HeldVaultWrite.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 using namespace tessaly;
@@ -49,24 +48,14 @@ TEST(VaultEventWriterTest, AnEndedWriteIsTakenWithoutWaitingAndNotDeliveredAgain
     AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
     std::vector<VaultEventWriter::Result> delivered;
     VaultEventWriter writer(db, [&](VaultEventWriter::Result result) { delivered.push_back(std::move(result)); });
-    // The first write is held inside its transaction until released.
-    QSemaphore released;
-    std::atomic<int> writes{0};
-    writer.setSaveNotes([&](AppDatabase &database, QList<AppDatabase::NoteWithItems> &notes,
-                            const AppDatabase::PrepareWrite &prepare) {
-        const bool hold = writes++ == 0;
-        database.saveNotesWithItems(notes, [&](Connection &c, QList<AppDatabase::NoteWithItems> &entries) {
-            prepare(c, entries);
-            if (hold)
-                released.tryAcquire(1, 10000);
-        });
-    });
+    test::HeldVaultWrite held;
+    writer.setSaveNotes(held.save());
 
     EXPECT_FALSE(writer.takeFinished()); // none in progress
     writer.write({addOf(QStringLiteral("First"))}, std::nullopt);
     EXPECT_FALSE(writer.takeFinished()); // still held
     EXPECT_TRUE(writer.isWriting());
-    released.release();
+    held.release();
 
     const std::optional<VaultEventWriter::Result> taken = takeWhenEnded(writer);
     ASSERT_TRUE(taken);
