@@ -1078,6 +1078,7 @@ void MainWindowController::processVaultEvents()
             vaultSettingsChanged(*vault);
             break;
         }
+        keepWriterBusy();
         if (elapsed.elapsed() >= m_vaultEventSlice.count())
             break;
     }
@@ -1126,17 +1127,30 @@ void MainWindowController::queueStore(VaultStore::Kind kind, const QString &file
     m_storeTitles.insert(fileTitle);
 }
 
-void MainWindowController::writeWaitingStores()
+qsizetype MainWindowController::storesPerWrite() const
 {
-    if (m_waitingStores.isEmpty() || m_vaultWriter->isWriting())
-        return;
     // A write holds the database, which the window's own reads wait for:
     // about a slice's worth at the last write's pace, the rest after it.
     // Before any write was timed, a few.
     qsizetype count = 8;
     if (m_storeMilliseconds && *m_storeMilliseconds > 0)
         count = qsizetype(double(m_vaultEventSlice.count()) / *m_storeMilliseconds);
-    count = std::clamp<qsizetype>(count, 1, m_waitingStores.size());
+    return std::max<qsizetype>(count, 1);
+}
+
+void MainWindowController::keepWriterBusy()
+{
+    if (std::optional<VaultEventWriter::Result> written = m_vaultWriter->takeFinished())
+        vaultNotesWritten(std::move(*written));
+    else if (m_waitingStores.size() >= storesPerWrite())
+        writeWaitingStores();
+}
+
+void MainWindowController::writeWaitingStores()
+{
+    if (m_waitingStores.isEmpty() || m_vaultWriter->isWriting())
+        return;
+    const qsizetype count = std::min(storesPerWrite(), m_waitingStores.size());
     QList<VaultStore> stores = m_waitingStores.first(count);
     m_waitingStores.remove(0, count);
     m_trashedWhileWriting.clear();

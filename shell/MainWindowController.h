@@ -291,7 +291,7 @@ public:
     // the vault or closing the window drops the events not yet read and
     // waits for the notes already read to be written.
     void handleVaultEvents(const QList<FileWatcherEvent> &events);
-    static constexpr std::chrono::milliseconds vaultEventSlice{50};
+    static constexpr std::chrono::milliseconds vaultEventSlice{25};
     void setVaultEventSlice(std::chrono::milliseconds slice) { m_vaultEventSlice = slice; }
     // Events not yet handled, or notes of them not yet written.
     bool hasQueuedVaultEvents() const;
@@ -390,6 +390,12 @@ private:
     void queueStore(VaultStore::Kind kind, const QString &fileTitle, Note note);
     // Hands the next stores waiting to the writer when it is free.
     void writeWaitingStores();
+    qsizetype storesPerWrite() const;
+    // Between two events of a slice: a write that has ended hands over its
+    // result (which starts the next), and a free writer takes the stores
+    // waiting once they fill a write, so that the writer does not wait for
+    // the slice to end.
+    void keepWriterBusy();
     void vaultNotesWritten(VaultEventWriter::Result result);
     // Writes every store waiting and takes each result, blocking.
     void finishVaultWrites();

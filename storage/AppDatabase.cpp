@@ -26,6 +26,8 @@ constexpr qint64 secondsPerDay = 86400;
 
 const QString allNoteColumns = QStringLiteral("SELECT * FROM note");
 // The note lists that windows observe do without the text of every note.
+// The index "note_listed" holds these columns, so that the lists never read
+// the table's rows: a column listed here belongs in it too.
 const QString listedNoteColumns = QStringLiteral(
     "SELECT id, uuid, title, createdAt, updatedAt, isPinned, ttlEnabled, ttlDays, expiresAt, deletedAt, "
     "permanentlyDeleteAt FROM note");
@@ -309,6 +311,7 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
             version = c.nextVersion();
         RowWriter writer(c, QStringLiteral("note"), QStringLiteral("id"));
         ItemInserter inserter(c);
+        const InsertRows insertRows = [&inserter](qint64 id, const QList<NoteItem> &items) { inserter.add(id, items); };
         for (NoteWithItems &entry : saved) {
             const bool isNew = !entry.note.id;
             saveNote(writer, entry.note, now);
@@ -319,7 +322,7 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
             else if (single)
                 rows = replaceItems(c, *entry.note.id, entry.items, m_lastWrittenItems->rows(*entry.note.id, c.version()));
             else
-                replaceItems(c, *entry.note.id, entry.items, std::nullopt);
+                replaceItems(c, *entry.note.id, entry.items, std::nullopt, insertRows);
         }
         inserter.flush();
     });
@@ -350,18 +353,40 @@ bool sameItemContent(const NoteItem &a, const NoteItem &b)
         && a.languageHint == b.languageHint && a.indentLevel == b.indentLevel && a.calloutId == b.calloutId;
 }
 
+// Whether no stored row of the note can stay for `items`: neither its first
+// row matches the first item nor its last the last one (or it has none).
+// Two rows read instead of all of them when another program rewrote the
+// note.
+bool keepsNoRow(Connection &c, qint64 noteId, const QList<NoteItem> &items)
+{
+    if (items.isEmpty())
+        return true;
+    const std::optional<Row> first = c.fetchOne(
+        QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id LIMIT 1"), {noteId});
+    if (!first)
+        return true;
+    if (sameItemContent(NoteItem::fromRow(*first), items.first()))
+        return false;
+    const std::optional<Row> last = c.fetchOne(
+        QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder DESC, id DESC LIMIT 1"), {noteId});
+    return !last || !sameItemContent(NoteItem::fromRow(*last), items.last());
+}
+
 } // namespace
 
 QList<NoteItem> AppDatabase::replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,
-                                          std::optional<QList<NoteItem>> known)
+                                          std::optional<QList<NoteItem>> known, const InsertRows &insertRows)
 {
     // An edit changes a line or a run of lines; rewriting every row of a
     // long note for it cost more than all the rest of storing it. The stored
     // rows are matched with the new items from both ends; what matches keeps
     // its row, the rest in between is replaced.
     QList<NoteItem> stored;
+    bool keepsNone = false;
     if (known) {
         stored = std::move(*known);
+    } else if (keepsNoRow(c, noteId, items)) {
+        keepsNone = true;
     } else {
         const QList<Row> rows =
             c.fetchAll(QStringLiteral("SELECT * FROM noteItem WHERE noteId = ? ORDER BY sortOrder, id"), {noteId});
@@ -381,14 +406,18 @@ QList<NoteItem> AppDatabase::replaceItems(Connection &c, qint64 noteId, const QL
     // The rows as they will be stored, in the order of `items`: kept rows
     // with their new position, then the inserted ones with their new ids.
     QList<NoteItem> result;
-    result.reserve(items.size());
+    if (!insertRows)
+        result.reserve(items.size());
     std::optional<Statement> move;
     const auto place = [&](const NoteItem &row, const NoteItem &item) {
-        NoteItem &placed = result.emplace_back(row);
-        if (row.sortOrder == item.sortOrder && row.lineNumber == item.lineNumber)
+        const bool moved = row.sortOrder != item.sortOrder || row.lineNumber != item.lineNumber;
+        if (!insertRows) {
+            NoteItem &placed = result.emplace_back(row);
+            placed.sortOrder = item.sortOrder;
+            placed.lineNumber = item.lineNumber;
+        }
+        if (!moved)
             return;
-        placed.sortOrder = item.sortOrder;
-        placed.lineNumber = item.lineNumber;
         if (!move)
             move.emplace(c.prepare(QStringLiteral("UPDATE noteItem SET sortOrder = ?, lineNumber = ? WHERE id = ?")));
         move->execute({item.sortOrder, item.lineNumber, *row.id});
@@ -398,12 +427,18 @@ QList<NoteItem> AppDatabase::replaceItems(Connection &c, qint64 noteId, const QL
     for (qsizetype i = 0; i < tail; ++i)
         place(stored.at(stored.size() - 1 - i), items.at(items.size() - 1 - i));
 
-    if (head + tail < stored.size()) {
+    if (keepsNone || (head + tail == 0 && !stored.isEmpty())) {
+        c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {noteId});
+    } else if (head + tail < stored.size()) {
         Statement remove = c.prepare(QStringLiteral("DELETE FROM noteItem WHERE id = ?"));
         for (qsizetype i = head; i < stored.size() - tail; ++i)
             remove.execute({*stored.at(i).id});
     }
-    insertItems(c, noteId, items.mid(head, items.size() - head - tail), &result);
+    const QList<NoteItem> inserted = items.mid(head, items.size() - head - tail);
+    if (insertRows)
+        insertRows(noteId, inserted);
+    else
+        insertItems(c, noteId, inserted, &result);
     return result;
 }
 

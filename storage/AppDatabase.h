@@ -153,9 +153,13 @@ private:
     // rows as it can: rows that stay keep their row and get only their new
     // position, and only the changed run between is deleted and inserted.
     // `stored` are the note's rows as the table holds them, when known
-    // (read from the table otherwise). Returns the rows as now stored.
+    // (read from the table otherwise). Returns the rows as now stored, the
+    // new ones inserted one at a time for their row ids; with `insertRows`
+    // the new rows go to it instead (to be written with other notes' rows)
+    // and nothing is returned.
+    using InsertRows = std::function<void(qint64 noteId, const QList<NoteItem> &items)>;
     static QList<NoteItem> replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,
-                                        std::optional<QList<NoteItem>> stored);
+                                        std::optional<QList<NoteItem>> stored, const InsertRows &insertRows = {});
 
     // The item rows of the note written last, for its next write and its
     // observers (shared with the observations, which may outlive this).

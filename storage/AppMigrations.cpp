@@ -121,6 +121,15 @@ Migrator AppMigrations::migrator()
     // note: the single-column index only cost every inserted row a second
     // index entry, about a fifth of importing a vault of new notes.
     m.registerMigration(QStringLiteral("v16"), sql("DROP INDEX IF EXISTS \"noteItem_on_noteId\""));
+    // The note lists read every note's listed columns after each commit.
+    // Most of them sit after the text in the row, so reading them from the
+    // table walked each long text's overflow pages; the lists read this
+    // index alone, already in their order (live: pinned, then most recently
+    // updated; trash: most recently trashed).
+    m.registerMigration(QStringLiteral("v17"),
+                        sql("CREATE INDEX \"note_listed\" ON \"note\"(\"deletedAt\", \"isPinned\", \"updatedAt\", "
+                            "\"id\", \"uuid\", \"title\", \"createdAt\", \"ttlEnabled\", \"ttlDays\", \"expiresAt\", "
+                            "\"permanentlyDeleteAt\")"));
     return m;
 }
 

@@ -114,18 +114,23 @@ std::optional<VaultEventWriter::Result> VaultEventWriter::finish()
     return std::move(job->result);
 }
 
-void VaultEventWriter::deliver()
+std::optional<VaultEventWriter::Result> VaultEventWriter::takeFinished()
 {
-    // A write that finish() took, or one still running (its own delivery
-    // follows), has nothing to deliver here.
     if (!m_job)
-        return;
+        return std::nullopt;
     {
         std::lock_guard lock(m_job->mutex);
         if (!m_job->result)
-            return;
+            return std::nullopt;
     }
-    if (std::optional<Result> result = finish())
+    return finish();
+}
+
+void VaultEventWriter::deliver()
+{
+    // A write whose result was taken already, or one still running (its
+    // own delivery follows), has nothing to deliver here.
+    if (std::optional<Result> result = takeFinished())
         m_onWritten(std::move(*result));
 }
 

@@ -31,7 +31,7 @@ namespace tessaly {
 //
 // The result of each write comes back, in order, to `onWritten` on the
 // thread that made the writer, on a later turn of its event loop; finish()
-// takes it at once instead. Used from one thread.
+// and takeFinished() take it sooner instead. Used from one thread.
 class VaultEventWriter {
 public:
     // The notes by the file name their title gives, and each note's file
@@ -107,6 +107,10 @@ public:
     // Blocks until the write in progress has ended and returns its result;
     // none when no write is in progress.
     std::optional<Result> finish();
+    // The result of the write in progress once it has ended, without
+    // waiting: none while it runs or when none is in progress. A result
+    // taken here is not delivered to `onWritten`.
+    std::optional<Result> takeFinished();
 
 private:
     struct Job;

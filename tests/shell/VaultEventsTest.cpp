@@ -19,19 +19,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSemaphore>
 #include <QProcess>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 
+#include "HeldVaultWrite.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 
 using namespace tessaly;
@@ -96,23 +95,8 @@ struct VaultEventsTest : ::testing::Test {
 // (the database's gate taken) until released: until then the test must not
 // touch the database. A write that is never released goes on after 10 s,
 // so that a fault shows as a failed check rather than a hang.
-struct HeldWrite {
-    QSemaphore released;
-    std::atomic<int> writes{0};
-
-    void install(MainWindowController &window)
-    {
-        window.setVaultNoteWrite([this](AppDatabase &database, QList<AppDatabase::NoteWithItems> &notes,
-                                        const AppDatabase::PrepareWrite &prepare) {
-            const bool hold = writes++ == 0;
-            database.saveNotesWithItems(notes, [&](Connection &c, QList<AppDatabase::NoteWithItems> &entries) {
-                prepare(c, entries);
-                if (hold)
-                    released.tryAcquire(1, 10000);
-            });
-        });
-    }
-    void release() { released.release(); }
+struct HeldWrite : test::HeldVaultWrite {
+    void install(MainWindowController &window) { window.setVaultNoteWrite(save()); }
 };
 
 } // namespace

@@ -211,37 +211,54 @@ TEST_F(AppDatabaseTest, SavingItemsAgainStoresExactlyTheNewRowsAndKeepsTheRowsTh
     const QList<Case> cases = {
         {"one line changed", {"T:a", "T:b", "T:c"}, {"T:a", "T:B", "T:c"}, {"a", "c"}},
         {"line inserted, the rest moves down", {"T:a", "T:b", "T:c"}, {"T:a", "P:new", "T:b", "T:c"}, {"a", "b", "c"}},
+        {"line added on top, the rest moves down", {"T:a", "T:b"}, {"P:new", "T:a", "T:b"}, {"a", "b"}},
+        {"last line changed", {"T:a", "T:b", "T:c"}, {"T:a", "T:b", "T:C"}, {"a", "b"}},
         {"line removed", {"T:a", "T:b", "T:c"}, {"T:a", "T:c"}, {"a", "c"}},
         {"same text, now a task", {"P:a", "P:b"}, {"T:a", "P:b"}, {"b"}},
         {"now ignored", {"P:a", "P:b"}, {"P:a", "I:b"}, {"a"}},
         {"repeated lines, one more", {"T:x", "T:x"}, {"T:x", "T:x", "T:x"}, {"x", "x"}},
         {"repeated lines, one fewer", {"T:x", "T:x", "T:x"}, {"T:x", "T:x"}, {"x", "x"}},
         {"everything new", {"T:a", "T:b"}, {"P:c"}, {}},
+        {"everything new, first and last lines too", {"T:a", "T:b", "T:c"}, {"T:A", "T:b", "T:C"}, {}},
         {"all lines gone", {"T:a", "T:b"}, {}, {}},
         {"from nothing", {}, {"T:a", "P:b"}, {}},
         {"reversed", {"T:a", "T:b", "T:c"}, {"T:c", "T:b", "T:a"}, {}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Note note(QString::fromLatin1(c.name), m_clock);
-        m_app->saveNoteWithItems(note, lines(c.before));
-        QList<qint64> idsBefore;
-        const QList<NoteItem> rowsBefore = storedRows(*m_app, *note.id, &idsBefore);
+    // The second store alone right after the first (the rows that one left
+    // are known), alone after another note's write (they are read), and in
+    // a batch with a new note (the rows of both written together).
+    enum class Store { alone, afterAnotherWrite, inBatch };
+    for (const Store way : {Store::alone, Store::afterAnotherWrite, Store::inBatch}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", way " << int(way));
+            Note note(QString::fromLatin1(c.name), m_clock);
+            m_app->saveNoteWithItems(note, lines(c.before));
+            QList<qint64> idsBefore;
+            const QList<NoteItem> rowsBefore = storedRows(*m_app, *note.id, &idsBefore);
 
-        m_app->saveNoteWithItems(note, lines(c.after));
-        QList<qint64> idsAfter;
-        QList<NoteItem> expected = lines(c.after);
-        for (NoteItem &e : expected)
-            e.noteId = *note.id;
-        EXPECT_EQ(storedRows(*m_app, *note.id, &idsAfter), expected);
+            if (way == Store::afterAnotherWrite)
+                saved(QStringLiteral("another"));
+            QList<AppDatabase::NoteWithItems> batch{{note, lines(c.after)}};
+            if (way == Store::inBatch)
+                batch.push_back({Note(QStringLiteral("new"), m_clock), lines({"T:n1", "P:n2"})});
+            m_app->saveNotesWithItems(batch);
+            QList<qint64> idsAfter;
+            QList<NoteItem> expected = lines(c.after);
+            for (NoteItem &e : expected)
+                e.noteId = *note.id;
+            EXPECT_EQ(storedRows(*m_app, *note.id, &idsAfter), expected);
+            if (way == Store::inBatch) {
+                EXPECT_EQ(contents(m_app->fetchItems(*batch.back().note.id)), (QStringList{"n1", "n2"}));
+            }
 
-        QStringList kept;
-        for (qsizetype i = 0; i < idsAfter.size(); ++i) {
-            if (idsBefore.contains(idsAfter.at(i)))
-                kept.push_back(expected.at(i).content);
+            QStringList kept;
+            for (qsizetype i = 0; i < idsAfter.size(); ++i) {
+                if (idsBefore.contains(idsAfter.at(i)))
+                    kept.push_back(expected.at(i).content);
+            }
+            EXPECT_EQ(kept, c.keptIds);
+            EXPECT_EQ(rowsBefore.size(), c.before.size());
         }
-        EXPECT_EQ(kept, c.keptIds);
-        EXPECT_EQ(rowsBefore.size(), c.before.size());
     }
 }
 

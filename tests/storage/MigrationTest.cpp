@@ -69,11 +69,11 @@ TEST_F(MigrationTest, NewFileGetsExactlyTheCurrentSchema)
     EXPECT_EQ(names(db, QStringLiteral("table")),
               (QStringList{"displayPreference", "note", "noteItem", "schema_migrations", "sqlite_sequence"}));
     EXPECT_EQ(names(db, QStringLiteral("index")),
-              (QStringList{"noteItem_noteId_sortOrder", "note_expiresAt", "note_permanentlyDeleteAt",
+              (QStringList{"noteItem_noteId_sortOrder", "note_expiresAt", "note_listed", "note_permanentlyDeleteAt",
                            "note_uuid_unique"}));
     QStringList applied = Migrator::appliedIdentifiers(db);
-    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 16);
-    EXPECT_EQ(applied.size(), 16);
+    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 17);
+    EXPECT_EQ(applied.size(), 17);
 
     const std::optional<QString> none;
     const auto q = [](const char *s) { return std::optional<QString>(QString::fromUtf8(s)); };
@@ -197,7 +197,7 @@ TEST_F(MigrationTest, FileAtV4IsBroughtUpToDateKeepingItsRows)
     EXPECT_EQ(second.createdAt, QDateTime(QDate(2024, 3, 2), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(app.fetchItems(3)[0].languageHint, QStringLiteral("swift"));
     app.dbQueue().read([](Connection &c) { EXPECT_FALSE(c.tableExists(QStringLiteral("exportRecord"))); });
-    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 16);
+    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 17);
 }
 
 TEST_F(MigrationTest, V10GivesEveryExistingNoteItsOwnUuid)
@@ -221,10 +221,10 @@ TEST_F(MigrationTest, V10GivesEveryExistingNoteItsOwnUuid)
 }
 
 // How SQLite would run a statement: the "detail" of every step of its plan.
-QStringList queryPlan(Connection &c, const QString &sql)
+QStringList queryPlan(Connection &c, const QString &sql, const QList<SqlValue> &arguments = {SqlValue(qint64(1))})
 {
     QStringList steps;
-    for (const Row &r : c.fetchAll(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, {SqlValue(qint64(1))}))
+    for (const Row &r : c.fetchAll(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, arguments))
         steps.push_back(r.text(QStringLiteral("detail")));
     return steps;
 }
@@ -248,7 +248,7 @@ TEST_F(MigrationTest, FileAtV15LosesTheSingleColumnItemIndexKeepingRowsAndPlans)
         ASSERT_TRUE(names(db, QStringLiteral("index")).contains(QStringLiteral("noteItem_on_noteId")));
     }
     AppDatabase app(path());
-    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 16);
+    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 17);
     {
         Database db(path());
         EXPECT_FALSE(names(db, QStringLiteral("index")).contains(QStringLiteral("noteItem_on_noteId")));
@@ -280,6 +280,80 @@ TEST_F(MigrationTest, FileAtV15LosesTheSingleColumnItemIndexKeepingRowsAndPlans)
     app.deleteNote(1);
     EXPECT_TRUE(app.fetchItems(1).isEmpty());
     EXPECT_EQ(app.fetchItems(2).size(), 3);
+}
+
+TEST_F(MigrationTest, FileAtV16GetsTheListedIndexAndItsListsReadOnlyThatIndexInOrder)
+{
+    {
+        Database db(path());
+        AppMigrations::migrator().migrate(db, QStringLiteral("v16"));
+        db.write([](Connection &c) {
+            // Titles chosen so that neither the row order nor the title
+            // order is the list order.
+            const struct {
+                const char *title;
+                const char *updatedAt;
+                bool pinned;
+                const char *deletedAt;
+            } rows[] = {
+                {"b", "2024-01-02 00:00:00.000", false, nullptr},
+                {"a", "2024-01-03 00:00:00.000", false, nullptr},
+                {"d", "2024-01-01 00:00:00.000", true, nullptr},
+                {"c", "2024-01-04 00:00:00.000", false, "2024-02-01 00:00:00.000"},
+                {"e", "2024-01-05 00:00:00.000", false, "2024-02-03 00:00:00.000"},
+            };
+            int n = 0;
+            for (const auto &row : rows) {
+                ++n;
+                c.execute(QStringLiteral("INSERT INTO note (title, rawText, createdAt, updatedAt, isPinned, uuid, "
+                                         "deletedAt, ttlEnabled, ttlDays) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {QString::fromUtf8(row.title), QString(5000, QLatin1Char('x')),
+                           QStringLiteral("2023-12-31 00:00:00.000"), QString::fromUtf8(row.updatedAt), row.pinned,
+                           QStringLiteral("U%1").arg(n),
+                           row.deletedAt ? SqlValue(QString::fromUtf8(row.deletedAt)) : SqlValue(), n == 2,
+                           n == 2 ? SqlValue(qint64(3)) : SqlValue()});
+            }
+        });
+    }
+    AppDatabase app(path());
+    {
+        Database db(path());
+        EXPECT_TRUE(names(db, QStringLiteral("index")).contains(QStringLiteral("note_listed")));
+    }
+    const auto titles = [](const QList<Note> &notes) {
+        QStringList list;
+        for (const Note &note : notes)
+            list.push_back(note.title);
+        return list;
+    };
+    EXPECT_EQ(titles(app.fetchNoteList()), (QStringList{"d", "a", "b"}));
+    EXPECT_EQ(titles(app.fetchTrashedNotes()), (QStringList{"e", "c"}));
+    // Every listed column comes through the index as the table holds it.
+    const QList<Note> whole = app.fetchAllNotes();
+    QList<Note> listed = app.fetchNoteList();
+    ASSERT_EQ(listed.size(), whole.size());
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        EXPECT_TRUE(listed[i].rawText.isEmpty());
+        listed[i].rawText = whole[i].rawText;
+        EXPECT_EQ(listed[i].columnValues(), whole[i].columnValues()) << whole[i].title.toStdString();
+    }
+
+    // The lists and the titles search the index alone, with no sort of
+    // their own; the text stays out of reach.
+    app.dbQueue().write([](Connection &c) {
+        const QString columns = QStringLiteral(
+            "SELECT id, uuid, title, createdAt, updatedAt, isPinned, ttlEnabled, ttlDays, expiresAt, deletedAt, "
+            "permanentlyDeleteAt FROM note");
+        const QString live = QStringLiteral(" WHERE deletedAt IS NULL ORDER BY isPinned DESC, updatedAt DESC");
+        const QString trash = QStringLiteral(" WHERE deletedAt IS NOT NULL ORDER BY deletedAt DESC");
+        for (const QString &sql : {columns + live, columns + trash, QStringLiteral("SELECT id, title FROM note") + live,
+                                   QStringLiteral("SELECT id, title FROM note") + trash}) {
+            const QStringList plan = queryPlan(c, sql, {});
+            ASSERT_EQ(plan.size(), 1) << sql.toStdString() << ": " << plan.join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(plan.front().startsWith(QStringLiteral("SEARCH note USING COVERING INDEX note_listed")))
+                << sql.toStdString() << ": " << plan.front().toStdString();
+        }
+    });
 }
 
 TEST_F(MigrationTest, ReopeningACurrentFileChangesNothing)
@@ -343,7 +417,7 @@ TEST(SharedDatabaseTest, LivesInTheDataFolderAndIsMigrated)
     const QString expected = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaly/db.sqlite");
     EXPECT_EQ(db.dbQueue().path(), expected);
     EXPECT_TRUE(QFile::exists(expected));
-    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 16);
+    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 17);
 }
 
 } // namespace
