@@ -53,7 +53,7 @@ void appendOrdinaryItem(Items &items, Line &&line)
     item.calloutId = std::forward<Line>(line).calloutId;
 }
 
-// The lines of a whole parsed note.
+// The lines of a whole parsed note, given by the caller.
 class ListedLines {
 public:
     explicit ListedLines(const QList<ParsedLine> &lines) : m_lines(lines) {}
@@ -66,6 +66,24 @@ public:
 
 private:
     const QList<ParsedLine> &m_lines;
+};
+
+// The lines of a whole note parsed for this grouping alone: a line the walk
+// has passed gives its texts to its item. Copying them cost an atomic count
+// up and, when the lines went, one down per text (a sixth of all grouping).
+class OwnedLines {
+public:
+    explicit OwnedLines(QList<ParsedLine> &&lines) : m_lines(std::move(lines)), m_data(m_lines.data()) {}
+
+    qsizetype lineCount() const { return m_lines.size(); }
+    bool has(qsizetype index) const { return index < m_lines.size(); }
+    const ParsedLine &operator[](qsizetype index) const { return m_data[index]; }
+    ParsedLine &&take(qsizetype index) { return std::move(m_data[index]); }
+    void release(qsizetype) {}
+
+private:
+    QList<ParsedLine> m_lines;
+    ParsedLine *m_data;
 };
 
 // The lines of a text, parsed as the walk first asks for them and dropped
@@ -330,8 +348,10 @@ QList<ProcessedItem> BlockParser::process(const MarkupParser &parser, const QStr
                                           const QSet<ItemType> &lockedTypes, bool blocksDisabled) const
 {
     MarkupParser::Reader reader(parser, text, lockedTypes, blocksDisabled);
-    if (reader.lineCount() <= linesListedWhole)
-        return process(reader.allLines(), lockedTypes, blocksDisabled);
+    if (reader.lineCount() <= linesListedWhole) {
+        OwnedLines lines(reader.allLines());
+        return grouped(lines, lockedTypes, blocksDisabled);
+    }
     ReadLines lines(reader);
     return grouped(lines, lockedTypes, blocksDisabled);
 }
