@@ -146,12 +146,16 @@ QString blockGroupId(const ParsedLine &opener, ItemType kind)
     const QString &name = rawNames[kind.tag()];
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, opener.lineNumber);
-    QString id;
-    id.reserve(6 + (written.ptr - digits) + 1 + name.size());
-    id += QLatin1String("block-");
-    id += QLatin1String(digits, written.ptr - digits);
-    id += QLatin1Char('-');
-    id += name;
+    // Written into place: one allocation and no size checks per part.
+    constexpr char16_t prefix[] = u"block-";
+    constexpr qsizetype prefixLength = std::size(prefix) - 1;
+    const qsizetype digitCount = written.ptr - digits;
+    QString id(prefixLength + digitCount + 1 + name.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(id.data());
+    out = std::copy(prefix, prefix + prefixLength, out);
+    out = std::copy(digits, written.ptr, out);
+    *out++ = u'-';
+    std::copy(name.constBegin(), name.constEnd(), reinterpret_cast<QChar *>(out));
     return id;
 }
 
@@ -183,7 +187,7 @@ void appendDelimiterItem(Items &items, const Block &block, int lineNumber, const
 // are items of their own. Code and tables keep every character; other kinds
 // are trimmed and lose their blank lines.
 template <class Lines>
-void appendContentItems(Items &items, const Block &block, const Lines &lines, qsizetype begin, qsizetype end)
+void appendContentItems(Items &items, const Block &block, Lines &lines, qsizetype begin, qsizetype end)
 {
     const bool verbatim = block.kind == ItemType::code || block.kind == ItemType::table;
     const bool keepsIndent = block.kind == ItemType::bullet || block.kind == ItemType::numbered;
@@ -199,7 +203,12 @@ void appendContentItems(Items &items, const Block &block, const Lines &lines, qs
         }
         ProcessedItem &item = items.add();
         item.type = block.kind;
-        item.content = verbatim ? line.rawText : LineText::part(line.rawText, trimmed);
+        // A line with nothing to trim gives its whole text, moved where the
+        // walk reads the line no more.
+        if (verbatim || trimmed.size() == line.rawText.size())
+            item.content = lines.take(index).rawText;
+        else
+            item.content = LineText::part(line.rawText, trimmed);
         item.lineNumber = line.lineNumber;
         item.isBlock = true;
         item.blockGroupId = block.groupId;
