@@ -53,7 +53,7 @@ void appendOrdinaryItem(Items &items, Line &&line)
     item.calloutId = std::forward<Line>(line).calloutId;
 }
 
-// The lines of a whole parsed note.
+// The lines of a whole parsed note, given by the caller.
 class ListedLines {
 public:
     explicit ListedLines(const QList<ParsedLine> &lines) : m_lines(lines) {}
@@ -66,6 +66,24 @@ public:
 
 private:
     const QList<ParsedLine> &m_lines;
+};
+
+// The lines of a whole note parsed for this grouping alone: a line the walk
+// has passed gives its texts to its item. Copying them cost an atomic count
+// up and, when the lines went, one down per text (a sixth of all grouping).
+class OwnedLines {
+public:
+    explicit OwnedLines(QList<ParsedLine> &&lines) : m_lines(std::move(lines)), m_data(m_lines.data()) {}
+
+    qsizetype lineCount() const { return m_lines.size(); }
+    bool has(qsizetype index) const { return index < m_lines.size(); }
+    const ParsedLine &operator[](qsizetype index) const { return m_data[index]; }
+    ParsedLine &&take(qsizetype index) { return std::move(m_data[index]); }
+    void release(qsizetype) {}
+
+private:
+    QList<ParsedLine> m_lines;
+    ParsedLine *m_data;
 };
 
 // The lines of a text, parsed as the walk first asks for them and dropped
@@ -128,12 +146,16 @@ QString blockGroupId(const ParsedLine &opener, ItemType kind)
     const QString &name = rawNames[kind.tag()];
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, opener.lineNumber);
-    QString id;
-    id.reserve(6 + (written.ptr - digits) + 1 + name.size());
-    id += QLatin1String("block-");
-    id += QLatin1String(digits, written.ptr - digits);
-    id += QLatin1Char('-');
-    id += name;
+    // Written into place: one allocation and no size checks per part.
+    constexpr char16_t prefix[] = u"block-";
+    constexpr qsizetype prefixLength = std::size(prefix) - 1;
+    const qsizetype digitCount = written.ptr - digits;
+    QString id(prefixLength + digitCount + 1 + name.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(id.data());
+    out = std::copy(prefix, prefix + prefixLength, out);
+    out = std::copy(digits, written.ptr, out);
+    *out++ = u'-';
+    std::copy(name.constBegin(), name.constEnd(), reinterpret_cast<QChar *>(out));
     return id;
 }
 
@@ -165,7 +187,7 @@ void appendDelimiterItem(Items &items, const Block &block, int lineNumber, const
 // are items of their own. Code and tables keep every character; other kinds
 // are trimmed and lose their blank lines.
 template <class Lines>
-void appendContentItems(Items &items, const Block &block, const Lines &lines, qsizetype begin, qsizetype end)
+void appendContentItems(Items &items, const Block &block, Lines &lines, qsizetype begin, qsizetype end)
 {
     const bool verbatim = block.kind == ItemType::code || block.kind == ItemType::table;
     const bool keepsIndent = block.kind == ItemType::bullet || block.kind == ItemType::numbered;
@@ -181,7 +203,12 @@ void appendContentItems(Items &items, const Block &block, const Lines &lines, qs
         }
         ProcessedItem &item = items.add();
         item.type = block.kind;
-        item.content = verbatim ? line.rawText : LineText::part(line.rawText, trimmed);
+        // A line with nothing to trim gives its whole text, moved where the
+        // walk reads the line no more.
+        if (verbatim || trimmed.size() == line.rawText.size())
+            item.content = lines.take(index).rawText;
+        else
+            item.content = LineText::part(line.rawText, trimmed);
         item.lineNumber = line.lineNumber;
         item.isBlock = true;
         item.blockGroupId = block.groupId;
@@ -330,8 +357,10 @@ QList<ProcessedItem> BlockParser::process(const MarkupParser &parser, const QStr
                                           const QSet<ItemType> &lockedTypes, bool blocksDisabled) const
 {
     MarkupParser::Reader reader(parser, text, lockedTypes, blocksDisabled);
-    if (reader.lineCount() <= linesListedWhole)
-        return process(reader.allLines(), lockedTypes, blocksDisabled);
+    if (reader.lineCount() <= linesListedWhole) {
+        OwnedLines lines(reader.allLines());
+        return grouped(lines, lockedTypes, blocksDisabled);
+    }
     ReadLines lines(reader);
     return grouped(lines, lockedTypes, blocksDisabled);
 }

@@ -44,20 +44,52 @@ using LineFeed = Utf16Scan::AnyOf<u'\n'>;
 // combining mark is looked at more closely too: the pair is one character
 // that starts with white space, and it becomes one plain space.
 //
-// Every line is checked, so only the units the answer can hinge on (the
-// controls from tab to carriage return, and units from U+0080 up) are looked
-// at one by one, found eight at a time. A seventh of all parsing went into
-// the plain unit-by-unit loop (7.7 of 75 M instructions for 1 MB of notes).
+// Every line is checked, so the units are compared eight at a time where
+// the processor can, each with the unit before it: only such white space and
+// units from U+0300 up right after a plain space are looked at one by one.
+// Stopping at every unit from U+0080 up (accented letters, CJK, emoji) and
+// asking about it took a sixth of all parsing.
 bool needsSpaceNormalisation(QStringView text)
 {
-    using MayHinge = Utf16Scan::Union<Utf16Scan::Range<0x09, 0x0D>, Utf16Scan::NonAscii>;
-    return Utf16Scan::findIf<MayHinge>(text, [text](qsizetype k) {
-               const char16_t u = text[k].unicode();
-               if (u >= 0x300 && k > 0 && text[k - 1] == u' ' && Graphemes::mayContinueCharacter(text, k))
-                   return true;
-               return u != u' ' && isWhiteSpace(u);
-           })
-        >= 0;
+    using OtherWhiteSpace = Utf16Scan::Union<Utf16Scan::Range<0x09, 0x0D>, Utf16Scan::Range<0x2000, 0x200A>,
+                                             Utf16Scan::AnyOf<0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000>>;
+    using MayJoin = Utf16Scan::Range<0x300, 0xFFFF>;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    // Unit k, one of those above: whether it is white space or joins the
+    // space before it into one character.
+    const auto hinges = [text, units](qsizetype k) {
+        const char16_t u = units[k];
+        return (u != u' ' && isWhiteSpace(u)) || Graphemes::mayContinueCharacter(text, k);
+    };
+    const auto candidate = [units](qsizetype k) {
+        const char16_t u = units[k];
+        return OtherWhiteSpace::contains(u) || (k > 0 && MayJoin::contains(u) && units[k - 1] == u' ');
+    };
+    qsizetype k = 0;
+#ifdef __SSE2__
+    if (n >= 9) {
+        if (candidate(0) && hinges(0))
+            return true;
+        const __m128i space = _mm_set1_epi16(qint16(u' '));
+        for (k = 1; k + 8 <= n; k += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + k));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + k - 1));
+            const __m128i lanes = _mm_or_si128(OtherWhiteSpace::contains(block),
+                                               _mm_and_si128(MayJoin::contains(block), _mm_cmpeq_epi16(before, space)));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128()))); mask;
+                 mask &= mask - 1) {
+                if (hinges(k + qCountTrailingZeroBits(mask)))
+                    return true;
+            }
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        if (candidate(k) && hinges(k))
+            return true;
+    }
+    return false;
 }
 
 // Every character that starts with white space becomes one plain space.
@@ -178,8 +210,11 @@ MarkupParser::Reader::Reader(const MarkupParser &parser, const QString &text, co
     , m_text(text)
     , m_locked(lockedMask(lockedTypes))
     , m_blocksDisabled(blocksDisabled)
-    , m_lineCount(Utf16Scan::count<LineFeed>(text) + 1)
 {
+    // About one line feed in 40 units in notes; the list grows past that.
+    m_feeds.reserve(size_t(text.size() / 40 + 16));
+    Utf16Scan::forEach<LineFeed>(text, [this](qsizetype at) { m_feeds.push_back(at); });
+    m_lineCount = qsizetype(m_feeds.size()) + 1;
 }
 
 void MarkupParser::Reader::next(ParsedLine &line)
@@ -196,7 +231,8 @@ void MarkupParser::Reader::next(ParsedLine &line)
     constexpr qsizetype blockUnits = 2048;
     const QString &text = m_text;
     const qsizetype start = m_start;
-    const qsizetype feed = Utf16Scan::indexOf<LineFeed>(text, start);
+    const auto feeds = m_feeds.cbegin() + m_lineNumber;
+    const qsizetype feed = feeds == m_feeds.cend() ? -1 : *feeds;
     const qsizetype end = feed < 0 ? text.size() : feed;
     if (end == start) {
         line.rawText = text.mid(start, 0);
@@ -206,7 +242,8 @@ void MarkupParser::Reader::next(ParsedLine &line)
             // size, line feed included, or to the end of the text, whose
             // last line ends with the string's own null.
             const qsizetype wanted = std::min(text.size(), start + blockUnits);
-            const qsizetype last = wanted <= end ? feed : Utf16Scan::indexOf<LineFeed>(text, wanted - 1);
+            const auto reaching = wanted <= end ? feeds : std::lower_bound(feeds, m_feeds.cend(), wanted - 1);
+            const qsizetype last = reaching == m_feeds.cend() ? -1 : *reaching;
             m_blockStart = start;
             m_blockEnd = last < 0 ? text.size() : last + 1;
             m_block = QString(text.constData() + m_blockStart, m_blockEnd - m_blockStart);

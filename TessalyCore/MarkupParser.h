@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace tessaly {
 
@@ -63,6 +64,10 @@ public:
         const QString &m_text;
         const quint32 m_locked;
         const bool m_blocksDisabled;
+        // Where the text's line feeds are, found in one pass when the
+        // reader is made; the line count is one more. Looking for each
+        // line's end again as it is read took a seventh of all parsing.
+        std::vector<qsizetype> m_feeds;
         qsizetype m_lineCount;
         // The lines' raw texts are cut from private copies of a few lines
         // at a time (see next()): the text's units [m_blockStart,

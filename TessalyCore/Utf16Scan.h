@@ -102,6 +102,17 @@ public:
         return found;
     }
 
+    // Calls `found(index)` for every unit of the set, in order.
+    template <typename Set, typename Found>
+    static void forEach(QStringView text, Found found)
+    {
+        forEachMatch<Set>(text, 0, [&](qsizetype at, unsigned mask) {
+            for (; mask; mask &= mask - 1)
+                found(at + qCountTrailingZeroBits(mask));
+            return false;
+        });
+    }
+
     // The index of the first unit of the set for which `holds(index)` is
     // true, asked in order, or -1.
     template <typename Set, typename Predicate>

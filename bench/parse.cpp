@@ -2,7 +2,9 @@
 // of mixed notes, against the md4c Markdown parser (parse only, empty
 // callbacks) on the same bytes. Run by hand:
 //
-//   build/bench/bench_parse [megabytes]
+//   build/bench/bench_parse [megabytes] [notes]
+//
+// With `notes` only the notes one by one are parsed (for profiling).
 //
 // Both parsers get the corpus once as separate notes (as the application
 // parses them) and once as one long text, then that text doubled, to check
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -177,20 +180,6 @@ int main(int argc, char **argv)
     std::printf("corpus: %.2f MB of UTF-8, %lld notes, %lld lines\n", megabytes, qlonglong(notes.size()),
                 qlonglong(corpus.count('\n') + 1));
 
-    const Timing tessalyNotes = secondsOf([&] {
-        for (const QString &n : noteTexts)
-            sink = sink + tessalyParse(parser, n);
-    }, repeats);
-    const Timing md4cNotes = secondsOf([&] {
-        for (const QByteArray &n : notes)
-            md4cParse(n);
-    }, repeats);
-    const Timing tessalyOne = secondsOf([&] { sink = sink + tessalyParse(parser, corpusText); }, repeats);
-    const Timing md4cOne = secondsOf([&] { md4cParse(corpus); }, repeats);
-    const Timing tessalyTwo = secondsOf([&] { sink = sink + tessalyParse(parser, doubledText); }, repeats);
-    const Timing md4cTwo = secondsOf([&] { md4cParse(doubled); }, repeats);
-    const Timing decode = secondsOf([&] { sink = sink + decoded(corpus).size(); }, repeats);
-
     const auto rate = [&](double seconds) { return megabytes / seconds; };
     const auto compare = [&](const char *title, const Timing &tessaly, const Timing &md4c) {
         std::printf("\n%-28sTessaly parse+grouping  md4c\n", title);
@@ -200,7 +189,24 @@ int main(int argc, char **argv)
         std::printf("  Tessaly / md4c speed      %10.2f  (by CPU time %.2f)\n", md4c.wall / tessaly.wall,
                     md4c.cpu / tessaly.cpu);
     };
+    const Timing tessalyNotes = secondsOf([&] {
+        for (const QString &n : noteTexts)
+            sink = sink + tessalyParse(parser, n);
+    }, repeats);
+    const Timing md4cNotes = secondsOf([&] {
+        for (const QByteArray &n : notes)
+            md4cParse(n);
+    }, repeats);
     compare("as separate notes", tessalyNotes, md4cNotes);
+    if (argc > 2 && std::strcmp(argv[2], "notes") == 0)
+        return 0;
+
+    const Timing tessalyOne = secondsOf([&] { sink = sink + tessalyParse(parser, corpusText); }, repeats);
+    const Timing md4cOne = secondsOf([&] { md4cParse(corpus); }, repeats);
+    const Timing tessalyTwo = secondsOf([&] { sink = sink + tessalyParse(parser, doubledText); }, repeats);
+    const Timing md4cTwo = secondsOf([&] { md4cParse(doubled); }, repeats);
+    const Timing decode = secondsOf([&] { sink = sink + decoded(corpus).size(); }, repeats);
+
     compare("as one text", tessalyOne, md4cOne);
     std::printf("  doubled text (ms)         %10.1f              %8.1f\n", tessalyTwo.wall * 1e3, md4cTwo.wall * 1e3);
     std::printf("  doubled / single          %10.2fx             %8.2fx  (limit 2.2x; by CPU time %.2fx, %.2fx)\n",

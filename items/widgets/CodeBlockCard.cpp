@@ -40,7 +40,10 @@ CodeBlockCard::CodeBlockCard(ItemViewContext &context, QWidget *parent)
     setSizePolicy(policy);
     m_layout.setCacheEnabled(true);
     connect(&m_context, &ItemViewContext::themeChanged, this, &CodeBlockCard::recolor);
-    connect(&m_context.renderSettings(), &RenderSettings::renderedFontSizeChanged, this, &CodeBlockCard::recolor);
+    connect(&m_context.renderSettings(), &RenderSettings::renderedFontSizeChanged, this, [this] {
+        remeasure();
+        recolor();
+    });
 }
 
 void CodeBlockCard::setCode(const QString &code, const std::optional<QString> &language,
@@ -52,7 +55,15 @@ void CodeBlockCard::setCode(const QString &code, const std::optional<QString> &l
     m_language = language;
     m_name = name;
     m_hasCode = true;
+    remeasure();
     recolor();
+}
+
+void CodeBlockCard::remeasure()
+{
+    m_measured.fill(Measured());
+    m_layoutWidth = -1;
+    updateGeometry();
 }
 
 double CodeBlockCard::fontSize() const
@@ -106,7 +117,9 @@ void CodeBlockCard::recolor()
                                                     theme == m_context.theme().codeHighlightTheme())
                                                     recolor();
                                             });
+    const bool shapedBefore = m_formatsShape;
     m_formats.clear();
+    m_formatsShape = false;
     if (m_colors) {
         for (const CodeHighlighter::Run &run : m_colors->runs) {
             QTextLayout::FormatRange range;
@@ -122,12 +135,16 @@ void CodeBlockCard::recolor()
                 range.format.setFontItalic(true);
             if (run.style.underline)
                 range.format.setFontUnderline(true);
+            m_formatsShape |= run.style.bold || run.style.italic || run.style.underline;
             m_formats.append(range);
         }
     }
-    m_layoutWidth = -1;
     setAccessibleName(QStringLiteral("Code block: ") + m_code);
-    updateGeometry();
+    // Ink alone wraps no line differently: the heights hold and the card is
+    // only drawn again, laid out with its new colours.
+    if (shapedBefore || m_formatsShape)
+        remeasure();
+    m_layoutWidth = -1;
     update();
 }
 
@@ -149,34 +166,44 @@ int CodeBlockCard::headerHeight() const
     return headerTop + std::max(name, language) + headerBottom;
 }
 
-int CodeBlockCard::layOut(QTextLayout &layout, int width) const
+int CodeBlockCard::layOut(int width) const
 {
+    if (width == m_layoutWidth)
+        return m_layoutHeight;
     // The layout breaks lines at line separators, not at line feeds; the
     // text keeps its length, so the colours' positions still hold.
     QString text = m_code;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    layout.clearLayout();
-    layout.setText(text);
-    layout.setFont(codeFont());
+    const QFont font = codeFont();
+    m_layout.clearLayout();
+    m_layout.setText(text);
+    m_layout.setFont(font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(QFontMetricsF(codeFont()).horizontalAdvance(QLatin1Char(' ')) * 4);
-    layout.setTextOption(option);
-    layout.setFormats(m_formats);
-    return WrappedLines::layOut(layout, width - 2 * sideMargin);
+    option.setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
+    m_layout.setTextOption(option);
+    m_layout.setFormats(m_formats);
+    m_layoutHeight = WrappedLines::layOut(m_layout, width - 2 * sideMargin);
+    m_layoutWidth = width;
+    return m_layoutHeight;
+}
+
+int CodeBlockCard::codeHeight(int width) const
+{
+    for (const Measured &measured : m_measured) {
+        if (measured.width == width)
+            return measured.height;
+    }
+    const int height = layOut(width);
+    m_measured[m_nextMeasured] = {width, height};
+    m_nextMeasured = (m_nextMeasured + 1) % m_measured.size();
+    return height;
 }
 
 int CodeBlockCard::heightForWidth(int width) const
 {
-    int codeHeight = 0;
-    if (width == m_layoutWidth) {
-        codeHeight = m_layoutHeight;
-    } else {
-        QTextLayout probe;
-        codeHeight = layOut(probe, width);
-    }
     const int top = hasHeader() ? headerHeight() : codeMargin;
-    return top + codeHeight + codeMargin;
+    return top + codeHeight(width) + codeMargin;
 }
 
 QSize CodeBlockCard::sizeHint() const
@@ -188,12 +215,6 @@ QSize CodeBlockCard::sizeHint() const
 QSize CodeBlockCard::minimumSizeHint() const
 {
     return QSize(0, 0);
-}
-
-void CodeBlockCard::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_layoutWidth = -1;
 }
 
 void CodeBlockCard::paintEvent(QPaintEvent *)
@@ -226,10 +247,7 @@ void CodeBlockCard::paintEvent(QPaintEvent *)
         y = headerHeight();
     }
 
-    if (m_layoutWidth != width()) {
-        m_layoutHeight = layOut(m_layout, width());
-        m_layoutWidth = width();
-    }
+    layOut(width());
     // Code without colours of its own takes the colour of the text around it.
     painter.setPen(theme.color(Theme::renderedText));
     m_layout.draw(&painter, QPointF(sideMargin, y));

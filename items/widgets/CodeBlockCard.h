@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -19,9 +20,17 @@ class ItemViewContext;
 // plain in the text colour when the highlighter has no answer.
 //
 // Colours are kept per text, language and theme (CodeColoring), so a
-// redraw highlights nothing again; the code is laid out again only when its
-// text, colours, size or width change. Colours not kept yet come from the
+// redraw highlights nothing again. Colours not kept yet come from the
 // highlighter's thread: until they do the code shows plain.
+//
+// Laying the code out (shaping every line) is most of what a card costs, and
+// the layouts that place a card ask its height several times, at its real
+// width and at its default one. So the card keeps one layout, redone only
+// when the code, its colours, its font or the width asked for change, and
+// the code's height at the last few widths, kept until the code, its font or
+// the weight, slant or underline of its colours change: colours that change
+// only the ink keep every height, and the card recolours without asking its
+// parents to place it again.
 class CodeBlockCard : public QWidget {
     Q_OBJECT
 public:
@@ -49,12 +58,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void recolor();
-    // Lays the code out at a card width; the code's height.
-    int layOut(QTextLayout &layout, int width) const;
+    // The code, its header or its font changed: every height is measured
+    // again.
+    void remeasure();
+    // m_layout laid out at a card width; the code's height.
+    int layOut(int width) const;
+    // The code's height at a card width.
+    int codeHeight(int width) const;
     int headerHeight() const;
     QFont codeFont() const;
     QFont nameFont() const;
@@ -68,9 +81,19 @@ private:
     bool m_hasCode = false;
     std::shared_ptr<const CodeHighlighter::Highlighted> m_colors;
     QList<QTextLayout::FormatRange> m_formats;
+    // Whether a format changes the font (weight, slant, underline), which
+    // may move where lines wrap.
+    bool m_formatsShape = false;
     mutable QTextLayout m_layout;
-    mutable int m_layoutWidth = -1;
+    mutable int m_layoutWidth = -1; // the card width m_layout is laid out at
     mutable int m_layoutHeight = 0;
+    // The code's height at a few card widths, the oldest replaced first.
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measured, 3> m_measured;
+    mutable size_t m_nextMeasured = 0;
 };
 
 } // namespace tessaly

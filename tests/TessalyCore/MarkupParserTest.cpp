@@ -1,6 +1,7 @@
 // The parser hands out lines that share their note's text in blocks; each
 // must still behave as a string of its own.
 
+#include "TessalyCore/LineText.h"
 #include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/PrefixMapping.h"
 
@@ -78,4 +79,57 @@ TEST(MarkupParser, LineOverRawDataIsReadOnlyWithinItsUnits)
     EXPECT_EQ(parsed.type, tessaly::ItemType::task);
     EXPECT_EQ(parsed.content, QStringLiteral("buy milk"));
     EXPECT_EQ(QString::fromUtf16(units.data(), qsizetype(units.size())), written);
+}
+
+// White space other than plain spaces, and a plain space that a combining
+// mark joins, become one plain space; other units from U+0080 up stay. The
+// line is read eight units at a time, each unit beside the one before it, so
+// every case stands at every place: first, inside, across and after each run
+// of eight, and in a line too short for a run.
+TEST(MarkupParser, WhiteSpaceBecomesPlainWhereverItStands)
+{
+    struct Case {
+        const char16_t *written;
+        const char16_t *content;
+    };
+    const Case cases[] = {
+        {u"\t", u" "},
+        {u"\r", u" "},
+        {u"\u000B", u" "},
+        {u"\u0085", u" "},
+        {u"\u00A0", u" "},
+        {u"\u1680", u" "},
+        {u"\u2007", u" "},
+        {u"\u2028", u" "},
+        {u"\u3000", u" "},
+        {u" \u0301", u" "},
+        {u" \u0301\u0302", u" "},
+        {u" \u200D", u" "},
+        {u" \U0001F3FD", u" "},
+        {u"\u00A0\u0301", u" "},
+        {u" \u00E9", u" \u00E9"},
+        {u" \u65E5", u" \u65E5"},
+        {u" \U0001F44D", u" \U0001F44D"},
+        {u"e\u0301", u"e\u0301"},
+        {u"\u0301", u"\u0301"},
+        {u"\u00E9", u"\u00E9"},
+        {u"\u2030", u"\u2030"},
+        {u"\u200B", u"\u200B"},
+    };
+    const MarkupParser parser(PrefixMapping::defaults());
+    const QString pad = QStringLiteral("x");
+    for (const Case &c : cases) {
+        const QString written = QString::fromUtf16(c.written);
+        for (int before = 0; before <= 19; ++before) {
+            // Spaces and tabs that begin a line are trimmed, not made plain.
+            if (before == 0 && tessaly::LineText::isSpaceOrTab(written[0].unicode()))
+                continue;
+            for (const int after : {1, 9}) {
+                const QString line = pad.repeated(before) + written + pad.repeated(after);
+                SCOPED_TRACE(line.toStdString());
+                EXPECT_EQ(parser.parseLine(line, 0, {}, false).content,
+                          pad.repeated(before) + QString::fromUtf16(c.content) + pad.repeated(after));
+            }
+        }
+    }
 }

@@ -72,6 +72,19 @@ void expectSamePaths(const char *name, QStringView text, qsizetype from)
               last) << where();
     EXPECT_EQ(asked, askedScalar) << where();
     EXPECT_EQ(qsizetype(asked.size()), members) << where();
+
+    // forEach gives every member, in order, once.
+    std::vector<qsizetype> every;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (Set::contains(text[i].unicode()))
+            every.push_back(i);
+    }
+    std::vector<qsizetype> given;
+    std::vector<qsizetype> givenScalar;
+    Utf16Scan::forEach<Set>(text, [&](qsizetype i) { given.push_back(i); });
+    Utf16Scan::forEach<Scalar>(text, [&](qsizetype i) { givenScalar.push_back(i); });
+    EXPECT_EQ(given, every) << where();
+    EXPECT_EQ(givenScalar, every) << where();
 }
 
 template <typename Set>

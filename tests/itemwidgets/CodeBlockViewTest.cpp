@@ -120,6 +120,58 @@ TEST_F(CodeBlockViewTest, TheCodeShowsPlainUntilItsColoursLand)
     EXPECT_EQ(CodeHighlightService::shared().pendingCount(), 0);
 }
 
+// A card keeps its layout and its heights at a few widths between changes.
+// One card taken through a run of changes (text, header, font size, colours
+// landing, ink only or slanted comments) must measure and draw exactly as a
+// card made afresh for each state, at more widths than it keeps.
+TEST_F(CodeBlockViewTest, AKeptCardMeasuresAndDrawsAsAFreshOne)
+{
+    struct Step {
+        const char *label;
+        QStringList code;
+        std::optional<QString> language;
+        std::optional<QString> name;
+        double fontSize;
+    };
+    const QString longLine = QStringLiteral("values = [value * factor for value in range(100) if value % 3 == 0]");
+    const Step steps[] = {
+        {"short", {QStringLiteral("x = 1")}, QStringLiteral("python"), std::nullopt, 15},
+        {"wrapping", {longLine, QStringLiteral("print(values)")}, QStringLiteral("python"), std::nullopt, 15},
+        {"named", {longLine, QStringLiteral("print(values)")}, QStringLiteral("python"), QStringLiteral("Setup"), 15},
+        {"larger font", {longLine, QStringLiteral("print(values)")}, QStringLiteral("python"), QStringLiteral("Setup"), 22},
+        {"slanted comment", {QStringLiteral("# adds them up, then prints the total of every value"), longLine},
+         QStringLiteral("python"), std::nullopt, 22},
+        {"plain again", {QStringLiteral("# adds them up, then prints the total of every value"), longLine}, std::nullopt,
+         std::nullopt, 15},
+    };
+    const int widths[] = {120, 400, 120, 260, 90, 400, 333};
+    CodeBlockView kept(*context);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        renderSettings->setRenderedFontSize(step.fontSize);
+        kept.setBlock(lines(step.code), step.language, step.name, false);
+        // Measured and drawn before the colours land.
+        for (const int width : widths)
+            kept.card()->heightForWidth(width);
+        kept.resize(400, kept.card()->heightForWidth(400));
+        kept.card()->grab();
+        CodeHighlightService::shared().waitForAnswers();
+        CodeBlockView fresh(*context);
+        fresh.setBlock(lines(step.code), step.language, step.name, false);
+        ASSERT_EQ(fresh.card()->isColored(), kept.card()->isColored());
+        const QSize size(400, fresh.card()->heightForWidth(400));
+        kept.resize(size);
+        fresh.resize(size);
+        const QImage drawn = kept.card()->grab().toImage();
+        EXPECT_EQ(drawn.size(), size);
+        EXPECT_EQ(drawn, fresh.card()->grab().toImage());
+        for (const int width : widths) {
+            SCOPED_TRACE(width);
+            EXPECT_EQ(kept.card()->heightForWidth(width), fresh.card()->heightForWidth(width));
+        }
+    }
+}
+
 // Colours that land for a block the card no longer shows, or for a card
 // that is gone, are not used.
 TEST_F(CodeBlockViewTest, ColoursForABlockChangedOrRemovedMeanwhileAreDropped)
