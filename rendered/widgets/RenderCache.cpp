@@ -36,7 +36,10 @@ RenderCache::RenderCache()
 }
 
 RenderCache::RenderCache(EntryHash entryHash, AttributedTextHash attributedTextHash)
-    : m_entries(capacity, std::move(entryHash)), m_attributedTexts(capacity, std::move(attributedTextHash))
+    : m_entries(capacity, std::move(entryHash), textBudget,
+                [](const RenderCacheEntryKey &key) { return key.text.size(); })
+    , m_attributedTexts(capacity, std::move(attributedTextHash), textBudget,
+                        [](const AttributedTextKey &key) { return key.text.size(); })
 {
 }
 

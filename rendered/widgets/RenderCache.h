@@ -49,13 +49,17 @@ struct AttributedTextKey {
     bool operator==(const AttributedTextKey &other) const;
 };
 
-// The two caches of rendered item text, 512 entries each, least recently
-// used first out: one of inline parses and stylizations per text, one of
-// finished texts per text and look. A lookup compares the whole key, never
-// trusting a hash alone. Main thread only.
+// The two caches of rendered item text, least recently used first out: one
+// of inline parses and stylizations per text, one of finished texts per text
+// and look. Each holds at most 512 entries and, as what an entry keeps grows
+// with its text, at most `textBudget` UTF-16 units of item text: every
+// keystroke in a long paragraph makes a new entry, and 512 versions of a
+// paragraph of 10,000 characters would hold tens of megabytes. A lookup compares
+// the whole key, never trusting a hash alone. Main thread only.
 class RenderCache {
 public:
     static constexpr qsizetype capacity = 512;
+    static constexpr qsizetype textBudget = 256 * 1024;
 
     using EntryHash = LruCache<RenderCacheEntryKey, std::shared_ptr<const RenderCacheEntry>>::Hash;
     using AttributedTextHash = LruCache<AttributedTextKey, std::shared_ptr<const AttributedText>>::Hash;
@@ -74,6 +78,9 @@ public:
 
     qsizetype entryCount() const { return m_entries.size(); }
     qsizetype attributedTextCount() const { return m_attributedTexts.size(); }
+    // The UTF-16 units of item text each cache holds.
+    qsizetype entryTextSize() const { return m_entries.totalCost(); }
+    qsizetype attributedTextSize() const { return m_attributedTexts.totalCost(); }
 
     static quint64 hash(const RenderCacheEntryKey &key);
     static quint64 hash(const AttributedTextKey &key);
