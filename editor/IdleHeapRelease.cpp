@@ -1,5 +1,9 @@
 #include "IdleHeapRelease.h"
 
+#include <QThreadPool>
+
+#include <atomic>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -26,6 +30,18 @@ void IdleHeapRelease::releaseFreeHeap()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void IdleHeapRelease::releaseFreeHeapInBackground()
+{
+    // One walk at a time: windows that pause together share it.
+    static std::atomic<bool> running{false};
+    if (running.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] {
+        releaseFreeHeap();
+        running = false;
+    });
 }
 
 } // namespace tessaly

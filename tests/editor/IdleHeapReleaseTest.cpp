@@ -3,11 +3,13 @@
 #include "editor/IdleHeapRelease.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -66,27 +68,42 @@ long residentBytes()
 // keeps every page of them.
 TEST(IdleHeapReleaseTest, FreePagesBetweenLiveBlocksGoBackToTheSystem)
 {
-    constexpr size_t blockSize = 16 * 1024;
-    constexpr int blocks = 2048; // 32 MB
-    std::vector<void *> large;
-    std::vector<void *> pins;
-    for (int i = 0; i < blocks; ++i) {
-        large.push_back(std::malloc(blockSize));
-        std::memset(large.back(), 1, blockSize);
-        pins.push_back(std::malloc(64));
+    struct Case {
+        const char *name;
+        std::function<void()> release;
+    };
+    const Case cases[] = {
+        {"on the calling thread", IdleHeapRelease::releaseFreeHeap},
+        {"on the pool",
+         [] {
+             IdleHeapRelease::releaseFreeHeapInBackground();
+             QThreadPool::globalInstance()->waitForDone();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr size_t blockSize = 16 * 1024;
+        constexpr int blocks = 1024; // 16 MB
+        std::vector<void *> large;
+        std::vector<void *> pins;
+        for (int i = 0; i < blocks; ++i) {
+            large.push_back(std::malloc(blockSize));
+            std::memset(large.back(), 1, blockSize);
+            pins.push_back(std::malloc(64));
+        }
+        for (void *block : large)
+            std::free(block);
+        const long held = residentBytes();
+        ASSERT_GT(held, 0);
+
+        c.release();
+        const long released = held - residentBytes();
+        // Each free block loses its whole pages, about three quarters of it.
+        EXPECT_GT(released, long(blocks * blockSize / 2));
+
+        for (void *pin : pins)
+            std::free(pin);
     }
-    for (void *block : large)
-        std::free(block);
-    const long held = residentBytes();
-    ASSERT_GT(held, 0);
-
-    IdleHeapRelease::releaseFreeHeap();
-    const long released = held - residentBytes();
-    // Each free block loses its whole pages, about three quarters of it.
-    EXPECT_GT(released, long(blocks * blockSize / 2));
-
-    for (void *pin : pins)
-        std::free(pin);
 }
 #endif
 
