@@ -57,6 +57,13 @@ quint64 RenderCache::hash(const AttributedTextKey &key)
                       key.isStrikethrough);
 }
 
+QString RenderCache::ownText(const QString &text)
+{
+    if (text.capacity() <= text.size())
+        return text;
+    return QString(text.constData(), text.size());
+}
+
 std::shared_ptr<const RenderCacheEntry> RenderCache::entry(const RenderCacheEntryKey &key)
 {
     return m_entries.find(key).value_or(nullptr);
