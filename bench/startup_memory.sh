@@ -170,7 +170,7 @@ start "Vault reconciled"
 stop
 start "Window shown"
 wait_for "Vault reconciled"
-sleep 3
+sleep 6
 before=$(rss_mb)
 window=$(xdotool search --sync --onlyvisible --pid "$pid" --name Tessaly | head -1)
 xdotool windowfocus --sync "$window"
@@ -182,7 +182,9 @@ for ((i = 0; i < edits; ++i)); do
     1 | 10 | *00) echo "  after $((i + 1)) edits: $(rss_mb) MB, $(heap)" ;;
     esac
 done
-sleep 3
+# Settled: the delayed vault write (2 s after the last sync) and the release
+# of free heap pages (2 s after that) have run.
+sleep 6
 after=$(rss_mb)
 echo "resident size, 5,000-line note open:           $before MB settled, $after MB after $edits edits" \
     "(target under 150 MB, no growth)"

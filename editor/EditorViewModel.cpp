@@ -399,6 +399,8 @@ void EditorViewModel::writeVaultFile()
         m_vaultWriteSucceeded = writeVaultNote();
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(m_text, *url);
+    // The vault's own watcher reads the folder again after the write.
+    m_heapRelease.workEnded();
     Q_EMIT vaultWriteFinished();
 }
 
