@@ -181,6 +181,13 @@ for ((i = 0; i < edits; ++i)); do
     case $((PROBE ? i + 1 : 0)) in
     1 | 10 | *00) echo "  after $((i + 1)) edits: $(rss_mb) MB, $(heap)" ;;
     esac
+    # Settled sizes part way, to tell growth per edit from a step at the start.
+    case $((PROBE ? i + 1 : 0)) in
+    100 | 500)
+        sleep 6
+        echo "  settled after $((i + 1)) edits: $(rss_mb) MB, $(heap)"
+        ;;
+    esac
 done
 # Settled: the delayed vault write (2 s after the last sync) and the release
 # of free heap pages (2 s after that) have run.
