@@ -136,8 +136,10 @@ echo "tessaly, 10,000 notes, start to window shown:  $app_median ms median  (${a
 
 # PROBE=1 breaks the resident size down at both ends of the edits: anonymous
 # and file-backed pages, glibc's heap (in use, free, held by the top), the
-# memory SQLite holds, the database's WAL and index files; and the size after
-# asking glibc from outside to give its free pages back.
+# memory SQLite holds, the database's WAL and index files; prints the size
+# and the heap every 100 edits and settled after 100 and 500; and at the end
+# the size after asking glibc from outside to give its free pages back (what
+# that still gives back is free heap the program kept).
 probe=${PROBE:-0}
 PROBE=$probe
 gdb_call() {
