@@ -134,6 +134,36 @@ echo "tessaly, 10,000 notes, start to window shown:  $app_median ms median  (${a
     "= $(awk -v a="$app_median" -v b="$bare_median" 'BEGIN { printf "%.1f", a / b }')x bare" \
     "(target under 300 ms and 3x)"
 
+# PROBE=1 breaks the resident size down at both ends of the edits: anonymous
+# and file-backed pages, glibc's heap (in use, free, held by the top), the
+# memory SQLite holds, the database's WAL and index files; prints the size
+# and the heap every 100 edits and settled after 100 and 500; and at the end
+# the size after asking glibc from outside to give its free pages back (what
+# that still gives back is free heap the program kept).
+probe=${PROBE:-0}
+PROBE=$probe
+gdb_call() {
+    gdb -p "$pid" -batch -nx -ex "$1" 2>/dev/null | sed -n 's/^\$1 = //p'
+}
+heap() {
+    gdb -p "$pid" -batch -nx -ex 'set $m = (struct mallinfo2) mallinfo2()' \
+        -ex 'printf "heap in use %.1f MB, free %.1f MB\n", $m.uordblks / 1048576.0, $m.fordblks / 1048576.0' \
+        2>/dev/null | grep '^heap'
+}
+probe() {
+    ((PROBE)) || return 0
+    echo "  -- $1: rss $(rss_mb) MB"
+    awk '/^(Rss|Anonymous|Pss_File|Pss_Shmem)/ { printf "     %s %.1f MB\n", $1, $2 / 1024 }' "/proc/$pid/smaps_rollup"
+    local info
+    info=$(gdb -p "$pid" -batch -nx \
+        -ex 'set $m = (struct mallinfo2) mallinfo2()' \
+        -ex 'printf "heap arena %.1f MB, in use %.1f MB, free %.1f MB (top %.1f MB), mmapped %.1f MB\n", $m.arena / 1048576.0, $m.uordblks / 1048576.0, $m.fordblks / 1048576.0, $m.keepcost / 1048576.0, $m.hblkhd / 1048576.0' \
+        -ex 'printf "sqlite memory %.1f MB\n", (long long) sqlite3_memory_used() / 1048576.0' 2>/dev/null \
+        | grep -E '^(heap|sqlite)')
+    printf '     %s\n' "${info//$'\n'/$'\n'     }"
+    ls -l "$profile"/data/Tessaly/*.sqlite* 2>/dev/null | awk '{ printf "     %s %d KB\n", $NF, $5 / 1024 }'
+}
+
 # Memory: settled after the start, then after typed edits of the open note,
 # each one past the editor's delay so that it is synced, stored and shown.
 # The long note is pinned in the vault; one start takes that in.
@@ -142,16 +172,34 @@ start "Vault reconciled"
 stop
 start "Window shown"
 wait_for "Vault reconciled"
-sleep 3
+sleep 6
 before=$(rss_mb)
 window=$(xdotool search --sync --onlyvisible --pid "$pid" --name Tessaly | head -1)
 xdotool windowfocus --sync "$window"
+probe "settled"
 for ((i = 0; i < edits; ++i)); do
     xdotool key --window "$window" x
     sleep 0.25
+    case $((PROBE ? i + 1 : 0)) in
+    1 | 10 | *00) echo "  after $((i + 1)) edits: $(rss_mb) MB, $(heap)" ;;
+    esac
+    # Settled sizes part way, to tell growth per edit from a step at the start.
+    case $((PROBE ? i + 1 : 0)) in
+    100 | 500)
+        sleep 6
+        echo "  settled after $((i + 1)) edits: $(rss_mb) MB, $(heap)"
+        ;;
+    esac
 done
-sleep 3
+# Settled: the delayed vault write (2 s after the last sync) and the release
+# of free heap pages (2 s after that) have run.
+sleep 6
 after=$(rss_mb)
 echo "resident size, 5,000-line note open:           $before MB settled, $after MB after $edits edits" \
     "(target under 150 MB, no growth)"
+probe "after $edits edits"
+if ((PROBE)); then
+    gdb_call 'call (int) malloc_trim(0)' >/dev/null
+    echo "  after malloc_trim(0) from outside: $(rss_mb) MB"
+fi
 stop

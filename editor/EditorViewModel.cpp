@@ -231,7 +231,7 @@ void EditorViewModel::downloadRemoteMedia()
 {
     cancelRemoteMedia();
     if (!settings().boolValue(QStringLiteral("allowRemoteMedia"), false)) {
-        Q_EMIT syncPassFinished();
+        endSyncPass();
         return;
     }
     if (!m_network)
@@ -261,6 +261,14 @@ void EditorViewModel::finishRemoteMedia(RemoteMediaPass *pass)
     pass->deleteLater();
     if (m_noteId)
         setText(RemoteMediaPass::apply(m_text, *m_noteId, pass->replacements(), mediaPrefixWithSpace()));
+    endSyncPass();
+}
+
+void EditorViewModel::endSyncPass()
+{
+    // The pass and the pane's rebuild after it freed what they built; once
+    // the typing pauses, those pages go back to the system.
+    m_heapRelease.workEnded();
     Q_EMIT syncPassFinished();
 }
 
@@ -391,6 +399,8 @@ void EditorViewModel::writeVaultFile()
         m_vaultWriteSucceeded = writeVaultNote();
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(m_text, *url);
+    // The vault's own watcher reads the folder again after the write.
+    m_heapRelease.workEnded();
     Q_EMIT vaultWriteFinished();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdleHeapRelease.h"
 #include "RemoteMediaPass.h"
 
 #include "media/RemoteImageDownload.h"
@@ -203,6 +204,8 @@ private:
     void finishRemoteMedia(RemoteMediaPass *pass);
     // Cancels the pass in flight, if any (which finishes it at once).
     void cancelRemoteMedia();
+    // The end of every sync job, with or without its remote media pass.
+    void endSyncPass();
     // The media prefix of the current mapping and one space.
     QString mediaPrefixWithSpace() const;
     void saveTitle();
@@ -243,6 +246,7 @@ private:
     Debouncer m_debouncer{syncDelay};
     Debouncer m_titleDebouncer{titleSaveDelay};
     Debouncer m_fileWriteDebouncer{vaultWriteDelay};
+    IdleHeapRelease m_heapRelease;
     QString m_loadedTitle;
     QString m_loadedText;
 

@@ -195,14 +195,18 @@ std::shared_ptr<const AttributedText> AttributedTextBuilder::make(const Attribut
     const AttributedTextKey key = attributedTextKey(request);
     if (std::shared_ptr<const AttributedText> hit = cache.attributedText(key))
         return hit;
-    const RenderCacheEntryKey textKey = entryKey(request);
+    // Everything stored, keys and the texts made from them, shares one copy
+    // of the text that holds nothing else of its note.
+    AttributedTextRequest own = request;
+    own.text = RenderCache::ownText(request.text);
+    const RenderCacheEntryKey textKey = entryKey(own);
     std::shared_ptr<const RenderCacheEntry> entry = cache.entry(textKey);
     if (!entry) {
-        entry = std::make_shared<const RenderCacheEntry>(makeEntry(request));
+        entry = std::make_shared<const RenderCacheEntry>(makeEntry(own));
         cache.storeEntry(textKey, entry);
     }
-    auto text = std::make_shared<const AttributedText>(buildFrom(request, *entry));
-    cache.storeAttributedText(key, text);
+    auto text = std::make_shared<const AttributedText>(buildFrom(own, *entry));
+    cache.storeAttributedText(attributedTextKey(own), text);
     return text;
 }
 

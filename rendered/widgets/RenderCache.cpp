@@ -36,7 +36,10 @@ RenderCache::RenderCache()
 }
 
 RenderCache::RenderCache(EntryHash entryHash, AttributedTextHash attributedTextHash)
-    : m_entries(capacity, std::move(entryHash)), m_attributedTexts(capacity, std::move(attributedTextHash))
+    : m_entries(capacity, std::move(entryHash), textBudget,
+                [](const RenderCacheEntryKey &key) { return key.text.size(); })
+    , m_attributedTexts(capacity, std::move(attributedTextHash), textBudget,
+                        [](const AttributedTextKey &key) { return key.text.size(); })
 {
 }
 
@@ -52,6 +55,13 @@ quint64 RenderCache::hash(const AttributedTextKey &key)
                       normalisedSize(key.fontSize), optionalHash(key.foregroundColor),
                       optionalHash(key.renderedTextColor), optionalHash(key.fontWeight), key.isItalic,
                       key.isStrikethrough);
+}
+
+QString RenderCache::ownText(const QString &text)
+{
+    if (text.capacity() <= text.size())
+        return text;
+    return QString(text.constData(), text.size());
 }
 
 std::shared_ptr<const RenderCacheEntry> RenderCache::entry(const RenderCacheEntryKey &key)

@@ -49,13 +49,18 @@ struct AttributedTextKey {
     bool operator==(const AttributedTextKey &other) const;
 };
 
-// The two caches of rendered item text, 512 entries each, least recently
-// used first out: one of inline parses and stylizations per text, one of
-// finished texts per text and look. A lookup compares the whole key, never
-// trusting a hash alone. Main thread only.
+// The two caches of rendered item text, least recently used first out: one
+// of inline parses and stylizations per text, one of finished texts per text
+// and look. Each holds at most 512 entries and, as what an entry keeps grows
+// with its text, at most `textBudget` UTF-16 units of item text (512 entries
+// of 128 units; most items are shorter, so in most notes the entries run out
+// first): every keystroke in a long paragraph makes a new entry, and 512
+// versions of a paragraph of 10,000 characters would hold tens of megabytes. A lookup compares
+// the whole key, never trusting a hash alone. Main thread only.
 class RenderCache {
 public:
     static constexpr qsizetype capacity = 512;
+    static constexpr qsizetype textBudget = 64 * 1024;
 
     using EntryHash = LruCache<RenderCacheEntryKey, std::shared_ptr<const RenderCacheEntry>>::Hash;
     using AttributedTextHash = LruCache<AttributedTextKey, std::shared_ptr<const AttributedText>>::Hash;
@@ -74,9 +79,20 @@ public:
 
     qsizetype entryCount() const { return m_entries.size(); }
     qsizetype attributedTextCount() const { return m_attributedTexts.size(); }
+    // The UTF-16 units of item text each cache holds.
+    qsizetype entryTextSize() const { return m_entries.totalCost(); }
+    qsizetype attributedTextSize() const { return m_attributedTexts.totalCost(); }
 
     static quint64 hash(const RenderCacheEntryKey &key);
     static quint64 hash(const AttributedTextKey &key);
+
+    // `text` in a buffer of its own, for what the caches keep. An item's text
+    // usually shares a block of a few kilobytes with the lines around it (the
+    // parser cuts lines from shared blocks); kept in a cache, it would keep
+    // that whole block alive long after the note moved on, once for every
+    // version of a line being typed. Texts already alone in their buffer are
+    // not copied.
+    static QString ownText(const QString &text);
 
 private:
     LruCache<RenderCacheEntryKey, std::shared_ptr<const RenderCacheEntry>> m_entries;

@@ -5,6 +5,8 @@
 
 #include "StyledTextProbe.h"
 
+#include "TessalyCore/LineText.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QUuid>
@@ -352,5 +354,44 @@ TEST(AttributedTextBuilder, LongLinesOfManyLinksAndHostileCharacters)
         }
         ASSERT_EQ(built.links.size(), 1);
         EXPECT_EQ(built.styled.text.sliced(built.links[0].start, built.links[0].length), QStringLiteral("a.com"));
+    }
+}
+
+TEST(AttributedTextBuilder, CachedTextsKeepNothingElseOfTheirNote)
+{
+    // The parser cuts a note's lines from shared blocks of its text; the
+    // caches must not keep a block alive through one of its lines.
+    struct Case {
+        const char *name;
+        QString line;
+        bool inlineFormattingDisabled;
+        bool smartTypography;
+    };
+    const QString unique = QUuid::createUuid().toString();
+    const Case cases[] = {
+        {"plain words", QStringLiteral("plain words ") + unique, false, false},
+        {"inline formats", QStringLiteral("some *bold* and `code` ") + unique, false, false},
+        {"markers kept", QStringLiteral("some *bold* ") + unique, true, false},
+        {"smart typography", QStringLiteral("\"quoted\" -- words ") + unique, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString block = c.line + QStringLiteral("\nthe next line of the note\n") + QString(2000, QLatin1Char('z'));
+        block.detach();
+        std::shared_ptr<const AttributedText> made;
+        {
+            AttributedTextRequest r = request(LineText::sharedSlice(block, 0, c.line.size()));
+            r.inlineFormattingDisabled = c.inlineFormattingDisabled;
+            r.smartTypography = c.smartTypography;
+            ASSERT_FALSE(block.isDetached()); // the line shares the block
+            made = AttributedTextBuilder::make(r);
+        }
+        EXPECT_TRUE(block.isDetached());
+
+        // The stored copy still answers for the same text.
+        AttributedTextRequest again = request(QString(c.line));
+        again.inlineFormattingDisabled = c.inlineFormattingDisabled;
+        again.smartTypography = c.smartTypography;
+        EXPECT_EQ(AttributedTextBuilder::make(again).get(), made.get());
     }
 }

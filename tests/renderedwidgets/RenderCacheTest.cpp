@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tessaly;
 
 namespace {
@@ -119,4 +121,63 @@ TEST(RenderCache, ForgetsTheLeastRecentlyUsedBeyond512)
         EXPECT_FALSE(cache.entry({QStringLiteral("1"), false, false}));
         EXPECT_TRUE(cache.entry({QStringLiteral("new"), false, false}));
     }
+}
+
+TEST(RenderCache, LongTextsAreBoundedByTheirTotalLength)
+{
+    // Typing in a long paragraph stores one version of it per keystroke.
+    const auto paragraph = [](int version, qsizetype length) {
+        return QString::number(version).leftJustified(length, QLatin1Char('x'));
+    };
+    struct Case {
+        const char *name;
+        qsizetype length;
+        int versions;
+    };
+    const Case cases[] = {
+        {"paragraphs of 10,000 units", 10'000, 100},
+        {"paragraphs of 1,000 units", 1'000, 600},
+        {"one text longer than the whole budget", RenderCache::textBudget + 1, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderCache cache;
+        for (int v = 0; v < c.versions; ++v) {
+            cache.storeAttributedText(key(paragraph(v, c.length)), textOf(QString::number(v)));
+            cache.storeEntry({paragraph(v, c.length), false, false}, entryOf(QString::number(v)));
+        }
+        const qsizetype fits = std::max<qsizetype>(1, RenderCache::textBudget / c.length);
+        EXPECT_EQ(cache.attributedTextCount(), std::min<qsizetype>(fits, RenderCache::capacity));
+        EXPECT_EQ(cache.entryCount(), cache.attributedTextCount());
+        EXPECT_EQ(cache.attributedTextSize(), cache.attributedTextCount() * c.length);
+        EXPECT_EQ(cache.entryTextSize(), cache.attributedTextSize());
+        // The newest versions stay, the oldest went first.
+        const int newest = c.versions - 1;
+        const int oldestKept = c.versions - int(cache.attributedTextCount());
+        ASSERT_TRUE(cache.attributedText(key(paragraph(newest, c.length))));
+        EXPECT_EQ(cache.attributedText(key(paragraph(newest, c.length)))->styled.text, QString::number(newest));
+        EXPECT_TRUE(cache.attributedText(key(paragraph(oldestKept, c.length))));
+        EXPECT_FALSE(cache.attributedText(key(paragraph(oldestKept - 1, c.length))));
+        EXPECT_TRUE(cache.entry({paragraph(newest, c.length), false, false}));
+        EXPECT_FALSE(cache.entry({paragraph(oldestKept - 1, c.length), false, false}));
+    }
+}
+
+TEST(RenderCache, StoringATextAgainCountsItsLengthOnce)
+{
+    RenderCache cache;
+    const QString kept = QString(1000, QLatin1Char('k'));
+    const QString again = QString(10'000, QLatin1Char('a'));
+    cache.storeAttributedText(key(kept), textOf(QStringLiteral("kept")));
+    cache.storeEntry({kept, false, false}, entryOf(QStringLiteral("kept")));
+    // Far more than the budget if each store were counted.
+    for (int i = 0; i < 100; ++i) {
+        cache.storeAttributedText(key(again), textOf(QString::number(i)));
+        cache.storeEntry({again, false, false}, entryOf(QString::number(i)));
+    }
+    EXPECT_EQ(cache.attributedTextSize(), kept.size() + again.size());
+    EXPECT_EQ(cache.entryTextSize(), kept.size() + again.size());
+    EXPECT_TRUE(cache.attributedText(key(kept)));
+    EXPECT_TRUE(cache.entry({kept, false, false}));
+    EXPECT_EQ(cache.attributedText(key(again))->styled.text, QStringLiteral("99"));
 }
