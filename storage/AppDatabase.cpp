@@ -10,12 +10,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -62,40 +65,103 @@ const QString &insertItemsStatement(int rows)
     return statements[size_t(rows)];
 }
 
+// Binds item rows' values straight from their fields, itemColumnCount a row
+// from the first placeholder on. The texts are encoded into one buffer that
+// SQLite reads where it lies: a SqlValue and an allocation for each value
+// cost more than SQLite's own work of inserting the row.
+class ItemRowBinder {
+public:
+    void bind(Statement &statement, std::span<const std::pair<qint64, const NoteItem *>> rows)
+    {
+        size_t space = 0;
+        const auto room = [&](const QString &text) { space += size_t(m_encoder.requiredSpace(text.size())); };
+        const auto optionalRoom = [&](const std::optional<QString> &text) {
+            if (text)
+                room(*text);
+        };
+        for (const auto &[noteId, item] : rows) {
+            room(NoteItem::storedType(item->type));
+            room(item->content);
+            optionalRoom(item->sectionHeading);
+            optionalRoom(item->blockGroupId);
+            optionalRoom(item->blockName);
+            optionalRoom(item->languageHint);
+            optionalRoom(item->calloutId);
+        }
+        if (m_buffer.size() < space)
+            m_buffer.resize(space);
+        char *out = m_buffer.data();
+        int index = 1;
+        const auto integer = [&](qint64 value) { statement.bindInteger(index++, value); };
+        const auto text = [&](const QString &value) {
+            char *const start = out;
+            out = m_encoder.appendToBuffer(out, value);
+            statement.bindText(index++, std::string_view(start, size_t(out - start)));
+        };
+        const auto optionalText = [&](const std::optional<QString> &value) {
+            if (value)
+                text(*value);
+            else
+                statement.bindNull(index++);
+        };
+        statement.reset();
+        for (const auto &[noteId, item] : rows) {
+            integer(noteId);
+            text(NoteItem::storedType(item->type));
+            text(item->content);
+            integer(item->isCompleted);
+            integer(item->isRemoved);
+            optionalText(item->sectionHeading);
+            integer(item->sortOrder);
+            integer(item->lineNumber);
+            integer(item->isIgnored);
+            integer(item->isBlock);
+            optionalText(item->blockGroupId);
+            optionalText(item->blockName);
+            optionalText(item->languageHint);
+            integer(item->indentLevel);
+            optionalText(item->calloutId);
+        }
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> m_buffer;
+};
+
 // Inserts item rows, gathered across notes, itemRowsPerStatement a statement,
 // inside one write access. The rows are in the database once flush() has
-// run; the access must not end before.
+// run; the access must not end before, and the items added must stay as
+// they are until then.
 class ItemInserter {
 public:
-    explicit ItemInserter(Connection &c) : m_connection(c) { m_values.reserve(itemColumnCount * itemRowsPerStatement); }
+    explicit ItemInserter(Connection &c) : m_connection(c) { m_rows.reserve(itemRowsPerStatement); }
 
     void add(qint64 noteId, const QList<NoteItem> &items)
     {
         for (const NoteItem &item : items) {
-            m_values.insert(m_values.end(),
-                            {noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
-                             item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
-                             item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
-            if (m_values.size() == size_t(itemColumnCount * itemRowsPerStatement))
+            m_rows.emplace_back(noteId, &item);
+            if (m_rows.size() == size_t(itemRowsPerStatement))
                 flush();
         }
     }
 
     void flush()
     {
-        if (m_values.empty())
+        if (m_rows.empty())
             return;
-        const int rows = int(m_values.size() / itemColumnCount);
-        std::optional<Statement> &statement = m_statements[size_t(rows)];
+        std::optional<Statement> &statement = m_statements[m_rows.size()];
         if (!statement)
-            statement.emplace(m_connection.prepare(insertItemsStatement(rows)));
-        statement->executeValues(m_values);
-        m_values.clear();
+            statement.emplace(m_connection.prepare(insertItemsStatement(int(m_rows.size()))));
+        m_binder.bind(*statement, m_rows);
+        statement->run();
+        m_rows.clear();
     }
 
 private:
     Connection &m_connection;
-    std::vector<SqlValue> m_values;
+    std::vector<std::pair<qint64, const NoteItem *>> m_rows;
+    ItemRowBinder m_binder;
     std::array<std::optional<Statement>, itemRowsPerStatement + 1> m_statements;
 };
 
@@ -435,10 +501,11 @@ void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem
     }
     // Rows that are kept as stored need their row ids: one row a statement.
     Statement insert = c.prepare(insertItemsStatement(1));
+    ItemRowBinder binder;
     for (const NoteItem &item : items) {
-        insert.execute({noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
-                        item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
-                        item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
+        const std::pair<qint64, const NoteItem *> values{noteId, &item};
+        binder.bind(insert, {&values, 1});
+        insert.run();
         NoteItem &row = stored->emplace_back(item);
         row.id = c.lastInsertRowId();
         row.noteId = noteId;
