@@ -117,12 +117,6 @@ void Statement::bindValue(int index, const SqlValue &value)
 
 void Statement::reset() { sqlite3_reset(m_stmt); }
 
-void Statement::bindNull(int index)
-{
-    if (const int rc = sqlite3_bind_null(m_stmt, index); rc != SQLITE_OK)
-        throw DatabaseError::fromConnection(m_connection->handle(), rc, m_sql);
-}
-
 void Statement::bindInteger(int index, qint64 value)
 {
     if (const int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)

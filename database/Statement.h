@@ -42,11 +42,11 @@ public:
     Row row();
 
     // For bulk writes that bind straight from their own fields, without a
-    // SqlValue per value: reset(), one bind call for every placeholder, then
-    // run(). Text is UTF-8 that SQLite reads where it lies: it must stay
-    // unchanged until run() has returned.
+    // SqlValue per value: reset(), a bind call for each placeholder that is
+    // not to be NULL, then run(). Every placeholder is NULL until bound, in
+    // a new statement and after each run(). Text is UTF-8 that SQLite reads
+    // where it lies: it must stay unchanged until run() has returned.
     void reset();
-    void bindNull(int index);
     void bindInteger(int index, qint64 value);
     void bindText(int index, std::string_view utf8);
     // Steps to the end; the bindings are cleared afterwards, failed or not.

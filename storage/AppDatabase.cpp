@@ -98,11 +98,12 @@ public:
             out = m_encoder.appendToBuffer(out, value);
             statement.bindText(index++, std::string_view(start, size_t(out - start)));
         };
+        // A placeholder left unbound is NULL (the last run cleared them all).
         const auto optionalText = [&](const std::optional<QString> &value) {
             if (value)
                 text(*value);
             else
-                statement.bindNull(index++);
+                ++index;
         };
         statement.reset();
         for (const auto &[noteId, item] : rows) {

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QHash>
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <utility>
@@ -58,8 +59,8 @@ std::optional<QString> readNoteText(const QString &path)
 // the user's settings when the note is next synced there.
 //
 // A batch's files are read and its items derived on the thread pool while
-// the calling thread writes the batch before it: reading, deriving and
-// writing one after another took twice as long as the writes alone.
+// the calling thread writes the batch before it: done one after another,
+// reading and deriving added half as much again to the writes.
 class TextWrites {
 public:
     explicit TextWrites(AppDatabase &database)
@@ -115,9 +116,7 @@ private:
     }
 
     // Starts the pending batch on the pool and writes the batch that was in
-    // flight. Each batch is one transaction, all or nothing, so a crash
-    // leaves every note imported whole or not at all; the next pass imports
-    // what is missing again from the files.
+    // flight, one transaction (see notesPerCommit).
     void flush()
     {
         m_deriving.waitForFinished();
@@ -138,6 +137,9 @@ private:
         }
         m_database.saveNotesWithItems(batch);
         m_filesWritten += files;
+        // A batch holds some ten thousand items of several strings each;
+        // freeing them is left to the pool too.
+        QThreadPool::globalInstance()->start([written = std::move(batch)]() mutable { written.clear(); });
     }
 
     void derive(Entry &entry)

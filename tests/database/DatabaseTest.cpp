@@ -152,7 +152,7 @@ TEST_F(DatabaseTest, ValuesBoundOneByOneAreStoredAsGiven)
         row(10, [&] { insert.bindText(3, std::string_view()); });
         row(11, [&] { insert.bindText(3, std::string_view(withNul.constData(), size_t(withNul.size()))); });
         row(12, [&] { insert.bindText(3, std::string_view(utf8.constData(), size_t(utf8.size()))); });
-        row(13, [&] { insert.bindNull(3); });
+        row(13, [] {}); // left unbound
         row(14, [&] { insert.bindInteger(3, -5); });
         // Bound only the row's id: the other placeholders were cleared by the
         // last run, so the insert fails on its missing parent id rather than
