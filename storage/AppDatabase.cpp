@@ -65,6 +65,29 @@ const QString &insertItemsStatement(int rows)
     return statements[size_t(rows)];
 }
 
+// Calls integer(value) or text(pointer, none for NULL) for each column of an
+// item row, in the order of insertItemsStatement's columns.
+template <typename Integer, typename Text>
+void forEachItemColumn(qint64 noteId, const NoteItem &item, Integer &&integer, Text &&text)
+{
+    const auto optional = [](const std::optional<QString> &value) { return value ? &*value : nullptr; };
+    integer(noteId);
+    text(&NoteItem::storedType(item.type));
+    text(&item.content);
+    integer(item.isCompleted);
+    integer(item.isRemoved);
+    text(optional(item.sectionHeading));
+    integer(item.sortOrder);
+    integer(item.lineNumber);
+    integer(item.isIgnored);
+    integer(item.isBlock);
+    text(optional(item.blockGroupId));
+    text(optional(item.blockName));
+    text(optional(item.languageHint));
+    integer(item.indentLevel);
+    text(optional(item.calloutId));
+}
+
 // Binds item rows' values straight from their fields, itemColumnCount a row
 // from the first placeholder on. The texts are encoded into one buffer that
 // SQLite reads where it lies: a SqlValue and an allocation for each value
@@ -74,54 +97,29 @@ public:
     void bind(Statement &statement, std::span<const std::pair<qint64, const NoteItem *>> rows)
     {
         size_t space = 0;
-        const auto room = [&](const QString &text) { space += size_t(m_encoder.requiredSpace(text.size())); };
-        const auto optionalRoom = [&](const std::optional<QString> &text) {
-            if (text)
-                room(*text);
-        };
         for (const auto &[noteId, item] : rows) {
-            room(NoteItem::storedType(item->type));
-            room(item->content);
-            optionalRoom(item->sectionHeading);
-            optionalRoom(item->blockGroupId);
-            optionalRoom(item->blockName);
-            optionalRoom(item->languageHint);
-            optionalRoom(item->calloutId);
+            forEachItemColumn(noteId, *item, [](qint64) {}, [&](const QString *text) {
+                if (text)
+                    space += size_t(m_encoder.requiredSpace(text->size()));
+            });
         }
         if (m_buffer.size() < space)
             m_buffer.resize(space);
         char *out = m_buffer.data();
         int index = 1;
-        const auto integer = [&](qint64 value) { statement.bindInteger(index++, value); };
-        const auto text = [&](const QString &value) {
-            char *const start = out;
-            out = m_encoder.appendToBuffer(out, value);
-            statement.bindText(index++, std::string_view(start, size_t(out - start)));
-        };
-        // A placeholder left unbound is NULL (the last run cleared them all).
-        const auto optionalText = [&](const std::optional<QString> &value) {
-            if (value)
-                text(*value);
-            else
-                ++index;
-        };
         statement.reset();
         for (const auto &[noteId, item] : rows) {
-            integer(noteId);
-            text(NoteItem::storedType(item->type));
-            text(item->content);
-            integer(item->isCompleted);
-            integer(item->isRemoved);
-            optionalText(item->sectionHeading);
-            integer(item->sortOrder);
-            integer(item->lineNumber);
-            integer(item->isIgnored);
-            integer(item->isBlock);
-            optionalText(item->blockGroupId);
-            optionalText(item->blockName);
-            optionalText(item->languageHint);
-            integer(item->indentLevel);
-            optionalText(item->calloutId);
+            forEachItemColumn(
+                noteId, *item, [&](qint64 value) { statement.bindInteger(index++, value); },
+                [&](const QString *text) {
+                    // A placeholder left unbound is NULL (the last run cleared them all).
+                    if (text) {
+                        char *const start = out;
+                        out = m_encoder.appendToBuffer(out, *text);
+                        statement.bindText(index, std::string_view(start, size_t(out - start)));
+                    }
+                    ++index;
+                });
         }
     }
 
