@@ -69,7 +69,7 @@ public:
     }
 
     // The pool's work refers to the batch in flight and the engine.
-    ~TextWrites() { m_deriving.waitForFinished(); }
+    ~TextWrites() { m_pool.waitForDone(); }
 
     TextWrites(const TextWrites &) = delete;
     TextWrites &operator=(const TextWrites &) = delete;
@@ -123,7 +123,7 @@ private:
         QList<Entry> ready = std::exchange(m_inFlight, std::move(m_pending));
         m_pending.clear();
         if (!m_inFlight.isEmpty())
-            m_deriving = QtConcurrent::map(m_inFlight, [this](Entry &entry) { derive(entry); });
+            m_deriving = QtConcurrent::map(&m_pool, m_inFlight, [this](Entry &entry) { derive(entry); });
         if (ready.isEmpty())
             return;
         QList<AppDatabase::NoteWithItems> batch;
@@ -139,7 +139,7 @@ private:
         m_filesWritten += files;
         // A batch holds some ten thousand items of several strings each;
         // freeing them is left to the pool too.
-        QThreadPool::globalInstance()->start([written = std::move(batch)]() mutable { written.clear(); });
+        m_pool.start([written = std::move(batch)]() mutable { written.clear(); });
     }
 
     void derive(Entry &entry)
@@ -163,6 +163,9 @@ private:
     QList<Entry> m_inFlight;
     QFuture<void> m_deriving;
     qint64 m_filesWritten = 0;
+    // A pool of its own: a pass run on a thread of the shared pool (in the
+    // background) cannot end up waiting for work queued behind itself.
+    QThreadPool m_pool;
 };
 
 NoteMeta metaOf(const Note &note)
