@@ -127,6 +127,14 @@ inline QString tenThousandLineNote()
     return text;
 }
 
+// The processor time the calling thread has used so far.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The longest time the event loop went without turning, as a timer of 1 ms
 // sees it: how long the main thread was blocked at most. Beside it the
 // longest of those stretches counted in the thread's own processor time,
@@ -152,13 +160,6 @@ public:
     double longestBusy() const { return m_longestBusy; }
 
 private:
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-
     QTimer m_timer;
     QElapsedTimer m_sinceTurn;
     double m_longest = 0;

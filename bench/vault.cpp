@@ -1,8 +1,11 @@
-// Vault passes against their floor, the time to read and hash every file once:
-// reconcile of 2,000 new files and of 2,000 unchanged notes, and one watcher
-// rescan of 5,000 files. The reconcile of new files is then taken apart:
-// deriving the items alone, and writing the notes into a fresh database with
-// and without their item rows. Run by hand: build/bench/bench_vault
+// Vault passes against their floor, the time to read and hash every file once
+// on one thread: reconcile of 2,000 new files and of 2,000 unchanged notes,
+// and one watcher rescan of 5,000 files. Reconcile reads the new files and
+// derives their items on the thread pool while the calling thread writes,
+// so the calling thread's processor time is printed beside it. The
+// reconcile of new files is then taken apart: deriving the items alone, and
+// writing the notes into a fresh database with and without their item rows.
+// Run by hand: build/bench/bench_vault
 
 #include "BenchSupport.h"
 
@@ -19,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -59,13 +63,25 @@ int main(int argc, char **argv)
     VaultManager vault(vaultPath, std::make_shared<WriteEchoTracker>());
     vault.ensureDirectories();
     VaultMigrator::ReconcileResult first;
+    const double cpuBefore = threadCpuMs();
     const double newMs = millis([&] { first = VaultMigrator::reconcile(vault, db); });
+    const double newCpuMs = threadCpuMs() - cpuBefore;
     std::vector<double> unchanged;
     VaultMigrator::ReconcileResult again;
     for (int i = 0; i < 5; ++i)
         unchanged.push_back(millis([&] { again = VaultMigrator::reconcile(vault, db); }));
-    std::printf("reconcile 2000 new files:       %9.1f ms (added %lld)  floor %.1f ms  ratio %.1fx\n", newMs,
-                static_cast<long long>(first.added), floor2000, newMs / floor2000);
+    std::printf("reconcile 2000 new files:       %9.1f ms (added %lld)  floor %.1f ms  ratio %.1fx  "
+                "calling thread busy %.1f ms\n",
+                newMs, static_cast<long long>(first.added), floor2000, newMs / floor2000, newCpuMs);
+    // The same again into fresh databases: one run swings with the machine.
+    std::vector<double> fresh;
+    for (int i = 0; i < 5; ++i) {
+        AppDatabase empty(dir.filePath(QStringLiteral("fresh%1.sqlite").arg(i)));
+        fresh.push_back(millis([&] { VaultMigrator::reconcile(vault, empty); }));
+    }
+    std::printf("  5 more into fresh databases:  %9.1f ms median (%.1f to %.1f)  ratio %.1fx\n", median(fresh),
+                *std::min_element(fresh.begin(), fresh.end()), *std::max_element(fresh.begin(), fresh.end()),
+                median(fresh) / floor2000);
     std::printf("reconcile 2000 unchanged notes: %9.1f ms (updated %lld) floor %.1f ms  ratio %.2fx\n",
                 median(unchanged), static_cast<long long>(again.updated), floor2000, median(unchanged) / floor2000);
 

@@ -115,6 +115,34 @@ void Statement::bindValue(int index, const SqlValue &value)
         throw DatabaseError::fromConnection(m_connection->handle(), rc, m_sql);
 }
 
+void Statement::reset() { sqlite3_reset(m_stmt); }
+
+void Statement::bindInteger(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)
+        throw DatabaseError::fromConnection(m_connection->handle(), rc, m_sql);
+}
+
+void Statement::bindText(int index, std::string_view utf8)
+{
+    // A null pointer would bind NULL, not the empty text.
+    const char *data = utf8.empty() ? "" : utf8.data();
+    if (const int rc = sqlite3_bind_text64(m_stmt, index, data, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+        rc != SQLITE_OK)
+        throw DatabaseError::fromConnection(m_connection->handle(), rc, m_sql);
+}
+
+void Statement::run()
+{
+    // SQLite keeps pointers to the caller's text until rebound or cleared.
+    struct Clear {
+        sqlite3_stmt *stmt;
+        ~Clear() { sqlite3_clear_bindings(stmt); }
+    } clear{m_stmt};
+    while (step()) {
+    }
+}
+
 bool Statement::step()
 {
     const Connection::Mode mode = m_connection->mode();

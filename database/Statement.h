@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 struct sqlite3_stmt;
 
@@ -39,6 +40,17 @@ public:
     // Runs one step: true when a row is ready (read it with row()), false when done.
     bool step();
     Row row();
+
+    // For bulk writes that bind straight from their own fields, without a
+    // SqlValue per value: reset(), a bind call for each placeholder that is
+    // not to be NULL, then run(). Every placeholder is NULL until bound, in
+    // a new statement and after each run(). Text is UTF-8 that SQLite reads
+    // where it lies: it must stay unchanged until run() has returned.
+    void reset();
+    void bindInteger(int index, qint64 value);
+    void bindText(int index, std::string_view utf8);
+    // Steps to the end; the bindings are cleared afterwards, failed or not.
+    void run();
 
     // Bind, run to completion, and return the rows.
     void execute(const QList<SqlValue> &arguments = {});

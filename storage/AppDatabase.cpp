@@ -10,12 +10,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -64,40 +67,102 @@ const QString &insertItemsStatement(int rows)
     return statements[size_t(rows)];
 }
 
+// Calls integer(value) or text(pointer, none for NULL) for each column of an
+// item row, in the order of insertItemsStatement's columns.
+template <typename Integer, typename Text>
+void forEachItemColumn(qint64 noteId, const NoteItem &item, Integer &&integer, Text &&text)
+{
+    const auto optional = [](const std::optional<QString> &value) { return value ? &*value : nullptr; };
+    integer(noteId);
+    text(&NoteItem::storedType(item.type));
+    text(&item.content);
+    integer(item.isCompleted);
+    integer(item.isRemoved);
+    text(optional(item.sectionHeading));
+    integer(item.sortOrder);
+    integer(item.lineNumber);
+    integer(item.isIgnored);
+    integer(item.isBlock);
+    text(optional(item.blockGroupId));
+    text(optional(item.blockName));
+    text(optional(item.languageHint));
+    integer(item.indentLevel);
+    text(optional(item.calloutId));
+}
+
+// Binds item rows' values straight from their fields, itemColumnCount a row
+// from the first placeholder on. The texts are encoded into one buffer that
+// SQLite reads where it lies: a SqlValue and an allocation for each value
+// cost more than SQLite's own work of inserting the row.
+class ItemRowBinder {
+public:
+    void bind(Statement &statement, std::span<const std::pair<qint64, const NoteItem *>> rows)
+    {
+        size_t space = 0;
+        for (const auto &[noteId, item] : rows) {
+            forEachItemColumn(noteId, *item, [](qint64) {}, [&](const QString *text) {
+                if (text)
+                    space += size_t(m_encoder.requiredSpace(text->size()));
+            });
+        }
+        if (m_buffer.size() < space)
+            m_buffer.resize(space);
+        char *out = m_buffer.data();
+        int index = 1;
+        statement.reset();
+        for (const auto &[noteId, item] : rows) {
+            forEachItemColumn(
+                noteId, *item, [&](qint64 value) { statement.bindInteger(index++, value); },
+                [&](const QString *text) {
+                    // A placeholder left unbound is NULL (the last run cleared them all).
+                    if (text) {
+                        char *const start = out;
+                        out = m_encoder.appendToBuffer(out, *text);
+                        statement.bindText(index, std::string_view(start, size_t(out - start)));
+                    }
+                    ++index;
+                });
+        }
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> m_buffer;
+};
+
 // Inserts item rows, gathered across notes, itemRowsPerStatement a statement,
 // inside one write access. The rows are in the database once flush() has
-// run; the access must not end before.
+// run; the access must not end before, and the items added must stay as
+// they are until then.
 class ItemInserter {
 public:
-    explicit ItemInserter(Connection &c) : m_connection(c) { m_values.reserve(itemColumnCount * itemRowsPerStatement); }
+    explicit ItemInserter(Connection &c) : m_connection(c) { m_rows.reserve(itemRowsPerStatement); }
 
     void add(qint64 noteId, const QList<NoteItem> &items)
     {
         for (const NoteItem &item : items) {
-            m_values.insert(m_values.end(),
-                            {noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
-                             item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
-                             item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
-            if (m_values.size() == size_t(itemColumnCount * itemRowsPerStatement))
+            m_rows.emplace_back(noteId, &item);
+            if (m_rows.size() == size_t(itemRowsPerStatement))
                 flush();
         }
     }
 
     void flush()
     {
-        if (m_values.empty())
+        if (m_rows.empty())
             return;
-        const int rows = int(m_values.size() / itemColumnCount);
-        std::optional<Statement> &statement = m_statements[size_t(rows)];
+        std::optional<Statement> &statement = m_statements[m_rows.size()];
         if (!statement)
-            statement.emplace(m_connection.prepare(insertItemsStatement(rows)));
-        statement->executeValues(m_values);
-        m_values.clear();
+            statement.emplace(m_connection.prepare(insertItemsStatement(int(m_rows.size()))));
+        m_binder.bind(*statement, m_rows);
+        statement->run();
+        m_rows.clear();
     }
 
 private:
     Connection &m_connection;
-    std::vector<SqlValue> m_values;
+    std::vector<std::pair<qint64, const NoteItem *>> m_rows;
+    ItemRowBinder m_binder;
     std::array<std::optional<Statement>, itemRowsPerStatement + 1> m_statements;
 };
 
@@ -470,10 +535,11 @@ void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem
     }
     // Rows that are kept as stored need their row ids: one row a statement.
     Statement insert = c.prepare(insertItemsStatement(1));
+    ItemRowBinder binder;
     for (const NoteItem &item : items) {
-        insert.execute({noteId, NoteItem::storedType(item.type), item.content, item.isCompleted, item.isRemoved,
-                        item.sectionHeading, item.sortOrder, item.lineNumber, item.isIgnored, item.isBlock,
-                        item.blockGroupId, item.blockName, item.languageHint, item.indentLevel, item.calloutId});
+        const std::pair<qint64, const NoteItem *> values{noteId, &item};
+        binder.bind(insert, {&values, 1});
+        insert.run();
         NoteItem &row = stored->emplace_back(item);
         row.id = c.lastInsertRowId();
         row.noteId = noteId;

@@ -18,7 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <utility>
 
 namespace tessaly {
 
@@ -34,53 +38,6 @@ constexpr qint64 newerThresholdNs = 2'000'000'000;
 // what is missing again from the files.
 constexpr qsizetype notesPerCommit = 256;
 
-// Notes with the items of their new text, written a batch at a time. Items
-// derived outside the editor use the default prefixes, no disabled kinds,
-// and blocks and inline formatting on; the editor derives them again with
-// the user's settings when the note is next synced there.
-class TextWrites {
-public:
-    explicit TextWrites(AppDatabase &database)
-        : m_database(database)
-    {
-    }
-
-    void add(const Note &note, const QString &text)
-    {
-        Note withText = note;
-        withText.rawText = text;
-        m_pending.append({withText, {}});
-        if (m_pending.size() >= notesPerCommit)
-            flush();
-    }
-
-    // The batch's items are derived on the thread pool (deriving them one
-    // note after another took as long as writing them); the write itself
-    // stays on the calling thread, one transaction for the batch.
-    void flush()
-    {
-        if (m_pending.isEmpty())
-            return;
-        QtConcurrent::blockingMap(m_pending, [this](AppDatabase::NoteWithItems &entry) {
-            SyncEngine::Result synced = m_engine.sync(entry.note.id.value_or(0), entry.note.rawText, {}, false, false);
-            entry.items = std::move(synced.items);
-        });
-        m_database.saveNotesWithItems(m_pending);
-        m_pending.clear();
-    }
-
-private:
-    AppDatabase &m_database;
-    // Safe to sync with from several threads at once.
-    SyncEngine m_engine{PrefixMapping::defaults()};
-    QList<AppDatabase::NoteWithItems> m_pending;
-};
-
-NoteMeta metaOf(const Note &note)
-{
-    return NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
-}
-
 // The text of a vault file, or none (logged) when it cannot be read or is
 // not UTF-8: importing it would replace its bytes at the note's next write.
 std::optional<QString> readNoteText(const QString &path)
@@ -94,6 +51,126 @@ std::optional<QString> readNoteText(const QString &path)
     if (!text)
         qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
     return text;
+}
+
+// Notes with the items of their new text, written a batch at a time. Items
+// derived outside the editor use the default prefixes, no disabled kinds,
+// and blocks and inline formatting on; the editor derives them again with
+// the user's settings when the note is next synced there.
+//
+// A batch's files are read and its items derived on the thread pool while
+// the calling thread writes the batch before it: done one after another,
+// reading and deriving added half as much again to the writes.
+class TextWrites {
+public:
+    explicit TextWrites(AppDatabase &database)
+        : m_database(database)
+    {
+    }
+
+    // The pool's work refers to the batch in flight and the engine.
+    ~TextWrites() { m_pool.waitForDone(); }
+
+    TextWrites(const TextWrites &) = delete;
+    TextWrites &operator=(const TextWrites &) = delete;
+
+    // A note whose new text was read already.
+    void add(const Note &note, const QString &text)
+    {
+        Note withText = note;
+        withText.rawText = text;
+        m_pending.append({{withText, {}}, QString(), false});
+        flushWhenFull();
+    }
+
+    // A new note whose text is read from `path` with its items; a file that
+    // cannot be read or is not UTF-8 is logged and gives no note.
+    void addFile(const Note &note, const QString &path)
+    {
+        m_pending.append({{note, {}}, path, false});
+        flushWhenFull();
+    }
+
+    // Writes what is left. Throws DatabaseError as the batches' writes do;
+    // the batches written before stay.
+    void finish()
+    {
+        flush();
+        flush();
+    }
+
+    // Notes given by addFile that were written.
+    qint64 filesWritten() const { return m_filesWritten; }
+
+private:
+    struct Entry {
+        AppDatabase::NoteWithItems write;
+        QString path;     // read on the pool when not empty
+        bool unreadable;  // the file at path gave no text
+    };
+
+    void flushWhenFull()
+    {
+        if (m_pending.size() >= notesPerCommit)
+            flush();
+    }
+
+    // Starts the pending batch on the pool and writes the batch that was in
+    // flight, one transaction (see notesPerCommit).
+    void flush()
+    {
+        m_deriving.waitForFinished();
+        QList<Entry> ready = std::exchange(m_inFlight, std::move(m_pending));
+        m_pending.clear();
+        if (!m_inFlight.isEmpty())
+            m_deriving = QtConcurrent::map(&m_pool, m_inFlight, [this](Entry &entry) { derive(entry); });
+        if (ready.isEmpty())
+            return;
+        QList<AppDatabase::NoteWithItems> batch;
+        batch.reserve(ready.size());
+        qint64 files = 0;
+        for (Entry &entry : ready) {
+            if (entry.unreadable)
+                continue;
+            files += entry.path.isEmpty() ? 0 : 1;
+            batch.append(std::move(entry.write));
+        }
+        m_database.saveNotesWithItems(batch);
+        m_filesWritten += files;
+        // A batch holds some ten thousand items of several strings each;
+        // freeing them is left to the pool too.
+        m_pool.start([written = std::move(batch)]() mutable { written.clear(); });
+    }
+
+    void derive(Entry &entry)
+    {
+        Note &note = entry.write.note;
+        if (!entry.path.isEmpty()) {
+            std::optional<QString> text = readNoteText(entry.path);
+            if (!text) {
+                entry.unreadable = true;
+                return;
+            }
+            note.rawText = std::move(*text);
+        }
+        entry.write.items = m_engine.sync(note.id.value_or(0), note.rawText, {}, false, false).items;
+    }
+
+    AppDatabase &m_database;
+    // Safe to sync with from several threads at once.
+    SyncEngine m_engine{PrefixMapping::defaults()};
+    QList<Entry> m_pending;
+    QList<Entry> m_inFlight;
+    QFuture<void> m_deriving;
+    qint64 m_filesWritten = 0;
+    // A pool of its own: a pass run on a thread of the shared pool (in the
+    // background) cannot end up waiting for work queued behind itself.
+    QThreadPool m_pool;
+};
+
+NoteMeta metaOf(const Note &note)
+{
+    return NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
 }
 
 // The metadata for a title. A time to live no date can hold (a damaged side
@@ -205,9 +282,6 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             path = target;
             seen.insert(ownName);
         }
-        const std::optional<QString> text = readNoteText(path);
-        if (!text)
-            continue;
         const NoteMeta meta = readMeta(vault, file.title);
         Note note;
         note.uuid = Note::newUuid();
@@ -217,12 +291,14 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         note.isPinned = meta.isPinned;
         note.ttlEnabled = meta.ttlEnabled;
         note.ttlDays = meta.ttlDays;
-        writes.add(note, *text);
+        // The file is read with its items on the pool; one that gives no
+        // text still holds its name, as the file is there.
+        writes.addFile(note, path);
         noteByFileName.insert(ownName, note);
-        ++result.added;
     }
 
-    writes.flush();
+    writes.finish();
+    result.added = writes.filesWritten();
 
     // Live notes without a file go to the trash, where they stay restorable.
     bool mayTrash = true;

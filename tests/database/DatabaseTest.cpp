@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace tessaly;
@@ -127,6 +128,61 @@ TEST_F(DatabaseTest, ValuesTravelOnlyAsBoundArguments)
         EXPECT_THROW(row->integer(QStringLiteral("name")), DatabaseError);
         EXPECT_THROW(row->stringList(QStringLiteral("name")), DatabaseError);
     });
+}
+
+// Bulk writes bind from their own buffers: what they bind is stored exactly
+// as the same values bound as SqlValues (an empty text stays text, embedded
+// NUL bytes and non-ASCII survive), and nothing of a run's bindings lingers
+// into the next run.
+TEST_F(DatabaseTest, ValuesBoundOneByOneAreStoredAsGiven)
+{
+    const QByteArray withNul("a\0b", 3);
+    const QByteArray utf8 = QStringLiteral("x'); DROP TABLE parent; --\u00e9\U0001F600").toUtf8();
+    m_db->write([&](Connection &c) {
+        // No type for the value: each is stored as it was bound.
+        c.execute(QStringLiteral("CREATE TABLE bound (id INTEGER PRIMARY KEY, parentId INTEGER NOT NULL, value)"));
+        Statement insert = c.prepare(QStringLiteral("INSERT INTO bound (id, parentId, value) VALUES (?, ?, ?)"));
+        const auto row = [&](qint64 id, const std::function<void()> &bindValue) {
+            insert.reset();
+            insert.bindInteger(1, id);
+            insert.bindInteger(2, 1);
+            bindValue();
+            insert.run();
+        };
+        row(10, [&] { insert.bindText(3, std::string_view()); });
+        row(11, [&] { insert.bindText(3, std::string_view(withNul.constData(), size_t(withNul.size()))); });
+        row(12, [&] { insert.bindText(3, std::string_view(utf8.constData(), size_t(utf8.size()))); });
+        row(13, [] {}); // left unbound
+        row(14, [&] { insert.bindInteger(3, -5); });
+        // Bound only the row's id: the other placeholders were cleared by the
+        // last run, so the insert fails on its missing parent id rather than
+        // storing the earlier values again.
+        insert.reset();
+        insert.bindInteger(1, 15);
+        EXPECT_THROW(insert.run(), DatabaseError);
+    });
+    struct Expected {
+        qint64 id;
+        QString type;
+        QByteArray bytes;
+    };
+    const QList<Expected> table = {{10, QStringLiteral("text"), QByteArray("")},
+                                   {11, QStringLiteral("text"), withNul},
+                                   {12, QStringLiteral("text"), utf8},
+                                   {13, QStringLiteral("null"), QByteArray()},
+                                   {14, QStringLiteral("integer"), QByteArray("-5")}};
+    m_db->read([&](Connection &c) {
+        for (const Expected &e : table) {
+            SCOPED_TRACE(e.id);
+            const auto row = c.fetchOne(
+                QStringLiteral("SELECT typeof(value) AS type, CAST(value AS BLOB) AS bytes FROM bound WHERE id = ?"),
+                {e.id});
+            ASSERT_TRUE(row.has_value());
+            EXPECT_EQ(row->text(QStringLiteral("type")), e.type);
+            EXPECT_EQ(row->value(1).blob().value_or(QByteArray()), e.bytes);
+        }
+    });
+    EXPECT_EQ(count(QStringLiteral("bound")), table.size());
 }
 
 TEST_F(DatabaseTest, GateSerialisesWritersOnManyThreads)

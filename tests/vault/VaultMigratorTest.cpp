@@ -1,3 +1,4 @@
+#include "database/DatabaseError.h"
 #include "media/MediaLibrary.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
@@ -78,6 +79,26 @@ struct MigratorFixture : ::testing::Test {
         return titles;
     }
 };
+
+// The stored note of `title` holds `text` and exactly the items that text
+// gives (the ignored ones left out, as reads leave them).
+void expectStoredWhole(AppDatabase &db, const QString &title, const QString &text)
+{
+    SCOPED_TRACE(title.toStdString());
+    const std::optional<Note> note = db.fetchNoteByTitle(title);
+    ASSERT_TRUE(note.has_value());
+    ASSERT_EQ(note->rawText, text);
+    SyncEngine engine(PrefixMapping::defaults());
+    QList<NoteItem> expected;
+    for (const NoteItem &item : engine.sync(*note->id, note->rawText, {}, false, false).items) {
+        if (!item.isIgnored)
+            expected.push_back(item);
+    }
+    QList<NoteItem> stored = db.fetchItems(*note->id);
+    for (NoteItem &item : stored)
+        item.id.reset();
+    EXPECT_EQ(stored, expected);
+}
 
 void expectCounts(const VaultMigrator::ReconcileResult &r, qint64 added, qint64 updated, qint64 deleted)
 {
@@ -186,23 +207,67 @@ TEST_F(MigratorFixture, ManyFilesEachGiveTheirNoteTheItemsOfTheirOwnText)
             setModified(path, clock.now().addSecs(10));
     }
     expectCounts(VaultMigrator::reconcile(*vault, *db), count / 2, count / 2, 0);
+    for (int i = 0; i < count; ++i)
+        expectStoredWhole(*db, QStringLiteral("Note %1").arg(i), text(i, 2));
+}
 
-    SyncEngine engine(PrefixMapping::defaults());
+// New files are read on the pool with their items: a file that is not
+// UTF-8 among them gives no note and is not counted, and the notes of the
+// files around it get their own texts.
+TEST_F(MigratorFixture, UnreadableFilesAmongManyNewOnesGiveNoNote)
+{
+    const QByteArray latin1("caf\xe9");
+    const int count = 600;
+    const auto unreadable = [](int i) { return i % 50 == 7; };
+    int readable = 0;
     for (int i = 0; i < count; ++i) {
-        SCOPED_TRACE(i);
-        const std::optional<Note> note = db->fetchNoteByTitle(QStringLiteral("Note %1").arg(i));
-        ASSERT_TRUE(note.has_value());
-        ASSERT_EQ(note->rawText, text(i, 2));
-        QList<NoteItem> expected;
-        for (NoteItem item : engine.sync(*note->id, note->rawText, {}, false, false).items) {
-            if (!item.isIgnored)
-                expected.push_back(item);
+        if (unreadable(i)) {
+            writeFile(at(QStringLiteral("Note %1.tessaly").arg(i)), latin1);
+        } else {
+            writeFile(at(QStringLiteral("Note %1.tessaly").arg(i)), QStringLiteral("+ task %1").arg(i).toUtf8());
+            ++readable;
         }
-        QList<NoteItem> stored = db->fetchItems(*note->id);
-        for (NoteItem &item : stored)
-            item.id.reset();
-        EXPECT_EQ(stored, expected);
     }
+    expectCounts(VaultMigrator::reconcile(*vault, *db), readable, 0, 0);
+    EXPECT_EQ(db->fetchAllNotes().size(), readable);
+    for (int i = 0; i < count; ++i) {
+        const QString title = QStringLiteral("Note %1").arg(i);
+        if (unreadable(i)) {
+            EXPECT_FALSE(db->fetchNoteByTitle(title).has_value()) << i;
+            EXPECT_EQ(readAll(at(title + QStringLiteral(".tessaly"))), latin1);
+        } else {
+            expectStoredWhole(*db, title, QStringLiteral("+ task %1").arg(i));
+        }
+    }
+}
+
+// A pass that fails part way (here a note the database refuses) keeps the
+// notes it wrote, each whole with its items, has none of the failed
+// write's notes in part, and the next pass imports the rest from the files.
+TEST_F(MigratorFixture, FailedPassLeavesWholeNotesAndTheNextPassFinishes)
+{
+    const int count = 700;
+    const auto text = [](int i) { return QStringLiteral("# Note %1\n+ task %1\n! mark %1\nplain %1\n").arg(i); };
+    for (int i = 0; i < count; ++i)
+        writeFile(at(QStringLiteral("Note %1.tessaly").arg(i)), text(i).toUtf8());
+    db->dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON note WHEN NEW.title = 'Note 600' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    EXPECT_THROW(VaultMigrator::reconcile(*vault, *db), DatabaseError);
+    const QList<Note> written = db->fetchAllNotes();
+    EXPECT_LT(written.size(), count - 1);
+    EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Note 600")).has_value());
+    for (const Note &note : written)
+        expectStoredWhole(*db, note.title, text(note.title.mid(5).toInt()));
+    const qint64 itemRows = db->dbQueue().read(
+        [](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")); });
+    EXPECT_EQ(itemRows, written.size() * 3);
+
+    db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TRIGGER refuse")); });
+    expectCounts(VaultMigrator::reconcile(*vault, *db), count - written.size(), 0, 0);
+    for (int i = 0; i < count; ++i)
+        expectStoredWhole(*db, QStringLiteral("Note %1").arg(i), text(i));
 }
 
 TEST_F(MigratorFixture, TitlesTheFileNameRuleChangesKeepTheirNote)
