@@ -138,7 +138,7 @@ class ItemInserter {
 public:
     explicit ItemInserter(Connection &c) : m_connection(c) { m_rows.reserve(itemRowsPerStatement); }
 
-    void add(qint64 noteId, const QList<NoteItem> &items)
+    void add(qint64 noteId, std::span<const NoteItem> items)
     {
         for (const NoteItem &item : items) {
             m_rows.emplace_back(noteId, &item);
@@ -376,7 +376,7 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
             version = c.nextVersion();
         RowWriter writer(c, QStringLiteral("note"), QStringLiteral("id"));
         ItemInserter inserter(c);
-        const InsertRows insertRows = [&inserter](qint64 id, const QList<NoteItem> &items) { inserter.add(id, items); };
+        const InsertRows insertRows = [&inserter](qint64 id, std::span<const NoteItem> items) { inserter.add(id, items); };
         for (NoteWithItems &entry : saved) {
             const bool isNew = !entry.note.id;
             saveNote(writer, entry.note, now);
@@ -499,7 +499,9 @@ QList<NoteItem> AppDatabase::replaceItems(Connection &c, qint64 noteId, const QL
         for (qsizetype i = head; i < stored.size() - tail; ++i)
             remove.execute({*stored.at(i).id});
     }
-    const QList<NoteItem> inserted = items.mid(head, items.size() - head - tail);
+    // A view of the caller's items, not a copy: the inserter may keep it
+    // until the end of the write.
+    const std::span<const NoteItem> inserted(items.constData() + head, size_t(items.size() - head - tail));
     if (insertRows)
         insertRows(noteId, inserted);
     else
@@ -523,9 +525,9 @@ std::optional<Note> AppDatabase::updateNote(qint64 id, const std::function<QList
     });
 }
 
-void AppDatabase::insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items, QList<NoteItem> *stored)
+void AppDatabase::insertItems(Connection &c, qint64 noteId, std::span<const NoteItem> items, QList<NoteItem> *stored)
 {
-    if (items.isEmpty())
+    if (items.empty())
         return;
     if (!stored) {
         ItemInserter inserter(c);

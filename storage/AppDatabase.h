@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace tessaly {
 
@@ -147,7 +148,7 @@ private:
     void saveNote(RowWriter &writer, Note &note, const QDateTime &now);
     // Inserts the items under noteId; with `stored`, appends them as stored
     // (with their new row ids) to it.
-    static void insertItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,
+    static void insertItems(Connection &c, qint64 noteId, std::span<const NoteItem> items,
                             QList<NoteItem> *stored = nullptr);
     // Makes the note's stored items `items` (ids aside) while writing as few
     // rows as it can: rows that stay keep their row and get only their new
@@ -157,7 +158,9 @@ private:
     // new ones inserted one at a time for their row ids; with `insertRows`
     // the new rows go to it instead (to be written with other notes' rows)
     // and nothing is returned.
-    using InsertRows = std::function<void(qint64 noteId, const QList<NoteItem> &items)>;
+    // Takes rows to insert later in the same write: the items must stay
+    // where they are until then.
+    using InsertRows = std::function<void(qint64 noteId, std::span<const NoteItem> items)>;
     static QList<NoteItem> replaceItems(Connection &c, qint64 noteId, const QList<NoteItem> &items,
                                         std::optional<QList<NoteItem>> stored, const InsertRows &insertRows = {});
 
