@@ -482,14 +482,17 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
             } else {
                 saveNote(writer, entry.note, now);
             }
+            // Through a const reference: a view taken of the list itself
+            // would detach it from the caller's and copy every item.
+            const QList<NoteItem> &items = entry.items;
             if (isNew && single)
-                insertItems(c, *entry.note.id, entry.items, &rows);
+                insertItems(c, *entry.note.id, items, &rows);
             else if (isNew)
-                inserter.add(*entry.note.id, entry.items);
+                inserter.add(*entry.note.id, items);
             else if (single)
-                rows = replaceItems(c, *entry.note.id, entry.items, m_lastWrittenItems->rows(*entry.note.id, c.version()));
+                rows = replaceItems(c, *entry.note.id, items, m_lastWrittenItems->rows(*entry.note.id, c.version()));
             else
-                replaceItems(c, *entry.note.id, entry.items, std::nullopt, insertRows);
+                replaceItems(c, *entry.note.id, items, std::nullopt, insertRows);
         }
         inserter.flush();
     });
