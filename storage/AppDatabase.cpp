@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <map>
 #include <span>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tessaly {
@@ -90,24 +92,49 @@ void forEachItemColumn(qint64 noteId, const NoteItem &item, Integer &&integer, T
     text(optional(item.calloutId));
 }
 
+// UTF-8 of texts to bind, encoded into one buffer that SQLite reads where it
+// lies: a SqlValue and an allocation for each value cost more than SQLite's
+// own work of inserting the row. Room for all of a statement's texts is
+// made first, as the buffer must not move while they are bound.
+class TextBuffer {
+public:
+    // Makes room for texts of `units` UTF-16 code units in all and starts
+    // writing at the front.
+    void start(qsizetype units)
+    {
+        const size_t space = size_t(m_encoder.requiredSpace(units));
+        if (m_buffer.size() < space)
+            m_buffer.resize(space);
+        m_end = m_buffer.data();
+    }
+
+    std::string_view add(const QString &text)
+    {
+        char *const start = m_end;
+        m_end = m_encoder.appendToBuffer(m_end, text);
+        return {start, size_t(m_end - start)};
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> m_buffer;
+    char *m_end = nullptr;
+};
+
 // Binds item rows' values straight from their fields, itemColumnCount a row
-// from the first placeholder on. The texts are encoded into one buffer that
-// SQLite reads where it lies: a SqlValue and an allocation for each value
-// cost more than SQLite's own work of inserting the row.
+// from the first placeholder on.
 class ItemRowBinder {
 public:
     void bind(Statement &statement, std::span<const std::pair<qint64, const NoteItem *>> rows)
     {
-        size_t space = 0;
+        qsizetype units = 0;
         for (const auto &[noteId, item] : rows) {
             forEachItemColumn(noteId, *item, [](qint64) {}, [&](const QString *text) {
                 if (text)
-                    space += size_t(m_encoder.requiredSpace(text->size()));
+                    units += text->size();
             });
         }
-        if (m_buffer.size() < space)
-            m_buffer.resize(space);
-        char *out = m_buffer.data();
+        m_texts.start(units);
         int index = 1;
         statement.reset();
         for (const auto &[noteId, item] : rows) {
@@ -115,19 +142,83 @@ public:
                 noteId, *item, [&](qint64 value) { statement.bindInteger(index++, value); },
                 [&](const QString *text) {
                     // A placeholder left unbound is NULL (the last run cleared them all).
-                    if (text) {
-                        char *const start = out;
-                        out = m_encoder.appendToBuffer(out, *text);
-                        statement.bindText(index, std::string_view(start, size_t(out - start)));
-                    }
+                    if (text)
+                        statement.bindText(index, m_texts.add(*text));
                     ++index;
                 });
         }
     }
 
 private:
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
-    std::vector<char> m_buffer;
+    TextBuffer m_texts;
+};
+
+// Inserts new note rows binding straight from their fields: the general
+// update-or-insert makes a name and a SqlValue for each column and looks its
+// statements up by the names, which cost as much again as SQLite's insertion
+// of the row. The columns are those that update-or-insert sets for a note
+// without an id.
+class NoteInserter {
+public:
+    explicit NoteInserter(Connection &c) : m_connection(c) {}
+
+    // Inserts `note`, which has no id, and returns the new row's id.
+    qint64 insert(const Note &note)
+    {
+        if (note.id)
+            throw DatabaseError::misuse(QStringLiteral("a note with an id is not new"));
+        if (!m_statement)
+            prepare(note);
+        // The values are taken once: the dates are formatted on the way.
+        m_values.clear();
+        qsizetype units = 0;
+        note.forEachColumn([&](const char *, const auto &value) {
+            using Type = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Type, qint64> || std::is_same_v<Type, bool>)
+                m_values.push_back(qint64(value));
+            else if constexpr (std::is_same_v<Type, QString>)
+                m_values.push_back(value);
+            else if (!value)
+                m_values.push_back(std::monostate());
+            else
+                m_values.push_back(*value);
+            if (const QString *text = std::get_if<QString>(&m_values.back()))
+                units += text->size();
+        });
+        m_texts.start(units);
+        m_statement->reset();
+        int index = 1;
+        for (const Value &value : m_values) {
+            // A placeholder left unbound is NULL (the last run cleared them all).
+            if (const qint64 *integer = std::get_if<qint64>(&value))
+                m_statement->bindInteger(index, *integer);
+            else if (const QString *text = std::get_if<QString>(&value))
+                m_statement->bindText(index, m_texts.add(*text));
+            ++index;
+        }
+        m_statement->run();
+        return m_connection.lastInsertRowId();
+    }
+
+private:
+    using Value = std::variant<std::monostate, qint64, QString>;
+
+    void prepare(const Note &note)
+    {
+        QStringList names, placeholders;
+        note.forEachColumn([&](const char *name, const auto &) {
+            names.push_back(Connection::quoteIdentifier(QString::fromLatin1(name)));
+            placeholders.push_back(QStringLiteral("?"));
+        });
+        m_statement.emplace(m_connection.prepare(QStringLiteral("INSERT INTO note (%1) VALUES (%2)")
+                                                     .arg(names.join(QStringLiteral(", ")),
+                                                          placeholders.join(QStringLiteral(", ")))));
+    }
+
+    Connection &m_connection;
+    std::optional<Statement> m_statement;
+    std::vector<Value> m_values;
+    TextBuffer m_texts;
 };
 
 // Inserts item rows, gathered across notes, itemRowsPerStatement a statement,
@@ -329,13 +420,18 @@ void AppDatabase::saveNote(Connection &c, Note &note, const QDateTime &now)
     saveNote(writer, note, now);
 }
 
-void AppDatabase::saveNote(RowWriter &writer, Note &note, const QDateTime &now)
+void AppDatabase::stampSaved(Note &note, const QDateTime &now)
 {
     note.updatedAt = now;
     if (note.ttlEnabled && note.ttlDays)
         note.expiresAt = afterDays(note.updatedAt, *note.ttlDays);
     else
         note.expiresAt.reset();
+}
+
+void AppDatabase::saveNote(RowWriter &writer, Note &note, const QDateTime &now)
+{
+    stampSaved(note, now);
     const bool inserted = writer.updateOrInsert(note.columnValues());
     if (inserted && !note.id)
         note.id = writer.lastInsertRowId();
@@ -375,19 +471,28 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
         if (single)
             version = c.nextVersion();
         RowWriter writer(c, QStringLiteral("note"), QStringLiteral("id"));
+        NoteInserter noteInserter(c);
         ItemInserter inserter(c);
         const InsertRows insertRows = [&inserter](qint64 id, std::span<const NoteItem> items) { inserter.add(id, items); };
         for (NoteWithItems &entry : saved) {
             const bool isNew = !entry.note.id;
-            saveNote(writer, entry.note, now);
+            if (isNew) {
+                stampSaved(entry.note, now);
+                entry.note.id = noteInserter.insert(entry.note);
+            } else {
+                saveNote(writer, entry.note, now);
+            }
+            // Through a const reference: a view taken of the list itself
+            // would detach it from the caller's and copy every item.
+            const QList<NoteItem> &items = entry.items;
             if (isNew && single)
-                insertItems(c, *entry.note.id, entry.items, &rows);
+                insertItems(c, *entry.note.id, items, &rows);
             else if (isNew)
-                inserter.add(*entry.note.id, entry.items);
+                inserter.add(*entry.note.id, items);
             else if (single)
-                rows = replaceItems(c, *entry.note.id, entry.items, m_lastWrittenItems->rows(*entry.note.id, c.version()));
+                rows = replaceItems(c, *entry.note.id, items, m_lastWrittenItems->rows(*entry.note.id, c.version()));
             else
-                replaceItems(c, *entry.note.id, entry.items, std::nullopt, insertRows);
+                replaceItems(c, *entry.note.id, items, std::nullopt, insertRows);
         }
         inserter.flush();
     });

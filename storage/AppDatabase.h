@@ -144,6 +144,8 @@ private:
     // Writes note rows, reusing its statements across the notes of one access.
     class RowWriter;
 
+    // Sets what a save sets: the update time and the expiry it gives.
+    static void stampSaved(Note &note, const QDateTime &now);
     void saveNote(Connection &c, Note &note, const QDateTime &now);
     void saveNote(RowWriter &writer, Note &note, const QDateTime &now);
     // Inserts the items under noteId; with `stored`, appends them as stored

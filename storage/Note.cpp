@@ -8,18 +8,6 @@
 
 namespace tessaly {
 
-namespace {
-SqlValue dateValue(const char *column, const std::optional<QDateTime> &date)
-{
-    if (!date)
-        return SqlValue();
-    if (auto text = DatabaseDate::toText(*date))
-        return *text;
-    throw DatabaseError::misuse(QStringLiteral("column \"%1\": date outside the years 0 to 9999")
-                                    .arg(QString::fromUtf8(column)));
-}
-} // namespace
-
 Note::Note(const QString &title, const Clock &clock)
     : uuid(newUuid())
     , title(title)
@@ -27,6 +15,16 @@ Note::Note(const QString &title, const Clock &clock)
     const QDateTime now = clock.now();
     createdAt = now;
     updatedAt = now;
+}
+
+std::optional<QString> Note::storedDate(const char *column, const std::optional<QDateTime> &date)
+{
+    if (!date)
+        return std::nullopt;
+    if (auto text = DatabaseDate::toText(*date))
+        return text;
+    throw DatabaseError::misuse(QStringLiteral("column \"%1\": date outside the years 0 to 9999")
+                                    .arg(QString::fromUtf8(column)));
 }
 
 QString Note::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
@@ -52,19 +50,9 @@ Note Note::fromRow(const Row &row)
 QList<QPair<QString, SqlValue>> Note::columnValues() const
 {
     QList<QPair<QString, SqlValue>> values;
-    if (id)
-        values.push_back({QStringLiteral("id"), *id});
-    values.push_back({QStringLiteral("uuid"), uuid});
-    values.push_back({QStringLiteral("title"), title});
-    values.push_back({QStringLiteral("rawText"), rawText});
-    values.push_back({QStringLiteral("createdAt"), dateValue("createdAt", createdAt)});
-    values.push_back({QStringLiteral("updatedAt"), dateValue("updatedAt", updatedAt)});
-    values.push_back({QStringLiteral("isPinned"), isPinned});
-    values.push_back({QStringLiteral("ttlEnabled"), ttlEnabled});
-    values.push_back({QStringLiteral("ttlDays"), ttlDays});
-    values.push_back({QStringLiteral("expiresAt"), dateValue("expiresAt", expiresAt)});
-    values.push_back({QStringLiteral("deletedAt"), dateValue("deletedAt", deletedAt)});
-    values.push_back({QStringLiteral("permanentlyDeleteAt"), dateValue("permanentlyDeleteAt", permanentlyDeleteAt)});
+    forEachColumn([&values](const char *name, const auto &value) {
+        values.push_back({QString::fromLatin1(name), SqlValue(value)});
+    });
     return values;
 }
 

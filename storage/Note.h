@@ -45,8 +45,33 @@ struct Note {
     // included only when present. Throws DatabaseError for a date that has no
     // stored form.
     QList<QPair<QString, SqlValue>> columnValues() const;
+    // The same for writers that bind straight from the fields: calls
+    // visit(name, value) with a Latin-1 column name and a qint64, bool,
+    // QString or std::optional of qint64 or QString (none for NULL).
+    template <typename Visit>
+    void forEachColumn(Visit &&visit) const
+    {
+        if (id)
+            visit("id", *id);
+        visit("uuid", uuid);
+        visit("title", title);
+        visit("rawText", rawText);
+        visit("createdAt", storedDate("createdAt", createdAt));
+        visit("updatedAt", storedDate("updatedAt", updatedAt));
+        visit("isPinned", isPinned);
+        visit("ttlEnabled", ttlEnabled);
+        visit("ttlDays", ttlDays);
+        visit("expiresAt", storedDate("expiresAt", expiresAt));
+        visit("deletedAt", storedDate("deletedAt", deletedAt));
+        visit("permanentlyDeleteAt", storedDate("permanentlyDeleteAt", permanentlyDeleteAt));
+    }
 
     static QString newUuid();
+
+private:
+    // A date as its column stores it, none for none; throws DatabaseError
+    // naming the column for a date that has no stored form.
+    static std::optional<QString> storedDate(const char *column, const std::optional<QDateTime> &date);
 };
 
 } // namespace tessaly

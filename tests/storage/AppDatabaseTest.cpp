@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessaly;
 
 namespace {
@@ -144,6 +146,92 @@ TEST_F(AppDatabaseTest, SaveWithItemsStoresUnderTheNewIdAndIsAtomic)
     EXPECT_THROW(m_app->saveNoteWithItems(changed, {}), DatabaseError);
     EXPECT_EQ(contents(m_app->fetchItems(*note.id)), (QStringList{"x", "media/a.png"}));
     EXPECT_EQ(m_app->fetchNote(*note.id)->rawText, QString());
+}
+
+// Every column of a note's row but its id, as SQL quotes it: a text, a
+// number and NULL each read differently.
+QString storedNoteRow(AppDatabase &app, qint64 id)
+{
+    return app.dbQueue().read([id](Connection &c) {
+        QStringList quoted;
+        for (const QString &column : c.columns(QStringLiteral("note"))) {
+            if (column != QStringLiteral("id"))
+                quoted.push_back(QStringLiteral("quote(%1)").arg(Connection::quoteIdentifier(column)));
+        }
+        return c.fetchOne(QStringLiteral("SELECT %1 FROM note WHERE id = ?").arg(quoted.join(QStringLiteral(" || ',' || "))),
+                          {id})
+            ->value(0)
+            .text()
+            .value_or(QStringLiteral("NULL"));
+    });
+}
+
+TEST_F(AppDatabaseTest, NewNotesOfABatchStoreTheRowsASaveStores)
+{
+    const QDateTime trashedAt(QDate(2026, 4, 2), QTime(8, 0, 1, 5), Qt::UTC);
+    struct Case {
+        const char *name;
+        std::function<void(Note &)> shape;
+    };
+    const QList<Case> cases = {
+        {"plain", [](Note &) {}},
+        {"text and title beyond ASCII", [](Note &n) {
+             n.title = QStringLiteral("Zürich 😀");
+             n.rawText = QStringLiteral("# Ünïcode\n+ task 😀\n\n");
+         }},
+        {"pinned with a time to live", [](Note &n) {
+             n.isPinned = true;
+             n.ttlEnabled = true;
+             n.ttlDays = 30;
+             n.rawText = QStringLiteral("x").repeated(20000);
+         }},
+        {"days kept while off", [](Note &n) { n.ttlDays = 3; }},
+        {"on without days", [](Note &n) { n.ttlEnabled = true; }},
+        {"trashed", [&trashedAt](Note &n) {
+             n.deletedAt = trashedAt;
+             n.permanentlyDeleteAt = trashedAt.addDays(30);
+             n.expiresAt = trashedAt; // a save works it out again
+         }},
+    };
+    AppDatabase oneByOne(m_dir.filePath(QStringLiteral("one.sqlite")), m_clock, m_settings.get());
+    QList<AppDatabase::NoteWithItems> batch;
+    QList<Note> single;
+    for (const Case &c : cases) {
+        Note note(QString::fromUtf8(c.name), m_clock);
+        note.createdAt = note.createdAt.addSecs(-3600);
+        c.shape(note);
+        batch.push_back({note, {item(ItemType::task, note.title, 0)}});
+        single.push_back(note);
+    }
+    m_clock.advance(7);
+    m_app->saveNotesWithItems(batch);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        oneByOne.saveNote(single[i]);
+        ASSERT_TRUE(batch[i].note.id.has_value());
+        EXPECT_EQ(storedNoteRow(*m_app, *batch[i].note.id), storedNoteRow(oneByOne, *single[i].id));
+        EXPECT_EQ(batch[i].note.updatedAt, m_clock.now());
+        EXPECT_EQ(batch[i].note.expiresAt, single[i].expiresAt);
+        EXPECT_EQ(contents(m_app->fetchItems(*batch[i].note.id)), QStringList{single[i].title});
+    }
+
+    // A date no column can hold fails the batch, naming its column, and
+    // leaves nothing written.
+    const qint64 notesBefore =
+        m_app->dbQueue().read([](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM note")); });
+    QList<AppDatabase::NoteWithItems> failing = {{Note(QStringLiteral("fine"), m_clock), {}},
+                                                 {Note(QStringLiteral("far"), m_clock), {}}};
+    failing[1].note.deletedAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+    try {
+        m_app->saveNotesWithItems(failing);
+        ADD_FAILURE() << "a date past the year 9999 was saved";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.description().contains(QStringLiteral("deletedAt"))) << error.description().toStdString();
+    }
+    EXPECT_FALSE(failing[0].note.id.has_value());
+    EXPECT_EQ(
+        m_app->dbQueue().read([](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM note")); }),
+        notesBefore);
 }
 
 TEST_F(AppDatabaseTest, ReplaceAndFetchItems)
