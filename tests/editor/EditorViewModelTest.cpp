@@ -647,6 +647,33 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
     EXPECT_EQ(row(note).rawText, QStringLiteral("theirs"));
 }
 
+// Another program replaces the file just before the delayed write, and the
+// watcher has not told the window yet: the write must not destroy that
+// change (the watcher would then take the file for the editor's own write
+// and never report it). The banner goes up instead.
+TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeNotYetReported)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
+    open(note);
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    editor->setText(QStringLiteral("mine"));
+    ASSERT_TRUE(synced.wait(5000));
+    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "theirs");
+
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("theirs"));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("mine"));
+    EXPECT_TRUE(editor->externallyModified());
+
+    // Reloaded, the file is the editor's again: the next write goes through.
+    editor->reloadFromVault();
+    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
+    editor->setText(QStringLiteral("after"));
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("after"));
+}
+
 // The delayed vault write runs with no one waiting for an answer: its
 // failure must reach the window all the same.
 TEST_F(EditorFixture, FailedDelayedVaultWriteIsReported)
