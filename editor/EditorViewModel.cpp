@@ -395,8 +395,16 @@ void EditorViewModel::writeVaultFile()
     // While the banner asks about another program's change of the file, the
     // delayed write leaves it for "Reload" to find; the database holds the
     // editor's text meanwhile. flush (Save, a note switch, quit) still writes.
-    if (!m_externallyModified || m_flushing)
-        m_vaultWriteSucceeded = writeVaultNote();
+    if (!m_externallyModified || m_flushing) {
+        // Another program may have replaced the file a moment ago, before the
+        // watcher told the window: writing now would destroy that change, and
+        // the watcher would take the file for this editor's own write. The
+        // banner goes up instead, as the watcher's report would have raised it.
+        if (!m_flushing && vaultFileChangedElsewhere())
+            setExternallyModified(true);
+        else
+            m_vaultWriteSucceeded = writeVaultNote();
+    }
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(m_text, *url);
     // The vault's own watcher reads the folder again after the write.
@@ -418,7 +426,19 @@ bool EditorViewModel::writeVaultNote()
         report("Vault write error: %s", tr("The note's vault file could not be written"), error.message());
         return false;
     }
+    m_fileText = m_text;
     return true;
+}
+
+bool EditorViewModel::vaultFileChangedElsewhere()
+{
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    const std::optional<QString> title = vault ? vaultTitle() : std::nullopt;
+    if (!title)
+        return false;
+    // A file that is gone is written again, as ever.
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(vault->noteFilePath(*title));
+    return bytes && *bytes != m_fileText.toUtf8();
 }
 
 std::optional<QString> EditorViewModel::vaultTitle()
@@ -493,6 +513,7 @@ void EditorViewModel::loadNote(const Note &note)
     setText(note.rawText);
     setLoadedTitle(note.title);
     setLoadedText(note.rawText);
+    m_fileText = note.rawText;
     m_storedTitle = note.title;
     m_syncedText.reset();
     m_savedTitle.reset();
@@ -536,6 +557,7 @@ void EditorViewModel::reloadFromVault()
         } else {
             report("Reload from vault error: %s", tr("The note was not reloaded"), tr("%1 could not be read").arg(path));
         }
+        m_fileText = fileText;
         setLoadingNote(true);
         setText(fileText);
         setLoadingNote(false);

@@ -221,6 +221,8 @@ private:
     // The note's vault file alone, under its stored title. False when the
     // write failed (logged).
     bool writeVaultNote();
+    // The note's vault file holds text other than m_fileText.
+    bool vaultFileChangedElsewhere();
     // The title the open note's vault files go by: the row's title; none when
     // the note is gone or in the trash (writing would bring its file back).
     std::optional<QString> vaultTitle();
@@ -285,6 +287,11 @@ private:
     // m_flushing            flush is running the vault write: it writes even
     //                       while the banner is up. Set and cleared by flush
     //                       around that write.
+    // m_fileText            what the note's vault file held when it was last
+    //                       loaded, reloaded or written here: a file holding
+    //                       anything else was changed by another program.
+    //                       Set by loadNote, reloadFromVault and a successful
+    //                       vault write.
     bool m_isLoadingNote = false;
     bool m_externallyModified = false;
     std::optional<QString> m_syncedText;
@@ -292,6 +299,7 @@ private:
     std::optional<QString> m_storedTitle;
     bool m_vaultWriteSucceeded = true;
     bool m_flushing = false;
+    QString m_fileText;
 
     QSet<QString> m_activeDownloads;
     RemoteImageDownload::Limits m_remoteMediaLimits;

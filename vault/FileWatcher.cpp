@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,12 @@ const QLatin1String noteExtension(".tessaly");
 FileWatcher::Stamp stampOf(const VaultFileSystem::Entry &entry)
 {
     return FileWatcher::Stamp{entry.modified, entry.inode, entry.size};
+}
+
+QString titleOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.mid(slash + 1).chopped(noteExtension.size());
 }
 
 } // namespace
@@ -97,13 +104,15 @@ void FileWatcher::checkPath()
     if (now == m_watchedFolder && (watching || !now.present))
         return;
     watchFolder();
-    processChanges();
+    processChangesInBackground();
 }
 
 void FileWatcher::stop()
 {
     m_isRunning = false;
     ++m_debounceJob;
+    ++m_scanGeneration;
+    m_rescanAgain = false;
     delete m_pathCheck;
     m_pathCheck = nullptr;
     m_watchedFolder = {};
@@ -130,18 +139,23 @@ void FileWatcher::scheduleDebounce()
     QTimer::singleShot(delayMs, Qt::PreciseTimer, QCoreApplication::instance(), [self, keepAlive, job] {
         if (!self || self->m_debounceJob != job || !self->m_isRunning)
             return;
-        self->processChanges();
+        self->processChangesInBackground();
     });
 }
 
-FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(nullptr, nullptr); }
+FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(scanBase(), nullptr, nullptr); }
 
-FileWatcher::Snapshot FileWatcher::scan(bool *away, QSet<QString> *heldBack) const
+FileWatcher::ScanBase FileWatcher::scanBase() const
+{
+    return ScanBase{m_vaultPath, m_sidePath, m_settingsPath, m_echoTracker, m_snapshot, m_unreported, m_heldBack};
+}
+
+FileWatcher::Snapshot FileWatcher::scan(const ScanBase &base, bool *away, QSet<QString> *heldBack)
 {
     Snapshot snapshot;
     bool listed = false;
     try {
-        const QList<VaultFileSystem::Entry> entries = VaultFileSystem::listNoteFiles(m_vaultPath);
+        const QList<VaultFileSystem::Entry> entries = VaultFileSystem::listNoteFiles(base.vaultPath);
         snapshot.reserve(entries.size() + 1);
         for (const VaultFileSystem::Entry &entry : entries)
             snapshot.insert(entry.path, stampOf(entry));
@@ -150,29 +164,29 @@ FileWatcher::Snapshot FileWatcher::scan(bool *away, QSet<QString> *heldBack) con
     }
     qint64 hadNotes = 0;
     qint64 vanished = 0;
-    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
-        if (isSettingsPath(it.key()) || m_heldBack.contains(it.key()))
+    for (auto it = base.snapshot.cbegin(); it != base.snapshot.cend(); ++it) {
+        if (it.key() == base.settingsPath || base.heldBack.contains(it.key()))
             continue;
         ++hadNotes;
         // The program's own moves and files never reported are no loss.
-        vanished += !snapshot.contains(it.key()) && !m_unreported.contains(it.key())
-            && !m_echoTracker->isRemovalEcho(it.key());
+        vanished += !snapshot.contains(it.key()) && !base.unreported.contains(it.key())
+            && !base.echoTracker->isRemovalEcho(it.key());
     }
     // A vault that cannot be listed, lost its ".tessaly" folder or holds no
     // note file any more is taken to be away (an unmounted drive leaves an
     // empty mount point), not emptied: its notes are not reported deleted
     // while it is away.
     const bool folderAway =
-        hadNotes > 0 && (!listed || !VaultFileSystem::exists(m_sidePath) || snapshot.isEmpty());
+        hadNotes > 0 && (!listed || !VaultFileSystem::exists(base.sidePath) || snapshot.isEmpty());
     // Most note files gone at once, the folder still there: a vault that is
     // back only in part. Those files are held back for good, not reported
     // deleted when some of them return: a sync client bringing back half of
     // them must not have the other half deleted.
     const bool massVanish = !folderAway && VaultManager::isMassDeletion(vanished, hadNotes);
-    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
-        if (isSettingsPath(it.key()) || snapshot.contains(it.key()))
+    for (auto it = base.snapshot.cbegin(); it != base.snapshot.cend(); ++it) {
+        if (it.key() == base.settingsPath || snapshot.contains(it.key()))
             continue;
-        const bool held = massVanish || m_heldBack.contains(it.key());
+        const bool held = massVanish || base.heldBack.contains(it.key());
         if (held || folderAway)
             snapshot.insert(it.key(), it.value());
         if (held && heldBack)
@@ -180,36 +194,27 @@ FileWatcher::Snapshot FileWatcher::scan(bool *away, QSet<QString> *heldBack) con
     }
     if (away)
         *away = folderAway || massVanish;
-    if (const auto settings = VaultFileSystem::regularFileEntry(m_settingsPath))
-        snapshot.insert(m_settingsPath, stampOf(*settings));
+    if (const auto settings = VaultFileSystem::regularFileEntry(base.settingsPath))
+        snapshot.insert(base.settingsPath, stampOf(*settings));
     return snapshot;
 }
 
-QString FileWatcher::titleOf(const QString &path) const
+FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return path.mid(slash + 1).chopped(noteExtension.size());
-}
-
-void FileWatcher::processChanges()
-{
-    bool away = false;
-    QSet<QString> heldBack;
-    const Snapshot fresh = scan(&away, &heldBack);
-    if (away)
-        qCWarning(log::vault, "Vault folder %s looks away or partly away now; no note is reported deleted",
-                  qPrintable(m_vaultPath));
-    QList<FileWatcherEvent> events;
+    Rescan found;
+    found.snapshot = scan(base, &found.away, &found.heldBack);
+    found.unreported = base.unreported;
+    const Snapshot &fresh = found.snapshot;
     bool settingsChanged = false;
     for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
         const QString &path = it.key();
-        const auto old = m_snapshot.constFind(path);
-        const bool isNew = old == m_snapshot.cend();
+        const auto old = base.snapshot.constFind(path);
+        const bool isNew = old == base.snapshot.cend();
         if (!isNew && old.value() == it.value())
             continue;
-        if (isSettingsPath(path)) {
+        if (path == base.settingsPath) {
             const QByteArray bytes = VaultFileSystem::readRegularFile(path).value_or(QByteArray());
-            if (!m_echoTracker->isEchoData(path, bytes))
+            if (!base.echoTracker->isEchoData(path, bytes))
                 settingsChanged = true;
             continue;
         }
@@ -219,36 +224,92 @@ void FileWatcher::processChanges()
             if (!text) {
                 // Importing it would turn it into text that no longer holds
                 // the file's bytes; it is left alone until it holds UTF-8 text.
-                qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
+                found.notUtf8.append(path);
                 if (isNew)
-                    m_unreported.insert(path);
+                    found.unreported.insert(path);
                 continue;
             }
-            if (m_echoTracker->isEcho(path, *text)) {
-                m_unreported.remove(path);
+            if (base.echoTracker->isEcho(path, *text)) {
+                found.unreported.remove(path);
                 continue;
             }
         }
-        const bool reportAsNew = isNew || m_unreported.contains(path);
-        m_unreported.remove(path);
-        events.push_back(reportAsNew ? FileWatcherEvent::added(path, titleOf(path))
-                                     : FileWatcherEvent::modified(path, titleOf(path)));
+        const bool reportAsNew = isNew || found.unreported.contains(path);
+        found.unreported.remove(path);
+        found.events.push_back(reportAsNew ? FileWatcherEvent::added(path, titleOf(path))
+                                           : FileWatcherEvent::modified(path, titleOf(path)));
     }
     if (settingsChanged)
-        events.push_back(FileWatcherEvent::settingsChanged());
-    for (auto it = m_snapshot.cbegin(); it != m_snapshot.cend(); ++it) {
+        found.events.push_back(FileWatcherEvent::settingsChanged());
+    for (auto it = base.snapshot.cbegin(); it != base.snapshot.cend(); ++it) {
         const QString &path = it.key();
-        if (isSettingsPath(path) || fresh.contains(path))
+        if (path == base.settingsPath || fresh.contains(path))
             continue;
-        if (m_unreported.remove(path) || m_echoTracker->isRemovalEcho(path))
+        if (found.unreported.remove(path) || base.echoTracker->isRemovalEcho(path))
             continue;
-        events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
+        found.events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
     }
-    m_snapshot = fresh;
-    m_heldBack = heldBack;
+    return found;
+}
+
+void FileWatcher::processChanges() { deliver(rescan(scanBase())); }
+
+void FileWatcher::processChangesInBackground()
+{
+    if (m_backgroundRescan) {
+        m_rescanAgain = true;
+        return;
+    }
+    // The rescan holds the watcher until its batch is delivered, as the
+    // delay before it did. Only the watcher's own thread may let go of it:
+    // the worker keeps a weak reference, and what it hands back may be
+    // destroyed on either thread.
+    m_rescanHold = weak_from_this().lock();
+    if (!m_rescanHold) {
+        processChanges();
+        return;
+    }
+    m_backgroundRescan = true;
+    m_rescanAgain = false;
+    QThreadPool::globalInstance()->start(
+        [base = scanBase(), generation = m_scanGeneration, watcher = weak_from_this()] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [generation, found = rescan(base), watcher]() mutable {
+                    if (const std::shared_ptr<FileWatcher> self = watcher.lock())
+                        self->backgroundRescanDone(generation, std::move(found));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void FileWatcher::backgroundRescanDone(quint64 generation, Rescan found)
+{
+    // The caller holds the watcher until this returns.
+    m_rescanHold.reset();
+    m_backgroundRescan = false;
+    if (!m_isRunning)
+        return;
+    if (generation == m_scanGeneration)
+        deliver(std::move(found));
+    if (m_rescanAgain)
+        processChangesInBackground();
+}
+
+void FileWatcher::deliver(Rescan found)
+{
+    ++m_scanGeneration;
+    if (found.away)
+        qCWarning(log::vault, "Vault folder %s looks away or partly away now; no note is reported deleted",
+                  qPrintable(m_vaultPath));
+    for (const QString &path : std::as_const(found.notUtf8))
+        qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
+    m_snapshot = std::move(found.snapshot);
+    m_heldBack = std::move(found.heldBack);
+    m_unreported = std::move(found.unreported);
     updateWatchedPaths();
-    if (!events.isEmpty())
-        Q_EMIT onEvents(events);
+    if (!found.events.isEmpty())
+        Q_EMIT onEvents(found.events);
 }
 
 } // namespace tessaly

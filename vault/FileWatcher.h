@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QTimer;
@@ -23,7 +24,11 @@ namespace tessaly {
 // inotify (FolderNotifier) tells that something in the folder or in
 // ".tessaly" was created, removed, renamed or written, in place too;
 // debounceInterval after the last such notice the folder is rescanned and
-// compared with the previous scan. Used on the main thread only.
+// compared with the previous scan. The rescan lists the folder and reads
+// every changed file, which takes long in a large vault: it runs on a worker
+// thread, one at a time, and its batch is delivered on the thread that owns
+// the watcher; notices that arrive meanwhile are rescanned after it. Used on
+// the main thread only (the worker gets a copy of the previous scan).
 //
 // The watcher follows its path rather than the folder it first found: every
 // pathCheckInterval it checks that a folder is there and is the same one
@@ -75,12 +80,17 @@ public:
     Snapshot takeSnapshot() const;
     // Checks the folder at the path now (the timer does it every
     // pathCheckInterval): when it is another one than the watched one, or
-    // none, watches it and rescans.
+    // none, watches it and rescans on the worker.
     void checkPath();
     // (Re)starts the delay before the next rescan.
     void scheduleDebounce();
-    // Rescans now and delivers what changed.
+    // Rescans now, on this thread, and delivers what changed; a rescan
+    // still running on the worker then delivers nothing.
     void processChanges();
+    // Rescans on a worker thread and delivers what changed on this one;
+    // while one runs, another follows it. A watcher not owned by a
+    // shared_ptr rescans at once, on this thread.
+    void processChangesInBackground();
 
 Q_SIGNALS:
     // A non-empty batch: added, modified and settingsChanged events first,
@@ -97,12 +107,35 @@ private:
     };
     static FolderIdentity identityOf(const QString &path);
 
+    // What a rescan starts from, copied so that it can run on a worker: the
+    // paths, the echo tracker (which locks) and the previous scan.
+    struct ScanBase {
+        QString vaultPath;
+        QString sidePath;
+        QString settingsPath;
+        std::shared_ptr<WriteEchoTracker> echoTracker;
+        Snapshot snapshot;
+        QSet<QString> unreported;
+        QSet<QString> heldBack;
+    };
+    // What a rescan found: the next scan's base and the batch.
+    struct Rescan {
+        Snapshot snapshot;
+        QSet<QString> unreported;
+        QSet<QString> heldBack;
+        QList<FileWatcherEvent> events;
+        bool away = false;
+        QStringList notUtf8; // logged once delivered
+    };
+
+    ScanBase scanBase() const;
     // heldBack receives the vanished note files never to be reported deleted.
-    Snapshot scan(bool *away, QSet<QString> *heldBack) const;
+    static Snapshot scan(const ScanBase &base, bool *away, QSet<QString> *heldBack);
+    static Rescan rescan(const ScanBase &base);
+    void deliver(Rescan found);
+    void backgroundRescanDone(quint64 generation, Rescan found);
     void watchFolder();
     void updateWatchedPaths();
-    bool isSettingsPath(const QString &path) const { return path == m_settingsPath; }
-    QString titleOf(const QString &path) const;
 
     const QString m_vaultPath;
     const QString m_sidePath;
@@ -126,6 +159,12 @@ private:
     // leaves the set (and is reported when it changed).
     QSet<QString> m_heldBack;
     bool m_isRunning = false;
+    // A rescan whose base is no longer the last scan (stop(), or a rescan
+    // delivered meanwhile) delivers nothing.
+    quint64 m_scanGeneration = 0;
+    bool m_backgroundRescan = false; // one runs on the worker
+    std::shared_ptr<FileWatcher> m_rescanHold; // kept alive until it is back
+    bool m_rescanAgain = false;      // notices came while it ran
 };
 
 } // namespace tessaly

@@ -624,27 +624,40 @@ TEST_F(EditorFixture, FailedVaultWriteIsRetriedBySave)
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("new"));
 }
 
-// While the banner asks whether to reload another program's change, the
-// delayed vault write must not replace that change with the editor's text:
-// "Reload" would then find nothing but the editor's own text.
+// Another program's change of the open note's file must outlive the delayed
+// vault write, whether the banner already asks whether to reload it or the
+// watcher has not told the window yet (the write would destroy the change,
+// and the watcher would then take the file for the editor's own write and
+// never report it): "Reload" must find it.
 TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
 {
-    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));
-    open(note);
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
-    editor->setText(QStringLiteral("mine"));
-    ASSERT_TRUE(synced.wait(5000));
-    writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "theirs");
-    editor->setExternallyModified(true); // the window's part
+    QString title;
+    for (const bool reported : {true, false}) {
+        title = reported ? QStringLiteral("Reported") : QStringLiteral("Unreported");
+        SCOPED_TRACE(title.toStdString());
+        const Note note = makeNote(title, QStringLiteral("old"));
+        open(note);
+        editor->setText(QStringLiteral("mine"));
+        ASSERT_TRUE(synced.wait(5000));
+        writeAsOtherProgram(title + QStringLiteral(".tessaly"), "theirs");
+        if (reported)
+            editor->setExternallyModified(true); // the window's part
 
+        ASSERT_TRUE(written.wait(8000));
+        EXPECT_EQ(vaultFile(title), QByteArray("theirs"));
+        EXPECT_EQ(row(note).rawText, QStringLiteral("mine"));
+        EXPECT_TRUE(editor->externallyModified());
+
+        editor->reloadFromVault();
+        EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
+        EXPECT_EQ(row(note).rawText, QStringLiteral("theirs"));
+    }
+    // Reloaded, the file is the editor's again: the next write goes through.
+    editor->setText(QStringLiteral("after"));
     ASSERT_TRUE(written.wait(8000));
-    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("theirs"));
-    EXPECT_EQ(row(note).rawText, QStringLiteral("mine"));
-
-    editor->reloadFromVault();
-    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
-    EXPECT_EQ(row(note).rawText, QStringLiteral("theirs"));
+    EXPECT_EQ(vaultFile(title), QByteArray("after"));
 }
 
 // The delayed vault write runs with no one waiting for an answer: its

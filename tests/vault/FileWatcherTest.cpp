@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,66 @@ TEST_F(WatcherFixture, StopCancelsThePendingRescan)
     ASSERT_TRUE(witnessed.wait(10000)); // the stopped watcher's delay is over too
     EXPECT_EQ(stopped.count(), 0);
     EXPECT_FALSE(watcher->isRunning());
+}
+
+// The rescan runs on a worker; its batch comes back on the watcher's thread.
+// Rescans asked for meanwhile follow it, and one whose starting scan is no
+// longer the last one (a rescan delivered since) delivers nothing: either
+// would report a file twice. A delay far longer than the test keeps
+// inotify's own rescans out.
+TEST_F(WatcherFixture, BackgroundRescansDeliverOnTheWatchersThreadOneAtATime)
+{
+    startWatcher(600);
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    QThread *deliveredOn = nullptr;
+    QObject::connect(watcher.get(), &FileWatcher::onEvents, watcher.get(), [&] { deliveredOn = QThread::currentThread(); });
+    const auto titles = [](const Events &events) {
+        QStringList names;
+        for (const FileWatcherEvent &event : events)
+            names.append(event.kindName() + QLatin1Char(' ') + event.title);
+        names.sort();
+        return names;
+    };
+
+    writeFile(at(QStringLiteral("A.tessaly")), "a");
+    watcher->processChangesInBackground();
+    EXPECT_TRUE(spy.isEmpty()); // not on this thread
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("A"))}));
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+
+    writeFile(at(QStringLiteral("B.tessaly")), "b");
+    watcher->processChangesInBackground();
+    writeFile(at(QStringLiteral("C.tessaly")), "c");
+    watcher->processChangesInBackground(); // while the first one runs
+    EXPECT_EQ(titles(eventsUntil(spy, added(QStringLiteral("C")))),
+              titles({added(QStringLiteral("B")), added(QStringLiteral("C"))}));
+
+    // A rescan on this thread overtakes the one on the worker.
+    writeFile(at(QStringLiteral("D.tessaly")), "d");
+    watcher->processChangesInBackground();
+    watcher->processChanges();
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("D"))}));
+
+    // Batches come in order: one reporting B, C or D again would come first.
+    writeFile(at(QStringLiteral("E.tessaly")), "e");
+    watcher->processChangesInBackground();
+    EXPECT_EQ(eventsUntil(spy, added(QStringLiteral("E"))), Events({added(QStringLiteral("E"))}));
+    watcher->stop(); // the long delay's pending rescan holds it past the test
+}
+
+TEST_F(WatcherFixture, StopDuringABackgroundRescanDeliversNothing)
+{
+    startWatcher(600);
+    QPointer<FileWatcher> alive(watcher.get());
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    writeFile(at(QStringLiteral("Late.tessaly")), "late");
+    watcher->processChangesInBackground();
+    watcher->stop();
+    watcher.reset();
+    EXPECT_FALSE(alive.isNull()); // the running rescan holds it
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    EXPECT_TRUE(spy.isEmpty());
 }
 
 TEST_F(WatcherFixture, DroppedWatcherStillDeliversItsPendingBatch)
