@@ -436,9 +436,10 @@ bool EditorViewModel::vaultFileChangedElsewhere()
     const std::optional<QString> title = vault ? vaultTitle() : std::nullopt;
     if (!title)
         return false;
-    // A file that is gone is written again, as ever.
+    // A file that is gone is written again, as ever. The text is compared,
+    // not the bytes: a byte-order mark another program wrote is no change.
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(vault->noteFilePath(*title));
-    return bytes && *bytes != m_fileText.toUtf8();
+    return bytes && VaultFileSystem::decodeUtf8(*bytes) != m_fileText;
 }
 
 std::optional<QString> EditorViewModel::vaultTitle()

@@ -660,6 +660,20 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
     EXPECT_EQ(vaultFile(title), QByteArray("after"));
 }
 
+// The file holds the note's text behind a byte-order mark another program
+// put there: the same text, so the delayed write goes through, no banner.
+TEST_F(EditorFixture, DelayedVaultWriteTakesAByteOrderMarkForTheSameText)
+{
+    const Note note = makeNote(QStringLiteral("Marked"), QStringLiteral("old"));
+    writeAsOtherProgram(QStringLiteral("Marked.tessaly"), "\xEF\xBB\xBFold");
+    open(note);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    editor->setText(QStringLiteral("mine"));
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_FALSE(editor->externallyModified());
+    EXPECT_EQ(vaultFile(QStringLiteral("Marked")), QByteArray("mine"));
+}
+
 // The delayed vault write runs with no one waiting for an answer: its
 // failure must reach the window all the same.
 TEST_F(EditorFixture, FailedDelayedVaultWriteIsReported)
