@@ -52,6 +52,14 @@ struct WatcherFixture : ::testing::Test {
         watcher->start();
     }
     QString at(const QString &name) const { return dir.filePath(name); }
+    // Writes a file whole, through a rename: a rescan running meanwhile sees
+    // it complete or not at all, never empty and then changed.
+    void place(const QString &name, const QByteArray &bytes) const
+    {
+        const QString part = at(QLatin1Char('.') + name + QStringLiteral(".part"));
+        writeFile(part, bytes);
+        ASSERT_TRUE(QFile::rename(part, at(name))) << name.toStdString();
+    }
     FileWatcherEvent added(const QString &title) const
     {
         return FileWatcherEvent::added(at(title + QStringLiteral(".tessaly")), title);
@@ -340,7 +348,7 @@ TEST_F(WatcherFixture, BackgroundRescansDeliverOnTheWatchersThreadOneAtATime)
 
     writeFile(at(QStringLiteral("B.tessaly")), "b");
     watcher->processChangesInBackground();
-    writeFile(at(QStringLiteral("C.tessaly")), "c");
+    place(QStringLiteral("C.tessaly"), "c");
     watcher->processChangesInBackground(); // while the first one runs
     EXPECT_EQ(titles(eventsUntil(spy, added(QStringLiteral("C")))),
               titles({added(QStringLiteral("B")), added(QStringLiteral("C"))}));
