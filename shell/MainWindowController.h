@@ -193,9 +193,6 @@ public:
     // One-shot companions of the flags: set by one step, cleared by its
     // counterpart.
     bool wasBrowsingBeforeSettings() const { return m_wasBrowsingBeforeSettings; }
-    bool renderedPaneWasHidden() const { return m_renderedPaneWasHidden; }
-    bool textPaneWasHidden() const { return m_textPaneWasHidden; }
-    bool cheatSheetPaneWasHidden() const { return m_cheatSheetPaneWasHidden; }
     bool mediaPaneWasHidden() const { return m_mediaPaneWasHidden; }
     // The editor's cursor line when the media browser opened.
     int mediaBrowseCursorLine() const { return m_mediaBrowseCursorLine; }

@@ -44,8 +44,10 @@ struct BrowserListModelTest : ::testing::Test {
         QSignalSpy live(&notes, &NoteListViewModel::notesChanged);
         QSignalSpy trash(&notes, &NoteListViewModel::trashedNotesChanged);
         ASSERT_TRUE(live.wait(5000));
-        if (trash.isEmpty())
-            trash.wait(200);
+        // Every write refreshes both; the trash's delivery follows the live one.
+        if (trash.isEmpty()) {
+            ASSERT_TRUE(trash.wait(5000));
+        }
     }
     QStringList shown() const
     {

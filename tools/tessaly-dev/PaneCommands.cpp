@@ -206,14 +206,16 @@ void addLiveFields(ShownView &view, QWidget *widget)
     }
 }
 
-// The pane's clock: the system's, moved on by every `advance`.
+// The pane's clock: the system's time at the start, standing still but for
+// every `advance`, so that what a dump shows never depends on how long the
+// steps before it took.
 class AdvancedClock final : public Clock {
 public:
-    QDateTime now() const override { return Clock::system().now().addMSecs(m_offsetMs); }
-    void advance(double seconds) { m_offsetMs += qint64(std::llround(seconds * 1000.0)); }
+    QDateTime now() const override { return m_now; }
+    void advance(double seconds) { m_now = m_now.addMSecs(qint64(std::llround(seconds * 1000.0))); }
 
 private:
-    qint64 m_offsetMs = 0;
+    QDateTime m_now = Clock::system().now();
 };
 
 class PaneWalker {
@@ -595,14 +597,12 @@ int runPane(Args &args)
     // Links go to a recorder: nothing is opened.
     RecordingDesktopServices desktop;
     DesktopServices::setCurrent(&desktop);
-    RenderedPaneSession session(QFileInfo(path).completeBaseName(), text, RenderedPaneSession::Database::application,
-                                Theme::named(QStringLiteral("system-light")), size);
     AdvancedClock clock;
-    session.pane().itemContext().setClock(&clock);
+    RenderedPaneSession session(QFileInfo(path).completeBaseName(), text, RenderedPaneSession::Database::application,
+                                Theme::named(QStringLiteral("system-light")), size, &clock);
     PaneRunner runner(session, desktop, clock);
     for (const Step &step : steps)
         writeLine(runner.run(step));
-    session.pane().itemContext().setClock(nullptr);
     DesktopServices::setCurrent(nullptr);
     return 0;
 }
@@ -623,7 +623,8 @@ QImage drawRendered(Args &args)
 const CommandRegistrar commands{
     {QStringLiteral("pane"),
      QStringLiteral("pane FILE [--width W] [--height H] [STEP ...]  (steps: dump, set-text FILE2, cursor LINE, wait "
-                    "SECONDS, advance SECONDS, click TEXT, ctrl-click TEXT, press LABEL; one JSON line each)"),
+                    "SECONDS, advance SECONDS (the pane's clock stands still otherwise), click TEXT, ctrl-click "
+                    "TEXT, press LABEL; one JSON line each)"),
      runPane, widgetApplication},
 };
 

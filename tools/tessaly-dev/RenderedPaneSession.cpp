@@ -5,6 +5,7 @@
 #include "editor/EditorViewModel.h"
 #include "items/CodeHighlightService.h"
 #include "items/StockPriceService.h"
+#include "items/widgets/ItemViewContext.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
@@ -22,7 +23,7 @@
 namespace tessaly::dev {
 
 RenderedPaneSession::RenderedPaneSession(const QString &title, const QString &text, Database database,
-                                         const Theme &theme, QSize size)
+                                         const Theme &theme, QSize size, const Clock *clock)
 {
     Settings &settings = Settings::shared();
     if (database == Database::application) {
@@ -46,6 +47,8 @@ RenderedPaneSession::RenderedPaneSession(const QString &title, const QString &te
     m_editor->setPrefixMapping(WindowContext::storedPrefixMapping(settings));
 
     m_pane = std::make_unique<RenderedPaneView>(*m_rendered, *m_editor, *m_context);
+    if (clock)
+        m_pane->itemContext().setClock(clock);
     m_pane->setTheme(theme);
     QPalette palette = QApplication::palette();
     m_pane->setPalette(palette);

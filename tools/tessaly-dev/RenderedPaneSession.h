@@ -10,6 +10,7 @@
 
 namespace tessaly {
 class AppDatabase;
+class Clock;
 class EditorViewModel;
 class RenderedPaneView;
 class RenderedViewModel;
@@ -31,8 +32,11 @@ public:
         scratch,
     };
 
+    // `clock`, when given, is the items' clock from the first view on (a
+    // timer's start is read when it is first shown); it must outlive the
+    // session.
     RenderedPaneSession(const QString &title, const QString &text, Database database, const Theme &theme,
-                        QSize size);
+                        QSize size, const Clock *clock = nullptr);
     ~RenderedPaneSession();
 
     RenderedPaneView &pane() { return *m_pane; }
