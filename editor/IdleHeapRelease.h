@@ -17,9 +17,9 @@ namespace tessaly {
 // a thousand typed edits, most of it free memory the heap kept.
 //
 // Trimming walks every free block of the heap and took 15-57 ms with a
-// 5,000-line note open on a loaded machine, so it runs once the typing has paused, never between
-// keystrokes, and on a pool thread: the main thread waits for it only if it
-// allocates while the walk holds the heap's lock.
+// 5,000-line note open on a loaded machine, so it runs once the typing has
+// paused, never between keystrokes, and on a pool thread: the main thread
+// waits for it only if it allocates while the walk holds the heap's lock.
 //
 // Main thread only.
 class IdleHeapRelease {

@@ -95,8 +95,8 @@ public:
     // the batches written before stay.
     void finish()
     {
-        flush();
-        flush();
+        flush(); // the batch in flight; the last one goes on the pool
+        flush(); // the last one
     }
 
     // Notes given by addFile that were written.

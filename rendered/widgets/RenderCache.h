@@ -55,8 +55,9 @@ struct AttributedTextKey {
 // with its text, at most `textBudget` UTF-16 units of item text (512 entries
 // of 128 units; most items are shorter, so in most notes the entries run out
 // first): every keystroke in a long paragraph makes a new entry, and 512
-// versions of a paragraph of 10,000 characters would hold tens of megabytes. A lookup compares
-// the whole key, never trusting a hash alone. Main thread only.
+// versions of a paragraph of 10,000 characters would hold tens of megabytes.
+// A lookup compares the whole key, never trusting a hash alone. Main thread
+// only.
 class RenderCache {
 public:
     static constexpr qsizetype capacity = 512;
