@@ -8,8 +8,8 @@
 #include "BenchSupport.h"
 
 #include "TessalyCore/PrefixMapping.h"
-#include "items/CodeHighlightService.h"
-#include "items/CodeLanguageDetector.h"
+#include "code/CodeHighlightService.h"
+#include "code/CodeLanguageDetector.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"

@@ -12,10 +12,10 @@
 
 #include "TessalyCore/PrefixMapping.h"
 #include "editor/EditorViewModel.h"
+#include "pane/RenderedPaneView.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
 #include "rendered/RenderedViewModel.h"
-#include "rendered/views/RenderedPaneView.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"

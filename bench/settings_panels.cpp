@@ -8,6 +8,7 @@
 
 #include "BenchSupport.h"
 
+#include "keys/ShortcutStore.h"
 #include "platform/ApplicationAppearance.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/Settings.h"
@@ -16,7 +17,6 @@
 #include "settings/FontLicense.h"
 #include "settings/MarkupSettingsModel.h"
 #include "settings/widgets/SettingsPanel.h"
-#include "shell/ShortcutStore.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"

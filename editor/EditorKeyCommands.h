@@ -4,7 +4,7 @@
 #include "TessalyCore/PrefixMapping.h"
 #include "editor/TextEdit.h"
 #include "editor/TextRange.h"
-#include "shell/KeyCombo.h"
+#include "keys/KeyCombo.h"
 
 #include <QList>
 #include <QSet>

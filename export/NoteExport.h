@@ -1,6 +1,6 @@
 #pragma once
 
-#include "items/CachedQuote.h"
+#include "rendered/CachedQuote.h"
 #include "rendered/RenderedSection.h"
 #include "rendered/RtfWriter.h"
 

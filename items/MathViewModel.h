@@ -1,8 +1,7 @@
 #pragma once
 
-#include "CachedQuote.h"
-
 #include "TessalyCore/MathEvaluator.h"
+#include "rendered/CachedQuote.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CachedQuote.h"
+#include "rendered/CachedQuote.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "CachedQuote.h"
 #include "YahooError.h"
+
+#include "rendered/CachedQuote.h"
 
 #include <QDateTime>
 #include <QHash>

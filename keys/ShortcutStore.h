@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/AppAction.h"
-#include "shell/KeyCombo.h"
+#include "keys/AppAction.h"
+#include "keys/KeyCombo.h"
 
 #include <QByteArray>
 #include <QObject>

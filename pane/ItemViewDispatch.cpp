@@ -1,6 +1,5 @@
 #include "ItemViewDispatch.h"
 
-#include "items/TableSplit.h"
 #include "items/widgets/BulletItemView.h"
 #include "items/widgets/CalloutItemView.h"
 #include "items/widgets/CodeBlockView.h"
@@ -13,6 +12,7 @@
 #include "items/widgets/TableBlockView.h"
 #include "items/widgets/TaskItemView.h"
 #include "items/widgets/TimerItemView.h"
+#include "rendered/TableSplit.h"
 
 namespace tessaly {
 

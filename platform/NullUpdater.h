@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Updater.h"
+#include "platform/Updater.h"
 
 namespace tessaly {
 

@@ -5,7 +5,7 @@
 #include "RenderedSection.h"
 
 #include "TessalyCore/FindDirective.h"
-#include "items/CachedQuote.h"
+#include "rendered/CachedQuote.h"
 #include "storage/NoteItem.h"
 
 #include <QList>

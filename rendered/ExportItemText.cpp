@@ -4,9 +4,9 @@
 #include "TextStylizer.h"
 
 #include "TessalyCore/LineText.h"
-#include "items/TableSplit.h"
 #include "media/MediaExtensions.h"
 #include "media/MediaReferences.h"
+#include "rendered/TableSplit.h"
 #include "storage/CalloutStore.h"
 
 #include <QMap>

@@ -6,7 +6,7 @@
 
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/MathEvaluator.h"
-#include "items/CachedQuote.h"
+#include "rendered/CachedQuote.h"
 #include "storage/NoteItem.h"
 
 #include <QHash>

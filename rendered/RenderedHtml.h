@@ -4,7 +4,7 @@
 #include "TypographyLocale.h"
 
 #include "TessalyCore/FindDirective.h"
-#include "items/CachedQuote.h"
+#include "rendered/CachedQuote.h"
 #include "storage/NoteItem.h"
 
 #include <QList>

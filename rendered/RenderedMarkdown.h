@@ -5,7 +5,7 @@
 #include "TypographyLocale.h"
 
 #include "TessalyCore/FindDirective.h"
-#include "items/CachedQuote.h"
+#include "rendered/CachedQuote.h"
 
 #include <QList>
 #include <QString>

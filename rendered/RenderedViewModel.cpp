@@ -4,8 +4,8 @@
 #include "RenderedMarkdown.h"
 #include "SectionBuilder.h"
 
+#include "code/CodeLanguageDetector.h"
 #include "database/DatabaseError.h"
-#include "items/CodeLanguageDetector.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"

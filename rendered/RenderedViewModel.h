@@ -9,7 +9,7 @@
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/PrefixMapping.h"
 #include "database/ValueObservation.h"
-#include "items/CachedQuote.h"
+#include "rendered/CachedQuote.h"
 #include "storage/DisplayPreference.h"
 #include "storage/NoteItem.h"
 #include "vault/VaultSettings.h"

@@ -1,6 +1,6 @@
 #include "SectionBuilder.h"
 
-#include "items/TableSplit.h"
+#include "rendered/TableSplit.h"
 
 #include <algorithm>
 #include <array>

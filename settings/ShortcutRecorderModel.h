@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/KeyCombo.h"
+#include "keys/KeyCombo.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "UpdateCheckToggle.h"
 
-#include "shell/Updater.h"
+#include "platform/Updater.h"
 
 namespace tessaly {
 

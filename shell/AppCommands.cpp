@@ -1,8 +1,8 @@
 #include "AppCommands.h"
 
-#include "ShortcutStore.h"
 #include "WindowActions.h"
 
+#include "keys/ShortcutStore.h"
 #include "platform/Settings.h"
 
 #include <algorithm>

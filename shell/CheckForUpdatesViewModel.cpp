@@ -1,6 +1,6 @@
 #include "CheckForUpdatesViewModel.h"
 
-#include "shell/Updater.h"
+#include "platform/Updater.h"
 
 namespace tessaly {
 

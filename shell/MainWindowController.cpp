@@ -1,7 +1,5 @@
 #include "MainWindowController.h"
 
-#include "StorageFolderEvents.h"
-
 #include "TitleBarHover.h"
 #include "URLActionBridge.h"
 #include "WindowDialogs.h"
@@ -22,12 +20,13 @@
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
 #include "platform/MediaStorageConfiguration.h"
+#include "platform/Pasteboard.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
-#include "platform/Pasteboard.h"
 #include "rendered/MarkdownFlavor.h"
 #include "rendered/RenderedViewModel.h"
 #include "settings/DisabledPrefixes.h"
+#include "settings/StorageFolderEvents.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/FileWatcher.h"

@@ -1,7 +1,7 @@
 #include "GlobalHotKeyManager.h"
 
+#include "keys/KeyCombo.h"
 #include "platform/KeyCodes.h"
-#include "shell/KeyCombo.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

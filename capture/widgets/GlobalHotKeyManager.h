@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AppAction.h"
+#include "keys/AppAction.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>

@@ -5,9 +5,9 @@
 #include "GlobalHotKeyManager.h"
 #include "QuickCapturePanel.h"
 
+#include "keys/AppAction.h"
+#include "keys/ShortcutStore.h"
 #include "platform/Settings.h"
-#include "shell/AppAction.h"
-#include "shell/ShortcutStore.h"
 #include "themes/Theme.h"
 
 #include <QCursor>

@@ -1,5 +1,6 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
+#include "TessalyCore/CalloutColorPalette.h"
 #include "editor/ExactText.h"
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
@@ -7,8 +8,7 @@
 #include "editor/widgets/EditorFindBar.h"
 #include "editor/widgets/EditorFont.h"
 #include "editor/widgets/NoteTitleField.h"
-#include "shell/KeyCombo.h"
-#include "TessalyCore/CalloutColorPalette.h"
+#include "keys/KeyCombo.h"
 #include "themes/FontCatalog.h"
 #include "themes/TextStyles.h"
 

@@ -3,7 +3,7 @@
 #include "ItemViewContext.h"
 #include "WrappedLines.h"
 
-#include "items/CodeColoring.h"
+#include "code/CodeColoring.h"
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "items/CodeHighlighter.h"
+#include "code/CodeHighlighter.h"
 
 #include <QTextLayout>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TessalyCore/FindDirective.h"
-#include "items/CachedQuote.h"
 #include "items/TimerTick.h"
 #include "platform/Clock.h"
+#include "rendered/CachedQuote.h"
 #include "rendered/CopyFormat.h"
 #include "rendered/RtfWriter.h"
 #include "storage/CalloutStore.h"

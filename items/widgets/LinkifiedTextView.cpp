@@ -4,10 +4,10 @@
 #include "WrappedLines.h"
 
 #include "items/text/AttributedTextBuilder.h"
-#include "items/TableSplit.h"
 #include "items/text/FindHighlighter.h"
 #include "platform/Pasteboard.h"
 #include "rendered/RenderSettings.h"
+#include "rendered/TableSplit.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>

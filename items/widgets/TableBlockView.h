@@ -1,6 +1,6 @@
 #pragma once
 
-#include "items/TableSplit.h"
+#include "rendered/TableSplit.h"
 #include "storage/NoteItem.h"
 
 #include <QList>

@@ -5,9 +5,9 @@
 #include "SettingsToggle.h"
 #include "VaultSettingsSection.h"
 
-#include "export/widgets/ExportSettingsSection.h"
-#include "export/widgets/FolderChooser.h"
-#include "shell/StorageFolderEvents.h"
+#include "settings/StorageFolderEvents.h"
+#include "settings/widgets/ExportSettingsSection.h"
+#include "settings/widgets/FolderChooser.h"
 #include "themes/TextStyles.h"
 #include "themes/ThemeManager.h"
 

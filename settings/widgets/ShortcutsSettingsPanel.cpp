@@ -5,7 +5,7 @@
 #include "SettingsSection.h"
 
 #include "documents/PreviewStyle.h"
-#include "shell/ShortcutStore.h"
+#include "keys/ShortcutStore.h"
 #include "themes/TextStyles.h"
 #include "themes/ThemeManager.h"
 

@@ -1,10 +1,10 @@
 #include "MainMenuBar.h"
 
 #include "chrome/TextInput.h"
+#include "keys/ShortcutStore.h"
 #include "platform/Settings.h"
+#include "platform/Updater.h"
 #include "shell/MainWindowController.h"
-#include "shell/ShortcutStore.h"
-#include "shell/Updater.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "capture/widgets/StatusBarController.h"
 
 #include "capture/QuickCaptureService.h"
+#include "keys/ShortcutStore.h"
 #include "platform/Settings.h"
-#include "shell/ShortcutStore.h"
 #include "themes/ThemeManager.h"
 
 #include <QSignalSpy>

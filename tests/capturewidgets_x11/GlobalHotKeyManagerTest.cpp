@@ -1,6 +1,6 @@
 #include "capture/widgets/GlobalHotKeyManager.h"
 
-#include "shell/KeyCombo.h"
+#include "keys/KeyCombo.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,10 +1,10 @@
 // Reading highlight.js style sheets, colouring code with them, and keeping
 // the colours of unchanged blocks.
 
-#include "items/CodeColoring.h"
-#include "items/CodeHighlightService.h"
-#include "items/CodeHighlighter.h"
-#include "items/CodeStyleSheet.h"
+#include "code/CodeColoring.h"
+#include "code/CodeHighlightService.h"
+#include "code/CodeHighlighter.h"
+#include "code/CodeStyleSheet.h"
 
 #include <gtest/gtest.h>
 

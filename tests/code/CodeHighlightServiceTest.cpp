@@ -2,7 +2,7 @@
 // order, dropped for receivers that are gone, and a stop in the middle of the
 // library's load ends the worker cleanly.
 
-#include "items/CodeHighlightService.h"
+#include "code/CodeHighlightService.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "items/CodeHighlightService.h"
-#include "items/CodeHighlighter.h"
-#include "items/CodeLanguageDetector.h"
+#include "code/CodeHighlightService.h"
+#include "code/CodeHighlighter.h"
+#include "code/CodeLanguageDetector.h"
 
 #include <QJSEngine>
 #include <QSignalSpy>

@@ -16,7 +16,7 @@
 using namespace tessaly;
 using namespace tessaly::test;
 using namespace std::chrono_literals;
-using Phase = RemoteImageLoader::Phase;
+using LoadPhase = RemoteImageLoader::Phase;
 
 namespace {
 
@@ -50,7 +50,7 @@ protected:
     std::unique_ptr<RemoteImageLoader> load(const QUrl &url, RemoteImageLoader::Limits limits)
     {
         auto loader = std::make_unique<RemoteImageLoader>(url, network, limits);
-        EXPECT_EQ(loader->phase(), Phase::loading);
+        EXPECT_EQ(loader->phase(), LoadPhase::loading);
         QSignalSpy finished(loader.get(), &RemoteImageLoader::finished);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
         QTest::qWait(20); // a second signal would come now
@@ -76,7 +76,7 @@ TEST_F(RemoteImageLoaderTest, APictureLoadsDecodedNoLargerThanItsBound)
     for (const char *path : {"/wide.png", "/picture", "/redirect.png"}) {
         SCOPED_TRACE(path);
         auto loader = load(server.url(QString::fromLatin1(path)), limits());
-        ASSERT_EQ(loader->phase(), Phase::loaded) << loader->failure().toStdString();
+        ASSERT_EQ(loader->phase(), LoadPhase::loaded) << loader->failure().toStdString();
         EXPECT_EQ(loader->image().size(), QSize(200, 100));
         EXPECT_EQ(loader->image().pixelColor(100, 50), QColor(Qt::blue));
         EXPECT_TRUE(loader->failure().isEmpty());
@@ -103,7 +103,7 @@ TEST_F(RemoteImageLoaderTest, EverythingButA2xxPictureWithinTheLimitsFails)
     for (const auto &[url, limit] : cases) {
         SCOPED_TRACE(url.toString().toStdString());
         auto loader = load(url, limit);
-        EXPECT_EQ(loader->phase(), Phase::failed);
+        EXPECT_EQ(loader->phase(), LoadPhase::failed);
         EXPECT_TRUE(loader->image().isNull());
         EXPECT_FALSE(loader->failure().isEmpty());
     }
@@ -115,7 +115,7 @@ TEST_F(RemoteImageLoaderTest, OnlyWebAddressesAreAskedFor)
                                    QStringLiteral("media/a.png"), QString()}) {
         SCOPED_TRACE(address.toStdString());
         auto loader = load(QUrl(address), limits());
-        EXPECT_EQ(loader->phase(), Phase::failed);
+        EXPECT_EQ(loader->phase(), LoadPhase::failed);
     }
     EXPECT_TRUE(server.requests.isEmpty());
 }

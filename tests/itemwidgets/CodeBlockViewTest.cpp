@@ -3,8 +3,8 @@
 
 #include "ItemViewFixture.h"
 
-#include "items/CodeHighlightService.h"
-#include "items/CodeStyleSheet.h"
+#include "code/CodeHighlightService.h"
+#include "code/CodeStyleSheet.h"
 #include "items/widgets/CodeBlockCard.h"
 #include "items/widgets/CodeBlockView.h"
 #include "items/widgets/CopyableFrame.h"

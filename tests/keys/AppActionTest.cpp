@@ -1,4 +1,4 @@
-#include "shell/AppAction.h"
+#include "keys/AppAction.h"
 
 #include <gtest/gtest.h>
 

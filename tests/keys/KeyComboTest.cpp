@@ -1,4 +1,4 @@
-#include "shell/KeyCombo.h"
+#include "keys/KeyCombo.h"
 
 #include "platform/UsKeyboardLayout.h"
 #include "platform/XkbKeyboardLayout.h"

@@ -1,4 +1,4 @@
-#include "shell/ShortcutStore.h"
+#include "keys/ShortcutStore.h"
 
 #include "platform/Logging.h"
 #include "platform/Settings.h"

@@ -12,11 +12,11 @@
 #include "items/widgets/NumberedItemView.h"
 #include "items/widgets/PlainTextItemView.h"
 #include "items/widgets/TaskItemView.h"
-#include "rendered/views/CalloutBlockView.h"
-#include "rendered/views/CategoryGroupView.h"
-#include "rendered/views/ItemViewDispatch.h"
-#include "rendered/views/SectionChevron.h"
-#include "rendered/views/SectionView.h"
+#include "pane/CalloutBlockView.h"
+#include "pane/CategoryGroupView.h"
+#include "pane/ItemViewDispatch.h"
+#include "pane/SectionChevron.h"
+#include "pane/SectionView.h"
 
 #include <QAccessible>
 #include <QLabel>

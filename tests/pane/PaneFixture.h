@@ -9,8 +9,8 @@
 #include "editor/EditorViewModel.h"
 #include "export/ActionFeedback.h"
 #include "items/widgets/ItemViewContext.h"
+#include "pane/RenderedPaneView.h"
 #include "rendered/RenderSettings.h"
-#include "rendered/views/RenderedPaneView.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "PaneFixture.h"
 
 #include "chrome/WrappedTextLabel.h"
-#include "rendered/views/CategoryGroupView.h"
-#include "rendered/views/SectionView.h"
+#include "pane/CategoryGroupView.h"
+#include "pane/SectionView.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

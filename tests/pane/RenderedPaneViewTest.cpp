@@ -8,9 +8,9 @@
 #include "chrome/WrappedTextLabel.h"
 #include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/TaskItemView.h"
+#include "pane/CategoryGroupView.h"
+#include "pane/SectionView.h"
 #include "platform/DesktopServices.h"
-#include "rendered/views/CategoryGroupView.h"
-#include "rendered/views/SectionView.h"
 
 #include <QAccessible>
 #include <QAction>

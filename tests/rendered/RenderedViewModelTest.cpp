@@ -3,9 +3,9 @@
 #include "RenderedNoteFixture.h"
 
 #include "TessalyCore/PrefixMapping.h"
+#include "code/CodeHighlightService.h"
+#include "code/CodeLanguageDetector.h"
 #include "database/Connection.h"
-#include "items/CodeHighlightService.h"
-#include "items/CodeLanguageDetector.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"

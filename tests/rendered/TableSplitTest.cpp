@@ -1,6 +1,6 @@
 // How table lines become rows of cells, and how find directives reach them.
 
-#include "items/TableSplit.h"
+#include "rendered/TableSplit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "TempSettings.h"
 
-#include "shell/NullUpdater.h"
-#include "shell/RecordingUpdater.h"
+#include "platform/NullUpdater.h"
+#include "platform/RecordingUpdater.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

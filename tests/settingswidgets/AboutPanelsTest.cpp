@@ -11,11 +11,11 @@
 #include "TempSettings.h"
 #include "TestFiles.h"
 
+#include "keys/ShortcutStore.h"
 #include "platform/ApplicationAppearance.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/DesktopServices.h"
-#include "shell/RecordingUpdater.h"
-#include "shell/ShortcutStore.h"
+#include "platform/RecordingUpdater.h"
 #include "themes/FontCatalog.h"
 #include "themes/ThemeManager.h"
 

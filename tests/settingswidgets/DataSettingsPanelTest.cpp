@@ -9,13 +9,13 @@
 #include "FixedAppearance.h"
 #include "TempSettings.h"
 
-#include "export/widgets/ExportSettingsSection.h"
 #include "media/MediaLibrary.h"
 #include "platform/ApplicationAppearance.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/FolderBookmark.h"
 #include "settings/FolderJobRunner.h"
-#include "shell/StorageFolderEvents.h"
+#include "settings/StorageFolderEvents.h"
+#include "settings/widgets/ExportSettingsSection.h"
 #include "storage/AppDatabase.h"
 #include "themes/ThemeManager.h"
 

@@ -1,7 +1,7 @@
 // The export settings section: what it shows for each preset and how the
 // user's picks and typing reach the stored destination.
 
-#include "export/widgets/ExportSettingsSection.h"
+#include "settings/widgets/ExportSettingsSection.h"
 
 #include "TempSettings.h"
 

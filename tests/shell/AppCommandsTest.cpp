@@ -1,9 +1,9 @@
 #include "shell/AppCommands.h"
 
+#include "keys/ShortcutStore.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Settings.h"
 #include "platform/UsKeyboardLayout.h"
-#include "shell/ShortcutStore.h"
 #include "shell/WindowActions.h"
 
 #include <QKeySequence>

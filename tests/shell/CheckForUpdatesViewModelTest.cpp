@@ -1,6 +1,6 @@
 #include "shell/CheckForUpdatesViewModel.h"
 
-#include "shell/NullUpdater.h"
+#include "platform/NullUpdater.h"
 
 #include <QSignalSpy>
 

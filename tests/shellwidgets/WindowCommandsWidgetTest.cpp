@@ -1,9 +1,9 @@
 #include "shell/widgets/InlineSettingsView.h"
 
+#include "keys/ShortcutStore.h"
 #include "settings/widgets/KeyRecorderView.h"
 #include "settings/widgets/SettingsPanel.h"
 #include "settings/widgets/ShortcutsSettingsPanel.h"
-#include "shell/ShortcutStore.h"
 
 #include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"

@@ -8,6 +8,7 @@
 #include "platform/PaletteApplicationAppearance.h"
 
 #include "TessalyCore/JsonWriter.h"
+#include "platform/RecordingUpdater.h"
 #include "platform/Settings.h"
 #include "platform/Utf8.h"
 #include "settings/Acknowledgement.h"
@@ -16,7 +17,6 @@
 #include "settings/widgets/AboutSettingsPanel.h"
 #include "settings/widgets/PrivacySettingsPanel.h"
 #include "settings/widgets/SettingsToggle.h"
-#include "shell/RecordingUpdater.h"
 #include "themes/ThemeManager.h"
 
 #include <QJsonArray>

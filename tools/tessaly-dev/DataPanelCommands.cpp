@@ -12,13 +12,13 @@
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
 #include "settings/FolderJobRunner.h"
+#include "settings/StorageFolderEvents.h"
 #include "settings/widgets/DataSettingsPanel.h"
 #include "settings/widgets/FolderPathRow.h"
 #include "settings/widgets/MediaStorageSettingsSection.h"
 #include "settings/widgets/SettingsToggle.h"
 #include "settings/widgets/VaultSettingsSection.h"
 #include "shell/MainWindowController.h"
-#include "shell/StorageFolderEvents.h"
 #include "themes/ThemeManager.h"
 
 #include <QApplication>

@@ -13,12 +13,12 @@
 #include "export/ExportSettingsModel.h"
 #include "export/ExportText.h"
 #include "export/NoteContentConversion.h"
-#include "export/widgets/ExportSettingsSection.h"
 #include "platform/AppPaths.h"
 #include "platform/FolderBookmark.h"
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
+#include "settings/widgets/ExportSettingsSection.h"
 #include "themes/Theme.h"
 
 #include <QApplication>

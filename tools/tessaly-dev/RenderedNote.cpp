@@ -2,7 +2,7 @@
 
 #include "MappingOption.h"
 
-#include "items/CodeHighlightService.h"
+#include "code/CodeHighlightService.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"

@@ -2,16 +2,16 @@
 
 #include "DevCommand.h"
 
+#include "code/CodeHighlightService.h"
 #include "editor/EditorViewModel.h"
-#include "items/CodeHighlightService.h"
 #include "items/StockPriceService.h"
 #include "items/widgets/ItemViewContext.h"
+#include "pane/RenderedPaneView.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
 #include "rendered/RenderedViewModel.h"
-#include "rendered/views/RenderedPaneView.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "vault/WindowContext.h"

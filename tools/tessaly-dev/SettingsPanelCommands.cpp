@@ -7,6 +7,8 @@
 
 #include "TessalyCore/CalloutColorPalette.h"
 #include "TessalyCore/JsonWriter.h"
+#include "keys/AppAction.h"
+#include "keys/ShortcutStore.h"
 #include "platform/AppPaths.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
@@ -20,8 +22,6 @@
 #include "settings/widgets/AcknowledgementsView.h"
 #include "settings/widgets/DisplaySettingsPanel.h"
 #include "settings/widgets/SettingsPanel.h"
-#include "shell/AppAction.h"
-#include "shell/ShortcutStore.h"
 #include "shell/widgets/InlineSettingsView.h"
 #include "storage/AppDatabase.h"
 #include "themes/FontCatalog.h"

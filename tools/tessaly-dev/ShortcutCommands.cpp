@@ -4,8 +4,8 @@
 #include "DevCommand.h"
 
 #include "TessalyCore/JsonWriter.h"
-#include "shell/AppAction.h"
-#include "shell/ShortcutStore.h"
+#include "keys/AppAction.h"
+#include "keys/ShortcutStore.h"
 
 
 using namespace tessaly;

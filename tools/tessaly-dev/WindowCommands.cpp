@@ -5,11 +5,11 @@
 
 #include "capture/QuickCaptureService.h"
 #include "export/URLActionHandler.h"
+#include "keys/ShortcutStore.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
 #include "shell/AppCommands.h"
 #include "shell/MainWindowController.h"
-#include "shell/ShortcutStore.h"
 #include "storage/AppDatabase.h"
 
 #include "TessalyCore/JsonWriter.h"
