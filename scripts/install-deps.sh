@@ -17,6 +17,7 @@ APT_PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dseg fonts-lmodern
   xdg-utils dbus dbus-x11 libglib2.0-bin
+  python3
 )
 # Node.js and npm may come from another source than Debian's packages;
 # only ask apt for them when npm is not there at all.

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Folders use each other one way only: a cycle fails before anything builds.
+python3 scripts/check-layers.py --self-test
 scripts/build.sh
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
