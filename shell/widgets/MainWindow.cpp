@@ -93,10 +93,12 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The window's own menu bar lies over its top strip, right of the
-    // title-bar buttons' corner; a desktop with a global menu takes it there
-    // instead.
+    // The window's own menu bar has the top strip to itself, right of the
+    // title-bar buttons' corner, and the panes start below it: lying over
+    // them it hid their top rows (a banner's buttons, the browser's new-note
+    // field). A desktop with a global menu takes it there instead.
     m_menuBar = new MainMenuBar(*m_controller, services.settings, ShortcutStore::shared(), services.updater, this);
+    m_layout = layout;
     layout->addWidget(m_splitPane);
     // The settings take the panes' place while they are shown.
     m_settingsView = new InlineSettingsView(*m_controller, services.settings, this);
@@ -251,10 +253,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!m_menuBar->isNativeMenuBar())
-        m_menuBar->setGeometry(menuBarIndent, 0, qMax(0, width() - menuBarIndent), m_menuBar->sizeHint().height());
-    m_menuBar->raise();
+    placeMenuBar();
     m_titleBar->raise();
+}
+
+void MainWindow::placeMenuBar()
+{
+    const int strip = m_menuBar->isNativeMenuBar() ? 0 : m_menuBar->sizeHint().height();
+    if (strip > 0)
+        m_menuBar->setGeometry(menuBarIndent, 0, qMax(0, width() - menuBarIndent), strip);
+    m_menuBar->raise();
+    if (m_layout->contentsMargins().top() != strip)
+        m_layout->setContentsMargins(0, strip, 0, 0);
+    m_splitPane->setHeightAbove(strip);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -407,6 +418,8 @@ void MainWindow::applyTheme()
     m_menuBar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }")
                                  .arg(theme.color(Theme::windowBackground).name(QColor::HexArgb),
                                       theme.color(Theme::editorText).name(QColor::HexArgb)));
+    // The style sheet can change the bar's height.
+    placeMenuBar();
     m_rendered->setTheme(theme);
     if (m_cheatSheet)
         m_cheatSheet->setTheme(theme);

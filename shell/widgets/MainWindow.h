@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QVBoxLayout;
+
 namespace tessaly {
 
 class DesktopWindowDialogs;
@@ -69,6 +71,8 @@ protected:
 
 private:
     void applyTheme();
+    // Puts the menu bar in the top strip and the panes below it.
+    void placeMenuBar();
     void runVaultPass();
     void pollPointer();
     void wireNoteBrowser();
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<MainWindowController> m_controller;
     std::unique_ptr<DesktopWindowDialogs> m_dialogs;
     MainMenuBar *m_menuBar = nullptr;
+    QVBoxLayout *m_layout = nullptr;
     InlineSettingsView *m_settingsView = nullptr;
     SplitPaneView *m_splitPane = nullptr;
     MarkupTextEditor *m_editor = nullptr;

@@ -220,11 +220,19 @@ void SplitPaneView::relayout()
     m_rendered->setVisible(m_visibility.rendered);
 }
 
+void SplitPaneView::setHeightAbove(int height)
+{
+    if (height == m_heightAbove)
+        return;
+    m_heightAbove = height;
+    updateMinimumSize();
+}
+
 void SplitPaneView::updateMinimumSize()
 {
     const bool both = m_visibility.rendered && m_visibility.text;
     const int minimumWidth = m_animating ? 0 : (both ? 2 : 1) * minimumPaneWidth;
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(minimumWidth, std::max(0, minimumHeight - m_heightAbove));
     // The window takes its minimum from its layouts; it must follow now,
     // not at the next layout pass, or it would stop the window shrinking.
     for (QWidget *outer = parentWidget(); outer; outer = outer->parentWidget()) {

@@ -31,7 +31,8 @@ class Theme;
 // window's size follows.
 //
 // Its own minimum size is the window's: 600 pixels wide with both panes,
-// 300 with one, 400 high; lifted in width while a toggle runs.
+// 300 with one, 400 high less the rows the window puts above the panes (its
+// menu strip); lifted in width while a toggle runs.
 class SplitPaneView : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +41,10 @@ public:
     static constexpr int toggleMs = 300;
 
     explicit SplitPaneView(Settings &settings, QWidget *parent = nullptr);
+
+    // The height of what the window shows above the panes, which the
+    // window's minimum height includes.
+    void setHeightAbove(int height);
 
     // The view becomes the pane's parent; the pane it replaces is hidden.
     void setLeftPane(QWidget *pane);
@@ -86,6 +91,7 @@ private:
     std::optional<double> m_lockedRenderedWidth;
     bool m_animating = false;
     bool m_animationsEnabled = true;
+    int m_heightAbove = 0;
 };
 
 } // namespace tessaly

@@ -22,6 +22,7 @@
 #include "platform/PaletteApplicationAppearance.h"
 #include "shell/MainWindowController.h"
 #include "shell/WindowFlash.h"
+#include "shell/widgets/InlineSettingsView.h"
 #include "shell/widgets/MainMenuBar.h"
 #include "shell/widgets/MainWindowRegistry.h"
 #include "shell/widgets/SplitPaneView.h"
@@ -119,6 +120,45 @@ TEST_F(MainWindowTest, OpensTheFirstNoteAndNamesItselfAfterIt)
     QApplication::processEvents();
     EXPECT_EQ(window.minimumWidth(), 300);
     EXPECT_EQ(window.minimumHeight(), 400);
+}
+
+// The menu strip is a row of its own: no visible part of the panes, the
+// browser or the settings lies under it, where it could not be seen or
+// clicked (a banner's buttons, the new-note field, a pane's first line).
+TEST_F(MainWindowTest, NothingOfThePanesLiesUnderTheMenuStrip)
+{
+    MainWindow window(services(), 1);
+    window.resize(900, 600);
+    showAndLoad(window);
+    ASSERT_FALSE(window.menuBar().isNativeMenuBar());
+    const QRect strip = window.menuBar().geometry();
+    ASSERT_GT(strip.height(), 0);
+
+    const auto coveredWidgets = [&] {
+        QStringList covered;
+        for (QWidget *content : {static_cast<QWidget *>(&window.splitPane()),
+                                 static_cast<QWidget *>(&window.settingsView())}) {
+            QList<QWidget *> widgets = content->findChildren<QWidget *>();
+            widgets.prepend(content);
+            for (QWidget *widget : widgets) {
+                if (!widget->isVisibleTo(&window) || widget->size().isEmpty())
+                    continue;
+                const QRect onWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+                if (onWindow.intersects(strip))
+                    covered.append(QString::fromLatin1(widget->metaObject()->className()));
+            }
+        }
+        return covered;
+    };
+    EXPECT_EQ(coveredWidgets(), QStringList()) << "editing";
+    window.controller().openBrowser();
+    QApplication::processEvents();
+    EXPECT_EQ(coveredWidgets(), QStringList()) << "browsing";
+    window.controller().closeBrowser();
+    window.controller().openSettings();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.settingsView().isVisible());
+    EXPECT_EQ(coveredWidgets(), QStringList()) << "settings";
 }
 
 TEST_F(MainWindowTest, ClosingWritesWhatTheEditorStillHolds)
