@@ -271,6 +271,11 @@ void NoteListViewModel::deleteNote(qint64 id)
 {
     if (!m_appDatabase)
         return;
+    // Leaving the note first lets the window store what was typed into it,
+    // which also writes its file: moved to the trash after that, the file
+    // holds the note's last text, and nothing writes the live file again.
+    if (m_selectedNoteId == id)
+        setSelectedNoteId(std::nullopt);
     if (const std::shared_ptr<VaultManager> vault = m_context.vault()) {
         std::optional<Note> note;
         try {
@@ -282,8 +287,6 @@ void NoteListViewModel::deleteNote(qint64 id)
         if (note)
             vaultStep("move to trash", note->title, [&] { vault->moveToTrash(note->title); });
     }
-    if (m_selectedNoteId == id)
-        setSelectedNoteId(std::nullopt);
     try {
         m_appDatabase->trashNote(id, trashDays);
     } catch (const DatabaseError &error) {

@@ -175,6 +175,39 @@ TEST_F(VaultEventsTest, DeletedFilesMoveTheirNotesToTheTrashKeepingUnsavedEdits)
     EXPECT_FALSE(QFile::exists(files->noteFilePath(QStringLiteral("Open"))));
 }
 
+// Deleting the open note (the browser's Delete and the menu's both come
+// here) stores what was typed and moves its file to the vault's trash with
+// that text; nothing is written to the live folder afterwards, where the next
+// start would find it again as a new note.
+TEST_F(VaultEventsTest, DeletingTheOpenNoteTrashesItsTypedTextAndWritesNothingLive)
+{
+    open({QStringLiteral("Pending"), QStringLiteral("Written"), QStringLiteral("Other")});
+    for (const QString &title : {QStringLiteral("Pending"), QStringLiteral("Written")}) {
+        SCOPED_TRACE(title.toStdString());
+        const qint64 id = idOf(title);
+        window->noteList().setSelectedNoteId(id);
+        ASSERT_EQ(window->editor().noteId(), id);
+        const QString typed = QStringLiteral("typed into ") + title;
+        window->editor().setText(typed);
+        if (title == QStringLiteral("Written")) {
+            ASSERT_TRUE(window->editor().flush());
+            ASSERT_EQ(test::readAll(files->noteFilePath(title)), typed.toUtf8());
+            window->editor().setText(typed + QStringLiteral(" and more"));
+        }
+        const QString last = window->editor().text();
+
+        window->noteList().deleteNote(id);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFile::exists(files->noteFilePath(title)));
+        EXPECT_EQ(test::readAll(files->trashedNoteFilePath(title)), last.toUtf8());
+        const Note note = *db.fetchNote(id);
+        EXPECT_TRUE(note.deletedAt);
+        EXPECT_EQ(note.rawText, last);
+        EXPECT_FALSE(window->editor().isVaultWritePending());
+    }
+    EXPECT_EQ(test::readAll(files->noteFilePath(QStringLiteral("Other"))), QByteArray("text of Other"));
+}
+
 TEST_F(VaultEventsTest, MassDisappearancesDeleteNothing)
 {
     open({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
