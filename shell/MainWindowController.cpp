@@ -160,12 +160,36 @@ void MainWindowController::runVaultPass()
         return;
     if (const std::shared_ptr<VaultManager> vault = m_context->vault()) {
         reconcileVault(*vault, true);
+        followReconciledOpenNote();
         startFileWatcher();
     }
     if (std::exchange(m_firstNotePending, false)) {
         chooseFirstNote();
         insertPendingCapture();
     }
+}
+
+void MainWindowController::followReconciledOpenNote()
+{
+    // The note shown before the pass may have taken a newer text from its
+    // file. Left alone, the editor would store the text it showed over it.
+    const std::optional<qint64> id = m_editor->noteId();
+    if (!id || m_noteList->selectedNoteId() != id)
+        return;
+    std::optional<Note> row;
+    try {
+        row = m_context->database().fetchNote(*id);
+    } catch (const DatabaseError &) {
+        return;
+    }
+    if (!row || row->rawText == m_editor->loadedText())
+        return;
+    // Nothing typed since the note was shown: it shows the new text. Else the
+    // banner asks, as for any change another program makes to the open note.
+    if (m_editor->text() == m_editor->loadedText())
+        m_editor->loadNote(*row);
+    else
+        m_editor->setExternallyModified(true);
 }
 
 std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart, bool reconcile)
@@ -341,6 +365,8 @@ void MainWindowController::reloadVault()
     m_editor->flush();
     stopFileWatcher();
     m_context->setVault(openVault(false));
+    if (m_context->vault())
+        followReconciledOpenNote();
     setActiveVaultURL(m_context->vaultURL());
     finishLoading();
 }

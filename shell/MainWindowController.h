@@ -334,6 +334,9 @@ private:
     // none is chosen or it cannot be reached. `atStart` logs what happened.
     std::shared_ptr<VaultManager> openVault(bool atStart, bool reconcile = true);
     void reconcileVault(VaultManager &vault, bool atStart);
+    // After a reconcile: shows the open note's new text, or the banner when
+    // something was typed into it meanwhile.
+    void followReconciledOpenNote();
     void finishLoading(bool withVaultPass = true);
     void configureURLActionHandler();
     void startFileWatcher();

@@ -1,4 +1,3 @@
-#include "settings/StorageFolderEvents.h"
 #include "shell/MainWindowController.h"
 
 #include "TessalyCore/PrefixMapping.h"
@@ -18,6 +17,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
+#include "settings/StorageFolderEvents.h"
 #include "shell/URLActionBridge.h"
 #include "shell/WindowDialogs.h"
 #include "shell/WindowFlash.h"
@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "LogCapture.h"
@@ -272,6 +273,44 @@ TEST_F(MainWindowControllerTest, ADeferredVaultPassShowsTheStoredNoteFirstAndNev
         QSignalSpy events(window.get(), &MainWindowController::vaultEventsReceived);
         test::writeFile(files.noteFilePath(QStringLiteral("From elsewhere")), "x");
         ASSERT_TRUE(events.wait(10000));
+        window.reset();
+    }
+}
+
+// The window shows the stored note before the vault's pass; when the pass
+// takes a newer text of that note from its file, the editor shows it, or,
+// when something was typed meanwhile, raises the banner. Either way the text
+// the editor showed first is not stored back over the newer one.
+TEST_F(MainWindowControllerTest, ANewerFileOfTheOpenNoteTakenByTheVaultPassReachesTheEditor)
+{
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed before the pass" : "nothing typed");
+        window = makeWindow();
+        for (const QString &title : liveTitles())
+            db.deleteNote(*db.fetchNoteByTitle(title)->id);
+        const qint64 id = store(QStringLiteral("Old"), QStringLiteral("+ old"));
+        const QString vaultPath = folder(typed ? QStringLiteral("vault-typed") : QStringLiteral("vault-untouched"));
+        VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
+        files.ensureDirectories();
+        const QString file = files.noteFilePath(QStringLiteral("Old"));
+        test::writeFile(file, "+ newer text");
+        chooseVault(vaultPath);
+
+        window->load(MainWindowController::VaultPass::deferred);
+        ASSERT_EQ(editor().noteId(), id);
+        ASSERT_EQ(editor().text(), QStringLiteral("+ old"));
+        if (typed)
+            editor().setText(QStringLiteral("+ old, typed"));
+        window->runVaultPass();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isSyncPending(); }, 10000));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(test::readAll(file), QByteArray("+ newer text"));
+        EXPECT_EQ(editor().externallyModified(), typed);
+        EXPECT_EQ(editor().text(), typed ? QStringLiteral("+ old, typed") : QStringLiteral("+ newer text"));
+        if (!typed) {
+            EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("+ newer text"));
+        }
         window.reset();
     }
 }
