@@ -6,11 +6,13 @@
 //   - every vault file is whole (its old or its new bytes), and no file
 //     counts as a note that the program did not write;
 //   - the finishing pass (the command run again to its end) completes with
-//     no duplicate or renamed note.
-// Commands: sync of a large note, vault-write, vault-migrate and
-// vault-reconcile. The moments are drawn with --seed over each command's
-// measured run time. Prints one JSON line of counts per command and exits 1
-// on any damage.
+//     no duplicate or renamed note, and leaves the new text (every note's
+//     file, for vault-migrate).
+// Commands: sync of a large note, vault-write, vault-migrate (into an empty
+// folder each time, so that every attempt writes every file) and
+// vault-reconcile. The moments are drawn with --seed over the run time of
+// the last attempt that ran to its end. Prints one JSON line of counts per
+// command and exits 1 on any damage.
 //
 //   crash_test [--notes N] [--kills K] [--seed S]
 
@@ -129,26 +131,33 @@ private:
     }
 
     // Runs the command to its end once, timing it, then kills it `m_kills`
-    // times at moments drawn over that time. `prepare` sets up the next
-    // attempt (new input), `check` looks for damage after each kill, and
-    // `finish` runs the finishing pass.
+    // times at moments drawn over the run time of the last attempt that ran
+    // to its end (a command can speed up or slow down as its input grows or
+    // its work is found done). `input` sets up each attempt and gives its
+    // standard input, `check` looks for damage after each attempt; the last
+    // attempt, past `m_kills`, is the finishing pass.
     Counts killRepeatedly(const std::function<QStringList(int attempt)> &arguments,
                           const std::function<QByteArray(int attempt)> &input,
                           const std::function<void(int attempt, Counts &)> &check)
     {
         Counts counts{{QStringLiteral("kills"), 0}, {QStringLiteral("finishedFirst"), 0}};
+        const QByteArray firstInput = input(0);
         QElapsedTimer timer;
         timer.start();
-        m_home.run(arguments(0), input(0));
-        const qint64 runMs = std::max<qint64>(timer.elapsed(), 1);
+        m_home.run(arguments(0), firstInput);
+        qint64 runMs = std::max<qint64>(timer.elapsed(), 1);
         counts[QStringLiteral("runMs")] = runMs;
         check(0, counts); // the timed run's result is what the first attempt starts from
-        std::uniform_int_distribution<qint64> moment(0, runMs);
         for (int attempt = 1; attempt <= m_kills; ++attempt) {
             QProcess process;
-            m_home.start(process, arguments(attempt), input(attempt));
+            const QByteArray bytes = input(attempt);
+            std::uniform_int_distribution<qint64> moment(0, runMs);
+            QElapsedTimer attemptTimer;
+            attemptTimer.start();
+            m_home.start(process, arguments(attempt), bytes);
             if (process.waitForFinished(int(moment(m_random)))) {
                 ++counts[QStringLiteral("finishedFirst")];
+                runMs = std::max<qint64>(attemptTimer.elapsed(), 1);
             } else {
                 process.kill();
                 process.waitForFinished(10000);
@@ -205,12 +214,14 @@ private:
                 attempted = largeText(attempt + 1);
                 return attempted.toUtf8();
             },
-            [&](int, Counts &counts) {
+            [&](int attempt, Counts &counts) {
                 QString now;
                 for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
                     now = note.id == id ? note.text : now;
                 if (now != before && now != attempted)
                     damage(counts, QStringLiteral("textNeitherOldNorNew"));
+                if (attempt > m_kills && now != attempted)
+                    damage(counts, QStringLiteral("finishingPassMissedText"));
                 before = now;
             });
     }
@@ -230,26 +241,35 @@ private:
                 attempted = (noteText(0, attempt + 100, 40000)).toUtf8();
                 return attempted;
             },
-            [&](int, Counts &counts) {
+            [&](int attempt, Counts &counts) {
                 const QByteArray now = fileBytes(file);
                 if (now != before && now != attempted)
                     damage(counts, QStringLiteral("fileNeitherOldNorNew"));
+                if (attempt > m_kills && now != attempted)
+                    damage(counts, QStringLiteral("finishingPassMissedText"));
                 before = now;
             });
     }
 
-    // Every file in the target folder is a whole note text.
+    // Every file in the target folder is a whole note text; after the
+    // finishing pass every note has its file. Each attempt starts from an
+    // empty folder: a migration skips files that already hold their note,
+    // so attempts into a filled folder would write nothing to kill.
     Counts killVaultMigrate()
     {
         const QString target = m_home.path(QStringLiteral("Migrated"));
-        QDir().mkpath(target);
+        const auto emptyTarget = [target](int) {
+            QDir(target).removeRecursively();
+            QDir().mkpath(target);
+            return QByteArray();
+        };
         return killRepeatedly([target](int) { return QStringList{QStringLiteral("vault-migrate"), target}; },
-                              [](int) { return QByteArray(); },
-                              [&](int, Counts &counts) {
+                              emptyTarget, [&](int attempt, Counts &counts) {
                                   QHash<QString, QString> textByTitle;
                                   for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
                                       textByTitle.insert(note.title, note.text);
-                                  for (const QString &name : noteFileNames(target)) {
+                                  const QStringList names = noteFileNames(target);
+                                  for (const QString &name : names) {
                                       const QString title = name.chopped(8);
                                       if (!textByTitle.contains(title))
                                           damage(counts, QStringLiteral("strayNoteFile"));
@@ -257,6 +277,8 @@ private:
                                                != textByTitle.value(title).toUtf8())
                                           damage(counts, QStringLiteral("fileNotWhole"));
                                   }
+                                  if (attempt > m_kills && names.size() != textByTitle.size())
+                                      damage(counts, QStringLiteral("finishingPassMissedFile"));
                               });
     }
 
