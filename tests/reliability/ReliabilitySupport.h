@@ -3,6 +3,10 @@
 // What the crash and storm programs share: a tessaly-dev with temporary XDG
 // folders, and a look into its database that checks what a crash may break.
 
+#include "TessalyCore/PrefixMapping.h"
+#include "storage/NoteItem.h"
+#include "storage/SyncEngine.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -13,11 +17,26 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 namespace tessaly::reliability {
+
+// The item rows a note of this text has, as DatabaseLook::items gives them.
+inline QStringList itemsOfText(const QString &text)
+{
+    SyncEngine engine(PrefixMapping::defaults());
+    QList<NoteItem> items = engine.sync(1, text, {}, false, false).items;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const NoteItem &a, const NoteItem &b) { return a.sortOrder < b.sortOrder; });
+    QStringList result;
+    for (const NoteItem &item : items)
+        result.push_back(QStringList{NoteItem::storedType(item.type), item.content, QString::number(item.lineNumber)}
+                             .join(QLatin1Char('|')));
+    return result;
+}
 
 inline QByteArray fileBytes(const QString &path)
 {

@@ -18,10 +18,6 @@
 
 #include "ReliabilitySupport.h"
 
-#include "TessalyCore/PrefixMapping.h"
-#include "storage/NoteItem.h"
-#include "storage/SyncEngine.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,19 +38,6 @@ using namespace tessaly;
 using namespace tessaly::reliability;
 
 namespace {
-
-QStringList itemsOfText(const QString &text)
-{
-    SyncEngine engine(PrefixMapping::defaults());
-    QList<NoteItem> items = engine.sync(1, text, {}, false, false).items;
-    std::stable_sort(items.begin(), items.end(),
-                     [](const NoteItem &a, const NoteItem &b) { return a.sortOrder < b.sortOrder; });
-    QStringList result;
-    for (const NoteItem &item : items)
-        result.push_back(QStringList{NoteItem::storedType(item.type), item.content, QString::number(item.lineNumber)}
-                             .join(QLatin1Char('|')));
-    return result;
-}
 
 QString noteText(int index, int version, int lines = 6)
 {

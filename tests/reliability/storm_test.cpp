@@ -1,17 +1,24 @@
-// Runs tessaly-dev vault-watch while other programs storm the vault: edits
-// in place, appends, atomic replaces, renames (also onto another note's
-// file), deletes, new files, settings changes, and "*.tessaly" entries that
-// are a link to a file outside, a FIFO, a folder or a file that is not
-// UTF-8, with varied pauses; then one vault-reconcile. Prints one JSON line
-// of counts and exits 1 on any loss:
+// Storms a watched vault as other programs would: edits in place (also twice
+// within one batch), appends, atomic replaces, renames (also onto another
+// note's file), deletes, new files, settings changes, and "*.tessaly"
+// entries that are a link to a file outside, a FIFO, a folder or a file that
+// is not UTF-8, with varied pauses. Two storms, each over a vault of its own:
+//   watch:  tessaly-dev vault-watch reports the changes; one vault-reconcile
+//           afterwards stores them;
+//   window: a main window (vault-watch --window) takes and stores them as it
+//           would for the user, the database checked after each batch it
+//           stored; nothing runs after it.
+// Prints one JSON line of counts for both and exits 1 on any loss:
 //   unreported:   a change with no event for its path after it;
 //   lostNotes:    a final file whose text is not its live note's, or a note
 //                 whose file vanished that is neither live nor in the trash;
 //   outsideReads: the outside file's text in the database, or an event for
-//                 a planted entry.
+//                 a planted entry;
+//   damagedBatches (window): a stored batch after which the database failed
+//                 its integrity check or a note's items were not its text's.
 // Also prints the delay from the last change to the batch reporting it.
 //
-//   storm_test [--edits E] [--notes N] [--seed S]
+//   storm_test [--edits E] [--notes N] [--seed S] [--only watch|window]
 
 #include "ReliabilitySupport.h"
 
@@ -49,25 +56,35 @@ struct Batch {
 
 class Storm {
 public:
-    Storm(int edits, int notes, quint32 seed) : m_edits(edits), m_noteCount(notes), m_random(seed) {}
+    enum class Taker { watch, window };
 
-    int run()
+    Storm(Taker taker, int edits, int notes, quint32 seed)
+        : m_taker(taker), m_edits(edits), m_noteCount(notes), m_random(seed)
     {
+    }
+
+    // The counts; `failed` tells whether any of them is a loss.
+    QJsonObject run(bool &failed)
+    {
+        failed = true;
         if (!m_home.isValid())
-            return 2;
+            return {};
         m_vault = m_home.path(QStringLiteral("Vault"));
         QDir().mkpath(m_vault + QStringLiteral("/.tessaly"));
         writeBytes(m_home.path(QStringLiteral("outside.txt")), outsideSecret);
         for (int i = 0; i < m_noteCount; ++i)
             addNoteFile(QStringLiteral("Note %1").arg(i), QStringLiteral("+ task %1\n").arg(i).toUtf8());
         if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
-            return 2;
+            return {};
         m_startTitles = QSet<QString>(m_live.cbegin(), m_live.cend());
         // The notes' dates lie 2 s behind any change of the storm.
         QThread::msleep(2500);
 
         QProcess watch;
-        m_home.start(watch, {QStringLiteral("vault-watch"), m_vault});
+        QStringList arguments{QStringLiteral("vault-watch"), m_vault};
+        if (m_taker == Taker::window)
+            arguments.append(QStringLiteral("--window"));
+        m_home.start(watch, arguments);
         QElapsedTimer clock;
         clock.start();
         QByteArray pending;
@@ -79,13 +96,21 @@ public:
                 batches.push_back({clock.elapsed(), QJsonDocument::fromJson(pending.left(end)).array()});
                 m_lastBatchMs = batches.last().atMs;
                 pending.remove(0, end + 1);
+                if (m_taker == Taker::window)
+                    checkStoredBatch();
             }
         };
         QByteArray err;
         while (!err.contains("watching") && watch.waitForReadyRead(30000))
             err += watch.readAllStandardError();
+        // The window's open note keeps its outside changes for the user to
+        // take: the storm leaves it alone.
+        for (const QByteArray &line : err.split('\n')) {
+            if (line.startsWith("open: "))
+                m_open = QString::fromUtf8(line.mid(6));
+        }
 
-        std::uniform_int_distribution<int> kind(0, 11);
+        std::uniform_int_distribution<int> kind(0, 12);
         std::uniform_int_distribution<int> pause(0, 9);
         for (int edit = 0; edit < m_edits; ++edit) {
             change(kind(m_random), clock.elapsed());
@@ -107,7 +132,9 @@ public:
         watch.waitForFinished(10000);
         collect();
 
-        const DevResult reconcile = m_home.run({QStringLiteral("vault-reconcile"), m_vault});
+        DevResult reconcile{0, {}, {}};
+        if (m_taker == Taker::watch)
+            reconcile = m_home.run({QStringLiteral("vault-reconcile"), m_vault});
         QJsonObject report;
         qint64 events = 0;
         for (const Batch &batch : batches)
@@ -122,9 +149,12 @@ public:
         report.insert(QStringLiteral("lostNotes"), lost);
         report.insert(QStringLiteral("outsideReads"), outsideReads);
         report.insert(QStringLiteral("lastChangeToBatchMs"), delayOfLastChange(batches));
-        report.insert(QStringLiteral("reconcile"), QString::fromUtf8(reconcile.out.trimmed()));
-        std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
-        return unreported + outsideReads + lost > 0 ? 1 : 0;
+        if (m_taker == Taker::watch)
+            report.insert(QStringLiteral("reconcile"), QString::fromUtf8(reconcile.out.trimmed()));
+        else
+            report.insert(QStringLiteral("damagedBatches"), m_damagedBatches);
+        failed = unreported + outsideReads + lost + m_damagedBatches > 0;
+        return report;
     }
 
 private:
@@ -145,11 +175,22 @@ private:
         return it == m_lastTouched.cend() || *it < m_lastBatchMs - 100;
     }
 
+    // After each batch the window stored: the database whole, every note's
+    // items those of its text.
+    void checkStoredBatch()
+    {
+        const DatabaseLook db(m_home.databaseFile());
+        bool damaged = !db.isOpen() || !db.integrityOk();
+        for (const LiveNote &note : db.liveNotes())
+            damaged = damaged || db.items(note.id) != itemsOfText(note.text);
+        m_damagedBatches += damaged;
+    }
+
     std::optional<QString> pickNote(qint64)
     {
         QStringList quiet;
         for (const QString &title : m_live) {
-            if (isQuiet(title))
+            if (isQuiet(title) && title != m_open)
                 quiet.push_back(title);
         }
         if (quiet.isEmpty())
@@ -170,15 +211,20 @@ private:
         switch (kind) {
         case 0: // edit in place
         case 1: // append
-        case 2: { // atomic replace
+        case 2: // atomic replace
+        case 12: { // edit in place twice, within one batch
             const auto title = pickNote(nowMs);
             if (!title)
                 return;
-            if (kind == 0)
+            if (kind == 0) {
                 writeBytes(pathOf(*title), line);
-            else if (kind == 1)
+            } else if (kind == 1) {
                 writeBytes(pathOf(*title), line, QIODevice::Append);
-            else {
+            } else if (kind == 12) {
+                writeBytes(pathOf(*title), line);
+                QThread::msleep(5);
+                writeBytes(pathOf(*title), line + QByteArrayLiteral("+ and again\n"));
+            } else {
                 writeBytes(m_vault + QStringLiteral("/.part"), line + line);
                 ::rename(QFile::encodeName(m_vault + QStringLiteral("/.part")).constData(),
                          QFile::encodeName(pathOf(*title)).constData());
@@ -319,6 +365,9 @@ private:
 
     DevHome m_home;
     QString m_vault;
+    const Taker m_taker;
+    QString m_open;
+    qint64 m_damagedBatches = 0;
     const int m_edits;
     const int m_noteCount;
     std::mt19937 m_random;
@@ -336,12 +385,40 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const char *usage = "storm_test [--edits E] [--notes N] [--seed S] [--only watch|window]";
+    QStringList args = app.arguments().mid(1);
+    // Which storms run: both unless one is named.
+    bool watch = true;
+    bool window = true;
+    if (const qsizetype only = args.indexOf(QStringLiteral("--only")); only >= 0) {
+        const QString taker = args.value(only + 1);
+        if (taker != QLatin1String("watch") && taker != QLatin1String("window")) {
+            std::fprintf(stderr, "usage: %s\n", usage);
+            return 2;
+        }
+        watch = taker == QLatin1String("watch");
+        window = !watch;
+        args.remove(only, 2);
+    }
     const auto options = wholeNumberOptions(
-        app.arguments().mid(1), {{QStringLiteral("--edits"), 200}, {QStringLiteral("--notes"), 50}, {QStringLiteral("--seed"), 1}},
-        "storm_test [--edits E] [--notes N] [--seed S]");
+        args, {{QStringLiteral("--edits"), 200}, {QStringLiteral("--notes"), 50}, {QStringLiteral("--seed"), 1}}, usage);
     if (!options)
         return 2;
-    return Storm(options->value(QStringLiteral("--edits")), std::max(options->value(QStringLiteral("--notes")), 4),
-                 quint32(options->value(QStringLiteral("--seed"))))
-        .run();
+    const int edits = options->value(QStringLiteral("--edits"));
+    const int notes = std::max(options->value(QStringLiteral("--notes")), 4);
+    const auto seed = quint32(options->value(QStringLiteral("--seed")));
+    bool failed = false;
+    QJsonObject report;
+    if (watch) {
+        bool watchFailed = true;
+        report.insert(QStringLiteral("watch"), Storm(Storm::Taker::watch, edits, notes, seed).run(watchFailed));
+        failed = failed || watchFailed;
+    }
+    if (window) {
+        bool windowFailed = true;
+        report.insert(QStringLiteral("window"), Storm(Storm::Taker::window, edits, notes, seed + 1).run(windowFailed));
+        failed = failed || windowFailed;
+    }
+    std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+    return failed ? 1 : 0;
 }

@@ -3,6 +3,12 @@
 
 #include "DevCommand.h"
 
+#include "capture/QuickCaptureService.h"
+#include "export/URLActionHandler.h"
+#include "platform/FolderBookmark.h"
+#include "platform/Settings.h"
+#include "platform/VaultConfiguration.h"
+#include "shell/MainWindowController.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
 #include "vault/VaultError.h"
@@ -56,11 +62,47 @@ QString eventsJson(const QList<FileWatcherEvent> &events)
     return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+// A main window over the vault (chosen in the settings, reconciled, then
+// watched) without drawing it: each batch of outside changes is printed as
+// one JSON line once the window has stored all it took from it, batches
+// that arrived meanwhile in the same line. The title of the note it opened
+// (whose outside changes wait for the user) is printed on standard error
+// before "watching".
+int watchAsWindow(const QString &folder, double seconds)
+{
+    Settings &settings = Settings::shared();
+    settings.setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(folder));
+    QuickCaptureService capture(settings, &AppDatabase::shared());
+    URLActionHandler urlActions;
+    MainWindowController window(AppDatabase::shared(), settings, capture, urlActions);
+    QList<FileWatcherEvent> taken;
+    QObject::connect(&window, &MainWindowController::vaultEventsReceived,
+                     [&taken](const QList<FileWatcherEvent> &events) { taken += events; });
+    QTimer stored;
+    QObject::connect(&stored, &QTimer::timeout, [&] {
+        if (taken.isEmpty() || window.hasQueuedVaultEvents())
+            return;
+        writeLine(eventsJson(std::exchange(taken, {})));
+        std::fflush(stdout);
+    });
+    stored.start(10);
+    window.load();
+    const std::optional<Note> open = window.currentNote();
+    std::fprintf(stderr, "open: %s\nwatching\n", open ? qUtf8Printable(open->title) : "");
+    std::fflush(stderr);
+    if (seconds >= 0)
+        QTimer::singleShot(int(seconds * 1000), QCoreApplication::instance(), &QCoreApplication::quit);
+    const int status = QCoreApplication::exec();
+    window.closing();
+    return status;
+}
+
 // Prints each batch of outside changes as one JSON line. "watching" on
 // standard error tells that the first scan is taken.
 int vaultWatchCommand(Args &args)
 {
     const std::optional<QString> secondsText = args.option(QStringLiteral("--seconds"));
+    const bool asWindow = args.flag(QStringLiteral("--window"));
     const QString folder = existingFolder(args);
     args.finish();
     double seconds = -1;
@@ -70,6 +112,8 @@ int vaultWatchCommand(Args &args)
         if (!ok || seconds < 0)
             throw UsageError(QStringLiteral("--seconds needs a number of seconds"));
     }
+    if (asWindow)
+        return watchAsWindow(folder, seconds);
     auto watcher = std::make_shared<FileWatcher>(folder, std::make_shared<WriteEchoTracker>());
     QObject::connect(watcher.get(), &FileWatcher::onEvents, [](const QList<FileWatcherEvent> &events) {
         writeLine(eventsJson(events));
@@ -142,7 +186,8 @@ const CommandRegistrar registrar{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
     {QStringLiteral("vault-watch"),
-     QStringLiteral("vault-watch DIR [--seconds N]  (each batch of outside changes as one JSON line)"),
+     QStringLiteral("vault-watch DIR [--seconds N] [--window]  (each batch of outside changes as one JSON line; "
+                    "with --window, once a main window over the vault has stored it)"),
      vaultWatchCommand},
     {QStringLiteral("vault-reconcile"),
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
