@@ -85,6 +85,14 @@ protected:
         ASSERT_TRUE(focus);
         QTest::keyClicks(focus, text);
     }
+    QAction *menuAction(const QString &text) const
+    {
+        for (QAction *action : window->menuBar().findChildren<QAction *>()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
 
     test::ScopedEnvironment dataHome{"XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8()};
     QString vaultPath;
@@ -127,6 +135,51 @@ TEST_F(WindowKeysTest, KeysTypedWhileTheSettingsAreShownNeverReachTheHiddenEdito
     QFile file(QDir(vaultPath).filePath(files.first()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("basex"));
+}
+
+TEST_F(WindowKeysTest, NewNoteMakesTheNoteWhereverTheRequestComesFrom)
+{
+    // The editor is shown: the window makes the note at once, however asked.
+    const struct {
+        const char *name;
+        std::function<void()> ask;
+    } routes[] = {
+        {"Ctrl+N", [] { press(Qt::Key_N, Qt::ControlModifier); }},
+        {"File > New Note", [this] {
+             QAction *action = menuAction(QStringLiteral("New Note"));
+             ASSERT_TRUE(action);
+             action->trigger();
+         }},
+    };
+    NoteBrowserView *browser = nullptr;
+    for (const auto &route : routes) {
+        SCOPED_TRACE(route.name);
+        clickIntoEditor();
+        const qsizetype before = database->fetchAllNotes().size();
+        route.ask();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return database->fetchAllNotes().size() == before + 1; }, 5000));
+        EXPECT_FALSE(controller().noteList().pendingNewNote());
+        EXPECT_EQ(controller().editor().noteId(), controller().noteList().selectedNoteId());
+        EXPECT_NE(controller().editor().noteId(), std::optional<qint64>(firstNote));
+
+        // Nothing of the request waits in the browser.
+        controller().openBrowser();
+        browser = window->findChild<NoteBrowserView *>();
+        ASSERT_TRUE(browser);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(browser->isCreatingNewNote());
+        controller().closeBrowser();
+    }
+
+    // The browser is shown: its new-note field takes the request instead.
+    controller().openBrowser();
+    ASSERT_TRUE(browser->isVisible());
+    const qsizetype before = database->fetchAllNotes().size();
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == browser->newNoteField(); }, 5000));
+    EXPECT_TRUE(browser->isCreatingNewNote());
+    EXPECT_FALSE(controller().noteList().pendingNewNote());
+    EXPECT_EQ(database->fetchAllNotes().size(), before);
 }
 
 } // namespace
