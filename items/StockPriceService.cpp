@@ -203,9 +203,14 @@ void StockPriceService::refresh(const QStringList &tickers)
         // give up their turn, and only those without a quote show a failure.
         for (const QString &ticker : tickers) {
             const QString k = key(ticker);
-            fetchEnded(k);
-            if (!m_cache.contains(k))
+            const bool ended = fetchEnded(k);
+            const bool failed = !m_cache.contains(k);
+            if (failed)
                 recordFailure(k, 0);
+            if (ended)
+                Q_EMIT inFlightChanged(k);
+            if (failed)
+                Q_EMIT failuresChanged(k);
         }
         return;
     }
@@ -281,27 +286,33 @@ void StockPriceService::retry(const std::shared_ptr<QuoteFetch> &fetch)
 void StockPriceService::recordFailure(const QString &key, qint64 attempts)
 {
     m_failures.insert(key, FailureRecord{attempts, m_clock.now()});
-    Q_EMIT failuresChanged(key);
 }
 
-void StockPriceService::fetchEnded(const QString &key)
+bool StockPriceService::fetchEnded(const QString &key)
 {
     // Two spellings of one ticker are fetched apart under one key: it is in
     // flight until the last of them has ended.
     const auto out = m_fetchesOut.find(key);
     if (out != m_fetchesOut.end() && --out.value() > 0)
-        return;
+        return false;
     m_fetchesOut.remove(key);
     m_inFlight.remove(key);
-    Q_EMIT inFlightChanged(key);
+    return true;
 }
 
 void StockPriceService::merge(const QString &key, const std::optional<CachedQuote> &quote)
 {
-    fetchEnded(key);
+    // Every write first, then the announcements: a view that asks for a
+    // refresh when it hears of one must find the ticker as this merge
+    // leaves it, or it would see an expired quote out of flight and fetch
+    // it again.
+    const bool ended = fetchEnded(key);
     if (!quote) {
         // The last good quote and its count stay as they were.
         recordFailure(key, 3);
+        if (ended)
+            Q_EMIT inFlightChanged(key);
+        Q_EMIT failuresChanged(key);
         return;
     }
     const auto cached = m_cache.constFind(key);
@@ -309,10 +320,12 @@ void StockPriceService::merge(const QString &key, const std::optional<CachedQuot
     // lengthens the interval (and a NaN equals nothing).
     const bool unchanged = cached != m_cache.constEnd() && cached->price == quote->price;
     m_unchangedCount.insert(key, unchanged ? m_unchangedCount.value(key, 0) + 1 : 0);
-    Q_EMIT unchangedCountChanged(key);
     m_cache.insert(key, *quote);
-    Q_EMIT cacheChanged(key);
     m_failures.remove(key);
+    if (ended)
+        Q_EMIT inFlightChanged(key);
+    Q_EMIT unchangedCountChanged(key);
+    Q_EMIT cacheChanged(key);
     Q_EMIT failuresChanged(key);
 }
 

@@ -134,7 +134,10 @@ private:
                   const std::optional<YahooError> &error);
     void retry(const std::shared_ptr<QuoteFetch> &fetch);
     void merge(const QString &key, const std::optional<CachedQuote> &quote);
-    void fetchEnded(const QString &key);
+    // True when the key has left flight (its last fetch ended); the caller
+    // announces it once its other writes are done.
+    bool fetchEnded(const QString &key);
+    // Writes the record only; the caller announces it.
     void recordFailure(const QString &key, qint64 attempts);
     double ageOf(const CachedQuote &quote) const;
 

@@ -75,15 +75,41 @@ QString DataSettingsModel::ttlText() const { return m_locale.toString(ttlDays())
 
 bool DataSettingsModel::commitTTLText(const QString &text, bool byReturn)
 {
+    const QString trimmed = text.trimmed();
     bool ok = false;
-    const int typed = m_locale.toInt(text.trimmed(), &ok);
-    if (!ok) {
-        // Nothing stored; the field goes back to the stored count.
-        Q_EMIT valuesChanged();
-        return false;
+    const int typed = m_locale.toInt(trimmed, &ok);
+    if (ok) {
+        storeDays(byReturn ? std::clamp(typed, minimumTTLDays, maximumTTLDays) : typed);
+        return true;
     }
-    storeDays(byReturn ? std::clamp(typed, minimumTTLDays, maximumTTLDays) : typed);
-    return true;
+    // A whole number too large for the field still has a side to clamp to.
+    if (byReturn) {
+        if (const std::optional<bool> negative = outOfRangeSign(trimmed)) {
+            storeDays(*negative ? minimumTTLDays : maximumTTLDays);
+            return true;
+        }
+    }
+    // Nothing stored; the field goes back to the stored count.
+    Q_EMIT valuesChanged();
+    return false;
+}
+
+std::optional<bool> DataSettingsModel::outOfRangeSign(const QString &text) const
+{
+    // Digits with the locale's signs and group separators only: no fraction,
+    // no exponent.
+    QString digits = text;
+    for (const QString &mark : {m_locale.negativeSign(), m_locale.positiveSign(), m_locale.groupSeparator()}) {
+        if (!mark.isEmpty())
+            digits.remove(mark);
+    }
+    if (digits.isEmpty() || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    bool ok = false;
+    const double value = m_locale.toDouble(text, &ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) <= double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return value < 0;
 }
 
 void DataSettingsModel::stepTTL(int delta)

@@ -61,9 +61,11 @@ public:
     int ttlDays() const;
     // The day count as the field shows it, in the locale's integer format.
     QString ttlText() const;
-    // The field's text committed: by Return, which clamps to 1-365, or by
-    // leaving the field, which stores the number as typed. Text that is no
-    // whole number in the locale's format stores nothing; false then.
+    // The field's text committed: by Return, which clamps to 1-365 (also a
+    // number too large for an int), or by leaving the field, which stores
+    // the number as typed. Text that is no whole number in the locale's
+    // format, or left with a number beyond an int, stores nothing; false
+    // then.
     bool commitTTLText(const QString &text, bool byReturn);
     // The stepper: one day up or down, within 1-365.
     void stepTTL(int delta);
@@ -76,6 +78,9 @@ Q_SIGNALS:
 
 private:
     void storeDays(int days);
+    // For a whole number in the locale's format beyond what an int holds:
+    // whether it is negative. None for anything else.
+    std::optional<bool> outOfRangeSign(const QString &text) const;
 
     Settings &m_settings;
     VaultSectionModel m_vault;

@@ -233,7 +233,9 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     });
     connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_notes.setSearchQuery(text); });
     connect(&m_notes, &NoteListViewModel::pendingNewNoteChanged, this, [this](bool pending) {
-        if (!pending)
+        // Only a browser on screen takes the request; otherwise the window
+        // makes the note itself.
+        if (!pending || !isVisible())
             return;
         m_notes.setPendingNewNote(false);
         beginNewNote();

@@ -50,7 +50,9 @@ class ToolbarPill;
 // leaves the browser on cancelRequested, saves on saveRequested and flashes
 // the window on flashRequested; the toolbar's settings, open-file and pane
 // buttons raise their request signals. Its menu commands reach the browser through
-// requestRename and requestDelete.
+// requestRename and requestDelete; a new-note request (the note list's
+// pendingNewNote) it takes, opening its new-note field, only while it is on
+// screen.
 class NoteBrowserView : public QWidget {
     Q_OBJECT
 public:

@@ -262,10 +262,20 @@ void DisplaySettingsPanel::refreshCalloutRows()
         row->show();
         row->refresh(m_theme);
     }
+    m_newCallout->setVisible(readable);
+    m_newCallout->setEnabled(m_model.newCalloutEnabled());
     if (m_model.draft() && !m_draftRow) {
         m_draftRow = new CalloutDraftRow(m_model, m_theme);
     } else if (!m_model.draft() && m_draftRow) {
         CalloutDraftRow *row = std::exchange(m_draftRow, nullptr);
+        // Hiding the row with the focus in it ("Add", "Cancel", its fields)
+        // would pass the focus along the tab chain, to whatever was made
+        // last: after "Add", the new callout's prefix field, where the next
+        // key would be stored as its prefix. "New Callout" takes it instead.
+        if (row->isAncestorOf(window()->focusWidget())) {
+            QWidget *next = m_newCallout->isEnabled() && !m_newCallout->isHidden() ? static_cast<QWidget *>(m_newCallout) : this;
+            next->setFocus(Qt::OtherFocusReason);
+        }
         row->hide();
         row->deleteLater();
     }
@@ -273,8 +283,6 @@ void DisplaySettingsPanel::refreshCalloutRows()
         m_calloutLayout->addWidget(m_draftRow);
         m_draftRow->refresh(m_theme);
     }
-    m_newCallout->setVisible(readable);
-    m_newCallout->setEnabled(m_model.newCalloutEnabled());
     m_restore->setVisible(m_model.restoreBuiltInsShown());
 }
 

@@ -112,8 +112,18 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
                                                                         &m_controller->rendered(),
                                                                         m_controller->context().updater()}));
         }
-        m_splitPane->setVisible(!showing);
-        m_settingsView->setVisible(showing);
+        // The focus goes with what is shown before the other side hides: a
+        // hidden widget that keeps the focus still gets the keys, and the
+        // hidden editor would take edits no one can see.
+        if (showing) {
+            m_settingsView->show();
+            m_settingsView->setFocus(Qt::OtherFocusReason);
+            m_splitPane->hide();
+        } else {
+            m_splitPane->show();
+            focusLeftPane();
+            m_settingsView->hide();
+        }
     });
 
     // The editor pane on the left, the rendered pane on the right.
@@ -356,6 +366,15 @@ void MainWindow::showLeftPane()
         else
             m_editorPane->showToolbarInitially();
     }
+}
+
+void MainWindow::focusLeftPane()
+{
+    QWidget *pane = m_splitPane->leftPane();
+    if (pane == m_editorPane)
+        m_editor->setFocus(Qt::OtherFocusReason);
+    else if (pane)
+        pane->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::wireMediaBrowser()

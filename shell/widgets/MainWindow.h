@@ -80,6 +80,8 @@ private:
     // The rendered pane previews the media browser's selected file.
     void updateMediaPreview();
     void showLeftPane();
+    // The editor's text while the editor pane is shown, else the pane.
+    void focusLeftPane();
     // Puts the cheat sheet in the rendered pane's place, made afresh each
     // time it is shown, or takes it away again.
     void showCheatSheet(bool shown);

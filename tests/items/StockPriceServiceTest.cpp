@@ -3,6 +3,8 @@
 
 #include "items/StockPriceService.h"
 
+#include "items/MathViewModel.h"
+
 #include "QuoteServers.h"
 
 #include "platform/Logging.h"
@@ -346,6 +348,54 @@ TEST_F(StockPriceServiceTest, EachTickerIsMergedWhenItsOwnFetchEnds)
     settle({"SLOW"});
     EXPECT_EQ(service->state(QStringLiteral("SLOW")).kind, Kind::error);
     EXPECT_EQ(service->state(QStringLiteral("FAST")).kind, Kind::loaded);
+}
+
+TEST_F(StockPriceServiceTest, AMathLineThatListensToEveryAnnouncementGetsOneFetchPerRefresh)
+{
+    // A view evaluates again at each announcement and so asks for its tickers
+    // again: it must find the ticker as the merge leaves it, not out of
+    // flight with the old quote.
+    const struct {
+        const char *name;
+        LocalHttpServer::Answer chart;
+        qint64 unchangedAfterTwo;
+        MathEvaluator::Result result;
+    } cases[] = {
+        {"same price twice", LocalHttpServer::status(200, chartBody(100, 98)), 1,
+         MathEvaluator::Result::makeValue(200)},
+        {"not found", LocalHttpServer::status(404), 0,
+         MathEvaluator::Result::makeError(QStringLiteral("Price unavailable: $msft"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restartSession();
+        service = std::make_unique<StockPriceService>(*session, clock, delays);
+        seen.clear();
+        answer = [&c](Host host, const Request &request) { return isChart(request) ? c.chart : working(host, request); };
+        MathViewModel math(MathViewModel::Mode::item,
+                           {[this] { return service->cache(); },
+                            [this](const QString &ticker) { return service->unchangedCount().value(ticker); },
+                            [this](const QSet<QString> &tickers) { service->request({tickers.cbegin(), tickers.cend()}); },
+                            [this] { return clock.now(); }});
+        const auto heard = [&math](const QString &key) { math.quotesChanged({key}); };
+        for (auto signal : {&StockPriceService::cacheChanged, &StockPriceService::inFlightChanged,
+                            &StockPriceService::failuresChanged, &StockPriceService::unchangedCountChanged})
+            QObject::connect(service.get(), signal, &math, heard);
+
+        math.setLines({QStringLiteral("$msft * 2")});
+        settle({"MSFT"});
+        EXPECT_EQ(charts().size(), 1);
+        EXPECT_EQ(math.itemResult(), c.result);
+
+        // One interval on: one more fetch, and the interval grows by one step
+        // at most.
+        clock.advance(60);
+        math.clockMoved();
+        settle({"MSFT"});
+        EXPECT_EQ(charts().size(), 2);
+        EXPECT_EQ(service->unchangedCount().value(QStringLiteral("MSFT")), c.unchangedAfterTwo);
+        EXPECT_EQ(math.itemResult(), c.result);
+    }
 }
 
 } // namespace

@@ -63,7 +63,10 @@ TEST_F(DataSettingsModelTest, OnlyReturnClampsTheDays)
         {"0", true, 1},      {"500", true, 365},  {"45", true, 45},   {"500", false, 500}, {"0", false, 0},
         {"-5", true, 1},     {"-5", false, -5},   {"+7", true, 7},    {" 12 ", true, 12},  {"1,000", false, 1000},
         {"", true, {}},      {"", false, {}},     {"abc", true, {}},  {"4.5", true, {}},
-        {"123456789012345678901234567890", true, {}},
+        // Beyond an int: Return still clamps; leaving the field stores nothing.
+        {"123456789012345678901234567890", true, 365}, {"2147483648", true, 365}, {"2,147,483,648", true, 365},
+        {"-99999999999", true, 1},  {"2147483647", true, 365}, {"99999999999", false, {}},
+        {"1e12", true, {}},         {"9999999999.5", true, {}},
     };
     for (const auto &row : rows) {
         settings->remove(DataSettingsModel::ttlDaysKey);

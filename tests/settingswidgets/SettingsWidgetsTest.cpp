@@ -1,4 +1,5 @@
 #include "settings/widgets/AppearanceSettingsPanel.h"
+#include "settings/widgets/CalloutDraftRow.h"
 #include "settings/widgets/CalloutInlineEditor.h"
 #include "settings/widgets/CalloutSettingsRow.h"
 #include "settings/widgets/ContentTypeRow.h"
@@ -200,6 +201,42 @@ TEST_F(SettingsWidgetsTest, CalloutRowOpensItsEditorAndStoresEdits)
     QTest::mouseClick(panel->newCalloutButton(), Qt::LeftButton);
     ASSERT_TRUE(panel->draftRow());
     EXPECT_FALSE(panel->newCalloutButton()->isEnabled());
+}
+
+TEST_F(SettingsWidgetsTest, AKeyTypedAfterTheDraftRowGoesIsNoPrefix)
+{
+    // Keys go where the focus is, as a user's would.
+    const auto typeText = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add ? "Add" : "Cancel");
+        std::unique_ptr<DisplaySettingsPanel> panel(show(new DisplaySettingsPanel(*settings, nullptr, *themes)));
+        QTest::mouseClick(panel->newCalloutButton(), Qt::LeftButton);
+        CalloutDraftRow *draft = panel->draftRow();
+        ASSERT_TRUE(draft);
+        const QString id = panel->model().draft()->id();
+        draft->editor()->nameField()->setFocus();
+        typeText(QStringLiteral("Idea"));
+        draft->editor()->prefixField()->setFocus();
+        typeText(QStringLiteral("["));
+        ASSERT_TRUE(draft->addButton()->isEnabled());
+
+        QTest::mouseClick(add ? draft->addButton() : draft->cancelButton(), Qt::LeftButton);
+        ASSERT_FALSE(panel->draftRow());
+        const PrefixMapping stored = panel->model().prefixMapping();
+        EXPECT_EQ(stored.prefixForCalloutId(id), add ? std::optional<QString>(QStringLiteral("[")) : std::nullopt);
+        // The new callout's row starts with its field unfocused, like every row.
+        if (add) {
+            ASSERT_TRUE(panel->model().field(QStringLiteral("callout:") + id));
+            EXPECT_FALSE(panel->model().field(QStringLiteral("callout:") + id)->isFocused);
+        }
+        // The focus leaves with the row for a control on screen, and it is no
+        // text field.
+        EXPECT_EQ(QApplication::focusWidget(), panel->newCalloutButton());
+        typeText(QStringLiteral("|"));
+        EXPECT_EQ(panel->model().prefixMapping(), stored);
+        settings->remove(QStringLiteral("calloutDefinitions"));
+        settings->remove(QStringLiteral("prefixMapping"));
+    }
 }
 
 TEST_F(SettingsWidgetsTest, UnreadableCalloutsOfferNoEditing)
