@@ -423,9 +423,18 @@ bool EditorViewModel::writeVaultNote()
     try {
         vault->writeNote(*title, m_text);
     } catch (const VaultError &error) {
-        report("Vault write error: %s", tr("The note's vault file could not be written"), error.message());
+        // The file keeps what it held, the database the text, and the next
+        // write tries again. A disk that stays full fails every write after
+        // this one: each is logged, the window hears of the first only.
+        if (m_vaultWriteFailureShown) {
+            qCWarning(log::editorViewModel, "Vault write error: %s", qUtf8Printable(error.message()));
+        } else {
+            report("Vault write error: %s", tr("The note's vault file could not be written"), error.message());
+            m_vaultWriteFailureShown = true;
+        }
         return false;
     }
+    m_vaultWriteFailureShown = false;
     m_fileText = m_text;
     return true;
 }
@@ -527,6 +536,8 @@ void EditorViewModel::loadNote(const Note &note)
 
 std::optional<bool> EditorViewModel::save()
 {
+    // The user asked: a vault write that fails is told again.
+    m_vaultWriteFailureShown = false;
     if (m_context.vault())
         return flush();
     const std::optional<QUrl> url = exportFileURL();
@@ -574,6 +585,8 @@ void EditorViewModel::reloadFromVault()
 
 void EditorViewModel::dismissExternalChange()
 {
+    // The user asked: a failure is told again.
+    m_vaultWriteFailureShown = false;
     if (writeVaultNote())
         setExternallyModified(false);
 }

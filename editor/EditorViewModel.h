@@ -46,9 +46,11 @@ class WindowContext;
 //
 // Every failure of a database or vault step is logged and reported through
 // failed(), with a message the window can show; flush and save also answer
-// false. The window's services come from its WindowContext, read at each
-// use: after the window replaces the vault, the next write goes to the new
-// one.
+// false. A vault write that keeps failing (a full disk) is reported at its
+// first failure only, until one succeeds; the text waits in the database and
+// each later write tries again. The window's services come from its
+// WindowContext, read at each use: after the window replaces the vault, the
+// next write goes to the new one.
 //
 // With the setting "allowRemoteMedia" on, each sync pass ends with the remote
 // media pass (RemoteMediaPass): remote picture lines are downloaded into the
@@ -284,6 +286,12 @@ private:
     //                       Set (false) by a failed writeVaultFile; cleared
     //                       by a successful one and at the start of flush's
     //                       own vault write.
+    // m_vaultWriteFailureShown a failed vault write was reported through
+    //                       failed(); the ones after it, until a write
+    //                       succeeds, are only logged. Set by the first
+    //                       failed vault write; cleared by a successful one
+    //                       and by save and dismissExternalChange, which
+    //                       the user asked for, before they write.
     // m_flushing            flush is running the vault write: it writes even
     //                       while the banner is up. Set and cleared by flush
     //                       around that write.
@@ -298,6 +306,7 @@ private:
     std::optional<QString> m_savedTitle;
     std::optional<QString> m_storedTitle;
     bool m_vaultWriteSucceeded = true;
+    bool m_vaultWriteFailureShown = false;
     bool m_flushing = false;
     QString m_fileText;
 

@@ -2,6 +2,7 @@
 
 #include "TessalyCore/MarkdownToTessaly.h"
 #include "TessalyCore/PrefixMapping.h"
+#include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 #include "storage/AppDatabase.h"
 #include "database/DatabaseError.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tessaly {
 
@@ -59,15 +59,7 @@ bool ExportService::writeIfParentExists(const QString &text, const QUrl &url)
     const QFileInfo target(url.toLocalFile());
     if (target.fileName().isEmpty() || !QFileInfo::exists(target.absolutePath()))
         return false;
-    QSaveFile file(target.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !AtomicFile::write(target.absoluteFilePath(), text.toUtf8());
 }
 
 std::optional<QUrl> ExportService::saveToFile(const QString &text, const QString &path)

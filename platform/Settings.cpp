@@ -1,13 +1,13 @@
 #include "Settings.h"
 
 #include "AppPaths.h"
+#include "AtomicFile.h"
 #include "Logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -140,14 +140,9 @@ bool Settings::writeFile(const QJsonObject &object)
         m_fileDamaged = false;
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(log::settings, "Failed to write settings: %s", qPrintable(file.errorString()));
-        return false;
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(log::settings, "Failed to write settings: %s", qPrintable(file.errorString()));
+    if (const std::optional<QString> reason =
+            AtomicFile::write(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented))) {
+        qCWarning(log::settings, "Failed to write settings: %s", qUtf8Printable(*reason));
         return false;
     }
     return true;

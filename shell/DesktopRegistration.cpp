@@ -1,12 +1,12 @@
 #include "DesktopRegistration.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Utf8.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -88,9 +88,8 @@ std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Could not create the folder %1").arg(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    if (const std::optional<QString> reason = AtomicFile::write(path, bytes))
+        return QStringLiteral("Could not write %1: %2").arg(path, *reason);
     return std::nullopt;
 }
 

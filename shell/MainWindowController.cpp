@@ -96,6 +96,9 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
 
     connect(m_titleBarHover.get(), &TitleBarHover::hoveringChanged, this,
             &MainWindowController::isTitleBarHoveringChanged);
+    // The editor has logged what it could not store or write; the window
+    // flashes in the failure colour so that the user sees it.
+    connect(m_editor.get(), &EditorViewModel::failed, m_windowFlash.get(), [this] { m_windowFlash->flash(false); });
     connect(&settings, &Settings::changed, this, [this](const QString &key) {
         if (key != showRenderedPaneKey && key != showTextPaneKey)
             return;

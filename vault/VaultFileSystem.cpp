@@ -2,10 +2,10 @@
 
 #include "VaultError.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Utf8.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -129,17 +129,8 @@ void VaultFileSystem::writeAtomically(const QString &path, const QByteArray &byt
     struct stat st;
     if (lstatPath(path, &st) && !S_ISREG(st.st_mode))
         throw VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(path));
-    QSaveFile file(path);
-    // Only the rename makes the new content visible, so a crash leaves the old file whole.
-    if (!file.open(QIODevice::WriteOnly))
-        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, message));
-    }
-    if (!file.commit())
-        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    if (const std::optional<QString> reason = AtomicFile::write(path, bytes))
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, *reason));
 }
 
 bool VaultFileSystem::exists(const QString &path)

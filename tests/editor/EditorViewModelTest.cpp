@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <functional>
 
 using namespace tessaly;
+using tessaly::test::FileSizeLimit;
 using tessaly::test::LogCapture;
 
 namespace {
@@ -688,6 +690,56 @@ TEST_F(EditorFixture, FailedDelayedVaultWriteIsReported)
     ASSERT_TRUE(written.wait(8000));
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(vault->noteFilePath(QStringLiteral("Plan"))));
+}
+
+// A disk that stops taking writes (here: the file size limit, as on a full
+// disk) must cost nothing typed: each delayed vault write fails, the window
+// hears of it once, the file keeps its bytes and the database the text, and
+// no "changed on disk" banner goes up, from the editor or from the watcher.
+// Once the disk takes writes again, the next write brings the file up to date.
+TEST_F(EditorFixture, DelayedVaultWriteThatTheDiskRefusesKeepsTheTextAndRaisesNoBanner)
+{
+    const QString title = QStringLiteral("Precious");
+    const Note note = makeNote(title, QStringLiteral("old"));
+    open(note);
+    startWatcher();
+    QSignalSpy events(watcher.get(), &FileWatcher::onEvents);
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+
+    QString text = QStringLiteral("# Precious\n");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        text += QStringLiteral("+ typed while the disk is full\n").repeated(8);
+        editor->setText(text);
+        ASSERT_TRUE(synced.wait(5000)); // stored before the disk fills up
+        bool wrote = false;
+        {
+            FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.isActive());
+            wrote = written.wait(8000);
+        }
+        ASSERT_TRUE(wrote);
+        EXPECT_EQ(vaultFile(title), QByteArray("old"));
+        EXPECT_EQ(row(note).rawText, text);
+        EXPECT_FALSE(editor->externallyModified());
+    }
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(vault->noteFilePath(title)));
+
+    text += QStringLiteral("+ and after\n");
+    editor->setText(text);
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_EQ(vaultFile(title), text.toUtf8());
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_FALSE(editor->externallyModified());
+
+    // Neither the failed writes nor the good one came back as another
+    // program's change: the watcher's next batch is another program's file.
+    writeAsOtherProgram(QStringLiteral("Marker.tessaly"), "x");
+    EXPECT_EQ(nextBatch(events), Events({fileEvent(FileWatcherEvent::Kind::added, QStringLiteral("Marker"))}));
+    EXPECT_TRUE(events.isEmpty());
 }
 
 // A title whose vault file cannot be moved there stays as the files go by,

@@ -757,6 +757,29 @@ TEST_F(MainWindowControllerTest, ANoteThatCouldNotBeCreatedFlashesFailure)
     EXPECT_EQ(flashes.at(0).at(0).value<RgbaColor>(), (RgbaColor{255, 0, 0, 1.0}));
 }
 
+// The editor's failures (a note it could not store, a vault file it could
+// not write) come without an answer to anyone: the window flashes them.
+TEST_F(MainWindowControllerTest, WhatTheEditorCouldNotWriteFlashesFailure)
+{
+    window->setFlashColors([] {
+        return MainWindowController::FlashColors{RgbaColor{0, 0, 255, 1.0}, RgbaColor{255, 0, 0, 1.0}};
+    });
+    store(QStringLiteral("Plan"), QStringLiteral("a"));
+    window->load();
+    db.dbQueue().write([](Connection &c) {
+        for (const char *op : {"INSERT", "UPDATE"}) {
+            c.execute(QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON note BEGIN "
+                                     "SELECT RAISE(ABORT, 'disk is broken'); END")
+                          .arg(QString::fromLatin1(op)));
+        }
+    });
+    QSignalSpy flashes(&window->windowFlash(), &WindowFlash::flashRequested);
+    editor().setText(QStringLiteral("a edited"));
+    EXPECT_FALSE(editor().flush());
+    ASSERT_EQ(flashes.count(), 1);
+    EXPECT_EQ(flashes.at(0).at(0).value<RgbaColor>(), (RgbaColor{255, 0, 0, 1.0}));
+}
+
 TEST_F(MainWindowControllerTest, SelectingFromTheBrowserEndsTheSearchAndOpensTheNote)
 {
     const qint64 a = store(QStringLiteral("A"), QStringLiteral("a"));

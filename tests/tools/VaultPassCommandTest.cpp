@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include "DevEnvironment.h"
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 
 using tessaly::test::DevRun;
+using tessaly::test::FileSizeLimit;
 using tessaly::test::readAll;
 using tessaly::test::runDev;
 using tessaly::test::writeFile;
@@ -101,6 +106,35 @@ TEST(VaultPassCommands, VaultWriteWritesTheNoteFileAsTheEditorDoes)
             .status,
         2);
     EXPECT_FALSE(QFile::exists(vault + QStringLiteral("/x.tessaly")));
+}
+
+// A disk that cannot take the note (here: the file size limit, as on a full
+// disk) fails the command, and the note file keeps every byte it had.
+TEST(VaultPassCommands, VaultWriteThatTheDiskRefusesFailsAndKeepsTheNote)
+{
+    QTemporaryDir home;
+    const QString vault = home.filePath(QStringLiteral("Vault"));
+    ASSERT_TRUE(QDir().mkpath(vault));
+    const QString note = vault + QStringLiteral("/Precious.tessaly");
+    writeFile(note, "every word");
+
+    QProcess process;
+    process.setProcessEnvironment(tessaly::test::devEnvironment(home));
+    process.setChildProcessModifier([] { FileSizeLimit::applyInChild(64); });
+    process.start(QStringLiteral(TESSALY_DEV_BINARY),
+                  {QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Precious")});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(QByteArray(1000, 'x'));
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.startsWith("tessaly-dev vault-write: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Precious.tessaly: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains(std::strerror(EFBIG))) << err.toStdString();
+    EXPECT_EQ(readAll(note), "every word");
+    EXPECT_EQ(QDir(vault).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Precious.tessaly")});
 }
 
 // A vault that comes back in part: an emptied folder that got one new note.

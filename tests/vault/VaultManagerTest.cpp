@@ -1,6 +1,8 @@
+#include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
 
 #include "platform/ManualClock.h"
 
@@ -10,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 
 using namespace tessaly;
 
+using tessaly::test::FileSizeLimit;
 using tessaly::test::readAll;
 using tessaly::test::writeFile;
 
@@ -119,6 +124,72 @@ TEST_F(VaultFixture, LayoutAndNoteWritesAreRecorded)
     vault->writeSettings(VaultSettings::defaults());
     EXPECT_EQ(readAll(vault->settingsFilePath()), VaultSettings::defaults().toJson());
     EXPECT_TRUE(tracker->isEchoData(vault->settingsFilePath(), VaultSettings::defaults().toJson()));
+}
+
+// A write the disk cannot take (here: past the file size limit, as on a
+// full disk) throws and leaves the old file whole; a note or settings file
+// is not recorded as the program's own write either, so what the file still
+// holds is never mistaken for it.
+TEST_F(VaultFixture, WriteThatTheDiskRefusesThrowsAndKeepsTheOldFile)
+{
+    const QString title = QStringLiteral("Precious");
+    const QString text = QStringLiteral("+ every word of it\n").repeated(40);
+    VaultSettings settings;
+    settings.defaultCategoryOrder = QStringList(30, QStringLiteral("highlight"));
+    NoteMeta meta;
+    meta.isPinned = true;
+    meta.ttlEnabled = true;
+    meta.ttlDays = 7;
+    meta.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    NoteMeta oldMeta;
+    oldMeta.isPinned = true;
+    oldMeta.createdAt = meta.createdAt;
+
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<void()> writeOld;
+        std::function<void()> writeNew;
+        QByteArray newBytes;
+        bool recorded; // a successful write is recorded in the echo tracker
+    };
+    const Case cases[] = {
+        {"note", vault->noteFilePath(title), [&] { vault->writeNote(title, QStringLiteral("old")); },
+         [&] { vault->writeNote(title, text); }, text.toUtf8(), true},
+        {"settings", vault->settingsFilePath(), [&] { vault->writeSettings(VaultSettings::defaults()); },
+         [&] { vault->writeSettings(settings); }, settings.toJson(), true},
+        {"meta", vault->metaFilePath(title), [&] { vault->writeMeta(title, oldMeta); },
+         [&] { vault->writeMeta(title, meta); }, meta.toJson(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.writeOld();
+        const QByteArray before = readAll(c.path);
+        ASSERT_LT(before.size(), c.newBytes.size());
+        std::optional<QString> failure;
+        {
+            FileSizeLimit limit(rlim_t(before.size()) + 1);
+            ASSERT_TRUE(limit.isActive());
+            try {
+                c.writeNew();
+            } catch (const VaultError &error) {
+                failure = error.message();
+            }
+        }
+        ASSERT_TRUE(failure.has_value()) << "the failed write was reported as success";
+        EXPECT_TRUE(failure->contains(c.path)) << failure->toStdString();
+        EXPECT_EQ(readAll(c.path), before);
+        EXPECT_FALSE(tracker->isEchoData(c.path, c.newBytes));
+
+        c.writeNew();
+        EXPECT_EQ(readAll(c.path), c.newBytes);
+        EXPECT_EQ(tracker->isEchoData(c.path, c.newBytes), c.recorded);
+    }
+    const QStringList sideFiles = QDir(at(QStringLiteral(".tessaly"))).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(sideFiles, QStringList{QStringLiteral("settings.json")}) << "a temporary file is left behind";
+    EXPECT_EQ(QDir(at(QStringLiteral(".tessaly/meta"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{title + QStringLiteral(".json")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{title + QStringLiteral(".tessaly")});
 }
 
 TEST_F(VaultFixture, EnsureDirectoriesNeedsTheVaultFolderAndFailsOnAFileInTheWay)
