@@ -10,6 +10,7 @@
 #include "vault/VaultError.h"
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 #include "vault/WindowContext.h"
 
 #include "platform/Logging.h"
@@ -420,6 +421,9 @@ bool EditorViewModel::writeVaultNote()
     const std::optional<QString> title = vaultTitle();
     if (!title)
         return true;
+    // Without a copy of what another program wrote there, nothing goes over it.
+    if (!keepTextWrittenElsewhere(*vault, *title))
+        return false;
     try {
         vault->writeNote(*title, m_text);
     } catch (const VaultError &error) {
@@ -436,6 +440,29 @@ bool EditorViewModel::writeVaultNote()
     }
     m_vaultWriteFailureShown = false;
     m_fileText = m_text;
+    return true;
+}
+
+bool EditorViewModel::keepTextWrittenElsewhere(VaultManager &vault, const QString &title)
+{
+    const QString path = vault.noteFilePath(title);
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    const std::optional<QString> text = bytes ? VaultFileSystem::decodeUtf8(*bytes) : std::nullopt;
+    // Text this editor loaded or wrote there, or is about to write, is its own.
+    if (!text || *text == m_fileText || *text == m_text)
+        return true;
+    Note copy(title + QStringLiteral(" (changed on disk)"), m_context.clock());
+    copy.rawText = *text;
+    try {
+        database().saveNote(copy);
+        database().trashNote(*copy.id, VaultMigrator::trashDays);
+    } catch (const DatabaseError &error) {
+        report("Vault write error: %s", tr("The text another program wrote to the note's file could not be kept"),
+               error.description());
+        return false;
+    }
+    qCWarning(log::editorViewModel, "Kept the text another program wrote to %s as \"%s\" in the trash",
+              qUtf8Printable(path), qUtf8Printable(copy.title));
     return true;
 }
 

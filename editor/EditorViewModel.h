@@ -27,6 +27,7 @@ namespace tessaly {
 
 class AppDatabase;
 class Settings;
+class VaultManager;
 class WindowContext;
 
 // The editing state of the note open in one main window, and the road from
@@ -223,6 +224,11 @@ private:
     // The note's vault file alone, under its stored title. False when the
     // write failed (logged).
     bool writeVaultNote();
+    // Before the editor's text goes over the note's file: text another
+    // program wrote there (neither m_fileText nor the editor's text) is kept
+    // as a note " (changed on disk)" in the trash, and logged. False when it
+    // could not be kept (reported); the file is then left as it is.
+    bool keepTextWrittenElsewhere(VaultManager &vault, const QString &title);
     // The note's vault file holds text other than m_fileText.
     bool vaultFileChangedElsewhere();
     // The title the open note's vault files go by: the row's title; none when

@@ -662,6 +662,46 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
     EXPECT_EQ(vaultFile(title), QByteArray("after"));
 }
 
+// Every road that writes the editor's text over a file another program
+// changed (quitting or switching notes, Dismiss, Save) first keeps that
+// program's text as a note in the trash; the editor's own older text is
+// written over without a copy.
+TEST_F(EditorFixture, WritingOverAnotherProgramsTextKeepsItInTheTrash)
+{
+    const struct {
+        const char *road;
+        std::function<void(EditorViewModel &)> write;
+    } roads[] = {
+        {"flush", [](EditorViewModel &e) { EXPECT_TRUE(e.flush()); }},
+        {"dismiss", [](EditorViewModel &e) { e.dismissExternalChange(); }},
+        {"save", [](EditorViewModel &e) { EXPECT_EQ(e.save(), std::optional<bool>(true)); }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const QString title = QStringLiteral("Plan ") + QString::fromLatin1(road.road);
+        const Note note = makeNote(title, QStringLiteral("+ ours"));
+        open(note);
+        editor->setText(QStringLiteral("+ ours, typed"));
+        writeAsOtherProgram(title + QStringLiteral(".tessaly"), "+ theirs");
+        editor->setExternallyModified(true); // the window's part, from the watcher
+
+        road.write(*editor);
+        EXPECT_EQ(vaultFile(title), QByteArray("+ ours, typed"));
+        const std::optional<Note> kept = db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->rawText, QStringLiteral("+ theirs"));
+        EXPECT_TRUE(kept->deletedAt);
+    }
+
+    // The file holds an older text of the editor's own: no copy.
+    const Note own = makeNote(QStringLiteral("Own"), QStringLiteral("+ v1"));
+    open(own);
+    editor->setText(QStringLiteral("+ v2"));
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(vaultFile(QStringLiteral("Own")), QByteArray("+ v2"));
+    EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Own (changed on disk)")));
+}
+
 // The file holds the note's text behind a byte-order mark another program
 // put there: the same text, so the delayed write goes through, no banner.
 TEST_F(EditorFixture, DelayedVaultWriteTakesAByteOrderMarkForTheSameText)
