@@ -1,6 +1,7 @@
 #include "MediaFolderPass.h"
 
 #include "media/MediaExtensions.h"
+#include "platform/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,12 @@ MediaFolderPass::ClearCounts MediaFolderPass::clear(const QString &internalFolde
         if (!isMediaFileName(name))
             continue;
         const QString path = internalDir.filePath(name);
-        if (verifiedCopyFolder.isEmpty() || !sameRegularFiles(path, copyDir.filePath(name))) {
+        const QString copy = copyDir.filePath(name);
+        // A "copy" that is the file itself (the external folder reaches the
+        // internal one through a link, or a hard link) is no copy: removing
+        // the file would remove the only one. Checked last, right before the
+        // removal.
+        if (verifiedCopyFolder.isEmpty() || !sameRegularFiles(path, copy) || FileIdentity::isSame(path, copy)) {
             ++counts.kept;
             continue;
         }

@@ -40,7 +40,8 @@ public:
     // folder that is missing or cannot be listed copies nothing.
     static CopyCounts copy(const QString &source, const QString &destination);
     // Removes each media file of `internalFolder` for which
-    // `verifiedCopyFolder` holds a regular file of the same name and bytes.
+    // `verifiedCopyFolder` holds another regular file (not the same one
+    // through a link) of the same name and bytes.
     // With an empty `verifiedCopyFolder` nothing is removed.
     static ClearCounts clear(const QString &internalFolder, const QString &verifiedCopyFolder);
     // Whether both paths are regular files (links not followed) with the

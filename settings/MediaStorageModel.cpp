@@ -3,6 +3,7 @@
 #include "FolderJobRunner.h"
 
 #include "media/MediaLibrary.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderBookmark.h"
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
@@ -40,6 +41,14 @@ MediaStorageModel::MediaStorageModel(Settings &settings, FolderJobRunner &runner
 bool MediaStorageModel::jobsEnabled() const { return !m_runner.isBusy(); }
 
 bool MediaStorageModel::canStart() const { return !m_runner.isBusy(); }
+
+bool MediaStorageModel::overlapsInternal(const QString &folder) const
+{
+    // The data folder itself, a folder inside the internal media folder, a
+    // link to either, or a "media" that is a link to the internal one.
+    const QString internal = m_internalFolder();
+    return FileIdentity::overlap(folder, internal) || FileIdentity::overlap(mediaFolderOf(folder), internal);
+}
 
 void MediaStorageModel::load()
 {
@@ -85,6 +94,11 @@ void MediaStorageModel::chosen(Job job, const ExportSettingsModel::ChosenFolder 
             setResult(accessFailedText);
             return;
         }
+        if (overlapsInternal(folder.path)) {
+            m_settings.remove(key);
+            setResult(internalFolderText);
+            return;
+        }
         startCopy(job, m_internalFolder(), mediaFolderOf(folder.path), folder.path);
         return;
     }
@@ -93,6 +107,10 @@ void MediaStorageModel::chosen(Job job, const ExportSettingsModel::ChosenFolder 
     const QUrl old = activeExternalMediaURL();
     if (!FolderBookmark::startAccessing(folder.path)) {
         setResult(accessFailedText);
+        return;
+    }
+    if (overlapsInternal(folder.path)) {
+        setResult(internalFolderText);
         return;
     }
     m_settings.setData(key, folder.bookmarkData);

@@ -28,7 +28,9 @@ class Settings;
 //
 // No job loses a file: copies never overwrite, a different file of the same
 // name is reported as a conflict, and clearing removes only internal files of
-// which the external folder in use holds an identical copy.
+// which the external folder in use holds an identical copy that is another
+// file. A folder that is, holds or lies inside the internal storage (links
+// followed) is refused.
 //
 // Main thread only.
 class MediaStorageModel : public QObject {
@@ -37,6 +39,10 @@ public:
     static inline const QString syncingMessage = QStringLiteral("Syncing media files\u2026");
     static inline const QString clearingMessage = QStringLiteral("Clearing media files\u2026");
     static inline const QString accessFailedText = QStringLiteral("Failed to access folder.");
+    // A folder whose media files would be the internal ones: clearing the
+    // internal storage would then delete the only copy.
+    static inline const QString internalFolderText =
+        QStringLiteral("Folder not used: it is, holds or lies inside internal storage.");
 
     enum class Job { chooseExternal, useInternal, changeFolder, clearInternal };
 
@@ -82,6 +88,9 @@ Q_SIGNALS:
 
 private:
     bool canStart() const;
+    // Whether the chosen folder or its media folder shares files with the
+    // internal media folder.
+    bool overlapsInternal(const QString &folder) const;
     void chosen(Job job, const ExportSettingsModel::ChosenFolder &folder);
     void startCopy(Job job, const QString &source, const QString &destination, const QString &chosenPath);
     void setResult(std::optional<QString> result);

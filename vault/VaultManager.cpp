@@ -2,9 +2,19 @@
 
 #include "VaultError.h"
 #include "VaultFileSystem.h"
+#include "VaultJson.h"
+
+#include "platform/Logging.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <mutex>
 
 namespace tessaly {
 
@@ -16,6 +26,23 @@ const QLatin1String sideFolder("/.tessaly");
 // the vault gives is the name plus ".meta.json" (10 bytes), so the name keeps
 // under 245: a note with a long title still gets its files.
 constexpr qsizetype maxNameBytes = VaultManager::maxFileNameBytes;
+
+// Notes are written from the main thread and from automation threads: the
+// record of unwritten notes is read, changed and written under this lock.
+std::mutex unwrittenLock;
+
+QSet<QString> readUnwritten(const QString &path)
+{
+    QSet<QString> names;
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    if (!bytes)
+        return names;
+    for (const QJsonValue &value : QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("notes")).toArray()) {
+        if (value.isString())
+            names.insert(value.toString());
+    }
+    return names;
+}
 
 bool isReplaced(char32_t c)
 {
@@ -136,6 +163,11 @@ QString VaultManager::settingsFilePath() const { return m_vaultPath + sideFolder
 
 QString VaultManager::sideFolderPath() const { return m_vaultPath + sideFolder; }
 
+QString VaultManager::unwrittenFilePath() const
+{
+    return m_vaultPath + sideFolder + QStringLiteral("/unwritten.json");
+}
+
 QString VaultManager::trashedNoteFilePath(const QString &title) const
 {
     return m_vaultPath + sideFolder + QStringLiteral("/trash/") + fileName(title) + noteExtension;
@@ -171,6 +203,47 @@ void VaultManager::writeNote(const QString &title, const QString &content)
     const QByteArray bytes = content.toUtf8();
     VaultFileSystem::writeAtomically(target, bytes);
     m_echoTracker->record(target, content);
+    if (!VaultFileSystem::exists(unwrittenFilePath()))
+        return;
+    const std::lock_guard lock(unwrittenLock);
+    QSet<QString> names = readUnwritten(unwrittenFilePath());
+    if (!names.remove(fileName(title)))
+        return;
+    try {
+        writeUnwritten(names);
+    } catch (const VaultError &error) {
+        // The note's file is there; a name left in the record only spares
+        // that note once more should its file go.
+        qCWarning(log::vault, "%s", error.what());
+    }
+}
+
+void VaultManager::markUnwritten(const QString &title)
+{
+    const std::lock_guard lock(unwrittenLock);
+    QSet<QString> names = readUnwritten(unwrittenFilePath());
+    names.insert(fileName(title));
+    writeUnwritten(names);
+}
+
+QSet<QString> VaultManager::unwrittenNotes() const
+{
+    const std::lock_guard lock(unwrittenLock);
+    return readUnwritten(unwrittenFilePath());
+}
+
+void VaultManager::writeUnwritten(const QSet<QString> &names)
+{
+    if (names.isEmpty()) {
+        if (VaultFileSystem::exists(unwrittenFilePath()))
+            VaultFileSystem::remove(unwrittenFilePath());
+        return;
+    }
+    QStringList sorted(names.cbegin(), names.cend());
+    std::sort(sorted.begin(), sorted.end());
+    VaultJson json;
+    json.add(QStringLiteral("notes"), VaultJson::array(sorted));
+    VaultFileSystem::writeAtomically(unwrittenFilePath(), json.toBytes());
 }
 
 void VaultManager::renameNoteFile(const QString &oldTitle, const QString &newTitle)

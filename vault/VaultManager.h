@@ -63,6 +63,9 @@ public:
     QString noteFilePath(const QString &title) const;
     QString metaFilePath(const QString &title) const;
     QString settingsFilePath() const;
+    // ".tessaly/unwritten.json": the file names of notes whose file could
+    // not be written yet (see markUnwritten).
+    QString unwrittenFilePath() const;
     QString sideFolderPath() const; // ".tessaly"
     QString trashedNoteFilePath(const QString &title) const;
     QString trashedMetaFilePath(const QString &title) const;
@@ -76,8 +79,18 @@ public:
 
     // Writes the note file and records the write in the echo tracker. An
     // existing file that does not hold UTF-8 text is left as it is (its bytes
-    // would be lost) and the write throws.
+    // would be lost) and the write throws. A written file takes its name off
+    // the unwritten notes.
     void writeNote(const QString &title, const QString &content);
+
+    // Notes that live in the database only because their file could not be
+    // written (its name held by a folder, a full disk): remembered in the
+    // vault, so that a file that was never there is not taken for one
+    // another program deleted. Names are file names (fileName of a title).
+    void markUnwritten(const QString &title);
+    // The remembered names; empty when there are none or the record cannot
+    // be read.
+    QSet<QString> unwrittenNotes() const;
     // Renames the note's file. Does nothing when there is no file or both
     // titles give one name; throws when the new name is another file's.
     // The old name's disappearance is recorded in the echo tracker, as is a
@@ -114,6 +127,7 @@ public:
 
 private:
     void moveReplacingOrphan(const QString &from, const QString &to, bool replaceExisting);
+    void writeUnwritten(const QSet<QString> &names);
 
     const QString m_vaultPath;
     const std::shared_ptr<WriteEchoTracker> m_echoTracker;

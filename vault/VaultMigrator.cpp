@@ -301,8 +301,9 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
     result.added = writes.filesWritten();
 
     // Live notes without a file go to the trash, where they stay restorable.
+    const bool vaultThere = VaultFileSystem::exists(vault.sideFolderPath()) && !vault.createdSideFolder();
     bool mayTrash = true;
-    if (!VaultFileSystem::exists(vault.sideFolderPath()) || vault.createdSideFolder()) {
+    if (!vaultThere) {
         mayTrash = false;
         qCWarning(log::vault, "Vault %s has no .tessaly folder; no note is moved to the trash",
                   qPrintable(vault.vaultPath()));
@@ -311,11 +312,24 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         qCWarning(log::vault, "Vault %s holds no note file; no note is moved to the trash",
                   qPrintable(vault.vaultPath()));
     }
+    // A note without a file whose file was never written is not a note
+    // another program deleted: its name may be held by something that is
+    // not a note file (a folder), or the vault remembers that its write
+    // failed. Such a note stays live, and gets its file once the name is free.
+    const QSet<QString> unwritten = vaultThere ? vault.unwrittenNotes() : QSet<QString>();
     QList<qint64> missing;
-    if (mayTrash) {
-        for (const Note &note : notes) {
-            if (!seen.contains(VaultManager::fileName(note.title)))
-                missing.push_back(*note.id);
+    QList<Note> toWrite;
+    for (const Note &note : notes) {
+        const QString name = VaultManager::fileName(note.title);
+        if (seen.contains(name))
+            continue;
+        if (VaultFileSystem::exists(vault.noteFilePath(note.title))) {
+            qCWarning(log::vault, "Vault file name %s is held by something that is not a note file; note kept",
+                      qPrintable(vault.noteFilePath(note.title)));
+        } else if (unwritten.contains(name)) {
+            toWrite.push_back(note);
+        } else if (mayTrash) {
+            missing.push_back(*note.id);
         }
     }
     if (VaultManager::isMassDeletion(missing.size(), notes.size())) {
@@ -330,6 +344,16 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
     for (const qint64 id : missing) {
         database.trashNote(id, trashDays);
         ++result.deleted;
+    }
+    for (const Note &note : toWrite) {
+        const std::optional<Note> stored = withStoredText(note);
+        if (!stored)
+            continue;
+        try {
+            vault.writeNote(stored->title, stored->rawText);
+        } catch (const VaultError &error) {
+            qCWarning(log::vault, "Note file still not written: %s", error.what());
+        }
     }
     return result;
 }
@@ -385,7 +409,16 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
             try {
                 vault.writeNote(name, note.rawText);
             } catch (const VaultError &error) {
-                result.errors.push_back(QStringLiteral("Failed to write note '%1': %2").arg(name, error.message()));
+                // The note stays live in the database; remembered in the
+                // vault, it is not taken for a note whose file was deleted.
+                QString kept = QStringLiteral("the note stays in the database only until its file can be written");
+                try {
+                    vault.markUnwritten(name);
+                } catch (const VaultError &) {
+                    kept = QStringLiteral("the note stays in the database only");
+                }
+                result.errors.push_back(
+                    QStringLiteral("Failed to write note '%1': %2; %3").arg(name, error.message(), kept));
                 continue;
             }
         }

@@ -44,6 +44,10 @@ public:
     // the trash when the vault holds no note file at all or its ".tessaly"
     // folder is missing (or had to be created by this manager): a vault
     // that is not there (yet) is not a vault whose notes were deleted.
+    // A note whose file was never written stays live: its file name is
+    // held by something that is not a note file, or the vault remembers
+    // that its write failed (VaultManager::markUnwritten); the file of the
+    // latter is written here once its name is free.
     // A file that does not hold UTF-8 text is left alone, not imported.
     // Throws VaultError when the vault cannot be listed and DatabaseError
     // when a read or write of the database fails; writes done stay.
@@ -57,7 +61,9 @@ public:
     // files and the vault's settings file into the vault. A note whose file
     // name is taken, by a note before it or by a different file already in
     // the vault, takes a numbered title, in the database too. A file already
-    // there with other content is kept and listed in errors. Throws when the
+    // there with other content is kept and listed in errors. A note whose
+    // file cannot be written stays in the database, is listed in errors and
+    // is remembered as unwritten. Throws when the
     // folders, the notes or the settings file fail; single files go into errors.
     static Result migrate(VaultManager &vault, AppDatabase &database);
 

@@ -336,6 +336,87 @@ TEST_F(MediaStorageModelTest, ClearRemovesOnlyFilesWithAnIdenticalExternalCopy)
     EXPECT_EQ(resultText(), QStringLiteral("No media files in internal storage."));
 }
 
+TEST_F(MediaStorageModelTest, AFolderSharingTheInternalStorageIsRefusedAndClearNeverDeletesTheOnlyCopy)
+{
+    write(internal + QStringLiteral("/a.png"), "a");
+    write(internal + QStringLiteral("/b.jpg"), "b");
+    const QString dataFolder = path(QStringLiteral("internal"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("LinkedMedia"))));
+    ASSERT_TRUE(QFile::link(internal, path(QStringLiteral("LinkedMedia/media"))));
+    ASSERT_TRUE(QFile::link(dataFolder, path(QStringLiteral("DataLink"))));
+    ASSERT_TRUE(QDir().mkpath(internal + QStringLiteral("/inner")));
+    const struct {
+        const char *shape;
+        QString folder;
+    } shapes[] = {
+        {"the data folder", dataFolder},
+        {"a folder whose media is a link to the internal media", path(QStringLiteral("LinkedMedia"))},
+        {"a link to the data folder", path(QStringLiteral("DataLink"))},
+        {"a folder inside the internal storage", internal + QStringLiteral("/inner")},
+        {"a folder holding the data folder", dir.path()},
+    };
+    // The chooser hands the path as picked, links and all.
+    QString picked;
+    model->setFolderChooser([&picked](auto done) {
+        done(ExportSettingsModel::ChosenFolder{picked, FolderBookmark::bookmarkData(picked)});
+    });
+    QSignalSpy told(model.get(), &MediaStorageModel::mediaStorageChanged);
+    const auto internalIntact = [this] {
+        return read(internal + QStringLiteral("/a.png")) == "a" && read(internal + QStringLiteral("/b.jpg")) == "b";
+    };
+
+    for (const auto &row : shapes) {
+        picked = row.folder;
+        model->chooseExternalFolder();
+        runner.waitForIdle();
+        EXPECT_EQ(resultText(), MediaStorageModel::internalFolderText) << row.shape;
+        EXPECT_FALSE(model->isExternalActive()) << row.shape;
+        EXPECT_FALSE(settings->contains(key)) << row.shape;
+    }
+    EXPECT_EQ(told.count(), 0);
+
+    // A separate folder is taken; changing to any of the shapes is refused
+    // and keeps it.
+    const QString separate = path(QStringLiteral("Separate"));
+    ASSERT_TRUE(QDir().mkpath(separate));
+    picked = QDir(separate).canonicalPath();
+    model->chooseExternalFolder();
+    runner.waitForIdle();
+    EXPECT_EQ(resultText(), QStringLiteral("Synced — copied 2 media files. 0 already present."));
+    setActiveExternalMediaURL(QUrl::fromLocalFile(picked));
+    const QByteArray separateBookmark = settings->dataValue(key).value_or(QByteArray());
+    ASSERT_FALSE(separateBookmark.isEmpty());
+    for (const auto &row : shapes) {
+        picked = row.folder;
+        model->changeFolder();
+        runner.waitForIdle();
+        EXPECT_EQ(resultText(), MediaStorageModel::internalFolderText) << row.shape;
+        EXPECT_EQ(settings->dataValue(key), separateBookmark) << row.shape;
+        EXPECT_EQ(model->externalPath(), QDir(separate).canonicalPath()) << row.shape;
+    }
+    EXPECT_EQ(told.count(), 1);
+
+    // A folder in use that an older version let through: each file's
+    // "copy" is the file itself, and clearing keeps it.
+    for (const auto &row : shapes) {
+        setActiveExternalMediaURL(QUrl::fromLocalFile(row.folder));
+        model->requestClear();
+        model->confirmClear();
+        runner.waitForIdle();
+        EXPECT_TRUE(internalIntact()) << row.shape;
+    }
+
+    // The separate folder holds real copies: those internal files go.
+    setActiveExternalMediaURL(QUrl::fromLocalFile(QDir(separate).canonicalPath()));
+    model->requestClear();
+    model->confirmClear();
+    runner.waitForIdle();
+    EXPECT_EQ(resultText(), QStringLiteral("Cleared 2 media files from internal storage."));
+    EXPECT_FALSE(QFile::exists(internal + QStringLiteral("/a.png")));
+    EXPECT_EQ(read(separate + QStringLiteral("/media/a.png")), QByteArray("a"));
+    EXPECT_EQ(read(separate + QStringLiteral("/media/b.jpg")), QByteArray("b"));
+}
+
 TEST_F(MediaStorageModelTest, OneJobAtATimeAndAClosedPanelIsLeftAlone)
 {
     useExternal(path(QStringLiteral("Ext")));

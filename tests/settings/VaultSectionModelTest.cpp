@@ -3,6 +3,8 @@
 #include "platform/VaultConfiguration.h"
 #include "settings/VaultSectionModel.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 
 #include <QSignalSpy>
 
@@ -166,6 +168,33 @@ TEST_F(VaultSectionModelTest, FailedItemsAskBeforeTheVaultIsUsed)
         if (a.active)
             model->disconnectVault();
     }
+}
+
+TEST_F(VaultSectionModelTest, UseVaultKeepsANoteWhoseFileCouldNotBeWritten)
+{
+    addNote(QStringLiteral("Alpha"), QStringLiteral("alpha text"));
+    addNote(QStringLiteral("Beta"), QStringLiteral("b"));
+    addNote(QStringLiteral("Gamma"), QStringLiteral("c"));
+    const QString folder = path(QStringLiteral("Vault"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Alpha.tessaly")));
+    answer(folder);
+    model->choose();
+    runner.waitForIdle();
+    ASSERT_TRUE(model->question().has_value());
+    ASSERT_EQ(model->question()->details.size(), 1);
+    const QString detail = model->question()->details.first();
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("Failed to write note 'Alpha'"))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("database only"))) << detail.toStdString();
+    model->answerQuestion(true);
+
+    // What a window's set-up then does with the stored vault.
+    const std::optional<VaultConfiguration> configuration = VaultConfiguration::load(*settings);
+    ASSERT_TRUE(configuration.has_value());
+    VaultManager vault(configuration->path(), std::make_shared<WriteEchoTracker>(database->clock()));
+    vault.ensureDirectories();
+    EXPECT_EQ(VaultMigrator::reconcile(vault, *database).deleted, 0);
+    EXPECT_EQ(database->fetchAllNotes().size(), 3);
+    EXPECT_TRUE(database->fetchTrashedNotes().isEmpty());
 }
 
 TEST_F(VaultSectionModelTest, AClosedPanelDoesNotHearItsMigrationEnd)

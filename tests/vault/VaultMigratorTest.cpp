@@ -415,6 +415,49 @@ TEST_F(MigratorFixture, MigrateKeepsFilesAlreadyInTheVault)
     EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Plan"), QStringLiteral("Plan (2)"), QStringLiteral("Same")}));
 }
 
+TEST_F(MigratorFixture, NoteWhoseFileWasNeverWrittenStaysLiveAndGetsItsFileOnceItCan)
+{
+    addNote(QStringLiteral("Alpha"), QStringLiteral("alpha text"), false);
+    addNote(QStringLiteral("Beta"), QStringLiteral("b"), false);
+    addNote(QStringLiteral("Gamma"), QStringLiteral("c"), false);
+    // A folder holds Alpha's file name.
+    ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("Alpha.tessaly"))));
+    const VaultMigrator::Result result = VaultMigrator::migrate(*vault, *db);
+    EXPECT_EQ(result.notesWritten, 2);
+    ASSERT_EQ(result.errors.size(), 1);
+    const std::string error = result.errors[0].toStdString();
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("Failed to write note 'Alpha': "))) << error;
+    EXPECT_TRUE(result.errors[0].contains(QStringLiteral("database only"))) << error;
+
+    // A note written by the editor later, whose name a folder holds too:
+    // the vault has no record of it, the folder alone tells.
+    addNote(QStringLiteral("Delta"), QStringLiteral("d"), false);
+    ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("Delta.tessaly"))));
+    const QStringList all = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta"),
+                             QStringLiteral("Gamma")};
+
+    // The window's set-up on the new vault.
+    openVault();
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(liveTitles(), all);
+    EXPECT_TRUE(db->fetchTrashedNotes().isEmpty());
+
+    // Alpha's folder goes: its file is written at the next set-up.
+    ASSERT_TRUE(QDir(at(QStringLiteral("Alpha.tessaly"))).removeRecursively());
+    openVault();
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+    EXPECT_EQ(liveTitles(), all);
+    EXPECT_EQ(readAll(at(QStringLiteral("Alpha.tessaly"))), QByteArray("alpha text"));
+    EXPECT_TRUE(vault->unwrittenNotes().isEmpty());
+
+    // Once written, a file another program deletes takes its note to the
+    // trash as before.
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Alpha.tessaly"))));
+    openVault();
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 1);
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Beta"), QStringLiteral("Delta"), QStringLiteral("Gamma")}));
+}
+
 TEST_F(MigratorFixture, MigrateWritesMetadataMediaAndSettings)
 {
     Note pinned = addNote(QStringLiteral("Pinned"), QStringLiteral("p"), false);
