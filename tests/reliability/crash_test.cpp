@@ -10,13 +10,17 @@
 //     file, for vault-migrate).
 // Commands: sync of a large note, vault-write, vault-migrate (into an empty
 // folder each time, so that every attempt writes every file) and
-// vault-reconcile. The moments are drawn with --seed over the run time of
+// vault-reconcile. Then vault-write on a disk that fills up while it writes
+// (a file size limit drawn below the text's size): it must fail with status
+// 1 and a message, the file keeping its old bytes and no other file left. The moments are drawn with --seed over the run time of
 // the last attempt that ran to its end. Prints one JSON line of counts per
 // command and exits 1 on any damage.
 //
 //   crash_test [--notes N] [--kills K] [--seed S]
 
 #include "ReliabilitySupport.h"
+
+#include "tests/support/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,6 +93,7 @@ public:
         report.insert(QStringLiteral("vault-write"), countsJson(killVaultWrite()));
         report.insert(QStringLiteral("vault-migrate"), countsJson(killVaultMigrate()));
         report.insert(QStringLiteral("vault-reconcile"), countsJson(killVaultReconcile()));
+        report.insert(QStringLiteral("vault-write-full-disk"), countsJson(fillDiskDuringVaultWrite()));
         std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
         return m_damaged ? 1 : 0;
     }
@@ -232,6 +237,38 @@ private:
                     damage(counts, QStringLiteral("finishingPassMissedText"));
                 before = now;
             });
+    }
+
+    // As many attempts as kills, each with its own limit.
+    Counts fillDiskDuringVaultWrite()
+    {
+        Counts counts{{QStringLiteral("attempts"), 0}};
+        const QString file = noteFile(1);
+        const QByteArray before = fileBytes(file);
+        const auto entries = [this] {
+            return QDir(m_vault).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        const QStringList entriesBefore = entries();
+        for (int attempt = 1; attempt <= m_kills; ++attempt) {
+            const QByteArray text = noteText(1, attempt + 200, 400).toUtf8();
+            const auto limit = rlim_t(std::uniform_int_distribution<qint64>(0, text.size() - 1)(m_random));
+            QProcess process;
+            process.setChildProcessModifier([limit] { test::FileSizeLimit::applyInChild(limit); });
+            m_home.start(process,
+                         {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), QStringLiteral("Note 1")},
+                         text);
+            process.waitForFinished(60000);
+            ++counts[QStringLiteral("attempts")];
+            if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 1
+                || process.readAllStandardError().trimmed().isEmpty())
+                damage(counts, QStringLiteral("failureNotReported"));
+            if (fileBytes(file) != before)
+                damage(counts, QStringLiteral("fileNotOld"));
+            if (entries() != entriesBefore)
+                damage(counts, QStringLiteral("filesLeft"));
+        }
+        checkCommon(counts);
+        return counts;
     }
 
     // Every file in the target folder is a whole note text; after the
