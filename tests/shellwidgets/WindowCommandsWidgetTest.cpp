@@ -1,24 +1,16 @@
 #include "shell/widgets/InlineSettingsView.h"
 
+#include "AssembledWindowTest.h"
+
 #include "keys/ShortcutStore.h"
 #include "settings/widgets/KeyRecorderView.h"
 #include "settings/widgets/SettingsPanel.h"
 #include "settings/widgets/ShortcutsSettingsPanel.h"
 
 #include "browser/NoteListViewModel.h"
-#include "capture/QuickCaptureService.h"
 #include "chrome/TintedCard.h"
-#include "export/URLActionHandler.h"
 #include "platform/DesktopAppearance.h"
-#include "platform/PaletteApplicationAppearance.h"
-#include "shell/MainWindowController.h"
-#include "shell/widgets/MainWindow.h"
 #include "shell/widgets/SplitPaneView.h"
-#include "storage/AppDatabase.h"
-#include "themes/ThemeManager.h"
-
-#include "FixedAppearance.h"
-#include "TempSettings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,30 +25,16 @@ using namespace tessaly;
 
 namespace {
 
-class WindowCommandsWidgetTest : public test::TempSettingsTest {
+class WindowCommandsWidgetTest : public test::AssembledWindowTest {
 protected:
     void SetUp() override
     {
-        TempSettingsTest::SetUp();
-        database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(),
-                                                 settings.get());
-        themes = std::make_unique<ThemeManager>(*settings, desktop, application);
-        capture = std::make_unique<QuickCaptureService>(*settings, database.get());
-        window = std::make_unique<MainWindow>(
-            MainWindowServices{*database, *settings, *themes, *capture, urlActions, nullptr, nullptr, {}}, 1);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        AssembledWindowTest::SetUp();
         window->resize(800, 600);
-        QSignalSpy shown(window.get(), &MainWindow::firstNoteShown);
-        window->show();
-        ASSERT_TRUE(shown.wait(5000));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         view().setDelays(20, 40);
     }
-    void TearDown() override { window.reset(); }
 
     InlineSettingsView &view() { return window->settingsView(); }
-    MainWindowController &controller() { return window->controller(); }
     void moveTo(int y)
     {
         QMouseEvent move(QEvent::MouseMove, QPointF(100, y), view().mapToGlobal(QPointF(100, y)), Qt::NoButton,
@@ -76,13 +54,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isToolbarShown(); }, 2000));
     }
 
-    std::unique_ptr<AppDatabase> database;
-    test::FixedDesktop desktop;
-    PaletteApplicationAppearance application{&desktop};
-    std::unique_ptr<ThemeManager> themes;
-    std::unique_ptr<QuickCaptureService> capture;
-    URLActionHandler urlActions;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
