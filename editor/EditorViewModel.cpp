@@ -215,6 +215,7 @@ void EditorViewModel::performSync()
             m_storedTitle = row->title;
             m_syncEngine->store(database(), *row, result);
             m_syncedText = m_text;
+            rememberStored(m_text);
         }
     } catch (const DatabaseError &error) {
         report("Sync error: %s", tr("The note could not be saved"), error.description());
@@ -352,6 +353,7 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
 {
     const qint64 id = *m_noteId;
     const auto store = [&](Note &row) {
+        rememberStored(m_text);
         if (textChanged) {
             const SyncEngine::Result result = syncText(id, m_text);
             setCompletionResults(result.completionResults);
@@ -475,7 +477,12 @@ bool EditorViewModel::vaultFileChangedElsewhere()
     // A file that is gone is written again, as ever. The text is compared,
     // not the bytes: a byte-order mark another program wrote is no change.
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(vault->noteFilePath(*title));
-    return bytes && VaultFileSystem::decodeUtf8(*bytes) != m_fileText;
+    if (!bytes)
+        return false;
+    // A file that already holds the editor's text (another window of this
+    // program wrote it) asks nothing either.
+    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+    return text != m_fileText && text != m_text;
 }
 
 std::optional<QString> EditorViewModel::vaultTitle()
@@ -558,6 +565,45 @@ void EditorViewModel::loadNote(const Note &note)
     setCompletionResults({});
     setExternallyModified(false);
     setLoadingNote(false);
+    m_storedTexts = {note.rawText};
+    const qint64 id = *note.id;
+    m_noteObservation = database().observeNote(id, [this, id](std::optional<Note> row) {
+        if (row && m_noteId == id)
+            storedNoteChanged(*row);
+    });
+    scheduleSync();
+}
+
+void EditorViewModel::rememberStored(const QString &text)
+{
+    if (m_storedTexts.contains(text))
+        return;
+    m_storedTexts.append(text);
+    // Deliveries lag a few stores behind at most.
+    constexpr qsizetype kept = 16;
+    if (m_storedTexts.size() > kept)
+        m_storedTexts.removeFirst();
+}
+
+void EditorViewModel::storedNoteChanged(const Note &row)
+{
+    if (row.deletedAt || row.rawText == m_text || m_storedTexts.contains(row.rawText))
+        return;
+    // Another window (or another road of the program) stored other text.
+    // Nothing typed here since this editor last stored or loaded the note:
+    // it shows that text. Else the banner asks, as for another program's
+    // change of the file.
+    const QString &stored = m_syncedText ? *m_syncedText : m_loadedText;
+    if (m_text != stored || m_debouncer.isPending() || m_titleDebouncer.isPending()) {
+        setExternallyModified(true);
+        return;
+    }
+    m_storedTexts.append(row.rawText);
+    setLoadingNote(true);
+    setText(row.rawText);
+    setLoadingNote(false);
+    setLoadedText(row.rawText);
+    m_syncedText.reset();
     scheduleSync();
 }
 
@@ -600,6 +646,7 @@ void EditorViewModel::reloadFromVault()
         setLoadingNote(true);
         setText(fileText);
         setLoadingNote(false);
+        rememberStored(fileText);
         m_syncEngine->store(database(), *row, syncText(id, fileText));
         // Only now: a text that failed to reach the row differs from the
         // loaded one, so that flush still writes it.

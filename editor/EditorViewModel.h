@@ -4,6 +4,7 @@
 #include "RemoteMediaPass.h"
 
 #include "media/RemoteImageDownload.h"
+#include "database/ValueObservation.h"
 #include "storage/Debouncer.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
@@ -229,8 +230,15 @@ private:
     // as a note " (changed on disk)" in the trash, and logged. False when it
     // could not be kept (reported); the file is then left as it is.
     bool keepTextWrittenElsewhere(VaultManager &vault, const QString &title);
-    // The note's vault file holds text other than m_fileText.
+    // The note's vault file holds text other than m_fileText and the
+    // editor's text.
     bool vaultFileChangedElsewhere();
+    // A text this editor stored, so that its own stores coming back through
+    // the note's observation are known.
+    void rememberStored(const QString &text);
+    // The open note's row as stored, from its observation: another window's
+    // text is shown, or raises the banner when something was typed here.
+    void storedNoteChanged(const Note &row);
     // The title the open note's vault files go by: the row's title; none when
     // the note is gone or in the trash (writing would bring its file back).
     std::optional<QString> vaultTitle();
@@ -315,6 +323,10 @@ private:
     bool m_vaultWriteFailureShown = false;
     bool m_flushing = false;
     QString m_fileText;
+    // The open note's row, observed for what other windows store.
+    ValueObservation m_noteObservation;
+    // The last texts this editor stored or loaded (a few at most).
+    QStringList m_storedTexts;
 
     QSet<QString> m_activeDownloads;
     RemoteImageDownload::Limits m_remoteMediaLimits;

@@ -846,6 +846,14 @@ ValueObservation AppDatabase::observeItems(qint64 noteId, std::function<void(QLi
         std::move(onChange), std::move(onError));
 }
 
+ValueObservation AppDatabase::observeNote(qint64 id, std::function<void(std::optional<Note>)> onChange,
+                                         ErrorHandler onError)
+{
+    return m_db.observe(
+        {QStringLiteral("note")}, [id](Connection &c) { return oneNote(c, QStringLiteral(" WHERE id = ?"), id); },
+        std::move(onChange), std::move(onError));
+}
+
 ValueObservation AppDatabase::observeLiveNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError)
 {
     return m_db.observe({QStringLiteral("note")}, &AppDatabase::fetchLiveNoteList, std::move(onChange),

@@ -123,6 +123,9 @@ public:
     ValueObservation observeItems(qint64 noteId, std::function<void(QList<NoteItem>)> onChange,
                                   ErrorHandler onError = {});
     ValueObservation observeLiveNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError = {});
+    // One note with its text; none once it is deleted for good.
+    ValueObservation observeNote(qint64 id, std::function<void(std::optional<Note>)> onChange,
+                                 ErrorHandler onError = {});
     ValueObservation observeTrashedNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError = {});
 
     // The queries behind the operations, for use inside an access of one's own.

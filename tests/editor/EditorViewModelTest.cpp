@@ -662,6 +662,50 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
     EXPECT_EQ(vaultFile(title), QByteArray("after"));
 }
 
+// Two windows on one note: what one stores reaches the other, shown at once
+// when nothing was typed there since, else raising its banner; the line the
+// other window stored is never dropped without a copy.
+TEST_F(EditorFixture, WhatAnotherWindowStoresReachesThisOne)
+{
+    auto otherVault = std::make_shared<VaultManager>(vaultPath(), std::make_shared<WriteEchoTracker>());
+    WindowContext otherContext(*db, *settings);
+    otherContext.setVault(otherVault);
+    EditorViewModel other(otherContext);
+
+    for (const bool typedHere : {false, true}) {
+        SCOPED_TRACE(typedHere ? "typed here meanwhile" : "nothing typed here");
+        const QString title = typedHere ? QStringLiteral("Typed") : QStringLiteral("Quiet");
+        const Note note = makeNote(title, QStringLiteral("+ one"));
+        open(note);
+        other.loadNote(note);
+        other.flush();
+        if (typedHere)
+            editor->setText(QStringLiteral("+ one\n+ mine"));
+
+        other.setText(QStringLiteral("+ one\n+ theirs"));
+        ASSERT_TRUE(other.flush());
+        ASSERT_EQ(vaultFile(title), QByteArray("+ one\n+ theirs"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return editor->externallyModified() || editor->text() == other.text(); }, 5000));
+        EXPECT_EQ(editor->externallyModified(), typedHere);
+        if (!typedHere) {
+            EXPECT_EQ(editor->text(), QStringLiteral("+ one\n+ theirs"));
+            editor->setText(editor->text() + QStringLiteral("\n+ after"));
+            ASSERT_TRUE(editor->flush());
+            EXPECT_EQ(row(note).rawText, QStringLiteral("+ one\n+ theirs\n+ after"));
+            EXPECT_EQ(vaultFile(title), QByteArray("+ one\n+ theirs\n+ after"));
+            EXPECT_FALSE(other.externallyModified());
+        } else {
+            // Quitting writes this window's text; the other's is kept.
+            ASSERT_TRUE(editor->flush());
+            EXPECT_EQ(vaultFile(title), QByteArray("+ one\n+ mine"));
+            const std::optional<Note> kept = db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->rawText, QStringLiteral("+ one\n+ theirs"));
+        }
+    }
+}
+
 // Every road that writes the editor's text over a file another program
 // changed (quitting or switching notes, Dismiss, Save) first keeps that
 // program's text as a note in the trash; the editor's own older text is
