@@ -450,8 +450,9 @@ bool EditorViewModel::keepTextWrittenElsewhere(VaultManager &vault, const QStrin
     const QString path = vault.noteFilePath(title);
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
     const std::optional<QString> text = bytes ? VaultFileSystem::decodeUtf8(*bytes) : std::nullopt;
-    // Text this editor loaded or wrote there, or is about to write, is its own.
-    if (!text || *text == m_fileText || *text == m_text)
+    // Text this editor loaded, stored or wrote there, or is about to write,
+    // is the note's own; an empty file has nothing to lose.
+    if (!text || text->isEmpty() || isOwnText(*text))
         return true;
     Note copy(title + QStringLiteral(" (changed on disk)"), m_context.clock());
     copy.rawText = *text;
@@ -479,10 +480,10 @@ bool EditorViewModel::vaultFileChangedElsewhere()
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(vault->noteFilePath(*title));
     if (!bytes)
         return false;
-    // A file that already holds the editor's text (another window of this
+    // A file that holds a text of the note's own (another window of this
     // program wrote it) asks nothing either.
     const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
-    return text != m_fileText && text != m_text;
+    return !text || !isOwnText(*text);
 }
 
 std::optional<QString> EditorViewModel::vaultTitle()
@@ -572,6 +573,11 @@ void EditorViewModel::loadNote(const Note &note)
             storedNoteChanged(*row);
     });
     scheduleSync();
+}
+
+bool EditorViewModel::isOwnText(const QString &text) const
+{
+    return text == m_fileText || text == m_text || m_storedTexts.contains(text);
 }
 
 void EditorViewModel::rememberStored(const QString &text)

@@ -226,13 +226,15 @@ private:
     // write failed (logged).
     bool writeVaultNote();
     // Before the editor's text goes over the note's file: text another
-    // program wrote there (neither m_fileText nor the editor's text) is kept
+    // program wrote there (not the note's own, see isOwnText) is kept
     // as a note " (changed on disk)" in the trash, and logged. False when it
     // could not be kept (reported); the file is then left as it is.
     bool keepTextWrittenElsewhere(VaultManager &vault, const QString &title);
-    // The note's vault file holds text other than m_fileText and the
-    // editor's text.
+    // The note's vault file holds text that is not the note's own.
     bool vaultFileChangedElsewhere();
+    // A text this editor wrote to the file, holds, or stored or showed from
+    // the database since the note was loaded: not another program's.
+    bool isOwnText(const QString &text) const;
     // A text this editor stored, so that its own stores coming back through
     // the note's observation are known.
     void rememberStored(const QString &text);

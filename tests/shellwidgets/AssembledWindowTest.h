@@ -55,13 +55,29 @@ protected:
         capture = std::make_unique<QuickCaptureService>(*settings, database.get());
         window = std::make_unique<MainWindow>(
             MainWindowServices{*database, *settings, *themes, *capture, urlActions, nullptr, nullptr, {}}, 1);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->resize(900, 600);
-        QSignalSpy shown(window.get(), &MainWindow::firstNoteShown);
-        window->show();
-        ASSERT_TRUE(shown.wait(5000));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        show(*window);
+    }
+    // Another window over the same folders, shown with its first note open.
+    std::unique_ptr<MainWindow> openAnotherWindow(int number)
+    {
+        auto another = std::make_unique<MainWindow>(
+            MainWindowServices{*database, *settings, *themes, *capture, urlActions, nullptr, nullptr, {}}, number);
+        show(*another);
+        return another;
+    }
+    static void show(MainWindow &shown)
+    {
+        shown.setAttribute(Qt::WA_DeleteOnClose, false);
+        shown.resize(900, 600);
+        QSignalSpy firstNote(&shown, &MainWindow::firstNoteShown);
+        shown.show();
+        ASSERT_TRUE(firstNote.wait(5000));
+        activate(shown);
+    }
+    static void activate(MainWindow &active)
+    {
+        active.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
     }
     // Closes the window as the user does (it writes what it holds) and lets
     // go of the database.
@@ -81,17 +97,19 @@ protected:
 
     MainWindowController &controller() { return window->controller(); }
     EditorViewModel &editorModel() { return controller().editor(); }
-    MarkupTextEditor *editor() { return window->findChild<MarkupTextEditor *>(); }
+    MarkupTextEditor *editor() { return editorOf(*window); }
+    static MarkupTextEditor *editorOf(MainWindow &of) { return of.findChild<MarkupTextEditor *>(); }
     QString noteFile(const QString &title) const
     {
         return QDir(vaultPath).filePath(VaultManager::fileName(title) + QStringLiteral(".tessaly"));
     }
 
-    // As the user would: a click into the text.
-    void clickIntoEditor()
+    // As the user would: a click into the text (of the window, else the first).
+    void clickIntoEditor(MainWindow *of = nullptr)
     {
-        QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor(); }, 5000));
+        MarkupTextEditor *text = editorOf(of ? *of : *window);
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }, 5000));
     }
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -74,4 +74,45 @@ TEST_F(WindowJourneyTest, AnOutsideEditWhileTypingRaisesTheBannerAndReloadTakesI
     EXPECT_TRUE(waitForStored(id, QStringLiteral("+ theirs\n")));
 }
 
+// Two windows on one note: the line one window stored reaches the other,
+// where typing goes on from it; both lines end in the database and the file.
+TEST_F(WindowJourneyTest, TwoWindowsOnOneNoteKeepBothWindowsLines)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    clickIntoEditor();
+    typeText(QStringLiteral("+ start"));
+    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ start")));
+
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    ASSERT_EQ(second->controller().editor().text(), QStringLiteral("+ start"));
+    clickIntoEditor(second.get());
+    press(Qt::Key_End, Qt::ControlModifier);
+    press(Qt::Key_Return);
+    typeText(QStringLiteral("+ from the second window"));
+    const QString both = QStringLiteral("+ start\n+ from the second window");
+    ASSERT_TRUE(waitForStored(id, both));
+
+    // The first window shows it, and typing there goes on from it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().text() == both; }, 5000));
+    EXPECT_FALSE(editorModel().externallyModified());
+    activate(*window);
+    clickIntoEditor();
+    press(Qt::Key_End, Qt::ControlModifier);
+    press(Qt::Key_Return);
+    typeText(QStringLiteral("+ from the first window"));
+    const QString all = both + QStringLiteral("\n+ from the first window");
+    EXPECT_TRUE(waitForStored(id, all));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->controller().editor().text() == all; }, 5000));
+
+    const QString title = database->fetchNote(id)->title;
+    second->close();
+    second.reset();
+    quitAndStartAgain();
+    EXPECT_EQ(database->fetchNote(id)->rawText, all);
+    EXPECT_EQ(test::readAll(noteFile(title)), all.toUtf8());
+    const std::optional<Note> kept = database->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+    EXPECT_FALSE(kept) << (kept ? kept->rawText.toStdString() : std::string());
+}
+
 } // namespace
