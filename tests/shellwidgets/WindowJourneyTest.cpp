@@ -5,7 +5,11 @@
 #include "AssembledWindowTest.h"
 
 #include "browser/NoteListViewModel.h"
+#include "browser/widgets/NoteBrowserView.h"
 #include "editor/widgets/EditorPaneView.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QFile>
 
 #include "TestFiles.h"
 
@@ -113,6 +117,44 @@ TEST_F(WindowJourneyTest, TwoWindowsOnOneNoteKeepBothWindowsLines)
     EXPECT_EQ(test::readAll(noteFile(title)), all.toUtf8());
     const std::optional<Note> kept = database->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
     EXPECT_FALSE(kept) << (kept ? kept->rawText.toStdString() : std::string());
+}
+
+// Browsing and deleting the open note after its text reached its file: the
+// note and its file go to the trash with what was typed, and the next start
+// finds no live note of it.
+TEST_F(WindowJourneyTest, DeletingTheOpenNoteFromTheBrowserKeepsItInTheTrashAcrossARestart)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    clickIntoEditor();
+    typeText(QStringLiteral("+ soon in the trash"));
+    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ soon in the trash")));
+    const QString title = database->fetchNote(id)->title;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::readAll(noteFile(title)) == QByteArrayLiteral("+ soon in the trash"); }, 10000));
+    typeText(QStringLiteral(" and more"));
+
+    controller().openBrowser();
+    auto *browser = window->findChild<NoteBrowserView *>();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 5000));
+    browser->requestDelete(id); // the row's Delete
+    browser->requestDelete(id); // and its "Sure?"
+    QCoreApplication::processEvents();
+
+    const QString typed = QStringLiteral("+ soon in the trash and more");
+    EXPECT_FALSE(QFile::exists(noteFile(title)));
+    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
+    EXPECT_EQ(test::readAll(files.trashedNoteFilePath(title)), typed.toUtf8());
+    EXPECT_TRUE(database->fetchNote(id)->deletedAt);
+    EXPECT_EQ(database->fetchNote(id)->rawText, typed);
+
+    // The window starting on an empty list makes a new note, which may take
+    // the same date title: its file must not bring the deleted text back.
+    quitAndStartAgain();
+    EXPECT_TRUE(database->fetchNote(id)->deletedAt);
+    EXPECT_NE(test::readAll(noteFile(title)), typed.toUtf8());
+    for (const Note &note : database->fetchAllNotes())
+        EXPECT_TRUE(note.id == id || note.rawText != typed) << note.title.toStdString();
 }
 
 } // namespace
