@@ -7,6 +7,7 @@
 #include "export/ExportService.h"
 #include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
+#include "storage/Hasher.h"
 #include "vault/VaultError.h"
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
@@ -566,45 +567,54 @@ void EditorViewModel::loadNote(const Note &note)
     setCompletionResults({});
     setExternallyModified(false);
     setLoadingNote(false);
-    m_storedTexts = {note.rawText};
+    m_storedTexts = {textHash(note.rawText)};
     const qint64 id = *note.id;
     m_noteObservation = database().observeNote(id, [this, id](std::optional<Note> row) {
         if (row && m_noteId == id)
-            storedNoteChanged(*row);
+            takeStoredNote(*row);
     });
     scheduleSync();
 }
 
+quint64 EditorViewModel::textHash(const QString &text)
+{
+    Hasher hasher;
+    hasher.addText(text);
+    return hasher.finalize();
+}
+
 bool EditorViewModel::isOwnText(const QString &text) const
 {
-    return text == m_fileText || text == m_text || m_storedTexts.contains(text);
+    return text == m_fileText || text == m_text || m_storedTexts.contains(textHash(text));
 }
 
 void EditorViewModel::rememberStored(const QString &text)
 {
-    if (m_storedTexts.contains(text))
+    const quint64 hash = textHash(text);
+    if (m_storedTexts.contains(hash))
         return;
-    m_storedTexts.append(text);
+    m_storedTexts.append(hash);
     // Deliveries lag a few stores behind at most.
     constexpr qsizetype kept = 16;
     if (m_storedTexts.size() > kept)
         m_storedTexts.removeFirst();
 }
 
-void EditorViewModel::storedNoteChanged(const Note &row)
+void EditorViewModel::takeStoredNote(const Note &row)
 {
-    if (row.deletedAt || row.rawText == m_text || m_storedTexts.contains(row.rawText))
+    if (row.id != m_noteId || row.deletedAt || row.rawText == m_text
+        || m_storedTexts.contains(textHash(row.rawText)))
         return;
-    // Another window (or another road of the program) stored other text.
     // Nothing typed here since this editor last stored or loaded the note:
-    // it shows that text. Else the banner asks, as for another program's
+    // it shows that text (a sync still waiting would only have stored what
+    // was stored already). Else the banner asks, as for another program's
     // change of the file.
     const QString &stored = m_syncedText ? *m_syncedText : m_loadedText;
-    if (m_text != stored || m_debouncer.isPending() || m_titleDebouncer.isPending()) {
+    if (m_text != stored) {
         setExternallyModified(true);
         return;
     }
-    m_storedTexts.append(row.rawText);
+    rememberStored(row.rawText);
     setLoadingNote(true);
     setText(row.rawText);
     setLoadingNote(false);

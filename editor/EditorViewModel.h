@@ -153,6 +153,11 @@ public:
     // row and its items in one write. A file that cannot be read or is not
     // UTF-8 text gives the database's text instead, and is reported.
     void reloadFromVault();
+    // The open note's row as another window or a vault pass stored it (the
+    // model also observes the row itself): a text this editor did not store
+    // is shown when nothing was typed here since it last stored or loaded
+    // the note, else it raises the banner.
+    void takeStoredNote(const Note &row);
     // "Dismiss": keeps the editor's text and writes it over the vault file.
     // When that write fails the banner stays (and the failure is reported).
     void dismissExternalChange();
@@ -238,9 +243,10 @@ private:
     // A text this editor stored, so that its own stores coming back through
     // the note's observation are known.
     void rememberStored(const QString &text);
-    // The open note's row as stored, from its observation: another window's
-    // text is shown, or raises the banner when something was typed here.
-    void storedNoteChanged(const Note &row);
+    // What m_storedTexts keeps of a text: a hash, as a long note's texts
+    // would cost megabytes each.
+    static quint64 textHash(const QString &text);
+
     // The title the open note's vault files go by: the row's title; none when
     // the note is gone or in the trash (writing would bring its file back).
     std::optional<QString> vaultTitle();
@@ -327,8 +333,8 @@ private:
     QString m_fileText;
     // The open note's row, observed for what other windows store.
     ValueObservation m_noteObservation;
-    // The last texts this editor stored or loaded (a few at most).
-    QStringList m_storedTexts;
+    // The last texts this editor stored or loaded, as textHash (a few at most).
+    QList<quint64> m_storedTexts;
 
     QSet<QString> m_activeDownloads;
     RemoteImageDownload::Limits m_remoteMediaLimits;

@@ -185,14 +185,10 @@ void MainWindowController::followReconciledOpenNote()
     } catch (const DatabaseError &) {
         return;
     }
-    if (!row || row->rawText == m_editor->loadedText())
-        return;
-    // Nothing typed since the note was shown: it shows the new text. Else the
-    // banner asks, as for any change another program makes to the open note.
-    if (m_editor->text() == m_editor->loadedText())
-        m_editor->loadNote(*row);
-    else
-        m_editor->setExternallyModified(true);
+    // At once, before the sync that showing the note armed could store the
+    // text shown before over it.
+    if (row)
+        m_editor->takeStoredNote(*row);
 }
 
 std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart, bool reconcile)
