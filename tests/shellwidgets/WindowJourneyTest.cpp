@@ -7,6 +7,7 @@
 #include "browser/NoteListViewModel.h"
 #include "browser/widgets/NoteBrowserView.h"
 #include "editor/widgets/EditorPaneView.h"
+#include "editor/widgets/NoteTitleField.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QFile>
@@ -155,6 +156,38 @@ TEST_F(WindowJourneyTest, DeletingTheOpenNoteFromTheBrowserKeepsItInTheTrashAcro
     EXPECT_NE(test::readAll(noteFile(title)), typed.toUtf8());
     for (const Note &note : database->fetchAllNotes())
         EXPECT_TRUE(note.id == id || note.rawText != typed) << note.title.toStdString();
+}
+
+// Renaming the note in its title field: the note's file follows the title,
+// and the next start finds one note under the new name with its text.
+TEST_F(WindowJourneyTest, RenamingTheNoteMovesItsFileAndSurvivesARestart)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    clickIntoEditor();
+    typeText(QStringLiteral("+ kept under the new name"));
+    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ kept under the new name")));
+    const QString oldTitle = database->fetchNote(id)->title;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::readAll(noteFile(oldTitle)) == QByteArrayLiteral("+ kept under the new name"); }, 10000));
+
+    NoteTitleField *title = editor()->titleField();
+    QTest::mouseClick(title->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == title; }, 5000));
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeText(QStringLiteral("Groceries"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return database->fetchNote(id)->title == QStringLiteral("Groceries"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(noteFile(QStringLiteral("Groceries"))); }, 10000));
+    EXPECT_FALSE(QFile::exists(noteFile(oldTitle)));
+
+    quitAndStartAgain();
+    const Note note = *database->fetchNote(id);
+    EXPECT_EQ(note.title, QStringLiteral("Groceries"));
+    EXPECT_FALSE(note.deletedAt);
+    EXPECT_EQ(note.rawText, QStringLiteral("+ kept under the new name"));
+    EXPECT_EQ(test::readAll(noteFile(QStringLiteral("Groceries"))), QByteArrayLiteral("+ kept under the new name"));
+    EXPECT_FALSE(QFile::exists(noteFile(oldTitle)));
+    EXPECT_EQ(database->fetchAllNotes().size(), 1);
 }
 
 } // namespace
