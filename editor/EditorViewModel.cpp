@@ -29,7 +29,9 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
     , m_syncEngine(std::make_unique<SyncEngine>(PrefixMapping::defaults()))
+    , m_file(context)
 {
+    connect(&m_file, &OpenNoteFile::changedElsewhereChanged, this, &EditorViewModel::externallyModifiedChanged);
     // An edit still waiting for its delay when the program ends is written
     // now rather than lost with the process.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -85,12 +87,12 @@ void EditorViewModel::setLastProcessedItems(const QList<ProcessedItem> &items, c
     Q_EMIT lastProcessedItemsChanged();
 }
 
-void EditorViewModel::setExternallyModified(bool modified)
+void EditorViewModel::setExternallyModified(bool modified) { m_file.setChangedElsewhere(modified); }
+
+void EditorViewModel::fileChangedOnDisk()
 {
-    if (modified == m_externallyModified)
-        return;
-    m_externallyModified = modified;
-    Q_EMIT externallyModifiedChanged(m_externallyModified);
+    if (const std::optional<QString> title = m_context.vault() ? vaultTitle() : std::nullopt)
+        m_file.fileReported(*title, m_text);
 }
 
 void EditorViewModel::setNoteTitle(const QString &title)
@@ -216,7 +218,7 @@ void EditorViewModel::performSync()
             m_storedTitle = row->title;
             m_syncEngine->store(database(), *row, result);
             m_syncedText = m_text;
-            rememberStored(m_text);
+            m_file.stored(m_text);
         }
     } catch (const DatabaseError &error) {
         report("Sync error: %s", tr("The note could not be saved"), error.description());
@@ -354,7 +356,7 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
 {
     const qint64 id = *m_noteId;
     const auto store = [&](Note &row) {
-        rememberStored(m_text);
+        m_file.stored(m_text);
         if (textChanged) {
             const SyncEngine::Result result = syncText(id, m_text);
             setCompletionResults(result.completionResults);
@@ -396,19 +398,16 @@ void EditorViewModel::armVaultWrite()
 
 void EditorViewModel::writeVaultFile()
 {
-    // While the banner asks about another program's change of the file, the
-    // delayed write leaves it for "Reload" to find; the database holds the
-    // editor's text meanwhile. flush (Save, a note switch, quit) still writes.
-    if (!m_externallyModified || m_flushing) {
-        // Another program may have replaced the file a moment ago, before the
-        // watcher told the window: writing now would destroy that change, and
-        // the watcher would take the file for this editor's own write. The
-        // banner goes up instead, as the watcher's report would have raised it.
-        if (!m_flushing && vaultFileChangedElsewhere())
-            setExternallyModified(true);
-        else
-            m_vaultWriteSucceeded = writeVaultNote();
-    }
+    // The database first, the file after: a text typed since the last
+    // store waits for the sync, which arms this write again. So the file
+    // never holds a text the database lacks, and after a kill the next start
+    // finds the file behind the database, never ahead of it.
+    if (!m_flushing && m_debouncer.isPending())
+        return;
+    // The delayed write leaves a file another program changed alone (the
+    // banner asks); flush (Save, a note switch, quit) still writes.
+    m_vaultWriteSucceeded =
+        writeVaultNote(m_flushing ? OpenNoteFile::WriteKind::asked : OpenNoteFile::WriteKind::delayed);
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(m_text, *url);
     // The vault's own watcher reads the folder again after the write.
@@ -416,75 +415,21 @@ void EditorViewModel::writeVaultFile()
     Q_EMIT vaultWriteFinished();
 }
 
-bool EditorViewModel::writeVaultNote()
+bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind)
 {
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    if (!vault)
+    if (!m_context.vault())
         return true;
     const std::optional<QString> title = vaultTitle();
     if (!title)
         return true;
-    // Without a copy of what another program wrote there, nothing goes over it.
-    if (!keepTextWrittenElsewhere(*vault, *title))
-        return false;
-    try {
-        vault->writeNote(*title, m_text);
-    } catch (const VaultError &error) {
-        // The file keeps what it held, the database the text, and the next
-        // write tries again. A disk that stays full fails every write after
-        // this one: each is logged, the window hears of the first only.
-        if (m_vaultWriteFailureShown) {
-            qCWarning(log::editorViewModel, "Vault write error: %s", qUtf8Printable(error.message()));
-        } else {
-            report("Vault write error: %s", tr("The note's vault file could not be written"), error.message());
-            m_vaultWriteFailureShown = true;
-        }
-        return false;
-    }
-    m_vaultWriteFailureShown = false;
-    m_fileText = m_text;
-    return true;
-}
-
-bool EditorViewModel::keepTextWrittenElsewhere(VaultManager &vault, const QString &title)
-{
-    const QString path = vault.noteFilePath(title);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
-    const std::optional<QString> text = bytes ? VaultFileSystem::decodeUtf8(*bytes) : std::nullopt;
-    // Text this editor loaded, stored or wrote there, or is about to write,
-    // is the note's own; an empty file has nothing to lose.
-    if (!text || text->isEmpty() || isOwnText(*text))
+    const OpenNoteFile::Written written = m_file.write(*title, m_text, m_text, kind);
+    if (written.outcome != OpenNoteFile::Written::Outcome::failed)
         return true;
-    Note copy(title + QStringLiteral(" (changed on disk)"), m_context.clock());
-    copy.rawText = *text;
-    try {
-        database().saveNote(copy);
-        database().trashNote(*copy.id, VaultMigrator::trashDays);
-    } catch (const DatabaseError &error) {
-        report("Vault write error: %s", tr("The text another program wrote to the note's file could not be kept"),
-               error.description());
-        return false;
-    }
-    qCWarning(log::editorViewModel, "Kept the text another program wrote to %s as \"%s\" in the trash",
-              qUtf8Printable(path), qUtf8Printable(copy.title));
-    return true;
-}
-
-bool EditorViewModel::vaultFileChangedElsewhere()
-{
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    const std::optional<QString> title = vault ? vaultTitle() : std::nullopt;
-    if (!title)
-        return false;
-    // A file that is gone is written again, as ever. The text is compared,
-    // not the bytes: a byte-order mark another program wrote is no change.
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(vault->noteFilePath(*title));
-    if (!bytes)
-        return false;
-    // A file that holds a text of the note's own (another window of this
-    // program wrote it) asks nothing either.
-    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
-    return !text || !isOwnText(*text);
+    if (written.tell)
+        report("Vault write error: %s", written.what, written.reason);
+    else
+        qCWarning(log::editorViewModel, "Vault write error: %s", qUtf8Printable(written.reason));
+    return false;
 }
 
 std::optional<QString> EditorViewModel::vaultTitle()
@@ -559,15 +504,13 @@ void EditorViewModel::loadNote(const Note &note)
     setText(note.rawText);
     setLoadedTitle(note.title);
     setLoadedText(note.rawText);
-    m_fileText = note.rawText;
     m_storedTitle = note.title;
     m_syncedText.reset();
     m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
-    setExternallyModified(false);
+    m_file.open(note.rawText);
     setLoadingNote(false);
-    m_storedTexts = {textHash(note.rawText)};
     const qint64 id = *note.id;
     m_noteObservation = database().observeNote(id, [this, id](std::optional<Note> row) {
         if (row && m_noteId == id)
@@ -576,34 +519,9 @@ void EditorViewModel::loadNote(const Note &note)
     scheduleSync();
 }
 
-quint64 EditorViewModel::textHash(const QString &text)
-{
-    Hasher hasher;
-    hasher.addText(text);
-    return hasher.finalize();
-}
-
-bool EditorViewModel::isOwnText(const QString &text) const
-{
-    return text == m_fileText || text == m_text || m_storedTexts.contains(textHash(text));
-}
-
-void EditorViewModel::rememberStored(const QString &text)
-{
-    const quint64 hash = textHash(text);
-    if (m_storedTexts.contains(hash))
-        return;
-    m_storedTexts.append(hash);
-    // Deliveries lag a few stores behind at most.
-    constexpr qsizetype kept = 16;
-    if (m_storedTexts.size() > kept)
-        m_storedTexts.removeFirst();
-}
-
 void EditorViewModel::takeStoredNote(const Note &row)
 {
-    if (row.id != m_noteId || row.deletedAt || row.rawText == m_text
-        || m_storedTexts.contains(textHash(row.rawText)))
+    if (row.id != m_noteId || row.deletedAt || row.rawText == m_text || m_file.storedHere(row.rawText))
         return;
     // Nothing typed here since this editor last stored or loaded the note:
     // it shows that text (a sync still waiting would only have stored what
@@ -614,7 +532,7 @@ void EditorViewModel::takeStoredNote(const Note &row)
         setExternallyModified(true);
         return;
     }
-    rememberStored(row.rawText);
+    m_file.stored(row.rawText);
     setLoadingNote(true);
     setText(row.rawText);
     setLoadingNote(false);
@@ -626,7 +544,7 @@ void EditorViewModel::takeStoredNote(const Note &row)
 std::optional<bool> EditorViewModel::save()
 {
     // The user asked: a vault write that fails is told again.
-    m_vaultWriteFailureShown = false;
+    m_file.userAsked();
     if (m_context.vault())
         return flush();
     const std::optional<QUrl> url = exportFileURL();
@@ -639,8 +557,7 @@ std::optional<bool> EditorViewModel::save()
 
 void EditorViewModel::reloadFromVault()
 {
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    if (!vault || !m_noteId)
+    if (!m_context.vault() || !m_noteId)
         return;
     setExternallyModified(false);
     const qint64 id = *m_noteId;
@@ -648,21 +565,14 @@ void EditorViewModel::reloadFromVault()
         std::optional<Note> row = database().fetchNote(id);
         if (!row)
             return;
-        QString fileText = row->rawText;
-        const QString path = vault->noteFilePath(row->title);
-        if (const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path)) {
-            if (const std::optional<QString> decoded = VaultFileSystem::decodeUtf8(*bytes))
-                fileText = *decoded;
-            else
-                report("Reload from vault error: %s", tr("The note was not reloaded"), tr("%1 is not UTF-8 text").arg(path));
-        } else {
-            report("Reload from vault error: %s", tr("The note was not reloaded"), tr("%1 could not be read").arg(path));
-        }
-        m_fileText = fileText;
+        QString problem;
+        const QString fileText = m_file.read(row->title, &problem).value_or(row->rawText);
+        if (!problem.isEmpty())
+            report("Reload from vault error: %s", tr("The note was not reloaded"), problem);
         setLoadingNote(true);
         setText(fileText);
         setLoadingNote(false);
-        rememberStored(fileText);
+        m_file.reloaded(row->title, fileText);
         m_syncEngine->store(database(), *row, syncText(id, fileText));
         // Only now: a text that failed to reach the row differs from the
         // loaded one, so that flush still writes it.
@@ -676,8 +586,8 @@ void EditorViewModel::reloadFromVault()
 void EditorViewModel::dismissExternalChange()
 {
     // The user asked: a failure is told again.
-    m_vaultWriteFailureShown = false;
-    if (writeVaultNote())
+    m_file.userAsked();
+    if (writeVaultNote(OpenNoteFile::WriteKind::asked))
         setExternallyModified(false);
 }
 

@@ -8,6 +8,7 @@
 #include "storage/Debouncer.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/OpenNoteFile.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "TessalyCore/ProcessedItem.h"
@@ -94,9 +95,13 @@ public:
     // than the one shown describe other lines and must not colour it.
     const QString &lastProcessedText() const { return m_lastProcessedText; }
 
-    // Another program changed the open note's vault file (set by the window).
-    bool externallyModified() const { return m_externallyModified; }
+    // Another program changed the open note's vault file, or another window
+    // stored a text while this one was typed into: the banner asks.
+    bool externallyModified() const { return m_file.isChangedElsewhere(); }
     void setExternallyModified(bool modified);
+    // The watcher reported a change of the open note's file: the banner when
+    // it holds a text that is not the note's own (OpenNoteFile).
+    void fileChangedOnDisk();
 
     const QString &noteTitle() const { return m_noteTitle; }
     // A different title arms the title save, except while a note is loading.
@@ -227,25 +232,9 @@ private:
     void armVaultWrite();
     // The job of the vault write: vault file, then export file.
     void writeVaultFile();
-    // The note's vault file alone, under its stored title. False when the
-    // write failed (logged).
-    bool writeVaultNote();
-    // Before the editor's text goes over the note's file: text another
-    // program wrote there (not the note's own, see isOwnText) is kept
-    // as a note " (changed on disk)" in the trash, and logged. False when it
-    // could not be kept (reported); the file is then left as it is.
-    bool keepTextWrittenElsewhere(VaultManager &vault, const QString &title);
-    // The note's vault file holds text that is not the note's own.
-    bool vaultFileChangedElsewhere();
-    // A text this editor wrote to the file, holds, or stored or showed from
-    // the database since the note was loaded: not another program's.
-    bool isOwnText(const QString &text) const;
-    // A text this editor stored, so that its own stores coming back through
-    // the note's observation are known.
-    void rememberStored(const QString &text);
-    // What m_storedTexts keeps of a text: a hash, as a long note's texts
-    // would cost megabytes each.
-    static quint64 textHash(const QString &text);
+    // The note's vault file alone, under its stored title, as the open
+    // note's file decides. False when the write failed (reported or logged).
+    bool writeVaultNote(OpenNoteFile::WriteKind kind);
 
     // The title the open note's vault files go by: the row's title; none when
     // the note is gone or in the trash (writing would bring its file back).
@@ -283,12 +272,9 @@ private:
     //                       a title change arms no title save.
     //                       Set and cleared by loadNote and reloadFromVault,
     //                       around their own setText/setNoteTitle.
-    // m_externallyModified  another program changed the vault file and the
-    //                       banner asks what to do: the delayed vault write
-    //                       leaves the file alone (flush still writes).
-    //                       Set by the window; cleared by loadNote,
-    //                       reloadFromVault, and dismissExternalChange once
-    //                       its write succeeded.
+    // m_file                the open note's file: what it holds, who wrote
+    //                       it, and the banner (see OpenNoteFile's table).
+    //                       Opened by loadNote; told of every store.
     // m_syncedText          the row holds this text, stored by the delayed
     //                       sync since the last load or flush: flush writes
     //                       when the text differs from it, even when it
@@ -308,33 +294,18 @@ private:
     //                       Set (false) by a failed writeVaultFile; cleared
     //                       by a successful one and at the start of flush's
     //                       own vault write.
-    // m_vaultWriteFailureShown a failed vault write was reported through
-    //                       failed(); the ones after it, until a write
-    //                       succeeds, are only logged. Set by the first
-    //                       failed vault write; cleared by a successful one
-    //                       and by save and dismissExternalChange, which
-    //                       the user asked for, before they write.
     // m_flushing            flush is running the vault write: it writes even
     //                       while the banner is up. Set and cleared by flush
     //                       around that write.
-    // m_fileText            what the note's vault file held when it was last
-    //                       loaded, reloaded or written here: a file holding
-    //                       anything else was changed by another program.
-    //                       Set by loadNote, reloadFromVault and a successful
-    //                       vault write.
     bool m_isLoadingNote = false;
-    bool m_externallyModified = false;
     std::optional<QString> m_syncedText;
     std::optional<QString> m_savedTitle;
     std::optional<QString> m_storedTitle;
     bool m_vaultWriteSucceeded = true;
-    bool m_vaultWriteFailureShown = false;
     bool m_flushing = false;
-    QString m_fileText;
+    OpenNoteFile m_file;
     // The open note's row, observed for what other windows store.
     ValueObservation m_noteObservation;
-    // The last texts this editor stored or loaded, as textHash (a few at most).
-    QList<quint64> m_storedTexts;
 
     QSet<QString> m_activeDownloads;
     RemoteImageDownload::Limits m_remoteMediaLimits;

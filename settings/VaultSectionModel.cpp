@@ -8,6 +8,7 @@
 #include "platform/VaultConfiguration.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultError.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 
@@ -68,6 +69,7 @@ void VaultSectionModel::chosen(const ExportSettingsModel::ChosenFolder &folder)
             Outcome outcome;
             try {
                 VaultManager vault(path, std::make_shared<WriteEchoTracker>(database->clock()));
+                vault.setLedger(std::make_shared<NoteFileLedger>(*database, path));
                 vault.ensureDirectories();
                 const VaultMigrator::Result result = VaultMigrator::migrate(vault, *database);
                 outcome.ok = true;

@@ -25,23 +25,17 @@
 #include "platform/VaultConfiguration.h"
 #include "rendered/MarkdownFlavor.h"
 #include "rendered/RenderedViewModel.h"
-#include "settings/DisabledPrefixes.h"
 #include "settings/StorageFolderEvents.h"
 #include "storage/AppDatabase.h"
-#include "storage/SyncEngine.h"
 #include "vault/FileWatcher.h"
-#include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
-#include "vault/VaultFileSystem.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 #include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTimer>
 
 #include <utility>
 
@@ -84,8 +78,7 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     , m_titleBarHover(std::make_unique<TitleBarHover>())
     , m_capture(capture)
     , m_urlActions(urlActions)
-    , m_vaultWriter(std::make_unique<VaultEventWriter>(
-          database, [this](VaultEventWriter::Result result) { vaultNotesWritten(std::move(result)); }))
+    , m_vaultEvents(std::make_unique<VaultEventQueue>(*m_context, *m_noteList, *m_editor, *m_rendered))
 {
     m_context->setWindowFlash(m_windowFlash.get());
     // One quote service for the whole process: every window shows the same
@@ -110,10 +103,6 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
         }
     });
     connect(m_noteList.get(), &NoteListViewModel::notesChanged, this, &MainWindowController::updateDerivedState);
-
-    m_vaultEventTimer.setSingleShot(true);
-    m_vaultEventTimer.setInterval(0);
-    connect(&m_vaultEventTimer, &QTimer::timeout, this, &MainWindowController::processVaultEvents);
 
     installChangeHandlers();
     buildActions();
@@ -208,6 +197,7 @@ std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart, bool
 
     auto vault = std::make_shared<VaultManager>(configuration->path(),
                                                 std::make_shared<WriteEchoTracker>(m_context->clock()));
+    vault->setLedger(std::make_shared<NoteFileLedger>(m_context->database(), configuration->path()));
     try {
         vault->ensureDirectories();
     } catch (const VaultError &) {
@@ -316,12 +306,7 @@ void MainWindowController::startFileWatcher()
 
 void MainWindowController::stopFileWatcher()
 {
-    // What the watcher reported and is still queued names files of the
-    // folder being left; what was read of it is written all the same.
-    m_vaultEvents.clear();
-    m_vaultEventTimer.stop();
-    finishVaultWrites();
-    m_noteFiles.reset();
+    m_vaultEvents->stop();
     if (!m_fileWatcher)
         return;
     m_fileWatcher->stop();
@@ -381,6 +366,7 @@ void MainWindowController::closing()
     if (m_closed)
         return;
     m_closed = true;
+    m_vaultEvents->close();
     stopFileWatcher();
     m_editor->flush();
 }
@@ -1019,290 +1005,15 @@ void MainWindowController::insertMedia(const QString &reference)
 
 // Edits made by other programs ----------------------------------------------
 
-void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &events)
-{
-    const std::shared_ptr<VaultManager> vault = m_context->vault();
-    if (!vault)
-        return;
-    const std::optional<QString> veto = deletionsVeto(events, *vault);
-    if (veto)
-        qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
-    for (const FileWatcherEvent &event : events)
-        m_vaultEvents.append({event, !veto});
-    if (!m_vaultEventTimer.isActive())
-        processVaultEvents();
-}
+void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &events) { m_vaultEvents->handle(events); }
 
-bool MainWindowController::hasQueuedVaultEvents() const
-{
-    return !m_vaultEvents.isEmpty() || !m_waitingStores.isEmpty() || m_vaultWriter->isWriting();
-}
+void MainWindowController::setVaultEventSlice(std::chrono::milliseconds slice) { m_vaultEvents->setSlice(slice); }
+
+bool MainWindowController::hasQueuedVaultEvents() const { return m_vaultEvents->hasQueued(); }
 
 void MainWindowController::setVaultNoteWrite(VaultEventWriter::SaveNotes save)
 {
-    m_vaultWriter->setSaveNotes(std::move(save));
-}
-
-bool MainWindowController::isVaultEventRunOver() const
-{
-    return m_vaultEvents.isEmpty() && m_waitingStores.isEmpty() && !m_vaultWriter->isWriting();
-}
-
-void MainWindowController::scheduleVaultEvents()
-{
-    if (!m_vaultEvents.isEmpty() && !m_vaultEventTimer.isActive())
-        m_vaultEventTimer.start();
-}
-
-void MainWindowController::processVaultEvents()
-{
-    m_vaultEventTimer.stop();
-    const std::shared_ptr<VaultManager> vault = m_context->vault();
-    if (!vault || m_closed) {
-        m_vaultEvents.clear();
-        return;
-    }
-    if (!m_noteFiles) {
-        // Read once for all the events that follow: the writes hand back
-        // the notes as they left them.
-        try {
-            m_noteFiles = VaultEventWriter::NoteFiles::read(m_context->database());
-        } catch (const DatabaseError &error) {
-            qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
-            m_vaultEvents.clear();
-            return;
-        }
-    }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool waiting = false;
-    while (!m_vaultEvents.isEmpty()) {
-        const FileWatcherEvent &next = m_vaultEvents.first().event;
-        // A file whose note is still to be written waits for that write (it
-        // takes the events up again): its add, change or delete must see
-        // the note as stored. The events behind it wait too, in order.
-        if (next.kind != FileWatcherEvent::Kind::settingsChanged && m_storeTitles.contains(next.title)) {
-            waiting = true;
-            break;
-        }
-        const QueuedVaultEvent queued = m_vaultEvents.takeFirst();
-        const FileWatcherEvent &event = queued.event;
-        switch (event.kind) {
-        case FileWatcherEvent::Kind::added:
-            externalAdd(*vault, event.title);
-            break;
-        case FileWatcherEvent::Kind::modified:
-            externalModify(*vault, event.title);
-            break;
-        case FileWatcherEvent::Kind::deleted:
-            if (queued.deletionAllowed)
-                externalDelete(event.title);
-            break;
-        case FileWatcherEvent::Kind::settingsChanged:
-            vaultSettingsChanged(*vault);
-            break;
-        }
-        keepWriterBusy();
-        if (elapsed.elapsed() >= m_vaultEventSlice.count())
-            break;
-    }
-    writeWaitingStores();
-    if (!waiting)
-        scheduleVaultEvents();
-    if (isVaultEventRunOver())
-        m_noteFiles.reset();
-}
-
-std::optional<QString> MainWindowController::deletionsVeto(const QList<FileWatcherEvent> &events,
-                                                          VaultManager &vault) const
-{
-    qsizetype deleted = 0;
-    qsizetype added = 0;
-    for (const FileWatcherEvent &event : events) {
-        deleted += event.kind == FileWatcherEvent::Kind::deleted;
-        added += event.kind == FileWatcherEvent::Kind::added;
-    }
-    if (deleted == 0)
-        return std::nullopt;
-    if (!QFileInfo(vault.vaultPath()).isDir())
-        return QStringLiteral("the vault folder %1 is gone").arg(vault.vaultPath());
-    if (!QFileInfo(vault.sideFolderPath()).isDir())
-        return QStringLiteral("the folder %1 is gone").arg(vault.sideFolderPath());
-    qsizetype present = 0;
-    try {
-        present = vault.listNoteFiles().size();
-    } catch (const VaultError &error) {
-        return error.message();
-    }
-    const qsizetype before = present - added + deleted;
-    if (VaultManager::isMassDeletion(deleted, before))
-        return QStringLiteral("%1 of %2 note files vanished at once").arg(deleted).arg(before);
-    return std::nullopt;
-}
-
-void MainWindowController::queueStore(VaultStore::Kind kind, const QString &fileTitle, Note note)
-{
-    SyncEngine engine(m_context->prefixMapping());
-    const Settings &settings = m_context->settings();
-    const SyncEngine::Result result =
-        engine.sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(settings), m_editor->blocksDisabled(),
-                    m_editor->inlineFormattingDisabled());
-    m_waitingStores.append({kind, fileTitle, std::move(note), result.items});
-    m_storeTitles.insert(fileTitle);
-}
-
-qsizetype MainWindowController::storesPerWrite() const
-{
-    // A write holds the database, which the window's own reads wait for:
-    // about a slice's worth at the last write's pace, the rest after it.
-    // Before any write was timed, a few.
-    qsizetype count = 8;
-    if (m_storeMilliseconds && *m_storeMilliseconds > 0)
-        count = qsizetype(double(m_vaultEventSlice.count()) / *m_storeMilliseconds);
-    return std::max<qsizetype>(count, 1);
-}
-
-void MainWindowController::keepWriterBusy()
-{
-    if (std::optional<VaultEventWriter::Result> written = m_vaultWriter->takeFinished())
-        vaultNotesWritten(std::move(*written));
-    else if (m_waitingStores.size() >= storesPerWrite())
-        writeWaitingStores();
-}
-
-void MainWindowController::writeWaitingStores()
-{
-    if (m_waitingStores.isEmpty() || m_vaultWriter->isWriting())
-        return;
-    const qsizetype count = std::min(storesPerWrite(), m_waitingStores.size());
-    QList<VaultStore> stores = m_waitingStores.first(count);
-    m_waitingStores.remove(0, count);
-    m_trashedWhileWriting.clear();
-    m_vaultWriter->write(std::move(stores), m_noteList->selectedNoteId());
-}
-
-void MainWindowController::vaultNotesWritten(VaultEventWriter::Result result)
-{
-    for (const VaultEventWriter::Written &written : std::as_const(result.stores)) {
-        m_storeTitles.remove(written.fileTitle);
-        if (written.outcome == VaultEventWriter::Outcome::failed) {
-            if (written.kind == VaultStore::Kind::add)
-                qCCritical(log::contentView, "External add error: %s", qUtf8Printable(written.error));
-            else
-                qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(written.error));
-        } else if (written.outcome == VaultEventWriter::Outcome::open && written.noteId
-                   && m_noteList->selectedNoteId() == written.noteId) {
-            // Opened while its change was read: the editor keeps its
-            // version until the user reloads.
-            m_editor->setExternallyModified(true);
-        }
-    }
-    if (!result.stores.isEmpty())
-        m_storeMilliseconds = result.milliseconds / double(result.stores.size());
-    if (result.notes) {
-        m_noteFiles = std::move(*result.notes);
-        for (auto it = m_trashedWhileWriting.cbegin(); it != m_trashedWhileWriting.cend(); ++it)
-            m_noteFiles->moveToTrash(it.key(), it.value());
-    }
-    m_trashedWhileWriting.clear();
-    writeWaitingStores();
-    scheduleVaultEvents();
-    if (isVaultEventRunOver())
-        m_noteFiles.reset();
-}
-
-void MainWindowController::finishVaultWrites()
-{
-    for (;;) {
-        writeWaitingStores();
-        std::optional<VaultEventWriter::Result> result = m_vaultWriter->finish();
-        if (!result)
-            break;
-        vaultNotesWritten(std::move(*result));
-    }
-}
-
-void MainWindowController::externalAdd(VaultManager &vault, const QString &fileTitle)
-{
-    // A file whose name pairs with any note, live or trashed, is known.
-    if (m_noteFiles->find(fileTitle, true))
-        return;
-    const QString path = vault.noteFilePath(fileTitle);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
-    if (!bytes)
-        return; // gone again before it could be read
-    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
-    if (!text) {
-        // Stored as an empty note, its next write would destroy the file.
-        qCWarning(log::contentView, "External add skipped: %s is not UTF-8 text", qUtf8Printable(path));
-        return;
-    }
-    const QString metaPath = vault.metaFilePath(fileTitle);
-    const bool hasMeta = VaultFileSystem::isRegularFile(metaPath);
-    const NoteMeta meta = hasMeta ? NoteMeta::readFile(metaPath) : NoteMeta::defaultMeta();
-    Note note(fileTitle, m_context->clock());
-    note.rawText = *text;
-    if (hasMeta && meta.createdAt.isValid())
-        note.createdAt = meta.createdAt;
-    note.isPinned = meta.isPinned;
-    note.ttlEnabled = meta.ttlEnabled;
-    note.ttlDays = meta.ttlDays;
-    queueStore(VaultStore::Kind::add, fileTitle, std::move(note));
-}
-
-void MainWindowController::externalModify(VaultManager &vault, const QString &fileTitle)
-{
-    const std::optional<qint64> selected = m_noteList->selectedNoteId();
-    if (selected && m_noteFiles->names.value(*selected) == fileTitle) {
-        // The editor keeps its version until the user reloads.
-        m_editor->setExternallyModified(true);
-        return;
-    }
-    const std::optional<qint64> id = m_noteFiles->find(fileTitle, true);
-    if (!id)
-        return;
-    const QString path = vault.noteFilePath(fileTitle);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
-    if (!bytes)
-        return; // gone again; its delete follows
-    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
-    if (!text) {
-        qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
-        return;
-    }
-    // The note's other fields are read when it is written.
-    Note note;
-    note.id = id;
-    note.rawText = *text;
-    queueStore(VaultStore::Kind::modify, fileTitle, std::move(note));
-}
-
-void MainWindowController::externalDelete(const QString &fileTitle)
-{
-    const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
-    if (!id)
-        return;
-    // The open note's unsaved edits are written first; the note then goes
-    // to the trash like any deleted note (a file the write brought back
-    // goes to the vault's trash with it).
-    if (m_noteList->selectedNoteId() == id)
-        m_editor->flush();
-    m_noteList->deleteNote(*id);
-    m_noteFiles->moveToTrash(fileTitle, *id);
-    if (m_vaultWriter->isWriting())
-        m_trashedWhileWriting.insert(fileTitle, *id);
-}
-
-void MainWindowController::vaultSettingsChanged(VaultManager &vault)
-{
-    m_rendered->setVaultSettings(VaultSettings::readFile(vault.settingsFilePath()));
-    const std::optional<qint64> id = m_rendered->noteId();
-    if (!id)
-        return;
-    try {
-        m_rendered->rebuild(m_context->database().fetchItems(*id));
-    } catch (const DatabaseError &) {
-    }
+    m_vaultEvents->setNoteWrite(std::move(save));
 }
 
 } // namespace tessaly

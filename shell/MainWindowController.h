@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VaultEventQueue.h"
 #include "WindowActions.h"
 
 #include "rendered/RtfWriter.h"
@@ -10,15 +11,12 @@
 #include "vault/FileWatcherEvent.h"
 #include "vault/VaultEventWriter.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include <QSet>
 #include <QSize>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -268,28 +266,11 @@ public:
     // when that line is gone), closes the media browser and flashes.
     void insertMedia(const QString &reference);
 
-    // A batch of changes other programs made in the vault folder, in order;
-    // one failing event never stops the rest. New files become notes, with
-    // items derived under the user's settings (a file that is not UTF-8 text
-    // is left alone); changed files update their notes, or raise the
-    // editor's banner for the open note; deleted files move their notes to
-    // the trash, keeping the open note's unsaved edits. Files pair with notes
-    // by file name. A batch that looks like a vanished folder (the vault or
-    // its side folder gone, or more than half of several note files gone at
-    // once) deletes nothing.
-    //
-    // The events queue up and are read and derived in slices of at most
-    // vaultEventSlice (at least one event each), the rest on later turns of
-    // the event loop, so that thousands of new files never freeze the
-    // window. The notes they add or change are written off the main thread
-    // (VaultEventWriter), one write at a time of at most about
-    // vaultEventSlice at the last write's pace; an event of a file whose
-    // note is still being written waits until that write is done. Leaving
-    // the vault or closing the window drops the events not yet read and
-    // waits for the notes already read to be written.
+    // A batch of changes other programs made in the vault folder, in order
+    // (VaultEventQueue).
     void handleVaultEvents(const QList<FileWatcherEvent> &events);
-    static constexpr std::chrono::milliseconds vaultEventSlice{25};
-    void setVaultEventSlice(std::chrono::milliseconds slice) { m_vaultEventSlice = slice; }
+    static constexpr std::chrono::milliseconds vaultEventSlice = VaultEventQueue::defaultSlice;
+    void setVaultEventSlice(std::chrono::milliseconds slice);
     // Events not yet handled, or notes of them not yet written.
     bool hasQueuedVaultEvents() const;
     // The database write of those notes (tests hold it or make it fail).
@@ -371,36 +352,6 @@ private:
     void saveToChosenFile(qint64 noteId);
     void saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title);
 
-    struct QueuedVaultEvent {
-        FileWatcherEvent event;
-        // Decided when its batch arrived, from the folder as it was then.
-        bool deletionAllowed = true;
-    };
-    using VaultStore = VaultEventWriter::Store;
-    void processVaultEvents();
-    void scheduleVaultEvents();
-    void externalAdd(VaultManager &vault, const QString &fileTitle);
-    void externalModify(VaultManager &vault, const QString &fileTitle);
-    void externalDelete(const QString &fileTitle);
-    void vaultSettingsChanged(VaultManager &vault);
-    // Why the batch's deletions must be ignored; none when they may go ahead.
-    std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
-    // Queues the note with its items, derived with the user's settings, for
-    // the next write.
-    void queueStore(VaultStore::Kind kind, const QString &fileTitle, Note note);
-    // Hands the next stores waiting to the writer when it is free.
-    void writeWaitingStores();
-    qsizetype storesPerWrite() const;
-    // Between two events of a slice: a write that has ended hands over its
-    // result (which starts the next), and a free writer takes the stores
-    // waiting once they fill a write, so that the writer does not wait for
-    // the slice to end.
-    void keepWriterBusy();
-    void vaultNotesWritten(VaultEventWriter::Result result);
-    // Writes every store waiting and takes each result, blocking.
-    void finishVaultWrites();
-    bool isVaultEventRunOver() const;
-
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<WindowFlash> m_windowFlash;
     std::unique_ptr<NoteListViewModel> m_noteList;
@@ -417,28 +368,7 @@ private:
     std::function<FlashColors()> m_flashColors;
     std::unique_ptr<TTLManager> m_ttlManager;
     std::shared_ptr<FileWatcher> m_fileWatcher;
-    QList<QueuedVaultEvent> m_vaultEvents;
-    // The next slice: a timer rather than a queued call, so that timers and
-    // posted events (paints, input, the database's deliveries) run between
-    // slices; queued calls back to back would run before any timer.
-    QTimer m_vaultEventTimer;
-    std::chrono::milliseconds m_vaultEventSlice = vaultEventSlice;
-    // While events are handled: the notes by file name, read when the first
-    // event came, then as each write left them, with the slices' own
-    // deletions. Dropped once all is handled and written.
-    std::optional<VaultEventWriter::NoteFiles> m_noteFiles;
-    std::unique_ptr<VaultEventWriter> m_vaultWriter;
-    // Read and derived, not yet handed to the writer.
-    QList<VaultStore> m_waitingStores;
-    // The file names of the stores waiting or being written: a later event
-    // of one of them waits for its write.
-    QSet<QString> m_storeTitles;
-    // Notes the slices moved to the trash while a write was in progress: the
-    // notes that write read may still show them live.
-    QHash<QString, qint64> m_trashedWhileWriting;
-    // What writing one note took in the last write; none until one was
-    // timed.
-    std::optional<double> m_storeMilliseconds;
+    std::unique_ptr<VaultEventQueue> m_vaultEvents;
     WindowDialogs *m_dialogs = nullptr;
     Pasteboard *m_pasteboard = nullptr;
     RtfWriter::Fonts m_richTextFonts;

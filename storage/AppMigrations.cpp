@@ -130,6 +130,19 @@ Migrator AppMigrations::migrator()
                         sql("CREATE INDEX \"note_listed\" ON \"note\"(\"deletedAt\", \"isPinned\", \"updatedAt\", "
                             "\"id\", \"uuid\", \"title\", \"createdAt\", \"ttlEnabled\", \"ttlDays\", \"expiresAt\", "
                             "\"permanentlyDeleteAt\")"));
+    // What the program last wrote to (or took from) each note file of a
+    // vault folder, so that after a kill the next start tells a file still
+    // holding an older text of the program's own from another program's
+    // change. Kept here, in the local database, and never in the vault: a
+    // vault synced between machines must not tell one machine that the
+    // other's texts are its own.
+    m.registerMigration(QStringLiteral("v18"),
+                        sql("CREATE TABLE \"noteFileText\" ("
+                            "\"vault\" TEXT NOT NULL, "
+                            "\"fileName\" TEXT NOT NULL, "
+                            "\"digests\" BLOB NOT NULL, "
+                            "\"recordedAt\" INTEGER NOT NULL, "
+                            "PRIMARY KEY (\"vault\", \"fileName\")) WITHOUT ROWID"));
     return m;
 }
 

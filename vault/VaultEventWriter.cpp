@@ -1,5 +1,7 @@
 #include "VaultEventWriter.h"
 
+#include "NoteFileLedger.h"
+
 #include "VaultManager.h"
 
 #include "database/DatabaseError.h"
@@ -90,14 +92,15 @@ VaultEventWriter::~VaultEventWriter()
     m_pool.waitForDone();
 }
 
-void VaultEventWriter::write(QList<Store> stores, std::optional<qint64> openNoteId)
+void VaultEventWriter::write(QList<Store> stores, std::optional<qint64> openNoteId,
+                             std::shared_ptr<NoteFileLedger> ledger)
 {
     Q_ASSERT(!m_job);
     auto job = std::make_shared<Job>();
     m_job = job;
     QObject *receiver = m_receiver.get();
-    m_pool.start([this, job, receiver, save = m_save, stores = std::move(stores), openNoteId] {
-        job->end(run(save, stores, openNoteId, [&job] { job->enter(); }));
+    m_pool.start([this, job, receiver, save = m_save, stores = std::move(stores), openNoteId, ledger] {
+        job->end(run(save, stores, openNoteId, ledger.get(), [&job] { job->enter(); }));
         QMetaObject::invokeMethod(receiver, [this] { deliver(); }, Qt::QueuedConnection);
     });
     std::unique_lock lock(job->mutex);
@@ -135,7 +138,8 @@ void VaultEventWriter::deliver()
 }
 
 VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QList<Store> &stores,
-                                               std::optional<qint64> openNoteId, const std::function<void()> &entered)
+                                               std::optional<qint64> openNoteId, const NoteFileLedger *ledger,
+                                               const std::function<void()> &entered)
 {
     QElapsedTimer clock;
     clock.start();
@@ -198,9 +202,18 @@ VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QLis
                         outcomes.append(outcome);
                         continue;
                     }
+                    if (ledger && !store.digest.isEmpty() && ledger->holds(c, store.fileTitle, store.digest)) {
+                        outcome.outcome = Outcome::own;
+                        outcomes.append(outcome);
+                        continue;
+                    }
                     note->rawText = store.note.rawText;
                     entries.append({std::move(*note), store.items});
                 }
+                // The file holds what the database will: the program's own
+                // text from now on.
+                if (ledger && !store.digest.isEmpty())
+                    ledger->record(c, store.fileTitle, store.digest);
                 outcome.outcome = Outcome::written;
                 outcomes.append(outcome);
             }

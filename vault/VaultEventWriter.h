@@ -4,6 +4,7 @@
 #include "storage/Note.h"
 #include "storage/NoteItem.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,8 @@
 #include <optional>
 
 namespace tessaly {
+
+class NoteFileLedger;
 
 // Writes the notes that other programs added or changed in a window's vault
 // folder, off the window's thread: one write at a time on a worker of its
@@ -57,6 +60,8 @@ public:
         // other fields are read when it is written.
         Note note;
         QList<NoteItem> items;
+        // NoteFileLedger::digest of the text, when the vault keeps a ledger.
+        QByteArray digest;
     };
     enum class Outcome {
         written,
@@ -66,6 +71,9 @@ public:
         missing,
         // A change of the note open in the window: not written.
         open,
+        // A change to a text the program itself wrote or took there before
+        // (the ledger knows it): no other program's, not written.
+        own,
         failed,
     };
     struct Written {
@@ -100,10 +108,13 @@ public:
     // From write() until its result was handed over.
     bool isWriting() const { return m_job != nullptr; }
     // Starts writing the stores (none may be in progress); a change of the
-    // note `openNoteId` is not written. Returns once the write holds the
-    // database, so that every access started after this call sees it
+    // note `openNoteId` is not written. With the vault's ledger, a change to
+    // a text it knows is not written either, and each text written is
+    // recorded in it, in the same transaction. Returns once the write holds
+    // the database, so that every access started after this call sees it
     // committed.
-    void write(QList<Store> stores, std::optional<qint64> openNoteId);
+    void write(QList<Store> stores, std::optional<qint64> openNoteId,
+               std::shared_ptr<NoteFileLedger> ledger = nullptr);
     // Blocks until the write in progress has ended and returns its result;
     // none when no write is in progress.
     std::optional<Result> finish();
@@ -116,7 +127,7 @@ private:
     struct Job;
     // On the worker.
     Result run(const SaveNotes &save, const QList<Store> &stores, std::optional<qint64> openNoteId,
-               const std::function<void()> &entered);
+               const NoteFileLedger *ledger, const std::function<void()> &entered);
     void deliver();
 
     AppDatabase &m_database;

@@ -2,6 +2,7 @@
 
 #include "VaultError.h"
 #include "VaultFileSystem.h"
+#include "NoteFileLedger.h"
 #include "VaultJson.h"
 
 #include "platform/Logging.h"
@@ -203,6 +204,8 @@ void VaultManager::writeNote(const QString &title, const QString &content)
     const QByteArray bytes = content.toUtf8();
     VaultFileSystem::writeAtomically(target, bytes);
     m_echoTracker->record(target, content);
+    if (m_ledger)
+        m_ledger->record(fileName(title), content);
     if (!VaultFileSystem::exists(unwrittenFilePath()))
         return;
     const std::lock_guard lock(unwrittenLock);
@@ -254,6 +257,8 @@ void VaultManager::renameNoteFile(const QString &oldTitle, const QString &newTit
         return;
     moveReplacingOrphan(source, target, false);
     m_echoTracker->recordRemoval(source);
+    if (m_ledger)
+        m_ledger->rename(fileName(oldTitle), fileName(newTitle));
 }
 
 void VaultManager::renameMetaFile(const QString &oldTitle, const QString &newTitle)

@@ -27,6 +27,8 @@ namespace tessaly {
 //
 // No lock of its own: each operation is a short sequence of file-system
 // calls, and the echo tracker locks for itself.
+class NoteFileLedger;
+
 class VaultManager {
 public:
     struct NoteFile {
@@ -42,6 +44,11 @@ public:
     QString vaultPath() const { return m_vaultPath; }
     QUrl vaultURL() const { return QUrl::fromLocalFile(m_vaultPath); }
     const std::shared_ptr<WriteEchoTracker> &echoTracker() const { return m_echoTracker; }
+    // The record of what the program wrote to each note file; none for a
+    // vault used without the notes database (the command-line tools). Set
+    // before the vault is shared.
+    const std::shared_ptr<NoteFileLedger> &ledger() const { return m_ledger; }
+    void setLedger(std::shared_ptr<NoteFileLedger> ledger) { m_ledger = std::move(ledger); }
 
     // The file name (without extension) for a title: ":", "/", "\", control
     // and format characters and line breaks become "-", runs of "-" collapse,
@@ -77,7 +84,8 @@ public:
     // never been filled, or one whose content is not there (yet).
     bool createdSideFolder() const { return m_createdSideFolder; }
 
-    // Writes the note file and records the write in the echo tracker. An
+    // Writes the note file and records the write in the echo tracker and the
+    // ledger. An
     // existing file that does not hold UTF-8 text is left as it is (its bytes
     // would be lost) and the write throws. A written file takes its name off
     // the unwritten notes.
@@ -131,6 +139,7 @@ private:
 
     const QString m_vaultPath;
     const std::shared_ptr<WriteEchoTracker> m_echoTracker;
+    std::shared_ptr<NoteFileLedger> m_ledger;
     std::atomic<bool> m_createdSideFolder = false;
 };
 

@@ -1,5 +1,6 @@
 #include "VaultMigrator.h"
 
+#include "NoteFileLedger.h"
 #include "NoteMeta.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -61,10 +63,14 @@ std::optional<QString> readNoteText(const QString &path)
 // A batch's files are read and its items derived on the thread pool while
 // the calling thread writes the batch before it: done one after another,
 // reading and deriving added half as much again to the writes.
+//
+// With a ledger, each text taken from a file is recorded as the file's own,
+// after its batch is stored: the file holds what the database has.
 class TextWrites {
 public:
-    explicit TextWrites(AppDatabase &database)
+    TextWrites(AppDatabase &database, NoteFileLedger *ledger)
         : m_database(database)
+        , m_ledger(ledger)
     {
     }
 
@@ -74,20 +80,20 @@ public:
     TextWrites(const TextWrites &) = delete;
     TextWrites &operator=(const TextWrites &) = delete;
 
-    // A note whose new text was read already.
-    void add(const Note &note, const QString &text)
+    // A note whose new text was read already from the file `fileName`.
+    void add(const Note &note, const QString &text, const QString &fileName)
     {
         Note withText = note;
         withText.rawText = text;
-        m_pending.append({{withText, {}}, QString(), false});
+        m_pending.append({{withText, {}}, QString(), fileName, {}, false});
         flushWhenFull();
     }
 
     // A new note whose text is read from `path` with its items; a file that
     // cannot be read or is not UTF-8 is logged and gives no note.
-    void addFile(const Note &note, const QString &path)
+    void addFile(const Note &note, const QString &path, const QString &fileName)
     {
-        m_pending.append({{note, {}}, path, false});
+        m_pending.append({{note, {}}, path, fileName, {}, false});
         flushWhenFull();
     }
 
@@ -106,6 +112,8 @@ private:
     struct Entry {
         AppDatabase::NoteWithItems write;
         QString path;     // read on the pool when not empty
+        QString fileName; // of the file the text came from
+        QByteArray digest; // of the text, for the ledger
         bool unreadable;  // the file at path gave no text
     };
 
@@ -128,15 +136,20 @@ private:
             return;
         QList<AppDatabase::NoteWithItems> batch;
         batch.reserve(ready.size());
+        QList<std::pair<QString, QByteArray>> taken;
         qint64 files = 0;
         for (Entry &entry : ready) {
             if (entry.unreadable)
                 continue;
             files += entry.path.isEmpty() ? 0 : 1;
+            if (m_ledger)
+                taken.append({entry.fileName, entry.digest});
             batch.append(std::move(entry.write));
         }
         m_database.saveNotesWithItems(batch);
         m_filesWritten += files;
+        if (m_ledger)
+            m_ledger->recordAll(taken);
         // A batch holds some ten thousand items of several strings each;
         // freeing them is left to the pool too.
         m_pool.start([written = std::move(batch)]() mutable { written.clear(); });
@@ -153,10 +166,13 @@ private:
             }
             note.rawText = std::move(*text);
         }
+        if (m_ledger)
+            entry.digest = NoteFileLedger::digest(note.rawText);
         entry.write.items = m_engine.sync(note.id.value_or(0), note.rawText, {}, false, false).items;
     }
 
     AppDatabase &m_database;
+    NoteFileLedger *m_ledger;
     // Safe to sync with from several threads at once.
     SyncEngine m_engine{PrefixMapping::defaults()};
     QList<Entry> m_pending;
@@ -214,8 +230,13 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
     for (const Note &note : notes)
         noteByFileName.insert(VaultManager::fileName(note.title), note);
 
-    TextWrites writes(database);
+    NoteFileLedger *const ledger = vault.ledger().get();
+    const QHash<QString, NoteFileLedger::Entry> ownTexts = ledger ? ledger->entries() : QHash<QString, NoteFileLedger::Entry>();
+    TextWrites writes(database, ledger);
     ReconcileResult result;
+    // Notes whose file holds an older text of the program's own: their
+    // files are written again from the database after the pass.
+    QList<Note> stale;
     QSet<QString> seen;
     seen.reserve(files.size());
     for (const VaultManager::NoteFile &file : files) {
@@ -228,6 +249,8 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             const auto isNewer = [noteUpdatedNs](qint64 time) {
                 return time != VaultFileSystem::distantPast && time > noteUpdatedNs + newerThresholdNs;
             };
+            const auto own = ownTexts.constFind(file.title);
+            const bool known = own != ownTexts.cend();
             if (isNewer(file.modified)) {
                 newText = readNoteText(file.path);
             } else if (isNewer(file.statusChanged)) {
@@ -241,6 +264,27 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                     if (!stored || *newText == stored->rawText)
                         newText.reset();
                 }
+            } else if (known && note.updatedAt.toMSecsSinceEpoch() > own->recordedAt) {
+                // The note was stored after its file last held a text of the
+                // program's: the process ended before the delayed write.
+                if (const std::optional<QString> text = readNoteText(file.path)) {
+                    const std::optional<Note> stored = withStoredText(note);
+                    if (stored && *text != stored->rawText) {
+                        if (own->holds(*text))
+                            stale.append(*stored);
+                        else
+                            qCWarning(log::vault, "Vault file %s holds an older text another program wrote; left for the note's banner",
+                                      qPrintable(file.path));
+                    }
+                }
+            }
+            // A text of the program's own is never taken back over what the
+            // database stored since: the file is written again instead.
+            if (newText && known && own->holds(*newText)) {
+                const std::optional<Note> stored = withStoredText(note);
+                if (stored && *newText != stored->rawText)
+                    stale.append(*stored);
+                newText.reset();
             }
             // The flags travel in the metadata file; createdAt is never copied
             // onto a note that exists.
@@ -251,7 +295,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             note.ttlEnabled = meta.ttlEnabled;
             note.ttlDays = meta.ttlDays;
             if (newText) {
-                writes.add(note, *newText);
+                writes.add(note, *newText, file.title);
                 ++result.updated;
             } else if (flagsChanged) {
                 // Saving writes every column: the text goes along as stored.
@@ -293,7 +337,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         note.ttlDays = meta.ttlDays;
         // The file is read with its items on the pool; one that gives no
         // text still holds its name, as the file is there.
-        writes.addFile(note, path);
+        writes.addFile(note, path, ownName);
         noteByFileName.insert(ownName, note);
     }
 
@@ -355,6 +399,17 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             qCWarning(log::vault, "Note file still not written: %s", error.what());
         }
     }
+    for (const Note &note : std::as_const(stale)) {
+        try {
+            vault.writeNote(note.title, note.rawText);
+            ++result.rewritten;
+        } catch (const VaultError &error) {
+            qCWarning(log::vault, "Note file not brought up to date: %s", error.what());
+        }
+    }
+    if (result.rewritten > 0)
+        qCInfo(log::vault, "Wrote %lld note files again that still held an older text of this program's",
+               qlonglong(result.rewritten));
     return result;
 }
 
@@ -382,6 +437,16 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
 
     Result result;
     QSet<QString> usedInPass;
+    // The files' texts go into the ledger in one transaction at the end
+    // rather than one each, beside a file write apiece.
+    const std::shared_ptr<NoteFileLedger> ledger = vault.ledger();
+    QList<std::pair<QString, QByteArray>> written;
+    vault.setLedger(nullptr);
+    const auto recordWritten = qScopeGuard([&] {
+        vault.setLedger(ledger);
+        if (ledger)
+            ledger->recordAll(written);
+    });
     for (Note note : notes) {
         QString name = uniqueTitle(note.title, usedInPass, result);
         const QString wantedFile = VaultManager::fileName(name);
@@ -423,6 +488,8 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
             }
         }
         ++result.notesWritten;
+        if (ledger)
+            written.append({VaultManager::fileName(name), NoteFileLedger::digest(note.rawText)});
         const NoteMeta meta = metaOf(note);
         if (meta.isNonDefault()) {
             try {

@@ -25,6 +25,7 @@ public:
         qint64 added = 0;   // notes created from files
         qint64 updated = 0; // notes whose text was replaced from their newer file
         qint64 deleted = 0; // notes without a file, moved to the trash
+        qint64 rewritten = 0; // files that held an older text of the program's, written again
     };
 
     struct Result {
@@ -55,6 +56,10 @@ public:
     // than 2.0 s after the note's updatedAt and its text differs (a replace
     // that kept an older date). A pass that would move more than half of the
     // live notes (at least two) to the trash moves none, and logs why.
+    // With the vault's ledger, a file holding an older text of the
+    // program's own (NoteFileLedger) is never taken: it is written again
+    // from the database, as the process ended before its delayed write. The
+    // texts taken from files are recorded in the ledger.
     static ReconcileResult reconcile(VaultManager &vault, AppDatabase &database);
 
     // Writes every live note, its non-default metadata, the internal media

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
@@ -744,6 +745,32 @@ TEST_F(EditorFixture, WritingOverAnotherProgramsTextKeepsItInTheTrash)
     EXPECT_TRUE(editor->flush());
     EXPECT_EQ(vaultFile(QStringLiteral("Own")), QByteArray("+ v2"));
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Own (changed on disk)")));
+}
+
+// After a kill between the store of a typed line and the file's delayed
+// write, the file holds an older text of the program's own. The vault's
+// record of what the program wrote tells it from another program's text:
+// the next write goes over it without a banner or a kept copy.
+TEST_F(EditorFixture, AnOlderTextOfAnEarlierRunIsTheNotesOwn)
+{
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "recorded" : "no record");
+        vault->setLedger(recorded ? std::make_shared<NoteFileLedger>(*db, vaultPath()) : nullptr);
+        const QString title = recorded ? QStringLiteral("Recorded") : QStringLiteral("Unrecorded");
+        Note note = makeNote(title, QStringLiteral("+ v1"));
+        note.rawText = QStringLiteral("+ v1\n+ v2");
+        db->saveNote(note); // the process ended here
+
+        EditorViewModel restarted(*context);
+        restarted.loadNote(note);
+        QSignalSpy written(&restarted, &EditorViewModel::vaultWriteFinished);
+        restarted.setText(QStringLiteral("+ v1\n+ v2\n+ v3"));
+        ASSERT_TRUE(written.wait(8000));
+        EXPECT_EQ(restarted.externallyModified(), !recorded);
+        EXPECT_EQ(vaultFile(title), recorded ? QByteArray("+ v1\n+ v2\n+ v3") : QByteArray("+ v1"));
+        ASSERT_TRUE(restarted.flush());
+        EXPECT_EQ(db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)")).has_value(), !recorded);
+    }
 }
 
 // The file holds the note's text behind a byte-order mark another program

@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultSettings.h"
 #include "vault/WriteEchoTracker.h"
@@ -153,6 +154,33 @@ TEST_F(VaultEventsTest, ChangedFilesUpdateTheirNotesButTheOpenOneRaisesTheBanner
     EXPECT_FALSE(db.fetchItems(idOf(QStringLiteral("Other"))).isEmpty());
     EXPECT_TRUE(window->editor().externallyModified());
     EXPECT_EQ(byTitle(QStringLiteral("Open"))->rawText, QStringLiteral("text of Open"));
+}
+
+// A file brought back to a text the program itself wrote there (a sync
+// client restoring a version) is no other program's change: it never goes
+// back over the note, and the open note raises no banner for it. A text the
+// watcher took is the file's own from then on.
+TEST_F(VaultEventsTest, AFileBackAtATextOfTheProgramsOwnChangesNothing)
+{
+    open({QStringLiteral("Open"), QStringLiteral("Other")});
+    window->noteList().setSelectedNoteId(idOf(QStringLiteral("Open")));
+    VaultManager &vault = *window->context().vault();
+    for (const QString &title : {QStringLiteral("Open"), QStringLiteral("Other")}) {
+        vault.writeNote(title, QStringLiteral("older, by this program"));
+        vault.writeNote(title, QStringLiteral("text of ") + title);
+    }
+    window->editor().setText(QStringLiteral("typed in Open"));
+    ASSERT_TRUE(window->editor().flush());
+
+    outside(QStringLiteral("printf 'older, by this program' > Other.tessaly; "
+                           "printf 'older, by this program' > Open.tessaly"));
+    EXPECT_EQ(byTitle(QStringLiteral("Other"))->rawText, QStringLiteral("text of Other"));
+    EXPECT_FALSE(window->editor().externallyModified());
+    EXPECT_EQ(byTitle(QStringLiteral("Open"))->rawText, QStringLiteral("typed in Open"));
+
+    outside(QStringLiteral("printf 'theirs' > Other.tessaly"));
+    EXPECT_EQ(byTitle(QStringLiteral("Other"))->rawText, QStringLiteral("theirs"));
+    EXPECT_TRUE(vault.ledger()->holds(QStringLiteral("Other"), QStringLiteral("theirs")));
 }
 
 TEST_F(VaultEventsTest, DeletedFilesMoveTheirNotesToTheTrashKeepingUnsavedEdits)

@@ -191,3 +191,37 @@ TEST_F(WindowJourneyTest, RenamingTheNoteMovesItsFileAndSurvivesARestart)
 }
 
 } // namespace
+
+// The process ends (a kill, a power cut) after a typed line was stored and
+// before the note's file was written: the next start writes the file from
+// the database, and no banner asks about a change nobody made.
+TEST_F(WindowJourneyTest, AKillBeforeTheFileWriteIsMendedAtTheNextStartWithoutABanner)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    clickIntoEditor();
+    typeText(QStringLiteral("+ written"));
+    const QString file = noteFile(database->fetchNote(id)->title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ written"); }, 10000));
+    quit();
+
+    // What the killed process left: the line stored, the file behind it.
+    {
+        AppDatabase killed(dir.filePath(QStringLiteral("db.sqlite")));
+        Note row = *killed.fetchNote(id);
+        row.rawText = QStringLiteral("+ written\n+ stored, never written");
+        killed.saveNote(row);
+    }
+    start();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::readAll(file) == QByteArrayLiteral("+ written\n+ stored, never written"); }, 5000));
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ written\n+ stored, never written"));
+
+    clickIntoEditor();
+    press(Qt::Key_End, Qt::ControlModifier);
+    typeText(QStringLiteral("!"));
+    QSignalSpy written(&editorModel(), &EditorViewModel::vaultWriteFinished);
+    ASSERT_TRUE(written.wait(8000));
+    EXPECT_FALSE(editorModel().externallyModified());
+    EXPECT_EQ(test::readAll(file), QByteArrayLiteral("+ written\n+ stored, never written!"));
+    EXPECT_FALSE(database->fetchNoteByTitle(database->fetchNote(id)->title + QStringLiteral(" (changed on disk)")));
+}

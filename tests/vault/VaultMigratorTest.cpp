@@ -2,6 +2,7 @@
 #include "media/MediaLibrary.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 
@@ -603,4 +604,84 @@ TEST_F(MigratorFixture, ReplaceThatKeptAnOlderDateIsTaken)
     setModified(at(QStringLiteral("C.tessaly")), fresh.updatedAt.addSecs(-60));
     expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
     EXPECT_EQ(db->fetchNote(*c.id)->rawText, QStringLiteral("saved again"));
+}
+
+// A process killed between storing a typed line and the file's delayed
+// write leaves the file with an older text of the program's own: the next
+// pass writes it again from the database. Only a text no record knows is
+// another program's.
+TEST_F(MigratorFixture, FileHoldingAnOlderTextOfTheProgramsOwnIsWrittenAgain)
+{
+    auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
+    vault->setLedger(ledger);
+    const auto storeLater = [&](const Note &note, const QString &text) {
+        clock.advance(5);
+        Note row = *db->fetchNote(*note.id);
+        row.rawText = text;
+        db->saveNote(row);
+    };
+
+    // Stored after the file's last write, which never came.
+    const Note killed = addNote(QStringLiteral("Killed"), QStringLiteral("+ typed"));
+    storeLater(killed, QStringLiteral("+ typed\n+ typed just before the kill"));
+    // An older text of the program's own, brought back with a new date (a
+    // sync client restoring a version).
+    const Note restored = addNote(QStringLiteral("Restored"), QStringLiteral("first"));
+    storeLater(restored, QStringLiteral("second"));
+    vault->writeNote(restored.title, QStringLiteral("second"));
+    writeFile(at(QStringLiteral("Restored.tessaly")), "first");
+    setModified(at(QStringLiteral("Restored.tessaly")), clock.now().addSecs(60));
+    // Another program's text with an older date: not the program's to
+    // replace silently (the open note's banner asks).
+    const Note foreignOld = addNote(QStringLiteral("Foreign old"), QStringLiteral("mine"));
+    writeFile(at(QStringLiteral("Foreign old.tessaly")), "theirs");
+    storeLater(foreignOld, QStringLiteral("mine, later"));
+    setModified(at(QStringLiteral("Foreign old.tessaly")), foreignOld.updatedAt.addSecs(-60));
+    // Another program's newer text is taken, and is the file's own from then on.
+    const Note foreignNew = addNote(QStringLiteral("Foreign new"), QStringLiteral("mine"));
+    writeFile(at(QStringLiteral("Foreign new.tessaly")), "theirs, newer");
+    setModified(at(QStringLiteral("Foreign new.tessaly")), clock.now().addSecs(60));
+
+    const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(*vault, *db);
+    expectCounts(result, 0, 1, 0);
+    EXPECT_EQ(result.rewritten, 2);
+    EXPECT_EQ(readAll(at(QStringLiteral("Killed.tessaly"))), "+ typed\n+ typed just before the kill");
+    EXPECT_EQ(db->fetchNote(*killed.id)->rawText, QStringLiteral("+ typed\n+ typed just before the kill"));
+    EXPECT_EQ(readAll(at(QStringLiteral("Restored.tessaly"))), "second");
+    EXPECT_EQ(db->fetchNote(*restored.id)->rawText, QStringLiteral("second"));
+    EXPECT_EQ(readAll(at(QStringLiteral("Foreign old.tessaly"))), "theirs");
+    EXPECT_EQ(db->fetchNote(*foreignOld.id)->rawText, QStringLiteral("mine, later"));
+    EXPECT_EQ(db->fetchNote(*foreignNew.id)->rawText, QStringLiteral("theirs, newer"));
+    EXPECT_TRUE(ledger->holds(QStringLiteral("Foreign new"), QStringLiteral("theirs, newer")));
+    EXPECT_FALSE(ledger->holds(QStringLiteral("Foreign old"), QStringLiteral("theirs")));
+
+    // A second pass finds everything in step.
+    const VaultMigrator::ReconcileResult again = VaultMigrator::reconcile(*vault, *db);
+    expectCounts(again, 0, 0, 0);
+    EXPECT_EQ(again.rewritten, 0);
+}
+
+// The record lives in the database, keyed by the folder: it follows a
+// renamed file, a folder reached through a link is the same folder, and
+// another folder knows none of it.
+TEST_F(MigratorFixture, LedgerFollowsRenamesAndKeepsFoldersApart)
+{
+    auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
+    vault->setLedger(ledger);
+    vault->writeNote(QStringLiteral("Old: name"), QStringLiteral("one"));
+    vault->writeNote(QStringLiteral("Old: name"), QStringLiteral("two"));
+    vault->renameNoteFile(QStringLiteral("Old: name"), QStringLiteral("New"));
+    EXPECT_FALSE(ledger->entry(QStringLiteral("Old- name")).has_value());
+    EXPECT_TRUE(ledger->holds(QStringLiteral("New"), QStringLiteral("one")));
+    EXPECT_TRUE(ledger->holds(QStringLiteral("New"), QStringLiteral("two")));
+    for (int i = 3; i <= 2 + int(NoteFileLedger::keptTexts); ++i)
+        vault->writeNote(QStringLiteral("New"), QString::number(i));
+    EXPECT_FALSE(ledger->holds(QStringLiteral("New"), QStringLiteral("two")));
+    EXPECT_TRUE(ledger->holds(QStringLiteral("New"), QStringLiteral("3")));
+
+    const QString link = dir.filePath(QStringLiteral("Link"));
+    ASSERT_TRUE(QFile::link(vaultPath, link));
+    EXPECT_TRUE(NoteFileLedger(*db, link).holds(QStringLiteral("New"), QStringLiteral("3")));
+    EXPECT_FALSE(NoteFileLedger(*db, dir.filePath(QStringLiteral("Other"))).holds(QStringLiteral("New"),
+                                                                                  QStringLiteral("3")));
 }

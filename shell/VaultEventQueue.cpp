@@ -1,0 +1,344 @@
+#include "VaultEventQueue.h"
+
+#include "browser/NoteListViewModel.h"
+#include "database/DatabaseError.h"
+#include "editor/EditorViewModel.h"
+#include "platform/Logging.h"
+#include "platform/Settings.h"
+#include "rendered/RenderedViewModel.h"
+#include "settings/DisabledPrefixes.h"
+#include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
+#include "vault/NoteFileLedger.h"
+#include "vault/NoteMeta.h"
+#include "vault/VaultError.h"
+#include "vault/VaultFileSystem.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
+#include "vault/WindowContext.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace tessaly {
+
+VaultEventQueue::VaultEventQueue(WindowContext &context, NoteListViewModel &noteList, EditorViewModel &editor,
+                                 RenderedViewModel &rendered, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_noteList(noteList)
+    , m_editor(editor)
+    , m_rendered(rendered)
+    , m_writer(std::make_unique<VaultEventWriter>(
+          context.database(), [this](VaultEventWriter::Result result) { notesWritten(std::move(result)); }))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &VaultEventQueue::process);
+}
+
+VaultEventQueue::~VaultEventQueue() { stop(); }
+
+void VaultEventQueue::stop()
+{
+    // What the watcher reported and is still queued names files of the
+    // folder being left; what was read of it is written all the same.
+    m_events.clear();
+    m_timer.stop();
+    finishWrites();
+    m_noteFiles.reset();
+}
+
+void VaultEventQueue::handle(const QList<FileWatcherEvent> &events)
+{
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault)
+        return;
+    const std::optional<QString> veto = deletionsVeto(events, *vault);
+    if (veto)
+        qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
+    for (const FileWatcherEvent &event : events)
+        m_events.append({event, !veto});
+    if (!m_timer.isActive())
+        process();
+}
+
+bool VaultEventQueue::hasQueued() const
+{
+    return !m_events.isEmpty() || !m_waitingStores.isEmpty() || m_writer->isWriting();
+}
+
+void VaultEventQueue::setNoteWrite(VaultEventWriter::SaveNotes save)
+{
+    m_writer->setSaveNotes(std::move(save));
+}
+
+bool VaultEventQueue::isRunOver() const
+{
+    return m_events.isEmpty() && m_waitingStores.isEmpty() && !m_writer->isWriting();
+}
+
+void VaultEventQueue::schedule()
+{
+    if (!m_events.isEmpty() && !m_timer.isActive())
+        m_timer.start();
+}
+
+void VaultEventQueue::process()
+{
+    m_timer.stop();
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault || m_closed) {
+        m_events.clear();
+        return;
+    }
+    if (!m_noteFiles) {
+        // Read once for all the events that follow: the writes hand back
+        // the notes as they left them.
+        try {
+            m_noteFiles = VaultEventWriter::NoteFiles::read(m_context.database());
+        } catch (const DatabaseError &error) {
+            qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
+            m_events.clear();
+            return;
+        }
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool waiting = false;
+    while (!m_events.isEmpty()) {
+        const FileWatcherEvent &next = m_events.first().event;
+        // A file whose note is still to be written waits for that write (it
+        // takes the events up again): its add, change or delete must see
+        // the note as stored. The events behind it wait too, in order.
+        if (next.kind != FileWatcherEvent::Kind::settingsChanged && m_storeTitles.contains(next.title)) {
+            waiting = true;
+            break;
+        }
+        const QueuedEvent queued = m_events.takeFirst();
+        const FileWatcherEvent &event = queued.event;
+        switch (event.kind) {
+        case FileWatcherEvent::Kind::added:
+            added(*vault, event.title);
+            break;
+        case FileWatcherEvent::Kind::modified:
+            modified(*vault, event.title);
+            break;
+        case FileWatcherEvent::Kind::deleted:
+            if (queued.deletionAllowed)
+                deleted(event.title);
+            break;
+        case FileWatcherEvent::Kind::settingsChanged:
+            settingsChanged(*vault);
+            break;
+        }
+        keepWriterBusy();
+        if (elapsed.elapsed() >= m_slice.count())
+            break;
+    }
+    writeWaitingStores();
+    if (!waiting)
+        schedule();
+    if (isRunOver())
+        m_noteFiles.reset();
+}
+
+std::optional<QString> VaultEventQueue::deletionsVeto(const QList<FileWatcherEvent> &events,
+                                                          VaultManager &vault) const
+{
+    qsizetype deleted = 0;
+    qsizetype added = 0;
+    for (const FileWatcherEvent &event : events) {
+        deleted += event.kind == FileWatcherEvent::Kind::deleted;
+        added += event.kind == FileWatcherEvent::Kind::added;
+    }
+    if (deleted == 0)
+        return std::nullopt;
+    if (!QFileInfo(vault.vaultPath()).isDir())
+        return QStringLiteral("the vault folder %1 is gone").arg(vault.vaultPath());
+    if (!QFileInfo(vault.sideFolderPath()).isDir())
+        return QStringLiteral("the folder %1 is gone").arg(vault.sideFolderPath());
+    qsizetype present = 0;
+    try {
+        present = vault.listNoteFiles().size();
+    } catch (const VaultError &error) {
+        return error.message();
+    }
+    const qsizetype before = present - added + deleted;
+    if (VaultManager::isMassDeletion(deleted, before))
+        return QStringLiteral("%1 of %2 note files vanished at once").arg(deleted).arg(before);
+    return std::nullopt;
+}
+
+void VaultEventQueue::queueStore(Store::Kind kind, const QString &fileTitle, Note note)
+{
+    SyncEngine engine(m_context.prefixMapping());
+    const Settings &settings = m_context.settings();
+    const SyncEngine::Result result =
+        engine.sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(settings), m_editor.blocksDisabled(),
+                    m_editor.inlineFormattingDisabled());
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    QByteArray digest = vault && vault->ledger() ? NoteFileLedger::digest(note.rawText) : QByteArray();
+    m_waitingStores.append({kind, fileTitle, std::move(note), result.items, std::move(digest)});
+    m_storeTitles.insert(fileTitle);
+}
+
+qsizetype VaultEventQueue::storesPerWrite() const
+{
+    // A write holds the database, which the window's own reads wait for:
+    // about a slice's worth at the last write's pace, the rest after it.
+    // Before any write was timed, a few.
+    qsizetype count = 8;
+    if (m_storeMilliseconds && *m_storeMilliseconds > 0)
+        count = qsizetype(double(m_slice.count()) / *m_storeMilliseconds);
+    return std::max<qsizetype>(count, 1);
+}
+
+void VaultEventQueue::keepWriterBusy()
+{
+    if (std::optional<VaultEventWriter::Result> written = m_writer->takeFinished())
+        notesWritten(std::move(*written));
+    else if (m_waitingStores.size() >= storesPerWrite())
+        writeWaitingStores();
+}
+
+void VaultEventQueue::writeWaitingStores()
+{
+    if (m_waitingStores.isEmpty() || m_writer->isWriting())
+        return;
+    const qsizetype count = std::min(storesPerWrite(), m_waitingStores.size());
+    QList<Store> stores = m_waitingStores.first(count);
+    m_waitingStores.remove(0, count);
+    m_trashedWhileWriting.clear();
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    m_writer->write(std::move(stores), m_noteList.selectedNoteId(), vault ? vault->ledger() : nullptr);
+}
+
+void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
+{
+    for (const VaultEventWriter::Written &written : std::as_const(result.stores)) {
+        m_storeTitles.remove(written.fileTitle);
+        if (written.outcome == VaultEventWriter::Outcome::failed) {
+            if (written.kind == Store::Kind::add)
+                qCCritical(log::contentView, "External add error: %s", qUtf8Printable(written.error));
+            else
+                qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(written.error));
+        } else if (written.outcome == VaultEventWriter::Outcome::open && written.noteId
+                   && m_noteList.selectedNoteId() == written.noteId) {
+            // Opened while its change was read: the editor keeps its
+            // version until the user reloads.
+            m_editor.fileChangedOnDisk();
+        }
+    }
+    if (!result.stores.isEmpty())
+        m_storeMilliseconds = result.milliseconds / double(result.stores.size());
+    if (result.notes) {
+        m_noteFiles = std::move(*result.notes);
+        for (auto it = m_trashedWhileWriting.cbegin(); it != m_trashedWhileWriting.cend(); ++it)
+            m_noteFiles->moveToTrash(it.key(), it.value());
+    }
+    m_trashedWhileWriting.clear();
+    writeWaitingStores();
+    schedule();
+    if (isRunOver())
+        m_noteFiles.reset();
+}
+
+void VaultEventQueue::finishWrites()
+{
+    for (;;) {
+        writeWaitingStores();
+        std::optional<VaultEventWriter::Result> result = m_writer->finish();
+        if (!result)
+            break;
+        notesWritten(std::move(*result));
+    }
+}
+
+void VaultEventQueue::added(VaultManager &vault, const QString &fileTitle)
+{
+    // A file whose name pairs with any note, live or trashed, is known.
+    if (m_noteFiles->find(fileTitle, true))
+        return;
+    const QString path = vault.noteFilePath(fileTitle);
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    if (!bytes)
+        return; // gone again before it could be read
+    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+    if (!text) {
+        // Stored as an empty note, its next write would destroy the file.
+        qCWarning(log::contentView, "External add skipped: %s is not UTF-8 text", qUtf8Printable(path));
+        return;
+    }
+    const QString metaPath = vault.metaFilePath(fileTitle);
+    const bool hasMeta = VaultFileSystem::isRegularFile(metaPath);
+    const NoteMeta meta = hasMeta ? NoteMeta::readFile(metaPath) : NoteMeta::defaultMeta();
+    Note note(fileTitle, m_context.clock());
+    note.rawText = *text;
+    if (hasMeta && meta.createdAt.isValid())
+        note.createdAt = meta.createdAt;
+    note.isPinned = meta.isPinned;
+    note.ttlEnabled = meta.ttlEnabled;
+    note.ttlDays = meta.ttlDays;
+    queueStore(Store::Kind::add, fileTitle, std::move(note));
+}
+
+void VaultEventQueue::modified(VaultManager &vault, const QString &fileTitle)
+{
+    const std::optional<qint64> selected = m_noteList.selectedNoteId();
+    if (selected && m_noteFiles->names.value(*selected) == fileTitle) {
+        // The editor keeps its version until the user reloads; a text of
+        // the note's own asks nothing.
+        m_editor.fileChangedOnDisk();
+        return;
+    }
+    const std::optional<qint64> id = m_noteFiles->find(fileTitle, true);
+    if (!id)
+        return;
+    const QString path = vault.noteFilePath(fileTitle);
+    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    if (!bytes)
+        return; // gone again; its delete follows
+    const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
+    if (!text) {
+        qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
+        return;
+    }
+    // The note's other fields are read when it is written.
+    Note note;
+    note.id = id;
+    note.rawText = *text;
+    queueStore(Store::Kind::modify, fileTitle, std::move(note));
+}
+
+void VaultEventQueue::deleted(const QString &fileTitle)
+{
+    const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
+    if (!id)
+        return;
+    // The open note's unsaved edits are written first; the note then goes
+    // to the trash like any deleted note (a file the write brought back
+    // goes to the vault's trash with it).
+    if (m_noteList.selectedNoteId() == id)
+        m_editor.flush();
+    m_noteList.deleteNote(*id);
+    m_noteFiles->moveToTrash(fileTitle, *id);
+    if (m_writer->isWriting())
+        m_trashedWhileWriting.insert(fileTitle, *id);
+}
+
+void VaultEventQueue::settingsChanged(VaultManager &vault)
+{
+    m_rendered.setVaultSettings(VaultSettings::readFile(vault.settingsFilePath()));
+    const std::optional<qint64> id = m_rendered.noteId();
+    if (!id)
+        return;
+    try {
+        m_rendered.rebuild(m_context.database().fetchItems(*id));
+    } catch (const DatabaseError &) {
+    }
+}
+
+} // namespace tessaly

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "vault/FileWatcherEvent.h"
+#include "vault/VaultEventWriter.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+class EditorViewModel;
+class NoteListViewModel;
+class RenderedViewModel;
+class VaultManager;
+class WindowContext;
+
+// The changes other programs made in one window's vault folder, as its
+// watcher reports them, taken into the database in order; one failing event
+// never stops the rest. New files become notes, with items derived under the
+// user's settings (a file that is not UTF-8 text is left alone); changed
+// files update their notes, or go to the open note's file (OpenNoteFile),
+// which raises the banner for another program's text; deleted files move
+// their notes to the trash, keeping the open note's unsaved edits. Files
+// pair with notes by file name. A batch that looks like a vanished folder
+// (the vault or its side folder gone, or more than half of several note
+// files gone at once) deletes nothing. A file holding a text the program
+// itself wrote or took there (the vault's NoteFileLedger) is no other
+// program's change and is never taken back over the database; each text
+// taken from a file is recorded there.
+//
+// The events queue up and are read and derived in slices of at most
+// `slice` (at least one event each), the rest on later turns of the event
+// loop, so that thousands of new files never freeze the window. The notes
+// they add or change are written off the main thread (VaultEventWriter),
+// one write at a time of at most about a slice at the last write's pace; an
+// event of a file whose note is still being written waits until that write
+// is done. stop() (leaving the vault, closing the window) drops the events
+// not yet read and waits for the notes already read to be written.
+//
+// Main thread only.
+class VaultEventQueue : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultSlice{25};
+
+    VaultEventQueue(WindowContext &context, NoteListViewModel &noteList, EditorViewModel &editor,
+                    RenderedViewModel &rendered, QObject *parent = nullptr);
+    ~VaultEventQueue() override;
+
+    void handle(const QList<FileWatcherEvent> &events);
+    // Events not yet handled, or notes of them not yet written.
+    bool hasQueued() const;
+    void setSlice(std::chrono::milliseconds slice) { m_slice = slice; }
+    // The database write of the notes (tests hold it or make it fail).
+    void setNoteWrite(VaultEventWriter::SaveNotes save);
+    // Drops the events not yet read and writes the notes read, blocking.
+    void stop();
+    // The window closed: events that still arrive are dropped.
+    void close() { m_closed = true; }
+
+private:
+    struct QueuedEvent {
+        FileWatcherEvent event;
+        // Decided when its batch arrived, from the folder as it was then.
+        bool deletionAllowed = true;
+    };
+    using Store = VaultEventWriter::Store;
+    void process();
+    void schedule();
+    void added(VaultManager &vault, const QString &fileTitle);
+    void modified(VaultManager &vault, const QString &fileTitle);
+    void deleted(const QString &fileTitle);
+    void settingsChanged(VaultManager &vault);
+    // Why the batch's deletions must be ignored; none when they may go ahead.
+    std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
+    // Queues the note with its items, derived with the user's settings, for
+    // the next write.
+    void queueStore(Store::Kind kind, const QString &fileTitle, Note note);
+    // Hands the next stores waiting to the writer when it is free.
+    void writeWaitingStores();
+    qsizetype storesPerWrite() const;
+    // Between two events of a slice: a write that has ended hands over its
+    // result (which starts the next), and a free writer takes the stores
+    // waiting once they fill a write, so that the writer does not wait for
+    // the slice to end.
+    void keepWriterBusy();
+    void notesWritten(VaultEventWriter::Result result);
+    // Writes every store waiting and takes each result, blocking.
+    void finishWrites();
+    bool isRunOver() const;
+
+    WindowContext &m_context;
+    NoteListViewModel &m_noteList;
+    EditorViewModel &m_editor;
+    RenderedViewModel &m_rendered;
+    std::unique_ptr<VaultEventWriter> m_writer;
+    QList<QueuedEvent> m_events;
+    // The next slice: a timer rather than a queued call, so that timers and
+    // posted events (paints, input, the database's deliveries) run between
+    // slices; queued calls back to back would run before any timer.
+    QTimer m_timer;
+    std::chrono::milliseconds m_slice = defaultSlice;
+    // While events are handled: the notes by file name, read when the first
+    // event came, then as each write left them, with the slices' own
+    // deletions. Dropped once all is handled and written.
+    std::optional<VaultEventWriter::NoteFiles> m_noteFiles;
+    // Read and derived, not yet handed to the writer.
+    QList<Store> m_waitingStores;
+    // The file names of the stores waiting or being written: a later event
+    // of one of them waits for its write.
+    QSet<QString> m_storeTitles;
+    // Notes the slices moved to the trash while a write was in progress: the
+    // notes that write read may still show them live.
+    QHash<QString, qint64> m_trashedWhileWriting;
+    // What writing one note took in the last write; none until one was
+    // timed.
+    std::optional<double> m_storeMilliseconds;
+    bool m_closed = false;
+};
+
+} // namespace tessaly

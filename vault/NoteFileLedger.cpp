@@ -1,0 +1,165 @@
+#include "NoteFileLedger.h"
+
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
+#include "database/Row.h"
+#include "platform/Logging.h"
+#include "storage/AppDatabase.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+namespace tessaly {
+
+namespace {
+
+// SHA-256 cut to 16 bytes: enough to tell texts of one file apart.
+constexpr qsizetype digestSize = 16;
+
+QList<QByteArray> splitDigests(const QByteArray &blob)
+{
+    QList<QByteArray> digests;
+    for (qsizetype at = 0; at + digestSize <= blob.size(); at += digestSize)
+        digests.append(blob.mid(at, digestSize));
+    return digests;
+}
+
+NoteFileLedger::Entry entryOf(const Row &row)
+{
+    NoteFileLedger::Entry entry;
+    entry.digests = splitDigests(row.value(QStringLiteral("digests")).blob().value_or(QByteArray()));
+    entry.recordedAt = row.value(QStringLiteral("recordedAt")).integer().value_or(0);
+    return entry;
+}
+
+void logFailure(const char *what, const DatabaseError &error)
+{
+    qCWarning(log::vault, "Note file record not %s: %s", what, qUtf8Printable(error.description()));
+}
+
+} // namespace
+
+NoteFileLedger::NoteFileLedger(AppDatabase &database, const QString &vaultPath)
+    : m_database(database)
+    // One folder reached by two spellings (a link, a trailing slash) keeps
+    // one record.
+    , m_vaultPath(QFileInfo(vaultPath).canonicalFilePath().isEmpty() ? vaultPath
+                                                                      : QFileInfo(vaultPath).canonicalFilePath())
+{
+}
+
+QByteArray NoteFileLedger::digest(const QString &text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).left(digestSize);
+}
+
+void NoteFileLedger::record(const QString &fileName, const QString &text)
+{
+    recordDigest(fileName, digest(text));
+}
+
+void NoteFileLedger::recordDigest(const QString &fileName, const QByteArray &digest)
+{
+    try {
+        m_database.dbQueue().write([&](Connection &c) { record(c, fileName, digest); });
+    } catch (const DatabaseError &error) {
+        logFailure("written", error);
+    }
+}
+
+void NoteFileLedger::recordAll(const QList<std::pair<QString, QByteArray>> &digests)
+{
+    if (digests.isEmpty())
+        return;
+    try {
+        m_database.dbQueue().write([&](Connection &c) {
+            for (const auto &[fileName, digest] : digests)
+                record(c, fileName, digest);
+        });
+    } catch (const DatabaseError &error) {
+        logFailure("written", error);
+    }
+}
+
+void NoteFileLedger::record(Connection &c, const QString &fileName, const QByteArray &digest) const
+{
+    const std::optional<Row> row =
+        c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
+                                  "WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                   {m_vaultPath, fileName});
+    QList<QByteArray> digests = row ? entryOf(*row).digests : QList<QByteArray>();
+    digests.removeAll(digest);
+    digests.prepend(digest);
+    if (digests.size() > keptTexts)
+        digests.resize(keptTexts);
+    c.execute(QStringLiteral("INSERT OR REPLACE INTO \"noteFileText\" (\"vault\", \"fileName\", \"digests\", "
+                             "\"recordedAt\") VALUES (?, ?, ?, ?)"),
+              {m_vaultPath, fileName, digests.join(), m_database.clock().now().toMSecsSinceEpoch()});
+}
+
+void NoteFileLedger::rename(const QString &from, const QString &to)
+{
+    if (from == to)
+        return;
+    try {
+        m_database.dbQueue().write([&](Connection &c) {
+            c.execute(QStringLiteral("DELETE FROM \"noteFileText\" WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                      {m_vaultPath, to});
+            c.execute(QStringLiteral("UPDATE \"noteFileText\" SET \"fileName\" = ? "
+                                     "WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                      {to, m_vaultPath, from});
+        });
+    } catch (const DatabaseError &error) {
+        logFailure("renamed", error);
+    }
+}
+
+std::optional<NoteFileLedger::Entry> NoteFileLedger::entry(const QString &fileName) const
+{
+    try {
+        const std::optional<Row> row = m_database.dbQueue().read([&](Connection &c) {
+            return c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
+                                             "WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                              {m_vaultPath, fileName});
+        });
+        if (row)
+            return entryOf(*row);
+    } catch (const DatabaseError &error) {
+        logFailure("read", error);
+    }
+    return std::nullopt;
+}
+
+QHash<QString, NoteFileLedger::Entry> NoteFileLedger::entries() const
+{
+    QHash<QString, Entry> entries;
+    try {
+        const QList<Row> rows = m_database.dbQueue().read([&](Connection &c) {
+            return c.fetchAll(QStringLiteral("SELECT \"fileName\", \"digests\", \"recordedAt\" FROM \"noteFileText\" "
+                                             "WHERE \"vault\" = ?"),
+                              {m_vaultPath});
+        });
+        entries.reserve(rows.size());
+        for (const Row &row : rows)
+            entries.insert(row.value(QStringLiteral("fileName")).text().value_or(QString()), entryOf(row));
+    } catch (const DatabaseError &error) {
+        logFailure("read", error);
+    }
+    return entries;
+}
+
+bool NoteFileLedger::holds(Connection &c, const QString &fileName, const QByteArray &digest) const
+{
+    const std::optional<Row> row = c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
+                                                             "WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                                              {m_vaultPath, fileName});
+    return row && entryOf(*row).digests.contains(digest);
+}
+
+bool NoteFileLedger::holds(const QString &fileName, const QString &text) const
+{
+    const std::optional<Entry> found = entry(fileName);
+    return found && found->holds(text);
+}
+
+} // namespace tessaly

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+class VaultManager;
+class WindowContext;
+
+// The vault file of the note open in one editor, and who wrote what it
+// holds: the one place that decides whether the window may write over the
+// file, must first keep what another program wrote there, raises the
+// "changed on disk" banner, or takes the file's text.
+//
+// A text is the note's own when the editor loaded, stored, wrote or shows
+// it, or when the vault's ledger (NoteFileLedger) knows the file held it for
+// this program: a text of an earlier run, left by a process that ended
+// before its delayed write. Any other text in the file is another
+// program's.
+//
+//   state            | the file holds             | entered by                  | delayed write   | asked write (flush, Save, Dismiss) | Reload
+//   -----------------+----------------------------+-----------------------------+-----------------+------------------------------------+----------------------
+//   inStep           | a text of the note's own,  | open(), a write, reloaded() | writes, unless  | writes                             | takes the file's text
+//                    | or no file at all          |                             | a check finds a |                                    |
+//                    |                            |                             | foreign text    |                                    |
+//   changedElsewhere | another program's text     | a check that finds one;     | leaves the file | keeps the foreign text as a        | takes the file's text
+//   (the banner)     | (or the editor was told so)| setChangedElsewhere(true)   | alone           | trashed note "TITLE (changed on    |
+//                    |                            |                             |                 | disk)", then writes                |
+//
+// Beside the state: a write that failed (a full disk) leaves the file's old
+// bytes whole and is tried again by the next write; only the first failure
+// of a run is reported (failureShown), until one succeeds or the user asks.
+//
+// Main thread only; the editor that owns it names the note and its title
+// at each call.
+class OpenNoteFile : public QObject {
+    Q_OBJECT
+public:
+    explicit OpenNoteFile(WindowContext &context, QObject *parent = nullptr);
+
+    // A note was opened with its stored text, which its file is taken to hold.
+    void open(const QString &storedText);
+    // The editor stored this text in the note's row.
+    void stored(const QString &text);
+    // Whether the editor stored this text (its own stores come back through
+    // the note's observation).
+    bool storedHere(const QString &text) const;
+    // Whether the text is the note's own; `shown` is the editor's text now.
+    bool isOwn(const QString &title, const QString &text, const QString &shown) const;
+
+    bool isChangedElsewhere() const { return m_changedElsewhere; }
+    void setChangedElsewhere(bool changed);
+
+    // Reads the file of the note titled `title`: true when it holds a text
+    // that is not the note's own (or bytes that are not UTF-8). A file that
+    // is not there holds nothing to lose.
+    bool holdsForeignText(const QString &title, const QString &shown) const;
+    // The watcher reported a change of the file: the banner when it holds a
+    // foreign text; a text of the note's own asks nothing.
+    void fileReported(const QString &title, const QString &shown);
+
+    enum class WriteKind {
+        // The delayed write after typing: it never goes over a foreign text.
+        delayed,
+        // Flush, Save, Dismiss: the user's text goes to the file, a foreign
+        // text there is kept first.
+        asked,
+    };
+    struct Written {
+        enum class Outcome { written, leftAlone, failed };
+        Outcome outcome = Outcome::written;
+        // For a failure: what failed and why, and whether to tell the user
+        // (the first failure of a run) or only log it.
+        QString what;
+        QString reason;
+        bool tell = false;
+    };
+    Written write(const QString &title, const QString &text, const QString &shown, WriteKind kind);
+    // The user asked again (Save, Dismiss): a failure is told again.
+    void userAsked() { m_failureShown = false; }
+
+    // Reload: the file's text, or none (with why) when it cannot be read or
+    // is not UTF-8 text.
+    std::optional<QString> read(const QString &title, QString *problem) const;
+    // The file's text was taken into the editor and the database.
+    void reloaded(const QString &title, const QString &text);
+
+Q_SIGNALS:
+    void changedElsewhereChanged(bool changed);
+
+private:
+    // Before a write over the file: a foreign text there is kept as a trashed
+    // note. False (with why) when it could not be kept.
+    bool keepForeignText(VaultManager &vault, const QString &title, const QString &shown, QString *reason);
+    static quint64 textHash(const QString &text);
+
+    WindowContext &m_context;
+    bool m_changedElsewhere = false;
+    bool m_failureShown = false;
+    // What the file held when last opened, reloaded or written here.
+    QString m_fileText;
+    // The last texts the editor stored or loaded, as textHash: a long note's
+    // texts would cost megabytes each.
+    QList<quint64> m_storedTexts;
+};
+
+} // namespace tessaly
