@@ -2,7 +2,6 @@
 
 #include "TitleBarHover.h"
 #include "URLActionBridge.h"
-#include "WindowDialogs.h"
 #include "WindowFlash.h"
 
 #include "browser/NoteListViewModel.h"
@@ -10,17 +9,13 @@
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
 #include "editor/EditorViewModel.h"
-#include "export/ActionFeedback.h"
 #include "export/ExportDestination.h"
-#include "export/ExportService.h"
-#include "export/NoteExport.h"
 #include "export/URLActionHandler.h"
 #include "items/StockPriceService.h"
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
 #include "platform/MediaStorageConfiguration.h"
-#include "platform/Pasteboard.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
 #include "rendered/MarkdownFlavor.h"
@@ -79,7 +74,9 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     , m_capture(capture)
     , m_urlActions(urlActions)
     , m_vaultEvents(std::make_unique<VaultEventQueue>(*m_context, *m_noteList, *m_editor, *m_rendered))
+    , m_fileActions(std::make_unique<NoteFileActions>(*m_context, *m_noteList, *m_editor, *m_rendered, *m_windowFlash))
 {
+    m_fileActions->setOpenNote([this](qint64 id) { selectNoteFromBrowser(id); });
     m_context->setWindowFlash(m_windowFlash.get());
     // One quote service for the whole process: every window shows the same
     // quotes and asks the service no more than once for a ticker.
@@ -875,110 +872,16 @@ void MainWindowController::renameSelectedNote()
     openBrowser();
 }
 
-// Files -----------------------------------------------------------------
+// Files and clipboard -----------------------------------------------------
 
-void MainWindowController::saveNote()
-{
-    const std::optional<bool> saved = m_editor->save();
-    if (saved) {
-        m_windowFlash->flash(*saved);
-        return;
-    }
-    if (const std::optional<qint64> id = m_editor->noteId())
-        saveToChosenFile(*id);
-}
-
-void MainWindowController::saveNoteAs()
-{
-    if (const std::optional<qint64> id = m_editor->noteId())
-        saveToChosenFile(*id);
-}
-
-void MainWindowController::saveToChosenFile(qint64 noteId)
-{
-    // The text and title of the moment the user asked, whatever happens
-    // while the chooser is up.
-    saveToChosenFile(noteId, m_rendered->renderedMarkdown(MarkdownFlavor{}, true), m_editor->noteTitle());
-}
-
-void MainWindowController::saveNoteToFile(const Note &note)
-{
-    // The stored text as it is. A note whose text cannot be read saves
-    // nothing: an empty file would stand for it and be remembered as its
-    // file.
-    const std::optional<QString> text = note.id ? m_noteList->fetchRawText(*note.id) : std::nullopt;
-    if (!text) {
-        qCWarning(log::contentView, "Save to file failed: the text of \"%s\" could not be read",
-                  qUtf8Printable(note.title));
-        return;
-    }
-    saveToChosenFile(note.id, *text, note.title);
-}
-
-void MainWindowController::saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title)
-{
-    if (!m_dialogs)
-        return;
-    QPointer<MainWindowController> self(this);
-    m_dialogs->chooseSaveFile(ExportService::suggestedFileName(title),
-                              [self, text, noteId](std::optional<QString> path) {
-                                  if (!self || !path)
-                                      return;
-                                  const std::optional<QUrl> written = ExportService::saveToFile(text, *path);
-                                  if (!written || !noteId)
-                                      return;
-                                  EditorViewModel::recordExportPath(self->m_context->settings(), *noteId, *written);
-                                  self->m_windowFlash->flash(true);
-                              });
-}
-
-void MainWindowController::importFile()
-{
-    if (!m_dialogs)
-        return;
-    QPointer<MainWindowController> self(this);
-    m_dialogs->chooseImportFile([self](std::optional<QString> path) {
-        if (!self || !path)
-            return;
-        const auto imported = ExportService::importNote(*path, self->m_context->database());
-        if (imported && imported->note.id)
-            self->selectNoteFromBrowser(*imported->note.id);
-    });
-}
-
-void MainWindowController::printNote()
-{
-    if (m_dialogs)
-        m_dialogs->print(m_rendered->renderedHTML(), m_editor->noteTitle());
-}
-
-// Clipboard -------------------------------------------------------------
-
-void MainWindowController::copySource()
-{
-    if (!m_pasteboard)
-        return;
-    m_pasteboard->clearContents();
-    m_pasteboard->setString(m_editor->text());
-}
-
-void MainWindowController::copyRendered()
-{
-    if (!m_pasteboard)
-        return;
-    // Stock values are copied at the window's current quotes.
-    m_windowFlash->flash(NoteExport::copyNoteInPreferredFormat(
-        m_rendered->sections(), m_rendered->findDirectives(), m_rendered->stockQuotes(), *m_pasteboard,
-        m_richTextFonts, m_context->settings(), ActionFeedback::shared()));
-}
-
-void MainWindowController::exportNote()
-{
-    if (!m_pasteboard)
-        return;
-    m_windowFlash->flash(NoteExport::exportRenderedNote(m_editor->noteTitle(), *m_rendered, *m_pasteboard,
-                                                        m_context->settings(), ActionFeedback::shared()));
-}
+void MainWindowController::saveNote() { m_fileActions->saveNote(); }
+void MainWindowController::saveNoteAs() { m_fileActions->saveNoteAs(); }
+void MainWindowController::saveNoteToFile(const Note &note) { m_fileActions->saveNoteToFile(note); }
+void MainWindowController::importFile() { m_fileActions->importFile(); }
+void MainWindowController::printNote() { m_fileActions->printNote(); }
+void MainWindowController::copySource() { m_fileActions->copySource(); }
+void MainWindowController::copyRendered() { m_fileActions->copyRendered(); }
+void MainWindowController::exportNote() { m_fileActions->exportNote(); }
 
 // Media -----------------------------------------------------------------
 

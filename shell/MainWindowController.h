@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoteFileActions.h"
 #include "VaultEventQueue.h"
 #include "WindowActions.h"
 
@@ -128,11 +129,10 @@ public:
     // The choosers and print dialog, and the clipboard with the fonts of
     // rich-text copies. Not owned; without them the actions that need them
     // do nothing.
-    void setDialogs(WindowDialogs *dialogs) { m_dialogs = dialogs; }
+    void setDialogs(WindowDialogs *dialogs) { m_fileActions->setDialogs(dialogs); }
     void setPasteboard(Pasteboard *pasteboard, RtfWriter::Fonts richTextFonts = {})
     {
-        m_pasteboard = pasteboard;
-        m_richTextFonts = std::move(richTextFonts);
+        m_fileActions->setPasteboard(pasteboard, std::move(richTextFonts));
     }
 
     bool hasLoaded() const { return m_hasLoaded; }
@@ -239,24 +239,12 @@ public:
     // Opens the note browser with the open note's row being renamed.
     void renameSelectedNote();
 
-    // Files. Save writes where the editor knows to (vault, remembered file)
-    // and asks for a file only when it knows none; Save As always asks.
-    // The chosen file gets the note's Markdown and is remembered for the
-    // note's later saves.
+    // Files and clipboard (NoteFileActions).
     void saveNote();
     void saveNoteAs();
-    // The browser row's Save: the note's stored text to a chosen file,
-    // remembered for the note as Save's would be.
     void saveNoteToFile(const Note &note);
-    // Asks for a file, imports it as a note and opens that note.
     void importFile();
     void printNote();
-
-    // Clipboard: the note's markup as plain text; the rendered note in the
-    // format of "copyFormat". The export sends the open note to the stored
-    // export destination, or copies its Markdown and HTML page without one.
-    // Copy and export flash the window and report to the shared
-    // ActionFeedback.
     void copySource();
     void copyRendered();
     void exportNote();
@@ -349,8 +337,6 @@ private:
     void reloadOpenNote(qint64 id);
     void updateDerivedState();
     void buildActions();
-    void saveToChosenFile(qint64 noteId);
-    void saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title);
 
     std::unique_ptr<WindowContext> m_context;
     std::unique_ptr<WindowFlash> m_windowFlash;
@@ -369,9 +355,7 @@ private:
     std::unique_ptr<TTLManager> m_ttlManager;
     std::shared_ptr<FileWatcher> m_fileWatcher;
     std::unique_ptr<VaultEventQueue> m_vaultEvents;
-    WindowDialogs *m_dialogs = nullptr;
-    Pasteboard *m_pasteboard = nullptr;
-    RtfWriter::Fonts m_richTextFonts;
+    std::unique_ptr<NoteFileActions> m_fileActions;
 
     bool m_hasLoaded = false;
     bool m_vaultPassPending = false;
