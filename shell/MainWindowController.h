@@ -46,7 +46,10 @@ class WindowFlash;
 // Everything one main window knows and does, except drawing: its models, its
 // navigation state, its loading, and the handlers that keep models, panes and
 // the shared services in step. The window's widgets read the state here,
-// follow its signals and forward the user's input to it.
+// follow its signals and forward the user's input to it. The changes other
+// programs make in the vault go through its VaultEventQueue, the open note's
+// file through the editor's OpenNoteFile, and saving, printing, importing and
+// the clipboard through its NoteFileActions.
 //
 // Lifecycle:
 //   1. Created with the window: the models exist but know neither the vault
