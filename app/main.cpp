@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace tessaly;
@@ -69,6 +70,15 @@ int runDesktopCommand(int argc, char **argv, LaunchOptions::Command command)
     return 0;
 }
 
+// Qt's own options start with one dash; the program's arguments (files,
+// links) are handed over only once Qt has taken its options out.
+bool hasQtOptions(const QStringList &arguments)
+{
+    return std::any_of(arguments.cbegin(), arguments.cend(), [](const QString &argument) {
+        return argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"));
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -90,14 +100,27 @@ int main(int argc, char **argv)
         break;
     }
 
+    // A program is already running: it gets the arguments, this one ends
+    // without touching the notes or the settings, and, unless the line holds
+    // options of Qt's own ("-platform", "-display"), before it connects to
+    // the display at all.
+    SingleInstance instance;
+    if (!hasQtOptions(options.arguments)) {
+        switch (instance.handOver(LaunchMessage::forThisProcess(options.arguments))) {
+        case SingleInstance::Role::handedOver:
+            return 0;
+        case SingleInstance::Role::failed:
+            printTo(stderr, instance.errorString());
+            return 1;
+        case SingleInstance::Role::primary:
+            break;
+        }
+    }
+
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setDesktopFileName(QStringLiteral("tessaly"));
     QApplication app(argc, argv);
     const QStringList arguments = LaunchOptions::parse(QCoreApplication::arguments()).arguments;
-
-    // A program is already running: it gets the arguments, this one ends
-    // without touching the notes or the settings.
-    SingleInstance instance;
     switch (instance.start(LaunchMessage::forThisProcess(arguments))) {
     case SingleInstance::Role::handedOver:
         return 0;

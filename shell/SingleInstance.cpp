@@ -78,6 +78,20 @@ SingleInstance::Role SingleInstance::fail(const QString &error)
     return Role::failed;
 }
 
+SingleInstance::Role SingleInstance::handOver(const LaunchMessage &message)
+{
+    m_error.clear();
+    switch (deliver(message)) {
+    case Delivery::delivered:
+        return Role::handedOver;
+    case Delivery::failed:
+        return Role::failed;
+    case Delivery::noServer:
+        break;
+    }
+    return Role::primary;
+}
+
 SingleInstance::Role SingleInstance::start(const LaunchMessage &message)
 {
     m_error.clear();

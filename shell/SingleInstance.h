@@ -57,6 +57,11 @@ public:
 
     // Hands the message to the running program, or becomes it.
     Role start(const LaunchMessage &message);
+    // Only the hand-over, with QtCore alone and no application object yet, so
+    // that a later launch ends before it would connect to the display:
+    // handedOver or failed as start() answers them; primary when no program
+    // answers (start() then settles who becomes it).
+    Role handOver(const LaunchMessage &message);
 
     bool isListening() const;
     QString socketPath() const { return m_socketPath; }

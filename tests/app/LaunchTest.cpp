@@ -34,6 +34,14 @@ TEST_F(ProgramTest, LaterLaunchesHandOverToTheRunningProgramAndExit)
         EXPECT_TRUE(later.finishesCleanly(quitPatience)) << later.logLines().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(first.isRunning());
     }
+    // The hand-over needs no display: a later launch ends before it would
+    // connect to one.
+    QProcessEnvironment headless = environment();
+    headless.remove(QStringLiteral("DISPLAY"));
+    headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    ProgramRun &withoutDisplay = launch({}, headless);
+    EXPECT_TRUE(withoutDisplay.finishesCleanly(quitPatience)) << withoutDisplay.errorOutput().toStdString();
+
     // The last line comes after everything sent before it was handled.
     ASSERT_TRUE(first.waitForMessage(log::dockReopen(), QStringLiteral("Received URL: tessaly://open?title=Groceries")));
     // Every tessaly: URL is named; the handler judges it (and refuses the

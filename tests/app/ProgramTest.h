@@ -142,10 +142,11 @@ protected:
     }
 
     // Starts the program in the work folder.
-    ProgramRun &launch(const QStringList &arguments = {})
+    ProgramRun &launch(const QStringList &arguments = {}) { return launch(arguments, environment()); }
+    ProgramRun &launch(const QStringList &arguments, const QProcessEnvironment &env)
     {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment());
+        process->setProcessEnvironment(env);
         process->setWorkingDirectory(dir.filePath(QStringLiteral("work")));
         process->start(QStringLiteral(TESSALY_BINARY), arguments);
         runs.push_back(std::make_unique<ProgramRun>(std::move(process)));
