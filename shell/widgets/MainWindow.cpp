@@ -223,7 +223,9 @@ void MainWindow::finish()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_pointerPoll.start();
+    // Shown under the pointer: no Enter comes until it moves.
+    if (rect().contains(mapFromGlobal(QCursor::pos())))
+        m_pointerPoll.start();
     if (m_controller->hasLoaded())
         return;
     // Load once the window is on screen, so that it shows at once and the
@@ -283,6 +285,14 @@ bool MainWindow::event(QEvent *event)
     // Each frame of the window is painted while it handles the update
     // request: the panes cover the window, so its own paintEvent rarely runs.
     const bool handled = QWidget::event(event);
+    // The pointer is polled for the title-bar corner only while it is over
+    // the window: an idle window, or one the pointer left, wakes for nothing.
+    if (event->type() == QEvent::Enter && !m_finished) {
+        m_pointerPoll.start();
+    } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+        pollPointer(); // the corner is left: its buttons hide
+        m_pointerPoll.stop();
+    }
     if (event->type() == QEvent::UpdateRequest && std::exchange(m_firstPaintPending, false)) {
         qCInfo(log::startup, "First paint");
         if (const std::optional<double> uptime = ProcessUptime::milliseconds())

@@ -57,6 +57,10 @@ public:
     // Writes what the editor still holds; safe to call more than once.
     void finish();
 
+    // Whether the pointer is polled for the title-bar corner: only while it
+    // is over the shown window.
+    bool isPollingPointer() const { return m_pointerPoll.isActive(); }
+
 Q_SIGNALS:
     // After the window has shown its first note (or found none to show)
     // and brought the notes in line with the vault folder.

@@ -239,6 +239,16 @@ TEST_F(MainWindowTest, TitleBarButtonsFollowTheHoverState)
     EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 1.0; }, 3000));
     QCursor::setPos(window.mapToGlobal(QPoint(20, 60)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 0.0; }, 3000));
+
+    // The pointer is polled only while it is over the window.
+    EXPECT_TRUE(window.isPollingPointer());
+    QCursor::setPos(window.mapToGlobal(QPoint(20, window.height() + 40)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isPollingPointer(); }, 3000));
+    QCursor::setPos(window.mapToGlobal(QPoint(20, 10)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isPollingPointer(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 1.0; }, 3000));
+    window.hide();
+    EXPECT_FALSE(window.isPollingPointer());
 }
 
 TEST_F(MainWindowTest, RegistryRaisesAndCountsItsOpenWindows)
