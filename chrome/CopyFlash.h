@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace tessaly {
 
 class AnimatedValue;
@@ -27,6 +29,11 @@ public:
     void setActive(bool active);
     // The colour's opacity drawn now, 0 to activeOpacity.
     double fillOpacity() const;
+    // For a host that paints its own content, which a child would cover:
+    // the flash then draws nothing itself, has the host repainted as it
+    // fades, and the host calls paint() before its content.
+    void setDrawnByHost(bool drawnByHost);
+    void paint(QPainter &painter, const QRectF &rect) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,6 +43,8 @@ private:
     AnimatedValue *m_opacity;
     QColor m_color;
     bool m_active = false;
+    bool m_drawnByHost = false;
+    QWidget *m_host;
 };
 
 } // namespace tessaly
