@@ -185,6 +185,10 @@ void ExportSettingsSection::rebuildFields()
     m_fieldsBuilt = true;
     if (!m_fieldsPreset)
         return;
+    // The labels in one column, as wide as the widest, so the fields line up.
+    int labelWidth = 0;
+    for (const ExportFieldDescriptor &field : m_fieldsPreset->fields())
+        labelWidth = std::max(labelWidth, QLabel(field.label).sizeHint().width());
     for (const ExportFieldDescriptor &field : m_fieldsPreset->fields()) {
         // The field's label before it, as "Export to" stands before the picker.
         auto *row = new QWidget;
@@ -194,6 +198,7 @@ void ExportSettingsSection::rebuildFields()
         auto *label = new QLabel(field.label, row);
         auto *edit = new QLineEdit(row);
         label->setBuddy(edit);
+        label->setFixedWidth(labelWidth);
         rowLayout->addWidget(label, 0, Qt::AlignVCenter);
         rowLayout->addWidget(edit, 1, Qt::AlignVCenter);
         edit->setPlaceholderText(field.placeholder);

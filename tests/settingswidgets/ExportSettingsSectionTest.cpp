@@ -54,6 +54,9 @@ protected:
             }
             EXPECT_EQ(edit->accessibleName(), shown);
             names.push_back(shown + u'|' + edit->placeholderText());
+            // The fields line up in one column.
+            EXPECT_EQ(edit->mapTo(section.get(), QPoint()).x(),
+                      section->fieldEdits().front()->mapTo(section.get(), QPoint()).x());
         }
         return names;
     }
