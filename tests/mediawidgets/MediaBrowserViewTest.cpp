@@ -185,8 +185,20 @@ TEST_F(BrowserView, TheEmptyStatesTitleAndHintStandTogetherInTheMiddle)
 TEST_F(BrowserView, ASelectionMadeWhileHiddenScrollsOnlyWhenItsCellIsOutOfView)
 {
     files(40);
-    show({420, 640});
+    // The window makes its browser hidden and shows it later: a file chosen
+    // in between, while the grid has no size of its own yet, moves nothing.
+    view = std::make_unique<MediaBrowserView>(model, Theme::named(QStringLiteral("system-light")), nullptr,
+                                              &thumbnails);
+    model.setSelectedItemId(QStringLiteral("media/f001.png"));
+    view->resize(420, 640);
+    view->show();
+    QCoreApplication::processEvents();
     QScrollBar *bar = view->grid().verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+
+    model.setSelectedItemId(std::nullopt);
+    show({420, 640});
+    bar = view->grid().verticalScrollBar();
     const QRect firstTitle(view->grid().widget()->mapTo(view.get(), QPoint()), QSize(1, 1));
     ASSERT_EQ(bar->value(), 0);
 

@@ -63,7 +63,7 @@ TEST_F(Preview, AnImageShowsItsDimensionsAndDetails)
 
 TEST_F(Preview, ItScrollsWithTheThinScrollerInTheThemesKnobColour)
 {
-    for (const QString id : {QStringLiteral("system-light"), QStringLiteral("system-dark")}) {
+    for (const QString &id : {QStringLiteral("system-light"), QStringLiteral("system-dark")}) {
         SCOPED_TRACE(id.toStdString());
         const Theme &shown = Theme::named(id);
         MediaPreviewView view(item(QStringLiteral("gone.png")), shown);
