@@ -50,10 +50,47 @@ double CopyFlash::fillOpacity() const
     return m_opacity->value();
 }
 
+void CopyFlash::liftInto(QWidget *room, const QMargins &outset)
+{
+    if (!room || !room->isAncestorOf(m_host))
+        return;
+    m_room = room;
+    m_outset = outset;
+    setParent(room);
+    // Every widget between the host and the room moves the host with it.
+    for (QWidget *widget = m_host->parentWidget(); widget && widget != room; widget = widget->parentWidget())
+        widget->installEventFilter(this);
+    // Gone with the host, which no longer holds it.
+    connect(m_host, &QObject::destroyed, this, &QObject::deleteLater);
+    follow();
+}
+
+QWidget *CopyFlash::branch() const
+{
+    QWidget *widget = m_host;
+    while (widget && widget->parentWidget() != m_room)
+        widget = widget->parentWidget();
+    return widget;
+}
+
+void CopyFlash::follow()
+{
+    if (!m_room) {
+        setGeometry(m_host->rect());
+        return;
+    }
+    setGeometry(QRect(m_host->mapTo(m_room, QPoint()), m_host->size()).marginsAdded(m_outset));
+    setVisible(m_host->isVisibleTo(m_room));
+    if (QWidget *under = branch())
+        stackUnder(under);
+}
+
 bool CopyFlash::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && event->type() == QEvent::Resize)
-        setGeometry(m_host->rect());
+    const bool sized = event->type() == QEvent::Resize;
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Show || event->type() == QEvent::Hide;
+    if (watched == m_host ? sized || (m_room && moved) : m_room && (sized || moved))
+        follow();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QWidget>
 
 class QPainter;
@@ -34,6 +35,12 @@ public:
     // fades, and the host calls paint() before its content.
     void setDrawnByHost(bool drawnByHost);
     void paint(QPainter &painter, const QRectF &rect) const;
+    // Lets the wash reach `outset` past the host's edges, so that what the
+    // host draws at its very edge (a list's bullets) lies well inside it,
+    // not on its rounded border. A child is cut at its parent's edges, so
+    // the flash moves into `room`, an ancestor with space around the host,
+    // and follows the host there, just under the host's branch.
+    void liftInto(QWidget *room, const QMargins &outset);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,7 +51,13 @@ private:
     QColor m_color;
     bool m_active = false;
     bool m_drawnByHost = false;
+    // The branch of `room` that holds the host.
+    QWidget *branch() const;
+    void follow();
+
     QWidget *m_host;
+    QWidget *m_room = nullptr;
+    QMargins m_outset;
 };
 
 } // namespace tessaly
