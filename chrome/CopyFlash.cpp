@@ -15,7 +15,7 @@ CopyFlash::CopyFlash(QWidget *host, const QColor &color)
     lower();
     host->installEventFilter(this);
     connect(m_opacity, &AnimatedValue::valueChanged, this, [this] {
-        if (m_drawnByHost)
+        if (m_drawnByHost && m_host)
             m_host->update();
         else
             update();
@@ -60,8 +60,13 @@ void CopyFlash::liftInto(QWidget *room, const QMargins &outset)
     // Every widget between the host and the room moves the host with it.
     for (QWidget *widget = m_host->parentWidget(); widget && widget != room; widget = widget->parentWidget())
         widget->installEventFilter(this);
-    // Gone with the host, which no longer holds it.
-    connect(m_host, &QObject::destroyed, this, &QObject::deleteLater);
+    // Gone with the host, which no longer holds it; until then it follows
+    // nothing (the widgets it watches may still move as they go).
+    connect(m_host, &QObject::destroyed, this, [this] {
+        m_room = nullptr;
+        hide();
+        deleteLater();
+    });
     follow();
 }
 
@@ -75,6 +80,8 @@ QWidget *CopyFlash::branch() const
 
 void CopyFlash::follow()
 {
+    if (!m_host)
+        return;
     if (!m_room) {
         setGeometry(m_host->rect());
         return;
@@ -89,6 +96,8 @@ bool CopyFlash::eventFilter(QObject *watched, QEvent *event)
 {
     const bool sized = event->type() == QEvent::Resize;
     const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Show || event->type() == QEvent::Hide;
+    if (!m_host || (m_room && !m_room->isAncestorOf(m_host)))
+        return QWidget::eventFilter(watched, event);
     if (watched == m_host ? sized || (m_room && moved) : m_room && (sized || moved))
         follow();
     return QWidget::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 class QPainter;
@@ -55,8 +56,8 @@ private:
     QWidget *branch() const;
     void follow();
 
-    QWidget *m_host;
-    QWidget *m_room = nullptr;
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_room;
     QMargins m_outset;
 };
 
