@@ -109,6 +109,11 @@ void BrowserListModel::refresh()
     // place, so the rows' pointers hold until the next refresh.
     const QList<Note> live = m_notes.isSearching() ? m_notes.filteredNotes() : m_notes.notes();
     const QList<Note> trashed = m_notes.trashedNotes();
+    // The trash section starts collapsed each time it is shown anew: a
+    // search or an empty trash that hides it forgets that it was open.
+    const bool collapsed = m_trashExpanded && (m_notes.isSearching() || trashed.isEmpty());
+    if (collapsed)
+        m_trashExpanded = false;
     QList<Row> rows = buildRows(live, trashed);
     QList<qint64> before;
     before.reserve(m_rows.size());
@@ -127,6 +132,8 @@ void BrowserListModel::refresh()
         relayoutRows(std::move(rows));
         keepNotes(live, trashed);
         Q_EMIT rowsRefreshed();
+        if (collapsed)
+            Q_EMIT trashExpandedChanged(false);
         return;
     }
     for (const ListEdit &edit : *edits) {
@@ -167,6 +174,8 @@ void BrowserListModel::refresh()
     if (first >= 0)
         Q_EMIT dataChanged(index(first), index(last));
     Q_EMIT rowsRefreshed();
+    if (collapsed)
+        Q_EMIT trashExpandedChanged(false);
 }
 
 void BrowserListModel::keepNotes(const QList<Note> &live, const QList<Note> &trashed)

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
+#include <QPointer>
 #include <QWidget>
+
+class QPainter;
 
 namespace tessaly {
 
@@ -27,6 +31,17 @@ public:
     void setActive(bool active);
     // The colour's opacity drawn now, 0 to activeOpacity.
     double fillOpacity() const;
+    // For a host that paints its own content, which a child would cover:
+    // the flash then draws nothing itself, has the host repainted as it
+    // fades, and the host calls paint() before its content.
+    void setDrawnByHost(bool drawnByHost);
+    void paint(QPainter &painter, const QRectF &rect) const;
+    // Lets the wash reach `outset` past the host's edges, so that what the
+    // host draws at its very edge (a list's bullets) lies well inside it,
+    // not on its rounded border. A child is cut at its parent's edges, so
+    // the flash moves into `room`, an ancestor with space around the host,
+    // and follows the host there, just under the host's branch.
+    void liftInto(QWidget *room, const QMargins &outset);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,6 +51,14 @@ private:
     AnimatedValue *m_opacity;
     QColor m_color;
     bool m_active = false;
+    bool m_drawnByHost = false;
+    // The branch of `room` that holds the host.
+    QWidget *branch() const;
+    void follow();
+
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_room;
+    QMargins m_outset;
 };
 
 } // namespace tessaly

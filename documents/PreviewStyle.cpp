@@ -420,6 +420,20 @@ const QHash<QString, UnitSymbol> &unitSymbols()
              p.drawLine(QPointF(0.38, 0.1), QPointF(0.62, 0.1));
              p.drawPolyline(QPolygonF{QPointF(0.2, 0.22), QPointF(0.26, 0.92), QPointF(0.74, 0.92), QPointF(0.8, 0.22)});
          }},
+        // A path that goes left and turns back down: undo, restore.
+        {QStringLiteral("arrow.uturn.backward"),
+         [](QPainter &p, const QPen &pen, const QColor &fill) {
+             envelope(p, pen);
+             QPainterPath turn;
+             turn.moveTo(0.3, 0.3);
+             turn.lineTo(0.62, 0.3);
+             turn.cubicTo(0.98, 0.3, 0.98, 0.84, 0.62, 0.84);
+             turn.lineTo(0.36, 0.84);
+             p.drawPath(turn);
+             p.setPen(Qt::NoPen);
+             p.setBrush(fill);
+             p.drawPolygon(QPolygonF{QPointF(0.34, 0.1), QPointF(0.06, 0.3), QPointF(0.34, 0.5)});
+         }},
         {QStringLiteral("printer"),
          [](QPainter &p, const QPen &pen, const QColor &) {
              envelope(p, pen);

@@ -92,6 +92,10 @@ void SectionView::setVirtualised(bool virtualised)
 CategoryGroupView *SectionView::makeGroupView()
 {
     auto *view = new CategoryGroupView(m_context, this);
+    // The group's flash reaches past its edges into the pane's margin, so
+    // that the bullets at the group's edge lie inside the wash.
+    if (QWidget *room = parentWidget())
+        view->flash()->liftInto(room, QMargins(groupFlashOutset, 0, groupFlashOutset, 0));
     view->setVirtualised(m_virtualised);
     connect(view, &CategoryGroupView::chunkGeometryChanged, this, &SectionView::contentGeometryChanged);
     return view;

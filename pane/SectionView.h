@@ -35,6 +35,9 @@ class SectionChevron;
 class SectionView : public QWidget {
     Q_OBJECT
 public:
+    // How far a group's copy flash reaches past the group's sides.
+    static constexpr int groupFlashOutset = 8;
+
     SectionView(ItemViewContext &context, QWidget *parent = nullptr);
     ~SectionView() override;
 

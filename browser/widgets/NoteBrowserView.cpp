@@ -792,7 +792,9 @@ void NoteBrowserView::confirmEmptyTrash()
                                 QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("emptyTrashConfirmation"));
     QPushButton *empty = box->addButton(tr("Empty Trash"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
+    // Return must not purge the trash: the safe answer is the default.
+    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    box->setEscapeButton(QMessageBox::Cancel);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, empty](QAbstractButton *clicked) {

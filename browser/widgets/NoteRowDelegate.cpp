@@ -3,6 +3,7 @@
 #include "browser/BrowserListModel.h"
 #include "browser/RelativeAgeText.h"
 #include "browser/SearchQuery.h"
+#include "documents/PreviewStyle.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,6 +20,11 @@ using Kind = BrowserListModel::Kind;
 
 constexpr int rowPadding = 4;
 constexpr int buttonSpacing = 12;
+// Between a symbol and the text of its label.
+constexpr int symbolSpacing = 4;
+constexpr int trashHeaderPadding = 8;
+// Where the count starts on the trash header: after the triangle.
+constexpr int triangleWidth = 14;
 
 Kind kindOf(const QModelIndex &index) { return Kind(index.data(BrowserListModel::kindRole).toInt()); }
 
@@ -95,6 +101,23 @@ QString NoteRowDelegate::buttonText(Button button, bool pinned, bool confirming)
     return {};
 }
 
+QString NoteRowDelegate::buttonSymbol(Button button)
+{
+    return button == Button::restore ? QStringLiteral("arrow.uturn.backward") : QString();
+}
+
+QRect NoteRowDelegate::trashHeaderLine(const QRect &rect)
+{
+    return rect.adjusted(horizontalPadding, trashHeaderPadding, -horizontalPadding, -trashHeaderPadding);
+}
+
+QRect NoteRowDelegate::trashSymbolRect(const QRect &rect)
+{
+    // The line is one caption high; the symbol is a square of that side.
+    const QRect line = trashHeaderLine(rect);
+    return QRect(line.left() + triangleWidth, line.top(), line.height(), line.height());
+}
+
 QList<std::pair<NoteRowDelegate::Button, QRect>> NoteRowDelegate::buttons(const QRect &rect,
                                                                           const QModelIndex &index) const
 {
@@ -118,7 +141,8 @@ QList<std::pair<NoteRowDelegate::Button, QRect>> NoteRowDelegate::buttons(const 
         return result;
     }
     case Kind::trashedNote: {
-        const int width = caption.horizontalAdvance(buttonText(Button::restore, false, false));
+        // The symbol, a square one caption high, then the text.
+        const int width = height + symbolSpacing + caption.horizontalAdvance(buttonText(Button::restore, false, false));
         result.push_back({Button::restore, QRect(rect.right() - horizontalPadding - width + 1,
                                                  rect.center().y() - height / 2, width, height)});
         return result;
@@ -126,9 +150,10 @@ QList<std::pair<NoteRowDelegate::Button, QRect>> NoteRowDelegate::buttons(const 
     case Kind::trashHeader: {
         if (!m_state.trashExpanded)
             return result;
+        // On the header's line, level with the count.
+        const QRect line = trashHeaderLine(rect);
         const int width = caption.horizontalAdvance(buttonText(Button::emptyTrash, false, false));
-        result.push_back({Button::emptyTrash, QRect(rect.right() - horizontalPadding - width + 1,
-                                                    rect.bottom() - height - 1, width, height)});
+        result.push_back({Button::emptyTrash, QRect(line.right() - width + 1, line.top(), width, line.height())});
         return result;
     }
     case Kind::sectionHeader:
@@ -178,9 +203,17 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             const bool pinned = index.data(BrowserListModel::pinnedRole).toBool();
             const bool confirming = id && id == m_state.confirmingDelete;
             const bool destructive = button == Button::remove || button == Button::emptyTrash;
+            const QColor color = destructive ? m_state.destructive : m_state.secondary;
+            QRect textBox = box;
+            if (const QString symbol = buttonSymbol(button); !symbol.isEmpty()) {
+                const int side = box.height();
+                p.drawImage(QPoint(box.left(), box.top()),
+                            PreviewStyle::symbol(symbol, color, side, p.device()->devicePixelRatioF()));
+                textBox.setLeft(box.left() + side + symbolSpacing);
+            }
             p.setFont(caption);
-            p.setPen(destructive ? m_state.destructive : m_state.secondary);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, buttonText(button, pinned, confirming));
+            p.setPen(color);
+            p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, buttonText(button, pinned, confirming));
         }
     };
 
@@ -193,7 +226,7 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     case Kind::trashHeader: {
         p.setFont(caption);
         p.setPen(m_state.secondary);
-        const QRect line = inner.adjusted(0, 8, 0, -8);
+        const QRect line = trashHeaderLine(rect);
         // A disclosure triangle, then the count.
         QPainterPath triangle;
         const QPointF c(line.left() + 4, line.center().y());
@@ -207,14 +240,21 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             triangle.lineTo(c + QPointF(-2, 4));
         }
         p.fillPath(triangle, m_state.secondary);
-        p.drawText(line.adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        // The "trash" symbol, then the count.
+        const QRect symbol = trashSymbolRect(rect);
+        p.drawImage(symbol.topLeft(),
+                    PreviewStyle::symbol(QStringLiteral("trash"), m_state.secondary, symbol.height(),
+                                         p.device()->devicePixelRatioF()));
+        p.drawText(line.adjusted(symbol.right() + 1 + symbolSpacing - line.left(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   index.data().toString());
         drawButtons();
         break;
     }
     case Kind::trashedNote: {
         p.setFont(caption);
         p.setPen(m_state.secondary);
-        const QRect text = inner.adjusted(0, 2, -captionMetrics.horizontalAdvance(tr("Restore")) - 12, -2);
+        const QRect text = inner.adjusted(
+            0, 2, -(captionMetrics.height() + symbolSpacing + captionMetrics.horizontalAdvance(tr("Restore"))) - 12, -2);
         p.drawText(QRect(text.left(), text.top(), text.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    captionMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         const QVariant deletedAt = index.data(BrowserListModel::deletedAtRole);

@@ -49,6 +49,12 @@ public:
     // The buttons a row shows and where, in the row's rectangle.
     QList<std::pair<Button, QRect>> buttons(const QRect &rect, const QModelIndex &index) const;
     static QString buttonText(Button button, bool pinned, bool confirming);
+    // The symbol a button shows before its text, if any.
+    static QString buttonSymbol(Button button);
+    // The line of the trash header that holds its triangle, symbol, count
+    // and button, and where the "trash" symbol sits on it.
+    static QRect trashHeaderLine(const QRect &rect);
+    static QRect trashSymbolRect(const QRect &rect);
 
     // The current time for the rows' ages; the system clock by default.
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }

@@ -4,6 +4,7 @@
 
 #include "capture/QuickCaptureService.h"
 #include "chrome/FlashReset.h"
+#include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 #include "themes/Theme.h"
 
@@ -33,7 +34,9 @@ CaptureInputZone::CaptureInputZone(QuickCaptureService &service, const Theme &th
     , m_service(service)
     , m_theme(theme)
     , m_edit(new CaptureInputEdit(this))
-    , m_flash(new QLabel(this))
+    , m_flash(new QWidget(this))
+    , m_successSymbol(new QLabel(m_flash))
+    , m_successText(new QLabel(capturedText, m_flash))
 {
     setFixedHeight(zoneHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -46,13 +49,30 @@ CaptureInputZone::CaptureInputZone(QuickCaptureService &service, const Theme &th
     m_edit->setFont(TextStyles::font(14));
     m_edit->setPlainText(m_service.inputText());
 
+    // The confirmation: the filled check mark in the title-2 size over
+    // "Captured!" in the callout font, both in the success colour.
     const QColor success = m_theme.color(Theme::completionSuccess);
-    m_flash->setText(QStringLiteral("\u2714\n") + capturedText);
-    m_flash->setAlignment(Qt::AlignCenter);
+    m_flash->setObjectName(QStringLiteral("captureSuccess"));
+    m_flash->setAttribute(Qt::WA_StyledBackground);
     m_flash->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_flash->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }")
-                               .arg(success.name(QColor::HexArgb),
-                                    TextStyles::withOpacity(success, 0.15).name(QColor::HexArgb)));
+    m_flash->setStyleSheet(QStringLiteral("#captureSuccess { background: %1; border-radius: 8px; }")
+                               .arg(TextStyles::withOpacity(success, 0.15).name(QColor::HexArgb)));
+    auto *stack = new QVBoxLayout(m_flash);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    m_successSymbol->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(
+        QStringLiteral("checkmark.circle.fill"), success, TextStyles::size(TextStyles::TextStyle::title2),
+        qApp->devicePixelRatio())));
+    m_successSymbol->setAlignment(Qt::AlignCenter);
+    m_successText->setFont(TextStyles::font(TextStyles::TextStyle::callout));
+    m_successText->setAlignment(Qt::AlignCenter);
+    QPalette textPalette = m_successText->palette();
+    textPalette.setColor(QPalette::WindowText, success);
+    m_successText->setPalette(textPalette);
+    stack->addStretch();
+    stack->addWidget(m_successSymbol);
+    stack->addWidget(m_successText);
+    stack->addStretch();
     m_flash->hide();
 
     connect(m_edit, &QPlainTextEdit::textChanged, this, &CaptureInputZone::takeUserEdit);

@@ -28,6 +28,10 @@ public:
 
     CaptureInputEdit *edit() const { return m_edit; }
     bool isShowingSuccess() const { return m_showSuccess; }
+    // The confirmation over the field: its symbol and its text.
+    QWidget *successView() const { return m_flash; }
+    QLabel *successSymbol() const { return m_successSymbol; }
+    QLabel *successText() const { return m_successText; }
     void setFlashDurationMs(int ms) { m_flashDurationMs = ms; }
 
     // Puts the typing cursor in the field (when the panel has been shown).
@@ -46,7 +50,9 @@ private:
     QuickCaptureService &m_service;
     const Theme &m_theme;
     CaptureInputEdit *m_edit;
-    QLabel *m_flash;
+    QWidget *m_flash;
+    QLabel *m_successSymbol;
+    QLabel *m_successText;
     bool m_showSuccess = false;
     bool m_updatingFromUser = false;
     bool m_programmatic = false;

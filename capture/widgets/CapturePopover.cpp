@@ -6,6 +6,7 @@
 #include "TessalyCore/CalloutColorPalette.h"
 #include "capture/CaptureLayout.h"
 #include "capture/QuickCaptureService.h"
+#include "documents/PreviewStyle.h"
 #include "platform/Settings.h"
 #include "themes/TextStyles.h"
 #include "themes/Theme.h"
@@ -33,16 +34,27 @@ CapturePopover::CapturePopover(QuickCaptureService &service, Settings &settings,
     , m_service(service)
     , m_settings(settings)
     , m_theme(&theme)
+    , m_headerSymbol(new QLabel(this))
     , m_header(new QLabel(this))
 {
     setFixedWidth(panelWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 0, 12, 12);
     layout->setSpacing(12);
+    // The header: the bird, then the target's title, centred together.
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(headerSpacing);
+    m_headerSymbol->setObjectName(QStringLiteral("captureHeaderSymbol"));
+    m_headerSymbol->setAlignment(Qt::AlignCenter);
     m_header->setAlignment(Qt::AlignCenter);
-    m_header->setFont(TextStyles::font(13, QFont::DemiBold));
+    m_header->setFont(TextStyles::font(TextStyles::TextStyle::headline, QFont::DemiBold));
     m_header->setMinimumHeight(28);
-    layout->addWidget(m_header);
+    header->addStretch();
+    header->addWidget(m_headerSymbol);
+    header->addWidget(m_header);
+    header->addStretch();
+    layout->addLayout(header);
     rebuild();
 
     connect(&m_service, &QuickCaptureService::targetNoteIdChanged, this, &CapturePopover::rebuild);
@@ -70,7 +82,11 @@ void CapturePopover::setTheme(const Theme &theme)
 void CapturePopover::rebuild()
 {
     const QFontMetrics metrics(m_header->font());
-    m_header->setText(metrics.elidedText(headerText(), Qt::ElideRight, panelWidth - 24));
+    const int symbolSize = metrics.height();
+    m_headerSymbol->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(
+        QStringLiteral("bird.fill"), m_theme->color(Theme::secondary), symbolSize, devicePixelRatioF())));
+    m_header->setText(
+        metrics.elidedText(headerText(), Qt::ElideRight, panelWidth - 24 - symbolSize - headerSpacing));
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     if (m_body) {
         layout->removeWidget(m_body);

@@ -12,8 +12,8 @@ class QuickCaptureService;
 class Settings;
 class Theme;
 
-// The capture panel's content: a header naming the target note ("Tessaly"
-// while its title is empty), then either "Create a note to get started"
+// The capture panel's content: a header of the bird symbol and the target
+// note's title ("Tessaly" while the title is empty), then either "Create a note to get started"
 // (no target) or the input zone and the rows of type tiles. Built again
 // whenever the target, its title, the prefix mapping or a setting changes.
 class CapturePopover : public QWidget {
@@ -21,6 +21,7 @@ class CapturePopover : public QWidget {
 public:
     static constexpr int panelWidth = 280;
     static constexpr int maxTilesPerRow = 4;
+    static constexpr int headerSpacing = 6;
     static inline const QString emptyStateText = QStringLiteral("Create a note to get started");
 
     CapturePopover(QuickCaptureService &service, Settings &settings, const Theme &theme, QWidget *parent = nullptr);
@@ -28,6 +29,9 @@ public:
     // None while no target note is set.
     CaptureInputZone *inputZone() const { return m_inputZone; }
     QString headerText() const;
+    // The header's two parts: the symbol and the title.
+    QLabel *headerSymbol() const { return m_headerSymbol; }
+    QLabel *headerTitle() const { return m_header; }
     // Draws everything again in another theme.
     void setTheme(const Theme &theme);
 
@@ -37,6 +41,7 @@ private:
     QuickCaptureService &m_service;
     Settings &m_settings;
     const Theme *m_theme;
+    QLabel *m_headerSymbol;
     QLabel *m_header;
     QWidget *m_body = nullptr;
     CaptureInputZone *m_inputZone = nullptr;

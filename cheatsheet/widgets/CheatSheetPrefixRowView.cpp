@@ -1,5 +1,6 @@
 #include "CheatSheetPrefixRowView.h"
 
+#include "cheatsheet/CheatSheetBuilder.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
@@ -7,7 +8,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <cmath>
+
 namespace tessaly {
+
+int CheatSheetPrefixRowView::labelWidthFor(const CheatSheetStyle &style)
+{
+    constexpr double defaultSize = 15;
+    const QFontMetrics metrics(style.bodyFont(QFont::Medium));
+    int widest = 0;
+    for (const ItemType type : ItemType::allCases())
+        widest = std::max(widest, metrics.horizontalAdvance(CheatSheetBuilder::shortLabel(type)));
+    return std::max(int(std::ceil(labelWidth * style.fontSize / defaultSize)), widest);
+}
 
 CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row, const CheatSheetStyle &style,
                                                  QWidget *parent)
@@ -36,9 +49,10 @@ CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row,
     // A label longer than its cell is cut with an ellipsis; the whole name
     // stays the accessible name and the tool tip.
     const QFont labelFont = style.bodyFont(QFont::Medium);
-    const QString shown = QFontMetrics(labelFont).elidedText(row.label, Qt::ElideRight, labelWidth);
+    const int width = labelWidthFor(style);
+    const QString shown = QFontMetrics(labelFont).elidedText(row.label, Qt::ElideRight, width);
     m_label = CheatSheetStyle::plainLabel(shown, labelFont, style, CheatSheetStyle::paint(Theme::renderedText));
-    m_label->setFixedWidth(labelWidth);
+    m_label->setFixedWidth(width);
     m_label->setAccessibleName(row.label);
     if (shown != row.label)
         m_label->setToolTip(row.label);

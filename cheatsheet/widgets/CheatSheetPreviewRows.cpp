@@ -104,8 +104,9 @@ QWidget *calloutCard(const Row &row, const CheatSheetStyle &style)
                                         return TextStyles::toQColor(entry->baseColor(now.theme.isDark()));
                                     },
                                     TextStyles::size(Style::callout), font));
-    // One line: the card is as wide as its symbol and text.
-    layout->addWidget(CheatSheetStyle::plainLabel(row.text, font, style, paint(Theme::renderedText)), 1);
+    // As wide as its symbol and text, wrapping the text where the panel is
+    // narrower (a long callout name).
+    layout->addWidget(CheatSheetStyle::plainLabel(row.text, font, style, paint(Theme::renderedText), true), 1);
     card->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     card->setAccessibleName(definition.name());
     return named(card, "calloutCard");

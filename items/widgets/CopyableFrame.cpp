@@ -35,7 +35,8 @@ void CopyableFrame::setContent(QWidget *content)
     m_content = content;
     if (content)
         m_layout->addWidget(content);
-    m_flash->lower();
+    if (m_flash->parentWidget() == this)
+        m_flash->lower();
 }
 
 void CopyableFrame::applyTheme()

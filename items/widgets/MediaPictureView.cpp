@@ -39,6 +39,8 @@ MediaPictureView::MediaPictureView(ItemViewContext &context, QWidget *parent)
     connect(&m_context, &ItemViewContext::themeChanged, this, restyle);
     connect(&m_context.renderSettings(), &RenderSettings::renderedFontSizeChanged, this, restyle);
     m_flash->setColor(m_context.theme().color(Theme::copyFlash));
+    // The flash lies behind the picture, which this view paints itself.
+    m_flash->setDrawnByHost(true);
 }
 
 void MediaPictureView::setPicture(const QImage &picture, const std::optional<QString> &caption, const QString &name)
@@ -135,6 +137,7 @@ void MediaPictureView::mouseReleaseEvent(QMouseEvent *event)
 void MediaPictureView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    m_flash->paint(painter, QRectF(rect()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     m_caption->paint(painter, m_context.theme().color(Theme::secondary), padding);
     if (!m_picture.isNull())

@@ -10,6 +10,7 @@
 #include "themes/TextStyles.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -29,6 +30,24 @@ QColor blend(const QColor &from, const QColor &to, qreal t)
     const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
     return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+// The height of a text wrapped to a width, at word boundaries where it can
+// and anywhere in a word longer than the width.
+qreal wrappedHeight(const QString &text, const QFont &font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
 }
 
 } // namespace
@@ -127,7 +146,8 @@ void TimerItemView::tick()
         m_dotBlend = 0.0;
         m_dotFade->start();
     }
-    const bool resized = face.valid != m_face.valid || face.phaseName.has_value() != m_face.phaseName.has_value();
+    // A new phase name may wrap onto more lines or fewer.
+    const bool resized = face.valid != m_face.valid || face.phaseName != m_face.phaseName;
     m_face = std::move(face);
     if (resized)
         updateGeometry();
@@ -158,6 +178,60 @@ QFont TimerItemView::invalidFont() const
     return TextStyles::font(fontSize());
 }
 
+TimerItemView::Layout TimerItemView::layoutIn(const QRectF &content) const
+{
+    // Icon, countdown and dots keep their sizes; the phase name takes the
+    // width that is left and wraps in it, so the dots stay on the card.
+    Layout layout;
+    const double s = fontSize();
+    const qreal iconSize = s * 0.93;
+    const qreal middle = content.top() + content.height() / 2.0;
+    layout.icon = QRectF(content.left(), middle - iconSize / 2, iconSize, iconSize);
+    qreal x = layout.icon.right() + rowSpacing;
+    if (!m_face.valid)
+        return layout;
+
+    const QFontMetricsF digits(digitsFont());
+    layout.countdown = QRectF(x, middle - digits.height() / 2, digits.horizontalAdvance(m_face.countdown), digits.height());
+    x = layout.countdown.right() + liveSpacing;
+    const int dotCount = int(m_face.dots.size());
+    const qreal dotsWidth = dotCount > 0 ? dotCount * dotSize + (dotCount - 1) * dotSpacing : 0;
+    if (m_face.phaseName) {
+        const QFont font = nameFont();
+        const qreal natural = QFontMetricsF(font).horizontalAdvance(*m_face.phaseName);
+        const qreal room = content.right() - x - (dotCount > 0 ? dotsWidth + liveSpacing : 0);
+        const qreal width = std::max<qreal>(1, std::min(natural, room));
+        const qreal height = wrappedHeight(*m_face.phaseName, font, width);
+        layout.name = QRectF(x, middle - height / 2, width, height);
+        x = layout.name.right() + liveSpacing;
+    }
+    for (int i = 0; i < dotCount; ++i) {
+        layout.dots.append(QRectF(x, middle - dotSize / 2.0, dotSize, dotSize));
+        x += dotSize + dotSpacing;
+    }
+    return layout;
+}
+
+QFont TimerItemView::digitsFont() const
+{
+    return FontCatalog::namedFont(FontCatalog::timerDigitsFamily, fontSize() * 0.85);
+}
+
+QFont TimerItemView::nameFont() const
+{
+    return FontCatalog::namedFont(FontCatalog::timerLabelFamily, fontSize());
+}
+
+QList<QRectF> TimerItemView::dotRects() const
+{
+    return layoutIn(QRectF(rect().marginsRemoved(OutlineCard::padding()))).dots;
+}
+
+QRectF TimerItemView::phaseNameRect() const
+{
+    return layoutIn(QRectF(rect().marginsRemoved(OutlineCard::padding()))).name;
+}
+
 int TimerItemView::contentHeight(int contentWidth) const
 {
     const double s = fontSize();
@@ -168,9 +242,10 @@ int TimerItemView::contentHeight(int contentWidth) const
                                  .boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_face.invalidText);
         return std::max(icon, bounds.height());
     }
-    const int digits = QFontMetrics(FontCatalog::namedFont(FontCatalog::timerDigitsFamily, s * 0.85)).height();
-    const int name = QFontMetrics(FontCatalog::namedFont(FontCatalog::timerLabelFamily, s)).height();
-    return std::max({icon, digits, m_face.phaseName ? name : 0, dotSize});
+    const int digits = QFontMetrics(digitsFont()).height();
+    const Layout layout = layoutIn(QRectF(0, 0, std::max(1, contentWidth), 0));
+    const int name = m_face.phaseName ? int(std::ceil(layout.name.height())) : 0;
+    return std::max({icon, digits, name, dotSize});
 }
 
 int TimerItemView::heightForWidth(int width) const
@@ -198,42 +273,42 @@ void TimerItemView::paintEvent(QPaintEvent *)
     const QRectF card(rect());
     OutlineCard::paint(painter, card, theme.color(Theme::timer));
 
-    const QMargins padding = OutlineCard::padding();
-    const QRect content = rect().marginsRemoved(padding);
-    const double s = fontSize();
-    const qreal iconSize = s * 0.93;
-    const qreal middle = content.top() + content.height() / 2.0;
+    const QRectF content(rect().marginsRemoved(OutlineCard::padding()));
+    const Layout layout = layoutIn(content);
     const QColor iconColor = theme.color(m_face.valid ? Theme::timer : Theme::mathError);
-    const QImage icon = PreviewStyle::symbol(TimerRun::symbolName(m_loops), iconColor, iconSize, devicePixelRatioF());
-    qreal x = content.left();
-    painter.drawImage(QPointF(x, middle - iconSize / 2), icon);
-    x += iconSize + rowSpacing;
+    const QImage icon =
+        PreviewStyle::symbol(TimerRun::symbolName(m_loops), iconColor, layout.icon.width(), devicePixelRatioF());
+    painter.drawImage(layout.icon.topLeft(), icon);
 
     if (!m_face.valid) {
         painter.setFont(invalidFont());
         painter.setPen(theme.color(Theme::mathError));
-        const QRectF textBox(x, content.top(), std::max<qreal>(1, content.right() + 1 - x), content.height());
+        const qreal x = layout.icon.right() + rowSpacing;
+        const QRectF textBox(x, content.top(), std::max<qreal>(1, content.right() - x), content.height());
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_face.invalidText);
         return;
     }
 
-    const auto drawText = [&](const QString &text, const QFont &font, Theme::Role role) {
-        painter.setFont(font);
-        painter.setPen(theme.color(role));
-        const QFontMetricsF metrics(font);
-        const qreal baseline = middle - (metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
-        painter.drawText(QPointF(x, baseline), text);
-        x += metrics.horizontalAdvance(text) + liveSpacing;
-    };
-    drawText(m_face.countdown, FontCatalog::namedFont(FontCatalog::timerDigitsFamily, s * 0.85), m_face.countdownRole);
-    if (m_face.phaseName)
-        drawText(*m_face.phaseName, FontCatalog::namedFont(FontCatalog::timerLabelFamily, s), m_face.phaseNameRole);
+    // Nothing of the row is drawn past the card's padding.
+    painter.setClipRect(content);
+    const QFont digits = digitsFont();
+    painter.setFont(digits);
+    painter.setPen(theme.color(m_face.countdownRole));
+    const QFontMetricsF digitMetrics(digits);
+    painter.drawText(QPointF(layout.countdown.left(), layout.countdown.top() + digitMetrics.ascent()), m_face.countdown);
+    if (m_face.phaseName) {
+        painter.setFont(nameFont());
+        painter.setPen(theme.color(m_face.phaseNameRole));
+        QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(layout.name, *m_face.phaseName, option);
+    }
 
     painter.setPen(Qt::NoPen);
-    for (const QColor &color : dotColors()) {
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(x, middle - dotSize / 2.0, dotSize, dotSize));
-        x += dotSize + dotSpacing;
+    const QList<QColor> colors = dotColors();
+    for (int i = 0; i < colors.size() && i < layout.dots.size(); ++i) {
+        painter.setBrush(colors.at(i));
+        painter.drawEllipse(layout.dots.at(i));
     }
 }
 

@@ -4,7 +4,9 @@
 #include "storage/NoteItem.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -49,6 +51,11 @@ public:
     // The running fade of the dots, if one ever ran.
     QVariantAnimation *dotFade() const { return m_dotFade.data(); }
 
+    // Where the dots and the phase name are drawn now: the name wraps in
+    // what the icon, countdown and dots leave of the card's width.
+    QList<QRectF> dotRects() const;
+    QRectF phaseNameRect() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -64,8 +71,18 @@ private:
     void tick();
     void restyle();
     void updateSubscription();
+    struct Layout {
+        QRectF icon;
+        QRectF countdown;
+        QRectF name;
+        QList<QRectF> dots;
+    };
+    // The row laid out in the card's content box.
+    Layout layoutIn(const QRectF &content) const;
     double fontSize() const;
     QFont invalidFont() const;
+    QFont digitsFont() const;
+    QFont nameFont() const;
     int contentHeight(int contentWidth) const;
 
     ItemViewContext &m_context;

@@ -117,10 +117,13 @@ MediaBrowserView::MediaBrowserView(MediaBrowserViewModel &model, const Theme &th
     m_emptyTitle->setFont(TextStyles::font(TextStyles::TextStyle::title3));
     m_emptyHint = new QLabel(m_emptyState);
     m_emptyHint->setFont(TextStyles::font(TextStyles::TextStyle::callout));
+    // Title and hint together, 8 apart, in the middle of the browser.
+    empty->addStretch(1);
     for (QLabel *label : {m_emptyTitle, m_emptyHint}) {
         label->setAlignment(Qt::AlignCenter);
         empty->addWidget(label);
     }
+    empty->addStretch(1);
 
     m_searchBar = new QWidget(this);
     auto *searchBox = new QHBoxLayout(m_searchBar);
@@ -306,6 +309,9 @@ void MediaBrowserView::layoutOverlays()
         bar->setGeometry(0, this->height() - height, width(), height);
         bar->raise();
     }
+    // The search pill's material is translucent: with captions beneath it
+    // the typed text is hard to read, so the grid ends above the open search.
+    m_grid->setBottomInset(m_model.isSearching() ? m_searchBar->sizeHint().height() : 0);
 }
 
 void MediaBrowserView::paintEvent(QPaintEvent *)

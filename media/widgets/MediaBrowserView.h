@@ -67,6 +67,8 @@ public:
     QLabel *countLabel() const { return m_count; }
     QLabel *sizeLabel() const { return m_size; }
     QWidget *emptyState() const { return m_emptyState; }
+    QWidget *searchBar() const { return m_searchBar; }
+    QLabel *emptyTitle() const { return m_emptyTitle; }
     QLabel *emptyHint() const { return m_emptyHint; }
     QList<QPushButton *> sortChips() const { return m_sortChips; }
     QPushButton *orphanedChip() const { return m_orphanedChip; }

@@ -135,6 +135,14 @@ void MediaGridView::updateCells()
     m_cells = std::move(kept);
 }
 
+void MediaGridView::setBottomInset(int inset)
+{
+    if (viewportMargins().bottom() == inset)
+        return;
+    setViewportMargins(0, 0, 0, inset);
+    relayout();
+}
+
 QRect MediaGridView::itemRect(const QString &id) const
 {
     for (const Placed &placed : m_placed) {
@@ -146,10 +154,30 @@ QRect MediaGridView::itemRect(const QString &id) const
 
 void MediaGridView::scrollToItem(const QString &id)
 {
+    // Until the grid is on screen its viewport has no size of its own yet:
+    // scrolling by it would move a cell that will be in plain view. The
+    // showing scrolls instead.
+    if (!isVisible()) {
+        m_pendingScroll = id;
+        return;
+    }
+    m_pendingScroll.reset();
     const QRect rect = itemRect(id);
     if (rect.isNull())
         return;
+    const int top = verticalScrollBar()->value();
+    if (rect.top() >= top && rect.bottom() < top + viewport()->height())
+        return;
     ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height() / 2 + cellSpacing);
+}
+
+void MediaGridView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (const std::optional<QString> id = std::exchange(m_pendingScroll, std::nullopt)) {
+        relayout();
+        scrollToItem(*id);
+    }
 }
 
 // Not through the scroll bar's signal: the window puts a scroll bar of its

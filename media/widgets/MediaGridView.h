@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QScrollArea>
 
+#include <optional>
+
 namespace tessaly {
 
 class MediaBrowserViewModel;
@@ -36,8 +38,12 @@ public:
     // Lays the sections out again (after the model's items or selection
     // changed) and makes the cells near the visible part.
     void relayout();
-    // Scrolls just far enough to show the item's cell.
+    // Scrolls just far enough to show the item's cell: not at all when it
+    // is in full view, and once the grid is shown when it is not yet.
     void scrollToItem(const QString &id);
+
+    // Keeps the bottom `inset` pixels free of cells: a bar lies over them.
+    void setBottomInset(int inset);
 
     // The cells that exist now, by item id.
     const QHash<QString, MediaGridCell *> &cells() const { return m_cells; }
@@ -49,6 +55,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -71,6 +78,8 @@ private:
     Canvas *m_canvas;
     QList<Placed> m_placed;
     QList<Title> m_titles;
+    // An item asked to be shown before the grid was on screen.
+    std::optional<QString> m_pendingScroll;
     QHash<QString, MediaGridCell *> m_cells;
 };
 

@@ -3,6 +3,7 @@
 #include "MediaPreviewImage.h"
 #include "MediaVideoPlayer.h"
 
+#include "chrome/ScrollViewConfigurator.h"
 #include "documents/PreviewStyle.h"
 #include "media/MediaFormatting.h"
 #include "media/MediaOrderings.h"
@@ -177,6 +178,7 @@ void MediaPreviewView::setTheme(const Theme &theme)
         m_image->setColors(theme.color(ThemeRoles::secondary), tertiary);
     if (m_video)
         m_video->setSymbolColor(text);
+    ScrollViewConfigurator::install(this, theme.color(ThemeRoles::scrollbarKnob));
     viewport()->setAutoFillBackground(false);
     widget()->setAutoFillBackground(false);
     viewport()->update();

@@ -54,8 +54,11 @@ AboutSettingsPanel::AboutSettingsPanel(ThemeManager &themes, const BuildInfo &bu
     m_version->setTextFormat(Qt::PlainText);
     m_version->setFont(TextStyles::font(TextStyles::TextStyle::caption));
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Name and version together, 4 apart, level with the icon's middle.
+    texts->addStretch(1);
     texts->addWidget(m_name);
     texts->addWidget(m_version);
+    texts->addStretch(1);
     row->addLayout(texts);
     row->addStretch(1);
     layout->addWidget(header);

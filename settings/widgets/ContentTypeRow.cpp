@@ -72,8 +72,12 @@ ContentTypeRow::ContentTypeRow(MarkupSettingsModel &model, const MarkupSettingsM
         layout->addWidget(m_indicator);
         connect(m_indicator, &QAbstractButton::clicked, this, [this, key] { m_model.toggleDisabled(key); });
     } else {
-        // Plain text cannot be switched off; its place stays empty.
-        layout->addSpacing(SettingsToggleIndicator::side);
+        // Plain text cannot be switched off; its place stays empty. A blank
+        // widget, not a spacing: the layout puts no gap before a spacing,
+        // which would move the buttons out of the column of the other rows.
+        auto *place = new QWidget;
+        place->setFixedSize(SettingsToggleIndicator::side, SettingsToggleIndicator::side);
+        layout->addWidget(place);
     }
 }
 

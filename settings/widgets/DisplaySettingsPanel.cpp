@@ -335,6 +335,18 @@ void DisplaySettingsPanel::applyTheme()
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, TextStyles::withOpacity(secondary, 0.4));
         button->setPalette(palette);
     }
+    // "New Callout" carries its symbol, dimmed with the text while a draft
+    // exists.
+    const qreal symbolSize = TextStyles::size(TextStyles::TextStyle::subheadline);
+    QIcon plus;
+    plus.addPixmap(QPixmap::fromImage(PreviewStyle::symbol(QStringLiteral("plus.circle"), secondary, symbolSize,
+                                                           devicePixelRatioF())));
+    plus.addPixmap(QPixmap::fromImage(PreviewStyle::symbol(QStringLiteral("plus.circle"),
+                                                           TextStyles::withOpacity(secondary, 0.4), symbolSize,
+                                                           devicePixelRatioF())),
+                   QIcon::Disabled);
+    m_newCallout->setIcon(plus);
+    m_newCallout->setIconSize(QSize(int(symbolSize), int(symbolSize)));
     QPalette unreadable = m_unreadable->palette();
     unreadable.setColor(QPalette::WindowText, TextStyles::toQColor(SystemColors::color(SystemColors::red, m_theme.isDark())));
     m_unreadable->setPalette(unreadable);

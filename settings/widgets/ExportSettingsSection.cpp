@@ -21,6 +21,7 @@ namespace tessaly {
 namespace {
 
 constexpr int hintSymbolSize = 12;
+constexpr int fieldLabelSpacing = 8;
 
 QColor systemBlue(bool dark) { return dark ? QColor(10, 132, 255) : QColor(0, 122, 255); }
 QColor systemOrange(bool dark) { return dark ? QColor(255, 159, 10) : QColor(255, 149, 0); }
@@ -174,17 +175,32 @@ void ExportSettingsSection::styleFields()
 
 void ExportSettingsSection::rebuildFields()
 {
-    for (QLineEdit *edit : std::as_const(m_fieldEdits)) {
-        edit->hide();
-        edit->deleteLater();
+    for (QWidget *row : std::as_const(m_fieldRows)) {
+        row->hide();
+        row->deleteLater();
     }
+    m_fieldRows.clear();
     m_fieldEdits.clear();
     m_fieldsPreset = m_model.selectedPreset();
     m_fieldsBuilt = true;
     if (!m_fieldsPreset)
         return;
+    // The labels in one column, as wide as the widest, so the fields line up.
+    int labelWidth = 0;
+    for (const ExportFieldDescriptor &field : m_fieldsPreset->fields())
+        labelWidth = std::max(labelWidth, QLabel(field.label).sizeHint().width());
     for (const ExportFieldDescriptor &field : m_fieldsPreset->fields()) {
-        auto *edit = new QLineEdit;
+        // The field's label before it, as "Export to" stands before the picker.
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(fieldLabelSpacing);
+        auto *label = new QLabel(field.label, row);
+        auto *edit = new QLineEdit(row);
+        label->setBuddy(edit);
+        label->setFixedWidth(labelWidth);
+        rowLayout->addWidget(label, 0, Qt::AlignVCenter);
+        rowLayout->addWidget(edit, 1, Qt::AlignVCenter);
         edit->setPlaceholderText(field.placeholder);
         edit->setAccessibleName(field.label);
         edit->setFrame(false);
@@ -195,7 +211,8 @@ void ExportSettingsSection::rebuildFields()
         connect(edit, &QLineEdit::returnPressed, &m_model, &ExportSettingsModel::submitField);
         edit->installEventFilter(this);
         edit->setProperty("fieldKey", int(key));
-        m_fieldsLayout->addWidget(edit);
+        m_fieldsLayout->addWidget(row);
+        m_fieldRows.push_back(row);
         m_fieldEdits.push_back(edit);
     }
     styleFields();

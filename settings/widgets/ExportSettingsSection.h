@@ -59,6 +59,8 @@ private:
     QWidget *m_fields;
     QVBoxLayout *m_fieldsLayout;
     QList<QLineEdit *> m_fieldEdits;
+    // One per field: its label and its edit.
+    QList<QWidget *> m_fieldRows;
     std::optional<ExportPreset> m_fieldsPreset;
     bool m_fieldsBuilt = false;
     SettingsToggle *m_mediaSwitch;

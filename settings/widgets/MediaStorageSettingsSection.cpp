@@ -4,12 +4,14 @@
 #include "JobProgressRow.h"
 #include "SettingsSection.h"
 
+#include "chrome/AnimatedValue.h"
 #include "chrome/PointingHandCursor.h"
 #include "documents/PreviewStyle.h"
 #include "settings/MediaStorageModel.h"
 #include "themes/TextStyles.h"
 #include "themes/Theme.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +34,7 @@ MediaStorageSettingsSection::MediaStorageSettingsSection(MediaStorageModel &mode
     , m_choose(new QPushButton(QStringLiteral("Choose External Folder…")))
     , m_progress(new JobProgressRow(theme))
     , m_result(new QLabel)
+    , m_confirmFade(new AnimatedValue(1.0, this))
 {
     auto *content = new QWidget;
     auto *column = SettingsSection::contentColumn(content);
@@ -73,6 +76,13 @@ MediaStorageSettingsSection::MediaStorageSettingsSection(MediaStorageModel &mode
     connect(m_change, &QPushButton::clicked, &m_model, &MediaStorageModel::changeFolder);
     connect(m_clear, &QPushButton::clicked, &m_model, &MediaStorageModel::requestClear);
     connect(m_confirm, &QPushButton::clicked, &m_model, &MediaStorageModel::confirmClear);
+    // "Are you sure?" fades in where the clear button was.
+    auto *confirmOpacity = new QGraphicsOpacityEffect(m_confirm);
+    m_confirm->setGraphicsEffect(confirmOpacity);
+    connect(m_confirmFade, &AnimatedValue::valueChanged, confirmOpacity, &QGraphicsOpacityEffect::setOpacity);
+    connect(m_confirmFade, &AnimatedValue::settled, confirmOpacity,
+            [confirmOpacity] { confirmOpacity->setEnabled(false); });
+    confirmOpacity->setEnabled(false);
     connect(&m_model, &MediaStorageModel::stateChanged, this, &MediaStorageSettingsSection::refresh);
     setTheme(theme);
     refresh();
@@ -99,6 +109,8 @@ void MediaStorageSettingsSection::setTheme(const Theme &theme)
     m_clear->setIcon(QIcon(symbol));
 }
 
+double MediaStorageSettingsSection::confirmOpacity() const { return m_confirmFade->value(); }
+
 void MediaStorageSettingsSection::refresh()
 {
     const bool external = m_model.isExternalActive();
@@ -110,8 +122,16 @@ void MediaStorageSettingsSection::refresh()
     m_change->setEnabled(enabled);
     m_clear->setEnabled(enabled);
     m_choose->setEnabled(enabled);
-    m_clear->setVisible(!m_model.isConfirmingClear());
-    m_confirm->setVisible(m_model.isConfirmingClear());
+    const bool confirming = m_model.isConfirmingClear();
+    if (confirming && !m_confirm->isVisibleTo(this) && isVisible()) {
+        auto *effect = static_cast<QGraphicsOpacityEffect *>(m_confirm->graphicsEffect());
+        m_confirmFade->setValue(0.0);
+        effect->setOpacity(0.0);
+        effect->setEnabled(true);
+        m_confirmFade->animateTo(1.0, confirmFadeMs, AnimatedValue::easeInOut());
+    }
+    m_clear->setVisible(!confirming);
+    m_confirm->setVisible(confirming);
     // Not while a job runs: it may still be copying the files to clear.
     m_confirm->setEnabled(enabled);
     m_progress->setVisible(m_model.isCopying());

@@ -7,6 +7,7 @@ class QPushButton;
 
 namespace tessaly {
 
+class AnimatedValue;
 class FolderPathRow;
 class JobProgressRow;
 class MediaStorageModel;
@@ -21,6 +22,7 @@ class Theme;
 class MediaStorageSettingsSection : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int confirmFadeMs = 150;
     static inline const QString internalNote = QStringLiteral("Media is stored internally in Tessaly's data folder.");
 
     MediaStorageSettingsSection(MediaStorageModel &model, const Theme &theme, QWidget *parent = nullptr);
@@ -36,6 +38,8 @@ public:
     QLabel *noteLabel() const { return m_note; }
     JobProgressRow *progressRow() const { return m_progress; }
     QLabel *resultLabel() const { return m_result; }
+    // The opacity of "Are you sure?" now: it fades in over confirmFadeMs.
+    double confirmOpacity() const;
 
 private:
     void refresh();
@@ -53,6 +57,7 @@ private:
     QPushButton *m_choose;
     JobProgressRow *m_progress;
     QLabel *m_result;
+    AnimatedValue *m_confirmFade;
 };
 
 } // namespace tessaly

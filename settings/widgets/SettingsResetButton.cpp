@@ -36,11 +36,16 @@ SettingsResetButton::SettingsResetButton(const QString &label, const Theme &them
 void SettingsResetButton::setTheme(const Theme &theme)
 {
     m_secondary = theme.color(Theme::secondary);
-    m_tertiary = theme.color(Theme::tertiary);
+    m_text = theme.color(Theme::editorText);
     update();
 }
 
 double SettingsResetButton::fillOpacity() const { return m_fill->value(); }
+
+// The theme's text colour: in its tertiary one, the faintest it has, the
+// label read as a disabled button's, and the secondary one is still too
+// faint for text this small on the tinted pill.
+QColor SettingsResetButton::textColor() const { return m_text; }
 
 QSize SettingsResetButton::sizeHint() const
 {
@@ -65,7 +70,7 @@ void SettingsResetButton::paintEvent(QPaintEvent *)
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), 6, 6);
     p.fillPath(pill, TextStyles::withOpacity(m_secondary, m_fill->value()));
-    p.setPen(m_tertiary);
+    p.setPen(textColor());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, m_label);
 }

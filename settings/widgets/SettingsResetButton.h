@@ -8,7 +8,7 @@ class AnimatedValue;
 class Theme;
 
 // A small text button on a tinted pill, for "Reset to Defaults": the
-// label in the caption font in the theme's tertiary colour, the pill in
+// label in the caption font in the theme's text colour, the pill in
 // its secondary colour at 8 %, 10 % while the pointer is over it (fading
 // over 150 ms). A click runs the action at once.
 class SettingsResetButton : public QAbstractButton {
@@ -25,6 +25,8 @@ public:
     bool isHovered() const { return m_hovered; }
     // The pill's opacity now (it may still be fading).
     double fillOpacity() const;
+    // The label's colour.
+    QColor textColor() const;
 
     QSize sizeHint() const override;
 
@@ -35,7 +37,7 @@ protected:
 private:
     QString m_label;
     QColor m_secondary;
-    QColor m_tertiary;
+    QColor m_text;
     AnimatedValue *m_fill;
     bool m_hovered = false;
 };

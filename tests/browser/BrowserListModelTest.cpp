@@ -83,6 +83,45 @@ TEST_F(BrowserListModelTest, RowsFollowSectionsSearchAndTheTrash)
     EXPECT_EQ(rows.index(0).data(BrowserListModel::matchCountRole).toInt(), 1);
 }
 
+TEST_F(BrowserListModelTest, TheTrashStartsCollapsedEachTimeItIsShownAnew)
+{
+    store(QStringLiteral("Kept"), 0);
+    const qint64 gone = store(QStringLiteral("Gone"), 2);
+    const qint64 later = store(QStringLiteral("Later"), 3);
+    db.trashNote(gone, 30);
+    notes.startObserving();
+    deliver();
+    QSignalSpy expanded(&rows, &BrowserListModel::trashExpandedChanged);
+
+    // A search hides the section; when it ends the section is shown closed.
+    rows.setTrashExpanded(true);
+    notes.setSearching(true);
+    EXPECT_FALSE(rows.isTrashExpanded());
+    notes.setSearching(false);
+    EXPECT_FALSE(rows.isTrashExpanded());
+    EXPECT_EQ(shown().last(), QStringLiteral("Trash (1)"));
+    EXPECT_EQ(expanded.count(), 2);
+    EXPECT_FALSE(expanded.last().first().toBool());
+
+    // So does an emptied trash when the next note is trashed.
+    rows.setTrashExpanded(true);
+    db.restoreNote(gone);
+    deliver();
+    EXPECT_FALSE(rows.isTrashExpanded());
+    db.trashNote(later, 30);
+    deliver();
+    EXPECT_EQ(shown().last(), QStringLiteral("Trash (1)"));
+    EXPECT_FALSE(rows.isTrashExpanded());
+
+    // While the section stays shown, it stays as the user left it.
+    rows.setTrashExpanded(true);
+    clock.advance(5);
+    db.trashNote(gone, 30);
+    deliver();
+    EXPECT_TRUE(rows.isTrashExpanded());
+    EXPECT_EQ(shown().mid(shown().size() - 3), (QStringList{"Trash (2)", "Gone", "Later"}));
+}
+
 TEST_F(BrowserListModelTest, DeliveriesKeepRowsAndMoveThemWithTheirNotes)
 {
     const qint64 first = store(QStringLiteral("First"), 0);

@@ -370,10 +370,11 @@ TEST_F(NoteBrowserViewTest, EmptyTrashAsksFirst)
     const QModelIndex header = browser.rows().index(browser.rows().rowCount() - 2);
     ASSERT_EQ(header.data().toString(), QStringLiteral("Trash (1)"));
 
-    // The header's "Empty Trash" button, clicked where it is drawn.
+    // The header's "Empty Trash" button, clicked where it is drawn: on the
+    // header's line, level with the count.
     const QRect rect = browser.list()->visualRect(header);
-    QTest::mouseClick(browser.list()->viewport(), Qt::LeftButton, {},
-                      QPoint(rect.right() - 30, rect.bottom() - 6));
+    const QPoint onButton(rect.right() - NoteRowDelegate::horizontalPadding - 10, rect.center().y());
+    QTest::mouseClick(browser.list()->viewport(), Qt::LeftButton, {}, onButton);
     auto *box = browser.findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirmation"));
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("This will permanently delete 1 note(s). This cannot be undone."));
@@ -381,8 +382,16 @@ TEST_F(NoteBrowserViewTest, EmptyTrashAsksFirst)
     EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
     dropClosed();
 
-    QTest::mouseClick(browser.list()->viewport(), Qt::LeftButton, {},
-                      QPoint(rect.right() - 30, rect.bottom() - 6));
+    // Return takes the safe answer.
+    QTest::mouseClick(browser.list()->viewport(), Qt::LeftButton, {}, onButton);
+    box = browser.findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirmation"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
+    dropClosed();
+
+    QTest::mouseClick(browser.list()->viewport(), Qt::LeftButton, {}, onButton);
     box = browser.findChild<QMessageBox *>(QStringLiteral("emptyTrashConfirmation"));
     ASSERT_TRUE(box);
     for (QAbstractButton *button : box->buttons()) {
@@ -390,6 +399,63 @@ TEST_F(NoteBrowserViewTest, EmptyTrashAsksFirst)
             button->click();
     }
     EXPECT_TRUE(db.fetchTrashedNotes().isEmpty());
+}
+
+TEST_F(NoteBrowserViewTest, TheTrashRowsDrawTheirSymbolsAndKeepTheirButtonsOnTheLine)
+{
+    storeThree();
+    notes.deleteNote(ids[0]);
+    deliver();
+    browser.rows().setTrashExpanded(true);
+    QCoreApplication::processEvents();
+    const int headerRow = browser.rows().rowCount() - 2;
+    const QModelIndex header = browser.rows().index(headerRow);
+    const QModelIndex trashed = browser.rows().index(headerRow + 1);
+    ASSERT_EQ(header.data().toString(), QStringLiteral("Trash (1)"));
+    ASSERT_EQ(browser.rows().kind(headerRow + 1), BrowserListModel::Kind::trashedNote);
+
+    NoteRowDelegate::State state;
+    state.trashExpanded = true;
+    const NoteRowDelegate delegate(state);
+    const int caption = QFontMetrics(NoteRowDelegate::captionFont()).height();
+
+    // "Empty Trash" sits on the header's line at its right end, level with
+    // the symbol and the count.
+    const QRect headerRect = browser.list()->visualRect(header);
+    const QRect line = NoteRowDelegate::trashHeaderLine(headerRect);
+    const QRect symbol = NoteRowDelegate::trashSymbolRect(headerRect);
+    const auto headerButtons = delegate.buttons(headerRect, header);
+    ASSERT_EQ(headerButtons.size(), 1);
+    const QRect empty = headerButtons.front().second;
+    EXPECT_EQ(empty.top(), line.top());
+    EXPECT_EQ(empty.bottom(), line.bottom());
+    EXPECT_EQ(empty.right(), headerRect.right() - NoteRowDelegate::horizontalPadding);
+    EXPECT_EQ(symbol.center().y(), line.center().y());
+    EXPECT_EQ(symbol.height(), caption);
+    EXPECT_EQ(headerRect.height(), 8 + caption + 8);
+
+    // "Restore" carries its symbol: a caption-high square before the text.
+    const QRect trashedRect = browser.list()->visualRect(trashed);
+    const auto rowButtons = delegate.buttons(trashedRect, trashed);
+    ASSERT_EQ(rowButtons.size(), 1);
+    EXPECT_EQ(NoteRowDelegate::buttonSymbol(rowButtons.front().first), QStringLiteral("arrow.uturn.backward"));
+    const QRect restore = rowButtons.front().second;
+    EXPECT_EQ(restore.width(), caption + 4 + QFontMetrics(NoteRowDelegate::captionFont()).horizontalAdvance(QStringLiteral("Restore")));
+    EXPECT_EQ(restore.right(), trashedRect.right() - NoteRowDelegate::horizontalPadding);
+
+    // Both symbols are drawn: ink in their squares, none before them.
+    const QImage picture = browser.list()->viewport()->grab().toImage();
+    const QColor background = picture.pixelColor(headerRect.left() + 2, headerRect.top() + 2);
+    const auto inked = [&](const QRect &box) {
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += picture.pixelColor(x, y) != background ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_GT(inked(symbol), caption);
+    EXPECT_GT(inked(QRect(restore.left(), restore.top(), caption, caption)), caption);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "capture/QuickCaptureService.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "themes/TextStyles.h"
 #include "themes/Theme.h"
 #include "themes/ThemeManager.h"
 
@@ -118,6 +119,12 @@ TEST_F(CapturePanelTest, AnySuccessFlashesTheZoneUntilItsReset)
     service.capture(QStringLiteral("from a drop"));
     EXPECT_TRUE(zone.isShowingSuccess());
     EXPECT_TRUE(zone.edit()->placeholderText().isEmpty());
+    // A drawn check mark in the title-2 size over the text in the callout font.
+    EXPECT_FALSE(zone.successView()->isHidden());
+    EXPECT_EQ(zone.successText()->text(), QStringLiteral("Captured!"));
+    EXPECT_EQ(zone.successText()->font().pixelSize(), int(TextStyles::size(TextStyles::TextStyle::callout)));
+    EXPECT_EQ(zone.successSymbol()->text(), QString());
+    EXPECT_EQ(zone.successSymbol()->pixmap().deviceIndependentSize(), QSizeF(17, 17));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !zone.isShowingSuccess(); }));
     EXPECT_EQ(zone.edit()->placeholderText(), CaptureInputEdit::placeholder);
 }
@@ -169,6 +176,23 @@ TEST_F(CapturePanelTest, PopoverShowsTheEmptyStateWithoutATargetAndTilesInRows)
     for (QLabel *label : popover.findChildren<QLabel *>())
         labels.push_back(label->text());
     EXPECT_TRUE(labels.contains(CapturePopover::emptyStateText));
+}
+
+TEST_F(CapturePanelTest, TheHeaderShowsTheBirdBeforeTheTitleCentredTogether)
+{
+    service.setCurrentNoteTitle(QStringLiteral("Inbox"));
+    CapturePopover popover(service, settings, theme);
+    popover.resize(CapturePopover::panelWidth, 300);
+    popover.show();
+    QCoreApplication::processEvents();
+    const QRect symbol = popover.headerSymbol()->geometry();
+    const QRect title = popover.headerTitle()->geometry();
+    const int side = QFontMetrics(popover.headerTitle()->font()).height();
+    EXPECT_EQ(popover.headerSymbol()->pixmap().deviceIndependentSize(), QSizeF(side, side));
+    EXPECT_EQ(title.left() - symbol.right() - 1, CapturePopover::headerSpacing);
+    EXPECT_EQ(symbol.center().y(), title.center().y());
+    // The pair sits in the middle of the panel (within a pixel of rounding).
+    EXPECT_LE(std::abs((symbol.left() + title.right()) - (popover.width() - 1)), 2);
 }
 
 TEST_F(CapturePanelTest, ANewThemeTintsTheTilesAgain)

@@ -266,6 +266,62 @@ TEST_F(CheatSheetViewTest, PrefixRowsKeepTheirCellWidths)
     EXPECT_EQ(row->nameLabel()->accessibleName(), data.label);
 }
 
+TEST_F(CheatSheetViewTest, NoKindsLabelIsCutAtAnyTextSize)
+{
+    enableEverything();
+    for (const int size : {15, 16, 20, 24}) {
+        SCOPED_TRACE(size);
+        settings->setNumber(QStringLiteral("renderedFontSize"), size);
+        CheatSheetView &sheet = open();
+        const QList<CheatSheetPrefixRowView *> rows = sheet.findChildren<CheatSheetPrefixRowView *>();
+        ASSERT_GE(rows.size(), 19);
+        for (const CheatSheetPrefixRowView *row : rows) {
+            SCOPED_TRACE(row->accessibleName().toStdString());
+            EXPECT_EQ(row->nameLabel()->text(), row->nameLabel()->accessibleName());
+            EXPECT_EQ(row->nameLabel()->width(), rows.front()->nameLabel()->width());
+            EXPECT_EQ(row->descriptionLabel()->mapTo(&sheet, QPoint()).x(),
+                      rows.front()->descriptionLabel()->mapTo(&sheet, QPoint()).x());
+        }
+        // The default size keeps the 80-pixel cell; larger text, a wider one.
+        EXPECT_GE(rows.front()->nameLabel()->width(), CheatSheetPrefixRowView::labelWidth * size / 15);
+        if (size == 15) {
+            EXPECT_EQ(rows.front()->nameLabel()->width(), CheatSheetPrefixRowView::labelWidth);
+        }
+    }
+}
+
+TEST_F(CheatSheetViewTest, ALongCalloutNameWrapsInsideANarrowPane)
+{
+    QList<CalloutDefinition> callouts = CalloutDefinition::builtInDefaults();
+    const QString name = QStringLiteral("Quarterly planning reminders list");
+    callouts.append(CalloutDefinition(QStringLiteral("x"), name, QStringLiteral("flag"), QStringLiteral("red"),
+                                      QStringLiteral("medium"), false, false));
+    CalloutStore(callouts).save(*settings);
+    const QString mapping = QStringLiteral(R"({"callout:x":"<"})");
+    settings->setString(QStringLiteral("prefixMapping"), mapping);
+    view = std::make_unique<CheatSheetView>(*settings, *PrefixMapping::fromRawValue(mapping), Theme::named("system-light"));
+    view->resize(420, 800);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    settle();
+    CheatSheetView &sheet = *view;
+    // The page is no wider than the pane: nothing to scroll sideways.
+    EXPECT_LE(sheet.widget()->width(), sheet.viewport()->width());
+    bool sawCard = false;
+    for (QWidget *card : sheet.findChildren<QWidget *>(QStringLiteral("calloutCard"))) {
+        if (card->accessibleName() != name)
+            continue;
+        sawCard = true;
+        const QRect box(card->mapTo(&sheet, QPoint()), card->size());
+        EXPECT_LE(box.right(), sheet.viewport()->width());
+        // The name wraps onto a second line rather than running out.
+        const auto labels = card->findChildren<QLabel *>();
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_GT(labels.last()->height(), QFontMetrics(labels.last()->font()).height());
+    }
+    EXPECT_TRUE(sawCard);
+}
+
 struct IndentCase {
     Row::Kind kind;
     int level;

@@ -162,6 +162,31 @@ TEST_F(MediaItemViewTest, ClickingALocalPictureCopiesItsPictureAndItsSourceInThe
     setActiveVaultURL({});
 }
 
+TEST_F(MediaItemViewTest, TheCopyFlashLiesBehindThePicture)
+{
+    // Long enough that the flash stands while it is looked at.
+    ItemViewContext::Timings timings = context->timings();
+    timings.copyFlashMs = 60000;
+    context->setTimings(timings);
+    auto media = view(QStringLiteral("media/wide.png"));
+    media->show();
+    MediaPictureView *picture = media->picture();
+    const QRect shown = picture->pictureRect();
+    const QPoint middle = shown.center();
+    const QPoint padding(middle.x(), 1);
+    ASSERT_LT(padding.y(), shown.top());
+    const QImage before = picture->grab().toImage();
+
+    picture->flash();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return picture->copyFlash()->fillOpacity() == CopyFlash::activeOpacity; }, 5000));
+    const QImage during = picture->grab().toImage();
+    // The picture keeps its own colours; the padding around it is washed.
+    EXPECT_EQ(during.pixelColor(middle), QColor(Qt::green));
+    EXPECT_EQ(during.pixelColor(middle), before.pixelColor(middle));
+    EXPECT_NE(during.pixelColor(padding), before.pixelColor(padding));
+}
+
 TEST_F(MediaItemViewTest, ClicksOnAMediaItemNeverCopyItsGroup)
 {
     ASSERT_TRUE(writeBytes(file(QStringLiteral("clip.avi")), mjpegAvi(filledImage({32, 18}), 2)));

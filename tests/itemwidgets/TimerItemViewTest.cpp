@@ -4,6 +4,7 @@
 #include "ItemViewFixture.h"
 
 #include "items/widgets/ItemAccessibility.h"
+#include "items/widgets/OutlineCard.h"
 #include "items/widgets/TimerItemView.h"
 #include "platform/ManualClock.h"
 
@@ -151,3 +152,34 @@ TEST_F(TimerItemViewTest, UncountableTextsShowTheInvalidTextOnTheSameCard)
 }
 
 } // namespace
+
+TEST_F(TimerItemViewTest, DotsAndNamesStayInsideTheCardAtAnyWidth)
+{
+    struct Case {
+        const char *text;
+        int width;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"25m work, 5m break", 380, false},
+        {"25m deep focus on the quarterly report, 5m stretch and water", 240, true},
+        {"25m deep focus on the quarterly report, 5m stretch and water", 1100, false},
+        {"5m Supercalifragilisticexpialidocious, 5m b, 5m c", 200, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.width));
+        auto view = shown(QString::fromUtf8(c.text), false);
+        view->resize(c.width, view->heightForWidth(c.width));
+        const QRectF content(view->rect().marginsRemoved(OutlineCard::padding()));
+        const QList<QRectF> dots = view->dotRects();
+        ASSERT_EQ(dots.size(), view->face().dots.size());
+        for (const QRectF &dot : dots)
+            EXPECT_TRUE(content.contains(dot)) << dot.x() << "," << dot.y();
+        const QRectF name = view->phaseNameRect();
+        EXPECT_TRUE(content.adjusted(0, -0.5, 0, 0.5).contains(name));
+        EXPECT_LT(name.right(), dots.front().left());
+        // A name that wraps makes the card taller, never wider.
+        EXPECT_EQ(view->height() > view->heightForWidth(4000), c.wraps);
+    }
+}
+

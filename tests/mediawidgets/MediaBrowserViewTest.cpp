@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +165,89 @@ TEST_F(BrowserView, HeaderCountsAndEmptyState)
     EXPECT_EQ(view->countLabel()->text(), QStringLiteral("0 orphaned files"));
     EXPECT_TRUE(view->emptyState()->isVisible());
     EXPECT_EQ(view->emptyHint()->text(), QStringLiteral("Add images to your notes with the @ prefix"));
+}
+
+TEST_F(BrowserView, TheEmptyStatesTitleAndHintStandTogetherInTheMiddle)
+{
+    for (const QSize size : {QSize(420, 640), QSize(1200, 800)}) {
+        SCOPED_TRACE(size.width());
+        files(0);
+        show(size);
+        const QRect title = view->emptyTitle()->geometry();
+        const QRect hint = view->emptyHint()->geometry();
+        EXPECT_EQ(title.height(), view->emptyTitle()->sizeHint().height());
+        EXPECT_EQ(hint.top() - title.bottom() - 1, 8);
+        // The pair's middle is the browser's, within a pixel of rounding.
+        EXPECT_LE(std::abs((title.top() + hint.bottom()) - (view->height() - 1)), 2);
+    }
+}
+
+TEST_F(BrowserView, ASelectionMadeWhileHiddenScrollsOnlyWhenItsCellIsOutOfView)
+{
+    files(40);
+    // The window makes its browser hidden and shows it later: a file chosen
+    // in between, while the grid has no size of its own yet, moves nothing.
+    view = std::make_unique<MediaBrowserView>(model, Theme::named(QStringLiteral("system-light")), nullptr,
+                                              &thumbnails);
+    model.setSelectedItemId(QStringLiteral("media/f001.png"));
+    view->resize(420, 640);
+    view->show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = view->grid().verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+
+    model.setSelectedItemId(std::nullopt);
+    show({420, 640});
+    bar = view->grid().verticalScrollBar();
+    const QRect firstTitle(view->grid().widget()->mapTo(view.get(), QPoint()), QSize(1, 1));
+    ASSERT_EQ(bar->value(), 0);
+
+    // The browser closed and opened again with the first file selected: its
+    // cell was in full view, so nothing moves and the section's title stays
+    // below the chips.
+    view->hide();
+    model.setSelectedItemId(QStringLiteral("media/f000.png"));
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view->grid().widget()->mapTo(view.get(), QPoint()), firstTitle.topLeft());
+
+    // A new browser over a model that has a selection starts at the top too.
+    show({420, 640});
+    EXPECT_EQ(view->grid().verticalScrollBar()->value(), 0);
+
+    // The last file, chosen while hidden, is brought into view on showing.
+    view->hide();
+    model.setSelectedItemId(QStringLiteral("media/f039.png"));
+    view->show();
+    QCoreApplication::processEvents();
+    bar = view->grid().verticalScrollBar();
+    const QRect cell = view->grid().itemRect(QStringLiteral("media/f039.png"));
+    EXPECT_GE(cell.top(), bar->value());
+    EXPECT_LE(cell.bottom(), bar->value() + view->grid().viewport()->height());
+}
+
+TEST_F(BrowserView, NoCellLiesUnderTheOpenSearch)
+{
+    files(40);
+    show({420, 640});
+    const QRect full = view->grid().viewport()->geometry();
+    ASSERT_TRUE(press(Qt::Key_F, Qt::ControlModifier));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->searchBar()->isVisible());
+    const QWidget *viewport = view->grid().viewport();
+    const int viewportBottom = viewport->mapTo(view.get(), QPoint(0, viewport->height() - 1)).y();
+    EXPECT_LT(viewportBottom, view->searchBar()->geometry().top());
+    // Scrolled to the end, the last row still ends above the bar.
+    view->grid().verticalScrollBar()->setValue(view->grid().verticalScrollBar()->maximum());
+    const QRect last = view->grid().itemRect(QStringLiteral("media/f039.png"));
+    const int lastBottom = view->grid().widget()->mapTo(view.get(), last.bottomLeft()).y();
+    EXPECT_LT(lastBottom, view->searchBar()->geometry().top());
+
+    // Closing the search gives the grid its full height again.
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->grid().viewport()->geometry(), full);
 }
 
 TEST_F(BrowserView, AChipPicksItsGroupingAndASecondClickClearsIt)

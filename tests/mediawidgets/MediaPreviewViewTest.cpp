@@ -5,6 +5,7 @@
 #include "media/widgets/MediaPreviewView.h"
 #include "media/widgets/MediaVideoPlayer.h"
 
+#include "chrome/ThinScroller.h"
 #include "themes/Theme.h"
 
 #include "../media/MediaFixtures.h"
@@ -58,6 +59,18 @@ TEST_F(Preview, AnImageShowsItsDimensionsAndDetails)
     // Decoded no larger than it draws.
     EXPECT_LE(view.image()->picture().width(), 1024);
     EXPECT_EQ(view.image()->heightForWidth(400), 300);
+}
+
+TEST_F(Preview, ItScrollsWithTheThinScrollerInTheThemesKnobColour)
+{
+    for (const QString &id : {QStringLiteral("system-light"), QStringLiteral("system-dark")}) {
+        SCOPED_TRACE(id.toStdString());
+        const Theme &shown = Theme::named(id);
+        MediaPreviewView view(item(QStringLiteral("gone.png")), shown);
+        auto *scroller = qobject_cast<ThinScroller *>(view.verticalScrollBar());
+        ASSERT_TRUE(scroller);
+        EXPECT_EQ(scroller->knobColor(), shown.color(ThemeRoles::scrollbarKnob));
+    }
 }
 
 TEST_F(Preview, AMissingOrBrokenPictureShowsThePlaceholderWithoutDimensions)

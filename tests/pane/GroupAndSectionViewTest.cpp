@@ -3,6 +3,7 @@
 
 #include "ItemViewFixture.h"
 
+#include "chrome/CopyFlash.h"
 #include "items/widgets/BulletItemView.h"
 #include "items/widgets/CalloutHeader.h"
 #include "items/widgets/CalloutItemView.h"
@@ -20,6 +21,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -255,6 +257,50 @@ TEST_F(SectionViewTest, CollapsedAndExpandedSectionsReadAndDrawAsSuch)
         }
         group = view.groupViews().first();
     }
+}
+
+TEST_F(SectionViewTest, AGroupsFlashReachesPastItsBulletsIntoThePanesMargin)
+{
+    // The pane's content, with the section in its margins.
+    QWidget room;
+    room.resize(500, 300);
+    auto *view = new SectionView(*context, &room);
+    CategoryGroup bullets;
+    bullets.type = ItemType::bullet;
+    bullets.runIndex = 0;
+    bullets.chunks = {Chunk::loose(item(ItemType::bullet, QStringLiteral("milk"), 1)),
+                      Chunk::loose(item(ItemType::bullet, QStringLiteral("eggs"), 2))};
+    for (const Chunk &chunk : bullets.chunks)
+        bullets.items.append(chunk.items);
+    view->setSection(RenderedSection{QStringLiteral("Shopping"), {bullets}}, false);
+    view->setGeometry(36, 20, 400, 200);
+    room.show();
+    QCoreApplication::processEvents();
+
+    CategoryGroupView *group = view->groupViews().first();
+    CopyFlash *flash = group->flash();
+    ASSERT_TRUE(flash);
+    const QRect groupBox(group->mapTo(&room, QPoint()), group->size());
+    const int outset = SectionView::groupFlashOutset;
+    EXPECT_EQ(flash->parentWidget(), &room);
+    EXPECT_EQ(flash->geometry(), groupBox.adjusted(-outset, 0, outset, 0));
+    // The first bullet lies clear of the wash's rounded corner.
+    auto *first = group->findChildren<BulletItemView *>().first();
+    const QRect bullet(first->mapTo(&room, QPoint()), QSize(1, 1));
+    EXPECT_GE(bullet.left() - flash->geometry().left(), CopyFlash::cornerRadius + 2);
+
+    // It follows the section, lies under it and goes with its group.
+    view->move(36, 60);
+    EXPECT_EQ(flash->geometry().top(), group->mapTo(&room, QPoint()).y());
+    EXPECT_LT(room.children().indexOf(flash), room.children().indexOf(view));
+    group->scheduleCopy();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(flash->isActive());
+    const QPointer<CopyFlash> kept(flash);
+    view->setSection(RenderedSection{QStringLiteral("Shopping"), {}}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
 }
 
 TEST_F(SectionViewTest, ASectionWithoutHeadingShowsOnlyItsGroups)

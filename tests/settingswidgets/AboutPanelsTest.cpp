@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+
 using namespace tessaly;
 
 namespace {
@@ -129,6 +131,11 @@ TEST_F(AboutPanelsTest, AboutPanelShowsNameVersionAndOpensTheHomePageThroughTheD
     EXPECT_EQ(panel->iconLabel()->size(), QSize(64, 64));
     EXPECT_EQ(panel->nameLabel()->text(), QStringLiteral("Tessaly"));
     EXPECT_EQ(panel->versionLabel()->text(), QStringLiteral("Version 1.2 (34)"));
+    // Name and version stand 4 apart, together in the middle of the icon's height.
+    const QRect name = panel->nameLabel()->geometry();
+    const QRect version = panel->versionLabel()->geometry();
+    EXPECT_EQ(version.top() - name.bottom() - 1, 4);
+    EXPECT_LE(std::abs((name.top() + version.bottom()) - (2 * panel->iconLabel()->geometry().center().y())), 2);
     ASSERT_NE(panel->link(), nullptr);
     EXPECT_EQ(panel->link()->text(), QStringLiteral("tessaly.example"));
     EXPECT_FALSE(panel->link()->icon().isNull());

@@ -247,6 +247,9 @@ TEST_F(DataSettingsPanelTest, MediaSectionRunsItsJobsAndConfirmsClearingInPlace)
     QTest::mouseClick(media->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(media->clearButton()->isVisible());
     ASSERT_TRUE(media->confirmButton()->isVisible());
+    // It fades in over 0.15 s.
+    EXPECT_LT(media->confirmOpacity(), 0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return media->confirmOpacity() == 1.0; }, 5000));
     // While another job runs "Are you sure?" waits.
     choose(QStringLiteral("Other"));
     QTest::mouseClick(media->changeButton(), Qt::LeftButton);

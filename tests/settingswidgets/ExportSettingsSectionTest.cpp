@@ -35,11 +35,29 @@ protected:
         return ExportDestination::fromJson(settings->dataValue(QStringLiteral("exportDestination")).value_or(QByteArray()))
             .value_or(ExportDestination());
     }
+    // Each field as "label|placeholder", where the label is the one shown
+    // before the field, on its line (or "-" when none is), and the field's
+    // accessible name is checked to be the same.
     QStringList fieldNames() const
     {
+        QCoreApplication::processEvents();
         QStringList names;
-        for (const QLineEdit *edit : section->fieldEdits())
-            names.push_back(edit->accessibleName() + u'|' + edit->placeholderText());
+        for (QLineEdit *edit : section->fieldEdits()) {
+            QString shown = QStringLiteral("-");
+            for (const QLabel *label : section->findChildren<QLabel *>()) {
+                if (label->buddy() != edit || !label->isVisible())
+                    continue;
+                const QRect field(edit->mapTo(section.get(), QPoint()), edit->size());
+                const QRect text(label->mapTo(section.get(), QPoint()), label->size());
+                if (text.right() < field.left() && std::abs(text.center().y() - field.center().y()) <= 1)
+                    shown = label->text();
+            }
+            EXPECT_EQ(edit->accessibleName(), shown);
+            names.push_back(shown + u'|' + edit->placeholderText());
+            // The fields line up in one column.
+            EXPECT_EQ(edit->mapTo(section.get(), QPoint()).x(),
+                      section->fieldEdits().front()->mapTo(section.get(), QPoint()).x());
+        }
         return names;
     }
 

@@ -27,6 +27,7 @@
 #include "platform/DesktopAppearance.h"
 #include "settings/KeyList.h"
 #include "themes/FontCatalog.h"
+#include "themes/TextStyles.h"
 #include "themes/ThemeManager.h"
 
 #include <QAccessible>
@@ -41,6 +42,8 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <cmath>
 
 using namespace tessaly;
 
@@ -171,6 +174,56 @@ TEST_F(SettingsWidgetsTest, MarkupRowsForwardToTheModel)
     QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
     EXPECT_EQ(settings->stringValue(QStringLiteral("defaultHiddenCategories"), {}), QStringLiteral("[]"));
     EXPECT_EQ(panel->contentRow(QStringLiteral("task"))->field()->text(), QStringLiteral("+"));
+}
+
+// The contrast of two opaque colours, as the accessibility guidelines count it.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor &top, const QColor &below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+TEST_F(SettingsWidgetsTest, MarkupRowsKeepTheirButtonsInOneColumnAndTheActionsReadAsEnabled)
+{
+    std::unique_ptr<DisplaySettingsPanel> panel(show(new DisplaySettingsPanel(*settings, nullptr, *themes)));
+    QCoreApplication::processEvents();
+    const QList<ContentTypeRow *> rows = panel->contentRowsInOrder();
+    ASSERT_GE(rows.size(), 5);
+    const auto left = [&panel](QWidget *widget) { return widget->mapTo(panel.get(), QPoint()).x(); };
+    for (ContentTypeRow *row : rows) {
+        SCOPED_TRACE(row->entry().id().toStdString());
+        EXPECT_EQ(left(row->popoverButton()), left(rows.front()->popoverButton()));
+        EXPECT_EQ(left(row->visibilityButton()), left(rows.front()->visibilityButton()));
+        EXPECT_EQ(left(row->upliftButton()), left(rows.front()->upliftButton()));
+    }
+
+    EXPECT_FALSE(panel->newCalloutButton()->icon().isNull());
+    EXPECT_EQ(panel->newCalloutButton()->iconSize(), QSize(11, 11));
+
+    // "Reset to Defaults" reads as a button that works, in every theme: its
+    // label stands out from its pill as the theme's own text does, at least
+    // 3:1 (in the tertiary colour it gave 1.5:1 in System Light), and in the
+    // system themes as much as small text must.
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        SettingsResetButton reset(QStringLiteral("Reset to Defaults"), theme);
+        const QColor pill = over(TextStyles::withOpacity(theme.color(Theme::secondary), reset.fillOpacity()),
+                                 theme.color(Theme::windowBackground));
+        const double contrast = contrastRatio(over(reset.textColor(), pill), pill);
+        EXPECT_GE(contrast, theme.id().startsWith(QLatin1String("system-")) ? 4.5 : 3.0);
+    }
 }
 
 TEST_F(SettingsWidgetsTest, CalloutRowOpensItsEditorAndStoresEdits)
