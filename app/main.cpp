@@ -105,31 +105,26 @@ int main(int argc, char **argv)
     // options of Qt's own ("-platform", "-display"), before it connects to
     // the display at all.
     SingleInstance instance;
-    if (!hasQtOptions(options.arguments)) {
-        switch (instance.handOver(LaunchMessage::forThisProcess(options.arguments))) {
-        case SingleInstance::Role::handedOver:
-            return 0;
-        case SingleInstance::Role::failed:
+    // The status this process ends with when it is not the program.
+    const auto notTheProgram = [&instance](SingleInstance::Role role) -> std::optional<int> {
+        if (role == SingleInstance::Role::failed)
             printTo(stderr, instance.errorString());
-            return 1;
-        case SingleInstance::Role::primary:
-            break;
-        }
+        if (role == SingleInstance::Role::primary)
+            return std::nullopt;
+        return role == SingleInstance::Role::handedOver ? 0 : 1;
+    };
+    if (!hasQtOptions(options.arguments)) {
+        if (const std::optional<int> status =
+                notTheProgram(instance.handOver(LaunchMessage::forThisProcess(options.arguments))))
+            return *status;
     }
 
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setDesktopFileName(QStringLiteral("tessaly"));
     QApplication app(argc, argv);
     const QStringList arguments = LaunchOptions::parse(QCoreApplication::arguments()).arguments;
-    switch (instance.start(LaunchMessage::forThisProcess(arguments))) {
-    case SingleInstance::Role::handedOver:
-        return 0;
-    case SingleInstance::Role::failed:
-        printTo(stderr, instance.errorString());
-        return 1;
-    case SingleInstance::Role::primary:
-        break;
-    }
+    if (const std::optional<int> status = notTheProgram(instance.start(LaunchMessage::forThisProcess(arguments))))
+        return *status;
     QuitSignals quitSignals;
     XkbKeyboardLayout::installForSession();
 

@@ -278,7 +278,7 @@ void MainWindowController::configureURLActionHandler()
         consumePendingSelection();
         m_editor->flush();
         m_rendered->reload();
-        exportNote();
+        m_fileActions->exportNote();
     };
     m_urlActionBridge->renderedMarkdownHandler = [this] {
         const std::optional<ExportDestination> destination = ExportDestination::saved(m_context->settings());
@@ -820,12 +820,12 @@ void MainWindowController::buildActions()
     m_actions.deleteNote = [this] { deleteSelectedNote(); };
     m_actions.pinNote = [this] { togglePinSelectedNote(); };
     m_actions.renameNote = [this] { renameSelectedNote(); };
-    m_actions.saveNote = [this] { saveNote(); };
-    m_actions.saveNoteAs = [this] { saveNoteAs(); };
-    m_actions.printNote = [this] { printNote(); };
-    m_actions.copySource = [this] { copySource(); };
-    m_actions.copyRendered = [this] { copyRendered(); };
-    m_actions.exportNote = [this] { exportNote(); };
+    m_actions.saveNote = [this] { m_fileActions->saveNote(); };
+    m_actions.saveNoteAs = [this] { m_fileActions->saveNoteAs(); };
+    m_actions.printNote = [this] { m_fileActions->printNote(); };
+    m_actions.copySource = [this] { m_fileActions->copySource(); };
+    m_actions.copyRendered = [this] { m_fileActions->copyRendered(); };
+    m_actions.exportNote = [this] { m_fileActions->exportNote(); };
 }
 
 // Note actions ----------------------------------------------------------
@@ -871,17 +871,6 @@ void MainWindowController::renameSelectedNote()
     setPendingRenameNoteId(id);
     openBrowser();
 }
-
-// Files and clipboard -----------------------------------------------------
-
-void MainWindowController::saveNote() { m_fileActions->saveNote(); }
-void MainWindowController::saveNoteAs() { m_fileActions->saveNoteAs(); }
-void MainWindowController::saveNoteToFile(const Note &note) { m_fileActions->saveNoteToFile(note); }
-void MainWindowController::importFile() { m_fileActions->importFile(); }
-void MainWindowController::printNote() { m_fileActions->printNote(); }
-void MainWindowController::copySource() { m_fileActions->copySource(); }
-void MainWindowController::copyRendered() { m_fileActions->copyRendered(); }
-void MainWindowController::exportNote() { m_fileActions->exportNote(); }
 
 // Media -----------------------------------------------------------------
 

@@ -242,15 +242,8 @@ public:
     // Opens the note browser with the open note's row being renamed.
     void renameSelectedNote();
 
-    // Files and clipboard (NoteFileActions).
-    void saveNote();
-    void saveNoteAs();
-    void saveNoteToFile(const Note &note);
-    void importFile();
-    void printNote();
-    void copySource();
-    void copyRendered();
-    void exportNote();
+    // Saving, importing, printing and the clipboard.
+    NoteFileActions &fileActions() const { return *m_fileActions; }
 
     // Puts the line "@ " + reference into the note at the line the cursor
     // was on when the media browser opened (at the end, after a blank line,

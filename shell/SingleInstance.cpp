@@ -94,7 +94,6 @@ SingleInstance::Role SingleInstance::handOver(const LaunchMessage &message)
 
 SingleInstance::Role SingleInstance::start(const LaunchMessage &message)
 {
-    m_error.clear();
     if (isListening())
         return Role::primary;
     if (!prepareFolder())
@@ -106,14 +105,8 @@ SingleInstance::Role SingleInstance::start(const LaunchMessage &message)
     // before may be the program by now, so the hand-over is tried once more.
     std::optional<QLockFile> lock;
     for (;;) {
-        switch (deliver(message)) {
-        case Delivery::delivered:
-            return Role::handedOver;
-        case Delivery::failed:
-            return Role::failed;
-        case Delivery::noServer:
-            break;
-        }
+        if (const Role role = handOver(message); role != Role::primary)
+            return role;
         if (lock)
             break;
         lock.emplace(m_socketPath + QStringLiteral(".lock"));

@@ -69,7 +69,7 @@ void MainMenuBar::rebuild()
                 updater->checkForUpdates();
         };
     }
-    context.importNote = [controller = &m_controller] { controller->importFile(); };
+    context.importNote = [controller = &m_controller] { controller->fileActions().importFile(); };
 
     QMap<QString, QMenu *> menus;
     for (const AppCommands::Item &item : AppCommands::build(context)) {

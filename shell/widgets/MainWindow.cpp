@@ -327,9 +327,9 @@ void MainWindow::wireNoteBrowser()
         m_toolbarOnTransition = true;
         m_controller->closeBrowser();
     });
-    connect(m_browser, &NoteBrowserView::saveRequested, &controller, &MainWindowController::saveNoteToFile);
+    connect(m_browser, &NoteBrowserView::saveRequested, &controller.fileActions(), &NoteFileActions::saveNoteToFile);
     connect(m_browser, &NoteBrowserView::showSettingsRequested, &controller, &MainWindowController::openSettings);
-    connect(m_browser, &NoteBrowserView::openFileRequested, &controller, &MainWindowController::importFile);
+    connect(m_browser, &NoteBrowserView::openFileRequested, &controller.fileActions(), &NoteFileActions::importFile);
     connect(m_browser, &NoteBrowserView::toggleRenderedPaneRequested, m_splitPane,
             &SplitPaneView::toggleRenderedPaneAnimated);
     m_browser->setShowRenderedPane(controller.showRenderedPane());

@@ -987,7 +987,7 @@ TEST_F(WindowActionsTest, BrowserSaveWritesTheRowsStoredTextAndRemembersTheFile)
 
     // The row's own note, not the open one, and its markup as stored.
     dialogs.answer = path;
-    window->saveNoteToFile(row(other));
+    window->fileActions().saveNoteToFile(row(other));
     EXPECT_EQ(dialogs.suggestions, QStringList{QStringLiteral("Other.md")});
     EXPECT_EQ(test::readAll(path), QByteArray("+ kept as typed"));
     EXPECT_EQ(flashOutcomes(), std::vector<bool>{true});
@@ -996,7 +996,7 @@ TEST_F(WindowActionsTest, BrowserSaveWritesTheRowsStoredTextAndRemembersTheFile)
     // Cancelled: nothing written, no flash.
     dialogs.answer.reset();
     QFile::remove(path);
-    window->saveNoteToFile(row(other));
+    window->fileActions().saveNoteToFile(row(other));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(flashOutcomes().empty());
 
@@ -1005,7 +1005,7 @@ TEST_F(WindowActionsTest, BrowserSaveWritesTheRowsStoredTextAndRemembersTheFile)
     dialogs.answer = dir.filePath(QStringLiteral("Gone.md"));
     Note gone = row(other);
     db.deleteNote(other);
-    window->saveNoteToFile(gone);
+    window->fileActions().saveNoteToFile(gone);
     EXPECT_EQ(dialogs.suggestions.size(), 2);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Gone.md"))));
     EXPECT_TRUE(flashOutcomes().empty());
@@ -1015,14 +1015,14 @@ TEST_F(WindowActionsTest, ImportOpensTheImportedNote)
 {
     storeSynced(QStringLiteral("A"), QStringLiteral("+ a"));
     loadWindow();
-    window->importFile(); // cancelled
+    window->fileActions().importFile(); // cancelled
     EXPECT_EQ(liveTitles().size(), 1);
 
     const QString path = dir.filePath(QStringLiteral("Plan.txt"));
     test::writeFile(path, "+ step");
     dialogs.answer = path;
     window->openBrowser();
-    window->importFile();
+    window->fileActions().importFile();
     const std::optional<Note> plan = db.fetchNoteByTitle(QStringLiteral("Plan"));
     ASSERT_TRUE(plan);
     EXPECT_EQ(selected(), plan->id);
