@@ -10,7 +10,7 @@ namespace tessaly {
 
 namespace {
 
-QString trimmed(QStringView text)
+QString trimmedString(QStringView text)
 {
     return LineText::trimmedSpacesAndTabs(text).toString();
 }
@@ -63,13 +63,13 @@ FindDirective::FindDirective(const QString &content, const PrefixMapping &prefix
     QString rest = content;
     const qsizetype at = content.lastIndexOf(locationSeparator);
     if (at >= 0) {
-        const QString location = trimmed(QStringView(content).mid(at + locationSeparator.size()));
+        const QString location = trimmedString(QStringView(content).mid(at + locationSeparator.size()));
         if (!location.isEmpty()) {
             rest = content.left(at);
             const QStringView first = Graphemes::first(location);
             if (const auto kind = prefixMapping.type(first)) {
                 locationType = kind;
-                const QString name = trimmed(QStringView(location).mid(first.size()));
+                const QString name = trimmedString(QStringView(location).mid(first.size()));
                 if (!name.isEmpty())
                     locationBlockName = name;
             } else {
@@ -79,10 +79,10 @@ FindDirective::FindDirective(const QString &content, const PrefixMapping &prefix
     }
 
     const qsizetype bar = rest.lastIndexOf(replacementSeparator);
-    searchTerm = trimmed(rest);
+    searchTerm = trimmedString(rest);
     if (bar >= 0) {
-        const QString term = trimmed(QStringView(rest).left(bar));
-        const QString with = trimmed(QStringView(rest).mid(bar + replacementSeparator.size()));
+        const QString term = trimmedString(QStringView(rest).left(bar));
+        const QString with = trimmedString(QStringView(rest).mid(bar + replacementSeparator.size()));
         if (!term.isEmpty() && !with.isEmpty()) {
             searchTerm = term;
             replacement = with;

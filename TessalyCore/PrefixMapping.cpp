@@ -12,7 +12,7 @@ namespace {
 
 const QString calloutKeyPrefix = QStringLiteral("callout:");
 
-bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool isSurrogateUnit(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // The text form is UTF-8, which cannot carry an unpaired surrogate.
 bool isWellFormed(const QString &text)
@@ -45,8 +45,8 @@ bool PrefixMapping::CodePointLess::operator()(const QString &a, const QString &b
             continue;
         // UTF-16 order differs from code-point order only where a surrogate
         // (a scalar from U+10000 up) meets a unit from U+E000 up.
-        if (isSurrogate(x) != isSurrogate(y) && (x >= 0xE000 || y >= 0xE000))
-            return isSurrogate(y);
+        if (isSurrogateUnit(x) != isSurrogateUnit(y) && (x >= 0xE000 || y >= 0xE000))
+            return isSurrogateUnit(y);
         return x < y;
     }
     return a.size() < b.size();

@@ -11,7 +11,7 @@ struct Pair {
 };
 
 // Indexed by SystemColors::Name.
-constexpr std::array<Pair, 12> table{{
+constexpr std::array<Pair, 12> colorTable{{
     {{255, 59, 48}, {255, 69, 58}},    // red
     {{255, 149, 0}, {255, 159, 10}},   // orange
     {{255, 204, 0}, {255, 214, 10}},   // yellow
@@ -30,7 +30,7 @@ constexpr std::array<Pair, 12> table{{
 
 RgbaColor SystemColors::color(Name name, bool dark)
 {
-    const Pair &pair = table[name];
+    const Pair &pair = colorTable[name];
     return dark ? pair.dark : pair.light;
 }
 

@@ -10,7 +10,7 @@ namespace tessaly {
 
 namespace {
 // Total key length the cache holds, in UTF-16 units (about 16 MB).
-constexpr qsizetype cacheCapacity = 8 * 1024 * 1024;
+constexpr qsizetype languageCacheCapacity = 8 * 1024 * 1024;
 constexpr qsizetype shortestDetectedText = 8; // characters
 } // namespace
 
@@ -29,7 +29,7 @@ CodeLanguageDetector::CodeLanguageDetector()
 
 CodeLanguageDetector::CodeLanguageDetector(Guesser guesser)
     : m_guesser(std::move(guesser))
-    , m_cache(cacheCapacity)
+    , m_cache(languageCacheCapacity)
 {
 }
 
@@ -69,7 +69,7 @@ std::optional<QString> CodeLanguageDetector::detect(const QString &code)
             language = guess->language;
         // Never above the capacity, which the cache would refuse: a text
         // whose answer is not kept would be asked for again at every look.
-        m_cache.insert(code, new std::optional<QString>(language), std::clamp<qsizetype>(code.size(), 1, cacheCapacity));
+        m_cache.insert(code, new std::optional<QString>(language), std::clamp<qsizetype>(code.size(), 1, languageCacheCapacity));
         Q_EMIT detected(code);
     });
     // A guesser may have answered within the call.

@@ -11,7 +11,7 @@ namespace tessaly {
 
 namespace {
 
-const QString fence = QStringLiteral("```");
+const QString codeFence = QStringLiteral("```");
 const QString indentUnit = QStringLiteral("  ");
 
 bool isMarkdownForm(CopyFormat format) { return format != CopyFormat::plainText; }
@@ -195,9 +195,9 @@ QString CopyBuilder::codeBlockCopyText(const QList<NoteItem> &items, const std::
     QStringList lines;
     if (name)
         lines.push_back(nameLine(*name, isSummary, format));
-    lines.push_back(fence + language.value_or(QString()));
+    lines.push_back(codeFence + language.value_or(QString()));
     lines.append(body);
-    lines.push_back(fence);
+    lines.push_back(codeFence);
     return lines.join(QLatin1Char('\n'));
 }
 

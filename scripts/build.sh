@@ -3,7 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
+# A new build folder is a unity build: each library's files are compiled
+# eight to a unit, so that Qt's and the standard library's headers are read
+# once for eight files; a folder made by hand without it rebuilds fewer
+# files after an edit.
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
 fi
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

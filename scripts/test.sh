@@ -15,7 +15,8 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --no-tes
 # so that the core's assertions are checked too. Any report fails the run.
 SANITIZE_DIR=${TESSALY_SANITIZE_BUILD_DIR:-build-asan}
 if [ ! -f "$SANITIZE_DIR/build.ninja" ]; then
-  cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE_CORE_ONLY=ON >/dev/null
+  cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE_CORE_ONLY=ON \
+    -DCMAKE_UNITY_BUILD=ON >/dev/null
 fi
 cmake --build "$SANITIZE_DIR" --parallel "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

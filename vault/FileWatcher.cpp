@@ -21,7 +21,7 @@ namespace tessaly {
 
 namespace {
 
-const QLatin1String noteExtension(".tessaly");
+const QLatin1String watchedNoteExtension(".tessaly");
 
 FileWatcher::Stamp stampOf(const VaultFileSystem::Entry &entry)
 {
@@ -31,7 +31,7 @@ FileWatcher::Stamp stampOf(const VaultFileSystem::Entry &entry)
 QString titleOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return path.mid(slash + 1).chopped(noteExtension.size());
+    return path.mid(slash + 1).chopped(watchedNoteExtension.size());
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int spacing = 2;
+constexpr int captionSpacing = 2;
 constexpr int fadeMs = 150;
 
 } // namespace
@@ -38,7 +38,7 @@ bool HoverCaption::setHovered(bool hovered)
 
 int HoverCaption::height() const
 {
-    return isShown() ? int(std::ceil(QFontMetricsF(m_font()).height())) + spacing : 0;
+    return isShown() ? int(std::ceil(QFontMetricsF(m_font()).height())) + captionSpacing : 0;
 }
 
 void HoverCaption::paint(QPainter &painter, const QColor &color, int top) const

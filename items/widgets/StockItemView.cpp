@@ -21,10 +21,10 @@ namespace {
 constexpr qreal rowPadding = 4;     // above and below every form
 constexpr qreal columnSpacing = 8;  // between the columns of a quote row
 constexpr qreal minimumGap = 8;     // the least room between the columns
-constexpr qreal lineSpacing = 2;    // between the lines of a column
-constexpr qreal symbolSpacing = 6;  // between the parts of a loading or unavailable row
+constexpr qreal stockLineSpacing = 2;    // between the lines of a column
+constexpr qreal stockSymbolSpacing = 6;  // between the parts of a loading or unavailable row
 constexpr qreal clockSpacing = 4;   // between a stale ticker and its clock
-constexpr qreal spinnerSize = 16;   // the small progress indicator
+constexpr qreal stockSpinnerSize = 16;   // the small progress indicator
 
 qreal lineHeight(const QFont &font)
 {
@@ -178,13 +178,13 @@ StockItemView::Layout StockItemView::layout() const
         break;
     case StockRow::Form::quote:
     case StockRow::Form::quoteStale: {
-        const qreal left = lineHeight(l.ticker) + (m_row.name ? lineSpacing + lineHeight(l.name) : 0);
-        const qreal right = lineHeight(l.price) + (m_row.change ? lineSpacing + lineHeight(l.change) : 0);
+        const qreal left = lineHeight(l.ticker) + (m_row.name ? stockLineSpacing + lineHeight(l.name) : 0);
+        const qreal right = lineHeight(l.price) + (m_row.change ? stockLineSpacing + lineHeight(l.change) : 0);
         l.height = std::max(left, right);
         break;
     }
     case StockRow::Form::loading:
-        l.height = std::max(spinnerSize, lineHeight(l.ticker));
+        l.height = std::max(stockSpinnerSize, lineHeight(l.ticker));
         break;
     case StockRow::Form::unavailable:
         l.height = std::max({l.warningSize, lineHeight(l.ticker), lineHeight(l.unavailable)});
@@ -240,16 +240,16 @@ void StockItemView::paintEvent(QPaintEvent *)
     case StockRow::Form::none:
         return;
     case StockRow::Form::loading: {
-        ProgressSpinner::paint(p, QPointF(spinnerSize / 2, middle), spinnerSize, theme.color(Theme::secondary),
+        ProgressSpinner::paint(p, QPointF(stockSpinnerSize / 2, middle), stockSpinnerSize, theme.color(Theme::secondary),
                                m_spinStep);
-        textAt(l.ticker, theme.color(Theme::stock), m_ticker, spinnerSize + symbolSpacing, middle);
+        textAt(l.ticker, theme.color(Theme::stock), m_ticker, stockSpinnerSize + stockSymbolSpacing, middle);
         return;
     }
     case StockRow::Form::unavailable: {
         const QColor secondary = theme.color(Theme::secondary);
         symbol(QStringLiteral("exclamationmark.triangle.fill"), secondary, l.warningSize, 0, middle);
-        qreal x = textAt(l.ticker, theme.color(Theme::stock), m_ticker, l.warningSize + symbolSpacing, middle);
-        textAt(l.unavailable, secondary, m_row.texts().value(1), x + symbolSpacing, middle);
+        qreal x = textAt(l.ticker, theme.color(Theme::stock), m_ticker, l.warningSize + stockSymbolSpacing, middle);
+        textAt(l.unavailable, secondary, m_row.texts().value(1), x + stockSymbolSpacing, middle);
         return;
     }
     case StockRow::Form::quote:
@@ -275,7 +275,7 @@ void StockItemView::paintEvent(QPaintEvent *)
     p.setFont(l.price);
     p.setPen(theme.color(Theme::renderedText));
     p.drawText(QPointF(width() - priceMetrics.horizontalAdvance(m_row.price), baseline), m_row.price);
-    const qreal secondLine = top + firstLine + lineSpacing;
+    const qreal secondLine = top + firstLine + stockLineSpacing;
     if (m_row.change) {
         p.setFont(l.change);
         p.setPen(changeColor());

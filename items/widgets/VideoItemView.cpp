@@ -18,7 +18,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int padding = 4;        // above and below whatever is shown
+constexpr int videoPadding = 4;        // above and below whatever is shown
 constexpr int maximumPictureHeight = 400;
 constexpr qreal pictureCornerRadius = 4;
 
@@ -122,9 +122,9 @@ int VideoItemView::heightForWidth(int width) const
 {
     QWidget *child = shown();
     if (!child)
-        return 2 * padding;
+        return 2 * videoPadding;
     const int childHeight = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
-    return padding + m_caption->height() + childHeight + padding;
+    return videoPadding + m_caption->height() + childHeight + videoPadding;
 }
 
 QSize VideoItemView::sizeHint() const
@@ -138,8 +138,8 @@ QSize VideoItemView::minimumSizeHint() const { return QSize(0, heightForWidth(st
 void VideoItemView::resizeEvent(QResizeEvent *)
 {
     if (QWidget *child = shown()) {
-        const int top = padding + m_caption->height();
-        child->setGeometry(0, top, width(), std::max(0, height() - top - padding));
+        const int top = videoPadding + m_caption->height();
+        child->setGeometry(0, top, width(), std::max(0, height() - top - videoPadding));
     }
 }
 
@@ -172,7 +172,7 @@ void VideoItemView::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
 void VideoItemView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_caption->paint(painter, m_context.theme().color(Theme::secondary), padding);
+    m_caption->paint(painter, m_context.theme().color(Theme::secondary), videoPadding);
 }
 
 } // namespace tessaly

@@ -15,7 +15,7 @@ namespace tessaly::test {
 namespace {
 
 template <typename T>
-std::unique_ptr<T, decltype(&std::free)> reply(T *raw)
+std::unique_ptr<T, decltype(&std::free)> ownedReply(T *raw)
 {
     return {raw, &std::free};
 }
@@ -50,7 +50,7 @@ bool X11Client::isValid() const
 
 quint32 X11Client::atom(const char *name) const
 {
-    const auto answer = reply(
+    const auto answer = ownedReply(
         xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name), nullptr));
     return answer ? answer->atom : quint32(XCB_ATOM_NONE);
 }
@@ -84,7 +84,7 @@ bool X11Client::type(const QString &text)
 {
     const xcb_setup_t *setup = xcb_get_setup(m_connection);
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    const auto mapping = reply(xcb_get_keyboard_mapping_reply(
+    const auto mapping = ownedReply(xcb_get_keyboard_mapping_reply(
         m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, quint8(count)), nullptr));
     if (!mapping)
         return false;
@@ -155,7 +155,7 @@ bool X11Client::roundTrip(quint32 window, int timeoutMs)
 
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        const auto next = reply(xcb_poll_for_event(m_connection));
+        const auto next = ownedReply(xcb_poll_for_event(m_connection));
         if (!next) {
             if (xcb_connection_has_error(m_connection))
                 return false;

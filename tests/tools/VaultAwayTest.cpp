@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +16,9 @@
 #include "TestFiles.h"
 
 #include <cstdio>
+#include <memory>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using tessaly::test::devEnvironment;
@@ -38,6 +41,46 @@ struct AwayCase {
 // tessaly-dev in a child that drops to the unprivileged uid and gid first.
 bool dropsPrivileges(const AwayCase &c) { return c.unreadable && ::geteuid() == 0; }
 
+// Whether a user who is neither owner nor in the group may pass through
+// every folder from the root down to `path`.
+bool othersCanEnter(const QString &path)
+{
+    QString folder = QDir(path).absolutePath();
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (QDir(folder).isRoot())
+            return true;
+        folder = QFileInfo(folder).absolutePath();
+    }
+}
+
+// The temporary home of one case. A child that dropped its privileges must
+// be able to reach it, wherever the checkout and the caller's temporary
+// folder lie: it then sits in a temporary folder that everyone may enter.
+std::unique_ptr<QTemporaryDir> makeHome(bool dropPrivileges)
+{
+    QString base = QDir::tempPath();
+    if (dropPrivileges && !othersCanEnter(base))
+        base = QStringLiteral("/tmp");
+    return std::make_unique<QTemporaryDir>(base + QStringLiteral("/tessaly-away-XXXXXX"));
+}
+
+// The tessaly-dev a case runs: the build's own, or for a child that drops
+// its privileges a copy in the case's home, since the build folder may lie
+// where that user cannot go (under /root, or in a private folder).
+QString devProgram(const QTemporaryDir &home, bool dropPrivileges)
+{
+    const QString built = QStringLiteral(TESSALY_DEV_BINARY);
+    if (!dropPrivileges)
+        return built;
+    const QString copy = home.filePath(QStringLiteral("bin/tessaly-dev"));
+    if (!QFile::exists(copy) && (!QDir().mkpath(QFileInfo(copy).absolutePath()) || !QFile::copy(built, copy)))
+        return {};
+    return copy;
+}
+
 void prepareChild(QProcess &process, const QTemporaryDir &home, bool dropPrivileges)
 {
     process.setProcessEnvironment(devEnvironment(home));
@@ -55,7 +98,7 @@ DevRun dev(const QTemporaryDir &home, bool dropPrivileges, const QStringList &ar
 {
     QProcess process;
     prepareChild(process, home, dropPrivileges);
-    process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
+    process.start(devProgram(home, dropPrivileges), args);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {-1, {}, {}};
@@ -90,10 +133,15 @@ TEST(VaultAway, NoNoteIsDeletedAndTheWatcherReportsAgainWhenBack)
     };
     for (const AwayCase &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir home;
-        ASSERT_TRUE(home.isValid());
-        const QString vault = home.filePath(QStringLiteral("V"));
         const bool drop = dropsPrivileges(c);
+        const std::unique_ptr<QTemporaryDir> made = makeHome(drop);
+        const QTemporaryDir &home = *made;
+        ASSERT_TRUE(home.isValid());
+        if (drop) {
+            ASSERT_TRUE(othersCanEnter(QFileInfo(home.path()).absolutePath()))
+                << "no temporary folder that uid 65534 can enter: " << home.path().toStdString();
+        }
+        const QString vault = home.filePath(QStringLiteral("V"));
         if (c.unreadable)
             std::printf("[vault away] unreadable case: %s\n",
                         drop ? "ran in a child that dropped to uid/gid 65534"
@@ -101,14 +149,16 @@ TEST(VaultAway, NoNoteIsDeletedAndTheWatcherReportsAgainWhenBack)
         ASSERT_TRUE(QDir().mkpath(vault + QStringLiteral("/.tessaly")));
         for (int i = 0; i < noteCount; ++i)
             writeFile(vault + QStringLiteral("/N%1.tessaly").arg(i), "note " + QByteArray::number(i));
-        if (drop)
+        if (drop) {
+            ASSERT_FALSE(devProgram(home, drop).isEmpty()) << "could not copy tessaly-dev into " << home.path().toStdString();
             shell(home, QStringLiteral("chown -R 65534:65534 ."));
+        }
         ASSERT_EQ(dev(home, drop, {QStringLiteral("vault-reconcile"), vault}).out,
                   QByteArray("{\"added\":6,\"updated\":0,\"deleted\":0}\n"));
 
         QProcess watch;
         prepareChild(watch, home, drop);
-        watch.start(QStringLiteral(TESSALY_DEV_BINARY), {QStringLiteral("vault-watch"), vault});
+        watch.start(devProgram(home, drop), {QStringLiteral("vault-watch"), vault});
         ASSERT_TRUE(watch.waitForStarted());
         ASSERT_TRUE(QTest::qWaitFor([&] { return watch.readAllStandardError().contains("watching"); }, 30000));
 
