@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalyCore/ProcessedItem.h"
+#include "platform/OutsideFile.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,7 @@ namespace tessaly {
 // UTF-8 (never shown in part).
 class NoteFile {
 public:
-    static constexpr qint64 maximumSize = 16 * 1024 * 1024;
+    static constexpr qint64 maximumSize = OutsideFile::maximumSize;
 
     struct Read {
         std::optional<QString> text;
@@ -28,6 +29,9 @@ public:
     };
 
     static Read read(const QString &path);
+    // The same checks, but only the first lines are read: at most `bytes`
+    // bytes, cut after a line break.
+    static Read readStart(const QString &path, qint64 bytes);
 
     // The file's name without its last extension: "a.b.tessaly" is "a.b".
     static QString title(const QString &path);

@@ -44,14 +44,14 @@ TEST_F(URLCommands, EachURLGetsOneLineAndTheRequestsLiveOnlyUntilTheWindowTakesT
 {
     create("Plan", "body");
     const QList<QJsonObject> out = lines(
-        {"url", "--current", "1", "tessaly://open?title=Plan&x-success=caller%3A%2F%2Fok",
+        {"url", "--current", "1", "tessaly://open?title=Plan&x-success=caller%3A%2F%2Fx-callback-url%2Fok",
          "tessaly://search?query=q&x-error=https%3A%2F%2Fevil.example", "TESSALY://list",
          "tessaly://add-text?text=more"});
     ASSERT_EQ(out.size(), 4);
     EXPECT_EQ(out[0]["action"].toString(), QStringLiteral("open"));
     EXPECT_EQ(out[0]["select"].toInt(), 1);
     EXPECT_TRUE(out[0]["activated"].toBool());
-    EXPECT_TRUE(out[0]["opened"].toArray()[0].toString().startsWith(QStringLiteral("caller://ok?uuid=")));
+    EXPECT_TRUE(out[0]["opened"].toArray()[0].toString().startsWith(QStringLiteral("caller://x-callback-url/ok?uuid=")));
     EXPECT_EQ(out[1]["browse"].toString(), QStringLiteral("q"));
     EXPECT_TRUE(out[1]["select"].isNull());
     EXPECT_EQ(out[1]["refused"].toArray()[0].toString(), QStringLiteral("https://evil.example"));
@@ -73,7 +73,7 @@ TEST_F(URLCommands, EachURLGetsOneLineAndTheRequestsLiveOnlyUntilTheWindowTakesT
 
 TEST_F(URLCommands, TheClipboardNeedsTheUsersYes)
 {
-    const QStringList url{"tessaly://create?title=Clip&clipboard=yes&x-error=caller%3A%2F%2Ferr"};
+    const QStringList url{"tessaly://create?title=Clip&clipboard=yes&x-error=caller%3A%2F%2Fx-callback-url%2Ferr"};
     const QJsonObject nobody = lines(QStringList{"url", "--clipboard", "secret"} + url).value(0);
     EXPECT_EQ(nobody["error"].toString(), QStringLiteral("Clipboard access not allowed"));
     EXPECT_FALSE(nobody["clipboardAsked"].toBool());
@@ -81,7 +81,7 @@ TEST_F(URLCommands, TheClipboardNeedsTheUsersYes)
     EXPECT_EQ(denied["error"].toString(), QStringLiteral("Clipboard access not allowed"));
     EXPECT_TRUE(denied["clipboardAsked"].toBool());
     EXPECT_EQ(denied["opened"].toArray()[0].toString(),
-              QStringLiteral("caller://err?errorCode=-1&errorMessage=Clipboard%20access%20not%20allowed"));
+              QStringLiteral("caller://x-callback-url/err?errorCode=-1&errorMessage=Clipboard%20access%20not%20allowed"));
     const QJsonObject allowed = lines(QStringList{"url", "--clipboard", "secret", "--consent", "allow"} + url).value(0);
     EXPECT_TRUE(allowed["error"].isNull());
     EXPECT_EQ(runDev(home, {"automation", "GetNoteContent", allowed["result"].toObject()["uuid"].toString(), ""}).out,

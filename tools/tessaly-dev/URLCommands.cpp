@@ -150,7 +150,7 @@ public:
             m_handler.setPendingNewWindowNoteId(std::nullopt);
         });
         if (options.consent) {
-            m_handler.setClipboardConsent([this] {
+            m_handler.setClipboardConsent([this](const URLActionHandler::ClipboardRequest &) {
                 m_clipboardAsked = true;
                 return *m_options.consent;
             });
