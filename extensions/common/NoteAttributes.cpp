@@ -43,13 +43,16 @@ std::optional<NoteAttributes> importNoteAttributes(const QString &path, QString 
     attributes.title = NoteFile::title(path);
     attributes.textContent = std::move(*read.text);
 
+    // The items are looked at one by one and dropped: a long note's list
+    // of items would cost many times its text.
     int headings = 0;
-    for (const ProcessedItem &item : NoteFile::items(attributes.textContent)) {
+    NoteFile::forEachItem(attributes.textContent, [&attributes, &headings](ProcessedItem &&item) {
         if (!attributes.description && describes(item))
             attributes.description = Graphemes::left(item.content, descriptionLength).toString();
         if (item.type == ItemType::heading && !item.isBlockDelimiter)
             ++headings;
-    }
+        return true;
+    });
     if (headings > 0)
         attributes.numberOfPages = headings;
     return attributes;

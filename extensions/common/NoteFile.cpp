@@ -30,4 +30,57 @@ QList<ProcessedItem> NoteFile::items(const QString &text)
     return BlockParser().process(MarkupParser(PrefixMapping::defaults()), text, none, false);
 }
 
+void NoteFile::forEachItem(const QString &text, const std::function<bool(ProcessedItem &&item)> &take)
+{
+    const QSet<ItemType> none;
+    BlockParser().forEachItem(MarkupParser(PrefixMapping::defaults()), text, none, false, take);
+}
+
+QList<ProcessedItem> NoteFile::firstItems(const QString &text, qsizetype count)
+{
+    QList<ProcessedItem> items;
+    if (count <= 0)
+        return items;
+    forEachItem(text, [&items, count](ProcessedItem &&item) {
+        items.push_back(std::move(item));
+        return items.size() < count;
+    });
+    return items;
+}
+
+QList<ProcessedItem> NoteFile::previewItems(const QString &text)
+{
+    const QString shown = firstLines(text, previewLength);
+    bool more = shown.size() < text.size();
+    QList<ProcessedItem> items;
+    forEachItem(shown, [&items, &more](ProcessedItem &&item) {
+        if (items.size() == previewItemCount) {
+            more = true;
+            return false;
+        }
+        items.push_back(std::move(item));
+        return true;
+    });
+    if (more) {
+        ProcessedItem rest;
+        rest.content = QStringLiteral("\u2026");
+        rest.lineNumber = items.isEmpty() ? 0 : items.last().lineNumber + 1;
+        items.push_back(std::move(rest));
+    }
+    return items;
+}
+
+QString NoteFile::firstLines(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), length - 1);
+    if (lineEnd >= 0)
+        return text.left(lineEnd + 1);
+    qsizetype end = length;
+    if (end > 0 && text.at(end).isLowSurrogate())
+        --end;
+    return text.left(end);
+}
+
 } // namespace tessaly

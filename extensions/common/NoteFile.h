@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tessaly {
@@ -40,6 +41,25 @@ public:
     // multi-line blocks on, whatever the application's settings say: a file
     // looks the same on every machine.
     static QList<ProcessedItem> items(const QString &text);
+    // The same items, but only the first `count` of them: the walk stops
+    // there, and nothing of the lines after them is parsed.
+    static QList<ProcessedItem> firstItems(const QString &text, qsizetype count);
+    // Each item in turn, as items() would list them, none held; `take`
+    // returns false to stop.
+    static void forEachItem(const QString &text, const std::function<bool(ProcessedItem &&item)> &take);
+
+    // What the preview shows of a note: the items of its first lines (up
+    // to previewLength UTF-16 units) and no more than previewItemCount of
+    // them, then one plain line "…" when the note goes on. A window of
+    // views for every line of a long note would take minutes and gigabytes.
+    static constexpr qsizetype previewLength = 64 * 1024;
+    static constexpr qsizetype previewItemCount = 1000;
+    static QList<ProcessedItem> previewItems(const QString &text);
+
+    // The text's first lines: at most `length` UTF-16 units, cut after the
+    // last line break among them; the whole text when it is shorter, and a
+    // first line longer than that cut before a character.
+    static QString firstLines(const QString &text, qsizetype length);
 };
 
 } // namespace tessaly
