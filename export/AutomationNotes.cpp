@@ -129,7 +129,7 @@ std::optional<QString> AutomationNotes::readTextFile(const QString &path, QStrin
 {
     OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow);
     if (!read.text && error)
-        *error = read.error;
+        *error = path + QStringLiteral(": ") + read.reason;
     return std::move(read.text);
 }
 

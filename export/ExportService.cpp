@@ -38,7 +38,7 @@ QString readUtf8File(const QString &path)
     case OutsideFile::Failure::unreadable:
         break;
     }
-    throw ImportError{read.error};
+    throw ImportError{QStringLiteral("Could not read %1: %2").arg(path, read.reason)};
 }
 
 bool isMarkdownFile(const QString &path)

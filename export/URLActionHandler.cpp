@@ -412,7 +412,7 @@ QString URLActionHandler::uniqueTitle(const QString &title, AppDatabase &databas
     }
 }
 
-void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
+bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
 {
     const QString path = file.toLocalFile();
     const QFileInfo info(path);
@@ -450,7 +450,7 @@ void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
             if (paired) {
                 setPendingSelectNoteId(paired->id);
                 qCInfo(log::urlAction, "File open: navigating to vault note '%s'", qUtf8Printable(paired->title));
-                return;
+                return true;
             }
             if (const std::optional<QString> text = AutomationNotes::readTextFile(path, nullptr)) {
                 Note note;
@@ -458,12 +458,12 @@ void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
                     note = AutomationNotes::createNote(database, fileTitle, converted(*text), mapping);
                 } catch (const DatabaseError &error) {
                     qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error.description()));
-                    return;
+                    return false;
                 }
                 // The file is in the vault already: nothing is written there.
                 setPendingSelectNoteId(note.id);
                 qCInfo(log::urlAction, "File open: imported vault note '%s'", qUtf8Printable(note.title));
-                return;
+                return true;
             }
         }
     }
@@ -472,20 +472,21 @@ void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
     const std::optional<QString> text = AutomationNotes::readTextFile(path, &error);
     if (!text) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error));
-        return;
+        return false;
     }
     Note note;
     try {
         note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), converted(*text), mapping);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
-        return;
+        return false;
     }
     AutomationNotes::mirror(note, m_vaultManager.get(), log::urlAction());
     setPendingNewWindowNoteId(note.id);
     if (m_openNewWindow)
         m_openNewWindow();
     qCInfo(log::urlAction, "File open: imported external file as '%s' → new window", qUtf8Printable(note.title));
+    return true;
 }
 
 } // namespace tessaly

@@ -143,8 +143,10 @@ public:
     // whose note exists is only shown; any other file is read as UTF-8
     // (Markdown converted with the default prefixes) and stored, a file
     // from outside the vault under a title no other note has, written to
-    // the vault and opened in a new window.
-    void openFile(const QUrl &file, AppDatabase &database);
+    // the vault and opened in a new window. A file that cannot be read as a
+    // note (not a regular file, over 16 MiB, not UTF-8) is only logged "File
+    // open failed: <reason>". True when a note was shown or made.
+    bool openFile(const QUrl &file, AppDatabase &database);
     // The title itself when no note (trashed ones included) has it and its
     // vault file is no live note's, else the first such "Title (2)",
     // "Title (3)", ...; a failed read ends the search at the candidate.

@@ -16,7 +16,11 @@ namespace {
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-OutsideFile::Bytes failed(OutsideFile::Failure failure, const QString &error) { return {std::nullopt, failure, error}; }
+// The failure, its line naming the file, and the reason alone.
+OutsideFile::Bytes failed(OutsideFile::Failure failure, const QString &path, const QString &reason)
+{
+    return {std::nullopt, failure, QStringLiteral("cannot read %1: %2").arg(path, reason), reason};
+}
 
 struct Descriptor {
     int fd = -1;
@@ -57,30 +61,29 @@ OutsideFile::Bytes openChecked(const QString &path, OutsideFile::Links links, qi
     if (file.fd < 0) {
         const int error = errno;
         if (error == ELOOP && links == OutsideFile::Links::refuse)
-            return failed(OutsideFile::Failure::notRegular, QStringLiteral("cannot read %1: not a regular file").arg(path));
-        return failed(OutsideFile::Failure::unreadable, QStringLiteral("cannot read %1: %2").arg(path, systemError(error)));
+            return failed(OutsideFile::Failure::notRegular, path, QStringLiteral("not a regular file"));
+        return failed(OutsideFile::Failure::unreadable, path, systemError(error));
     }
     struct stat status {};
     if (::fstat(file.fd, &status) != 0)
-        return failed(OutsideFile::Failure::unreadable,
-                      QStringLiteral("cannot read %1: %2").arg(path, systemError(errno)));
+        return failed(OutsideFile::Failure::unreadable, path, systemError(errno));
     if (!S_ISREG(status.st_mode))
-        return failed(OutsideFile::Failure::notRegular, QStringLiteral("cannot read %1: not a regular file").arg(path));
+        return failed(OutsideFile::Failure::notRegular, path, QStringLiteral("not a regular file"));
     if (status.st_size > limit)
-        return failed(OutsideFile::Failure::tooLarge,
-                      QStringLiteral("cannot read %1: larger than %2").arg(path, OutsideFile::sizeText(limit)));
+        return failed(OutsideFile::Failure::tooLarge, path, QStringLiteral("larger than ") + OutsideFile::sizeText(limit));
     *size = status.st_size;
-    return {QByteArray(), OutsideFile::Failure::none, QString()};
+    return {QByteArray(), OutsideFile::Failure::none, QString(), QString()};
 }
 
 OutsideFile::Text asText(OutsideFile::Bytes read, const QString &path)
 {
     if (!read.bytes)
-        return {std::nullopt, read.failure, read.error};
+        return {std::nullopt, read.failure, read.error, read.reason};
     std::optional<QString> text = Utf8::decode(*read.bytes);
     if (!text)
-        return {std::nullopt, OutsideFile::Failure::notUtf8, QStringLiteral("%1 is not valid UTF-8").arg(path)};
-    return {std::move(text), OutsideFile::Failure::none, QString()};
+        return {std::nullopt, OutsideFile::Failure::notUtf8, QStringLiteral("%1 is not valid UTF-8").arg(path),
+                QStringLiteral("not valid UTF-8")};
+    return {std::move(text), OutsideFile::Failure::none, QString(), QString()};
 }
 
 } // namespace
@@ -105,10 +108,10 @@ OutsideFile::Bytes OutsideFile::readBytes(const QString &path, Links links, qint
     // taken.
     std::optional<QByteArray> bytes = readUpTo(file.fd, limit + 1);
     if (!bytes)
-        return failed(Failure::unreadable, QStringLiteral("cannot read %1: %2").arg(path, systemError(errno)));
+        return failed(Failure::unreadable, path, systemError(errno));
     if (bytes->size() > limit)
-        return failed(Failure::tooLarge, QStringLiteral("cannot read %1: larger than %2").arg(path, sizeText(limit)));
-    return {std::move(bytes), Failure::none, QString()};
+        return failed(Failure::tooLarge, path, QStringLiteral("larger than ") + sizeText(limit));
+    return {std::move(bytes), Failure::none, QString(), QString()};
 }
 
 OutsideFile::Text OutsideFile::readText(const QString &path, Links links, qint64 limit)
@@ -122,10 +125,12 @@ OutsideFile::Text OutsideFile::readStart(const QString &path, qint64 count, Link
     qint64 size = 0;
     Bytes opened = openChecked(path, links, limit, file, &size);
     if (opened.failure != Failure::none)
-        return {std::nullopt, opened.failure, opened.error};
+        return {std::nullopt, opened.failure, opened.error, opened.reason};
     std::optional<QByteArray> bytes = readUpTo(file.fd, count + 1);
-    if (!bytes)
-        return {std::nullopt, Failure::unreadable, QStringLiteral("cannot read %1: %2").arg(path, systemError(errno))};
+    if (!bytes) {
+        const Bytes failure = failed(Failure::unreadable, path, systemError(errno));
+        return {std::nullopt, failure.failure, failure.error, failure.reason};
+    }
     if (bytes->size() > count) {
         // More follows: keep whole lines only, or the whole cut when the
         // first line alone is longer (cut at a character's start).
@@ -139,7 +144,7 @@ OutsideFile::Text OutsideFile::readStart(const QString &path, qint64 count, Link
             bytes->truncate(end);
         }
     }
-    return asText({std::move(bytes), Failure::none, QString()}, path);
+    return asText({std::move(bytes), Failure::none, QString(), QString()}, path);
 }
 
 } // namespace tessaly

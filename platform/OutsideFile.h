@@ -28,13 +28,16 @@ public:
     struct Bytes {
         std::optional<QByteArray> bytes;
         Failure failure = Failure::none;
-        // Why there are no bytes: one line naming the file.
+        // Why there are no bytes: one line naming the file, and the reason
+        // alone ("not a regular file", "larger than 16 MiB", ...).
         QString error;
+        QString reason;
     };
     struct Text {
         std::optional<QString> text;
         Failure failure = Failure::none;
         QString error;
+        QString reason;
     };
 
     // The file's bytes, whole.
