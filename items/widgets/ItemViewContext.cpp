@@ -11,6 +11,7 @@
 #include "rendered/widgets/DesktopRichTextFonts.h"
 
 #include <QNetworkAccessManager>
+#include <QWidget>
 
 namespace tessaly {
 

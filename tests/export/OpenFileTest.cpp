@@ -141,9 +141,10 @@ TEST_F(OpenFileTest, FilesThatCannotBeReadCreateNothing)
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("File open failed: ") + path(name)))
             << log.lines().first().toStdString();
-        if (QByteArray(name).contains("over"))
+        if (QByteArray(name).contains("over")) {
             EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral(": larger than 16 MiB")))
                 << log.lines().first().toStdString();
+        }
     }
     EXPECT_EQ(noteCount(), 0);
     EXPECT_EQ(newWindows, 0);

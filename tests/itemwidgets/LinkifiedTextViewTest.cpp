@@ -138,8 +138,9 @@ TEST_F(LinkifiedTextViewTest, AnActionLinkThatSendsAnAnswerAsksFirst)
             window.show();
             clickCharacter(shown, 7);
             EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
-            if (c.asks)
+            if (c.asks) {
                 EXPECT_EQ(askedIn, &window);
+            }
             EXPECT_EQ(desktop.opened().size(), !c.asks || allow ? 1 : 0);
         }
     }

@@ -102,9 +102,9 @@ TEST_F(LaunchRouterTest, RoutesUrlsAndNoteFilesAndDropsTheRestSilently)
         {{"tessaly://open?title=Groceries"}, {"Received URL: tessaly://open"}, {"url tessaly://open?title=Groceries"}},
         // A text that names no action is dropped without a word.
         {{"TESSALY:create?text=x", "tessaly:create", "tessaly://nothing?x=1"}, {}, {}},
-        {{"tessaly://open?title=%zz", "tessaly://[oops/", "tessaly://open?title=a b", "tessaly://secret@open"},
-         {},
-         {}},
+        {{"tessaly://open?title=%zz", "tessaly://[oops/", "tessaly://open?title=a b"}, {}, {}},
+        // Nor is what comes before the action.
+        {{"tessaly://secret@open?title=x"}, {"Received URL: tessaly://open"}, {"url tessaly://secret@open?title=x"}},
         {{"--quick-capture", "/n/a.md"}, {R"(Open files: ["a.md"])"}, {"quick capture", "files /n/a.md"}},
         // URLs in their order, then the files of the launch together.
         {{"tessaly://list", "/n/x.md", "tessaly://search?query=b", "/n/y.mdown"},
