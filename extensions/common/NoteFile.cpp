@@ -74,9 +74,10 @@ QString NoteFile::firstLines(const QString &text, qsizetype length)
 {
     if (text.size() <= length)
         return text;
-    const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), length - 1);
+    // Cut before the break: a text that ends in one has an empty last line.
+    const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), length);
     if (lineEnd >= 0)
-        return text.left(lineEnd + 1);
+        return text.left(lineEnd);
     qsizetype end = length;
     if (end > 0 && text.at(end).isLowSurrogate())
         --end;

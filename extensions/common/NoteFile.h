@@ -56,9 +56,9 @@ public:
     static constexpr qsizetype previewItemCount = 1000;
     static QList<ProcessedItem> previewItems(const QString &text);
 
-    // The text's first lines: at most `length` UTF-16 units, cut after the
-    // last line break among them; the whole text when it is shorter, and a
-    // first line longer than that cut before a character.
+    // The text's first whole lines, at most `length` UTF-16 units without
+    // the line break that ends the last of them; the whole text when it is
+    // no longer, and a first line longer than that cut before a character.
     static QString firstLines(const QString &text, qsizetype length);
 };
 

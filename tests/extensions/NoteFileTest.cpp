@@ -115,8 +115,9 @@ TEST(NoteFile, FirstLinesEndAtALineBreakWithinTheLength)
     } cases[] = {
         {"ab\ncd\nef", 100, "ab\ncd\nef"},
         {"ab\ncd\nef", 8, "ab\ncd\nef"},
-        {"ab\ncd\nef", 7, "ab\ncd\n"},
-        {"ab\ncd\nef", 5, "ab\n"},
+        {"ab\ncd\nef", 7, "ab\ncd"},
+        {"ab\ncd\nef", 5, "ab\ncd"},
+        {"ab\ncd\nef", 4, "ab"},
         {"abcdef", 3, "abc"},
         // A character of two units is not split.
         {"a\xF0\x9F\x99\x82z", 2, "a"},
@@ -147,6 +148,8 @@ TEST(NoteFile, ThePreviewShowsTheFirstLinesAndItemsThenAnEllipsis)
     const QString line = QString(1000, QLatin1Char('x')) + QLatin1Char('\n');
     const QList<ProcessedItem> long_ = NoteFile::previewItems(line.repeated(200));
     EXPECT_EQ(long_.size(), NoteFile::previewLength / line.size() + 1);
+    EXPECT_EQ(long_.first().content.size(), 1000);
+    EXPECT_EQ(long_.at(long_.size() - 2).content.size(), 1000);
     EXPECT_EQ(long_.last().content, QStringLiteral("\u2026"));
 
     // Exactly the cap: nothing follows, no ellipsis.
