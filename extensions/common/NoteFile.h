@@ -53,7 +53,7 @@ public:
     // them, then one plain line "…" when the note goes on. A window of
     // views for every line of a long note would take minutes and gigabytes.
     static constexpr qsizetype previewLength = 64 * 1024;
-    static constexpr qsizetype previewItemCount = 1000;
+    static constexpr qsizetype previewItemCount = 200;
     static QList<ProcessedItem> previewItems(const QString &text);
 
     // The text's first whole lines, at most `length` UTF-16 units without
