@@ -6,28 +6,55 @@
 
 namespace tessaly {
 
+namespace {
+
+// The escape a character needs in a JSON string; null when none.
+const char *escapeOf(char16_t c)
+{
+    switch (c) {
+    case u'"': return "\\\"";
+    case u'\\': return "\\\\";
+    case u'/': return "\\/";
+    case u'\n': return "\\n";
+    case u'\r': return "\\r";
+    case u'\t': return "\\t";
+    case u'\b': return "\\b";
+    case u'\f': return "\\f";
+    default: return nullptr;
+    }
+}
+
+bool needsEscape(char16_t c) { return c < 0x20 || c == u'"' || c == u'\\' || c == u'/'; }
+
+} // namespace
+
 QString JsonWriter::quoted(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
+    // Sized once for the escapes, and copied in runs between them: a long
+    // text (a note of many lines) is neither copied again as it grows nor
+    // appended to one character at a time.
+    qsizetype extra = 0;
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'/': out += QLatin1String("\\/"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
+        if (needsEscape(c.unicode()))
+            extra += escapeOf(c.unicode()) ? 1 : 5;
     }
+    QString out;
+    out.reserve(text.size() + extra + 2);
+    out += QLatin1Char('"');
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = data[i];
+        if (!needsEscape(c))
+            continue;
+        out.append(QStringView(data + run, i - run));
+        if (const char *escape = escapeOf(c))
+            out += QLatin1String(escape);
+        else
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        run = i + 1;
+    }
+    out.append(QStringView(data + run, text.size() - run));
     out += QLatin1Char('"');
     return out;
 }
