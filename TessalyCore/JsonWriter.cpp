@@ -30,32 +30,34 @@ bool needsEscape(char16_t c) { return c < 0x20 || c == u'"' || c == u'\\' || c =
 
 QString JsonWriter::quoted(const QString &text)
 {
-    // Sized once for the escapes, and copied in runs between them: a long
-    // text (a note of many lines) is neither copied again as it grows nor
-    // appended to one character at a time.
-    qsizetype extra = 0;
-    for (const QChar c : text) {
-        if (needsEscape(c.unicode()))
-            extra += escapeOf(c.unicode()) ? 1 : 5;
-    }
-    QString out;
-    out.reserve(text.size() + extra + 2);
-    out += QLatin1Char('"');
+    // Sized once for the escapes and written in place: a long text (a note
+    // of many lines) is neither copied again as it grows nor appended to one
+    // character at a time.
     const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
-    qsizetype run = 0;
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (needsEscape(data[i]))
+            extra += escapeOf(data[i]) ? 1 : 5;
+    }
+    QString out(text.size() + extra + 2, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    *to++ = u'"';
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = data[i];
-        if (!needsEscape(c))
-            continue;
-        out.append(QStringView(data + run, i - run));
-        if (const char *escape = escapeOf(c))
-            out += QLatin1String(escape);
-        else
-            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-        run = i + 1;
+        if (!needsEscape(c)) {
+            *to++ = c;
+        } else if (const char *escape = escapeOf(c)) {
+            *to++ = char16_t(escape[0]);
+            *to++ = char16_t(escape[1]);
+        } else {
+            static constexpr char hex[] = "0123456789abcdef";
+            for (const char16_t part : {u'\\', u'u', u'0', u'0'})
+                *to++ = part;
+            *to++ = char16_t(hex[(c >> 4) & 0xf]);
+            *to++ = char16_t(hex[c & 0xf]);
+        }
     }
-    out.append(QStringView(data + run, text.size() - run));
-    out += QLatin1Char('"');
+    *to++ = u'"';
     return out;
 }
 

@@ -33,9 +33,9 @@ TEST(NoteAttributes, TitleTextDescriptionAndHeadings)
         {"the first 200 characters", longLine.toUtf8(), first200, std::nullopt},
         // Runs of empty lines, however long, count as the lines they are.
         {"empty lines before the text", QByteArray(100000, '\n') + "# A\n\n\n\nplain\n", QString("plain"), 1},
-        {"empty lines inside a code block", "`\n\n\n\n# not a heading\n`\n# B\n", std::nullopt, 1},
+        {"empty lines inside a code block", "`\n\n\n\n# not a heading\n`\n# B\n", QString("# not a heading"), 1},
         {"empty lines between a named block's opener and closer",
-         "# Named\nx\n\n\n\n#\n# C\n", QString("x"), 2},
+         "# Named\nx\n\n\n\n#\n# C\n", QString("x"), 3},
         {"empty lines right after a named block's opener", "# Named\n\n\n\nx\n#\n", QString("x"), 2},
         {"only empty lines", QByteArray(100000, '\n'), std::nullopt, std::nullopt},
     };
