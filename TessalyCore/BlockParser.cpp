@@ -37,10 +37,48 @@ private:
     ProcessedItem *m_next;
 };
 
+// The items being made, handed on one at a time: an item is complete when
+// the next one is begun or the walk ends. Once the receiver wants no more,
+// what follows is made in the one slot and dropped.
+class StreamedItems {
+public:
+    explicit StreamedItems(const BlockParser::ItemSink &take) : m_take(take) {}
+
+    ProcessedItem &add()
+    {
+        flush();
+        m_current = ProcessedItem();
+        m_hasCurrent = true;
+        return m_current;
+    }
+    bool stopped() const { return m_stopped; }
+    QList<ProcessedItem> take()
+    {
+        flush();
+        return {};
+    }
+
+private:
+    void flush()
+    {
+        if (m_hasCurrent && !m_stopped)
+            m_stopped = !m_take(std::move(m_current));
+        m_hasCurrent = false;
+    }
+
+    const BlockParser::ItemSink &m_take;
+    ProcessedItem m_current;
+    bool m_hasCurrent = false;
+    bool m_stopped = false;
+};
+
+bool isStopped(const Items &) { return false; }
+bool isStopped(const StreamedItems &items) { return items.stopped(); }
+
 // A line that is read no more (an rvalue) gives its texts to the item
 // instead of sharing them.
-template <class Line>
-void appendOrdinaryItem(Items &items, Line &&line)
+template <class ItemList, class Line>
+void appendOrdinaryItem(ItemList &items, Line &&line)
 {
     ProcessedItem &item = items.add();
     item.type = line.type;
@@ -168,7 +206,8 @@ struct Block {
     std::optional<QString> calloutId;
 };
 
-void appendDelimiterItem(Items &items, const Block &block, int lineNumber, const QString &content)
+template <class ItemList>
+void appendDelimiterItem(ItemList &items, const Block &block, int lineNumber, const QString &content)
 {
     ProcessedItem &item = items.add();
     item.type = block.kind;
@@ -186,8 +225,8 @@ void appendDelimiterItem(Items &items, const Block &block, int lineNumber, const
 // raw text, so a prefix written there stays part of the content. Hard breaks
 // are items of their own. Code and tables keep every character; other kinds
 // are trimmed and lose their blank lines.
-template <class Lines>
-void appendContentItems(Items &items, const Block &block, Lines &lines, qsizetype begin, qsizetype end)
+template <class ItemList, class Lines>
+void appendContentItems(ItemList &items, const Block &block, Lines &lines, qsizetype begin, qsizetype end)
 {
     const bool verbatim = block.kind == ItemType::code || block.kind == ItemType::table;
     const bool keepsIndent = block.kind == ItemType::bullet || block.kind == ItemType::numbered;
@@ -275,12 +314,11 @@ namespace {
 
 // The walk over a note's lines, from first to last; never looks back at a
 // line before the one it stands on.
-template <class Lines>
-QList<ProcessedItem> grouped(Lines &lines, const QSet<ItemType> &lockedTypes, bool blocksDisabled)
+template <class Lines, class ItemList>
+QList<ProcessedItem> grouped(Lines &lines, ItemList &items, const QSet<ItemType> &lockedTypes, bool blocksDisabled)
 {
-    Items items(lines.lineCount());
     if (blocksDisabled) {
-        for (qsizetype i = 0; lines.has(i); ++i) {
+        for (qsizetype i = 0; !isStopped(items) && lines.has(i); ++i) {
             appendOrdinaryItem(items, lines.take(i));
             lines.release(i + 1);
         }
@@ -292,7 +330,7 @@ QList<ProcessedItem> grouped(Lines &lines, const QSet<ItemType> &lockedTypes, bo
         locked |= 1u << type.tag();
 
     qsizetype i = 0;
-    while (lines.has(i)) {
+    while (!isStopped(items) && lines.has(i)) {
         const ParsedLine &line = lines[i];
 
         if (line.isBlockDelimiter) {
@@ -350,7 +388,8 @@ QList<ProcessedItem> BlockParser::process(const QList<ParsedLine> &lines, const 
                                           bool blocksDisabled) const
 {
     ListedLines listed(lines);
-    return grouped(listed, lockedTypes, blocksDisabled);
+    Items items(listed.lineCount());
+    return grouped(listed, items, lockedTypes, blocksDisabled);
 }
 
 QList<ProcessedItem> BlockParser::process(const MarkupParser &parser, const QString &text,
@@ -359,10 +398,21 @@ QList<ProcessedItem> BlockParser::process(const MarkupParser &parser, const QStr
     MarkupParser::Reader reader(parser, text, lockedTypes, blocksDisabled);
     if (reader.lineCount() <= linesListedWhole) {
         OwnedLines lines(reader.allLines());
-        return grouped(lines, lockedTypes, blocksDisabled);
+        Items items(lines.lineCount());
+        return grouped(lines, items, lockedTypes, blocksDisabled);
     }
     ReadLines lines(reader);
-    return grouped(lines, lockedTypes, blocksDisabled);
+    Items items(lines.lineCount());
+    return grouped(lines, items, lockedTypes, blocksDisabled);
+}
+
+void BlockParser::forEachItem(const MarkupParser &parser, const QString &text, const QSet<ItemType> &lockedTypes,
+                              bool blocksDisabled, const ItemSink &take) const
+{
+    MarkupParser::Reader reader(parser, text, lockedTypes, blocksDisabled);
+    ReadLines lines(reader);
+    StreamedItems items(take);
+    grouped(lines, items, lockedTypes, blocksDisabled);
 }
 
 } // namespace tessaly

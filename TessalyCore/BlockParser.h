@@ -8,6 +8,8 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
+
 namespace tessaly {
 
 // Groups parsed lines into items and multi-line blocks:
@@ -33,6 +35,15 @@ public:
     QList<ProcessedItem> process(const MarkupParser &parser, const QString &text,
                                  const QSet<ItemType> &lockedTypes, bool blocksDisabled) const;
     static constexpr qsizetype linesListedWhole = 16384;
+
+    // Receives one item; false when it wants no more.
+    using ItemSink = std::function<bool(ProcessedItem &&item)>;
+    // The items process(parser, text, ...) gives, in its order, handed to
+    // `take` one at a time and never held together, the lines read as the
+    // walk needs them: for readers that want a few facts of a note, or its
+    // first items, whatever its length. Stops once `take` returns false.
+    void forEachItem(const MarkupParser &parser, const QString &text, const QSet<ItemType> &lockedTypes,
+                     bool blocksDisabled, const ItemSink &take) const;
 
     // The 14 kinds whose ordinary lines can name a block.
     static bool isBlockCapable(ItemType type);

@@ -6,29 +6,58 @@
 
 namespace tessaly {
 
+namespace {
+
+// The escape a character needs in a JSON string; null when none.
+const char *escapeOf(char16_t c)
+{
+    switch (c) {
+    case u'"': return "\\\"";
+    case u'\\': return "\\\\";
+    case u'/': return "\\/";
+    case u'\n': return "\\n";
+    case u'\r': return "\\r";
+    case u'\t': return "\\t";
+    case u'\b': return "\\b";
+    case u'\f': return "\\f";
+    default: return nullptr;
+    }
+}
+
+bool needsEscape(char16_t c) { return c < 0x20 || c == u'"' || c == u'\\' || c == u'/'; }
+
+} // namespace
+
 QString JsonWriter::quoted(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'/': out += QLatin1String("\\/"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+    // Sized once for the escapes and written in place: a long text (a note
+    // of many lines) is neither copied again as it grows nor appended to one
+    // character at a time.
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (needsEscape(data[i]))
+            extra += escapeOf(data[i]) ? 1 : 5;
+    }
+    QString out(text.size() + extra + 2, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    *to++ = u'"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = data[i];
+        if (!needsEscape(c)) {
+            *to++ = c;
+        } else if (const char *escape = escapeOf(c)) {
+            *to++ = char16_t(escape[0]);
+            *to++ = char16_t(escape[1]);
+        } else {
+            static constexpr char hex[] = "0123456789abcdef";
+            for (const char16_t part : {u'\\', u'u', u'0', u'0'})
+                *to++ = part;
+            *to++ = char16_t(hex[(c >> 4) & 0xf]);
+            *to++ = char16_t(hex[c & 0xf]);
         }
     }
-    out += QLatin1Char('"');
+    *to++ = u'"';
     return out;
 }
 

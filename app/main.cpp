@@ -159,9 +159,9 @@ int main(int argc, char **argv)
     urlActions.setCaptureService(&QuickCaptureService::shared());
     urlActions.setFileOpener([&urlActions](const QUrl &file, AppDatabase &db) { urlActions.openFile(file, db); });
     urlActions.setPasteboard(&ClipboardPasteboard::general());
-    urlActions.setClipboardConsent([&windows] {
+    urlActions.setClipboardConsent([&windows](const URLActionHandler::ClipboardRequest &request) {
         const QList<MainWindow *> open = windows.windows();
-        return ClipboardConsentQuestion::ask(open.isEmpty() ? nullptr : open.first());
+        return ClipboardConsentQuestion::ask(open.isEmpty() ? nullptr : open.first(), request.action, request.note);
     });
 
     // Other programs' actions on the notes, over the session bus. Without a

@@ -1,5 +1,7 @@
 #include "AutomationNotes.h"
 
+#include "platform/OutsideFile.h"
+
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/NoteMeta.h"
@@ -30,6 +32,17 @@ QString AutomationNotes::uniqueTitle(const QString &title, AppDatabase &database
         }
     }
     return VaultManager::uniqueTitle(title, taken);
+}
+
+QString AutomationNotes::cleanTitle(const QString &title)
+{
+    QString clean;
+    clean.reserve(title.size());
+    for (const QChar c : title) {
+        if (c.category() != QChar::Other_Control)
+            clean += c;
+    }
+    return clean;
 }
 
 Note AutomationNotes::createNote(AppDatabase &database, const QString &title, const QString &text,
@@ -114,26 +127,10 @@ QList<Note> AutomationNotes::titlesContaining(const QList<Note> &notes, const QS
 
 std::optional<QString> AutomationNotes::readTextFile(const QString &path, QString *error)
 {
-    const auto fail = [&](const QString &reason) -> std::optional<QString> {
-        if (error)
-            *error = path + QStringLiteral(": ") + reason;
-        return std::nullopt;
-    };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return fail(QStringLiteral("no such file"));
-    if (!info.isFile())
-        return fail(QStringLiteral("not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    std::optional<QString> text = VaultFileSystem::decodeUtf8(bytes);
-    if (!text)
-        return fail(QStringLiteral("the text is not UTF-8"));
-    return text;
+    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow);
+    if (!read.text && error)
+        *error = path + QStringLiteral(": ") + read.reason;
+    return std::move(read.text);
 }
 
 } // namespace tessaly

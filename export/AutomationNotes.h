@@ -31,6 +31,12 @@ public:
     // note with a file of its own.
     static QString uniqueTitle(const QString &title, AppDatabase &database, const VaultManager *vault);
 
+    // A title from another program with its control characters (NUL, tab,
+    // line breaks, escape, delete and the C1 range) taken out: a title is
+    // one line of text, and a terminal or a log shows what follows an
+    // escape as a command.
+    static QString cleanTitle(const QString &title);
+
     // Stores a new note with the text and its items (derived with the
     // mapping, no type disabled, blocks and inline formatting on) in one
     // write; the note gets its id and dates.
@@ -63,8 +69,9 @@ public:
     // text finds nothing.
     static QList<Note> titlesContaining(const QList<Note> &notes, const QString &text);
 
-    // The text of a note file: UTF-8, from a regular file (links followed).
-    // None, with the reason in `error`, otherwise.
+    // The text of a note file from outside: UTF-8, from a regular file of
+    // at most 16 MiB (links followed). None, with the reason in `error`,
+    // otherwise.
     static std::optional<QString> readTextFile(const QString &path, QString *error);
 };
 

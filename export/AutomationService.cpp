@@ -106,7 +106,7 @@ void AutomationService::call(const QString &method, const QStringList &arguments
     if (method == QLatin1String("CreateNote")) {
         if (!expect(3))
             return;
-        const QString title = given(argument(0)).value_or(QStringLiteral("Untitled"));
+        const QString title = AutomationNotes::cleanTitle(given(argument(0)).value_or(QStringLiteral("Untitled")));
         const QString body = argument(1);
         const std::optional<QString> type = given(argument(2));
         const TypeOptionsProvider::Choices choices = m_choices();

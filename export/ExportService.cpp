@@ -4,6 +4,7 @@
 #include "TessalyCore/PrefixMapping.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
+#include "platform/OutsideFile.h"
 #include "storage/AppDatabase.h"
 #include "database/DatabaseError.h"
 #include "vault/VaultError.h"
@@ -22,19 +23,22 @@ struct ImportError {
 
 QString readUtf8File(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (QFileInfo(path).isDir())
         throw ImportError{QStringLiteral("%1 is a folder").arg(path)};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ImportError{QStringLiteral("Could not read %1: %2").arg(path, file.errorString())};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ImportError{QStringLiteral("Could not read %1: %2").arg(path, file.errorString())};
-    std::optional<QString> text = VaultFileSystem::decodeUtf8(bytes);
-    if (!text)
+    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow);
+    switch (read.failure) {
+    case OutsideFile::Failure::none:
+        return *std::move(read.text);
+    case OutsideFile::Failure::notUtf8:
         throw ImportError{QStringLiteral("%1 is not valid UTF-8 text").arg(path)};
-    return *std::move(text);
+    case OutsideFile::Failure::tooLarge:
+        throw ImportError{QStringLiteral("%1 is larger than %2").arg(path, OutsideFile::sizeText(OutsideFile::maximumSize))};
+    case OutsideFile::Failure::notRegular:
+        throw ImportError{QStringLiteral("%1 is not a regular file").arg(path)};
+    case OutsideFile::Failure::unreadable:
+        break;
+    }
+    throw ImportError{QStringLiteral("Could not read %1: %2").arg(path, read.reason)};
 }
 
 bool isMarkdownFile(const QString &path)

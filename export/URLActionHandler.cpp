@@ -143,7 +143,9 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
 
 void URLActionHandler::answer(const std::optional<QUrl> &url)
 {
-    if (url)
+    // Appending the answer's items keeps the caller's shape; checked again
+    // all the same, as nothing else stands between an answer and the desktop.
+    if (url && URLSchemeRouter::isAllowedAnswer(*url))
         DesktopServices::current().openUrl(*url);
 }
 
@@ -197,18 +199,26 @@ std::optional<qint64> URLActionHandler::currentNoteId() const
     return m_delegate ? m_delegate->currentNoteId() : std::nullopt;
 }
 
-std::optional<QString> URLActionHandler::clipboardText()
+std::optional<QString> URLActionHandler::clipboardText(const ClipboardRequest &request)
 {
-    if (!m_clipboardConsent || !m_clipboardConsent())
+    // The question runs the event loop: another program's request arriving
+    // meanwhile is refused, never stacked over the first.
+    if (!m_clipboardConsent || m_askingForClipboard)
+        throw URLActionError(URLActionError::Kind::clipboardNotAllowed);
+    m_askingForClipboard = true;
+    bool allowed = false;
+    try {
+        allowed = m_clipboardConsent(request);
+    } catch (...) {
+        m_askingForClipboard = false;
+        throw;
+    }
+    m_askingForClipboard = false;
+    if (!allowed)
         throw URLActionError(URLActionError::Kind::clipboardNotAllowed);
     if (!m_pasteboard || !m_pasteboard->types().contains(plainTextType))
         return std::nullopt;
     return QString::fromUtf8(m_pasteboard->data(plainTextType));
-}
-
-std::optional<QString> URLActionHandler::content(const URLAction &action)
-{
-    return action.clipboard ? clipboardText() : action.text;
 }
 
 QString URLActionHandler::wrapped(const QString &text, const std::optional<QString> &type) const
@@ -241,10 +251,10 @@ Note URLActionHandler::findNamedNote(const URLAction &action)
 
 URLSchemeRouter::Result URLActionHandler::create(const URLAction &action)
 {
-    const std::optional<QString> text = content(action);
     AppDatabase &database = *m_appDatabase;
-    const QString title =
-        AutomationNotes::uniqueTitle(action.title.value_or(QStringLiteral("Untitled")), database, m_vaultManager.get());
+    const QString title = AutomationNotes::uniqueTitle(
+        AutomationNotes::cleanTitle(action.title.value_or(QStringLiteral("Untitled"))), database, m_vaultManager.get());
+    const std::optional<QString> text = action.clipboard ? clipboardText({action.name(), title}) : action.text;
     const QString body = text && !text->isEmpty() ? wrapped(*text, action.type) : QString();
     const Note note = AutomationNotes::createNote(database, title, body, prefixMapping());
     AutomationNotes::mirror(note, m_vaultManager.get(), log::urlAction());
@@ -265,10 +275,10 @@ URLSchemeRouter::Result URLActionHandler::open(const URLAction &action)
 
 URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
 {
-    const std::optional<QString> text = content(action);
-    if (!text || text->isEmpty())
+    std::optional<QString> text = action.text;
+    const auto missingText = [&text] { return !text || text->isEmpty(); };
+    if (!action.clipboard && missingText())
         throw URLActionError(URLActionError::Kind::missingParameter, QStringLiteral("text"));
-    const QString markup = wrapped(*text, action.type);
     AppDatabase &database = *m_appDatabase;
 
     std::optional<Note> target;
@@ -284,6 +294,13 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
         if (!target)
             throw URLActionError(URLActionError::Kind::noNoteSpecified);
     }
+    // The question names the note the clipboard would go to.
+    if (action.clipboard) {
+        text = clipboardText({action.name(), target->title});
+        if (missingText())
+            throw URLActionError(URLActionError::Kind::missingParameter, QStringLiteral("text"));
+    }
+    const QString markup = wrapped(*text, action.type);
     const bool isCurrent = target->id && target->id == currentNoteId();
 
     if (action.mode == URLAction::AddTextMode::append && isCurrent && m_captureService
@@ -395,7 +412,7 @@ QString URLActionHandler::uniqueTitle(const QString &title, AppDatabase &databas
     }
 }
 
-void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
+bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
 {
     const QString path = file.toLocalFile();
     const QFileInfo info(path);
@@ -433,7 +450,7 @@ void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
             if (paired) {
                 setPendingSelectNoteId(paired->id);
                 qCInfo(log::urlAction, "File open: navigating to vault note '%s'", qUtf8Printable(paired->title));
-                return;
+                return true;
             }
             if (const std::optional<QString> text = AutomationNotes::readTextFile(path, nullptr)) {
                 Note note;
@@ -441,12 +458,12 @@ void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
                     note = AutomationNotes::createNote(database, fileTitle, converted(*text), mapping);
                 } catch (const DatabaseError &error) {
                     qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error.description()));
-                    return;
+                    return false;
                 }
                 // The file is in the vault already: nothing is written there.
                 setPendingSelectNoteId(note.id);
                 qCInfo(log::urlAction, "File open: imported vault note '%s'", qUtf8Printable(note.title));
-                return;
+                return true;
             }
         }
     }
@@ -455,20 +472,21 @@ void URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
     const std::optional<QString> text = AutomationNotes::readTextFile(path, &error);
     if (!text) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error));
-        return;
+        return false;
     }
     Note note;
     try {
         note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), converted(*text), mapping);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
-        return;
+        return false;
     }
     AutomationNotes::mirror(note, m_vaultManager.get(), log::urlAction());
     setPendingNewWindowNoteId(note.id);
     if (m_openNewWindow)
         m_openNewWindow();
     qCInfo(log::urlAction, "File open: imported external file as '%s' → new window", qUtf8Printable(note.title));
+    return true;
 }
 
 } // namespace tessaly

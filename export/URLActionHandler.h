@@ -78,9 +78,16 @@ public:
     std::optional<qint64> pendingNewWindowNoteId() const { return m_pendingNewWindowNoteId; }
     void setPendingNewWindowNoteId(std::optional<qint64> id);
 
+    // What an action wants the clipboard for: the action's name and the
+    // title of the note the text would go to.
+    struct ClipboardRequest {
+        QString action;
+        QString note;
+    };
     // Asks the user whether an action may read the clipboard; true when
-    // allowed. Runs the event loop while it asks.
-    using ClipboardConsent = std::function<bool()>;
+    // allowed. Runs the event loop while it asks. While one question is up,
+    // any other request is refused without a question.
+    using ClipboardConsent = std::function<bool(const ClipboardRequest &request)>;
     // One answer of Bear in a running export chain: the note identifier and
     // the token the chain put in its callback (empty when absent).
     using BearExportStep = std::function<void(const QString &identifier, const QString &token)>;
@@ -136,8 +143,10 @@ public:
     // whose note exists is only shown; any other file is read as UTF-8
     // (Markdown converted with the default prefixes) and stored, a file
     // from outside the vault under a title no other note has, written to
-    // the vault and opened in a new window.
-    void openFile(const QUrl &file, AppDatabase &database);
+    // the vault and opened in a new window. A file that cannot be read as a
+    // note (not a regular file, over 16 MiB, not UTF-8) is only logged "File
+    // open failed: <reason>". True when a note was shown or made.
+    bool openFile(const QUrl &file, AppDatabase &database);
     // The title itself when no note (trashed ones included) has it and its
     // vault file is no live note's, else the first such "Title (2)",
     // "Title (3)", ...; a failed read ends the search at the candidate.
@@ -160,8 +169,7 @@ private:
     PrefixMapping prefixMapping() const;
     std::optional<qint64> currentNoteId() const;
     // The clipboard's text, once the user allowed it; none without text.
-    std::optional<QString> clipboardText();
-    std::optional<QString> content(const URLAction &action);
+    std::optional<QString> clipboardText(const ClipboardRequest &request);
     QString wrapped(const QString &text, const std::optional<QString> &type) const;
     Note findNamedNote(const URLAction &action);
     static bool namesANote(const URLAction &action);
@@ -186,6 +194,7 @@ private:
     QuickCaptureService *m_captureService = nullptr;
     Pasteboard *m_pasteboard = nullptr;
     ClipboardConsent m_clipboardConsent;
+    bool m_askingForClipboard = false;
     BearExportStep m_bearExportStep;
 };
 

@@ -151,9 +151,74 @@ std::optional<QUrl> withItems(const QUrl &base, const URLSchemeRouter::Result &i
 
 const QStringList &URLSchemeRouter::refusedAnswerSchemes()
 {
-    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
-                                     QStringLiteral("javascript"), QStringLiteral("data")};
+    // The permanent schemes of the IANA registry: each names a network
+    // protocol, a message, an address or a resource, never another program
+    // waiting for an answer. Then the roads to documents and scripts outside
+    // that registry, the transports desktops hand to a file manager, and our
+    // own scheme, whose answer would run another action.
+    static const QStringList schemes{
+        // IANA, permanent
+        QStringLiteral("aaa"), QStringLiteral("aaas"), QStringLiteral("about"), QStringLiteral("acap"),
+        QStringLiteral("acct"), QStringLiteral("cap"), QStringLiteral("cid"), QStringLiteral("coap"),
+        QStringLiteral("coap+tcp"), QStringLiteral("coap+ws"), QStringLiteral("coaps"), QStringLiteral("coaps+tcp"),
+        QStringLiteral("coaps+ws"), QStringLiteral("crid"), QStringLiteral("data"), QStringLiteral("dav"),
+        QStringLiteral("dict"), QStringLiteral("dns"), QStringLiteral("dtn"), QStringLiteral("example"),
+        QStringLiteral("file"), QStringLiteral("ftp"), QStringLiteral("geo"), QStringLiteral("go"),
+        QStringLiteral("gopher"), QStringLiteral("h323"), QStringLiteral("http"), QStringLiteral("https"),
+        QStringLiteral("iax"), QStringLiteral("icap"), QStringLiteral("im"), QStringLiteral("imap"),
+        QStringLiteral("info"), QStringLiteral("ipn"), QStringLiteral("ipp"), QStringLiteral("ipps"),
+        QStringLiteral("iris"), QStringLiteral("iris.beep"), QStringLiteral("iris.lwz"), QStringLiteral("iris.xpc"),
+        QStringLiteral("iris.xpcs"), QStringLiteral("jabber"), QStringLiteral("ldap"),
+        QStringLiteral("leaptofrogans"), QStringLiteral("mailto"), QStringLiteral("mid"), QStringLiteral("msrp"),
+        QStringLiteral("msrps"), QStringLiteral("mt"), QStringLiteral("mtqp"), QStringLiteral("mupdate"),
+        QStringLiteral("news"), QStringLiteral("nfs"), QStringLiteral("ni"), QStringLiteral("nih"),
+        QStringLiteral("nntp"), QStringLiteral("opaquelocktoken"), QStringLiteral("pkcs11"), QStringLiteral("pop"),
+        QStringLiteral("pres"), QStringLiteral("reload"), QStringLiteral("rtsp"), QStringLiteral("rtsps"),
+        QStringLiteral("rtspu"), QStringLiteral("service"), QStringLiteral("session"), QStringLiteral("shttp"),
+        QStringLiteral("sieve"), QStringLiteral("sip"), QStringLiteral("sips"), QStringLiteral("sms"),
+        QStringLiteral("snmp"), QStringLiteral("soap.beep"), QStringLiteral("soap.beeps"), QStringLiteral("stun"),
+        QStringLiteral("stuns"), QStringLiteral("tag"), QStringLiteral("tel"), QStringLiteral("telnet"),
+        QStringLiteral("tftp"), QStringLiteral("thismessage"), QStringLiteral("tip"), QStringLiteral("tn3270"),
+        QStringLiteral("turn"), QStringLiteral("turns"), QStringLiteral("tv"), QStringLiteral("urn"),
+        QStringLiteral("vemmi"), QStringLiteral("vnc"), QStringLiteral("ws"), QStringLiteral("wss"),
+        QStringLiteral("xcon"), QStringLiteral("xcon-userid"), QStringLiteral("xmlrpc.beep"),
+        QStringLiteral("xmlrpc.beeps"), QStringLiteral("xmpp"), QStringLiteral("z39.50r"), QStringLiteral("z39.50s"),
+        // documents and scripts
+        QStringLiteral("javascript"), QStringLiteral("vbscript"), QStringLiteral("blob"), QStringLiteral("filesystem"),
+        // transports a desktop opens in its file manager or a client
+        QStringLiteral("sftp"), QStringLiteral("smb"), QStringLiteral("ssh"), QStringLiteral("scp"),
+        QStringLiteral("afp"), QStringLiteral("davs"), QStringLiteral("webdav"), QStringLiteral("webdavs"),
+        QStringLiteral("ftps"), QStringLiteral("ftpes"), QStringLiteral("git"), QStringLiteral("svn"),
+        QStringLiteral("rsync"), QStringLiteral("irc"), QStringLiteral("ircs"), QStringLiteral("magnet"),
+        QStringLiteral("network"), QStringLiteral("mtp"), QStringLiteral("gdrive"), QStringLiteral("google-drive"),
+        QStringLiteral("ldaps"), QStringLiteral("nfs4"),
+        // ourselves
+        schemeName,
+    };
     return schemes;
+}
+
+bool URLSchemeRouter::hasAnswerShape(QStringView url)
+{
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    const QStringView rest = url.mid(colon + 1);
+    if (!rest.startsWith(QLatin1String("//")))
+        return true;
+    qsizetype end = 2;
+    while (end < rest.size() && rest[end] != QLatin1Char('/') && rest[end] != QLatin1Char('?')
+           && rest[end] != QLatin1Char('#'))
+        ++end;
+    return rest.mid(2, end - 2).compare(callbackHost, Qt::CaseInsensitive) == 0;
+}
+
+bool URLSchemeRouter::isAllowedAnswer(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    return !refusedAnswerSchemes().contains(url.scheme().toLower())
+        && hasAnswerShape(url.toString(QUrl::FullyEncoded));
 }
 
 std::optional<QString> URLSchemeRouter::percentDecoded(QStringView text)
@@ -225,9 +290,8 @@ std::optional<QUrl> URLSchemeRouter::answerURL(const QString &text, QStringList 
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (refusedAnswerSchemes().contains(scheme)) {
-        qCWarning(log::urlScheme, "Refused answer URL with scheme %s", qUtf8Printable(scheme));
+    if (!hasAnswerShape(text) || !isAllowedAnswer(url)) {
+        qCWarning(log::urlScheme, "Refused answer URL with scheme %s", qUtf8Printable(url.scheme().toLower()));
         if (refused)
             refused->push_back(text);
         return std::nullopt;
@@ -293,21 +357,44 @@ std::optional<URLAction> URLSchemeRouter::makeAction(const QString &name, const 
     return action;
 }
 
-std::optional<ParsedURL> URLSchemeRouter::parse(const QString &url)
+namespace {
+
+// The action's name as written and the parameters of a URL of our scheme,
+// an empty name and none for a text that cannot be taken apart; none for
+// any other scheme.
+std::optional<std::pair<QString, URLSchemeRouter::Parameters>> takenApart(const QString &url)
 {
     const qsizetype colon = url.indexOf(QLatin1Char(':'));
-    if (colon < 0 || QStringView(url).left(colon) != schemeName) {
+    if (colon < 0 || QStringView(url).left(colon) != schemeName)
+        return std::nullopt;
+    std::pair<QString, URLSchemeRouter::Parameters> parts;
+    if (const std::optional<Parts> split_ = split(QStringView(url).mid(colon + 1))) {
+        if (const std::optional<URLSchemeRouter::Parameters> query = URLSchemeRouter::queryParameters(split_->query)) {
+            parts.first = trimmedSlashes(split_->host == callbackHost ? split_->path : split_->host);
+            parts.second = *query;
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+std::optional<QString> URLSchemeRouter::actionName(const QString &url)
+{
+    const auto parts = takenApart(url);
+    if (!parts || !URLAction::kindNamed(parts->first))
+        return std::nullopt;
+    return parts->first;
+}
+
+std::optional<ParsedURL> URLSchemeRouter::parse(const QString &url)
+{
+    const auto parts = takenApart(url);
+    if (!parts) {
         qCCritical(log::urlScheme, "Ignoring non-tessaly URL scheme");
         return std::nullopt;
     }
-    QString actionText;
-    Parameters parameters;
-    if (const std::optional<Parts> parts = split(QStringView(url).mid(colon + 1))) {
-        if (const std::optional<Parameters> query = queryParameters(parts->query)) {
-            actionText = trimmedSlashes(parts->host == callbackHost ? parts->path : parts->host);
-            parameters = *query;
-        }
-    }
+    const auto &[actionText, parameters] = *parts;
     ParsedURL parsed;
     if (const std::optional<QString> success = textValue(parameters, QStringLiteral("x-success")))
         parsed.successURL = answerURL(*success, &parsed.refusedAnswerURLs);

@@ -34,14 +34,30 @@ public:
     // The items of an answer, in the order they are written.
     using Result = QList<QPair<QString, QString>>;
 
-    // The answer schemes never opened on a caller's behalf: web pages, local
-    // files and scripts would hand what an answer carries to whoever named
-    // them. Compared in any letter case.
+    // The answer schemes never opened on a caller's behalf, in lower case:
+    // every scheme that names a network transport, a message, an address or
+    // a document (web pages, files, scripts, mail, file shares) would hand
+    // what an answer carries to whoever named it; and an answer of our own
+    // scheme would run another action. Compared in any letter case.
     static const QStringList &refusedAnswerSchemes();
+
+    // Whether the text has the shape of an answer to another program:
+    // "scheme://x-callback-url/..." (the host in any letter case, nothing
+    // else in the authority), or a scheme followed by no authority at all
+    // ("scheme:path").
+    static bool hasAnswerShape(QStringView url);
+
+    // Whether an answer may be opened: a valid absolute URL of the answer
+    // shape whose scheme is not a refused one.
+    static bool isAllowedAnswer(const QUrl &url);
 
     // None when the URL is not of the scheme (logged "Ignoring non-tessaly
     // URL scheme") or names no action ("Unknown action: <name>").
     static std::optional<ParsedURL> parse(const QString &url);
+
+    // The name of the action a URL of the scheme names, as parse() would
+    // find it; none, and nothing logged, for anything else.
+    static std::optional<QString> actionName(const QString &url);
 
     // The parameters of a raw query: items without "=" skipped, a later
     // item overriding an earlier one of its name, names and values
@@ -58,7 +74,7 @@ public:
 
     // The answer URL a parameter names: none when the text is no absolute
     // URL; none, logged "Refused answer URL with scheme <scheme>" and kept in
-    // `refused`, when its scheme is a refused one.
+    // `refused`, when it is not an allowed answer.
     static std::optional<QUrl> answerURL(const QString &text, QStringList *refused = nullptr);
 
     // The base with the result's items appended after its own query items;

@@ -32,6 +32,7 @@ struct YahooSession::Answer {
 namespace {
 
 const char *const timedOutProperty = "tessalyTimedOut";
+const char *const tooLargeProperty = "tessalyTooLarge";
 
 YahooError error(YahooError::Kind kind)
 {
@@ -154,10 +155,31 @@ void YahooSession::get(const QUrl &url, Handler handle)
         reply->abort();
     });
     deadline->start(m_timeout);
+    // Quotes and crumbs are small: an answer that says or grows larger than
+    // the cap is stopped where it stands, before it fills the memory.
+    const auto capBody = [reply](qint64 received, qint64 total) {
+        if ((received > maximumBodySize || total > maximumBodySize) && !reply->property(tooLargeProperty).toBool()) {
+            reply->setProperty(tooLargeProperty, true);
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::downloadProgress, reply, capBody);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, capBody] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            capBody(0, length.toLongLong());
+    });
     connect(reply, &QNetworkReply::finished, this, [reply, handle = std::move(handle)] {
         reply->deleteLater();
         Answer answer;
+        const bool tooLarge = reply->property(tooLargeProperty).toBool();
         answer.transport = reply->property(timedOutProperty).toBool() ? QNetworkReply::TimeoutError : reply->error();
+        if (tooLarge) {
+            // No answer came that could be read: a failure of the transfer.
+            answer.transport = QNetworkReply::OperationCanceledError;
+            handle(answer);
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Qt's codes below 200 are failures of the connection (the codes of
         // HTTP statuses come after them): an answer cut off after its head

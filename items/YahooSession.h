@@ -69,6 +69,9 @@ public:
     static constexpr std::chrono::seconds circuitPause{60};
     static constexpr qint64 circuitThreshold = 5;
     static constexpr std::chrono::milliseconds defaultTimeout{30'000};
+    // The most one answer (cookie, crumb or chart) may bring: past it the
+    // request is stopped and fails as a transport failure.
+    static constexpr qint64 maximumBodySize = 1024 * 1024;
 
     YahooSession(Hosts hosts, const Clock &clock, QObject *parent = nullptr);
     ~YahooSession() override;

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -110,11 +112,19 @@ void RemoteImageDownload::complete()
         fail(QStringLiteral("The server's answer could not be used"));
         return;
     }
+    // Only a picture that decodes, or a video of a type we know, is kept: a
+    // web page, an error text or an empty answer would replace the note's
+    // address with a broken file.
+    const std::optional<QString> kept = extension();
+    if (!kept) {
+        fail(QStringLiteral("The answer is neither a picture nor a video"));
+        return;
+    }
     QString name;
     try {
         if (!m_body->seek(0))
             throw MediaError(QStringLiteral("Cannot read the temporary file: %1").arg(m_body->errorString()));
-        name = storeNewMediaFile(*m_body, mediaDirectory(m_vaultURL), extension());
+        name = storeNewMediaFile(*m_body, mediaDirectory(m_vaultURL), *kept);
     } catch (const MediaError &error) {
         fail(error.message());
         return;
@@ -123,14 +133,50 @@ void RemoteImageDownload::complete()
     Q_EMIT finished(QStringLiteral("media/") + name);
 }
 
-QString RemoteImageDownload::extension() const
+std::optional<QString> RemoteImageDownload::extension() const
 {
     const QString fromPath = QFileInfo(m_url.path()).suffix().toLower();
-    if (mediaExtensions().contains(fromPath))
-        return fromPath;
     // A missing header reads as empty, which has no row either.
-    return extensionForContentType(QString::fromLatin1(m_reply->rawHeader("Content-Type")))
-        .value_or(QStringLiteral("png"));
+    const std::optional<QString> fromType =
+        extensionForContentType(QString::fromLatin1(m_reply->rawHeader("Content-Type")));
+    const QString named = mediaExtensions().contains(fromPath) ? fromPath : fromType.value_or(QString());
+
+    if (!m_body->seek(0))
+        return std::nullopt;
+    const QByteArray head = m_body->peek(16);
+    if (const std::optional<QString> video = videoExtensionOf(head))
+        return videoExtensions().contains(named) ? named : *video;
+
+    if (!m_body->seek(0))
+        return std::nullopt;
+    QImageReader reader(m_body.get());
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return std::nullopt;
+    if (imageExtensions().contains(named))
+        return named;
+    const QString format = QString::fromLatin1(reader.format()).toLower();
+    if (format == QLatin1String("jpeg"))
+        return QStringLiteral("jpg");
+    if (format == QLatin1String("tif"))
+        return QStringLiteral("tiff");
+    return imageExtensions().contains(format) ? format : QStringLiteral("png");
+}
+
+std::optional<QString> RemoteImageDownload::videoExtensionOf(const QByteArray &head)
+{
+    // ISO base media (MP4, QuickTime): a box size, then its type.
+    const QByteArray box = head.mid(4, 4);
+    if (box == "ftyp")
+        return head.mid(8, 4) == "qt  " ? QStringLiteral("mov") : QStringLiteral("mp4");
+    if (box == "moov" || box == "mdat" || box == "wide" || box == "free")
+        return QStringLiteral("mov");
+    if (head.startsWith("\x1a\x45\xdf\xa3"))
+        return QStringLiteral("webm");
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ")
+        return QStringLiteral("avi");
+    return std::nullopt;
 }
 
 void RemoteImageDownload::fail(const QString &message)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -28,7 +29,9 @@ namespace tessaly {
 // request), redirects only to those and never from https to http, only a 2xx
 // answer is stored (others fail naming the status), the body is capped (a
 // larger Content-Length is refused, a longer transfer aborted) and the whole
-// transfer must end within the timeout. The body goes to a temporary file
+// transfer must end within the timeout. Only a body that decodes as a
+// picture, or begins as a video of a known type does, is kept; its
+// extension follows what it holds. The body goes to a temporary file
 // that is removed whatever happens; nothing reaches the media folder unless
 // the download succeeded.
 class RemoteImageDownload : public QObject {
@@ -40,6 +43,10 @@ public:
     };
 
     ~RemoteImageDownload() override;
+
+    // The video type the first bytes of a file announce (MP4, QuickTime,
+    // WebM, AVI), as its extension; none for anything else.
+    static std::optional<QString> videoExtensionOf(const QByteArray &head);
 
     // Stops the download: failed("Download cancelled") is emitted before this
     // returns. Does nothing once the download has ended.
@@ -60,7 +67,9 @@ private:
     bool acceptHeaders();
     void receive();
     void complete();
-    QString extension() const;
+    // The extension the body is stored under; none when it is neither a
+    // picture that decodes nor a video of a known type.
+    std::optional<QString> extension() const;
     void fail(const QString &message);
     void end();
 
@@ -78,7 +87,8 @@ private:
 // Downloads `url` into mediaDirectory(vaultURL) under a new random name and
 // reports the note reference. The extension comes from the URL's path when it
 // is a media extension (lower-cased), else from the answer's Content-Type
-// (extensionForContentType), else "png". Must be called on the thread of
+// (extensionForContentType), as long as it names the kind the body holds
+// (picture or video); else from the body itself. Must be called on the thread of
 // `network`, which must outlive the download.
 RemoteImageDownload *downloadRemoteImage(const QUrl &url, const QUrl &vaultURL, QNetworkAccessManager &network,
                                          RemoteImageDownload::Limits limits = {});

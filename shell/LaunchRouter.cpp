@@ -1,5 +1,6 @@
 #include "LaunchRouter.h"
 
+#include "export/URLSchemeRouter.h"
 #include "platform/Logging.h"
 #include "shell/LaunchWindows.h"
 
@@ -93,7 +94,12 @@ void LaunchRouter::route(const LaunchMessage &message)
             continue;
         }
         if (isTessalyUrl(argument)) {
-            qCInfo(log::dockReopen, "Received URL: %s", qUtf8Printable(argument));
+            // A link that names no action is dropped unheard. Of the others
+            // only the action is logged: the query may hold a note's text.
+            const std::optional<QString> action = URLSchemeRouter::actionName(argument);
+            if (!action)
+                continue;
+            qCInfo(log::dockReopen, "Received URL: tessaly://%s", qUtf8Printable(*action));
             post([this, argument] {
                 if (m_handlers.handleUrl)
                     m_handlers.handleUrl(argument);

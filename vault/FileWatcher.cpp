@@ -218,7 +218,16 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
                 settingsChanged = true;
             continue;
         }
-        const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+        const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
+        if (read.failure == OutsideFile::Failure::tooLarge) {
+            // Left alone like a file that is not text, until it is small
+            // enough to take in.
+            found.tooLarge.append(path);
+            if (isNew)
+                found.unreported.insert(path);
+            continue;
+        }
+        const std::optional<QByteArray> &bytes = read.bytes;
         if (bytes) {
             const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
             if (!text) {
@@ -304,6 +313,9 @@ void FileWatcher::deliver(Rescan found)
                   qPrintable(m_vaultPath));
     for (const QString &path : std::as_const(found.notUtf8))
         qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
+    for (const QString &path : std::as_const(found.tooLarge))
+        qCWarning(log::vault, "Skipped vault file larger than %s: %s",
+                  qPrintable(OutsideFile::sizeText(VaultFileSystem::maximumFileSize)), qPrintable(path));
     m_snapshot = std::move(found.snapshot);
     m_heldBack = std::move(found.heldBack);
     m_unreported = std::move(found.unreported);

@@ -126,6 +126,7 @@ private:
         QList<FileWatcherEvent> events;
         bool away = false;
         QStringList notUtf8; // logged once delivered
+        QStringList tooLarge; // logged once delivered
     };
 
     ScanBase scanBase() const;

@@ -93,30 +93,14 @@ std::optional<VaultFileSystem::Entry> VaultFileSystem::regularFileEntry(const QS
                  nanoseconds(st.st_ctim)};
 }
 
+OutsideFile::Bytes VaultFileSystem::readFile(const QString &path)
+{
+    return OutsideFile::readBytes(path, OutsideFile::Links::refuse, maximumFileSize);
+}
+
 std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    FdCloser closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, qsizetype(n));
-    }
-    return bytes;
+    return readFile(path).bytes;
 }
 
 std::optional<QString> VaultFileSystem::decodeUtf8(const QByteArray &bytes)

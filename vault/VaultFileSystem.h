@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OutsideFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -41,8 +43,13 @@ public:
     // The same stamp as the listing gives, for one regular file.
     static std::optional<Entry> regularFileEntry(const QString &path);
 
-    // The bytes of a regular file, never following a link; none when it
-    // cannot be read.
+    // The largest file the vault reads: a note file over it is skipped.
+    static constexpr qint64 maximumFileSize = OutsideFile::maximumSize;
+
+    // The bytes of a regular file of at most maximumFileSize, never
+    // following a link, or why there are none.
+    static OutsideFile::Bytes readFile(const QString &path);
+    // The same bytes; none when they cannot be read.
     static std::optional<QByteArray> readRegularFile(const QString &path);
 
     // The bytes as UTF-8 text; none when they are not valid UTF-8 (a

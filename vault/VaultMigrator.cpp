@@ -44,7 +44,13 @@ constexpr qsizetype notesPerCommit = 256;
 // not UTF-8: importing it would replace its bytes at the note's next write.
 std::optional<QString> readNoteText(const QString &path)
 {
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
+    const std::optional<QByteArray> &bytes = read.bytes;
+    if (read.failure == OutsideFile::Failure::tooLarge) {
+        qCWarning(log::vault, "Skipped vault file larger than %s: %s",
+                  qPrintable(OutsideFile::sizeText(VaultFileSystem::maximumFileSize)), qPrintable(path));
+        return std::nullopt;
+    }
     if (!bytes) {
         qCWarning(log::vault, "Skipped vault file that could not be read: %s", qPrintable(path));
         return std::nullopt;

@@ -4,66 +4,22 @@
 #include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/PrefixMapping.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
+#include "platform/OutsideFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QFileInfo>
 
 namespace tessaly {
 
-namespace {
-
-NoteFile::Read failure(const QString &message) { return {std::nullopt, message}; }
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-} // namespace
-
 NoteFile::Read NoteFile::read(const QString &path)
 {
-    // Opened without blocking and checked on the open descriptor, so that a
-    // FIFO swapped in after a look at the path cannot hang the tool.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failure(QStringLiteral("cannot read %1: %2").arg(path, systemError(errno)));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failure(QStringLiteral("cannot read %1: %2").arg(path, systemError(error)));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return failure(QStringLiteral("cannot read %1: not a regular file").arg(path));
-    }
-    if (status.st_size > maximumSize) {
-        ::close(fd);
-        return failure(QStringLiteral("cannot read %1: larger than 16 MiB").arg(path));
-    }
+    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow, maximumSize);
+    return {std::move(read.text), read.error};
+}
 
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    }
-    // One byte more than allowed tells a file that grew since its size was
-    // taken.
-    const QByteArray bytes = file.read(maximumSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    if (bytes.size() > maximumSize)
-        return failure(QStringLiteral("cannot read %1: larger than 16 MiB").arg(path));
-
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return failure(QStringLiteral("%1 is not valid UTF-8").arg(path));
-    return {std::move(text), QString()};
+NoteFile::Read NoteFile::readStart(const QString &path, qint64 bytes)
+{
+    OutsideFile::Text read = OutsideFile::readStart(path, bytes, OutsideFile::Links::follow, maximumSize);
+    return {std::move(read.text), read.error};
 }
 
 QString NoteFile::title(const QString &path) { return QFileInfo(path).completeBaseName(); }
@@ -72,6 +28,60 @@ QList<ProcessedItem> NoteFile::items(const QString &text)
 {
     const QSet<ItemType> none;
     return BlockParser().process(MarkupParser(PrefixMapping::defaults()), text, none, false);
+}
+
+void NoteFile::forEachItem(const QString &text, const std::function<bool(ProcessedItem &&item)> &take)
+{
+    const QSet<ItemType> none;
+    BlockParser().forEachItem(MarkupParser(PrefixMapping::defaults()), text, none, false, take);
+}
+
+QList<ProcessedItem> NoteFile::firstItems(const QString &text, qsizetype count)
+{
+    QList<ProcessedItem> items;
+    if (count <= 0)
+        return items;
+    forEachItem(text, [&items, count](ProcessedItem &&item) {
+        items.push_back(std::move(item));
+        return items.size() < count;
+    });
+    return items;
+}
+
+QList<ProcessedItem> NoteFile::previewItems(const QString &text)
+{
+    const QString shown = firstLines(text, previewLength);
+    bool more = shown.size() < text.size();
+    QList<ProcessedItem> items;
+    forEachItem(shown, [&items, &more](ProcessedItem &&item) {
+        if (items.size() == previewItemCount) {
+            more = true;
+            return false;
+        }
+        items.push_back(std::move(item));
+        return true;
+    });
+    if (more) {
+        ProcessedItem rest;
+        rest.content = QStringLiteral("\u2026");
+        rest.lineNumber = items.isEmpty() ? 0 : items.last().lineNumber + 1;
+        items.push_back(std::move(rest));
+    }
+    return items;
+}
+
+QString NoteFile::firstLines(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    // Cut before the break: a text that ends in one has an empty last line.
+    const qsizetype lineEnd = text.lastIndexOf(QLatin1Char('\n'), length);
+    if (lineEnd >= 0)
+        return text.left(lineEnd);
+    qsizetype end = length;
+    if (end > 0 && text.at(end).isLowSurrogate())
+        --end;
+    return text.left(end);
 }
 
 } // namespace tessaly

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TessalyCore/ProcessedItem.h"
+#include "platform/OutsideFile.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tessaly {
@@ -19,7 +21,7 @@ namespace tessaly {
 // UTF-8 (never shown in part).
 class NoteFile {
 public:
-    static constexpr qint64 maximumSize = 16 * 1024 * 1024;
+    static constexpr qint64 maximumSize = OutsideFile::maximumSize;
 
     struct Read {
         std::optional<QString> text;
@@ -28,6 +30,9 @@ public:
     };
 
     static Read read(const QString &path);
+    // The same checks, but only the first lines are read: at most `bytes`
+    // bytes, cut after a line break.
+    static Read readStart(const QString &path, qint64 bytes);
 
     // The file's name without its last extension: "a.b.tessaly" is "a.b".
     static QString title(const QString &path);
@@ -36,6 +41,25 @@ public:
     // multi-line blocks on, whatever the application's settings say: a file
     // looks the same on every machine.
     static QList<ProcessedItem> items(const QString &text);
+    // The same items, but only the first `count` of them: the walk stops
+    // there, and nothing of the lines after them is parsed.
+    static QList<ProcessedItem> firstItems(const QString &text, qsizetype count);
+    // Each item in turn, as items() would list them, none held; `take`
+    // returns false to stop.
+    static void forEachItem(const QString &text, const std::function<bool(ProcessedItem &&item)> &take);
+
+    // What the preview shows of a note: the items of its first lines (up
+    // to previewLength UTF-16 units) and no more than previewItemCount of
+    // them, then one plain line "…" when the note goes on. A window of
+    // views for every line of a long note would take minutes and gigabytes.
+    static constexpr qsizetype previewLength = 64 * 1024;
+    static constexpr qsizetype previewItemCount = 200;
+    static QList<ProcessedItem> previewItems(const QString &text);
+
+    // The text's first whole lines, at most `length` UTF-16 units without
+    // the line break that ends the last of them; the whole text when it is
+    // no longer, and a first line longer than that cut before a character.
+    static QString firstLines(const QString &text, qsizetype length);
 };
 
 } // namespace tessaly

@@ -40,6 +40,11 @@ public:
 
     static constexpr int maximumLines = 30;
     static constexpr qsizetype maximumCharacters = 120;
+    // How much of a note file the card is made from: its first lines up to
+    // this many bytes. The card shows at most 30 lines of 120 characters
+    // (14,400 bytes at most in UTF-8); the rest leaves room for the blank
+    // lines, comments and block lines it leaves out.
+    static constexpr qint64 readLength = 64 * 1024;
     static constexpr qreal inset = 6;
     static constexpr qreal cornerRadius = 4;
     // Added to a line's natural height.

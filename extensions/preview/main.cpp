@@ -75,7 +75,7 @@ std::optional<Options> parse(int argc, char **argv)
 
 int drawImage(const Options &options, const NoteFile::Read &read)
 {
-    PreviewDocumentView view(NoteFile::title(options.file), NoteFile::items(*read.text));
+    PreviewDocumentView view(NoteFile::title(options.file), NoteFile::previewItems(*read.text));
     view.setDark(options.dark);
     if (const std::optional<QString> error = PngFile::write(*options.png, view.renderImage(options.size)))
         return ToolOutput::fail(program, *error);
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
         return ToolOutput::failureStatus;
     }
     PortalDesktopAppearance appearance(QDBusConnection::sessionBus());
-    PreviewWindow window(NoteFile::title(options->file), NoteFile::items(*read.text), appearance);
+    PreviewWindow window(NoteFile::title(options->file), NoteFile::previewItems(*read.text), appearance);
     window.show();
     return app.exec();
 }

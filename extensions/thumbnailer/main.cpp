@@ -7,6 +7,7 @@
 // of its own, and desktops keep one thumbnail per file, not per theme.
 
 #include "extensions/common/NoteFile.h"
+#include "extensions/common/ThumbnailLayout.h"
 #include "extensions/common/ToolArguments.h"
 #include "extensions/common/ToolOutput.h"
 #include "extensions/thumbnailer/PngFile.h"
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
         return ToolOutput::usage(usageText);
 
     // Read before Qt's GUI starts: a refused file costs no more than that.
-    const NoteFile::Read read = NoteFile::read(options->input);
+    // Only the first lines can show on the card, so only they are read.
+    const NoteFile::Read read = NoteFile::readStart(options->input, ThumbnailLayout::readLength);
     if (!read.text)
         return ToolOutput::fail(program, read.error);
 

@@ -1,5 +1,7 @@
 #include "ItemViewContext.h"
 
+#include "CallbackLinkQuestion.h"
+
 #include "items/StockPriceService.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/DesktopServices.h"
@@ -9,6 +11,7 @@
 #include "rendered/widgets/DesktopRichTextFonts.h"
 
 #include <QNetworkAccessManager>
+#include <QWidget>
 
 namespace tessaly {
 
@@ -130,6 +133,17 @@ void ItemViewContext::copy(const QString &text, CopyFormat format) const
 bool ItemViewContext::openUrl(const QUrl &url) const
 {
     return DesktopServices::current().openUrl(url);
+}
+
+bool ItemViewContext::openLink(const QUrl &url, QWidget *asker) const
+{
+    if (const std::optional<CallbackLink> link = CallbackLink::of(url)) {
+        QWidget *window = asker ? asker->window() : nullptr;
+        const bool allowed = m_linkQuestion ? m_linkQuestion(*link, window) : CallbackLinkQuestion::ask(window, *link);
+        if (!allowed)
+            return false;
+    }
+    return openUrl(url);
 }
 
 } // namespace tessaly

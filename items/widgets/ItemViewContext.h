@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalyCore/FindDirective.h"
+#include "items/CallbackLink.h"
 #include "items/TimerTick.h"
 #include "platform/Clock.h"
 #include "rendered/CachedQuote.h"
@@ -18,6 +19,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QWidget;
 
 namespace tessaly {
 
@@ -121,6 +123,14 @@ public:
     // Opens a link's address through the desktop layer (its current
     // instance, which tests and tools replace by a recorder).
     bool openUrl(const QUrl &url) const;
+    // Opens a link clicked in a note. A tessaly: link that asks for an
+    // answer is opened only when the question, asked over the window of
+    // `asker`, allows it: false, and nothing opened, otherwise.
+    bool openLink(const QUrl &url, QWidget *asker) const;
+    // The question asked for such a link: the desktop's question unless one
+    // is set (tests answer it themselves).
+    using LinkQuestion = std::function<bool(const CallbackLink &link, QWidget *window)>;
+    void setLinkQuestion(LinkQuestion question) { m_linkQuestion = std::move(question); }
 
     // The window's vault folder, against which media references are
     // resolved; empty without one (the media library then uses its active
@@ -144,6 +154,7 @@ Q_SIGNALS:
     void vaultURLChanged();
 
 private:
+    LinkQuestion m_linkQuestion;
     void readCallouts();
 
     Settings &m_settings;

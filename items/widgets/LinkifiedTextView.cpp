@@ -325,8 +325,8 @@ void LinkifiedTextView::mousePressEvent(QMouseEvent *event)
         });
         Q_EMIT linkCopied(link.url);
     } else {
-        m_context.openUrl(link.url);
-        Q_EMIT linkOpened(link.url);
+        if (m_context.openLink(link.url, this))
+            Q_EMIT linkOpened(link.url);
     }
 }
 

@@ -6,12 +6,15 @@
 
 namespace tessaly {
 
-QMessageBox *ClipboardConsentQuestion::make(QWidget *window)
+QMessageBox *ClipboardConsentQuestion::make(QWidget *window, const QString &action, const QString &note)
 {
     auto *box = new QMessageBox(window);
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(QStringLiteral("Clipboard Access"));
-    box->setText(QStringLiteral("Another program asks Tessaly to read the clipboard."));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Another program asks Tessaly to read the clipboard for \u201c%1\u201d into the note "
+                                "\u201c%2\u201d.")
+                     .arg(action, note));
     box->setInformativeText(QStringLiteral("Whatever you copied last goes into a note, and the program may get it "
                                            "back in its answer."));
     box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
@@ -22,11 +25,11 @@ QMessageBox *ClipboardConsentQuestion::make(QWidget *window)
     return box;
 }
 
-bool ClipboardConsentQuestion::ask(QWidget *window)
+bool ClipboardConsentQuestion::ask(QWidget *window, const QString &action, const QString &note)
 {
     if (!window)
         return false;
-    QPointer<QMessageBox> box = make(window);
+    QPointer<QMessageBox> box = make(window, action, note);
     box->exec();
     // The window, and the question with it, may have closed meanwhile.
     if (!box)

@@ -8,19 +8,19 @@ class QWidget;
 namespace tessaly {
 
 // Asks the user whether another program's request may read the clipboard:
-// a question over the window, modal to it alone, with "Allow" and "Don't
-// Allow", the default. Asked anew each time; the event loop runs while it is
-// up.
+// a question over the window, modal to it alone, naming the action and the
+// note the text would go to, with "Allow" and "Don't Allow", the default.
+// Asked anew each time; the event loop runs while it is up.
 class ClipboardConsentQuestion {
 public:
     ClipboardConsentQuestion() = delete;
 
     // True when the user allowed it; false when they did not, closed the
     // question, or there is no window to ask in.
-    static bool ask(QWidget *window);
+    static bool ask(QWidget *window, const QString &action, const QString &note);
 
     // The question as ask() shows it, not yet shown.
-    static QMessageBox *make(QWidget *window);
+    static QMessageBox *make(QWidget *window, const QString &action, const QString &note);
 };
 
 } // namespace tessaly

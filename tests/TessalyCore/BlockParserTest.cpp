@@ -220,3 +220,53 @@ TEST(BlockParser, GroupingWhileReadingGivesTheItemsOfTheWholeParsedNote)
         }
     }
 }
+
+namespace {
+
+// Notes with every way of grouping: delimited blocks closed and left open,
+// named blocks, hard breaks inside them, and a long one that is read as it
+// goes.
+QStringList groupingSamples()
+{
+    QStringList samples{
+        QString(),
+        QStringLiteral("\n\n"),
+        QStringLiteral("# Title\n+ task\n`\ncode\n\n# not a heading\n`\n& a | b\n- done"),
+        QStringLiteral("+ Shopping\n+ milk\n\n+ eggs\n+\nafter"),
+        QStringLiteral("`\nnever closed\n# inside\n+ task"),
+        QStringLiteral("> Quote\n> more\n>\n---\n\n`\n`"),
+    };
+    QString longNote;
+    for (int i = 0; i < int(BlockParser::linesListedWhole) + 500; ++i)
+        longNote += (i % 7 == 0 ? QStringLiteral("`\n") : QStringLiteral("+ line %1\n").arg(i));
+    samples.push_back(longNote);
+    return samples;
+}
+
+TEST(BlockParser, ItemsHandedOneAtATimeAreTheListsItemsAndStopWhenAsked)
+{
+    const tessaly::MarkupParser parser(tessaly::PrefixMapping::defaults());
+    const QSet<ItemType> none;
+    for (const bool disabled : {false, true}) {
+        for (const QString &text : groupingSamples()) {
+            SCOPED_TRACE(text.left(60).toStdString());
+            const QList<ProcessedItem> listed = BlockParser().process(parser, text, none, disabled);
+            QList<ProcessedItem> handed;
+            BlockParser().forEachItem(parser, text, none, disabled, [&handed](ProcessedItem &&item) {
+                handed.push_back(std::move(item));
+                return true;
+            });
+            EXPECT_EQ(handed, listed);
+
+            // Stopped after three, it hands no fourth.
+            QList<ProcessedItem> first;
+            BlockParser().forEachItem(parser, text, none, disabled, [&first](ProcessedItem &&item) {
+                first.push_back(std::move(item));
+                return first.size() < 3;
+            });
+            EXPECT_EQ(first, listed.mid(0, 3));
+        }
+    }
+}
+
+} // namespace

@@ -43,13 +43,11 @@ TEST_F(ProgramTest, LaterLaunchesHandOverToTheRunningProgramAndExit)
     EXPECT_TRUE(withoutDisplay.finishesCleanly(quitPatience)) << withoutDisplay.errorOutput().toStdString();
 
     // The last line comes after everything sent before it was handled.
-    ASSERT_TRUE(first.waitForMessage(log::dockReopen(), QStringLiteral("Received URL: tessaly://open?title=Groceries")));
-    // Every tessaly: URL is named; the handler judges it (and refuses the
-    // one with a space).
+    ASSERT_TRUE(first.waitForMessage(log::dockReopen(), QStringLiteral("Received URL: tessaly://open")));
+    // Every tessaly: URL that names an action is named by its action alone;
+    // the one with a space is no URL and goes unheard.
     EXPECT_EQ(first.messages(log::dockReopen()),
-              QStringList({QStringLiteral("Open files: [\"x.md\"]"),
-                           QStringLiteral("Received URL: tessaly://open?title=a b"),
-                           QStringLiteral("Received URL: tessaly://open?title=Groceries")}));
+              QStringList({QStringLiteral("Open files: [\"x.md\"]"), QStringLiteral("Received URL: tessaly://open")}));
     // The file from outside any vault became a note in a window of its own;
     // the launch with nothing to open brought a window forward, no new one.
     EXPECT_EQ(mainWindows().size(), 2);

@@ -9,6 +9,7 @@
 #include "vault/WindowContext.h"
 
 #include "LocalHttpServer.h"
+#include "PictureBytes.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
@@ -26,7 +27,8 @@ using tessaly::test::LogCapture;
 
 namespace {
 
-const QByteArray png("\x89PNG\r\n\x1a\n small picture", 23);
+const QByteArray png = tessaly::test::pngPictureBytes();
+const QByteArray otherPng = tessaly::test::pngPictureBytes(Qt::blue);
 
 LocalHttpServer::Answer picture(const QByteArray &body = png)
 {
@@ -62,7 +64,7 @@ struct RemoteMediaFixture : ::testing::Test {
         editor->setNetworkAccessManager(&network);
         editor->setRemoteMediaLimits({4096, std::chrono::milliseconds(500)});
         server.answer(QStringLiteral("/pic.png"), picture());
-        server.answer(QStringLiteral("/other.png"), picture("other"));
+        server.answer(QStringLiteral("/other.png"), picture(otherPng));
         server.answer(QStringLiteral("/slow.png"), {{}, {}, LocalHttpServer::Mode::Silent});
     }
 
@@ -113,7 +115,7 @@ TEST_F(RemoteMediaFixture, ReplacesRemotePictureLinesByTheirStoredFiles)
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("# Trip"));
     EXPECT_EQ(storedFile(lines[1]), png);
-    EXPECT_EQ(storedFile(lines[2]), "other");
+    EXPECT_EQ(storedFile(lines[2]), otherPng);
     EXPECT_EQ(storedFile(lines[3]), png);
     EXPECT_NE(lines[1], lines[3]);
     EXPECT_EQ(server.requestedPaths,

@@ -122,6 +122,10 @@ TEST_F(AutomationServiceTest, CreateNoteAnswersTheNoteItMadeUnderAFreeTitle)
     const QString plain = textOf("CreateNote", {"Plain", "x", "Text"});
     EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("Plain"))->rawText, QStringLiteral(" x"));
     EXPECT_FALSE(plain.isEmpty());
+
+    // Control characters never reach a title.
+    const QString controlled = textOf("CreateNote", {QStringLiteral("Se\u0000cr\net\u001b]0;x\u0007"), "", ""});
+    EXPECT_TRUE(controlled.contains(QStringLiteral("\"title\":\"Secret]0;x\""))) << controlled.toStdString();
 }
 
 TEST_F(AutomationServiceTest, AddTextToNoteBlockWrapsJoinsAndMirrors)

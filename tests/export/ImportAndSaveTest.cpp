@@ -8,9 +8,12 @@
 #include "storage/AppDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "LogCapture.h"
 #include "TestFiles.h"
@@ -105,11 +108,24 @@ TEST_F(ImportTest, EmptyFileGivesAnEmptyNote)
 TEST_F(ImportTest, UnreadableFilesLogAndCreateNothing)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.md")));
+    // Neither a FIFO nor a device is read (a FIFO's reader would wait for
+    // ever, /dev/zero never ends), and nothing over 16 MiB.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("Fifo.md"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("Zero.md"))));
+    {
+        QFile over(dir.filePath(QStringLiteral("Over.md")));
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(16 * 1024 * 1024 + 1));
+        QFile limit(dir.filePath(QStringLiteral("Limit.tessaly")));
+        ASSERT_TRUE(limit.open(QIODevice::WriteOnly) && limit.resize(16 * 1024 * 1024));
+    }
     const QString paths[] = {
         file(QStringLiteral("Latin1.txt"), "caf\xe9"),
         file(QStringLiteral("Cut.md"), "\xf0\x9f\x98"),
         dir.filePath(QStringLiteral("Folder.md")),
         dir.filePath(QStringLiteral("Missing.md")),
+        dir.filePath(QStringLiteral("Fifo.md")),
+        dir.filePath(QStringLiteral("Zero.md")),
+        dir.filePath(QStringLiteral("Over.md")),
     };
     LogCapture logged(log::importService());
     for (const QString &path : paths) {
@@ -118,8 +134,12 @@ TEST_F(ImportTest, UnreadableFilesLogAndCreateNothing)
         const QStringList lines = logged.take();
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Import failed: "))) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(path)) << lines.first().toStdString();
     }
     EXPECT_EQ(noteCount(), 0);
+    EXPECT_TRUE(logged.take().isEmpty());
+    // The largest file taken is 16 MiB exactly.
+    EXPECT_TRUE(ExportService::importNote(dir.filePath(QStringLiteral("Limit.tessaly")), db));
 }
 
 TEST(SaveToFile, WritesUtf8AndReplacesWhole)

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace tessaly;
@@ -48,7 +50,7 @@ protected:
         test::writeFile(path(relative), bytes);
         return path(relative);
     }
-    void open(const QString &file) { handler.openFile(QUrl::fromLocalFile(file), db); }
+    bool open(const QString &file) { return handler.openFile(QUrl::fromLocalFile(file), db); }
     Note store(const QString &title, bool trashed = false)
     {
         Note note(title);
@@ -122,16 +124,27 @@ TEST_F(OpenFileTest, FilesThatCannotBeReadCreateNothing)
 {
     ASSERT_TRUE(QDir().mkpath(path("outside/folder.md")));
     ASSERT_TRUE(QFile::link(path("outside/missing.md"), path("outside/dangling.md")));
-    const char *bad[] = {"outside/folder.md", "outside/dangling.md", "outside/latin1.md", "vault/latin1.tessaly"};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("outside/fifo.md")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("outside/zero.md")));
+    const char *bad[] = {"outside/folder.md", "outside/dangling.md", "outside/latin1.md", "vault/latin1.tessaly",
+                         "outside/fifo.md",   "outside/zero.md",     "outside/over.md",   "vault/over.tessaly"};
     file("outside/latin1.md", "caf\xe9");
     file("vault/latin1.tessaly", "caf\xe9");
+    for (const char *over : {"outside/over.md", "vault/over.tessaly"}) {
+        QFile sparse(path(over));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(16 * 1024 * 1024 + 1));
+    }
     for (const char *name : bad) {
         SCOPED_TRACE(name);
         LogCapture log(log::urlAction());
-        open(path(name));
+        EXPECT_FALSE(open(path(name)));
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("File open failed: ") + path(name)))
             << log.lines().first().toStdString();
+        if (QByteArray(name).contains("over")) {
+            EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral(": larger than 16 MiB")))
+                << log.lines().first().toStdString();
+        }
     }
     EXPECT_EQ(noteCount(), 0);
     EXPECT_EQ(newWindows, 0);

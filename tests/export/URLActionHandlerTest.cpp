@@ -128,11 +128,11 @@ TEST_F(URLActionHandlerTest, UrlsAreNotKeptUntilThereIsADatabase)
 {
     RecordingDesktopServices opener;
     DesktopServices::setCurrent(&opener);
-    handler.handle(QStringLiteral("tessaly://open?title=A&x-error=caller://failed"));
+    handler.handle(QStringLiteral("tessaly://open?title=A&x-error=caller://x-callback-url/failed"));
     handler.setAppDatabase(&db);
     DesktopServices::setCurrent(nullptr);
     EXPECT_EQ(opener.opened(),
-              (QList<QUrl>{QUrl(QStringLiteral("caller://failed?errorCode=-1&errorMessage=Database%20not%20available"))}));
+              (QList<QUrl>{QUrl(QStringLiteral("caller://x-callback-url/failed?errorCode=-1&errorMessage=Database%20not%20available"))}));
     EXPECT_FALSE(handler.pendingSelectNoteId());
 }
 

@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace tessaly;
 using tessaly::test::LogCapture;
@@ -62,8 +64,11 @@ protected:
         handler.setCaptureService(&capture);
         handler.setPasteboard(&pasteboard);
         handler.setBringMainWindowToFront([this] { ++activations; });
-        handler.setClipboardConsent([this] {
+        handler.setClipboardConsent([this](const URLActionHandler::ClipboardRequest &request) {
             ++consentAsked;
+            requests.push_back(request.action + QStringLiteral(" > ") + request.note);
+            if (whileAsking)
+                std::exchange(whileAsking, {})();
             return consent;
         });
         DesktopServices::setCurrent(&desktop);
@@ -72,14 +77,14 @@ protected:
 
     QString vaultPath() const { return dir.filePath(QStringLiteral("vault")); }
 
-    // Runs the URL with "x-success=ok://" and "x-error=err://" added and
+    // Runs the URL with "x-success=ok:done" and "x-error=err:done" added and
     // returns the answer's items (errorMessage for an error), or none when
     // nothing was answered.
     std::optional<QMap<QString, QString>> run(QString url)
     {
         desktop.clear();
         url += (url.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
-            + QStringLiteral("x-success=ok%3A%2F%2F&x-error=err%3A%2F%2F");
+            + QStringLiteral("x-success=ok%3Adone&x-error=err%3Adone");
         handler.handle(url);
         if (desktop.opened().isEmpty())
             return std::nullopt;
@@ -119,6 +124,10 @@ protected:
     URLActionHandler handler;
     bool consent = false;
     int consentAsked = 0;
+    QStringList requests;
+    // Run once while the next question is up, as another program's request
+    // arriving then would be.
+    std::function<void()> whileAsking;
     int activations = 0;
 };
 
@@ -150,11 +159,17 @@ TEST_F(URLActionsTest, CreateTitlesTheNoteUniquelyWrapsItsTextAndMirrorsIt)
     const auto untitled = run(QStringLiteral("tessaly://create?text=x&type=nonsense"));
     EXPECT_EQ(untitled->value(QStringLiteral("title")), QStringLiteral("Untitled"));
     EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("Untitled"))->rawText, QStringLiteral("x"));
+
+    // Control characters never reach a title.
+    const auto controlled = run(QStringLiteral("tessaly://create?title=A%00B%0AC%0D%09D%1B%5B2JE%7F%C2%9BF&open=no"));
+    EXPECT_EQ(controlled->value(QStringLiteral("title")), QStringLiteral("ABCD[2JEF"));
+    EXPECT_TRUE(db.fetchNoteByTitle(QStringLiteral("ABCD[2JEF")));
 }
 
 TEST_F(URLActionsTest, TheClipboardIsReadOnlyWithConsentAskedEachTime)
 {
     pasteboard.setString(QStringLiteral("secret"));
+    store(QStringLiteral("C"));
     const qsizetype notes = db.fetchAllNotes().size();
     EXPECT_EQ(failure(QStringLiteral("tessaly://create?title=C&clipboard=yes")),
               QStringLiteral("Clipboard access not allowed"));
@@ -174,6 +189,21 @@ TEST_F(URLActionsTest, TheClipboardIsReadOnlyWithConsentAskedEachTime)
     EXPECT_EQ(db.fetchNoteByUUID(empty->value(QStringLiteral("uuid")))->rawText, QString());
     EXPECT_EQ(failure(QStringLiteral("tessaly://add-text?title=E&text=t&clipboard=yes")),
               QStringLiteral("Missing required parameter: text"));
+
+    // Each question names the action and the note the text would go to.
+    EXPECT_EQ(requests, (QStringList{"create > C (2)", "add-text > C", "create > C (2)", "create > E", "add-text > E"}));
+
+    // A second request while one question is up is refused unasked; the
+    // first still gets its answer.
+    URLActionHandler::Outcome second;
+    whileAsking = [&] { second = handler.handleURL(QStringLiteral("tessaly://create?title=Second&clipboard=yes")); };
+    pasteboard.setString(QStringLiteral("again"));
+    const auto first = run(QStringLiteral("tessaly://create?title=First&clipboard=yes"));
+    EXPECT_EQ(second.error, QStringLiteral("Clipboard access not allowed"));
+    EXPECT_EQ(first->value(QStringLiteral("title")), QStringLiteral("First"));
+    EXPECT_EQ(requests.last(), QStringLiteral("create > First"));
+    EXPECT_FALSE(db.fetchNoteByTitle(QStringLiteral("Second")));
+    EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("First"))->rawText, QStringLiteral("again"));
 
     // No window to ask in: refused.
     handler.setClipboardConsent({});
@@ -338,7 +368,7 @@ TEST_F(URLActionsTest, FailuresAnswerOnTheirErrorURLOrNotAtAll)
     LogCapture log(log::urlAction());
     EXPECT_FALSE(run(QStringLiteral("tessaly://nothing")));
     EXPECT_FALSE(run(QStringLiteral("TESSALY://list")));
-    EXPECT_EQ(log.lines().value(0), QStringLiteral("Could not parse URL: tessaly://nothing?x-success=ok%3A%2F%2F&x-error=err%3A%2F%2F"));
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("Could not parse URL: tessaly://nothing?x-success=ok%3Adone&x-error=err%3Adone"));
 
     // Refused answers are not opened; the action runs without them.
     desktop.clear();

@@ -163,23 +163,55 @@ TEST(URLSchemeRouterTest, NoteIdsAreSignedDecimalIntegersWithinSixtyFourBits)
     }
 }
 
-TEST(URLSchemeRouterTest, AnswerURLsNeedASchemeThatIsNotRefused)
+TEST(URLSchemeRouterTest, AnswersAreFollowedOnlyToAnotherProgram)
 {
     const struct {
         const char *value;
         bool kept;
         bool refused;
     } cases[] = {
-        {"caller://done", true, false},
-        {"caller://done?a=1", true, false},
+        // The shapes of an answer to another program.
+        {"caller://x-callback-url/done", true, false},
+        {"caller://X-Callback-URL/done?a=1", true, false},
+        {"caller://x-callback-url", true, false},
+        {"caller:done", true, false},
+        {"caller:/done?a=1", true, false},
+        {"my-app+v2.1:done", true, false},
+        // Not URLs at all: nothing to refuse.
         {"no-scheme-here", false, false},
         {"", false, false},
+        // Any other authority names a host, a share or a file.
+        {"caller://done", false, true},
+        {"caller://", false, true},
+        {"caller:///done", false, true},
+        {"caller://x-callback-url@evil.example/done", false, true},
+        {"caller://x-callback-url:80/done", false, true},
+        {"caller://evil.example/x-callback-url/", false, true},
+        // Network transports and document roads, in any shape and case.
+        {"ftp://e.example/x", false, true},
+        {"ftp://x-callback-url/x", false, true},
+        {"ftp:x", false, true},
+        {"sftp://e.example/x", false, true},
+        {"sftp://x-callback-url/x", false, true},
+        {"smb://e.example/share", false, true},
+        {"dav://e.example/x", false, true},
+        {"ws://e.example/x", false, true},
+        {"WSS://x-callback-url/x", false, true},
+        {"mailto:a@e.example", false, true},
+        {"MailTo:a@e.example", false, true},
+        {"tel:+15550100", false, true},
+        {"sip:a@e.example", false, true},
+        {"xmpp:a@e.example", false, true},
         {"http://example.com/steal", false, true},
         {"HTTPS://example.com/steal", false, true},
+        {"https://x-callback-url/steal", false, true},
         {"File:///etc/passwd", false, true},
+        {"file:x-callback-url", false, true},
         {"javascript:alert(1)", false, true},
         {"DATA:text/plain,x", false, true},
-        {"ftp://example.com/x", true, false},
+        // Our own scheme would chain one action to another.
+        {"tessaly://x-callback-url/create?title=x", false, true},
+        {"Tessaly:create", false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
@@ -194,6 +226,11 @@ TEST(URLSchemeRouterTest, AnswerURLsNeedASchemeThatIsNotRefused)
         if (c.refused) {
             const QString scheme = QString::fromUtf8(c.value).section(QLatin1Char(':'), 0, 0).toLower();
             EXPECT_EQ(log.lines().value(0), QStringLiteral("Refused answer URL with scheme ") + scheme);
+        }
+        if (parsed->successURL) {
+            EXPECT_TRUE(URLSchemeRouter::isAllowedAnswer(*parsed->successURL));
+            EXPECT_TRUE(URLSchemeRouter::isAllowedAnswer(
+                *URLSchemeRouter::successCallbackURL(*parsed->successURL, {{QStringLiteral("a"), QStringLiteral("b")}})));
         }
     }
 }

@@ -1,4 +1,7 @@
 #include "extensions/common/NoteAttributes.h"
+#include "extensions/common/NoteFile.h"
+
+#include "TessalyCore/Graphemes.h"
 
 #include "TestFiles.h"
 
@@ -28,6 +31,13 @@ TEST(NoteAttributes, TitleTextDescriptionAndHeadings)
         {"a block's delimiters are passed over, its content is not", "+\nBread\n+\n", QString("Bread"), std::nullopt},
         {"a lone heading mark is a heading too", "#\n# A\n", std::nullopt, 2},
         {"the first 200 characters", longLine.toUtf8(), first200, std::nullopt},
+        // Runs of empty lines, however long, count as the lines they are.
+        {"empty lines before the text", QByteArray(100000, '\n') + "# A\n\n\n\nplain\n", QString("plain"), 1},
+        {"empty lines inside a code block", "`\n\n\n\n# not a heading\n`\n# B\n", QString("# not a heading"), 1},
+        {"empty lines between a named block's opener and closer",
+         "# Named\nx\n\n\n\n#\n# C\n", QString("x"), 3},
+        {"empty lines right after a named block's opener", "# Named\n\n\n\nx\n#\n", QString("x"), 2},
+        {"only empty lines", QByteArray(100000, '\n'), std::nullopt, std::nullopt},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -41,6 +51,18 @@ TEST(NoteAttributes, TitleTextDescriptionAndHeadings)
         EXPECT_EQ(attributes->textContent, QString::fromUtf8(c.text));
         EXPECT_EQ(attributes->description, c.description);
         EXPECT_EQ(attributes->numberOfPages, c.pages);
+        // What the note's whole list of items says.
+        int headings = 0;
+        std::optional<QString> first;
+        for (const ProcessedItem &item : NoteFile::items(QString::fromUtf8(c.text))) {
+            if (item.type == ItemType::heading && !item.isBlockDelimiter)
+                ++headings;
+            if (!first && !item.isBlockDelimiter && !item.content.isEmpty() && item.type != ItemType::heading
+                && item.type != ItemType::comment && item.type != ItemType::hardBreak)
+                first = Graphemes::left(item.content, 200).toString();
+        }
+        EXPECT_EQ(attributes->numberOfPages.value_or(0), headings);
+        EXPECT_EQ(attributes->description, first);
     }
 }
 

@@ -103,3 +103,74 @@ TEST(NoteFile, ParsesWithTheDefaultsAndBlocksOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NoteFile, FirstLinesEndAtALineBreakWithinTheLength)
+{
+    const struct {
+        const char *text;
+        qsizetype length;
+        const char *first;
+    } cases[] = {
+        {"ab\ncd\nef", 100, "ab\ncd\nef"},
+        {"ab\ncd\nef", 8, "ab\ncd\nef"},
+        {"ab\ncd\nef", 7, "ab\ncd"},
+        {"ab\ncd\nef", 5, "ab\ncd"},
+        {"ab\ncd\nef", 4, "ab"},
+        {"abcdef", 3, "abc"},
+        // A character of two units is not split.
+        {"a\xF0\x9F\x99\x82z", 2, "a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NoteFile::firstLines(QString::fromUtf8(c.text), c.length), QString::fromUtf8(c.first));
+    }
+}
+
+TEST(NoteFile, ThePreviewShowsTheFirstLinesAndItemsThenAnEllipsis)
+{
+    // A short note is shown whole, as its items.
+    const QString note = QStringLiteral("# Title\n+ task\n`\ncode\n`");
+    EXPECT_EQ(NoteFile::previewItems(note), NoteFile::items(note));
+
+    // Many short lines: the first items, then the ellipsis.
+    QString tasks;
+    for (int i = 0; i < 3000; ++i)
+        tasks += QStringLiteral("+ task %1\n").arg(i);
+    const QList<ProcessedItem> shown = NoteFile::previewItems(tasks);
+    ASSERT_EQ(shown.size(), NoteFile::previewItemCount + 1);
+    EXPECT_EQ(shown.mid(0, NoteFile::previewItemCount), NoteFile::items(tasks).mid(0, NoteFile::previewItemCount));
+    EXPECT_EQ(shown.last().content, QStringLiteral("\u2026"));
+    EXPECT_EQ(shown.last().type, ItemType::plainText);
+
+    // Long lines: no more than the first lines' worth of text.
+    const QString line = QString(1000, QLatin1Char('x')) + QLatin1Char('\n');
+    const QList<ProcessedItem> long_ = NoteFile::previewItems(line.repeated(200));
+    EXPECT_EQ(long_.size(), NoteFile::previewLength / line.size() + 1);
+    EXPECT_EQ(long_.first().content.size(), 1000);
+    EXPECT_EQ(long_.at(long_.size() - 2).content.size(), 1000);
+    EXPECT_EQ(long_.last().content, QStringLiteral("\u2026"));
+
+    // Exactly the cap: nothing follows, no ellipsis.
+    QString capped;
+    for (int i = 0; i < NoteFile::previewItemCount; ++i)
+        capped += QStringLiteral("+ %1\n").arg(i);
+    capped.chop(1);
+    EXPECT_EQ(NoteFile::previewItems(capped).size(), NoteFile::previewItemCount);
+}
+
+TEST(NoteFile, TheStartOfAFileIsItsFirstWholeLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.tessaly"));
+    writeFile(path, "# One\n+ two\n" + QByteArray(100, 'x') + "\n");
+    const NoteFile::Read start = NoteFile::readStart(path, 20);
+    ASSERT_TRUE(start.text) << start.error.toStdString();
+    EXPECT_EQ(*start.text, QStringLiteral("# One\n+ two\n"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.tessaly"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(NoteFile::readStart(fifo, 20).text);
+}
+
+} // namespace

@@ -1,8 +1,10 @@
 // The tessaly: URL router over any text a caller can open. What parses names
 // one of the known actions; written back as a URL of the scheme (in both
 // spellings, with and without the x-callback-url host) it parses to the same
-// action. An answer URL is never one of the refused schemes, and one that
-// was refused is kept. A query that decodes decodes the same once written
+// action. An answer URL is followed only when it answers another program:
+// its authority, if it has one, is "x-callback-url" alone, and its scheme
+// is neither a refused one nor one of the transports and document roads
+// named here on their own; one that was refused is kept. A query that decodes decodes the same once written
 // again; an error answer built on an answer URL carries its message whole.
 
 #include "FuzzCheck.h"
@@ -63,18 +65,56 @@ QList<QPair<QString, QString>> parametersOf(const URLAction &action)
 
 bool isRefused(const QString &url)
 {
-    return URLSchemeRouter::refusedAnswerSchemes().contains(QUrl(url, QUrl::StrictMode).scheme().toLower());
+    const QUrl parsed(url, QUrl::StrictMode);
+    return !parsed.isValid() || !URLSchemeRouter::isAllowedAnswer(parsed);
+}
+
+// Schemes that carry data off the machine or into a document or script,
+// listed apart from the router's own table so that a slip there shows.
+bool isTransport(const QString &scheme)
+{
+    static const QStringList schemes{
+        QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("ftp"),    QStringLiteral("sftp"),
+        QStringLiteral("smb"),   QStringLiteral("dav"),   QStringLiteral("ws"),     QStringLiteral("wss"),
+        QStringLiteral("mailto"), QStringLiteral("file"), QStringLiteral("data"),   QStringLiteral("javascript"),
+        QStringLiteral("tessaly"), QStringLiteral("tel"), QStringLiteral("sip"),    QStringLiteral("xmpp"),
+        QStringLiteral("nfs"),   QStringLiteral("ldap"),  QStringLiteral("telnet"), QStringLiteral("news"),
+    };
+    return schemes.contains(scheme.toLower());
+}
+
+// The authority as written after "scheme:", none without "//".
+std::optional<QString> authorityOf(const QUrl &url)
+{
+    const QString text = url.toString(QUrl::FullyEncoded);
+    const QString rest = text.mid(url.scheme().size() + 1);
+    if (!rest.startsWith(QLatin1String("//")))
+        return std::nullopt;
+    qsizetype end = 2;
+    while (end < rest.size() && !QStringLiteral("/?#").contains(rest[end]))
+        ++end;
+    return rest.mid(2, end - 2);
+}
+
+void checkAnswerShape(const QUrl &answer)
+{
+    FUZZ_CHECK(answer.isValid() && !answer.scheme().isEmpty());
+    FUZZ_CHECK(!isTransport(answer.scheme()));
+    FUZZ_CHECK(!URLSchemeRouter::refusedAnswerSchemes().contains(answer.scheme().toLower()));
+    if (const std::optional<QString> authority = authorityOf(answer))
+        FUZZ_CHECK(authority->compare(QLatin1String("x-callback-url"), Qt::CaseInsensitive) == 0);
 }
 
 void checkAnswer(const std::optional<QUrl> &answer, const QString &message)
 {
     if (!answer)
         return;
-    FUZZ_CHECK(answer->isValid() && !answer->scheme().isEmpty());
-    FUZZ_CHECK(!URLSchemeRouter::refusedAnswerSchemes().contains(answer->scheme().toLower()));
+    checkAnswerShape(*answer);
     const std::optional<QUrl> error = URLSchemeRouter::errorCallbackURL(*answer, 7, message);
     if (!error)
         return;
+    // What is opened in the end, the answer with its items, keeps the shape.
+    checkAnswerShape(*error);
     const std::optional<URLSchemeRouter::Parameters> items =
         URLSchemeRouter::queryParameters(error->query(QUrl::FullyEncoded));
     FUZZ_CHECK(items);

@@ -299,6 +299,40 @@ TEST_F(YahooSessionTest, AnswersWithoutAStatusAreNetworkErrorsThatEndInTime)
     }
 }
 
+TEST_F(YahooSessionTest, AnAnswerOverTheCapIsStoppedAsATransportFailure)
+{
+    const QByteArray big(YahooSession::maximumBodySize + 1, ' ');
+    struct Case {
+        const char *name;
+        Answer chart;
+    };
+    const Case cases[] = {
+        {"endless", Answer{"HTTP/1.1 200 OK", {}, LocalHttpServer::Mode::Flood}},
+        {"said too large", Answer{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(big.size()), big}},
+        {"no length given", Answer{"HTTP/1.1 200 OK", big}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restartSession();
+        // Far longer than any test waits: only the cap can end the flood.
+        session->setTimeout(std::chrono::minutes(5));
+        answer = [&c](Host host, const Request &request) { return isChart(request) ? c.chart : working(host, request); };
+        const YahooSession::Reply reply = fetch();
+        ASSERT_TRUE(reply.error);
+        EXPECT_EQ(reply.error->kind, Kind::networkError);
+        EXPECT_EQ(reply.error->transport, QNetworkReply::OperationCanceledError);
+    }
+    // Just under the cap is an answer like any other.
+    restartSession();
+    answer = [](Host host, const Request &request) {
+        return isChart(request) ? LocalHttpServer::status(200, QByteArray(YahooSession::maximumBodySize, ' '))
+                                : working(host, request);
+    };
+    const YahooSession::Reply reply = fetch();
+    EXPECT_FALSE(reply.error);
+    EXPECT_EQ(reply.body.size(), YahooSession::maximumBodySize);
+}
+
 TEST(YahooSessionUrls, CrumbIsAppendedAsOneEncodedQueryValue)
 {
     const QUrl chart(QStringLiteral("https://q.example/v8/finance/chart/%5EGSPC?range=1d&interval=1d"));

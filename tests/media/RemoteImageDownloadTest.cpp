@@ -5,7 +5,9 @@
 #include "LocalHttpServer.h"
 #include "TestFiles.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QSignalSpy>
@@ -20,7 +22,19 @@ using test::LocalHttpServer;
 
 namespace {
 
-const QByteArray png("\x89PNG\r\n\x1a\n small picture", 23);
+// A picture that decodes: two pixels of PNG.
+QByteArray pngPicture()
+{
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+const QByteArray png = pngPicture();
+// The start of an MP4 file: its "ftyp" box.
+const QByteArray mp4("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24);
 
 class RemoteImageDownloadTest : public ::testing::Test {
 protected:
@@ -54,6 +68,11 @@ protected:
         server.answer("/endless.png",
                       {"HTTP/1.1 200 OK\r\nContent-Type: image/png", {}, LocalHttpServer::Mode::Endless});
         server.answer("/slow.png", {{}, {}, LocalHttpServer::Mode::Silent});
+        server.answer("/page.png", ok("\r\nContent-Type: image/png", "<!doctype html><title>Sign in</title>"));
+        server.answer("/fake.png", ok("\r\nContent-Type: image/png", QByteArray("\x89PNG\r\n\x1a\n not a picture", 24)));
+        server.answer("/none.png", {"HTTP/1.1 204 No Content", {}});
+        server.answer("/clip", ok("\r\nContent-Type: text/html", mp4));
+        server.answer("/clip.mov", ok("", mp4));
     }
 
     void TearDown() override { qputenv("TMPDIR", savedTemp); }
@@ -105,8 +124,10 @@ TEST_F(RemoteImageDownloadTest, StoresTheBodyUnderANewName)
         const char *path;
         const char *extension;
     } cases[] = {
-        {"/pic.png", "png"},   {"/photo.JPEG", "jpeg"}, {"/movie.mp4?size=2", "mp4"}, {"/webp", "webp"},
+        {"/pic.png", "png"},   {"/photo.JPEG", "jpeg"}, {"/webp", "webp"},
         {"/upper", "png"},     {"/octet", "png"},       {"/bare", "png"},             {"/redirect-http", "webp"},
+        // A name or type of the other kind gives way to what the body holds.
+        {"/movie.mp4?size=2", "png"}, {"/clip", "mp4"}, {"/clip.mov", "mov"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -116,7 +137,8 @@ TEST_F(RemoteImageDownloadTest, StoresTheBodyUnderANewName)
         EXPECT_TRUE(outcome.text.endsWith(QLatin1Char('.') + QString::fromLatin1(c.extension)))
             << outcome.text.toStdString();
         EXPECT_EQ(outcome.text.count(QLatin1Char('-')), 2);
-        EXPECT_EQ(test::readAll(vault.filePath(outcome.text)), png);
+        const bool video = QByteArray(c.extension) == "mp4" || QByteArray(c.extension) == "mov";
+        EXPECT_EQ(test::readAll(vault.filePath(outcome.text)), video ? mp4 : png);
         EXPECT_TRUE(temporaryFiles().isEmpty());
     }
     EXPECT_EQ(storedFiles().size(), std::size(cases));
@@ -141,6 +163,10 @@ TEST_F(RemoteImageDownloadTest, FailuresStoreNothing)
         {"/endless.png", small, "exceeds the limit of 1000 bytes"},
         {"/endless.png", brief, "No complete answer within 300 ms"},
         {"/slow.png", brief, "No complete answer within 300 ms"},
+        // Only pictures and videos are kept.
+        {"/page.png", {}, "The answer is neither a picture nor a video"},
+        {"/fake.png", {}, "The answer is neither a picture nor a video"},
+        {"/none.png", {}, "The answer is neither a picture nor a video"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);

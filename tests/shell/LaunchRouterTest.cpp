@@ -95,21 +95,21 @@ TEST_F(LaunchRouterTest, RoutesUrlsAndNoteFilesAndDropsTheRestSilently)
         {{"/n/say \"hi\".md", "/n/it's.md", "/n/back\\slash.md"},
          {R"(Open files: ["say \"hi\".md", "it\'s.md", "back\\slash.md"])"},
          {"files /n/say \"hi\".md | /n/it's.md | /n/back\\slash.md"}},
-        {{"tessaly://open?title=Groceries"},
-         {"Received URL: tessaly://open?title=Groceries"},
-         {"url tessaly://open?title=Groceries"}},
-        // The text goes on as it came; the URL handler judges it (and
-        // rejects these).
-        {{"TESSALY:create?text=x"}, {"Received URL: TESSALY:create?text=x"}, {"url TESSALY:create?text=x"}},
-        {{"tessaly://open?title=%zz", "tessaly://[oops/", "tessaly://open?title=a b"},
-         {"Received URL: tessaly://open?title=%zz", "Received URL: tessaly://[oops/",
-          "Received URL: tessaly://open?title=a b"},
-         {"url tessaly://open?title=%zz", "url tessaly://[oops/", "url tessaly://open?title=a b"}},
+        // Only the action is logged: the query may hold a note's text.
+        {{"tessaly://x-callback-url/get?title=Secret&x-success=caller%3Adone"},
+         {"Received URL: tessaly://get"},
+         {"url tessaly://x-callback-url/get?title=Secret&x-success=caller%3Adone"}},
+        {{"tessaly://open?title=Groceries"}, {"Received URL: tessaly://open"}, {"url tessaly://open?title=Groceries"}},
+        // A text that names no action is dropped without a word.
+        {{"TESSALY:create?text=x", "tessaly:create", "tessaly://nothing?x=1"}, {}, {}},
+        {{"tessaly://open?title=%zz", "tessaly://[oops/", "tessaly://open?title=a b"}, {}, {}},
+        // Nor is what comes before the action.
+        {{"tessaly://secret@open?title=x"}, {"Received URL: tessaly://open"}, {"url tessaly://secret@open?title=x"}},
         {{"--quick-capture", "/n/a.md"}, {R"(Open files: ["a.md"])"}, {"quick capture", "files /n/a.md"}},
         // URLs in their order, then the files of the launch together.
-        {{"tessaly:a", "/n/x.md", "tessaly:b", "/n/y.mdown"},
-         {"Received URL: tessaly:a", "Received URL: tessaly:b", R"(Open files: ["x.md", "y.mdown"])"},
-         {"url tessaly:a", "url tessaly:b", "files /n/x.md | /n/y.mdown"}},
+        {{"tessaly://list", "/n/x.md", "tessaly://search?query=b", "/n/y.mdown"},
+         {"Received URL: tessaly://list", "Received URL: tessaly://search", R"(Open files: ["x.md", "y.mdown"])"},
+         {"url tessaly://list", "url tessaly://search?query=b", "files /n/x.md | /n/y.mdown"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(", ").toStdString());
@@ -129,12 +129,12 @@ TEST_F(LaunchRouterTest, RoutesUrlsAndNoteFilesAndDropsTheRestSilently)
 
 TEST_F(LaunchRouterTest, HandsOnInTheOrderOfRouting)
 {
-    router.routeMessage({{"tessaly:first"}, {}});
+    router.routeMessage({{"tessaly://list"}, {}});
     router.routeStart({{"/n/a.md"}, {}});
-    router.routeMessage({{"tessaly:second", "/n/b.md"}, {}});
+    router.routeMessage({{"tessaly://search", "/n/b.md"}, {}});
     EXPECT_TRUE(windows.calls.isEmpty());
     nextTurns();
-    EXPECT_EQ(windows.calls, (QStringList{"url tessaly:first", "files /n/a.md", "url tessaly:second", "files /n/b.md"}));
+    EXPECT_EQ(windows.calls, (QStringList{"url tessaly://list", "files /n/a.md", "url tessaly://search", "files /n/b.md"}));
 }
 
 TEST_F(LaunchRouterTest, ALaunchWithNothingToOpenBringsAWindowForward)

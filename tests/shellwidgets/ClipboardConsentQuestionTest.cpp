@@ -23,7 +23,7 @@ bool askAndAnswer(QWidget &window, const std::function<void(QMessageBox &)> &ans
         ASSERT_TRUE(box);
         answer(*box);
     });
-    return ClipboardConsentQuestion::ask(&window);
+    return ClipboardConsentQuestion::ask(&window, QStringLiteral("create"), QStringLiteral("Plan"));
 }
 
 QAbstractButton *button(QMessageBox &box, const QString &text)
@@ -39,7 +39,12 @@ TEST(ClipboardConsentQuestionTest, AsksOverTheWindowWithDontAllowAsTheDefault)
 {
     QWidget window;
     window.show();
-    std::unique_ptr<QMessageBox> box(ClipboardConsentQuestion::make(&window));
+    std::unique_ptr<QMessageBox> box(
+        ClipboardConsentQuestion::make(&window, QStringLiteral("add-text"), QStringLiteral("<b>Diary</b>")));
+    // It names the action and the note, as plain text.
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("\u201cadd-text\u201d"))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("\u201c<b>Diary</b>\u201d"))) << box->text().toStdString();
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->parentWidget(), &window);
     ASSERT_TRUE(button(*box, QStringLiteral("Allow")));
@@ -62,6 +67,9 @@ TEST(ClipboardConsentQuestionTest, OnlyAllowAllows)
     EXPECT_EQ(window.findChildren<QMessageBox *>().size(), 0);
 }
 
-TEST(ClipboardConsentQuestionTest, WithoutAWindowNobodyIsAsked) { EXPECT_FALSE(ClipboardConsentQuestion::ask(nullptr)); }
+TEST(ClipboardConsentQuestionTest, WithoutAWindowNobodyIsAsked)
+{
+    EXPECT_FALSE(ClipboardConsentQuestion::ask(nullptr, QStringLiteral("create"), QStringLiteral("Plan")));
+}
 
 } // namespace

@@ -25,6 +25,7 @@ public:
     enum class Mode {
         Complete, // the head and body, then the connection closes
         Endless,  // the head, then 1 KiB every 5 ms for ever
+        Flood,    // the head, then 64 KiB every millisecond for ever
         Silent,   // never a byte
         Raw,      // the head and body bytes exactly as given (no blank line added), then the connection closes
     };
@@ -142,8 +143,14 @@ private:
             return;
         }
         auto *drip = new QTimer(socket);
-        connect(drip, &QTimer::timeout, socket, [socket] { socket->write(QByteArray(1024, 'x')); });
-        drip->start(5);
+        const qsizetype size = a.mode == Mode::Flood ? 64 * 1024 : 1024;
+        connect(drip, &QTimer::timeout, socket, [socket, size] {
+            // Never more than a few chunks in flight: the server's memory
+            // stays small whatever the reader does.
+            if (socket->bytesToWrite() < 4 * size)
+                socket->write(QByteArray(size, 'x'));
+        });
+        drip->start(a.mode == Mode::Flood ? 1 : 5);
     }
 
     QTcpServer server;

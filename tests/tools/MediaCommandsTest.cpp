@@ -4,6 +4,7 @@
 
 #include "DevEnvironment.h"
 #include "LocalHttpServer.h"
+#include "PictureBytes.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -147,13 +148,15 @@ TEST(MediaCommands, DownloadStoresAGoodAnswerAndNothingElse)
 {
     tessaly::test::LocalHttpServer server;
     ASSERT_TRUE(server.listening);
-    const QByteArray png("\x89PNG\r\n\x1a\n not really drawn", 26);
+    const QByteArray png = tessaly::test::pngPictureBytes();
     using Server = tessaly::test::LocalHttpServer;
     server.answer(QStringLiteral("/pic"), Server::status(200, png, "Content-Type: image/png"));
     server.answer(QStringLiteral("/gone.png"), Server::status(404, "missing"));
     server.answer(QStringLiteral("/endless.png"),
                   {"HTTP/1.1 200 OK\r\nContent-Type: image/png", {}, Server::Mode::Endless});
     server.answer(QStringLiteral("/silent.png"), {{}, {}, Server::Mode::Silent});
+    server.answer(QStringLiteral("/page.png"),
+                  Server::status(200, "<!doctype html><title>Sign in</title>", "Content-Type: image/png"));
 
     const struct {
         const char *name;
@@ -167,6 +170,7 @@ TEST(MediaCommands, DownloadStoresAGoodAnswerAndNothingElse)
         {"too large", server.url(QStringLiteral("/endless.png")).toString(), {"--max-bytes", "4096"},
          "exceeds the limit of 4096 bytes"},
         {"no answer", server.url(QStringLiteral("/silent.png")).toString(), {"--timeout", "1"}, "No complete answer"},
+        {"a web page", server.url(QStringLiteral("/page.png")).toString(), {}, "The answer is neither a picture nor a video"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // waited for with a blocking call).
 
 #include "LocalHttpServer.h"
+#include "PictureBytes.h"
 
 #include "TessalyCore/PrefixMapping.h"
 
@@ -25,7 +26,7 @@ using tessaly::test::LocalHttpServer;
 
 namespace {
 
-const QByteArray png("\x89PNG\r\n\x1a\n small picture", 23);
+const QByteArray png = tessaly::test::pngPictureBytes();
 
 struct RemoteMediaCommand : ::testing::Test {
     QTemporaryDir home;
@@ -40,7 +41,13 @@ struct RemoteMediaCommand : ::testing::Test {
         tessaly::test::writeFile(home.filePath(QStringLiteral("config/Tessaly/settings.json")),
                                  R"({"allowRemoteMedia": true})");
         server.answer(QStringLiteral("/pic.png"),
-                      {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 23", png});
+                      {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(png.size()),
+                       png});
+        const QByteArray page("<!doctype html><title>Sign in</title>");
+        server.answer(QStringLiteral("/page.png"),
+                      {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(page.size()),
+                       page});
+        server.answer(QStringLiteral("/empty.png"), {"HTTP/1.1 204 No Content", {}});
     }
 
     static QString media() { return PrefixMapping::defaults().prefix(ItemType::media) + QLatin1Char(' '); }
@@ -91,6 +98,16 @@ TEST_F(RemoteMediaCommand, LeavesTheLineOnAFailedDownloadAndRefusesBadArguments)
     EXPECT_EQ(result().value(QStringLiteral("text")).toString(), line);
     EXPECT_EQ(result().value(QStringLiteral("syncPasses")).toInt(), 1);
     EXPECT_EQ(err.count("Image download failed for"), 1) << err.toStdString();
+
+    // Neither a web page nor an empty answer is a picture: the line keeps its
+    // address and nothing is stored.
+    for (const char *path : {"/page.png", "/empty.png"}) {
+        SCOPED_TRACE(path);
+        const QString answered = media() + server.url(QString::fromLatin1(path)).toString();
+        ASSERT_EQ(run({}, answered), 0) << err.toStdString();
+        EXPECT_EQ(result().value(QStringLiteral("text")).toString(), answered);
+        EXPECT_TRUE(err.contains("The answer is neither a picture nor a video")) << err.toStdString();
+    }
 
     for (const QStringList &args : {QStringList{QStringLiteral("--max-bytes"), QStringLiteral("0")},
                                     QStringList{QStringLiteral("--timeout"), QStringLiteral("soon")},

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,11 +21,11 @@ namespace {
 struct URLCommands : ::testing::Test {
     QTemporaryDir home;
 
-    // The JSON lines of one run, which must succeed.
-    QList<QJsonObject> lines(const QStringList &args, const QByteArray &input = {})
+    // The JSON lines of one run, which must end with the status.
+    QList<QJsonObject> lines(const QStringList &args, const QByteArray &input = {}, int status = 0)
     {
         const DevRun run = runDev(home, args, input);
-        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.status, status) << run.err.toStdString();
         QList<QJsonObject> objects;
         for (const QByteArray &line : run.out.split('\n')) {
             if (!line.isEmpty())
@@ -44,14 +45,14 @@ TEST_F(URLCommands, EachURLGetsOneLineAndTheRequestsLiveOnlyUntilTheWindowTakesT
 {
     create("Plan", "body");
     const QList<QJsonObject> out = lines(
-        {"url", "--current", "1", "tessaly://open?title=Plan&x-success=caller%3A%2F%2Fok",
+        {"url", "--current", "1", "tessaly://open?title=Plan&x-success=caller%3A%2F%2Fx-callback-url%2Fok",
          "tessaly://search?query=q&x-error=https%3A%2F%2Fevil.example", "TESSALY://list",
          "tessaly://add-text?text=more"});
     ASSERT_EQ(out.size(), 4);
     EXPECT_EQ(out[0]["action"].toString(), QStringLiteral("open"));
     EXPECT_EQ(out[0]["select"].toInt(), 1);
     EXPECT_TRUE(out[0]["activated"].toBool());
-    EXPECT_TRUE(out[0]["opened"].toArray()[0].toString().startsWith(QStringLiteral("caller://ok?uuid=")));
+    EXPECT_TRUE(out[0]["opened"].toArray()[0].toString().startsWith(QStringLiteral("caller://x-callback-url/ok?uuid=")));
     EXPECT_EQ(out[1]["browse"].toString(), QStringLiteral("q"));
     EXPECT_TRUE(out[1]["select"].isNull());
     EXPECT_EQ(out[1]["refused"].toArray()[0].toString(), QStringLiteral("https://evil.example"));
@@ -73,7 +74,7 @@ TEST_F(URLCommands, EachURLGetsOneLineAndTheRequestsLiveOnlyUntilTheWindowTakesT
 
 TEST_F(URLCommands, TheClipboardNeedsTheUsersYes)
 {
-    const QStringList url{"tessaly://create?title=Clip&clipboard=yes&x-error=caller%3A%2F%2Ferr"};
+    const QStringList url{"tessaly://create?title=Clip&clipboard=yes&x-error=caller%3A%2F%2Fx-callback-url%2Ferr"};
     const QJsonObject nobody = lines(QStringList{"url", "--clipboard", "secret"} + url).value(0);
     EXPECT_EQ(nobody["error"].toString(), QStringLiteral("Clipboard access not allowed"));
     EXPECT_FALSE(nobody["clipboardAsked"].toBool());
@@ -81,7 +82,7 @@ TEST_F(URLCommands, TheClipboardNeedsTheUsersYes)
     EXPECT_EQ(denied["error"].toString(), QStringLiteral("Clipboard access not allowed"));
     EXPECT_TRUE(denied["clipboardAsked"].toBool());
     EXPECT_EQ(denied["opened"].toArray()[0].toString(),
-              QStringLiteral("caller://err?errorCode=-1&errorMessage=Clipboard%20access%20not%20allowed"));
+              QStringLiteral("caller://x-callback-url/err?errorCode=-1&errorMessage=Clipboard%20access%20not%20allowed"));
     const QJsonObject allowed = lines(QStringList{"url", "--clipboard", "secret", "--consent", "allow"} + url).value(0);
     EXPECT_TRUE(allowed["error"].isNull());
     EXPECT_EQ(runDev(home, {"automation", "GetNoteContent", allowed["result"].toObject()["uuid"].toString(), ""}).out,
@@ -106,14 +107,26 @@ TEST_F(URLCommands, OpenFilesAndTheAutomationMethods)
     QDir().mkpath(vault);
     tessaly::test::writeFile(home.filePath(QStringLiteral("outside.md")), "# Title\n");
     tessaly::test::writeFile(home.filePath(QStringLiteral("bad.md")), "\xff");
-    const QList<QJsonObject> opened =
-        lines({"open-files", "--vault", vault, home.filePath(QStringLiteral("outside.md")), home.filePath(QStringLiteral("bad.md"))});
+    // A file that could not be opened makes the whole run fail, after the
+    // others were opened.
+    const QList<QJsonObject> opened = lines(
+        {"open-files", "--vault", vault, home.filePath(QStringLiteral("outside.md")), home.filePath(QStringLiteral("bad.md"))},
+        {}, 1);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0]["action"].toString(), QStringLiteral("open-file"));
     EXPECT_EQ(opened[0]["newWindow"].toInt(), 1);
     EXPECT_TRUE(opened[0]["activated"].toBool());
     EXPECT_TRUE(opened[1]["newWindow"].isNull());
     EXPECT_TRUE(QFile::exists(vault + QStringLiteral("/outside.tessaly")));
+    {
+        QFile over(home.filePath(QStringLiteral("over.md")));
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(16 * 1024 * 1024 + 1));
+    }
+    const DevRun refused = runDev(home, {"open-files", "--vault", vault, home.filePath(QStringLiteral("over.md"))});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("File open failed: " + home.filePath(QStringLiteral("over.md")).toUtf8()
+                                     + ": larger than 16 MiB"))
+        << refused.err.toStdString();
 
     const DevRun list = runDev(home, {"automation", "ListNotes", ""});
     EXPECT_EQ(list.status, 0);

@@ -1,5 +1,6 @@
 #include "vault/FileWatcher.h"
 #include "vault/FolderNotifier.h"
+#include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
 
 #include <QDir>
@@ -304,6 +305,30 @@ TEST_F(WatcherFixture, FileThatIsNotUtf8IsLeftUnreported)
     watcher->processChanges();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Latin"))}));
+}
+
+TEST_F(WatcherFixture, FileOverTheSizeLimitIsSkippedAndLogged)
+{
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    tessaly::test::LogCapture log(tessaly::log::vault());
+    {
+        QFile over(at(QStringLiteral("Huge.tessaly")));
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(VaultFileSystem::maximumFileSize + 1));
+    }
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Skipped vault file larger than 16 MiB: ")
+                                       + at(QStringLiteral("Huge.tessaly"))});
+
+    // Cut to a size it takes, it is a new note.
+    {
+        QFile cut(at(QStringLiteral("Huge.tessaly")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate) && cut.write("small") == 5);
+    }
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Huge"))}));
 }
 
 TEST_F(WatcherFixture, StopCancelsThePendingRescan)

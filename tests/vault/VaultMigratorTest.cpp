@@ -3,18 +3,22 @@
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/NoteFileLedger.h"
+#include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 
+#include "platform/Logging.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "TestFiles.h"
 
 #include <cstdio>
@@ -240,6 +244,25 @@ TEST_F(MigratorFixture, UnreadableFilesAmongManyNewOnesGiveNoNote)
             expectStoredWhole(*db, title, QStringLiteral("+ task %1").arg(i));
         }
     }
+}
+
+// A file over the size limit is skipped with a log line, as one that is not
+// UTF-8 is: no note, and the file stays as it is.
+TEST_F(MigratorFixture, FilesOverTheSizeLimitAreSkippedAndLogged)
+{
+    writeFile(at(QStringLiteral("Small.tessaly")), "+ task");
+    {
+        QFile over(at(QStringLiteral("Huge.tessaly")));
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(VaultFileSystem::maximumFileSize + 1));
+    }
+    tessaly::test::LogCapture log(tessaly::log::vault());
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 1, 0, 0);
+    EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Huge")).has_value());
+    EXPECT_TRUE(db->fetchNoteByTitle(QStringLiteral("Small")).has_value());
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Skipped vault file larger than 16 MiB: ")
+                                     + at(QStringLiteral("Huge.tessaly"))))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFileInfo(at(QStringLiteral("Huge.tessaly"))).size(), VaultFileSystem::maximumFileSize + 1);
 }
 
 // A pass that fails part way (here a note the database refuses) keeps the

@@ -120,7 +120,10 @@ public:
             m_pasteboard.setString(*options.clipboard);
         m_handler.setCaptureService(&m_capture);
         m_handler.setPasteboard(&m_pasteboard);
-        m_handler.setFileOpener([this](const QUrl &file, AppDatabase &db) { m_handler.openFile(file, db); });
+        m_handler.setFileOpener([this](const QUrl &file, AppDatabase &db) {
+            if (!m_handler.openFile(file, db))
+                ++m_failedFiles;
+        });
         m_handler.setBringMainWindowToFront([this] { m_activated = true; });
         m_capture.setPrefixMapping(m_context.prefixMapping());
         m_capture.setEditorAvailable(options.editor);
@@ -150,7 +153,7 @@ public:
             m_handler.setPendingNewWindowNoteId(std::nullopt);
         });
         if (options.consent) {
-            m_handler.setClipboardConsent([this] {
+            m_handler.setClipboardConsent([this](const URLActionHandler::ClipboardRequest &) {
                 m_clipboardAsked = true;
                 return *m_options.consent;
             });
@@ -184,6 +187,10 @@ public:
     ~Session() { DesktopServices::setCurrent(nullptr); }
 
     URLActionHandler &handler() { return m_handler; }
+
+    // Files whose opening failed so far.
+
+    int failedFiles() const { return m_failedFiles; }
     AppDatabase &database() { return *m_db; }
 
     // One JSON line for what the handler did with one URL or file.
@@ -273,6 +280,7 @@ private:
     bool m_activated = false;
     bool m_clipboardAsked = false;
     std::optional<bool> m_exported;
+    int m_failedFiles = 0;
 };
 
 Session::Options sessionOptions(Args &args, bool urlOptions)
@@ -341,7 +349,8 @@ int runOpenFiles(Args &args)
         writeLine(session.report(QStringLiteral("open-file"), std::nullopt, std::nullopt, std::nullopt));
         std::fflush(stdout);
     }
-    return 0;
+    // The reason of each failure was logged on standard error.
+    return session.failedFiles() > 0 ? 1 : 0;
 }
 
 int runAutomation(Args &args)

@@ -1,0 +1,50 @@
+#include "CallbackLinkQuestion.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace tessaly {
+
+namespace {
+
+QString quoted(const QString &text) { return QStringLiteral("\u201c%1\u201d").arg(text); }
+
+} // namespace
+
+QMessageBox *CallbackLinkQuestion::make(QWidget *window, const CallbackLink &link)
+{
+    auto *box = new QMessageBox(window);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Run Link Action"));
+    box->setTextFormat(Qt::PlainText);
+    const QString note = link.note.isEmpty() ? QStringLiteral("no note named") : QStringLiteral("the note ") + quoted(link.note);
+    box->setText(QStringLiteral("This link runs the action %1 on %2 and sends the answer to another program.")
+                     .arg(quoted(link.action), note));
+    QStringList answers;
+    for (const QString &answer : link.answers)
+        answers.push_back(QStringLiteral("\u2022 ") + answer);
+    box->setInformativeText(QStringLiteral("The answer, which may hold the note's text, goes to:\n")
+                            + answers.join(QLatin1Char('\n')));
+    box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
+    QPushButton *deny = box->addButton(QStringLiteral("Don't Allow"), QMessageBox::RejectRole);
+    box->setDefaultButton(deny);
+    box->setEscapeButton(deny);
+    box->setWindowModality(Qt::WindowModal);
+    return box;
+}
+
+bool CallbackLinkQuestion::ask(QWidget *window, const CallbackLink &link)
+{
+    if (!window)
+        return false;
+    QPointer<QMessageBox> box = make(window, link);
+    box->exec();
+    if (!box)
+        return false;
+    const bool allowed = box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+    delete box;
+    return allowed;
+}
+
+} // namespace tessaly
