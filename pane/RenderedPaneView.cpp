@@ -110,7 +110,6 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     bodyLayout->addWidget(m_scroll);
 
     m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
     m_content->setMouseTracking(true);
     m_content->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
@@ -130,6 +129,9 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
         empty->addWidget(label);
     }
     m_scroll->setWidget(m_content);
+    // The scroll area fills what it is given with the desktop's window
+    // colour; the pane's own background, painted below, is the theme's.
+    m_content->setAutoFillBackground(false);
 
     buildToolbar();
     m_hover = new HoverToolbar(*this, *m_toolbar);

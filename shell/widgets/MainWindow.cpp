@@ -101,7 +101,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     m_layout = layout;
     layout->addWidget(m_splitPane);
     // The settings take the panes' place while they are shown.
-    m_settingsView = new InlineSettingsView(*m_controller, services.settings, this);
+    m_settingsView = new InlineSettingsView(*m_controller, this);
     m_settingsView->hide();
     layout->addWidget(m_settingsView);
     connect(m_controller.get(), &MainWindowController::isShowingSettingsChanged, this, [this](bool showing) {
