@@ -71,7 +71,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     setObjectName(QStringLiteral("main-%1").arg(number));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(m_controller->windowTitle());
-    resize(900, 600);
+    resize(defaultSize);
     new FramelessWindowFrame(this);
     new WindowOpacity(this, services.settings);
 
