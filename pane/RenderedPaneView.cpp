@@ -249,7 +249,9 @@ void RenderedPaneView::applyStyle()
     colour(m_emptyTitle, m_theme.color(Theme::secondary));
     m_emptyHint->setFont(TextStyles::font(size * 0.87));
     colour(m_emptyHint, m_theme.color(Theme::tertiary));
-    m_pill->setTheme(m_theme);
+    // Over the rendered background, standing out from it as the editor's
+    // pill does from the editor's.
+    m_pill->setTheme(m_theme, m_theme.color(Theme::renderedBackground));
     // The cards pick their light or dark foreground from the window colour.
     QPalette palette = m_toolbar->palette();
     palette.setColor(QPalette::Window, m_theme.color(Theme::renderedBackground));
