@@ -367,6 +367,7 @@ private:
     // observe it.
     void reloadOpenNote(qint64 id);
     void updateDerivedState();
+    void followCurrentNotePin();
     void buildActions();
     void saveToChosenFile(qint64 noteId);
     void saveToChosenFile(std::optional<qint64> noteId, const QString &text, const QString &title);
