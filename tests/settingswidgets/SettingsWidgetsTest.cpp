@@ -280,11 +280,27 @@ TEST_F(SettingsWidgetsTest, RecorderTakesTheWindowsShortcutsWhileRecording)
     EXPECT_EQ(shortcuts->binding(AppAction::newNote), (KeyCombo{37, KeyCombo::command}));
     EXPECT_FALSE(browse->model().keyCombo().has_value());
     EXPECT_EQ(browse->model().displayText(), QStringLiteral("None"));
-    EXPECT_EQ(accessibleValue(newNote), QStringLiteral("\u2318L"));
+    EXPECT_EQ(accessibleValue(newNote), QStringLiteral("Ctrl+L"));
     EXPECT_EQ(settings->numberValue(QStringLiteral("shortcutGeneration")), std::optional<double>(1));
 
     QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
     EXPECT_EQ(browse->model().keyCombo(), (KeyCombo{37, KeyCombo::command}));
+}
+
+// A binding's whole text fits its field, which grows past its usual width
+// only when the text needs it.
+TEST_F(SettingsWidgetsTest, TheRecorderFieldFitsItsBindingsText)
+{
+    std::unique_ptr<ShortcutsSettingsPanel> panel(show(new ShortcutsSettingsPanel(*shortcuts, *themes)));
+    KeyRecorderView *newNote = panel->recorder(AppAction::newNote);
+    EXPECT_EQ(newNote->width(), KeyRecorderView::fieldWidth);
+    shortcuts->setBinding(KeyCombo{121, KeyCombo::allModifiers}, AppAction::newNote);
+    QApplication::processEvents();
+    const QString text = newNote->model().displayText();
+    EXPECT_EQ(text, QStringLiteral("Super+Ctrl+Alt+Shift+PgDown"));
+    const QFontMetrics metrics(TextStyles::font(12, QFont::Medium));
+    EXPECT_GE(newNote->width(), metrics.horizontalAdvance(text) + 2 * KeyRecorderView::textPadding);
+    EXPECT_TRUE(panel->rect().contains(newNote->mapTo(panel.get(), newNote->rect().topLeft())));
 }
 
 TEST_F(SettingsWidgetsTest, ThemeTilesWriteTheManager)
