@@ -4,7 +4,6 @@
 #include "cheatsheet/widgets/CheatSheetView.h"
 #include "chrome/FlashOverlay.h"
 #include "chrome/FramelessWindowFrame.h"
-#include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TitleBarOverlay.h"
 #include "chrome/WindowOpacity.h"
 #include "editor/EditorViewModel.h"
@@ -443,7 +442,6 @@ void MainWindow::applyTheme()
     if (m_cheatSheet)
         m_cheatSheet->setTheme(theme);
     m_editorPane->setTheme(theme);
-    ScrollViewConfigurator::install(m_editor, theme.color(Theme::scrollbarKnob));
     update();
 }
 
