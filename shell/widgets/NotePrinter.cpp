@@ -82,6 +82,9 @@ void NotePrinter::printOn(const QString &pageHTML, QPrinter &printer)
         painter.setClipRect(shown);
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = shown;
+        // What the page's style leaves to the palette (list bullets) is
+        // printed black on the white paper, whatever the desktop's palette.
+        context.palette.setColor(QPalette::Text, Qt::black);
         document.documentLayout()->draw(&painter, context);
         painter.restore();
     }

@@ -2,6 +2,7 @@
 
 #include "themes/Theme.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tessaly;
 
@@ -41,13 +44,13 @@ QList<QImage> pdfPages(const QString &path, const QTemporaryDir &dir)
     return pages;
 }
 
-// The box around everything printed on a page.
-QRect inkBox(const QImage &page)
+// The box around everything printed on a page darker than `lightest`.
+QRect inkBox(const QImage &page, int lightest = 200)
 {
     QRect box;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
-            if (qGray(page.pixel(x, y)) < 200)
+            if (qGray(page.pixel(x, y)) < lightest)
                 box = box.united(QRect(x, y, 1, 1));
         }
     }
@@ -90,6 +93,35 @@ TEST(NotePrinter, TheTextStandsInsideTheMarginsAndPagesAreNotNumbered)
     }
     // The page holds the note's text and nothing else: no page numbers.
     EXPECT_FALSE(pdfText(pdf).contains(QRegularExpression(QStringLiteral("\\d"))));
+}
+
+// Paper is white whatever the desktop's palette: list bullets print black
+// under a dark palette too.
+TEST(NotePrinter, BulletsPrintBlackUnderADarkPalette)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    QApplication::setPalette(dark);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    const bool printed = NotePrinter::printToPdf(
+        NotePrinter::page(QStringLiteral("<ul><li>milk</li></ul>"), QStringLiteral("T"), Theme::named({})), pdf);
+    QApplication::setPalette(original);
+    ASSERT_TRUE(printed);
+    const QList<QImage> pages = pdfPages(pdf, dir);
+    ASSERT_EQ(pages.size(), 1);
+    // The bullet is the first mark from the left margin, however faint.
+    const QImage &page = pages.first();
+    const QRect ink = inkBox(page, 250);
+    ASSERT_FALSE(ink.isNull());
+    int darkest = 255;
+    for (int y = ink.top(); y <= ink.bottom(); ++y) {
+        for (int x = ink.left(); x < ink.left() + 8; ++x)
+            darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    }
+    EXPECT_LT(darkest, 100);
 }
 
 TEST(NotePrinter, PrintsThePageIntoAPdf)
