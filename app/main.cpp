@@ -7,6 +7,7 @@
 #include "code/CodeHighlightService.h"
 #include "export/AutomationService.h"
 #include "export/URLActionHandler.h"
+#include "keys/KeyNameTranslator.h"
 #include "keys/ShortcutStore.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/Logging.h"
@@ -127,6 +128,8 @@ int main(int argc, char **argv)
         return *status;
     QuitSignals quitSignals;
     XkbKeyboardLayout::installForSession();
+    KeyNameTranslator keyNames;
+    QCoreApplication::installTranslator(&keyNames);
 
     // The process-wide services, in their order: the database (a failure
     // ends the process here, before any window), the key bindings, the

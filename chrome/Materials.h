@@ -17,8 +17,12 @@ public:
 
     // Behind the window buttons.
     static QColor bar(const Theme &theme);
-    // Behind the panes' floating toolbars.
+    // Behind the panes' floating toolbars, over the editor's background.
     static QColor ultraThin(const Theme &theme);
+    // The same over another surface (the rendered pane's background): a
+    // material tinted by what lies beneath, it differs from that surface as
+    // the editor's differs from the editor's background.
+    static QColor ultraThin(const Theme &theme, const QColor &surface);
 };
 
 } // namespace tessaly

@@ -21,6 +21,12 @@ void ToolbarPill::setTheme(const Theme &theme)
     update();
 }
 
+void ToolbarPill::setTheme(const Theme &theme, const QColor &surface)
+{
+    m_fill = Materials::ultraThin(theme, surface);
+    update();
+}
+
 void ToolbarPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -22,7 +22,10 @@ public:
 
     // The row the toolbar's buttons go into (no spacing of its own).
     QHBoxLayout *row() const { return m_row; }
+    // The fill for a pill over the editor's background, or over another
+    // surface (see Materials::ultraThin).
     void setTheme(const Theme &theme);
+    void setTheme(const Theme &theme, const QColor &surface);
     QColor fill() const { return m_fill; }
 
 protected:

@@ -35,15 +35,16 @@ std::optional<quint64> wholeNumber(const QJsonObject &object, const char *key, q
 
 const QHash<quint16, QString> &KeyCombo::specialKeyNames()
 {
+    // The names Qt gives these keys in menus.
     static const QHash<quint16, QString> names{
-        {36, QStringLiteral("\u21A9")},  {48, QStringLiteral("\u21E5")},  {49, QStringLiteral("\u2423")},
-        {51, QStringLiteral("\u232B")},  {53, QStringLiteral("\u238B")},  {115, QStringLiteral("\u2196")},
-        {119, QStringLiteral("\u2198")}, {116, QStringLiteral("\u21DE")}, {121, QStringLiteral("\u21DF")},
-        {123, QStringLiteral("\u2190")}, {124, QStringLiteral("\u2192")}, {125, QStringLiteral("\u2193")},
-        {126, QStringLiteral("\u2191")}, {122, QStringLiteral("F1")},     {120, QStringLiteral("F2")},
-        {99, QStringLiteral("F3")},      {118, QStringLiteral("F4")},     {96, QStringLiteral("F5")},
-        {97, QStringLiteral("F6")},      {98, QStringLiteral("F7")},      {100, QStringLiteral("F8")},
-        {101, QStringLiteral("F9")},     {109, QStringLiteral("F10")},    {103, QStringLiteral("F11")},
+        {36, QStringLiteral("Return")},  {48, QStringLiteral("Tab")},    {49, QStringLiteral("Space")},
+        {51, QStringLiteral("Backspace")}, {53, QStringLiteral("Esc")},  {115, QStringLiteral("Home")},
+        {119, QStringLiteral("End")},    {116, QStringLiteral("PgUp")},  {121, QStringLiteral("PgDown")},
+        {123, QStringLiteral("Left")},   {124, QStringLiteral("Right")}, {125, QStringLiteral("Down")},
+        {126, QStringLiteral("Up")},     {122, QStringLiteral("F1")},    {120, QStringLiteral("F2")},
+        {99, QStringLiteral("F3")},      {118, QStringLiteral("F4")},    {96, QStringLiteral("F5")},
+        {97, QStringLiteral("F6")},      {98, QStringLiteral("F7")},     {100, QStringLiteral("F8")},
+        {101, QStringLiteral("F9")},     {109, QStringLiteral("F10")},   {103, QStringLiteral("F11")},
         {111, QStringLiteral("F12")},
     };
     return names;
@@ -62,15 +63,17 @@ const QHash<quint16, QChar> &KeyCombo::specialKeyEquivalents()
 
 QString KeyCombo::displayString() const
 {
+    // As a menu shows a shortcut: the modifiers in Qt's order, each followed
+    // by "+", then the key.
     QString text;
     if (modifiers & control)
-        text += QChar(0x2303);
-    if (modifiers & option)
-        text += QChar(0x2325);
-    if (modifiers & shift)
-        text += QChar(0x21E7);
+        text += superName + QLatin1Char('+');
     if (modifiers & command)
-        text += QChar(0x2318);
+        text += QStringLiteral("Ctrl+");
+    if (modifiers & option)
+        text += QStringLiteral("Alt+");
+    if (modifiers & shift)
+        text += QStringLiteral("Shift+");
     return text + keyName(keyCode);
 }
 

@@ -26,11 +26,18 @@ struct KeyCombo {
 
     bool operator==(const KeyCombo &other) const = default;
 
-    // The settings' form, e.g. "⌃⌥M": the modifier signs in a fixed order,
-    // then the key's name.
+    // What the desktop calls the key Qt names Meta (the one with the
+    // system's logo).
+    static inline const QString superName = QStringLiteral("Super");
+
+    // The text the settings show, as the menus write shortcuts, e.g.
+    // "Super+Alt+M" or "Ctrl+Shift+S": the modifiers in a fixed order
+    // (Super, Ctrl, Alt, Shift) whatever order they were pressed in, then
+    // the key's name.
     QString displayString() const;
-    // A special key's sign, else what the current layout prints on the key in
-    // upper case, else "Key" and the code.
+    // A special key's name as Qt writes it ("Return", "Backspace", "Left",
+    // "F5"), else what the current layout prints on the key in upper case,
+    // else "Key" and the code.
     static QString keyName(quint16 keyCode);
     // What the current keyboard layout prints on the key pressed alone.
     static std::optional<QString> characterFromKeyboardLayout(quint16 keyCode);

@@ -110,7 +110,6 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     bodyLayout->addWidget(m_scroll);
 
     m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
     m_content->setMouseTracking(true);
     m_content->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
@@ -130,6 +129,9 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
         empty->addWidget(label);
     }
     m_scroll->setWidget(m_content);
+    // The scroll area fills what it is given with the desktop's window
+    // colour; the pane's own background, painted below, is the theme's.
+    m_content->setAutoFillBackground(false);
 
     buildToolbar();
     m_hover = new HoverToolbar(*this, *m_toolbar);
@@ -247,7 +249,9 @@ void RenderedPaneView::applyStyle()
     colour(m_emptyTitle, m_theme.color(Theme::secondary));
     m_emptyHint->setFont(TextStyles::font(size * 0.87));
     colour(m_emptyHint, m_theme.color(Theme::tertiary));
-    m_pill->setTheme(m_theme);
+    // Over the rendered background, standing out from it as the editor's
+    // pill does from the editor's.
+    m_pill->setTheme(m_theme, m_theme.color(Theme::renderedBackground));
     // The cards pick their light or dark foreground from the window colour.
     QPalette palette = m_toolbar->palette();
     palette.setColor(QPalette::Window, m_theme.color(Theme::renderedBackground));

@@ -9,7 +9,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev
   desktop-file-utils shared-mime-info
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
-  xvfb xauth fonts-dejavu-core poppler-utils
+  xvfb xauth fonts-dejavu-core poppler-utils imagemagick
   libicu-dev publicsuffix
   libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
   locales tzdata

@@ -100,6 +100,7 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
         }
     });
     connect(m_noteList.get(), &NoteListViewModel::notesChanged, this, &MainWindowController::updateDerivedState);
+    connect(m_noteList.get(), &NoteListViewModel::notesChanged, this, &MainWindowController::followCurrentNotePin);
 
     installChangeHandlers();
     buildActions();
@@ -689,6 +690,24 @@ void MainWindowController::updateDerivedState()
     if (title != m_titleOverride) {
         m_titleOverride = std::move(title);
         Q_EMIT titleOverrideChanged();
+    }
+}
+
+void MainWindowController::followCurrentNotePin()
+{
+    // The open note was read when it was selected; pinning it from a menu,
+    // the browser or another window reaches it through the list, and what
+    // shows the pin state (the menus' Pin items) follows.
+    if (!m_currentNote || !m_currentNote->id)
+        return;
+    for (const Note &note : m_noteList->notes()) {
+        if (note.id != m_currentNote->id)
+            continue;
+        if (note.isPinned != m_currentNote->isPinned) {
+            m_currentNote->isPinned = note.isPinned;
+            Q_EMIT currentNoteChanged();
+        }
+        return;
     }
 }
 

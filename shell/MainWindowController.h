@@ -332,6 +332,7 @@ private:
     // observe it.
     void reloadOpenNote(qint64 id);
     void updateDerivedState();
+    void followCurrentNotePin();
     void buildActions();
 
     std::unique_ptr<WindowContext> m_context;

@@ -2,6 +2,7 @@
 
 #include "chrome/HoverToolbar.h"
 #include "chrome/PointingHandCursor.h"
+#include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
 #include "editor/EditorViewModel.h"
@@ -148,6 +149,9 @@ void EditorPaneView::setTheme(const Theme &theme)
 {
     m_theme = theme;
     m_pill->setTheme(theme);
+    // The text scrolls with the thin scroller, in the theme's knob colour.
+    if (m_editor)
+        ScrollViewConfigurator::install(m_editor, theme.color(Theme::scrollbarKnob));
     const QColor secondary = theme.color(Theme::secondary);
     QColor faded = secondary;
     faded.setAlphaF(secondary.alphaF() * 0.7);

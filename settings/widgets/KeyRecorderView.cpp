@@ -7,10 +7,13 @@
 #include "themes/TextStyles.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace tessaly {
 namespace {
@@ -53,6 +56,19 @@ void KeyRecorderView::updateAccessibility()
 {
     setAccessibleName(m_model.accessibleLabel());
     setProperty("accessibleValue", m_model.accessibleValue());
+    if (const int needed = neededWidth(); needed != width())
+        setFixedSize(needed, fieldHeight);
+}
+
+int KeyRecorderView::neededWidth() const
+{
+    const QFontMetrics metrics(textFont());
+    return std::max(fieldWidth, metrics.horizontalAdvance(m_model.displayText()) + 2 * textPadding);
+}
+
+QFont KeyRecorderView::textFont()
+{
+    return TextStyles::font(12, QFont::Medium);
 }
 
 bool KeyRecorderView::event(QEvent *event)
@@ -110,7 +126,7 @@ void KeyRecorderView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = m_theme.isDark();
     const QColor accent = QApplication::palette().color(QPalette::Highlight);
-    const QRectF field(0, 0, fieldWidth, fieldHeight);
+    const QRectF field(rect());
     QPainterPath path;
     path.addRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     const bool recording = m_model.isRecording();
@@ -124,7 +140,7 @@ void KeyRecorderView::paintEvent(QPaintEvent *)
     else if (!m_model.keyCombo())
         text = TextStyles::withOpacity(TextStyles::primaryText(dark), 0.3);
     p.setPen(text);
-    p.setFont(TextStyles::font(12, QFont::Medium));
+    p.setFont(textFont());
     p.drawText(field, Qt::AlignCenter, m_model.displayText());
 }
 

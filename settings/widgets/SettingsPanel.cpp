@@ -95,7 +95,6 @@ void SettingsPanel::showTab()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = new QHBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 60);
     column->setSpacing(0);
@@ -105,6 +104,9 @@ void SettingsPanel::showTab()
     column->addWidget(m_panel, 1, Qt::AlignTop);
     column->addStretch(0);
     m_scroll->setWidget(content);
+    // The scroll area fills what it is given; the column shows the
+    // background of the view behind it, as the sidebar does.
+    content->setAutoFillBackground(false);
     static_cast<QHBoxLayout *>(layout())->addWidget(m_scroll, 1);
     ScrollViewConfigurator::install(m_scroll, m_theme.color(Theme::scrollbarKnob));
 }

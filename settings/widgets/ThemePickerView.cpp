@@ -23,6 +23,14 @@ ThemePickerView::ThemePickerView(ThemeManager &manager, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(m_follow);
+    // The style draws an empty box's edge a shade darker than the window
+    // colour, which the settings set to the page's: on a dark page the edge
+    // vanished. A mid grey as the box's window colour gives an edge of about
+    // #828282, which stands out 3:1 or more from every theme's page.
+    // Only that role is the box's own; the rest follows the page.
+    QPalette box;
+    box.setColor(QPalette::Window, QColor(0xa6, 0xa6, 0xa6));
+    m_follow->setPalette(box);
     connect(m_follow, &QCheckBox::clicked, this, [this](bool on) { m_manager.setFollowSystem(on); });
 
     auto section = [&](QLabel *title, const QList<Theme> &themes, QList<ThemeSwatchView *> &tiles, bool dark) {

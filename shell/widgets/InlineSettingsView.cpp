@@ -4,7 +4,6 @@
 #include "chrome/TextInput.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
-#include "platform/Settings.h"
 #include "shell/MainWindowController.h"
 #include "themes/Theme.h"
 
@@ -21,16 +20,9 @@
 
 namespace tessaly {
 
-namespace {
-
-const QString windowOpacityKey = QStringLiteral("windowOpacity");
-
-} // namespace
-
-InlineSettingsView::InlineSettingsView(MainWindowController &controller, Settings &settings, QWidget *parent)
+InlineSettingsView::InlineSettingsView(MainWindowController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_settings(settings)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -69,10 +61,6 @@ InlineSettingsView::InlineSettingsView(MainWindowController &controller, Setting
         if (!m_isInHoverZone && !m_isToolbarHovered)
             setToolbarShown(false);
     });
-    connect(&settings, &Settings::changed, this, [this](const QString &key) {
-        if (key == windowOpacityKey)
-            update();
-    });
 }
 
 void InlineSettingsView::setPanel(QWidget *panel)
@@ -110,8 +98,7 @@ void InlineSettingsView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QColor background = m_background.isValid() ? m_background : palette().color(QPalette::Base);
-    background.setAlphaF(float(m_settings.numberValue(windowOpacityKey, 1.0)));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    background.setAlpha(255);
     painter.fillRect(rect(), background);
 }
 

@@ -7,14 +7,14 @@
 namespace tessaly {
 
 class MainWindowController;
-class Settings;
 class TintedCard;
 class Theme;
 class ToolbarPill;
 
 // What a main window shows in place of its panes while its settings are
-// shown: the editor background under everything (at the alpha of
-// "windowOpacity"), the settings panel below a 44-pixel top margin, and a
+// shown: the editor background under everything (opaque, as under the
+// panes: "windowOpacity" makes the whole window translucent), the settings
+// panel below a 44-pixel top margin, and a
 // small toolbar at the bottom edge with the button that closes the
 // settings. The toolbar shows when the pointer has rested in the bottom
 // 50 pixels (or on the toolbar) for 0.3 s and hides when it leaves both;
@@ -33,7 +33,7 @@ public:
     static constexpr int hoverDelayMs = 300;
     static constexpr int initialToolbarMs = 1500;
 
-    InlineSettingsView(MainWindowController &controller, Settings &settings, QWidget *parent = nullptr);
+    InlineSettingsView(MainWindowController &controller, QWidget *parent = nullptr);
 
     // The settings panel; until then the view holds an empty page.
     void setPanel(QWidget *panel);
@@ -65,7 +65,6 @@ private:
     bool handleEscape();
 
     MainWindowController &m_controller;
-    Settings &m_settings;
     QColor m_background;
     QWidget *m_panel = nullptr;
     ToolbarPill *m_toolbar = nullptr;

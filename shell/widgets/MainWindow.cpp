@@ -4,7 +4,6 @@
 #include "cheatsheet/widgets/CheatSheetView.h"
 #include "chrome/FlashOverlay.h"
 #include "chrome/FramelessWindowFrame.h"
-#include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TitleBarOverlay.h"
 #include "chrome/WindowOpacity.h"
 #include "editor/EditorViewModel.h"
@@ -71,7 +70,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     setObjectName(QStringLiteral("main-%1").arg(number));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(m_controller->windowTitle());
-    resize(900, 600);
+    resize(defaultSize);
     new FramelessWindowFrame(this);
     new WindowOpacity(this, services.settings);
 
@@ -101,7 +100,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     m_layout = layout;
     layout->addWidget(m_splitPane);
     // The settings take the panes' place while they are shown.
-    m_settingsView = new InlineSettingsView(*m_controller, services.settings, this);
+    m_settingsView = new InlineSettingsView(*m_controller, this);
     m_settingsView->hide();
     layout->addWidget(m_settingsView);
     connect(m_controller.get(), &MainWindowController::isShowingSettingsChanged, this, [this](bool showing) {
@@ -453,7 +452,6 @@ void MainWindow::applyTheme()
     if (m_cheatSheet)
         m_cheatSheet->setTheme(theme);
     m_editorPane->setTheme(theme);
-    ScrollViewConfigurator::install(m_editor, theme.color(Theme::scrollbarKnob));
     update();
 }
 

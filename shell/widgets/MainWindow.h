@@ -46,6 +46,9 @@ public:
     MainWindow(const MainWindowServices &services, int number, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The size a new window opens at: the smallest that shows both panes.
+    static constexpr QSize defaultSize{600, 400};
+
     static bool isMainWindow(const QObject *object);
 
     MainWindowController &controller() const { return *m_controller; }

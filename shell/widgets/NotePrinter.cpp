@@ -3,9 +3,11 @@
 #include "export/PrintPage.h"
 #include "themes/Theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
@@ -54,9 +56,39 @@ QString NotePrinter::page(const QString &bodyHTML, const QString &title, const T
 
 void NotePrinter::printOn(const QString &pageHTML, QPrinter &printer)
 {
+    // QTextDocument::print would lay a copy of the page out with margins of
+    // its own, 2 cm inside the printer's, and number the pages. Laid out
+    // here for the printer itself, the text fills the page inside the
+    // printer's margins, at the sizes its points give, and nothing else is
+    // printed.
     OfflineDocument document;
+    document.documentLayout()->setPaintDevice(&printer);
     document.setHtml(pageHTML);
-    document.print(&printer);
+    document.setDocumentMargin(0);
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    document.setPageSize(page.size());
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const int pages = document.pageCount();
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0)
+            printer.newPage();
+        // The painter's origin is the corner of the page's printable area.
+        const QRectF shown(0, index * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -shown.top());
+        painter.setClipRect(shown);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = shown;
+        // What the page's style leaves to the palette (list bullets) is
+        // printed black on the white paper, whatever the desktop's palette.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    painter.end();
 }
 
 void NotePrinter::print(const QString &pageHTML, QWidget *window)

@@ -2,6 +2,7 @@
 #include "chrome/CopyFlash.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
+#include "themes/Theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -85,6 +86,43 @@ TEST(CaptureTypeButton, FillsAndFramesByState)
         const double edge = shareOver(image.pixelColor(120, 0), blue);
         EXPECT_NEAR(edge, active ? 1.0 : 0.3 + 0.7 * 0.1, 0.06);
     }
+}
+
+// A pill drawn over a surface: the pixel in its middle.
+QColor pillOver(const QColor &surface, ToolbarPill &pill)
+{
+    pill.resize(80, 30);
+    QImage image(pill.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(surface);
+    pill.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(40, 15);
+}
+
+// A pill over the rendered pane's background stands out from it as the
+// editor's pill does from the editor's background, in every theme.
+TEST(ToolbarPill, StandsOutFromAnySurfaceAsTheEditorsDoes)
+{
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        const QColor editor = theme.color(Theme::editorBackground);
+        const QColor rendered = theme.color(Theme::renderedBackground);
+        ToolbarPill editorPill;
+        editorPill.setTheme(theme);
+        ToolbarPill renderedPill;
+        renderedPill.setTheme(theme, rendered);
+        const QColor overEditor = pillOver(editor, editorPill);
+        const QColor overRendered = pillOver(rendered, renderedPill);
+        const int shifts[][2] = {{overEditor.red() - editor.red(), overRendered.red() - rendered.red()},
+                                 {overEditor.green() - editor.green(), overRendered.green() - rendered.green()},
+                                 {overEditor.blue() - editor.blue(), overRendered.blue() - rendered.blue()}};
+        for (const auto &shift : shifts)
+            EXPECT_NEAR(shift[1], shift[0], 1) << overRendered.name().toStdString() << " on " << rendered.name().toStdString();
+    }
+    // The light theme's pill shows: about 14 levels below white.
+    ToolbarPill pill;
+    const Theme &light = Theme::named(QStringLiteral("system-light"));
+    pill.setTheme(light, light.color(Theme::renderedBackground));
+    EXPECT_LE(pillOver(light.color(Theme::renderedBackground), pill).red(), 242);
 }
 
 TEST(ToolbarPill, PadsItsRowInACapsule)

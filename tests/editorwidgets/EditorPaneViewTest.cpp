@@ -1,5 +1,6 @@
 #include "editor/widgets/EditorPaneView.h"
 
+#include "chrome/ThinScroller.h"
 #include "chrome/TintedCard.h"
 #include "editor/EditorViewModel.h"
 #include "editor/UnlockButtonModel.h"
@@ -8,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "themes/Theme.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
@@ -16,6 +18,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,6 +96,19 @@ struct PaneFixture : ::testing::Test {
         return QTest::qWaitFor([&] { return pane->isToolbarShown() == shown; }, 5000);
     }
 };
+
+// The text scrolls with the thin scroller in the theme's knob colour,
+// wherever the pane is shown.
+TEST_F(PaneFixture, TheTextScrollsWithTheThinScrollerOfTheTheme)
+{
+    makePane();
+    auto *scroller = qobject_cast<ThinScroller *>(editor.verticalScrollBar());
+    ASSERT_TRUE(scroller);
+    const Theme &dracula = Theme::named(QStringLiteral("dracula"));
+    pane->setTheme(dracula);
+    EXPECT_EQ(editor.verticalScrollBar(), scroller);
+    EXPECT_EQ(scroller->knobColor(), dracula.color(Theme::scrollbarKnob));
+}
 
 TEST_F(PaneFixture, BannerFollowsTheModelAndItsButtonsReloadOrKeepTheEditorsText)
 {

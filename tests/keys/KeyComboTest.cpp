@@ -30,11 +30,13 @@ TEST(KeyCombo, DisplayStringOnAUsLayout)
     const UsKeyboardLayout us;
     LayoutScope scope(us);
     const std::tuple<quint16, quint32, const char16_t *> cases[] = {
-        {46, 0x1800, u"⌃⌥M"},   {51, 0x100, u"⌘⌫"},  {24, 0x900, u"⌥⌘="}, {122, 0, u"F1"},
-        {0, 0x100, u"⌘A"},      {53, 0x100, u"⌘⎋"},  {49, 0, u"␣"},       {1, 0x300, u"⇧⌘S"},
-        {43, 0x100, u"⌘,"},     {105, 0, u"Key105"}, {123, 0x1000, u"⌃←"}, {111, 0x200, u"⇧F12"},
-        // The signs keep their order whatever order the bits were set in.
-        {12, 0x1b00, u"⌃⌥⇧⌘Q"},
+        {46, 0x1800, u"Super+Alt+M"}, {51, 0x100, u"Ctrl+Backspace"}, {24, 0x900, u"Ctrl+Alt+="},
+        {122, 0, u"F1"},              {0, 0x100, u"Ctrl+A"},          {53, 0x100, u"Ctrl+Esc"},
+        {49, 0, u"Space"},            {1, 0x300, u"Ctrl+Shift+S"},    {43, 0x100, u"Ctrl+,"},
+        {105, 0, u"Key105"},          {123, 0x1000, u"Super+Left"},   {111, 0x200, u"Shift+F12"},
+        {36, 0x100, u"Ctrl+Return"},  {48, 0, u"Tab"},                {116, 0, u"PgUp"},
+        // The modifiers keep their order whatever order the bits were set in.
+        {12, 0x1b00, u"Super+Ctrl+Alt+Shift+Q"},
     };
     for (const auto &[keyCode, modifiers, expected] : cases)
         EXPECT_EQ(KeyCombo({keyCode, modifiers}).displayString(), QString::fromUtf16(expected))
@@ -48,7 +50,7 @@ TEST(KeyCombo, NamesFollowTheLayoutInForce)
     ASSERT_TRUE(french) << "no xkb layout data";
     {
         LayoutScope scope(*french);
-        EXPECT_EQ(KeyCombo({0, 0x100}).displayString(), QString::fromUtf16(u"⌘Q"));
+        EXPECT_EQ(KeyCombo({0, 0x100}).displayString(), QStringLiteral("Ctrl+Q"));
         EXPECT_EQ(KeyCombo({0, 0x100}).keyEquivalent(), "q");
     }
     FixedLayout fixed;
@@ -65,13 +67,13 @@ TEST(KeyCombo, KeysTheLayoutCannotName)
 {
     FixedLayout nothing;
     LayoutScope scope(nothing);
-    EXPECT_EQ(KeyCombo({0, 0x100}).displayString(), QString::fromUtf16(u"⌘Key0"));
+    EXPECT_EQ(KeyCombo({0, 0x100}).displayString(), QStringLiteral("Ctrl+Key0"));
     EXPECT_EQ(KeyCombo({0, 0}).keyEquivalent(), std::nullopt);
     // Special keys need no layout.
     EXPECT_EQ(KeyCombo({123, 0}).keyEquivalent(), QString(QChar(0xF702)));
     EXPECT_EQ(KeyCombo({36, 0x100}).keyEquivalent(), QStringLiteral("\r"));
     EXPECT_EQ(KeyCombo({51, 0}).keyEquivalent(), QStringLiteral("\b"));
-    EXPECT_EQ(KeyCombo({126, 0}).displayString(), QString::fromUtf16(u"↑"));
+    EXPECT_EQ(KeyCombo({126, 0}).displayString(), QStringLiteral("Up"));
     // A layout answering with an empty text gives no equivalent either.
     nothing.text = QString();
     EXPECT_EQ(KeyCombo({0, 0}).keyEquivalent(), std::nullopt);
@@ -124,7 +126,7 @@ TEST(KeyCombo, JsonRoundTrip)
     EXPECT_EQ(*combo, (KeyCombo{1, 768}));
     const UsKeyboardLayout us;
     LayoutScope scope(us);
-    EXPECT_EQ(combo->displayString(), QString::fromUtf16(u"⇧⌘S"));
+    EXPECT_EQ(combo->displayString(), QStringLiteral("Ctrl+Shift+S"));
     EXPECT_EQ(combo->toJsonText(), R"({"keyCode":1,"modifiers":768})");
     EXPECT_EQ(KeyCombo::fromJson(combo->toJson()), combo);
     EXPECT_EQ(KeyCombo::fromJson(QJsonDocument::fromJson(R"({"keyCode":65535,"modifiers":4294967295})").object()),

@@ -11,6 +11,7 @@
 #include "pane/CategoryGroupView.h"
 #include "pane/SectionView.h"
 #include "platform/DesktopServices.h"
+#include "themes/Theme.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cstdlib>
 
 using namespace tessaly;
 
@@ -125,6 +128,37 @@ TEST_F(RenderedPaneViewTest, TitleAndEmptyStateFollowTheModels)
     EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Groceries"));
     ASSERT_TRUE(edit(note, QStringLiteral("+ bread")));
     EXPECT_FALSE(pane->emptyState()->isVisible());
+}
+
+// The pane is painted in its theme's rendered background, wherever no
+// item lies, in every theme.
+TEST_F(RenderedPaneViewTest, ThePaneShowsItsThemesRenderedBackground)
+{
+    makePane();
+    ASSERT_TRUE(show(createNote(QStringLiteral("+ bread"))));
+    // As measured in pictures of the window (rounded down).
+    const QMap<QString, QString> named{
+        {QStringLiteral("system-light"), QStringLiteral("#ffffff")}, {QStringLiteral("paper"), QStringLiteral("#f7f2e5")},
+        {QStringLiteral("solarized-light"), QStringLiteral("#ede8d6")}, {QStringLiteral("dracula"), QStringLiteral("#333544")},
+        {QStringLiteral("tokyo-night"), QStringLiteral("#212638")}, {QStringLiteral("ember"), QStringLiteral("#2b2621")},
+    };
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        pane->setTheme(theme);
+        const QImage drawn = pane->grab().toImage();
+        const QColor expected = theme.color(Theme::renderedBackground);
+        // Beside the title, below the items, and at the pane's edges.
+        for (const QPoint at : {QPoint(4, 4), QPoint(pane->width() / 2, pane->height() - 80),
+                                QPoint(pane->width() - 3, pane->height() / 2)})
+            EXPECT_EQ(drawn.pixelColor(at).name(), expected.name()) << at.x() << "," << at.y();
+        if (named.contains(theme.id())) {
+            const QColor shown(named.value(theme.id()));
+            EXPECT_LE(std::abs(expected.red() - shown.red()) + std::abs(expected.green() - shown.green())
+                          + std::abs(expected.blue() - shown.blue()),
+                      3)
+                << expected.name().toStdString();
+        }
+    }
 }
 
 class CursorFollowingTest : public RenderedPaneViewTest {

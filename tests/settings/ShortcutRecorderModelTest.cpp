@@ -67,8 +67,8 @@ TEST(ShortcutRecorderModelTest, FocusLossAndUpdatesWhileRecordingChangeNothing)
     ShortcutRecorderModel model;
     const KeyCombo quickCapture{46, KeyCombo::control | KeyCombo::option};
     model.setKeyCombo(quickCapture);
-    EXPECT_EQ(model.accessibleLabel(), QStringLiteral("Shortcut: \u2303\u2325M"));
-    EXPECT_EQ(model.accessibleValue(), QStringLiteral("\u2303\u2325M"));
+    EXPECT_EQ(model.accessibleLabel(), QStringLiteral("Shortcut: Super+Alt+M"));
+    EXPECT_EQ(model.accessibleValue(), QStringLiteral("Super+Alt+M"));
     QSignalSpy recorded(&model, &ShortcutRecorderModel::recorded);
     model.click();
     EXPECT_EQ(model.accessibleLabel(), QStringLiteral("Recording shortcut"));

@@ -25,9 +25,11 @@
 #include "keys/ShortcutStore.h"
 #include "platform/ApplicationAppearance.h"
 #include "platform/DesktopAppearance.h"
+#include "platform/PaletteApplicationAppearance.h"
 #include "settings/KeyList.h"
 #include "themes/FontCatalog.h"
 #include "themes/TextStyles.h"
+#include "themes/Theme.h"
 #include "themes/ThemeManager.h"
 
 #include <QAccessible>
@@ -41,6 +43,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <cmath>
@@ -326,11 +330,27 @@ TEST_F(SettingsWidgetsTest, RecorderTakesTheWindowsShortcutsWhileRecording)
     EXPECT_EQ(shortcuts->binding(AppAction::newNote), (KeyCombo{37, KeyCombo::command}));
     EXPECT_FALSE(browse->model().keyCombo().has_value());
     EXPECT_EQ(browse->model().displayText(), QStringLiteral("None"));
-    EXPECT_EQ(accessibleValue(newNote), QStringLiteral("\u2318L"));
+    EXPECT_EQ(accessibleValue(newNote), QStringLiteral("Ctrl+L"));
     EXPECT_EQ(settings->numberValue(QStringLiteral("shortcutGeneration")), std::optional<double>(1));
 
     QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
     EXPECT_EQ(browse->model().keyCombo(), (KeyCombo{37, KeyCombo::command}));
+}
+
+// A binding's whole text fits its field, which grows past its usual width
+// only when the text needs it.
+TEST_F(SettingsWidgetsTest, TheRecorderFieldFitsItsBindingsText)
+{
+    std::unique_ptr<ShortcutsSettingsPanel> panel(show(new ShortcutsSettingsPanel(*shortcuts, *themes)));
+    KeyRecorderView *newNote = panel->recorder(AppAction::newNote);
+    EXPECT_EQ(newNote->width(), KeyRecorderView::fieldWidth);
+    shortcuts->setBinding(KeyCombo{121, KeyCombo::allModifiers}, AppAction::newNote);
+    QApplication::processEvents();
+    const QString text = newNote->model().displayText();
+    EXPECT_EQ(text, QStringLiteral("Super+Ctrl+Alt+Shift+PgDown"));
+    const QFontMetrics metrics(TextStyles::font(12, QFont::Medium));
+    EXPECT_GE(newNote->width(), metrics.horizontalAdvance(text) + 2 * KeyRecorderView::textPadding);
+    EXPECT_TRUE(panel->rect().contains(newNote->mapTo(panel.get(), newNote->rect().topLeft())));
 }
 
 TEST_F(SettingsWidgetsTest, ThemeTilesWriteTheManager)
@@ -355,6 +375,57 @@ TEST_F(SettingsWidgetsTest, ThemeTilesWriteTheManager)
     for (const auto *tile : picker.lightTiles() + picker.darkTiles())
         ringed += tile->isSelected();
     EXPECT_EQ(ringed, 1);
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The empty "Follow System Appearance" box stands out from the settings
+// page in every theme (3:1, what a control's outline needs).
+TEST_F(SettingsWidgetsTest, TheEmptyFollowBoxShowsOnEveryThemesPage)
+{
+    const QPalette original = QApplication::palette();
+    themes->setFollowSystem(false);
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        themes->setSelectedThemeId(theme.id());
+        QApplication::setPalette(theme.isDark() ? PaletteApplicationAppearance::darkPalette()
+                                                : PaletteApplicationAppearance::lightPalette());
+        // The page as the window shows the settings: the editor background
+        // behind the panel.
+        QWidget page;
+        QPalette background = page.palette();
+        background.setColor(QPalette::Window, theme.color(Theme::editorBackground));
+        page.setPalette(background);
+        page.setAutoFillBackground(true);
+        auto *panel = new SettingsPanel(services(), &page);
+        page.resize(800, 700);
+        panel->resize(page.size());
+        show(&page);
+        auto *picker = panel->findChild<ThemePickerView *>();
+        ASSERT_TRUE(picker);
+        QCheckBox *box = picker->followToggle();
+        ASSERT_FALSE(box->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QPoint edge = box->mapTo(&page, QPoint(indicator.left(), indicator.center().y()));
+        const QImage drawn = page.grab().toImage();
+        const QColor pageColour = drawn.pixelColor(edge - QPoint(3, 0));
+        EXPECT_EQ(pageColour.rgb(), theme.color(Theme::editorBackground).rgb());
+        EXPECT_GE(contrastRatio(drawn.pixelColor(edge), pageColour), 3.0)
+            << drawn.pixelColor(edge).name().toStdString() << " on " << pageColour.name().toStdString();
+    }
+    QApplication::setPalette(original);
 }
 
 TEST_F(SettingsWidgetsTest, AppearanceControlsWriteTheirKeys)

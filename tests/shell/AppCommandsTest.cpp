@@ -1,11 +1,13 @@
 #include "shell/AppCommands.h"
 
+#include "keys/KeyNameTranslator.h"
 #include "keys/ShortcutStore.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Settings.h"
 #include "platform/UsKeyboardLayout.h"
 #include "shell/WindowActions.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QTemporaryDir>
 
@@ -142,6 +144,29 @@ TEST_F(AppCommandsTest, KeySequencesComeFromTheEffectiveBindings)
     EXPECT_EQ(keys(*find(rebound, AppCommands::fileMenu, 2)), QStringLiteral("Meta+Ctrl+Alt+Shift+P"));
     EXPECT_EQ(keys(*find(rebound, AppCommands::noteMenu, 0)), QStringLiteral("Meta+Ctrl+Alt+Shift+P"));
     EXPECT_EQ(keys(titled(rebound, QStringLiteral("Copy Source"))), QStringLiteral("-"));
+}
+
+// The settings write a binding as the menus do, Meta named Super in both.
+TEST_F(AppCommandsTest, TheSettingsWriteEveryBindingAsTheMenusShowIt)
+{
+    KeyNameTranslator keyNames;
+    QCoreApplication::installTranslator(&keyNames);
+    QList<KeyCombo> combos;
+    for (const AppAction action : AppAction::allCases()) {
+        if (const std::optional<KeyCombo> combo = action.defaultKeyCombo())
+            combos.append(*combo);
+    }
+    // Every modifier, and keys named rather than printed.
+    for (const quint16 keyCode : {36, 48, 49, 51, 53, 123, 124, 125, 126})
+        combos.append(KeyCombo{keyCode, KeyCombo::allModifiers});
+    for (const KeyCombo &combo : combos) {
+        const std::optional<QKeyCombination> shortcut = AppCommands::keyboardShortcut(combo);
+        ASSERT_TRUE(shortcut) << combo.keyCode;
+        EXPECT_EQ(combo.displayString(), QKeySequence(*shortcut).toString(QKeySequence::NativeText))
+            << combo.keyCode << " " << combo.modifiers;
+    }
+    QCoreApplication::removeTranslator(&keyNames);
+    EXPECT_EQ(QKeySequence(Qt::META | Qt::Key_M).toString(QKeySequence::NativeText), QStringLiteral("Meta+M"));
 }
 
 TEST_F(AppCommandsTest, ItemsCallTheActionPublishedWhenChosen)

@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
 #include "settings/StorageFolderEvents.h"
+#include "shell/AppCommands.h"
 #include "shell/URLActionBridge.h"
 #include "shell/WindowDialogs.h"
 #include "shell/WindowFlash.h"
@@ -926,10 +927,27 @@ TEST_F(WindowActionsTest, PinAndRenameActOnTheOpenNote)
 {
     const qint64 id = storeSynced(QStringLiteral("A"), QStringLiteral("+ a"));
     loadWindow();
+    QSignalSpy noteChanges(window.get(), &MainWindowController::currentNoteChanged);
+    // The Pin items read the state of the open note as it is now.
+    const auto pinTitle = [&] {
+        AppCommands::Context context;
+        context.actions = &window->actions();
+        for (const AppCommands::Item &item : AppCommands::build(context)) {
+            if (item.menu == AppCommands::noteMenu)
+                return item.title;
+        }
+        return QString();
+    };
+    EXPECT_EQ(pinTitle(), QStringLiteral("Pin Note"));
     window->actions().pinNote();
     EXPECT_TRUE(row(id).isPinned);
+    waitFor([&] { return window->currentNote()->isPinned; });
+    EXPECT_EQ(pinTitle(), QStringLiteral("Unpin Note"));
+    EXPECT_EQ(noteChanges.count(), 1);
     window->actions().pinNote();
     EXPECT_FALSE(row(id).isPinned);
+    waitFor([&] { return !window->currentNote()->isPinned; });
+    EXPECT_EQ(pinTitle(), QStringLiteral("Pin Note"));
 
     window->actions().renameNote();
     EXPECT_EQ(window->pendingRenameNoteId(), id);

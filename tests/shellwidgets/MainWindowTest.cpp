@@ -20,6 +20,7 @@
 #include "platform/DesktopMotion.h"
 #include "platform/DesktopServices.h"
 #include "platform/PaletteApplicationAppearance.h"
+#include "settings/widgets/SettingsPanel.h"
 #include "shell/MainWindowController.h"
 #include "shell/WindowFlash.h"
 #include "shell/widgets/InlineSettingsView.h"
@@ -362,6 +363,45 @@ TEST_F(MainWindowTest, MediaBrowserLeavesTheOpacityToTheWindow)
     const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
     EXPECT_EQ(middle.alpha(), 255);
     EXPECT_EQ(middle.rgb(), background.rgb());
+}
+
+// The settings, like the panes, leave the opacity to the window: the top
+// margin, the sidebar and the column are all the one opaque page.
+TEST_F(MainWindowTest, SettingsLeaveTheOpacityToTheWindow)
+{
+    settings->setNumber(QStringLiteral("windowOpacity"), 0.5);
+    MainWindow window(services(), 1);
+    window.resize(1200, 700);
+    showAndLoad(window);
+    EXPECT_NEAR(window.windowOpacity(), 0.5, 0.01);
+    window.controller().openSettings();
+    InlineSettingsView &view = window.settingsView();
+    ASSERT_TRUE(view.isVisible());
+    const QColor page = Theme::named(QStringLiteral("system-dark")).color(Theme::editorBackground);
+    const QImage drawn = view.grab().toImage();
+    const struct {
+        const char *where;
+        QPoint at;
+    } spots[] = {
+        {"top margin", {view.width() / 2, InlineSettingsView::topMargin / 2}},
+        {"sidebar", {SettingsPanel::sidebarWidth / 2, view.height() - 120}},
+        {"beside the column", {view.width() - 40, view.height() / 2}},
+        {"left of the column", {SettingsPanel::sidebarWidth + 20, view.height() / 2}},
+    };
+    for (const auto &spot : spots) {
+        const QColor colour = drawn.pixelColor(spot.at);
+        EXPECT_EQ(colour.alpha(), 255) << spot.where;
+        EXPECT_EQ(colour.rgb(), page.rgb()) << spot.where << ": " << colour.name().toStdString();
+    }
+}
+
+// A new window opens at the smallest size that shows both panes.
+TEST_F(MainWindowTest, ANewWindowOpensAtItsDefaultSize)
+{
+    MainWindow window(services(), 1);
+    showAndLoad(window);
+    EXPECT_EQ(window.size(), QSize(600, 400));
+    EXPECT_EQ(window.minimumSize(), QSize(600, 400));
 }
 
 // The note browser asks the desktop's motion setting at each animation, so

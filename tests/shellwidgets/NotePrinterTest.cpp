@@ -2,12 +2,18 @@
 
 #include "themes/Theme.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tessaly;
 
@@ -22,7 +28,101 @@ QString pdfText(const QString &path)
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
+// The pages of a PDF as pictures at 72 dots per inch: one pixel a point.
+QList<QImage> pdfPages(const QString &path, const QTemporaryDir &dir)
+{
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                                QStringLiteral("-png"), path, prefix});
+    EXPECT_TRUE(pdftoppm.waitForFinished(20000));
+    EXPECT_EQ(pdftoppm.exitCode(), 0) << pdftoppm.readAllStandardError().toStdString();
+    QList<QImage> pages;
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+    for (const QString &file : files)
+        pages.append(QImage(dir.filePath(file)));
+    return pages;
+}
+
+// The box around everything printed on a page darker than `lightest`.
+QRect inkBox(const QImage &page, int lightest = 200)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < lightest)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    }
+    return box;
+}
+
 } // namespace
+
+// The text fills each page inside the 36-point margins, from the top-left
+// corner of that box, and nothing but the note is printed (no page numbers).
+TEST(NotePrinter, TheTextStandsInsideTheMarginsAndPagesAreNotNumbered)
+{
+    QString body = QStringLiteral("<h1>Packing</h1>\n");
+    for (int i = 0; i < 60; ++i)
+        body += QStringLiteral("<p>pack the passport and the tickets and the charger and the maps and the guide "
+                               "book and the umbrella before leaving</p>\n");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    ASSERT_TRUE(NotePrinter::printToPdf(NotePrinter::page(body, QStringLiteral("Trip"), Theme::named({})), pdf));
+    const QList<QImage> pages = pdfPages(pdf, dir);
+    ASSERT_GE(pages.size(), 2);
+    const int margin = int(NotePrinter::marginPoints);
+    for (int page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        const QImage &image = pages.at(page);
+        const QRect ink = inkBox(image);
+        ASSERT_FALSE(ink.isNull());
+        EXPECT_NEAR(ink.left(), margin, 2);
+        EXPECT_GE(ink.top(), margin - 1);
+        // The first page's heading keeps its own space above it.
+        EXPECT_LE(ink.top(), margin + (page == 0 ? 30 : 12));
+        // Lines are filled to the right margin, and the pages to the bottom
+        // one; nothing is printed below it (where a page number would be).
+        EXPECT_LE(ink.right(), image.width() - margin);
+        EXPECT_LE(ink.bottom(), image.height() - margin);
+        if (page + 1 < pages.size()) {
+            EXPECT_GE(ink.right(), image.width() - margin - 60);
+            EXPECT_GE(ink.bottom(), image.height() - margin - 40);
+        }
+    }
+    // The page holds the note's text and nothing else: no page numbers.
+    EXPECT_FALSE(pdfText(pdf).contains(QRegularExpression(QStringLiteral("\\d"))));
+}
+
+// Paper is white whatever the desktop's palette: list bullets print black
+// under a dark palette too.
+TEST(NotePrinter, BulletsPrintBlackUnderADarkPalette)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    QApplication::setPalette(dark);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    const bool printed = NotePrinter::printToPdf(
+        NotePrinter::page(QStringLiteral("<ul><li>milk</li></ul>"), QStringLiteral("T"), Theme::named({})), pdf);
+    QApplication::setPalette(original);
+    ASSERT_TRUE(printed);
+    const QList<QImage> pages = pdfPages(pdf, dir);
+    ASSERT_EQ(pages.size(), 1);
+    // The bullet is the first mark from the left margin, however faint.
+    const QImage &page = pages.first();
+    const QRect ink = inkBox(page, 250);
+    ASSERT_FALSE(ink.isNull());
+    int darkest = 255;
+    for (int y = ink.top(); y <= ink.bottom(); ++y) {
+        for (int x = ink.left(); x < ink.left() + 8; ++x)
+            darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    }
+    EXPECT_LT(darkest, 100);
+}
 
 TEST(NotePrinter, PrintsThePageIntoAPdf)
 {

@@ -66,7 +66,7 @@ TEST(SettingsPanelCommands, RecordKeyFollowsTheAcceptanceRule)
     run = runDev(home, {QStringLiteral("record-key"), QStringLiteral("browseNotes"), QStringLiteral("45"),
                         QStringLiteral("0x100")});
     EXPECT_EQ(object(run.out), QJsonDocument::fromJson(R"({"recording":false,"beep":false,"binding":{"keyCode":45,
-        "modifiers":256},"display":"\u2318N"})").object());
+        "modifiers":256},"display":"Ctrl+N"})").object());
     run = runDev(home, {QStringLiteral("record-key"), QStringLiteral("newNote"), QStringLiteral("53"),
                         QStringLiteral("0")});
     EXPECT_EQ(object(run.out), QJsonDocument::fromJson(R"({"recording":false,"beep":false,"binding":null,

@@ -95,10 +95,23 @@ TEST_F(ShotEditorCommand, BannerAndToolbarShowTheirButtons)
         if (!line.isEmpty())
             names.append(QJsonDocument::fromJson(line).object().value(QStringLiteral("name")).toString());
     }
+    // Both panes are shown, as a new window shows them.
     for (const char *name : {"Reload", "Dismiss", "Settings", "Browse Notes", "New Note", "Pin on Top", "Cheat Sheet",
-                             "Show Rendered Pane"})
+                             "Hide Rendered Pane"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(QImage(png).size() == QSize(900, 700));
+}
+
+// The toolbar's pane button reads the pane setting as the window passes it on.
+TEST_F(ShotEditorCommand, TheToolbarFollowsTheRenderedPaneSetting)
+{
+    ASSERT_EQ(runDev(home, {QStringLiteral("setting"), QStringLiteral("showRenderedPane"), QStringLiteral("false")})
+                  .status,
+              0);
+    const DevRun run = shot({QStringLiteral("--toolbar"), QStringLiteral("--tree")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("\"Show Rendered Pane\"")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("Hide Rendered Pane"));
 }
 
 TEST_F(ShotEditorCommand, BadArgumentsExitWithStatusTwo)

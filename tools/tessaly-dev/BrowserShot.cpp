@@ -8,6 +8,7 @@
 #include "browser/widgets/NoteBrowserView.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
+#include "shell/PaneToggle.h"
 #include "storage/AppDatabase.h"
 #include "themes/Theme.h"
 #include "vault/WindowContext.h"
@@ -30,6 +31,8 @@ QImage drawBrowser(Args &args)
     WindowContext context(*database, Settings::shared());
     NoteListViewModel notes(context);
     NoteBrowserView browser(notes, theme);
+    // What the window tells the browser: whether the rendered pane is shown.
+    browser.setShowRenderedPane(PaneToggle::visibility(Settings::shared()).rendered);
     notes.startObserving();
     // Both lists arrive on the event loop.
     bool live = false;

@@ -51,7 +51,7 @@ private:
 
 struct DevCommand {
     QString name;
-    QString usage;
+    QString usage; // its line in "help": the name (added when missing), then the options
     std::function<int(Args &)> run;
     // A command that draws widgets supplies its application object (a
     // QApplication); every other command runs under a QCoreApplication.

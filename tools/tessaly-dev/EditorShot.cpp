@@ -5,6 +5,7 @@
 
 #include "editor/PaperStyle.h"
 #include "editor/widgets/EditorPaneView.h"
+#include "shell/PaneToggle.h"
 #include "themes/Theme.h"
 
 #include <QFile>
@@ -44,6 +45,8 @@ QImage drawEditor(Args &args)
     // appeared, the banner as after another program changed the file.
     EditorPaneView pane(session.model(), session.settings(), editor, toolbar);
     pane.setTheme(theme);
+    // What the window tells the pane: whether the rendered pane is shown.
+    pane.setShowRenderedPane(PaneToggle::visibility(session.settings()).rendered);
     session.model().setExternallyModified(banner);
     const QImage image = renderWidget(pane, size);
     if (tree)

@@ -8,6 +8,8 @@
 #include "media/MediaGridState.h"
 #include "media/widgets/MediaBrowserView.h"
 #include "media/widgets/MediaPreviewView.h"
+#include "platform/Settings.h"
+#include "shell/PaneToggle.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,6 +26,9 @@ QImage drawMediaBrowser(Args &args)
     MediaListSession session;
     session.setUp(args);
     MediaBrowserView browser(session.model, theme);
+    // What the window gives the browser: its name and the rendered pane's state.
+    browser.setAccessibleName(QStringLiteral("Media browser"));
+    browser.setShowRenderedPane(PaneToggle::visibility(Settings::shared()).rendered);
     browser.resize(size);
     browser.show();
     const QDeadlineTimer deadline(10000);

@@ -6,6 +6,7 @@
 #include "ShotView.h"
 
 #include "TessalyCore/JsonWriter.h"
+#include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
 #include "chrome/WrappedTextLabel.h"
 #include "editor/EditorViewModel.h"
@@ -41,7 +42,9 @@
 #include "platform/ClipboardPasteboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
+#include "platform/Settings.h"
 #include "rendered/RenderedViewModel.h"
+#include "shell/PaneToggle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,6 +57,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly::dev {
@@ -612,11 +616,27 @@ QImage drawRendered(Args &args)
     const std::optional<QString> notePath = args.option(QStringLiteral("--note"));
     const Theme &theme = shotTheme(args);
     const QSize size = shotSize(args, QSize(800, 900));
+    const bool toolbar = args.flag(QStringLiteral("--toolbar"));
     if (!notePath)
         throw UsageError(QStringLiteral("--note FILE is required"));
     const QString text = readNoteFile(*notePath);
     RenderedPaneSession session(QFileInfo(*notePath).completeBaseName(), text, RenderedPaneSession::Database::scratch,
                                 theme, size);
+    // What the window gives the pane: its name and the text pane's state.
+    session.pane().setAccessibleName(QStringLiteral("Rendered note"));
+    session.pane().setShowTextPane(PaneToggle::visibility(Settings::shared()).text);
+    // Texts a find directive changed fade in; the picture shows them done.
+    const auto fading = [&session] {
+        const QList<LinkifiedTextView *> texts = session.pane().findChildren<LinkifiedTextView *>();
+        return std::any_of(texts.begin(), texts.end(), [](const LinkifiedTextView *text) { return text->isFading(); });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (fading() && waited.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The toolbar as it is when it has just appeared.
+    if (toolbar)
+        session.pane().hoverToolbar().showInitially();
     return renderWidget(session.pane(), size);
 }
 
@@ -630,8 +650,8 @@ const CommandRegistrar commands{
 
 const ShotRegistrar shots{
     {QStringLiteral("rendered"),
-     QStringLiteral("--note FILE [--dark | --theme ID] [--width W --height H]  (the note in the rendered pane, its file's base name "
-                    "as title; 800x900 unless given)"),
+     QStringLiteral("--note FILE [--dark | --theme ID] [--width W --height H] [--toolbar]  (the note in the rendered pane, its "
+                    "file's base name as title, --toolbar with its toolbar shown; 800x900 unless given)"),
      drawRendered},
 };
 

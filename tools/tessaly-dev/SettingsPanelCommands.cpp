@@ -116,12 +116,12 @@ QImage drawSettings(Args &args)
     static std::unique_ptr<ShortcutStore> shortcuts;
     shortcuts = std::make_unique<ShortcutStore>(*settings);
 
-    // The background the inline settings view gives the frame.
+    // The background the inline settings view gives the frame: opaque, as
+    // the window's own opacity makes the whole window translucent.
     QWidget host;
     QPalette palette = host.palette();
     QColor background = theme.color(Theme::editorBackground);
-    const double opacity = settings->numberValue(QStringLiteral("windowOpacity"), 1.0);
-    background.setAlphaF(float(std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0));
+    background.setAlpha(255);
     palette.setColor(QPalette::Window, background);
     host.setPalette(palette);
     host.setAutoFillBackground(true);

@@ -24,8 +24,14 @@ static void printUsage(FILE *to)
     std::sort(commands.begin(), commands.end(),
               [](const DevCommand &a, const DevCommand &b) { return a.name < b.name; });
     std::fputs("usage: tessaly-dev COMMAND [OPTIONS]\n\ncommands:\n", to);
-    for (const auto &c : commands)
-        std::fprintf(to, "  %s\n", qPrintable(c.usage));
+    for (const auto &c : commands) {
+        // Every line starts with the command's name, whether or not the
+        // usage text repeats it.
+        const bool named = c.usage == c.name || c.usage.startsWith(c.name + QLatin1Char(' '))
+                           || c.usage.startsWith(c.name + QLatin1Char('\n'));
+        const QString line = named ? c.usage : c.name + QLatin1Char(' ') + c.usage;
+        std::fprintf(to, "  %s\n", qPrintable(line.trimmed()));
+    }
 }
 
 static const DevCommand *findCommand(const QString &name)
