@@ -377,18 +377,6 @@ TEST_F(SettingsWidgetsTest, ThemeTilesWriteTheManager)
     EXPECT_EQ(ringed, 1);
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The empty "Follow System Appearance" box stands out from the settings
 // page in every theme (3:1, what a control's outline needs).
 TEST_F(SettingsWidgetsTest, TheEmptyFollowBoxShowsOnEveryThemesPage)
