@@ -1,7 +1,8 @@
 #include "CallbackLinkQuestion.h"
 
+#include "chrome/AllowQuestion.h"
+
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 namespace tessaly {
@@ -38,13 +39,7 @@ bool CallbackLinkQuestion::ask(QWidget *window, const CallbackLink &link)
 {
     if (!window)
         return false;
-    QPointer<QMessageBox> box = make(window, link);
-    box->exec();
-    if (!box)
-        return false;
-    const bool allowed = box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
-    delete box;
-    return allowed;
+    return AllowQuestion::run(make(window, link));
 }
 
 } // namespace tessaly

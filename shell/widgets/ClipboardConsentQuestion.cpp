@@ -1,7 +1,8 @@
 #include "ClipboardConsentQuestion.h"
 
+#include "chrome/AllowQuestion.h"
+
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 namespace tessaly {
@@ -29,14 +30,7 @@ bool ClipboardConsentQuestion::ask(QWidget *window, const QString &action, const
 {
     if (!window)
         return false;
-    QPointer<QMessageBox> box = make(window, action, note);
-    box->exec();
-    // The window, and the question with it, may have closed meanwhile.
-    if (!box)
-        return false;
-    const bool allowed = box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
-    delete box;
-    return allowed;
+    return AllowQuestion::run(make(window, action, note));
 }
 
 } // namespace tessaly

@@ -1,0 +1,15 @@
+#pragma once
+
+class QMessageBox;
+
+namespace tessaly {
+
+// Runs a question that asks the user to allow something, modally, and
+// deletes it: true only when the user chose its accepting button. A window
+// that closed meanwhile, taking the question with it, answers no.
+class AllowQuestion {
+public:
+    static bool run(QMessageBox *box);
+};
+
+} // namespace tessaly
