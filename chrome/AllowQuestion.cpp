@@ -2,8 +2,18 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace tessaly {
+
+void AllowQuestion::addButtons(QMessageBox *box)
+{
+    box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
+    QPushButton *deny = box->addButton(QStringLiteral("Don't Allow"), QMessageBox::RejectRole);
+    box->setDefaultButton(deny);
+    box->setEscapeButton(deny);
+    box->setWindowModality(Qt::WindowModal);
+}
 
 bool AllowQuestion::run(QMessageBox *question)
 {

@@ -9,6 +9,9 @@ namespace tessaly {
 // that closed meanwhile, taking the question with it, answers no.
 class AllowQuestion {
 public:
+    // "Allow" and "Don't Allow", the latter the default and the Escape
+    // button, on a question modal to its window.
+    static void addButtons(QMessageBox *box);
     static bool run(QMessageBox *box);
 };
 

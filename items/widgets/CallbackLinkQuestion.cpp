@@ -3,7 +3,6 @@
 #include "chrome/AllowQuestion.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace tessaly {
 
@@ -27,11 +26,7 @@ QMessageBox *CallbackLinkQuestion::make(QWidget *window, const CallbackLink &lin
         answers.push_back(QStringLiteral("\u2022 ") + answer);
     box->setInformativeText(QStringLiteral("The answer, which may hold the note's text, goes to:\n")
                             + answers.join(QLatin1Char('\n')));
-    box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
-    QPushButton *deny = box->addButton(QStringLiteral("Don't Allow"), QMessageBox::RejectRole);
-    box->setDefaultButton(deny);
-    box->setEscapeButton(deny);
-    box->setWindowModality(Qt::WindowModal);
+    AllowQuestion::addButtons(box);
     return box;
 }
 

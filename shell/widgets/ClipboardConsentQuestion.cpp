@@ -3,7 +3,6 @@
 #include "chrome/AllowQuestion.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace tessaly {
 
@@ -18,11 +17,7 @@ QMessageBox *ClipboardConsentQuestion::make(QWidget *window, const QString &acti
                      .arg(action, note));
     box->setInformativeText(QStringLiteral("Whatever you copied last goes into a note, and the program may get it "
                                            "back in its answer."));
-    box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
-    QPushButton *deny = box->addButton(QStringLiteral("Don't Allow"), QMessageBox::RejectRole);
-    box->setDefaultButton(deny);
-    box->setEscapeButton(deny);
-    box->setWindowModality(Qt::WindowModal);
+    AllowQuestion::addButtons(box);
     return box;
 }
 
