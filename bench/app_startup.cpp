@@ -89,14 +89,21 @@ public:
     }
 
     // Milliseconds from the start to the arrival of the first line that
-    // holds the text; none when the program ended or took too long.
+    // holds the text, whether it came before this call or comes within the
+    // patience; none when the program ended or took too long.
     std::optional<double> lineArrival(const QByteArray &text)
     {
+        for (const auto &[line, arrival] : m_lines) {
+            if (line.contains(text))
+                return arrival;
+        }
         const QDeadlineTimer deadline(patience);
         while (!deadline.hasExpired()) {
             while (m_process.canReadLine()) {
-                if (m_process.readLine().contains(text))
-                    return double(m_sinceStart.nsecsElapsed()) / 1e6;
+                const double arrival = double(m_sinceStart.nsecsElapsed()) / 1e6;
+                m_lines.emplace_back(m_process.readLine(), arrival);
+                if (m_lines.back().first.contains(text))
+                    return arrival;
             }
             if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
                 break;
@@ -123,6 +130,8 @@ public:
 private:
     QProcess m_process;
     QElapsedTimer m_sinceStart;
+    // Every line read so far, with its arrival.
+    std::vector<std::pair<QByteArray, double>> m_lines;
 };
 
 // The processor time the process has used, from /proc (utime + stime).
@@ -196,22 +205,24 @@ void largeVault()
     for (int i = 0; i < 3; ++i)
         floors.push_back(vaultFloorMs(vaultPath));
 
-    std::vector<double> paints, reconciled, afterReconcile;
+    // The window paints its first note before the vault's pass, which logs
+    // "Vault reconciled" when it ends.
+    std::vector<double> paints, reconciled, passes;
     for (int i = 0; i < 5; ++i) {
         Run run(profile, {});
-        const auto line = run.lineArrival("Vault reconciled:");
         const auto paint = run.lineArrival("First paint");
+        const auto line = run.lineArrival("Vault reconciled:");
         if (line)
             reconciled.push_back(*line);
         if (paint)
             paints.push_back(*paint);
         if (line && paint)
-            afterReconcile.push_back(*paint - *line);
+            passes.push_back(*line - *paint);
         run.stop();
     }
-    printTimes("start to first paint, 10,000 notes of 5 KB:", paints, "target under 500 ms plus the reconcile");
+    printTimes("start to first paint, 10,000 notes of 5 KB:", paints, "target under 500 ms");
     printTimes("  start to \"Vault reconciled\" in the log:", reconciled, "unchanged vault");
-    printTimes("  \"Vault reconciled\" to first paint:", afterReconcile, "the rest of the start");
+    printTimes("  first paint to \"Vault reconciled\":", passes, "the vault's pass after the paint");
     std::printf("  in-process, fresh connection: open %.1f ms, reconcile of the unchanged vault %.1f ms, "
                 "all notes fetched %.1f ms (medians)\n",
                 median(opens), median(reconciles), median(fetches));
