@@ -7,11 +7,8 @@
 #include "export/ExportService.h"
 #include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
-#include "storage/Hasher.h"
 #include "vault/VaultError.h"
-#include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
-#include "vault/VaultMigrator.h"
 #include "vault/WindowContext.h"
 
 #include "platform/Logging.h"

@@ -32,6 +32,16 @@ NoteFileLedger::Entry entryOf(const Row &row)
     return entry;
 }
 
+// The file's record, inside an access of the caller's.
+std::optional<NoteFileLedger::Entry> fetchEntry(Connection &c, const QString &vaultPath, const QString &fileName)
+{
+    const std::optional<Row> row =
+        c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
+                                  "WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                   {vaultPath, fileName});
+    return row ? std::optional(entryOf(*row)) : std::nullopt;
+}
+
 void logFailure(const char *what, const DatabaseError &error)
 {
     qCWarning(log::vault, "Note file record not %s: %s", what, qUtf8Printable(error.description()));
@@ -60,11 +70,7 @@ void NoteFileLedger::record(const QString &fileName, const QString &text)
 
 void NoteFileLedger::recordDigest(const QString &fileName, const QByteArray &digest)
 {
-    try {
-        m_database.dbQueue().write([&](Connection &c) { record(c, fileName, digest); });
-    } catch (const DatabaseError &error) {
-        logFailure("written", error);
-    }
+    recordAll({{fileName, digest}});
 }
 
 void NoteFileLedger::recordAll(const QList<std::pair<QString, QByteArray>> &digests)
@@ -83,11 +89,8 @@ void NoteFileLedger::recordAll(const QList<std::pair<QString, QByteArray>> &dige
 
 void NoteFileLedger::record(Connection &c, const QString &fileName, const QByteArray &digest) const
 {
-    const std::optional<Row> row =
-        c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
-                                  "WHERE \"vault\" = ? AND \"fileName\" = ?"),
-                   {m_vaultPath, fileName});
-    QList<QByteArray> digests = row ? entryOf(*row).digests : QList<QByteArray>();
+    const std::optional<Entry> found = fetchEntry(c, m_vaultPath, fileName);
+    QList<QByteArray> digests = found ? found->digests : QList<QByteArray>();
     digests.removeAll(digest);
     digests.prepend(digest);
     if (digests.size() > keptTexts)
@@ -117,13 +120,7 @@ void NoteFileLedger::rename(const QString &from, const QString &to)
 std::optional<NoteFileLedger::Entry> NoteFileLedger::entry(const QString &fileName) const
 {
     try {
-        const std::optional<Row> row = m_database.dbQueue().read([&](Connection &c) {
-            return c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
-                                             "WHERE \"vault\" = ? AND \"fileName\" = ?"),
-                              {m_vaultPath, fileName});
-        });
-        if (row)
-            return entryOf(*row);
+        return m_database.dbQueue().read([&](Connection &c) { return fetchEntry(c, m_vaultPath, fileName); });
     } catch (const DatabaseError &error) {
         logFailure("read", error);
     }
@@ -150,10 +147,8 @@ QHash<QString, NoteFileLedger::Entry> NoteFileLedger::entries() const
 
 bool NoteFileLedger::holds(Connection &c, const QString &fileName, const QByteArray &digest) const
 {
-    const std::optional<Row> row = c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
-                                                             "WHERE \"vault\" = ? AND \"fileName\" = ?"),
-                                              {m_vaultPath, fileName});
-    return row && entryOf(*row).digests.contains(digest);
+    const std::optional<Entry> found = fetchEntry(c, m_vaultPath, fileName);
+    return found && found->digests.contains(digest);
 }
 
 bool NoteFileLedger::holds(const QString &fileName, const QString &text) const
