@@ -2,7 +2,7 @@
 // edit, flush() runs the sync pass (parse, block grouping, matching, item
 // hash) and stores the row with its items in one write, then writes the vault
 // file. Reported without and with a vault; the rendered model's rebuild is
-// measured on its own. Run by hand: build/bench/bench_editor_sync
+// measured on its own. The same for a note of about 5.9 MB. Run by hand: build/bench/bench_editor_sync
 
 #include "editor/EditorViewModel.h"
 
@@ -46,7 +46,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(const char *label, bool withVault)
+void run(const char *label, int lineCount, bool withVault, int rounds = 30)
 {
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("settings.json")));
@@ -56,7 +56,7 @@ void run(const char *label, bool withVault)
                                                 std::make_shared<WriteEchoTracker>());
     vault->ensureDirectories();
 
-    QStringList lines = generatedLines(5000);
+    QStringList lines = generatedLines(lineCount);
     Note note(QStringLiteral("Bench"));
     note.rawText = lines.join(QLatin1Char('\n'));
     db.saveNote(note);
@@ -70,8 +70,8 @@ void run(const char *label, bool withVault)
     editor.flush();
 
     std::vector<double> times;
-    for (int round = 0; round < 30; ++round) {
-        lines[2500] = QStringLiteral("+ edited line, round %1").arg(round);
+    for (int round = 0; round < rounds; ++round) {
+        lines[lineCount / 2] = QStringLiteral("+ edited line, round %1").arg(round);
         editor.setText(lines.join(QLatin1Char('\n')));
         QElapsedTimer timer;
         timer.start();
@@ -87,7 +87,10 @@ void run(const char *label, bool withVault)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    run("one-line edit, sync and store", false);
-    run("one-line edit, sync, store, vault", true);
+    run("one-line edit, sync and store", 5000, false);
+    run("one-line edit, sync, store, vault", 5000, true);
+    // About 5.9 MB of text.
+    run("5.9 MB note: sync and store", 140000, false, 5);
+    run("5.9 MB note: sync, store, vault", 140000, true, 5);
     return 0;
 }

@@ -6,8 +6,11 @@
 //     intervals between the window's frames while a toggle runs (target:
 //     none over 33 ms);
 //   - the processor use of three idle main windows over 10 s (target under
-//     1 %).
-// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle]
+//     1 %);
+//   - a line typed into a 5.9 MB note: from the last key until the database
+//     holds it (target under 1 s), and the longest the event loop was
+//     blocked meanwhile (target under 100 ms).
+// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle] [big]
 
 #include "BenchSupport.h"
 
@@ -29,6 +32,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -264,6 +269,101 @@ void idleWindows()
         window->finish();
 }
 
+// Measures the longest stretch in which the event loop ran nothing: a 5 ms
+// timer notes the gaps between its ticks.
+class LoopWatch : public QObject {
+public:
+    LoopWatch()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double now = double(m_clock.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        longest = 0;
+        m_last = double(m_clock.nsecsElapsed()) / 1e6;
+        m_timer.start(5);
+    }
+    void stop() { m_timer.stop(); }
+    double longest = 0;
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    double m_last = 0;
+};
+
+void bigNoteTyping()
+{
+    Services services;
+    const QString big = generatedNote(1, 5900 * 1024);
+    const qint64 id = services.addNote(QStringLiteral("Big"), big);
+    const auto window = openWindow(services, 1, {40, 40, 1200, 700});
+    window->controller().noteList().setSelectedNoteId(id);
+    auto *editor = window->findChild<MarkupTextEditor *>();
+    spinUntil([&] { return editor->document()->characterCount() == big.size() + 1; }, 120000);
+    settle(*window);
+    window->activateWindow();
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(big.size() / 2);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(cursor);
+    spinFor(500);
+
+    std::vector<double> stored, blocked, keys;
+    for (int round = 0; round < 3; ++round) {
+        const QString word = QStringLiteral("\nmarker%1").arg(round);
+        LoopWatch watch;
+        watch.start();
+        for (const QChar c : word) {
+            const int key = c == QLatin1Char('\n') ? Qt::Key_Return : Qt::Key_A;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c == QLatin1Char('\n') ? QChar('\r') : c));
+            // Without a window manager the window may never become active;
+            // the keys then go to the editor, where the focus would be.
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : editor;
+            QElapsedTimer keyTime;
+            keyTime.start();
+            QCoreApplication::sendEvent(target, &press);
+            keys.push_back(double(keyTime.nsecsElapsed()) / 1e6);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c == QLatin1Char('\n') ? QChar('\r') : c));
+            QCoreApplication::sendEvent(target, &release);
+            spinFor(30);
+        }
+        QElapsedTimer sinceLastKey;
+        sinceLastKey.start();
+        const QString marker = word.mid(1);
+        // The row is read every 50 ms, not at every turn of the loop.
+        QElapsedTimer sinceRead;
+        sinceRead.start();
+        const bool reached = spinUntil([&] {
+            if (sinceRead.elapsed() < 50)
+                return false;
+            sinceRead.restart();
+            const auto note = services.database.fetchNote(id);
+            return note && note->rawText.contains(marker);
+        }, 60000);
+        stored.push_back(reached ? double(sinceLastKey.nsecsElapsed()) / 1e6 : -1);
+        settle(*window);
+        watch.stop();
+        blocked.push_back(watch.longest);
+    }
+    std::printf("a line typed into a 5.9 MB note, last key to the database: %7.0f ms median  %7.0f ms max "
+                "(target under 1 s)\n",
+                median(stored), maximum(stored));
+    std::printf("  one key press, until the editor handled it:              %7.0f ms median  %7.0f ms max\n",
+                median(keys), maximum(keys));
+    std::printf("  longest the event loop was blocked meanwhile:           %7.0f ms median  %7.0f ms max "
+                "(target under 100 ms)\n",
+                median(blocked), maximum(blocked));
+    window->finish();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -283,5 +383,7 @@ int main(int argc, char **argv)
         paneToggleFrames();
     if (runs("idle"))
         idleWindows();
+    if (runs("big"))
+        bigNoteTyping();
     return 0;
 }
