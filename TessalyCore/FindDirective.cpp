@@ -15,7 +15,7 @@ QString trimmedString(QStringView text)
     return LineText::trimmedSpacesAndTabs(text).toString();
 }
 
-bool startsWithWhiteSpace(QStringView text)
+bool startsWithSpaceScalar(QStringView text)
 {
     if (text.isEmpty())
         return false;
@@ -97,7 +97,7 @@ FindDirective::FindDirective(const QString &content, const PrefixMapping &prefix
     const QStringView first = Graphemes::first(searchTerm);
     if (!first.isEmpty() && first.size() < searchTerm.size()) {
         const auto kind = prefixMapping.type(first);
-        if (kind && !startsWithWhiteSpace(QStringView(searchTerm).mid(first.size()))) {
+        if (kind && !startsWithSpaceScalar(QStringView(searchTerm).mid(first.size()))) {
             targetType = kind;
             searchTerm = searchTerm.mid(first.size());
         }

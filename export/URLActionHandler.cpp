@@ -36,7 +36,7 @@ URLSchemeRouter::Result noteResult(const Note &note)
     return {{QStringLiteral("uuid"), note.uuid}, {QStringLiteral("title"), note.title}};
 }
 
-bool isMarkdownFile(const QString &path)
+bool hasMarkdownExtension(const QString &path)
 {
     static const QSet<QString> extensions{QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("mdown")};
     return extensions.contains(QFileInfo(path).suffix().toLower());
@@ -417,7 +417,7 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
     const QString path = file.toLocalFile();
     const QFileInfo info(path);
     const QString fileTitle = info.completeBaseName();
-    const bool markdown = isMarkdownFile(path);
+    const bool markdown = hasMarkdownExtension(path);
     const PrefixMapping mapping = prefixMapping();
     const auto converted = [markdown](const QString &text) {
         return markdown ? MarkdownToTessaly::convert(text, PrefixMapping::defaults()) : text;

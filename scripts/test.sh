@@ -8,7 +8,9 @@ python3 scripts/check-layers.py --self-test
 scripts/build.sh
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --no-tests=error
+# Two tests a core: many of them spend their time waiting (on a child
+# program, an X server, a timer, the disk), not computing.
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(( 2 * $(nproc) ))" --no-tests=error
 
 # The markup core and its tests again, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own; a debug build,
@@ -16,7 +18,7 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --no-tes
 SANITIZE_DIR=${TESSALY_SANITIZE_BUILD_DIR:-build-asan}
 if [ ! -f "$SANITIZE_DIR/build.ninja" ]; then
   cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE_CORE_ONLY=ON \
-    -DCMAKE_UNITY_BUILD=ON >/dev/null
+    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 >/dev/null
 fi
 cmake --build "$SANITIZE_DIR" --parallel "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

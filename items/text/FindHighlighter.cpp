@@ -45,9 +45,9 @@ TextSplice replacementText(const QString &replacement, const QFont &baseFont, co
 }
 
 // The hits of a term in the stretches between the replaced ones.
-QList<TextRange> hitsOutside(const QString &text, const QList<TextRange> &replaced, const QString &term)
+QList<DrawnRange> hitsOutside(const QString &text, const QList<DrawnRange> &replaced, const QString &term)
 {
-    QList<TextRange> hits;
+    QList<DrawnRange> hits;
     int from = 0;
     const auto searchUpTo = [&](int to) {
         if (to > from) {
@@ -56,7 +56,7 @@ QList<TextRange> hitsOutside(const QString &text, const QList<TextRange> &replac
                 hits.push_back({from + int(range.location), int(range.length)});
         }
     };
-    for (const TextRange &range : replaced) {
+    for (const DrawnRange &range : replaced) {
         searchUpTo(range.start);
         from = std::max(from, range.start + range.length);
     }
@@ -75,11 +75,11 @@ FindHighlighter::Result FindHighlighter::apply(const AttributedText &text, const
     for (const FindDirective &directive : directives) {
         if (!FindMatcher::appliesTo(directive, item.type, item.lineNumber, item.sectionHeading, item.blockName))
             continue;
-        const QList<TextRange> hits = hitsOutside(styled.text, result.replacements, directive.searchTerm);
+        const QList<DrawnRange> hits = hitsOutside(styled.text, result.replacements, directive.searchTerm);
         if (hits.isEmpty())
             continue;
         if (!directive.replacement) {
-            for (const TextRange &hit : hits) {
+            for (const DrawnRange &hit : hits) {
                 QTextLayout::FormatRange background;
                 background.start = hit.start;
                 background.length = hit.length;
@@ -93,27 +93,27 @@ FindHighlighter::Result FindHighlighter::apply(const AttributedText &text, const
                                                  inlineFormattingDisabled);
         QList<TextSplice> splices;
         splices.reserve(hits.size());
-        for (const TextRange &hit : hits) {
+        for (const DrawnRange &hit : hits) {
             TextSplice splice = shown;
             splice.start = hit.start;
             splice.length = hit.length;
             splices.push_back(std::move(splice));
         }
-        QList<TextRange> inserted;
+        QList<DrawnRange> inserted;
         inserted.reserve(hits.size());
         StyledTextSplicer::apply(styled, splices, StyledTextSplicer::Formats::keepOwn, &result.text.links,
                                  {&result.highlights, &result.replacements});
         // Where the new text went: each hit moved by the hits before it.
         int offset = 0;
-        for (const TextRange &hit : hits) {
+        for (const DrawnRange &hit : hits) {
             inserted.push_back({hit.start + offset, int(shown.text.size())});
             offset += int(shown.text.size()) - hit.length;
         }
-        QList<TextRange> merged;
+        QList<DrawnRange> merged;
         merged.reserve(result.replacements.size() + inserted.size());
         std::merge(result.replacements.cbegin(), result.replacements.cend(), inserted.cbegin(), inserted.cend(),
                    std::back_inserter(merged),
-                   [](const TextRange &a, const TextRange &b) { return a.start < b.start; });
+                   [](const DrawnRange &a, const DrawnRange &b) { return a.start < b.start; });
         result.replacements = std::move(merged);
     }
     return result;

@@ -38,8 +38,8 @@ public:
 
     struct Result {
         AttributedText text;            // with the highlights' backgrounds among its formats
-        QList<TextRange> highlights;    // highlighted hits, in the order found
-        QList<TextRange> replacements;  // the replaced stretches as they now read, ascending
+        QList<DrawnRange> highlights;    // highlighted hits, in the order found
+        QList<DrawnRange> replacements;  // the replaced stretches as they now read, ascending
     };
 
     static Result apply(const AttributedText &text, const QList<FindDirective> &directives, const Item &item,

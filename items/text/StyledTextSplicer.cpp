@@ -83,7 +83,7 @@ void carry(const SpliceMap &map, int start, int end, StyledTextSplicer::Formats 
 } // namespace
 
 void StyledTextSplicer::apply(StyledText &styled, const QList<TextSplice> &splices, Formats mode,
-                              QList<TextLink> *links, const QList<QList<TextRange> *> &ranges)
+                              QList<TextLink> *links, const QList<QList<DrawnRange> *> &ranges)
 {
     QList<TextSplice> kept;
     kept.reserve(splices.size());
@@ -135,10 +135,10 @@ void StyledTextSplicer::apply(StyledText &styled, const QList<TextSplice> &splic
                   [&](int start, int length) { moved.push_back({start, length, link.url}); });
         *links = std::move(moved);
     }
-    for (QList<TextRange> *list : ranges) {
-        QList<TextRange> moved;
+    for (QList<DrawnRange> *list : ranges) {
+        QList<DrawnRange> moved;
         moved.reserve(list->size());
-        for (const TextRange &range : std::as_const(*list))
+        for (const DrawnRange &range : std::as_const(*list))
             carry(map, range.start, range.start + range.length, mode,
                   [&](int start, int length) { moved.push_back({start, length}); });
         *list = std::move(moved);

@@ -39,7 +39,7 @@ public:
     // skipped. Links and other ranges, when given, are carried like formats
     // of the same mode.
     static void apply(StyledText &styled, const QList<TextSplice> &splices, Formats mode,
-                      QList<TextLink> *links = nullptr, const QList<QList<TextRange> *> &ranges = {});
+                      QList<TextLink> *links = nullptr, const QList<QList<DrawnRange> *> &ranges = {});
 };
 
 } // namespace tessaly

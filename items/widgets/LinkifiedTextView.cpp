@@ -133,7 +133,7 @@ QFont LinkifiedTextView::baseFont() const
 QStringList LinkifiedTextView::highlightedTexts() const
 {
     QStringList texts;
-    for (const TextRange &range : m_highlights)
+    for (const DrawnRange &range : m_highlights)
         texts.append(m_shown.text.mid(range.start, range.length));
     return texts;
 }

@@ -131,7 +131,7 @@ private:
     std::shared_ptr<const AttributedText> m_text;
     StyledText m_shown;
     QList<TextLink> m_shownLinks;
-    QList<TextRange> m_highlights;
+    QList<DrawnRange> m_highlights;
     QList<FindDirective> m_previousDirectives;
 
     mutable QTextLayout m_layout;

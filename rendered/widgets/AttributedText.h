@@ -21,11 +21,11 @@ struct TextLink {
 };
 
 // A stretch of the drawn text, in UTF-16 units.
-struct TextRange {
+struct DrawnRange {
     int start = 0;
     int length = 0;
 
-    bool operator==(const TextRange &other) const = default;
+    bool operator==(const DrawnRange &other) const = default;
 };
 
 // The text of one item as the rendered pane draws it: the characters with

@@ -154,7 +154,7 @@ TEST(BlockParser, ALoneCalloutPrefixOpensABlockThatTakesTheFenceIn)
 
 namespace {
 
-QString repeated(const char *line, int times)
+QString repeatedLines(const char *line, int times)
 {
     QString text;
     for (int i = 0; i < times; ++i)
@@ -179,19 +179,19 @@ TEST(BlockParser, GroupingWhileReadingGivesTheItemsOfTheWholeParsedNote)
         QStringLiteral("+ one\n\n"),
         QStringLiteral("+ List\nBread\n\n  Milk\n+\ntail"),
         // A delimited block that never closes takes in the rest of the note.
-        QStringLiteral("`swift\n") + repeated("let x = 1\n\n", 400),
+        QStringLiteral("`swift\n") + repeatedLines("let x = 1\n\n", 400),
         // A named block whose closer lies 600 lines on, and one whose search
         // reads 600 lines and then fails at a heading: the lines it read are
         // held while the walk passes them one by one.
-        QStringLiteral("! Watch\n") + repeated("plain line\n", 600) + QStringLiteral("!\nafter"),
-        QStringLiteral("! Watch\n") + repeated("plain line\n", 600) + QStringLiteral("# Heading\n!\n"),
-        QStringLiteral("+ a\nx\n/\ny\n+\n+ b\n+\n+\n%\n% c\n%\n") + repeated("? q\n! h\n\" c\nz\n", 200),
+        QStringLiteral("! Watch\n") + repeatedLines("plain line\n", 600) + QStringLiteral("!\nafter"),
+        QStringLiteral("! Watch\n") + repeatedLines("plain line\n", 600) + QStringLiteral("# Heading\n!\n"),
+        QStringLiteral("+ a\nx\n/\ny\n+\n+ b\n+\n+\n%\n% c\n%\n") + repeatedLines("? q\n! h\n\" c\nz\n", 200),
         QStringLiteral("| careful\n`\nlet x = 1\n`\n|\n`\ncode\n`"),
         QStringLiteral("&results East, 8, 4\n&\n=\nrate = 15\nrate * 2\n=\n: 25m Focus\n:\n"),
         QStringLiteral("> move | Today\n- done\n- +task\n\\+ escaped\r\n\t* nested\n    * deeper\n"),
         // Lines longer than the parser's blocks of copied text.
         longLine + QLatin1Char('\n') + longLine + QStringLiteral("\n+\n") + longLine,
-        repeated("+ name\n! name\n? name\n\" name\n* name\n% name\n` name\n", 300),
+        repeatedLines("+ name\n! name\n? name\n\" name\n* name\n% name\n` name\n", 300),
     };
     std::optional<tessaly::PrefixMapping> mapping =
         tessaly::PrefixMapping::fromRawValue(QStringLiteral(R"({"callout:warn":"|"})"));

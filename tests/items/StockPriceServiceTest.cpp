@@ -21,10 +21,6 @@ namespace {
 using Kind = StockPriceService::FetchState::Kind;
 using Request = LocalHttpServer::Request;
 
-bool isChart(const Request &request)
-{
-    return request.path().startsWith(QLatin1String("/v8/"));
-}
 
 class StockPriceServiceTest : public ::testing::Test, public QuoteServers {
 protected:

@@ -15,21 +15,17 @@ using namespace tessaly::test;
 
 namespace {
 
-using Kind = YahooError::Kind;
+using ErrorKind = YahooError::Kind;
 using Answer = LocalHttpServer::Answer;
 using Request = LocalHttpServer::Request;
 
-bool isChart(const Request &request)
-{
-    return request.path().startsWith(QLatin1String("/v8/"));
-}
 bool isCrumb(const Request &request)
 {
     return request.path() == QLatin1String("/v1/test/getcrumb");
 }
-std::optional<Kind> kindOf(const YahooSession::Reply &reply)
+std::optional<ErrorKind> kindOf(const YahooSession::Reply &reply)
 {
-    return reply.error ? std::optional<Kind>(reply.error->kind) : std::nullopt;
+    return reply.error ? std::optional<ErrorKind>(reply.error->kind) : std::nullopt;
 }
 // The error lines of a capture; "Crumb acquired" is progress.
 QStringList errorLines(LogCapture &log)
@@ -99,7 +95,7 @@ TEST_F(YahooSessionTest, ChartStatusesMapToErrorsAndDecideOnTheFallback)
 {
     struct Case {
         int status;
-        std::optional<Kind> error; // none: success
+        std::optional<ErrorKind> error; // none: success
         int errorStatus;
         QStringList chartHosts; // the hosts that got a chart request, in order
     };
@@ -107,13 +103,13 @@ TEST_F(YahooSessionTest, ChartStatusesMapToErrorsAndDecideOnTheFallback)
     // reaches it ends with its error.
     const Case cases[] = {
         {200, std::nullopt, 0, {"primary"}},
-        {204, Kind::serverError, 500, {"primary", "fallback"}},
-        {500, Kind::serverError, 500, {"primary", "fallback"}},
-        {302, Kind::serverError, 500, {"primary", "fallback"}},
-        {404, Kind::tickerNotFound, 0, {"primary"}},
-        {429, Kind::rateLimited, 0, {"primary"}},
-        {401, Kind::serverError, 500, {"primary", "primary", "fallback"}},
-        {403, Kind::serverError, 500, {"primary", "primary", "fallback"}},
+        {204, ErrorKind::serverError, 500, {"primary", "fallback"}},
+        {500, ErrorKind::serverError, 500, {"primary", "fallback"}},
+        {302, ErrorKind::serverError, 500, {"primary", "fallback"}},
+        {404, ErrorKind::tickerNotFound, 0, {"primary"}},
+        {429, ErrorKind::rateLimited, 0, {"primary"}},
+        {401, ErrorKind::serverError, 500, {"primary", "primary", "fallback"}},
+        {403, ErrorKind::serverError, 500, {"primary", "primary", "fallback"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
@@ -153,7 +149,7 @@ TEST_F(YahooSessionTest, RefusedCrumbIsRenewedAndTheFallbackCarriesTheNewOne)
     const YahooSession::Reply reply = fetch();
 
     ASSERT_TRUE(reply.error);
-    EXPECT_EQ(reply.error->kind, Kind::serverError);
+    EXPECT_EQ(reply.error->kind, ErrorKind::serverError);
     EXPECT_EQ(reply.error->status, 503);
     EXPECT_EQ(lines(), (QStringList{"cookie /", "primary /v1/test/getcrumb",
                                     "primary /v8/finance/chart/AAPL?range=1d&interval=1d&crumb=first", "cookie /",
@@ -167,19 +163,19 @@ TEST_F(YahooSessionTest, CrumbEndpointFailuresEndTheFetchBeforeAnyChartRequest)
     struct Case {
         const char *name;
         Answer crumbAnswer;
-        Kind error;
+        ErrorKind error;
         QStringList log;
     };
     const Case cases[] = {
-        {"status 503", LocalHttpServer::status(503), Kind::authFailed, {"Crumb fetch failed with status 503"}},
-        {"empty body", LocalHttpServer::status(200, ""), Kind::authFailed, {}},
-        {"white space only", LocalHttpServer::status(200, " \r\n\t "), Kind::authFailed, {}},
-        {"not UTF-8", LocalHttpServer::status(200, "\xff\xfe"), Kind::authFailed, {}},
-        {"too many requests", LocalHttpServer::status(200, "Too Many Requests\n"), Kind::rateLimited, {}},
+        {"status 503", LocalHttpServer::status(503), ErrorKind::authFailed, {"Crumb fetch failed with status 503"}},
+        {"empty body", LocalHttpServer::status(200, ""), ErrorKind::authFailed, {}},
+        {"white space only", LocalHttpServer::status(200, " \r\n\t "), ErrorKind::authFailed, {}},
+        {"not UTF-8", LocalHttpServer::status(200, "\xff\xfe"), ErrorKind::authFailed, {}},
+        {"too many requests", LocalHttpServer::status(200, "Too Many Requests\n"), ErrorKind::rateLimited, {}},
         // Qt reads an answer that is not HTTP as a connection closed early:
         // a transport failure, which is not logged.
-        {"not HTTP", Answer{"", "hello\r\n\r\n", LocalHttpServer::Mode::Raw}, Kind::authFailed, {}},
-        {"no answer in time", Answer{{}, {}, LocalHttpServer::Mode::Silent}, Kind::authFailed, {}},
+        {"not HTTP", Answer{"", "hello\r\n\r\n", LocalHttpServer::Mode::Raw}, ErrorKind::authFailed, {}},
+        {"no answer in time", Answer{{}, {}, LocalHttpServer::Mode::Silent}, ErrorKind::authFailed, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,11 +200,11 @@ TEST_F(YahooSessionTest, RateLimitStartsAMinuteOfRefusalsWithoutRequests)
     answer = [](Host host, const Request &request) {
         return isChart(request) ? LocalHttpServer::status(429) : working(host, request);
     };
-    EXPECT_EQ(kindOf(fetch()), Kind::rateLimited);
+    EXPECT_EQ(kindOf(fetch()), ErrorKind::rateLimited);
     answer = nullptr;
     clock.advance(59);
     seen.clear();
-    EXPECT_EQ(kindOf(fetch()), Kind::rateLimited);
+    EXPECT_EQ(kindOf(fetch()), ErrorKind::rateLimited);
     EXPECT_TRUE(seen.isEmpty());
     clock.advance(1);
     EXPECT_FALSE(fetch().error);
@@ -223,7 +219,7 @@ TEST_F(YahooSessionTest, CircuitOpensAtTheFifthDoubleFailureAndOnlyASuccessClose
     LogCapture log(log::yahooSession());
     for (int i = 1; i <= 5; ++i) {
         const YahooSession::Reply reply = fetch();
-        EXPECT_EQ(kindOf(reply), Kind::serverError);
+        EXPECT_EQ(kindOf(reply), ErrorKind::serverError);
         EXPECT_EQ(reply.error.value_or(YahooError{}).status, 500);
     }
     EXPECT_EQ(errorLines(log), QStringList{"Circuit opened after 5 consecutive failures"});
@@ -231,13 +227,13 @@ TEST_F(YahooSessionTest, CircuitOpensAtTheFifthDoubleFailureAndOnlyASuccessClose
 
     clock.advance(59);
     seen.clear();
-    EXPECT_EQ(kindOf(fetch()), Kind::circuitOpen);
+    EXPECT_EQ(kindOf(fetch()), ErrorKind::circuitOpen);
     EXPECT_TRUE(seen.isEmpty());
 
     // After the pause the next fetch is sent; failing again, it opens the
     // circuit at once, the count going on.
     clock.advance(1);
-    EXPECT_EQ(kindOf(fetch()), Kind::serverError);
+    EXPECT_EQ(kindOf(fetch()), ErrorKind::serverError);
     EXPECT_EQ(charts().size(), 2);
     EXPECT_EQ(errorLines(log), QStringList{"Circuit opened after 6 consecutive failures"});
     EXPECT_EQ(session->consecutiveFailures(), 6);
@@ -288,7 +284,7 @@ TEST_F(YahooSessionTest, AnswersWithoutAStatusAreNetworkErrorsThatEndInTime)
         answer = [&c](Host host, const Request &request) { return isChart(request) ? c.chart : working(host, request); };
         const YahooSession::Reply reply = fetch();
         ASSERT_TRUE(reply.error);
-        EXPECT_EQ(reply.error->kind, Kind::networkError);
+        EXPECT_EQ(reply.error->kind, ErrorKind::networkError);
         EXPECT_NE(reply.error->transport, QNetworkReply::NoError);
         // Qt sends a request again once when the connection closes before an
         // answer; either way both hosts are asked.
@@ -319,7 +315,7 @@ TEST_F(YahooSessionTest, AnAnswerOverTheCapIsStoppedAsATransportFailure)
         answer = [&c](Host host, const Request &request) { return isChart(request) ? c.chart : working(host, request); };
         const YahooSession::Reply reply = fetch();
         ASSERT_TRUE(reply.error);
-        EXPECT_EQ(reply.error->kind, Kind::networkError);
+        EXPECT_EQ(reply.error->kind, ErrorKind::networkError);
         EXPECT_EQ(reply.error->transport, QNetworkReply::OperationCanceledError);
     }
     // Just under the cap is an answer like any other.

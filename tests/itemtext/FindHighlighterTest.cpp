@@ -32,10 +32,10 @@ AttributedText styled(const QString &text)
     return AttributedTextBuilder::build(request);
 }
 
-QStringList texts(const QString &text, const QList<TextRange> &ranges)
+QStringList texts(const QString &text, const QList<DrawnRange> &ranges)
 {
     QStringList out;
-    for (const TextRange &range : ranges)
+    for (const DrawnRange &range : ranges)
         out.push_back(text.sliced(range.start, range.length));
     return out;
 }
@@ -82,9 +82,9 @@ TEST(FindHighlighter, HighlightsAndReplacesInListOrder)
         EXPECT_EQ(result.text.styled.text, c.shown);
         EXPECT_EQ(texts(result.text.styled.text, result.highlights), c.highlights);
         EXPECT_EQ(texts(result.text.styled.text, result.replacements), c.replacements);
-        for (const TextRange &range : result.highlights)
+        for (const DrawnRange &range : result.highlights)
             EXPECT_EQ(formatAt(result.text, range.start).background().color(), highlight);
-        for (const TextRange &range : result.replacements) {
+        for (const DrawnRange &range : result.replacements) {
             EXPECT_EQ(formatAt(result.text, range.start).foreground().color(), replacementColor);
             EXPECT_FALSE(formatAt(result.text, range.start).hasProperty(QTextFormat::BackgroundBrush));
         }

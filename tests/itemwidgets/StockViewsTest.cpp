@@ -22,11 +22,6 @@ namespace {
 using Form = StockRow::Form;
 using Request = LocalHttpServer::Request;
 
-bool isChart(const Request &request)
-{
-    return request.path().startsWith(QLatin1String("/v8/"));
-}
-
 class StockViewsTest : public ItemViewFixture, public QuoteServers {
 protected:
     void SetUp() override

@@ -34,7 +34,7 @@ QByteArray pngPicture()
 }
 const QByteArray png = pngPicture();
 // The start of an MP4 file: its "ftyp" box.
-const QByteArray mp4("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24);
+const QByteArray mp4Clip("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24);
 
 class RemoteImageDownloadTest : public ::testing::Test {
 protected:
@@ -71,8 +71,8 @@ protected:
         server.answer("/page.png", ok("\r\nContent-Type: image/png", "<!doctype html><title>Sign in</title>"));
         server.answer("/fake.png", ok("\r\nContent-Type: image/png", QByteArray("\x89PNG\r\n\x1a\n not a picture", 24)));
         server.answer("/none.png", {"HTTP/1.1 204 No Content", {}});
-        server.answer("/clip", ok("\r\nContent-Type: text/html", mp4));
-        server.answer("/clip.mov", ok("", mp4));
+        server.answer("/clip", ok("\r\nContent-Type: text/html", mp4Clip));
+        server.answer("/clip.mov", ok("", mp4Clip));
     }
 
     void TearDown() override { qputenv("TMPDIR", savedTemp); }
@@ -138,7 +138,7 @@ TEST_F(RemoteImageDownloadTest, StoresTheBodyUnderANewName)
             << outcome.text.toStdString();
         EXPECT_EQ(outcome.text.count(QLatin1Char('-')), 2);
         const bool video = QByteArray(c.extension) == "mp4" || QByteArray(c.extension) == "mov";
-        EXPECT_EQ(test::readAll(vault.filePath(outcome.text)), video ? mp4 : png);
+        EXPECT_EQ(test::readAll(vault.filePath(outcome.text)), video ? mp4Clip : png);
         EXPECT_TRUE(temporaryFiles().isEmpty());
     }
     EXPECT_EQ(storedFiles().size(), std::size(cases));

@@ -15,7 +15,7 @@ namespace {
 using Job = MediaStorageModel::Job;
 using Counts = MediaFolderPass::CopyCounts;
 
-const QString key = MediaStorageConfiguration::settingsKey;
+const QString mediaKey = MediaStorageConfiguration::settingsKey;
 
 class MediaStorageModelTest : public test::DataFolderFixture {
 protected:
@@ -131,7 +131,7 @@ TEST_F(MediaStorageModelTest, ChooseCopiesTheInternalMediaFilesAndSwitchesOver)
     EXPECT_FALSE(model->isCopying());
     EXPECT_TRUE(model->jobsEnabled());
     EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(settings->dataValue(key), FolderBookmark::bookmarkData(chosen));
+    EXPECT_EQ(settings->dataValue(mediaKey), FolderBookmark::bookmarkData(chosen));
     EXPECT_EQ(read(chosen + QStringLiteral("/media/a.png")), QByteArray("a"));
     EXPECT_EQ(read(chosen + QStringLiteral("/media/B.JPG")), QByteArray("b"));
     EXPECT_FALSE(QFile::exists(chosen + QStringLiteral("/media/list.txt")));
@@ -196,14 +196,14 @@ TEST_F(MediaStorageModelTest, ACancelledChooserOrARefusedFolderChangesNothingEls
     model->chooseExternalFolder();
     EXPECT_FALSE(runner.isBusy());
     EXPECT_EQ(resultText(), QStringLiteral("Failed to access folder."));
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(mediaKey));
     EXPECT_FALSE(model->isExternalActive());
     EXPECT_FALSE(model->isCopying());
 
     answer(std::nullopt);
     model->chooseExternalFolder();
     EXPECT_EQ(resultText(), QStringLiteral("Failed to access folder."));
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(mediaKey));
     EXPECT_EQ(told.count(), 0);
     EXPECT_EQ(chooserOpened, 2);
 
@@ -212,20 +212,20 @@ TEST_F(MediaStorageModelTest, ACancelledChooserOrARefusedFolderChangesNothingEls
     write(file, "x");
     model->setFolderChooser([file](auto done) { done(ExportSettingsModel::ChosenFolder{file, file.toUtf8()}); });
     model->chooseExternalFolder();
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(mediaKey));
     EXPECT_EQ(told.count(), 0);
 }
 
 TEST_F(MediaStorageModelTest, ChangeKeepsTheFolderInUseWhenTheNewOneIsRefused)
 {
     useExternal(path(QStringLiteral("Old")));
-    const QByteArray oldBookmark = *settings->dataValue(key);
+    const QByteArray oldBookmark = *settings->dataValue(mediaKey);
     const QUrl inUse = activeExternalMediaURL();
     QSignalSpy told(model.get(), &MediaStorageModel::mediaStorageChanged);
     answer(path(QStringLiteral("New")), true);
     model->changeFolder();
     EXPECT_EQ(resultText(), QStringLiteral("Failed to access folder."));
-    EXPECT_EQ(settings->dataValue(key), oldBookmark);
+    EXPECT_EQ(settings->dataValue(mediaKey), oldBookmark);
     EXPECT_EQ(activeExternalMediaURL(), inUse);
     EXPECT_TRUE(model->isExternalActive());
     EXPECT_EQ(told.count(), 0);
@@ -244,7 +244,7 @@ TEST_F(MediaStorageModelTest, ChangeCopiesFromTheFolderInUseAndTakesTheNewOne)
     EXPECT_EQ(resultText(), QStringLiteral("Synced — copied 2 media files. 0 already present."));
     EXPECT_EQ(activeExternalMediaURL(), QUrl::fromLocalFile(fresh));
     EXPECT_EQ(model->externalPath(), fresh);
-    EXPECT_EQ(settings->dataValue(key), FolderBookmark::bookmarkData(fresh));
+    EXPECT_EQ(settings->dataValue(mediaKey), FolderBookmark::bookmarkData(fresh));
     EXPECT_EQ(read(path(QStringLiteral("Old/media/a.png"))), QByteArray("a")); // the old files stay
 
     // The folder already in use: everything is there.
@@ -275,7 +275,7 @@ TEST_F(MediaStorageModelTest, UseInternalCopiesBackForgetsTheFolderAndTellsTheWi
     EXPECT_FALSE(model->isConfirmingClear());
     runner.waitForIdle();
     EXPECT_EQ(resultText(), QStringLiteral("Synced — copied 1 media files to internal storage. 1 already present."));
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(mediaKey));
     EXPECT_FALSE(model->isExternalActive());
     EXPECT_EQ(model->externalPath(), QString());
     EXPECT_EQ(activeExternalMediaURL(), inUse); // left to the windows
@@ -289,7 +289,7 @@ TEST_F(MediaStorageModelTest, UseInternalCopiesBackForgetsTheFolderAndTellsTheWi
     model->useInternalStorage();
     runner.waitForIdle();
     EXPECT_FALSE(model->result().has_value());
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(mediaKey));
 }
 
 TEST_F(MediaStorageModelTest, ClearRemovesOnlyFilesWithAnIdenticalExternalCopy)
@@ -319,7 +319,7 @@ TEST_F(MediaStorageModelTest, ClearRemovesOnlyFilesWithAnIdenticalExternalCopy)
     EXPECT_TRUE(QFileInfo(internal + QStringLiteral("/linked.png")).isSymLink());
     EXPECT_EQ(read(external + QStringLiteral("/linked.png")), QByteArray("l"));
     EXPECT_EQ(told.count(), 0);
-    EXPECT_TRUE(settings->contains(key));
+    EXPECT_TRUE(settings->contains(mediaKey));
 
     // With no external folder in use nothing is deleted.
     setActiveExternalMediaURL({});
@@ -371,7 +371,7 @@ TEST_F(MediaStorageModelTest, AFolderSharingTheInternalStorageIsRefusedAndClearN
         runner.waitForIdle();
         EXPECT_EQ(resultText(), MediaStorageModel::internalFolderText) << row.shape;
         EXPECT_FALSE(model->isExternalActive()) << row.shape;
-        EXPECT_FALSE(settings->contains(key)) << row.shape;
+        EXPECT_FALSE(settings->contains(mediaKey)) << row.shape;
     }
     EXPECT_EQ(told.count(), 0);
 
@@ -384,14 +384,14 @@ TEST_F(MediaStorageModelTest, AFolderSharingTheInternalStorageIsRefusedAndClearN
     runner.waitForIdle();
     EXPECT_EQ(resultText(), QStringLiteral("Synced — copied 2 media files. 0 already present."));
     setActiveExternalMediaURL(QUrl::fromLocalFile(picked));
-    const QByteArray separateBookmark = settings->dataValue(key).value_or(QByteArray());
+    const QByteArray separateBookmark = settings->dataValue(mediaKey).value_or(QByteArray());
     ASSERT_FALSE(separateBookmark.isEmpty());
     for (const auto &row : shapes) {
         picked = row.folder;
         model->changeFolder();
         runner.waitForIdle();
         EXPECT_EQ(resultText(), MediaStorageModel::internalFolderText) << row.shape;
-        EXPECT_EQ(settings->dataValue(key), separateBookmark) << row.shape;
+        EXPECT_EQ(settings->dataValue(mediaKey), separateBookmark) << row.shape;
         EXPECT_EQ(model->externalPath(), QDir(separate).canonicalPath()) << row.shape;
     }
     EXPECT_EQ(told.count(), 1);
@@ -431,7 +431,7 @@ TEST_F(MediaStorageModelTest, OneJobAtATimeAndAClosedPanelIsLeftAlone)
     EXPECT_EQ(model->progressMessage(), QStringLiteral("Syncing media files…"));
     // Another job's button does nothing either.
     model->useInternalStorage();
-    EXPECT_TRUE(settings->contains(key));
+    EXPECT_TRUE(settings->contains(mediaKey));
     runner.waitForIdle();
 
     // The panel closes while its job runs: the job ends, nothing is called

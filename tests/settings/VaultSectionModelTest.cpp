@@ -12,7 +12,7 @@ using namespace tessaly;
 
 namespace {
 
-const QString key = VaultConfiguration::settingsKey;
+const QString vaultKey = VaultConfiguration::settingsKey;
 
 class VaultSectionModelTest : public test::DataFolderFixture {
 protected:
@@ -54,7 +54,7 @@ TEST_F(VaultSectionModelTest, ACleanMigrationSwitchesTheVaultOn)
     // Running: nothing is stored before the migration went through.
     EXPECT_TRUE(model->isMigrating());
     EXPECT_FALSE(model->chooseEnabled());
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(vaultKey));
     runner.waitForIdle();
 
     const QString vault = canonical(QStringLiteral("Vault"));
@@ -62,7 +62,7 @@ TEST_F(VaultSectionModelTest, ACleanMigrationSwitchesTheVaultOn)
     EXPECT_FALSE(model->isMigrating());
     EXPECT_TRUE(model->isActive());
     EXPECT_EQ(model->path(), vault);
-    EXPECT_EQ(settings->dataValue(key), FolderBookmark::bookmarkData(vault));
+    EXPECT_EQ(settings->dataValue(vaultKey), FolderBookmark::bookmarkData(vault));
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(read(vault + QStringLiteral("/Plan.tessaly")), QByteArray("+ task"));
 
@@ -73,7 +73,7 @@ TEST_F(VaultSectionModelTest, ACleanMigrationSwitchesTheVaultOn)
 
     // Disconnect forgets the folder, keeps its files and tells the windows.
     model->disconnectVault();
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(vaultKey));
     EXPECT_FALSE(model->isActive());
     EXPECT_EQ(model->path(), QString());
     EXPECT_FALSE(model->result().has_value());
@@ -85,14 +85,14 @@ TEST_F(VaultSectionModelTest, CancelAndRefusedAccessLeaveNoVault)
 {
     QSignalSpy told(model.get(), &VaultSectionModel::vaultChanged);
     // A bookmark of a folder that no longer resolves shows the inactive state.
-    settings->setData(key, path(QStringLiteral("no/such/folder")).toUtf8());
+    settings->setData(vaultKey, path(QStringLiteral("no/such/folder")).toUtf8());
     model->load();
     EXPECT_FALSE(model->isActive());
 
     answer(path(QStringLiteral("Gone")), true);
     model->choose();
     EXPECT_EQ(resultText(), QStringLiteral("Failed to access folder."));
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(vaultKey));
     EXPECT_FALSE(model->isMigrating());
     EXPECT_FALSE(runner.isBusy());
 
@@ -106,14 +106,14 @@ TEST_F(VaultSectionModelTest, AFailedMigrationRemovesTheBookmarkAndTellsTheWindo
 {
     // A file where the vault's side folder belongs.
     write(path(QStringLiteral("Blocked/.tessaly")), "in the way");
-    settings->setData(key, QByteArray("/somewhere/unresolvable"));
+    settings->setData(vaultKey, QByteArray("/somewhere/unresolvable"));
     QSignalSpy told(model.get(), &VaultSectionModel::vaultChanged);
     answer(path(QStringLiteral("Blocked")));
     model->choose();
     runner.waitForIdle();
     EXPECT_TRUE(resultText().startsWith(QStringLiteral("Migration failed: "))) << resultText().toStdString();
     EXPECT_GT(resultText().size(), QStringLiteral("Migration failed: ").size());
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(vaultKey));
     EXPECT_FALSE(model->isActive());
     EXPECT_EQ(told.count(), 1);
     EXPECT_TRUE(model->chooseEnabled());
@@ -150,7 +150,7 @@ TEST_F(VaultSectionModelTest, FailedItemsAskBeforeTheVaultIsUsed)
         ASSERT_EQ(model->question()->details.size(), 1);
         EXPECT_TRUE(model->question()->details.first().startsWith(QStringLiteral("Failed to write note 'Plan'")));
         // Nothing is switched on while the user is asked.
-        EXPECT_FALSE(settings->contains(key));
+        EXPECT_FALSE(settings->contains(vaultKey));
         EXPECT_FALSE(model->isActive());
         EXPECT_FALSE(model->isMigrating());
         EXPECT_FALSE(model->chooseEnabled());
@@ -160,7 +160,7 @@ TEST_F(VaultSectionModelTest, FailedItemsAskBeforeTheVaultIsUsed)
         EXPECT_FALSE(model->question().has_value());
         EXPECT_EQ(resultText(), QString::fromUtf8(a.result));
         EXPECT_EQ(model->isActive(), a.active);
-        EXPECT_EQ(settings->contains(key), a.active);
+        EXPECT_EQ(settings->contains(vaultKey), a.active);
         EXPECT_EQ(told.count(), 1);
         // The files already written stay either way.
         EXPECT_EQ(read(folder + QStringLiteral("/Plan.tessaly")), QByteArray("another machine's plan"));
@@ -207,7 +207,7 @@ TEST_F(VaultSectionModelTest, AClosedPanelDoesNotHearItsMigrationEnd)
     runner.waitForIdle();
     // The migration finished, but nobody switched the vault on.
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Vault/Plan.tessaly"))));
-    EXPECT_FALSE(settings->contains(key));
+    EXPECT_FALSE(settings->contains(vaultKey));
 }
 
 } // namespace

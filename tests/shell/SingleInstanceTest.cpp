@@ -35,7 +35,7 @@ using Role = SingleInstance::Role;
 namespace {
 
 // Generous: these bound a wait, they never measure one.
-constexpr int patience = 30000;
+constexpr int answerPatience = 30000;
 
 struct Outcome {
     Role role;
@@ -50,12 +50,12 @@ mode_t modeOf(const QString &path)
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    SingleInstance::Config config(int peerTimeoutMs = patience) const
+    SingleInstance::Config config(int peerTimeoutMs = answerPatience) const
     {
         SingleInstance::Config c;
         c.socketPath = socketPath();
         c.peerTimeoutMs = peerTimeoutMs;
-        c.answerTimeoutMs = patience;
+        c.answerTimeoutMs = answerPatience;
         return c;
     }
     QString socketPath() const { return dir.filePath("tessaly.socket"); }
@@ -71,7 +71,7 @@ protected:
             const Role role = later.start(message);
             return Outcome{role, later.errorString()};
         });
-        const QDeadlineTimer deadline(2 * patience);
+        const QDeadlineTimer deadline(2 * answerPatience);
         while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return future.get();
@@ -95,7 +95,7 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsMessageToTheFirst)
     for (const LaunchMessage &message : messages) {
         const Outcome outcome = launch(message);
         EXPECT_EQ(outcome.role, Role::handedOver) << outcome.error.toStdString();
-        ASSERT_TRUE(received.count() > 0 || received.wait(patience));
+        ASSERT_TRUE(received.count() > 0 || received.wait(answerPatience));
         EXPECT_EQ(received.takeFirst().at(0).value<LaunchMessage>(), message);
     }
 }
@@ -121,7 +121,7 @@ TEST_F(SingleInstanceTest, ReplacesWhatACrashedProgramLeftBehind)
         ASSERT_EQ(first.start({}), Role::primary) << first.errorString().toStdString();
         QSignalSpy received(&first, &SingleInstance::messageReceived);
         EXPECT_EQ(launch({{"/n/a.md"}, {}}).role, Role::handedOver);
-        EXPECT_TRUE(received.count() == 1 || received.wait(patience));
+        EXPECT_TRUE(received.count() == 1 || received.wait(answerPatience));
     }
 }
 
@@ -151,17 +151,17 @@ TEST_F(SingleInstanceTest, BrokenPeersAreDroppedAndTheServerGoesOn)
         LogCapture log(log::dockReopen());
         QLocalSocket peer;
         peer.connectToServer(socketPath());
-        ASSERT_TRUE(peer.waitForConnected(patience));
+        ASSERT_TRUE(peer.waitForConnected(answerPatience));
         QSignalSpy closed(&peer, &QLocalSocket::disconnected);
         peer.write(c.bytes);
         peer.flush();
-        EXPECT_TRUE(closed.wait(patience));
+        EXPECT_TRUE(closed.wait(answerPatience));
         EXPECT_EQ(peer.bytesAvailable(), 0) << "a broken peer got an answer";
         EXPECT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().value(0).startsWith("Ignored a launch message: "));
 
         EXPECT_EQ(launch({{"/n/after.md"}, {}}).role, Role::handedOver);
-        ASSERT_TRUE(received.count() == 1 || received.wait(patience));
+        ASSERT_TRUE(received.count() == 1 || received.wait(answerPatience));
         EXPECT_EQ(received.takeFirst().at(0).value<LaunchMessage>().arguments, QStringList{"/n/after.md"});
     }
 
@@ -170,11 +170,11 @@ TEST_F(SingleInstanceTest, BrokenPeersAreDroppedAndTheServerGoesOn)
     {
         QLocalSocket peer;
         peer.connectToServer(socketPath());
-        ASSERT_TRUE(peer.waitForConnected(patience));
+        ASSERT_TRUE(peer.waitForConnected(answerPatience));
         peer.write(valid.left(6));
         peer.flush();
     }
-    const QDeadlineTimer deadline(patience);
+    const QDeadlineTimer deadline(answerPatience);
     while (log.lines().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(log.lines().value(0), "Ignored a launch message: the message was cut short");

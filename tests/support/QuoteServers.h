@@ -35,6 +35,12 @@ inline QByteArray chartBody(double price, std::optional<double> previousClose = 
     return "{\"chart\":{\"result\":[{\"meta\":{" + meta + "}}],\"error\":null}}";
 }
 
+// Whether the request asks for a chart (a quote), not a crumb or a cookie.
+inline bool isChart(const LocalHttpServer::Request &request)
+{
+    return request.path().startsWith(QLatin1String("/v8/"));
+}
+
 // Runs the event loop until the condition holds; false when it still does
 // not after a generous bound, which only keeps a broken test from hanging.
 inline bool waitUntil(const std::function<bool()> &condition, int boundMs = 10'000)

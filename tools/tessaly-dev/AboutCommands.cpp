@@ -3,6 +3,7 @@
 // libraries and fonts, and the licence name of a text.
 
 #include "DevCommand.h"
+#include "LightDesktop.h"
 
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
@@ -32,11 +33,6 @@ namespace {
 
 // The panels' colours do not show in these commands' output; a light
 // desktop keeps them from asking the session's portal.
-class LightDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
-
 ThemeManager &lightThemes()
 {
     static LightDesktop desktop;
@@ -169,7 +165,7 @@ int licenseType(Args &args)
     return 0;
 }
 
-const CommandRegistrar commands{
+const CommandRegistrar aboutCommands{
     {QStringLiteral("privacy"), QStringLiteral("[--updater on|off] [remote-media|updates]..."), privacy,
      widgetApplication},
     {QStringLiteral("about"), QStringLiteral("[--info JSON]"), about, widgetApplication},

@@ -39,12 +39,12 @@ qint64 idArgument(Args &args)
 
 // A window's worth of services: the database, the settings, the clock and,
 // with --vault, the vault folder (its side folders created).
-struct Session {
+struct BrowserSession {
     std::unique_ptr<AppDatabase> database;
     WindowContext context;
     NoteListViewModel model;
 
-    Session(const Clock &clock, const std::optional<QString> &vaultPath)
+    BrowserSession(const Clock &clock, const std::optional<QString> &vaultPath)
         : database(AppDatabase::openOrExit(AppPaths::databaseFile(), clock))
         , context(*database, Settings::shared())
         , model(context)
@@ -85,7 +85,7 @@ int runNoteCreate(Args &args)
     const auto vault = vaultOption(args);
     const Clock &clock = clockOption(args);
     args.finish();
-    Session session(clock, vault);
+    BrowserSession session(clock, vault);
     if (!session.model.createNote(title))
         throw CommandFailure(QStringLiteral("the note could not be created"));
     session.printNote(*session.model.selectedNoteId());
@@ -102,7 +102,7 @@ int runNoteCommand(Args &args, const std::function<void(NoteListViewModel &, qin
     const auto vault = vaultOption(args);
     const Clock &clock = clockOption(args);
     args.finish();
-    Session session(clock, vault);
+    BrowserSession session(clock, vault);
     if (session.database->fetchNote(id))
         command(session.model, id, title);
     session.printNote(id);
@@ -113,7 +113,7 @@ int runEmptyTrash(Args &args)
 {
     const auto vault = vaultOption(args);
     args.finish();
-    Session session(Clock::system(), vault);
+    BrowserSession session(Clock::system(), vault);
     const qint64 before = session.database->fetchTrashedNotes().size();
     session.model.emptyTrash();
     const qint64 after = session.database->fetchTrashedNotes().size();
@@ -134,7 +134,7 @@ int runNoteSections(Args &args)
 {
     const Clock &clock = clockOption(args);
     args.finish();
-    Session session(clock, std::nullopt);
+    BrowserSession session(clock, std::nullopt);
     session.awaitNotes();
     for (const NoteSectionGroup &group : session.model.groupedNotes()) {
         QStringList ids;
@@ -156,7 +156,7 @@ int runSearch(Args &args)
 {
     const QString query = args.positional(QStringLiteral("QUERY"));
     args.finish();
-    Session session(Clock::system(), std::nullopt);
+    BrowserSession session(Clock::system(), std::nullopt);
     session.awaitNotes();
     session.model.setSearching(true);
     session.model.setSearchQuery(query);
@@ -205,7 +205,7 @@ int runTtlSweep(Args &args)
     const auto vault = vaultOption(args);
     const Clock &clock = clockOption(args);
     args.finish();
-    Session session(clock, vault);
+    BrowserSession session(clock, vault);
     const TTLManager::Result result = TTLManager::sweep(*session.database, session.context.vault().get());
     writeLine(JsonWriter()
                   .add(QStringLiteral("trashed"), result.trashed)
@@ -216,7 +216,7 @@ int runTtlSweep(Args &args)
 
 const QString vaultNow = QStringLiteral("[--vault DIR] [--now DATE]");
 
-const CommandRegistrar registrar{
+const CommandRegistrar browserCommands{
     {QStringLiteral("note-create"),
      QStringLiteral("note-create [--title TEXT] ") + vaultNow + QStringLiteral("  -> the new note"), runNoteCreate},
     {QStringLiteral("note-pin"), QStringLiteral("note-pin ID ") + vaultNow + QStringLiteral("  -> the note, or null"),

@@ -56,7 +56,7 @@ QImage drawBrowser(Args &args)
     return renderWidget(browser, size);
 }
 
-const ShotRegistrar registrar{
+const ShotRegistrar browserShot{
     {QStringLiteral("browser"),
      QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded] [--toolbar]"),
      drawBrowser},

@@ -39,7 +39,7 @@ std::optional<qint64> targetOption(const QString &text)
     return id > 0 ? std::optional<qint64>(id) : std::nullopt;
 }
 
-QString noteJson(const std::optional<Note> &note)
+QString capturedNoteJson(const std::optional<Note> &note)
 {
     if (!note)
         return QStringLiteral("null");
@@ -161,7 +161,7 @@ int runCapture(Args &args)
              service.pendingInsertion() ? std::optional<QString>(service.pendingInsertion()->markup) : std::nullopt)
         .add(QStringLiteral("inputText"), service.inputText())
         .add(QStringLiteral("targetNoteId"), service.targetNoteId())
-        .addRaw(QStringLiteral("note"), noteJson(note));
+        .addRaw(QStringLiteral("note"), capturedNoteJson(note));
     writeLine(out.toString());
     return 0;
 }
@@ -191,7 +191,7 @@ int runCaptureLayout(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar captureCommands{
     {QStringLiteral("capture"),
      QStringLiteral("capture [--target ID|none] [--vault DIR] [--editor-open] [--type NAME | --prefix P | "
                     "--drop-text [--prefix P] | --drop-files PATH... | --drop-image FILE]\n"

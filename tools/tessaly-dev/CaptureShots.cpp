@@ -48,7 +48,7 @@ QImage drawCapturePanel(Args &args)
     return renderWidget(panel, panel.size());
 }
 
-const ShotRegistrar registrar{
+const ShotRegistrar captureShots{
     {QStringLiteral("capture-panel"), QStringLiteral("[--dark|--theme ID] [--target ID] [--text TEXT]"),
      drawCapturePanel},
 };

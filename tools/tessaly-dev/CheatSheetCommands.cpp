@@ -39,11 +39,11 @@ QImage drawCheatSheet(Args &args)
     return renderWidget(view, {size.width(), height});
 }
 
-const ShotRegistrar shots{
+const ShotRegistrar cheatSheetShots{
     {QStringLiteral("cheat-sheet"), QStringLiteral("[--dark | --theme ID] [--width W] [--height H]"), drawCheatSheet},
 };
 
-const CommandRegistrar registrar{
+const CommandRegistrar cheatSheetCommands{
     {QStringLiteral("cheat-sheet"),
      QStringLiteral("cheat-sheet            -> the cheat sheet of the settings file as one line of JSON"), runCheatSheet},
 };

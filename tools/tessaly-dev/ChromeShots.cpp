@@ -247,7 +247,7 @@ QImage drawChrome(Args &args)
     return renderWidget(window, size);
 }
 
-const ShotRegistrar registrar{
+const ShotRegistrar chromeShots{
     {QStringLiteral("split-pane"),
      QStringLiteral("[--panes both|text|rendered] [--dark|--theme ID] [--width N] [--height N]"), drawSplitPane},
     {QStringLiteral("chrome"), QStringLiteral("[--dark|--theme ID] [--width N] [--height N]"), drawChrome},

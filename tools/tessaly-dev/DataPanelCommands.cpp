@@ -3,6 +3,7 @@
 // its job, and one JSON line tells what the panel and the window show.
 
 #include "DevCommand.h"
+#include "LightDesktop.h"
 
 #include "TessalyCore/JsonWriter.h"
 #include "media/MediaLibrary.h"
@@ -35,11 +36,6 @@ using namespace tessaly;
 using namespace tessaly::dev;
 
 namespace {
-
-class LightDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
 
 // What a main window does when told of a folder change, and how often it was.
 class StandInWindow : public QObject {
@@ -276,7 +272,7 @@ int dataPanel(Args &args)
     return 0;
 }
 
-const CommandRegistrar commands{
+const CommandRegistrar dataPanelCommands{
     {QStringLiteral("data-panel"),
      QStringLiteral("[--answer use|cancel] [STEP...]; steps: copy-format VALUE, ttl-toggle, ttl-type TEXT return|focus, "
                     "ttl-step up|down, vault-choose DIR|cancel, vault-disconnect, media-choose DIR|cancel, "

@@ -71,7 +71,7 @@ int runPreview(Args &args)
 }
 
 
-const CommandRegistrar registrar{
+const CommandRegistrar documentCommands{
     {QStringLiteral("import-md"), QStringLiteral("import-md [--mapping JSON]"), runImportMarkdown},
     {QStringLiteral("render-html"), QStringLiteral("render-html [--title TITLE] [--mapping JSON]"),
      runRenderHtml},

@@ -63,7 +63,7 @@ int countdown(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar durationCommands{
     {QStringLiteral("duration"), QStringLiteral("duration               timer text on stdin -> seconds, or none"), duration},
     {QStringLiteral("phases"),
      QStringLiteral("phases                 timer text on stdin -> one line per phase: seconds, a tab and the name "

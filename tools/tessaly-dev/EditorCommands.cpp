@@ -144,7 +144,7 @@ int runEditorDo(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar editorCommands{
     {QStringLiteral("editor-do"),
      QStringLiteral("editor-do [--select START,LENGTH] [--file PATH ...] ACTION ...\n"
                     "                         note text on stdin, shown in the editor with that selection (UTF-16,\n"

@@ -125,7 +125,7 @@ int editorHighlight(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar editorHighlightCommands{
     {QStringLiteral("editor-highlight"),
      QStringLiteral("editor-highlight [--theme ID]\n"
                     "                         note text on stdin, loaded into the real editor with the settings of\n"

@@ -54,7 +54,7 @@ QImage drawEditor(Args &args)
     return image;
 }
 
-const ShotRegistrar registrar{
+const ShotRegistrar editorShot{
     {QStringLiteral("editor"),
      QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--banner] [--toolbar] [--tree]  (the "
                     "note's text and its file's base name as title; --banner and --toolbar show the pane's file-changed "

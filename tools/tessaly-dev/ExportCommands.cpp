@@ -58,7 +58,7 @@ int runPrintPdf(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar exportCommands{
     {QStringLiteral("import-note"),
      QStringLiteral("import-note FILE        import the file as a note -> {\"id\",\"title\",\"created\"}"),
      runImportNote},

@@ -221,7 +221,7 @@ QImage drawExportSettings(Args &args)
     return renderWidget(host, size);
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar exportDestinationCommands{
     {QStringLiteral("export-template"),
      QStringLiteral("export-template PRESET [--vault T] [--folder T] [--tags T]\n"
                     "                         the preset's URL template, or none"),
@@ -255,7 +255,7 @@ const CommandRegistrar registrar{
      exportSettings},
 };
 
-const ShotRegistrar shots{
+const ShotRegistrar exportDestinationShots{
     {QStringLiteral("export-settings"), QStringLiteral("[--preset P] [--dark|--theme ID] [--width W --height H]"),
      drawExportSettings},
 };

@@ -55,7 +55,7 @@ int runFindApply(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar findCommands{
     {QStringLiteral("find-apply"),
      QStringLiteral("find-apply [--mapping JSON] [--inline-formatting-disabled] [--blocks-disabled]   note on stdin "
                     "-> each shown item's text after the find directives"),

@@ -42,7 +42,7 @@ int escape(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar inlineCommands{
     {QStringLiteral("inline-html"), QStringLiteral("inline-html            item text on stdin -> HTML fragment"), inlineHtml},
     {QStringLiteral("inline-parse"), QStringLiteral("inline-parse           item text on stdin -> shown text, then one JSON object per styled range"), inlineParse},
     {QStringLiteral("escape"), QStringLiteral("escape                 text on stdin -> HTML-escaped text"), escape},

@@ -58,7 +58,7 @@ int linkify(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar linkifyCommands{
     {QStringLiteral("linkify"),
      QStringLiteral("linkify                item text on stdin -> {\"text\", \"links\", \"formats\"} as the rendered pane shows it"),
      linkify, widgetApplication},

@@ -1,6 +1,7 @@
 // shot main-window: the assembled main window with its models over a scratch
 // database and settings in a temporary folder, never the user's.
 
+#include "LightDesktop.h"
 #include "ShotView.h"
 
 #include "capture/QuickCaptureService.h"
@@ -29,11 +30,6 @@
 
 namespace tessaly::dev {
 namespace {
-
-class LightDesktop : public DesktopAppearance {
-public:
-    bool isDark() const override { return false; }
-};
 
 // Runs the event loop until the condition holds, for at most `ms`.
 template <typename Condition>
@@ -117,7 +113,7 @@ QImage drawMainWindow(Args &args)
     return image;
 }
 
-const ShotRegistrar registrar{
+const ShotRegistrar mainWindowShot{
     {QStringLiteral("main-window"),
      QStringLiteral("--note FILE [--theme ID | --dark] [--width N] [--height N] [--panes both|text|rendered] "
                     "[--title-bar] [--flash success|failure] [--settings [--toolbar]]"),

@@ -117,7 +117,7 @@ int runMathBlock(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar mathCommands{
     {QStringLiteral("math"),
      QStringLiteral("math [--var NAME=VALUE ...]  evaluate one expression (stdin; a final line feed is "
                     "dropped); without --var no name resolves"),

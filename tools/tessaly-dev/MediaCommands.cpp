@@ -249,7 +249,7 @@ int mediaThumbnail(Args &args)
 
 const QString folderUsage = QStringLiteral("[--vault DIR] [--active-vault DIR] [--external DIR]");
 
-const CommandRegistrar registrar{
+const CommandRegistrar mediaCommands{
     {QStringLiteral("media-resolve"),
      QStringLiteral("media-resolve %1  (stdin: one reference per line, a JSON string or "
                     "{\"reference\",\"vault\",\"activeVault\",\"external\"})")

@@ -55,7 +55,7 @@ const QString options = QStringLiteral(
     "[--vault DIR] [--external DIR] [--records FILE] [--group none|note|date|type] [--search QUERY] [--orphaned] "
     "[--select NAME] [--now DATE] [--dark | --theme ID] [--width N] [--height N]");
 
-const ShotRegistrar registrar{
+const ShotRegistrar mediaShots{
     {QStringLiteral("media-browser"), options, drawMediaBrowser},
     {QStringLiteral("media-preview"), options, drawMediaPreview},
 };

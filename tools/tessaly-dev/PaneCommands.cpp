@@ -640,7 +640,7 @@ QImage drawRendered(Args &args)
     return renderWidget(session.pane(), size);
 }
 
-const CommandRegistrar commands{
+const CommandRegistrar paneCommands{
     {QStringLiteral("pane"),
      QStringLiteral("pane FILE [--width W] [--height H] [STEP ...]  (steps: dump, set-text FILE2, cursor LINE, wait "
                     "SECONDS, advance SECONDS (the pane's clock stands still otherwise), click TEXT, ctrl-click "
@@ -648,7 +648,7 @@ const CommandRegistrar commands{
      runPane, widgetApplication},
 };
 
-const ShotRegistrar shots{
+const ShotRegistrar paneShots{
     {QStringLiteral("rendered"),
      QStringLiteral("--note FILE [--dark | --theme ID] [--width W --height H] [--toolbar]  (the note in the rendered pane, its "
                     "file's base name as title, --toolbar with its toolbar shown; 800x900 unless given)"),

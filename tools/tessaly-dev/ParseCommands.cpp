@@ -110,7 +110,7 @@ int runMapping(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar parseCommands{
     {QStringLiteral("parse"),
      QStringLiteral("parse [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled] ") + RecordFormat::usage(false) +
          QStringLiteral("\n                         note text on stdin -> each line's fields, one JSON object each") +

@@ -97,7 +97,7 @@ int quoteCommand(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar quoteCommands{
     {QStringLiteral("quote"),
      QStringLiteral("quote TICKER ... [--then TICKER ...] ...  (each group one request of the stock service, run until "
                     "none of its tickers is in flight; then one JSON line per ticker: round, ticker, state, price, "

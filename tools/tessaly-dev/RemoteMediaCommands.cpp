@@ -89,7 +89,7 @@ int remoteMediaCommand(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar remoteMediaCommands{
     {QStringLiteral("remote-media"),
      QStringLiteral("remote-media [--vault DIR] [--max-bytes N] [--timeout SECONDS]  (stdin as a new note, "
                     "settled with its remote media; prints the text and the sync passes)"),

@@ -67,7 +67,7 @@ int runSections(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar sectionCommands{
     {QStringLiteral("sections"),
      QStringLiteral("sections [--mapping JSON] [--locked NAME,NAME] [--blocks-disabled] [--hidden KEY,KEY] [--uplifted KEY,KEY] "
                     "[--order KEY,KEY] [--anchors]\n"

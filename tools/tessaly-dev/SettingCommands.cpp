@@ -51,7 +51,7 @@ int setting(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar settingCommands{
     {QStringLiteral("setting"),
      QStringLiteral("setting KEY [JSON | --text TEXT]\n"
                     "                         store one setting (true, false, a number or a \"string\"; with --text,\n"

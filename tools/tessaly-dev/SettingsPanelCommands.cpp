@@ -150,7 +150,7 @@ QImage drawSettings(Args &args)
     return renderWidget(host, size);
 }
 
-const ShotRegistrar shots{
+const ShotRegistrar settingsPanelShots{
     {QStringLiteral("settings"),
      QStringLiteral("PANEL [--dark] [--width N] [--height N] [--open-callout ID] [--expanded]"),
      drawSettings},
@@ -488,7 +488,7 @@ int appearance(Args &args)
     return 0;
 }
 
-const CommandRegistrar commands{
+const CommandRegistrar settingsPanelCommands{
     {QStringLiteral("markup"), QStringLiteral("[--note TITLE] [OP ...]"), markup, nullptr},
     {QStringLiteral("record-key"), QStringLiteral("ACTION KEYCODE MODIFIERS"), recordKey, nullptr},
     {QStringLiteral("appearance"), QStringLiteral("[--families NAME,NAME]"), appearance, widgetApplication},

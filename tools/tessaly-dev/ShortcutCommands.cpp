@@ -65,7 +65,7 @@ int resetShortcuts(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar shortcutCommands{
     {QStringLiteral("shortcuts"),
      QStringLiteral("shortcuts   (each action with its binding from the settings, one JSON line each)"), shortcuts},
     {QStringLiteral("set-shortcut"), QStringLiteral("set-shortcut ACTION KEYCODE MODIFIERS | set-shortcut ACTION none"),

@@ -160,7 +160,7 @@ int runShot(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar shotCommands{
     {QStringLiteral("shot"), QStringLiteral("shot VIEW [OPTIONS] --png OUT"), runShot, widgetApplication},
 };
 

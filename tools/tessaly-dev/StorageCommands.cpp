@@ -143,7 +143,7 @@ int runPurgeTrash(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar storageCommands{
     {QStringLiteral("db-init"), QStringLiteral("db-init                open (create and migrate) the database"), runDbInit},
     {QStringLiteral("sync"),
      QStringLiteral("sync (--title TITLE | --id N) [--ttl-days N] [--locked NAME,NAME] [--blocks-disabled] "

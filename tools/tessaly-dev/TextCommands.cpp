@@ -346,7 +346,7 @@ const QString noteOptions = QStringLiteral(
     "[--mapping JSON] [--locked NAME,NAME] [--blocks-disabled] [--hidden KEY,KEY] [--uplifted KEY,KEY] "
     "[--order KEY,KEY] [--locale NAME] [--no-smart-typography] [--inline-formatting] [--quotes JSON]");
 
-const CommandRegistrar registrar{
+const CommandRegistrar textCommands{
     {QStringLiteral("copy"),
      QStringLiteral("copy plain|markdown|richText [--section KEY] [--group ID] ") + noteOptions +
          QStringLiteral("\n                         note text on stdin -> the copy text of the note, a section "

@@ -26,7 +26,7 @@ int themes(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar themeCommands{
     {QStringLiteral("themes"), QStringLiteral("themes   (each built-in theme as one JSON line, colours as #rrggbbaa)"),
      themes},
 };

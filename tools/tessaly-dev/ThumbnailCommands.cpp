@@ -62,7 +62,7 @@ int runThumbnailLayout(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar thumbnailCommands{
     {QStringLiteral("thumbnail-layout"), QStringLiteral("thumbnail-layout [--width W] [--height H] [--dark]"),
      runThumbnailLayout, widgetApplication},
 };

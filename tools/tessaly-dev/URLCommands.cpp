@@ -90,7 +90,7 @@ std::optional<qint64> noteIdOption(Args &args)
 // What the program around the handler is made of: the database and
 // settings of the data folders, the vault given, a capture service, a
 // stand-in window with a note open, the recording opener and clipboard.
-class Session {
+class UrlSession {
 public:
     struct Options {
         std::optional<QString> vault;
@@ -101,7 +101,7 @@ public:
         std::optional<bool> consent;
     };
 
-    explicit Session(const Options &options)
+    explicit UrlSession(const Options &options)
         : m_options(options)
         , m_db(AppDatabase::openOrExit(AppPaths::databaseFile()))
         , m_capture(Settings::shared(), m_db.get())
@@ -184,7 +184,7 @@ public:
                                                             Settings::shared(), m_feedback);
         };
     }
-    ~Session() { DesktopServices::setCurrent(nullptr); }
+    ~UrlSession() { DesktopServices::setCurrent(nullptr); }
 
     URLActionHandler &handler() { return m_handler; }
 
@@ -283,9 +283,9 @@ private:
     int m_failedFiles = 0;
 };
 
-Session::Options sessionOptions(Args &args, bool urlOptions)
+UrlSession::Options sessionOptions(Args &args, bool urlOptions)
 {
-    Session::Options options;
+    UrlSession::Options options;
     options.vault = args.option(QStringLiteral("--vault"));
     options.current = noteIdOption(args);
     options.editor = args.flag(QStringLiteral("--editor"));
@@ -303,7 +303,7 @@ Session::Options sessionOptions(Args &args, bool urlOptions)
 
 int runUrl(Args &args)
 {
-    const Session::Options options = sessionOptions(args, true);
+    const UrlSession::Options options = sessionOptions(args, true);
     QStringList urls;
     while (const std::optional<QString> url = args.optionalPositional())
         urls.push_back(*url);
@@ -311,7 +311,7 @@ int runUrl(Args &args)
     if (urls.isEmpty())
         throw UsageError(QStringLiteral("give at least one URL, or - to read them from standard input"));
     const bool fromStdin = urls == QStringList{QStringLiteral("-")};
-    Session session(options);
+    UrlSession session(options);
     const auto run = [&session](const QString &url) {
         const URLActionHandler::Outcome outcome = session.handler().handleURL(url);
         const std::optional<QString> action =
@@ -336,14 +336,14 @@ int runUrl(Args &args)
 
 int runOpenFiles(Args &args)
 {
-    const Session::Options options = sessionOptions(args, false);
+    const UrlSession::Options options = sessionOptions(args, false);
     QStringList files;
     while (const std::optional<QString> file = args.optionalPositional())
         files.push_back(*file);
     args.finish();
     if (files.isEmpty())
         throw UsageError(QStringLiteral("give at least one file"));
-    Session session(options);
+    UrlSession session(options);
     for (const QString &file : files) {
         session.handler().openFiles({QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath())});
         writeLine(session.report(QStringLiteral("open-file"), std::nullopt, std::nullopt, std::nullopt));
@@ -355,13 +355,13 @@ int runOpenFiles(Args &args)
 
 int runAutomation(Args &args)
 {
-    const Session::Options options = sessionOptions(args, false);
+    const UrlSession::Options options = sessionOptions(args, false);
     const QString method = args.positional(QStringLiteral("METHOD"));
     QStringList arguments;
     while (const std::optional<QString> argument = args.optionalPositional())
         arguments.push_back(*argument);
     args.finish();
-    Session session(options);
+    UrlSession session(options);
     Settings &settings = Settings::shared();
     AutomationService service(session.database(), session.handler(), [&settings] {
         return TypeOptionsProvider::Choices::load(settings, loadDisabledPrefixes(settings));
@@ -385,7 +385,7 @@ int runAutomation(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar urlCommands{
     {QStringLiteral("url"),
      QStringLiteral("url [--vault DIR] [--current ID] [--editor] [--clipboard TEXT] [--consent allow|deny] "
                     "[--no-window] URL... | -"),

@@ -182,7 +182,7 @@ int vaultWriteCommand(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar vaultCommands{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
     {QStringLiteral("vault-watch"),

@@ -101,7 +101,7 @@ int runInsertMedia(Args &args)
     return 0;
 }
 
-const CommandRegistrar registrar{
+const CommandRegistrar windowCommands{
     {QStringLiteral("menus"),
      QStringLiteral("menus [--no-window] [--pinned]  -> the menu bar's items, one JSON object each "
                     "{\"menu\",\"title\",\"shortcut\",\"enabled\"}"),
