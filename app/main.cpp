@@ -65,7 +65,8 @@ void printTo(FILE *stream, const QString &text)
 // missing (this program copied somewhere alone), this program itself.
 QString launcherPath()
 {
-    const QFileInfo launcher(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TESSALY_LAUNCHER_NAME)));
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QFileInfo launcher(folder.filePath(QStringLiteral(TESSALY_LAUNCHER_NAME)));
     return launcher.isFile() && launcher.isExecutable() ? launcher.filePath() : QCoreApplication::applicationFilePath();
 }
 

@@ -100,7 +100,8 @@ LaunchSocket::Status LaunchMessage::deliver(LaunchSocket &socket, int timeoutMs,
                      .arg(maxPayloadSize);
         return LaunchSocket::Status::failed;
     }
-    const LaunchSocket::Status status = socket.deliver(std::string_view(frame->constData(), size_t(frame->size())), timeoutMs);
+    const LaunchSocket::Status status =
+        socket.deliver(std::string_view(frame->constData(), size_t(frame->size())), timeoutMs);
     if (status != LaunchSocket::Status::done)
         *error = QString::fromLocal8Bit(socket.error());
     return status;

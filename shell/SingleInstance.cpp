@@ -1,8 +1,7 @@
 #include "SingleInstance.h"
 
-#include "shell/LaunchListener.h"
-
 #include "platform/LaunchSocket.h"
+#include "shell/LaunchListener.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +35,10 @@ SingleInstance::SingleInstance(Config config, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultSocketPath() { return QFile::decodeName(QByteArray::fromStdString(LaunchSocket::defaultPath())); }
+QString SingleInstance::defaultSocketPath()
+{
+    return QFile::decodeName(QByteArray::fromStdString(LaunchSocket::defaultPath()));
+}
 
 std::optional<uint> SingleInstance::peerUserId(qintptr socketDescriptor)
 {

@@ -98,7 +98,8 @@ TEST_F(ProgramTest, LaterLaunchesHandOverToTheRunningProgramAndExit)
     ProgramRun &nothingToStart = launch({QStringLiteral("w.md")}, environment(), loneLauncher);
     ASSERT_TRUE(nothingToStart.process().waitForFinished(patience));
     EXPECT_NE(nothingToStart.process().exitCode(), 0);
-    EXPECT_TRUE(nothingToStart.errorOutput().contains(QStringLiteral("could not start"))) << nothingToStart.errorOutput().toStdString();
+    EXPECT_TRUE(nothingToStart.errorOutput().contains(QStringLiteral("could not start")))
+        << nothingToStart.errorOutput().toStdString();
 }
 
 TEST_F(ProgramTest, CommandLineOptionsEndTheProgramWithTheirStatus)

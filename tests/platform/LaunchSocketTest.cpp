@@ -31,7 +31,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.data(), path.size());
-        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(m_fd, 4) == 0;
+        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::listen(m_fd, 4) == 0;
     }
     ~FakeServer()
     {
@@ -94,7 +95,8 @@ TEST(LaunchSocket, DeliversAFrameAndTellsEveryWayItIsNotTaken)
     // The silent server waits for the launch to give up and close; the
     // launch's deadline is short only so that the case ends soon.
     const Case cases[] = {
-        {"acknowledged", [](int peer) { answer(peer, LaunchSocket::acknowledgement); }, launchPatience, Status::done, {}},
+        {"acknowledged", [](int peer) { answer(peer, LaunchSocket::acknowledgement); }, launchPatience, Status::done,
+         {}},
         {"closed without an answer", [](int) {}, launchPatience, Status::failed, refused},
         {"another answer", [](int peer) { answer(peer, 'x'); }, launchPatience, Status::failed, refused},
         {"silent", [](int peer) { char byte; (void)::read(peer, &byte, 1); }, 50, Status::failed, silent},
