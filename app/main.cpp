@@ -1,6 +1,9 @@
-// The tessaly program: builds the process-wide services in their order and
-// opens the first main window. Everything it does is done by the libraries;
-// this file only puts them together.
+// The tessaly program itself (tessaly-app): builds the process-wide services
+// in their order and opens the first main window. Everything it does is done
+// by the libraries; this file only puts them together. Users start the
+// launcher beside it (launcher.cpp), which hands a later launch to the
+// running program and otherwise becomes this program; started directly, it
+// does all the launcher does itself.
 
 #include "capture/QuickCaptureService.h"
 #include "capture/widgets/StatusBarController.h"
@@ -31,10 +34,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace tessaly;
@@ -56,28 +60,29 @@ void printTo(FILE *stream, const QString &text)
         std::fputc('\n', stream);
 }
 
+// What the desktop starts: the launcher beside this program, which hands a
+// later launch over without loading the program at all. Only when it is
+// missing (this program copied somewhere alone), this program itself.
+QString launcherPath()
+{
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QFileInfo launcher(folder.filePath(QStringLiteral(TESSALY_LAUNCHER_NAME)));
+    return launcher.isFile() && launcher.isExecutable() ? launcher.filePath() : QCoreApplication::applicationFilePath();
+}
+
 // The desktop commands need no display and no running program.
 int runDesktopCommand(int argc, char **argv, LaunchOptions::Command command)
 {
     QCoreApplication app(argc, argv);
     const DesktopRegistration registration;
     const std::optional<QString> error = command == LaunchOptions::Command::registerDesktop
-        ? registration.registerDesktop(QCoreApplication::applicationFilePath())
+        ? registration.registerDesktop(launcherPath())
         : registration.unregisterDesktop();
     if (error) {
         printTo(stderr, *error);
         return 1;
     }
     return 0;
-}
-
-// Qt's own options start with one dash; the program's arguments (files,
-// links) are handed over only once Qt has taken its options out.
-bool hasQtOptions(const QStringList &arguments)
-{
-    return std::any_of(arguments.cbegin(), arguments.cend(), [](const QString &argument) {
-        return argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"));
-    });
 }
 
 } // namespace
@@ -114,7 +119,7 @@ int main(int argc, char **argv)
             return std::nullopt;
         return role == SingleInstance::Role::handedOver ? 0 : 1;
     };
-    if (!hasQtOptions(options.arguments)) {
+    if (!LaunchOptions::hasQtOptions(options.arguments)) {
         if (const std::optional<int> status =
                 notTheProgram(instance.handOver(LaunchMessage::forThisProcess(options.arguments))))
             return *status;

@@ -90,6 +90,23 @@ std::optional<QByteArray> LaunchMessage::encode() const
     return frame + payload;
 }
 
+LaunchSocket::Status LaunchMessage::deliver(LaunchSocket &socket, int timeoutMs, QString *error) const
+{
+    const std::optional<QByteArray> frame = encode();
+    if (!frame) {
+        *error = QStringLiteral("Too many or too long arguments to hand to the running Tessaly (at most %1 "
+                                "arguments, %2 bytes)")
+                     .arg(maxArguments)
+                     .arg(maxPayloadSize);
+        return LaunchSocket::Status::failed;
+    }
+    const LaunchSocket::Status status =
+        socket.deliver(std::string_view(frame->constData(), size_t(frame->size())), timeoutMs);
+    if (status != LaunchSocket::Status::done)
+        *error = QString::fromLocal8Bit(socket.error());
+    return status;
+}
+
 LaunchMessage::Decoded LaunchMessage::decode(const QByteArray &buffer, LaunchMessage *message, QString *error)
 {
     const auto fail = [error](const QString &why) {

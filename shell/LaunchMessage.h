@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LaunchSocket.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -43,6 +45,12 @@ struct LaunchMessage {
     // beyond the bounds the receiver accepts.
     QByteArray toJson() const;
     std::optional<QByteArray> encode() const;
+
+    // Sends the frame on a socket connected to the running program and waits
+    // up to timeoutMs for its answer: done, or failed with the reason in
+    // *error. Every later launch hands over through this, the launcher's
+    // hand-over module as well as SingleInstance.
+    LaunchSocket::Status deliver(LaunchSocket &socket, int timeoutMs, QString *error) const;
 
     enum class Decoded {
         complete,

@@ -1,5 +1,7 @@
 #include "LaunchOptions.h"
 
+#include <algorithm>
+
 namespace tessaly {
 
 namespace {
@@ -61,6 +63,13 @@ LaunchOptions LaunchOptions::parse(const QStringList &commandLine)
     if (options.command == Command::help)
         options.arguments.clear();
     return options;
+}
+
+bool LaunchOptions::hasQtOptions(const QStringList &arguments)
+{
+    return std::any_of(arguments.cbegin(), arguments.cend(), [](const QString &argument) {
+        return argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"));
+    });
 }
 
 QString LaunchOptions::usageText(const QString &programName)

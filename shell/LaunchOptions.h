@@ -34,6 +34,10 @@ struct LaunchOptions {
     // The first element is the program's name, as in QCoreApplication::arguments().
     static LaunchOptions parse(const QStringList &commandLine);
     static QString usageText(const QString &programName = QStringLiteral("tessaly"));
+    // Whether launch arguments read before the application object existed
+    // hold options of Qt's own ("-platform", "-display"): they start with
+    // one dash. Such a line is handed over only once Qt has taken them out.
+    static bool hasQtOptions(const QStringList &arguments);
 
     // The exit status for a command that ends the program right away.
     static constexpr int usageExitStatus = 2;

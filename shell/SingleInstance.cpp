@@ -1,21 +1,18 @@
 #include "SingleInstance.h"
 
-#include "platform/Logging.h"
+#include "platform/LaunchSocket.h"
+#include "shell/LaunchListener.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,18 +20,7 @@ namespace tessaly {
 
 namespace {
 
-const QString socketName = QStringLiteral("tessaly.socket");
-
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// A folder only this user can enter: a real folder (not a link), owned by
-// the user, with no rights for group or others.
-bool isPrivateFolder(const QString &path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
 
 } // namespace
 
@@ -51,26 +37,18 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
-        return QDir(runtime).filePath(socketName);
-    const QString fallback = QStringLiteral("tessaly-%1").arg(::geteuid());
-    return QDir(QDir(QDir::tempPath()).filePath(fallback)).filePath(socketName);
+    return QFile::decodeName(QByteArray::fromStdString(LaunchSocket::defaultPath()));
 }
 
 std::optional<uint> SingleInstance::peerUserId(qintptr socketDescriptor)
 {
-    struct ucred credentials {};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
-        || size != sizeof credentials)
-        return std::nullopt;
-    return uint(credentials.uid);
+    const std::optional<uid_t> user = LaunchSocket::peerUserId(int(socketDescriptor));
+    return user ? std::optional<uint>(uint(*user)) : std::nullopt;
 }
 
 uint SingleInstance::trustedUserId() const { return m_config.trustedUserId.value_or(uint(::geteuid())); }
 
-bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
+bool SingleInstance::isListening() const { return m_listener != nullptr; }
 
 SingleInstance::Role SingleInstance::fail(const QString &error)
 {
@@ -147,120 +125,31 @@ bool SingleInstance::prepareFolder()
 
 SingleInstance::Delivery SingleInstance::deliver(const LaunchMessage &message)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(m_config.answerTimeoutMs)) {
-        const auto error = socket.error();
-        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
-            return Delivery::noServer;
-        m_error = QStringLiteral("Could not reach the running Tessaly: %1").arg(socket.errorString());
+    LaunchSocket socket(QFile::encodeName(m_socketPath).toStdString());
+    switch (socket.connect(m_config.answerTimeoutMs, uid_t(trustedUserId()))) {
+    case LaunchSocket::Status::noServer:
+        return Delivery::noServer;
+    case LaunchSocket::Status::failed:
+        m_error = QString::fromLocal8Bit(socket.error());
         return Delivery::failed;
+    case LaunchSocket::Status::done:
+        break;
     }
-    // The folder is private, but the arguments name the user's files: make
-    // sure the listener is the user's own program before sending them.
-    if (peerUserId(socket.socketDescriptor()) != trustedUserId()) {
-        m_error = QStringLiteral("The socket %1 is served by another user").arg(m_socketPath);
-        return Delivery::failed;
-    }
-    const std::optional<QByteArray> frame = message.encode();
-    if (!frame) {
-        m_error = QStringLiteral("Too many or too long arguments to hand to the running Tessaly (at most %1 "
-                                 "arguments, %2 bytes)")
-                      .arg(LaunchMessage::maxArguments)
-                      .arg(LaunchMessage::maxPayloadSize);
-        return Delivery::failed;
-    }
-    socket.write(*frame);
-    const QDeadlineTimer deadline(m_config.answerTimeoutMs);
-    while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState
-           && socket.waitForReadyRead(int(deadline.remainingTime()))) {
-    }
-    char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != acknowledgement) {
-        m_error = deadline.hasExpired() ? QStringLiteral("The running Tessaly did not answer")
-                                        : QStringLiteral("The running Tessaly refused the launch");
-        return Delivery::failed;
-    }
-    socket.disconnectFromServer();
-    return Delivery::delivered;
+    return message.deliver(socket, m_config.answerTimeoutMs, &m_error) == LaunchSocket::Status::done
+        ? Delivery::delivered
+        : Delivery::failed;
 }
 
 bool SingleInstance::listen()
 {
-    auto server = std::make_unique<QLocalServer>(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_socketPath)) {
-        m_error = QStringLiteral("Could not listen on %1: %2").arg(m_socketPath, server->errorString());
+    auto listener = std::make_unique<LaunchListener>(m_config.peerTimeoutMs, trustedUserId());
+    if (const std::optional<QString> error = listener->listen(m_socketPath)) {
+        m_error = *error;
         return false;
     }
-    // Qt leaves the socket at 0700; reading and writing is all a peer needs.
-    ::chmod(QFile::encodeName(m_socketPath).constData(), 0600);
-    m_server = server.release();
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    m_listener = std::move(listener);
+    connect(m_listener.get(), &LaunchListener::messageReceived, this, &SingleInstance::messageReceived);
     return true;
-}
-
-void SingleInstance::acceptConnections()
-{
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        const std::optional<uint> peer = peerUserId(socket->socketDescriptor());
-        if (peer != trustedUserId()) {
-            if (peer)
-                qCWarning(log::dockReopen, "Refused a launch message from user %u", *peer);
-            else
-                qCWarning(log::dockReopen, "Refused a launch message from an unknown peer");
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        serve(socket);
-    }
-}
-
-void SingleInstance::serve(QLocalSocket *socket)
-{
-    auto *deadline = new QTimer(socket);
-    deadline->setSingleShot(true);
-    auto buffer = std::make_shared<QByteArray>();
-    auto finished = std::make_shared<bool>(false);
-    const auto drop = [socket, finished](const QString &why) {
-        *finished = true;
-        qCWarning(log::dockReopen, "Ignored a launch message: %s", qUtf8Printable(why));
-        socket->abort();
-        socket->deleteLater();
-    };
-
-    connect(deadline, &QTimer::timeout, socket, [drop] { drop(QStringLiteral("the sender did not finish in time")); });
-    connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer, finished, drop] {
-        if (!*finished && !buffer->isEmpty())
-            drop(QStringLiteral("the message was cut short"));
-        socket->deleteLater();
-    });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, finished, deadline, drop] {
-        if (*finished)
-            return;
-        // One byte more than a frame may have tells an oversized message
-        // apart without reading all of it.
-        constexpr qsizetype limit = LaunchMessage::headerSize + LaunchMessage::maxPayloadSize + 1;
-        buffer->append(socket->read(limit - buffer->size()));
-        LaunchMessage message;
-        QString error;
-        switch (LaunchMessage::decode(*buffer, &message, &error)) {
-        case LaunchMessage::Decoded::incomplete:
-            return;
-        case LaunchMessage::Decoded::invalid:
-            drop(error);
-            return;
-        case LaunchMessage::Decoded::complete:
-            break;
-        }
-        *finished = true;
-        deadline->stop();
-        socket->write(&acknowledgement, 1);
-        socket->disconnectFromServer();
-        Q_EMIT messageReceived(message);
-    });
-    deadline->start(m_config.peerTimeoutMs);
 }
 
 } // namespace tessaly

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "platform/LaunchSocket.h"
 #include "shell/LaunchMessage.h"
 
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
 
 namespace tessaly {
+
+class LaunchListener;
 
 // One running program per user. The first launch listens on a local socket
 // in the user's runtime folder; every later launch connects, sends its
@@ -26,6 +28,9 @@ namespace tessaly {
 // with another try to hand over.
 //
 // Lives on the main thread; start() blocks (briefly) but needs no event loop.
+// The server answers on a thread of its own (LaunchListener), so a later
+// launch ends at once even while this thread is busy; the client side is
+// LaunchSocket, which the tessaly launcher shares.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +40,7 @@ public:
         // Server: the whole message of a peer must arrive within this.
         int peerTimeoutMs = 5000;
         // Client: waiting to connect, for the lock and for the acknowledgement.
-        // Generous, since the running program may be busy for a moment.
-        int answerTimeoutMs = 15000;
+        int answerTimeoutMs = LaunchSocket::answerTimeoutMs;
         // The only user whose peers are served (and whose server is trusted);
         // none: this process's effective user.
         std::optional<uint> trustedUserId;
@@ -67,17 +71,14 @@ public:
     QString socketPath() const { return m_socketPath; }
     QString errorString() const { return m_error; }
 
-    // $XDG_RUNTIME_DIR/tessaly.socket when that folder is private to this
-    // user, else tessaly.socket in a private folder "tessaly-<uid>" in the
-    // temporary folder, created by start().
+    // LaunchSocket::defaultPath(): $XDG_RUNTIME_DIR/tessaly.socket when that
+    // folder is private to this user, else tessaly.socket in a private
+    // folder "tessaly-<uid>" in the temporary folder, created by start().
     static QString defaultSocketPath();
 
     // The user on the other end of a connected local socket, from the kernel's
     // peer credentials; none when the descriptor is no such socket.
     static std::optional<uint> peerUserId(qintptr socketDescriptor);
-
-    // The byte a server answers with once it has taken a message.
-    static constexpr char acknowledgement = '\x06';
 
 Q_SIGNALS:
     // On the main thread, after the sender has been answered.
@@ -89,14 +90,12 @@ private:
     Delivery deliver(const LaunchMessage &message);
     bool prepareFolder();
     bool listen();
-    void acceptConnections();
-    void serve(QLocalSocket *socket);
     uint trustedUserId() const;
     Role fail(const QString &error);
 
     const Config m_config;
     const QString m_socketPath;
-    QLocalServer *m_server = nullptr;
+    std::unique_ptr<LaunchListener> m_listener;
     QString m_error;
 };
 

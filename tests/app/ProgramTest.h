@@ -141,14 +141,16 @@ protected:
         return env;
     }
 
-    // Starts the program in the work folder.
+    // Starts the program in the work folder, through the launcher users
+    // start (or another copy of it).
     ProgramRun &launch(const QStringList &arguments = {}) { return launch(arguments, environment()); }
-    ProgramRun &launch(const QStringList &arguments, const QProcessEnvironment &env)
+    ProgramRun &launch(const QStringList &arguments, const QProcessEnvironment &env,
+                       const QString &launcher = QStringLiteral(TESSALY_BINARY))
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(dir.filePath(QStringLiteral("work")));
-        process->start(QStringLiteral(TESSALY_BINARY), arguments);
+        process->start(launcher, arguments);
         runs.push_back(std::make_unique<ProgramRun>(std::move(process)));
         return *runs.back();
     }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -98,6 +99,24 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsMessageToTheFirst)
         ASSERT_TRUE(received.count() > 0 || received.wait(answerPatience));
         EXPECT_EQ(received.takeFirst().at(0).value<LaunchMessage>(), message);
     }
+}
+
+TEST_F(SingleInstanceTest, ALaterLaunchHasItsAnswerBeforeItsMessageIsHandled)
+{
+    SingleInstance first(config());
+    ASSERT_EQ(first.start({}), Role::primary) << first.errorString().toStdString();
+    auto later = std::async(std::launch::async, [c = config()] { return SingleInstance(c).start({{"/n/a.md"}, {}}); });
+    // What a message asks for may keep the program busy for long (a window
+    // for a file): the launch that sent it has ended meanwhile.
+    std::optional<std::future_status> whileHandled;
+    QObject::connect(&first, &SingleInstance::messageReceived, [&] {
+        whileHandled = later.wait_for(std::chrono::milliseconds(patience));
+    });
+    const QDeadlineTimer deadline(2 * patience);
+    while (!whileHandled && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(whileHandled, std::future_status::ready);
+    EXPECT_EQ(later.get(), Role::handedOver);
 }
 
 TEST_F(SingleInstanceTest, ReplacesWhatACrashedProgramLeftBehind)
