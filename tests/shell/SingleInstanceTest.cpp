@@ -110,9 +110,9 @@ TEST_F(SingleInstanceTest, ALaterLaunchHasItsAnswerBeforeItsMessageIsHandled)
     // for a file): the launch that sent it has ended meanwhile.
     std::optional<std::future_status> whileHandled;
     QObject::connect(&first, &SingleInstance::messageReceived, [&] {
-        whileHandled = later.wait_for(std::chrono::milliseconds(patience));
+        whileHandled = later.wait_for(std::chrono::milliseconds(answerPatience));
     });
-    const QDeadlineTimer deadline(2 * patience);
+    const QDeadlineTimer deadline(2 * answerPatience);
     while (!whileHandled && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(whileHandled, std::future_status::ready);
