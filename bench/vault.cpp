@@ -94,7 +94,6 @@ int main(int argc, char **argv)
             AppDatabase empty(dir.filePath(QStringLiteral("only%1.sqlite").arg(i)));
             vault.setLedger(std::make_shared<NoteFileLedger>(empty, vaultPath));
             runs.push_back(millis([&] { VaultMigrator::reconcile(vault, empty); }));
-            fprintf(stderr, "run %.1f\n", runs.back());
             vault.setLedger(nullptr);
         }
         std::printf("  20 more into fresh databases: %9.1f ms median  ratio %.1fx\n", median(runs),
