@@ -5,8 +5,8 @@
 //   - the frames of the animated pane toggles with a 2,000-line note: the
 //     intervals between the window's frames while a toggle runs (target:
 //     none over 33 ms);
-//   - the processor use of three idle main windows over 10 s (target under
-//     1 %);
+//   - the processor use of three idle main windows, the pointer outside
+//     them, over 10 s (target under 1 %);
 //   - a line typed into a 5.9 MB note: from the last key until the database
 //     holds it (target under 1 s), and the longest the event loop was
 //     blocked meanwhile (target under 100 ms).
@@ -30,6 +30,8 @@
 #include "themes/ThemeManager.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -256,6 +258,9 @@ void idleWindows()
     std::vector<std::unique_ptr<MainWindow>> windows;
     for (int i = 0; i < 3; ++i)
         windows.push_back(openWindow(services, i + 1, {40 + 60 * i, 40 + 40 * i, 900, 600}));
+    // The pointer outside every window, in the screen's far corner: over
+    // one, the window polls it for its title-bar corner.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     for (const auto &window : windows)
         settle(*window);
     spinFor(1000);

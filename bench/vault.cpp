@@ -1,11 +1,14 @@
 // Vault passes against their floor, the time to read and hash every file once
 // on one thread: reconcile of 2,000 new files and of 2,000 unchanged notes,
+// with the ledger of the files' texts as a window keeps it,
 // and one watcher rescan of 5,000 files. Reconcile reads the new files and
 // derives their items on the thread pool while the calling thread writes,
 // so the calling thread's processor time is printed beside it. The
 // reconcile of new files is then taken apart: deriving the items alone, and
 // writing the notes into a fresh database with and without their item rows.
-// Run by hand: build/bench/bench_vault
+// Run by hand: build/bench/bench_vault [new]
+// With "new", only the reconcile of new files, into fresh databases 20
+// times: the part to profile.
 
 #include "BenchSupport.h"
 
@@ -13,6 +16,7 @@
 #include "storage/SyncEngine.h"
 #include "TessalyCore/PrefixMapping.h"
 #include "vault/FileWatcher.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 #include "vault/WriteEchoTracker.h"
@@ -46,6 +50,7 @@ QString noteText(int i)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool onlyNew = app.arguments().contains(QStringLiteral("new"));
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -62,6 +67,8 @@ int main(int argc, char **argv)
     AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")));
     VaultManager vault(vaultPath, std::make_shared<WriteEchoTracker>());
     vault.ensureDirectories();
+    // With the ledger of the files' texts, as a window reconciles.
+    vault.setLedger(std::make_shared<NoteFileLedger>(db, vaultPath));
     VaultMigrator::ReconcileResult first;
     const double cpuBefore = threadCpuMs();
     const double newMs = millis([&] { first = VaultMigrator::reconcile(vault, db); });
@@ -77,7 +84,21 @@ int main(int argc, char **argv)
     std::vector<double> fresh;
     for (int i = 0; i < 5; ++i) {
         AppDatabase empty(dir.filePath(QStringLiteral("fresh%1.sqlite").arg(i)));
+        vault.setLedger(std::make_shared<NoteFileLedger>(empty, vaultPath));
         fresh.push_back(millis([&] { VaultMigrator::reconcile(vault, empty); }));
+        vault.setLedger(nullptr);
+    }
+    if (onlyNew) {
+        std::vector<double> runs;
+        for (int i = 0; i < 20; ++i) {
+            AppDatabase empty(dir.filePath(QStringLiteral("only%1.sqlite").arg(i)));
+            vault.setLedger(std::make_shared<NoteFileLedger>(empty, vaultPath));
+            runs.push_back(millis([&] { VaultMigrator::reconcile(vault, empty); }));
+            vault.setLedger(nullptr);
+        }
+        std::printf("  20 more into fresh databases: %9.1f ms median  ratio %.1fx\n", median(runs),
+                    median(runs) / floor2000);
+        return 0;
     }
     std::printf("  5 more into fresh databases:  %9.1f ms median (%.1f to %.1f)  ratio %.1fx\n", median(fresh),
                 *std::min_element(fresh.begin(), fresh.end()), *std::max_element(fresh.begin(), fresh.end()),

@@ -9,6 +9,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -28,6 +30,8 @@ TTLManager::~TTLManager() { stop(); }
 void TTLManager::stop()
 {
     ++m_generation;
+    m_dueWatch.cancel();
+    m_sweepScheduled = false;
     delete m_notifier;
     m_notifier = nullptr;
     if (m_timerFd >= 0)
@@ -53,6 +57,11 @@ void TTLManager::start()
     } else {
         qCWarning(log::ttlManager, "TTLManager: no timer, sweeping once only");
     }
+    // A note stored with an expiry, or trashed, may fall due before the
+    // sweep the timer waits for, or be the first to be due at all.
+    m_dueWatch = m_database.observeNextExpiry(
+        [this](std::optional<QDateTime> due) { scheduleSweep(due); },
+        [this](const DatabaseError &) { scheduleSweep(m_database.clock().now()); });
     const quint64 generation = m_generation;
     QTimer::singleShot(0, this, [this, generation] {
         if (generation == m_generation)
@@ -63,17 +72,34 @@ void TTLManager::start()
 void TTLManager::runSweep()
 {
     const Result result = sweep(m_database, m_vault.get());
-    if (m_timerFd >= 0) {
-        // One shot, armed after the sweep: the pause runs from its end.
-        const auto ms = m_interval.count();
-        itimerspec spec{};
+    // One shot, armed after the sweep: the pause runs from its end.
+    std::optional<QDateTime> due;
+    try {
+        due = m_database.nextExpiry();
+    } catch (const DatabaseError &error) {
+        qCCritical(log::ttlManager, "TTLManager error: %s", qUtf8Printable(error.description()));
+        due = m_database.clock().now(); // tried again after the interval
+    }
+    scheduleSweep(due);
+    Q_EMIT swept(result.trashed, result.purged);
+}
+
+void TTLManager::scheduleSweep(const std::optional<QDateTime> &due)
+{
+    m_sweepScheduled = due.has_value();
+    if (m_timerFd < 0)
+        return;
+    itimerspec spec{}; // all zero: disarmed
+    if (due) {
+        // At most the interval: the dates are on the wall clock, which may
+        // be set while the timer waits. Past the due moment, as the sweeps
+        // take what expired before now.
+        const qint64 ms = std::clamp<qint64>(m_database.clock().now().msecsTo(*due) + 1, 1,
+                                             std::max<qint64>(1, m_interval.count()));
         spec.it_value.tv_sec = ms / 1000;
         spec.it_value.tv_nsec = (ms % 1000) * 1'000'000;
-        if (ms <= 0)
-            spec.it_value.tv_nsec = 1;
-        ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
     }
-    Q_EMIT swept(result.trashed, result.purged);
+    ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
 }
 
 TTLManager::Result TTLManager::sweep(AppDatabase &database, VaultManager *vault)

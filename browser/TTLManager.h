@@ -1,9 +1,13 @@
 #pragma once
 
+#include "database/ValueObservation.h"
+
+#include <QDateTime>
 #include <QObject>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -14,9 +18,12 @@ class VaultManager;
 
 // Moves notes whose time to live ran out into the trash and deletes trashed
 // notes whose 30 days are over: once as soon as the main thread is free after
-// start(), then every interval. The pause is measured on a clock that goes on
-// counting while the computer sleeps, so a wake after a long sleep sweeps at
-// once. Releasing the manager, or starting it again, ends the running loop.
+// start(), then every interval while some note has an expiry or a purge
+// date, or sooner when one falls due before (AppDatabase::nextExpiry). While
+// no note has either, nothing is swept until a stored note gets one. The
+// pause is measured on a clock that goes on counting while the computer
+// sleeps, so a wake after a long sleep sweeps at once. Releasing the
+// manager, or starting it again, ends the running loop.
 //
 // The files of the notes a sweep trashes go into the vault's trash, as a
 // delete from the browser moves them; otherwise the next reconcile would
@@ -33,6 +40,8 @@ public:
     ~TTLManager() override;
 
     void start();
+    // Whether a next sweep is due: some note has an expiry or a purge date.
+    bool isSweepScheduled() const { return m_sweepScheduled; }
 
     struct Result {
         qint64 trashed = 0;
@@ -50,6 +59,8 @@ Q_SIGNALS:
 private:
     void runSweep();
     void stop();
+    // Arms the timer for the sweep that `due` asks for; none disarms it.
+    void scheduleSweep(const std::optional<QDateTime> &due);
 
     AppDatabase &m_database;
     std::shared_ptr<VaultManager> m_vault;
@@ -59,6 +70,8 @@ private:
     // Bumped by every start and stop: a queued first sweep of an earlier
     // loop finds it changed and does nothing.
     quint64 m_generation = 0;
+    ValueObservation m_dueWatch;
+    bool m_sweepScheduled = false;
 };
 
 } // namespace tessaly

@@ -299,8 +299,18 @@ void MainWindowController::startFileWatcher()
     m_fileWatcher = std::make_shared<FileWatcher>(vault->vaultPath(), vault->echoTracker(), fileWatcherDelay);
     connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::handleVaultEvents);
     connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::vaultEventsReceived);
+    m_fileWatcher->setPathChecksPaused(!m_windowActive);
     m_fileWatcher->start();
 }
+
+void MainWindowController::setWindowActive(bool active)
+{
+    m_windowActive = active;
+    if (m_fileWatcher)
+        m_fileWatcher->setPathChecksPaused(!active);
+}
+
+bool MainWindowController::isCheckingVaultPath() const { return m_fileWatcher && m_fileWatcher->isCheckingPath(); }
 
 void MainWindowController::stopFileWatcher()
 {

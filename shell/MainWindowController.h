@@ -168,6 +168,12 @@ public:
     // is logged and forgotten.
     static void resolveExternalMedia(Settings &settings);
     void closing();
+    // Whether the window is the active one. A window behind others or
+    // minimised leaves the vault folder's path unchecked (FileWatcher::
+    // setPathChecksPaused): it wakes for the folder's notices only. A
+    // controller without a window counts as active.
+    void setWindowActive(bool active);
+    bool isCheckingVaultPath() const;
 
     // The note open in the editor, as last loaded by a selection.
     const std::optional<Note> &currentNote() const { return m_currentNote; }
@@ -355,6 +361,7 @@ private:
     std::unique_ptr<NoteFileActions> m_fileActions;
 
     bool m_hasLoaded = false;
+    bool m_windowActive = true;
     bool m_vaultPassPending = false;
     bool m_firstNotePending = false;
     bool m_closed = false;

@@ -866,4 +866,27 @@ ValueObservation AppDatabase::observeTrashedNotes(std::function<void(QList<Note>
                         std::move(onError));
 }
 
+std::optional<QDateTime> AppDatabase::fetchNextExpiry(Connection &c)
+{
+    // Both read the partial indexes on the two dates; the texts sort as
+    // the dates do, as the sweeps' comparisons rely on too.
+    const std::optional<Row> row = c.fetchOne(QStringLiteral(
+        "SELECT MIN(due) AS due FROM ("
+        "SELECT MIN(expiresAt) AS due FROM note WHERE expiresAt IS NOT NULL AND ttlEnabled = 1 AND deletedAt IS NULL "
+        "UNION ALL SELECT MIN(permanentlyDeleteAt) FROM note WHERE permanentlyDeleteAt IS NOT NULL)"));
+    if (!row)
+        return std::nullopt;
+    const std::optional<QString> text = row->value(QStringLiteral("due")).text();
+    return text ? DatabaseDate::fromText(*text) : std::nullopt;
+}
+
+std::optional<QDateTime> AppDatabase::nextExpiry() { return m_db.read(&AppDatabase::fetchNextExpiry); }
+
+ValueObservation AppDatabase::observeNextExpiry(std::function<void(std::optional<QDateTime>)> onChange,
+                                                ErrorHandler onError)
+{
+    return m_db.observe({QStringLiteral("note")}, &AppDatabase::fetchNextExpiry, std::move(onChange),
+                        std::move(onError));
+}
+
 } // namespace tessaly

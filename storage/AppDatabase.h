@@ -109,6 +109,10 @@ public:
     // date 30 days on; returns how many, and their titles in trashedTitles
     // when given (read in the same transaction as the move).
     qint64 trashExpiredNotes(QStringList *trashedTitles = nullptr);
+    // When trashExpiredNotes or purgeExpiredTrash next has work: the
+    // soonest expiry of a live note with a time to live or purge date of a
+    // trashed note; none while no note has either.
+    std::optional<QDateTime> nextExpiry();
     // The note's items that are not ignored, by sortOrder.
     QList<NoteItem> fetchItems(qint64 noteId);
     // Media items of live notes, ignored and removed ones included.
@@ -127,11 +131,14 @@ public:
     ValueObservation observeNote(qint64 id, std::function<void(std::optional<Note>)> onChange,
                                  ErrorHandler onError = {});
     ValueObservation observeTrashedNotes(std::function<void(QList<Note>)> onChange, ErrorHandler onError = {});
+    ValueObservation observeNextExpiry(std::function<void(std::optional<QDateTime>)> onChange,
+                                       ErrorHandler onError = {});
 
     // The queries behind the operations, for use inside an access of one's own.
     static QList<NoteItem> fetchItems(Connection &c, qint64 noteId);
     static QList<Note> fetchLiveNoteList(Connection &c);
     static QList<Note> fetchTrashedNoteList(Connection &c);
+    static std::optional<QDateTime> fetchNextExpiry(Connection &c);
     // Every note's id and title only: the live ones in the order of
     // fetchNoteList, then the trashed ones in the order of fetchTrashedNotes.
     struct NoteTitle {

@@ -59,9 +59,28 @@ void FileWatcher::start()
     // inotify follows the folder it was given, not its path: a folder that
     // is removed, renamed away or replaced would leave the watcher silent.
     m_pathCheck = new QTimer(this);
+    m_pathCheck->setInterval(int(std::lround(m_pathCheckInterval * 1000.0)));
     connect(m_pathCheck, &QTimer::timeout, this, &FileWatcher::checkPath);
-    m_pathCheck->start(int(std::lround(m_pathCheckInterval * 1000.0)));
+    if (!m_pathChecksPaused)
+        m_pathCheck->start();
 }
+
+void FileWatcher::setPathChecksPaused(bool paused)
+{
+    if (paused == m_pathChecksPaused)
+        return;
+    m_pathChecksPaused = paused;
+    if (!m_pathCheck)
+        return;
+    if (paused) {
+        m_pathCheck->stop();
+        return;
+    }
+    checkPath();
+    m_pathCheck->start();
+}
+
+bool FileWatcher::isCheckingPath() const { return m_pathCheck && m_pathCheck->isActive(); }
 
 FileWatcher::FolderIdentity FileWatcher::identityOf(const QString &path)
 {

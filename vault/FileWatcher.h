@@ -82,6 +82,13 @@ public:
     // pathCheckInterval): when it is another one than the watched one, or
     // none, watches it and rescans on the worker.
     void checkPath();
+    // Whether the path is checked every pathCheckInterval (from start()
+    // on, unless paused). The window of a vault that is behind others or
+    // minimised pauses it: the folder's own notices still arrive, and a
+    // folder replaced meanwhile is found when the checks resume, which
+    // checks at once.
+    void setPathChecksPaused(bool paused);
+    bool isCheckingPath() const;
     // (Re)starts the delay before the next rescan.
     void scheduleDebounce();
     // Rescans now, on this thread, and delivers what changed; a rescan
@@ -148,6 +155,7 @@ private:
 
     FolderNotifier *m_source = nullptr;
     QTimer *m_pathCheck = nullptr;
+    bool m_pathChecksPaused = false;
     FolderIdentity m_watchedFolder;
     bool m_watchFailureLogged = false;
     quint64 m_debounceJob = 0; // a new number cancels the pending job

@@ -3,6 +3,7 @@
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/Row.h"
+#include "database/Statement.h"
 #include "platform/Logging.h"
 #include "storage/AppDatabase.h"
 
@@ -32,13 +33,17 @@ NoteFileLedger::Entry entryOf(const Row &row)
     return entry;
 }
 
+// One file's record by vault and file name.
+QString ledgerEntrySql()
+{
+    return QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
+                          "WHERE \"vault\" = ? AND \"fileName\" = ?");
+}
+
 // The file's record, inside an access of the caller's.
 std::optional<NoteFileLedger::Entry> fetchEntry(Connection &c, const QString &vaultPath, const QString &fileName)
 {
-    const std::optional<Row> row =
-        c.fetchOne(QStringLiteral("SELECT \"digests\", \"recordedAt\" FROM \"noteFileText\" "
-                                  "WHERE \"vault\" = ? AND \"fileName\" = ?"),
-                   {vaultPath, fileName});
+    const std::optional<Row> row = c.fetchOne(ledgerEntrySql(), {vaultPath, fileName});
     return row ? std::optional(entryOf(*row)) : std::nullopt;
 }
 
@@ -78,10 +83,7 @@ void NoteFileLedger::recordAll(const QList<std::pair<QString, QByteArray>> &dige
     if (digests.isEmpty())
         return;
     try {
-        m_database.dbQueue().write([&](Connection &c) {
-            for (const auto &[fileName, digest] : digests)
-                record(c, fileName, digest);
-        });
+        m_database.dbQueue().write([&](Connection &c) { recordAll(c, digests); });
     } catch (const DatabaseError &error) {
         logFailure("written", error);
     }
@@ -89,15 +91,28 @@ void NoteFileLedger::recordAll(const QList<std::pair<QString, QByteArray>> &dige
 
 void NoteFileLedger::record(Connection &c, const QString &fileName, const QByteArray &digest) const
 {
-    const std::optional<Entry> found = fetchEntry(c, m_vaultPath, fileName);
-    QList<QByteArray> digests = found ? found->digests : QList<QByteArray>();
-    digests.removeAll(digest);
-    digests.prepend(digest);
-    if (digests.size() > keptTexts)
-        digests.resize(keptTexts);
-    c.execute(QStringLiteral("INSERT OR REPLACE INTO \"noteFileText\" (\"vault\", \"fileName\", \"digests\", "
-                             "\"recordedAt\") VALUES (?, ?, ?, ?)"),
-              {m_vaultPath, fileName, digests.join(), m_database.clock().now().toMSecsSinceEpoch()});
+    recordAll(c, {{fileName, digest}});
+}
+
+void NoteFileLedger::recordAll(Connection &c, const QList<std::pair<QString, QByteArray>> &digests) const
+{
+    if (digests.isEmpty())
+        return;
+    // Compiled once for the lot: a reconcile records a batch of hundreds of
+    // files, and compiling both statements for each cost more than running them.
+    Statement fetch = c.prepare(ledgerEntrySql());
+    Statement store = c.prepare(QStringLiteral("INSERT OR REPLACE INTO \"noteFileText\" (\"vault\", \"fileName\", "
+                                               "\"digests\", \"recordedAt\") VALUES (?, ?, ?, ?)"));
+    const qint64 now = m_database.clock().now().toMSecsSinceEpoch();
+    for (const auto &[fileName, digest] : digests) {
+        const std::optional<Row> found = fetch.fetchOne({m_vaultPath, fileName});
+        QList<QByteArray> kept = found ? entryOf(*found).digests : QList<QByteArray>();
+        kept.removeAll(digest);
+        kept.prepend(digest);
+        if (kept.size() > keptTexts)
+            kept.resize(keptTexts);
+        store.execute({m_vaultPath, fileName, kept.join(), now});
+    }
 }
 
 void NoteFileLedger::rename(const QString &from, const QString &to)

@@ -56,10 +56,15 @@ public:
     void recordDigest(const QString &fileName, const QByteArray &digest);
     // Several files' texts, by digest, in one transaction.
     void recordAll(const QList<std::pair<QString, QByteArray>> &digests);
-    // The same inside a write transaction of the caller's.
+    // The same inside a write transaction of the caller's, which takes the
+    // database's failures.
     void record(Connection &c, const QString &fileName, const QByteArray &digest) const;
+    void recordAll(Connection &c, const QList<std::pair<QString, QByteArray>> &digests) const;
     // The file was renamed: its record goes with it.
     void rename(const QString &from, const QString &to);
+
+    // The database the records are kept in.
+    AppDatabase &database() const { return m_database; }
 
     std::optional<Entry> entry(const QString &fileName) const;
     // Every file's record, in one read.

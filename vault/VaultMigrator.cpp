@@ -7,6 +7,7 @@
 #include "VaultManager.h"
 #include "VaultSettings.h"
 
+#include "database/Connection.h"
 #include "database/DatabaseDate.h"
 #include "media/MediaExtensions.h"
 #include "media/MediaLibrary.h"
@@ -24,6 +25,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaly {
@@ -39,6 +41,10 @@ constexpr qint64 newerThresholdNs = 2'000'000'000;
 // leaves every note imported whole or not at all, and the next pass imports
 // what is missing again from the files.
 constexpr qsizetype notesPerCommit = 256;
+// The first batches are smaller, doubling up to notesPerCommit: nothing is
+// written while the first batch is read and derived, and a small one is
+// ready soon, its write then running beside the reading of the next.
+constexpr qsizetype notesInFirstCommit = 32;
 
 // The text of a vault file, or none (logged) when it cannot be read or is
 // not UTF-8: importing it would replace its bytes at the note's next write.
@@ -59,6 +65,41 @@ std::optional<QString> readNoteText(const QString &path)
     if (!text)
         qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
     return text;
+}
+
+NoteMeta metaOf(const Note &note)
+{
+    return NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
+}
+
+// The metadata file at `path`. A time to live no date can hold (a damaged
+// side file) makes the file unreadable, as a decoding error would: the
+// database refuses to save such a note, and that would stop the whole pass.
+NoteMeta readMetaFile(const QString &path)
+{
+    const NoteMeta meta = NoteMeta::readFile(path);
+    if (meta.ttlEnabled && meta.ttlDays) {
+        qint64 seconds = 0;
+        if (__builtin_mul_overflow(*meta.ttlDays, qint64(86400), &seconds)
+            || !DatabaseDate::toText(QDateTime::currentDateTimeUtc().addSecs(seconds))) {
+            qCWarning(log::vault, "Ignored metadata file with a time to live out of range: %s", qPrintable(path));
+            return NoteMeta::defaultMeta();
+        }
+    }
+    return meta;
+}
+
+// The metadata for a title.
+NoteMeta readMeta(const VaultManager &vault, const QString &title) { return readMetaFile(vault.metaFilePath(title)); }
+
+// A new note takes its dates and flags from its metadata file.
+void applyMeta(Note &note, const NoteMeta &meta)
+{
+    note.createdAt = meta.createdAt;
+    note.updatedAt = meta.createdAt;
+    note.isPinned = meta.isPinned;
+    note.ttlEnabled = meta.ttlEnabled;
+    note.ttlDays = meta.ttlDays;
 }
 
 // Notes with the items of their new text, written a batch at a time. Items
@@ -91,15 +132,16 @@ public:
     {
         Note withText = note;
         withText.rawText = text;
-        m_pending.append({{withText, {}}, QString(), fileName, {}, false});
+        m_pending.append({{withText, {}}, QString(), fileName, QString(), {}, false});
         flushWhenFull();
     }
 
-    // A new note whose text is read from `path` with its items; a file that
+    // A new note whose text is read from `path` with its items, and its
+    // dates and flags from the metadata file at `metaPath`; a file that
     // cannot be read or is not UTF-8 is logged and gives no note.
-    void addFile(const Note &note, const QString &path, const QString &fileName)
+    void addFile(const Note &note, const QString &path, const QString &fileName, const QString &metaPath)
     {
-        m_pending.append({{note, {}}, path, fileName, {}, false});
+        m_pending.append({{note, {}}, path, fileName, metaPath, {}, false});
         flushWhenFull();
     }
 
@@ -119,14 +161,17 @@ private:
         AppDatabase::NoteWithItems write;
         QString path;     // read on the pool when not empty
         QString fileName; // of the file the text came from
+        QString metaPath; // read on the pool when not empty
         QByteArray digest; // of the text, for the ledger
         bool unreadable;  // the file at path gave no text
     };
 
     void flushWhenFull()
     {
-        if (m_pending.size() >= notesPerCommit)
+        if (m_pending.size() >= m_batchSize) {
             flush();
+            m_batchSize = std::min(m_batchSize * 2, notesPerCommit);
+        }
     }
 
     // Starts the pending batch on the pool and writes the batch that was in
@@ -152,10 +197,17 @@ private:
                 taken.append({entry.fileName, entry.digest});
             batch.append(std::move(entry.write));
         }
-        m_database.saveNotesWithItems(batch);
+        if (m_ledger && &m_ledger->database() == &m_database) {
+            // The texts' records go in the batch's own transaction: a commit
+            // of their own cost a sync to the disk a batch.
+            m_database.saveNotesWithItems(
+                batch, [&](Connection &c, QList<AppDatabase::NoteWithItems> &) { m_ledger->recordAll(c, taken); });
+        } else {
+            m_database.saveNotesWithItems(batch);
+            if (m_ledger)
+                m_ledger->recordAll(taken);
+        }
         m_filesWritten += files;
-        if (m_ledger)
-            m_ledger->recordAll(taken);
         // A batch holds some ten thousand items of several strings each;
         // freeing them is left to the pool too.
         m_pool.start([written = std::move(batch)]() mutable { written.clear(); });
@@ -164,6 +216,8 @@ private:
     void derive(Entry &entry)
     {
         Note &note = entry.write.note;
+        if (!entry.metaPath.isEmpty())
+            applyMeta(note, readMetaFile(entry.metaPath));
         if (!entry.path.isEmpty()) {
             std::optional<QString> text = readNoteText(entry.path);
             if (!text) {
@@ -185,33 +239,11 @@ private:
     QList<Entry> m_inFlight;
     QFuture<void> m_deriving;
     qint64 m_filesWritten = 0;
+    qsizetype m_batchSize = notesInFirstCommit;
     // A pool of its own: a pass run on a thread of the shared pool (in the
     // background) cannot end up waiting for work queued behind itself.
     QThreadPool m_pool;
 };
-
-NoteMeta metaOf(const Note &note)
-{
-    return NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
-}
-
-// The metadata for a title. A time to live no date can hold (a damaged side
-// file) makes the file unreadable, as a decoding error would: the database
-// refuses to save such a note, and that would stop the whole pass.
-NoteMeta readMeta(const VaultManager &vault, const QString &title)
-{
-    const QString path = vault.metaFilePath(title);
-    const NoteMeta meta = NoteMeta::readFile(path);
-    if (meta.ttlEnabled && meta.ttlDays) {
-        qint64 seconds = 0;
-        if (__builtin_mul_overflow(*meta.ttlDays, qint64(86400), &seconds)
-            || !DatabaseDate::toText(QDateTime::currentDateTimeUtc().addSecs(seconds))) {
-            qCWarning(log::vault, "Ignored metadata file with a time to live out of range: %s", qPrintable(path));
-            return NoteMeta::defaultMeta();
-        }
-    }
-    return meta;
-}
 
 } // namespace
 
@@ -332,18 +364,13 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             path = target;
             seen.insert(ownName);
         }
-        const NoteMeta meta = readMeta(vault, file.title);
         Note note;
         note.uuid = Note::newUuid();
         note.title = file.title;
-        note.createdAt = meta.createdAt;
-        note.updatedAt = meta.createdAt;
-        note.isPinned = meta.isPinned;
-        note.ttlEnabled = meta.ttlEnabled;
-        note.ttlDays = meta.ttlDays;
-        // The file is read with its items on the pool; one that gives no
-        // text still holds its name, as the file is there.
-        writes.addFile(note, path, ownName);
+        // The file is read with its items on the pool, and its metadata
+        // file (a read of a missing file for most new notes); one that
+        // gives no text still holds its name, as the file is there.
+        writes.addFile(note, path, ownName, vault.metaFilePath(file.title));
         noteByFileName.insert(ownName, note);
     }
 

@@ -9,6 +9,7 @@
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,6 +125,21 @@ int StockBlockView::dividerCount() const
 bool StockBlockView::isRequesting() const
 {
     return m_requests->isActive();
+}
+
+bool StockBlockView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A window behind others asks for no quotes: the card asks again for
+    // the tickers it holds when the window is active again.
+    if (event->type() == QEvent::WindowDeactivate) {
+        m_requests->stop();
+    } else if (event->type() == QEvent::WindowActivate && isVisible() && !m_requested.isEmpty()
+               && !m_requests->isActive()) {
+        requestQuotes();
+        m_requests->start(m_context.timings().quoteRefreshMs);
+    }
+    return handled;
 }
 
 void StockBlockView::showEvent(QShowEvent *event)

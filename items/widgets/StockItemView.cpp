@@ -8,6 +8,7 @@
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -144,6 +145,20 @@ void StockItemView::requestQuote()
         m_service->request({m_ticker});
     // Time alone moves a quote out of its freshness; look again.
     updateRow();
+}
+
+bool StockItemView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A window behind others asks for no quotes: the next one goes out
+    // when it is active again.
+    if (event->type() == QEvent::WindowDeactivate) {
+        m_requests->stop();
+        m_spin->stop();
+    } else if (event->type() == QEvent::WindowActivate && isVisible() && !m_requests->isActive()) {
+        startRequests();
+    }
+    return handled;
 }
 
 void StockItemView::showEvent(QShowEvent *event)

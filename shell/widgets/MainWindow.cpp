@@ -175,6 +175,7 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     m_titleBar->raise();
     connect(m_controller.get(), &MainWindowController::isTitleBarHoveringChanged, m_titleBar,
             &TitleBarOverlay::setVisibleAnimated);
+    m_controller->setWindowActive(false); // until it is shown and active
     m_pointerPoll.setInterval(int(std::lround(TitleBarHover::pollInterval * 1000)));
     connect(&m_pointerPoll, &QTimer::timeout, this, &MainWindow::pollPointer);
 
@@ -286,6 +287,18 @@ bool MainWindow::event(QEvent *event)
     const bool handled = QWidget::event(event);
     // The pointer is polled for the title-bar corner only while it is over
     // the window: an idle window, or one the pointer left, wakes for nothing.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ActivationChange:
+    case QEvent::WindowStateChange:
+        // Behind others or minimised, the window does nothing on its own.
+        if (!m_finished)
+            m_controller->setWindowActive(isVisible() && !isMinimized() && isActiveWindow());
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Enter && !m_finished) {
         m_pointerPoll.start();
     } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "LogCapture.h"
@@ -156,6 +157,30 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
     ASSERT_TRUE(swept.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(swept.count(), 1);
+}
+
+// While no note has an expiry or a purge date the loop waits for nothing;
+// a stored note that falls due is swept without waiting out the interval.
+TEST_F(TTLManagerTest, LoopWaitsForANoteToFallDue)
+{
+    store(QStringLiteral("Plain"));
+    TTLManager manager(db, nullptr, 1h);
+    QSignalSpy swept(&manager, &TTLManager::swept);
+    manager.start();
+    ASSERT_TRUE(swept.wait(5000));
+    EXPECT_FALSE(manager.isSweepScheduled());
+
+    const qint64 expiring = store(QStringLiteral("Expiring"), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.isSweepScheduled(); }, 5000));
+    EXPECT_EQ(swept.count(), 1);
+    // Its day is over; the next note stored brings the sweep.
+    clock.advance(2 * 86400);
+    store(QStringLiteral("Later"));
+    ASSERT_TRUE(swept.wait(5000));
+    EXPECT_EQ(swept.last().at(0).toLongLong(), 1);
+    EXPECT_TRUE(db.fetchNote(expiring)->deletedAt);
+    // Its purge date is still to come.
+    EXPECT_TRUE(manager.isSweepScheduled());
 }
 
 TEST_F(TTLManagerTest, AReleasedManagerSweepsNoMore)

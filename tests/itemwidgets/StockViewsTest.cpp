@@ -9,10 +9,14 @@
 #include "items/widgets/StockItemView.h"
 #include "themes/TextStyles.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -183,4 +187,33 @@ TEST_F(StockViewsTest, BlockIsACardOfRowsAskingForAllItsTickers)
     EXPECT_FALSE(block->isRequesting());
 }
 
+// A window behind others asks for no quotes; active again, it asks at once
+// for those that are no longer fresh, and goes on asking.
+TEST_F(StockViewsTest, ViewsAskForNoQuotesWhileTheirWindowIsInactive)
+{
+    StockItemView *row = showRow(QStringLiteral("AAPL"));
+    auto *block = new StockBlockView(*context, &window);
+    block->setBlock({item(ItemType::stock, "msft", 3)}, QStringLiteral("Portfolio"));
+    window.layout()->addWidget(block);
+    block->show();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    const std::vector<std::pair<const char *, std::function<bool()>>> views{
+        {"row", [&] { return row->isRequesting(); }}, {"block", [&] { return block->isRequesting(); }}};
+    for (const auto &[name, requesting] : views)
+        EXPECT_TRUE(requesting()) << name;
+
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &deactivate);
+    for (const auto &[name, requesting] : views)
+        EXPECT_FALSE(requesting()) << name;
+    clock.advance(60);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    for (const auto &[name, requesting] : views)
+        EXPECT_TRUE(requesting()) << name;
+    EXPECT_TRUE(service->inFlight().contains(QStringLiteral("AAPL")));
+    EXPECT_TRUE(service->inFlight().contains(QStringLiteral("MSFT")));
+}
+
 } // namespace
+

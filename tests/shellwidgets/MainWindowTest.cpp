@@ -19,6 +19,8 @@
 #include "platform/DesktopAppearance.h"
 #include "platform/DesktopMotion.h"
 #include "platform/DesktopServices.h"
+#include "platform/FolderBookmark.h"
+#include "platform/VaultConfiguration.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "settings/widgets/SettingsPanel.h"
 #include "shell/MainWindowController.h"
@@ -38,6 +40,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
@@ -222,6 +225,41 @@ TEST_F(MainWindowTest, TheCheatSheetTakesTheRenderedNotesPlaceWhileToggled)
     window.controller().toggleCheatSheet();
     EXPECT_TRUE(sheet.isNull());
     EXPECT_TRUE(pane->scrollArea()->isVisibleTo(&window));
+}
+
+// The vault folder's path is checked only while the window is the active
+// one: behind others, minimised or hidden it waits for the folder's notices.
+TEST_F(MainWindowTest, VaultPathIsCheckedOnlyWhileTheWindowIsActive)
+{
+    const QString vaultPath = dir.filePath(QStringLiteral("Vault"));
+    ASSERT_TRUE(QDir().mkpath(vaultPath + QStringLiteral("/.tessaly")));
+    settings->setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(vaultPath));
+    MainWindow window(services(), 1);
+    showAndLoad(window);
+    MainWindowController &controller = window.controller();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(controller.isCheckingVaultPath());
+
+    // Another window in front.
+    QWidget other;
+    other.setGeometry(window.geometry().translated(40, 40));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 2000));
+    EXPECT_FALSE(controller.isCheckingVaultPath());
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(controller.isCheckingVaultPath());
+    window.showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isCheckingVaultPath(); }, 2000));
+    window.showNormal();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(controller.isCheckingVaultPath());
+    window.hide();
+    EXPECT_FALSE(controller.isCheckingVaultPath());
 }
 
 TEST_F(MainWindowTest, TitleBarButtonsFollowTheHoverState)

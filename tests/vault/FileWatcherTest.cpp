@@ -530,3 +530,34 @@ TEST(FolderNotifierTest, NoticesWritesAndKnowsWhenItsWatchIsGone)
     notifier.removePath(folder);
     EXPECT_FALSE(notifier.isWatching(folder));
 }
+
+// Paused, the path goes unchecked; resuming checks it at once, so a folder
+// replaced meanwhile is found without waiting for the next check.
+TEST_F(WatcherFixture, PausedPathChecksResumeWithACheck)
+{
+    const QString vaultDir = at(QStringLiteral("V"));
+    shell(QStringLiteral("mkdir -p V/.tessaly && printf a > V/A.tessaly"));
+    // No timed check comes within the test: only the resuming one can find
+    // the new folder.
+    watcher = std::make_shared<FileWatcher>(vaultDir, tracker, 0.05, 3600);
+    watcher->setPathChecksPaused(true);
+    watcher->start();
+    EXPECT_FALSE(watcher->isCheckingPath());
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+
+    shell(QStringLiteral("mv V Away && mkdir -p V/.tessaly && cp Away/*.tessaly V/ && printf n > V/New.tessaly"));
+    watcher->setPathChecksPaused(false);
+    EXPECT_TRUE(watcher->isCheckingPath());
+    const FileWatcherEvent added =
+        FileWatcherEvent::added(vaultDir + QStringLiteral("/New.tessaly"), QStringLiteral("New"));
+    const Events back = eventsUntil(spy, added);
+    ASSERT_FALSE(back.isEmpty());
+    expectNoDeletion(back);
+    // The folder now at the path is the one watched.
+    shell(QStringLiteral("printf 2 > V/Second.tessaly"));
+    EXPECT_EQ(nextBatch(spy),
+              Events({FileWatcherEvent::added(vaultDir + QStringLiteral("/Second.tessaly"), QStringLiteral("Second"))}));
+
+    watcher->setPathChecksPaused(true);
+    EXPECT_FALSE(watcher->isCheckingPath());
+}

@@ -3,6 +3,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/NoteFileLedger.h"
+#include "vault/NoteMeta.h"
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
@@ -286,7 +287,12 @@ TEST_F(MigratorFixture, FailedPassLeavesWholeNotesAndTheNextPassFinishes)
         expectStoredWhole(*db, note.title, text(note.title.mid(5).toInt()));
     const qint64 itemRows = db->dbQueue().read(
         [](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")); });
-    EXPECT_EQ(itemRows, written.size() * 3);
+    // Every row belongs to a note that was written whole.
+    SyncEngine engine(PrefixMapping::defaults());
+    qint64 writtenRows = 0;
+    for (const Note &note : written)
+        writtenRows += engine.sync(0, text(note.title.mid(5).toInt()), {}, false, false).items.size();
+    EXPECT_EQ(itemRows, writtenRows);
 
     db->dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TRIGGER refuse")); });
     expectCounts(VaultMigrator::reconcile(*vault, *db), count - written.size(), 0, 0);
@@ -707,4 +713,63 @@ TEST_F(MigratorFixture, LedgerFollowsRenamesAndKeepsFoldersApart)
     EXPECT_TRUE(NoteFileLedger(*db, link).holds(QStringLiteral("New"), QStringLiteral("3")));
     EXPECT_FALSE(NoteFileLedger(*db, dir.filePath(QStringLiteral("Other"))).holds(QStringLiteral("New"),
                                                                                   QStringLiteral("3")));
+}
+
+// New files in batches of every size a pass writes: each note takes the
+// dates and flags of its own metadata file, and the ledger records each
+// file's text beside the record it had, newest first.
+TEST_F(MigratorFixture, NewFilesInManyBatchesKeepTheirMetadataAndTheirRecords)
+{
+    auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
+    vault->setLedger(ledger);
+    const int count = 700;
+    const auto hasMeta = [](int i) { return i % 3 == 0; };
+    const auto created = [](int i) { return QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i * 60); };
+    // A record left from an earlier life of one file's name.
+    ledger->record(QStringLiteral("Note 500"), QStringLiteral("an older text"));
+    for (int i = 0; i < count; ++i) {
+        writeFile(at(QStringLiteral("Note %1.tessaly").arg(i)), QStringLiteral("+ task %1").arg(i).toUtf8());
+        if (hasMeta(i)) {
+            writeFile(at(QStringLiteral(".tessaly/meta/Note %1.json").arg(i)),
+                      QStringLiteral(R"({"createdAt":"%1","isPinned":%2,"ttlEnabled":false})")
+                          .arg(created(i).toString(Qt::ISODate), i % 2 ? QStringLiteral("true") : QStringLiteral("false"))
+                          .toUtf8());
+        }
+    }
+    expectCounts(VaultMigrator::reconcile(*vault, *db), count, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const QString title = QStringLiteral("Note %1").arg(i);
+        const std::optional<Note> note = db->fetchNoteByTitle(title);
+        ASSERT_TRUE(note.has_value());
+        EXPECT_EQ(note->createdAt, hasMeta(i) ? created(i) : NoteMeta::defaultMeta().createdAt);
+        EXPECT_EQ(note->isPinned, hasMeta(i) && i % 2 == 1);
+        EXPECT_TRUE(ledger->holds(title, note->rawText));
+    }
+    const std::optional<NoteFileLedger::Entry> reused = ledger->entry(QStringLiteral("Note 500"));
+    ASSERT_TRUE(reused.has_value());
+    EXPECT_EQ(reused->digests, (QList<QByteArray>{NoteFileLedger::digest(QStringLiteral("+ task 500")),
+                                                  NoteFileLedger::digest(QStringLiteral("an older text"))}));
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 0);
+}
+
+// Several texts of one file recorded in one go keep the order they came
+// in, newest first, and only the last keptTexts of them.
+TEST_F(MigratorFixture, LedgerRecordsSeveralTextsOfOneFileInOneGo)
+{
+    NoteFileLedger ledger(*db, vaultPath);
+    QList<std::pair<QString, QByteArray>> texts;
+    QList<QByteArray> newestFirst;
+    for (int i = 0; i < int(NoteFileLedger::keptTexts) + 2; ++i) {
+        const QByteArray digest = NoteFileLedger::digest(QString::number(i));
+        texts.append({QStringLiteral("Busy"), digest});
+        newestFirst.prepend(digest);
+    }
+    texts.append({QStringLiteral("Quiet"), NoteFileLedger::digest(QStringLiteral("one"))});
+    // Again the oldest kept text: it moves to the front rather than twice in.
+    texts.append({QStringLiteral("Busy"), newestFirst[NoteFileLedger::keptTexts - 1]});
+    newestFirst.move(NoteFileLedger::keptTexts - 1, 0);
+    ledger.recordAll(texts);
+    EXPECT_EQ(ledger.entry(QStringLiteral("Busy"))->digests, newestFirst.mid(0, NoteFileLedger::keptTexts));
+    EXPECT_TRUE(ledger.holds(QStringLiteral("Quiet"), QStringLiteral("one")));
 }
