@@ -284,3 +284,5 @@ QVariant BrowserListModel::data(const QModelIndex &index, int role) const
 }
 
 } // namespace tessaly
+
+#include "moc_BrowserListModel.cpp"

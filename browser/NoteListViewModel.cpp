@@ -490,3 +490,5 @@ NoteListViewModel::SearchSnippet NoteListViewModel::searchSnippet(const Note &no
 }
 
 } // namespace tessaly
+
+#include "moc_NoteListViewModel.cpp"

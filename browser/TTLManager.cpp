@@ -135,3 +135,5 @@ TTLManager::Result TTLManager::sweep(AppDatabase &database, VaultManager *vault)
 }
 
 } // namespace tessaly
+
+#include "moc_TTLManager.cpp"

@@ -206,3 +206,5 @@ void QuickCaptureService::countSuccess(const QString &markup)
 }
 
 } // namespace tessaly
+
+#include "moc_QuickCaptureService.cpp"

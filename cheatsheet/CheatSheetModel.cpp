@@ -40,3 +40,5 @@ void CheatSheetModel::rebuild()
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetModel.cpp"

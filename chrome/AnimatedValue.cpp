@@ -71,3 +71,5 @@ QEasingCurve AnimatedValue::easeOut()
 }
 
 } // namespace tessaly
+
+#include "moc_AnimatedValue.cpp"

@@ -61,3 +61,5 @@ void BrowserToolbar::setTheme(const Theme &theme)
 }
 
 } // namespace tessaly
+
+#include "moc_BrowserToolbar.cpp"

@@ -61,3 +61,5 @@ void CaptureTypeButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CaptureTypeButton.cpp"

@@ -126,3 +126,5 @@ void CopyFlash::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CopyFlash.cpp"

@@ -77,3 +77,5 @@ void FlashOverlay::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_FlashOverlay.cpp"

@@ -39,3 +39,5 @@ FlashReset *resetFlashAfterDelay(QObject *flagOwner, int delayMs, std::function<
 }
 
 } // namespace tessaly
+
+#include "moc_FlashReset.cpp"

@@ -144,3 +144,5 @@ void FramelessWindowFrame::watchWindowHandle()
 }
 
 } // namespace tessaly
+
+#include "moc_FramelessWindowFrame.cpp"

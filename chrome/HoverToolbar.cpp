@@ -147,3 +147,5 @@ void HoverToolbar::setShown(bool shown, bool animated)
 }
 
 } // namespace tessaly
+
+#include "moc_HoverToolbar.cpp"

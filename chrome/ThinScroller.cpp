@@ -126,3 +126,5 @@ void ThinScroller::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_ThinScroller.cpp"

@@ -119,3 +119,5 @@ void TintedCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_TintedCard.cpp"

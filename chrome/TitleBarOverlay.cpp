@@ -131,3 +131,5 @@ void TitleBarOverlay::act(TrafficLightButton::Symbol symbol)
 }
 
 } // namespace tessaly
+
+#include "moc_TitleBarOverlay.cpp"

@@ -39,3 +39,5 @@ void ToolbarPill::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_ToolbarPill.cpp"

@@ -94,3 +94,5 @@ void TrafficLightButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_TrafficLightButton.cpp"

@@ -33,3 +33,5 @@ void WindowOpacity::apply()
 }
 
 } // namespace tessaly
+
+#include "moc_WindowOpacity.cpp"

@@ -18,3 +18,5 @@ bool WrappedTextLabel::hasHeightForWidth() const
 }
 
 } // namespace tessaly
+
+#include "moc_WrappedTextLabel.cpp"

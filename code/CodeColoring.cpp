@@ -81,3 +81,5 @@ CodeColoring::Entry CodeColoring::color(const QString &code, const std::optional
 }
 
 } // namespace tessaly
+
+#include "moc_CodeColoring.cpp"

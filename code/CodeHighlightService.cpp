@@ -197,3 +197,5 @@ void CodeHighlightService::waitForAnswers()
 }
 
 } // namespace tessaly
+
+#include "moc_CodeHighlightService.cpp"

@@ -81,3 +81,5 @@ std::optional<QString> CodeLanguageDetector::detect(const QString &code)
 std::optional<QString> detectCodeLanguage(const QString &code) { return CodeLanguageDetector::shared().detect(code); }
 
 } // namespace tessaly
+
+#include "moc_CodeLanguageDetector.cpp"

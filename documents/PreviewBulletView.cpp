@@ -27,3 +27,5 @@ PreviewBulletView::PreviewBulletView(const PreviewRow &row, const QFont &markerF
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewBulletView.cpp"

@@ -34,3 +34,5 @@ PreviewCalloutView::PreviewCalloutView(const PreviewRow &row, QWidget *parent)
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewCalloutView.cpp"

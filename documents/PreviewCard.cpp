@@ -20,3 +20,5 @@ void PreviewCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewCard.cpp"

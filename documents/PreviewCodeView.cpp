@@ -17,3 +17,5 @@ PreviewCodeView::PreviewCodeView(const PreviewRow &row, QWidget *parent)
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewCodeView.cpp"

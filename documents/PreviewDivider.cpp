@@ -16,3 +16,5 @@ void PreviewDivider::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewDivider.cpp"

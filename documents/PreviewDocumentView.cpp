@@ -175,3 +175,5 @@ QImage PreviewDocumentView::renderImage(QSize size)
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewDocumentView.cpp"

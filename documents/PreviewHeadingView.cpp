@@ -19,3 +19,5 @@ PreviewHeadingView::PreviewHeadingView(const PreviewRow &row, QWidget *parent) :
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewHeadingView.cpp"

@@ -21,3 +21,5 @@ PreviewImagePlaceholder::PreviewImagePlaceholder(const PreviewRow &row, QWidget 
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewImagePlaceholder.cpp"

@@ -33,3 +33,5 @@ PreviewMathView::PreviewMathView(const PreviewRow &row, QWidget *parent) : Wrapp
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewMathView.cpp"

@@ -13,3 +13,5 @@ PreviewNumberedView::PreviewNumberedView(const PreviewRow &row, QWidget *parent)
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewNumberedView.cpp"

@@ -16,3 +16,5 @@ PreviewSymbol::PreviewSymbol(const QString &name, const QColor &color, qreal siz
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewSymbol.cpp"

@@ -22,3 +22,5 @@ PreviewTaskView::PreviewTaskView(const PreviewRow &row, QWidget *parent) : QWidg
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewTaskView.cpp"

@@ -13,3 +13,5 @@ PreviewText::PreviewText(const QString &text, const QFont &font, const QColor &c
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewText.cpp"

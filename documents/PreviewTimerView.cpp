@@ -21,3 +21,5 @@ PreviewTimerView::PreviewTimerView(const PreviewRow &row, QWidget *parent) : QWi
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewTimerView.cpp"

@@ -589,3 +589,5 @@ void EditorViewModel::dismissExternalChange()
 }
 
 } // namespace tessaly
+
+#include "moc_EditorViewModel.cpp"

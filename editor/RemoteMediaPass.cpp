@@ -143,3 +143,5 @@ void RemoteMediaPass::endDownload(const QString &address)
 }
 
 } // namespace tessaly
+
+#include "moc_RemoteMediaPass.cpp"

@@ -250,3 +250,5 @@ void UnlockButtonModel::setRotation(double rotation)
 }
 
 } // namespace tessaly
+
+#include "moc_UnlockButtonModel.cpp"

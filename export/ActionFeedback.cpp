@@ -30,3 +30,5 @@ void ActionFeedback::report(bool result)
 }
 
 } // namespace tessaly
+
+#include "moc_ActionFeedback.cpp"

@@ -374,3 +374,5 @@ QString AutomationService::TypeOptions(const QDBusMessage &message)
 }
 
 } // namespace tessaly
+
+#include "moc_AutomationService.cpp"

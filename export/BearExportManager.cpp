@@ -329,3 +329,5 @@ bool BearExportManager::open(const QUrl &url)
 }
 
 } // namespace tessaly
+
+#include "moc_BearExportManager.cpp"

@@ -220,3 +220,5 @@ std::optional<ExportSettingsModel::MediaHint> ExportSettingsModel::mediaHint() c
 }
 
 } // namespace tessaly
+
+#include "moc_ExportSettingsModel.cpp"

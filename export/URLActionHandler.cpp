@@ -490,3 +490,5 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
 }
 
 } // namespace tessaly
+
+#include "moc_URLActionHandler.cpp"

@@ -99,3 +99,5 @@ void MathViewModel::requestRefresh()
 }
 
 } // namespace tessaly
+
+#include "moc_MathViewModel.cpp"

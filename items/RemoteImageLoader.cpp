@@ -129,3 +129,5 @@ void RemoteImageLoader::end()
 }
 
 } // namespace tessaly
+
+#include "moc_RemoteImageLoader.cpp"

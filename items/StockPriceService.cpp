@@ -330,3 +330,5 @@ void StockPriceService::merge(const QString &key, const std::optional<CachedQuot
 }
 
 } // namespace tessaly
+
+#include "moc_StockPriceService.cpp"

@@ -24,3 +24,5 @@ void TimerTick::unsubscribe()
 }
 
 } // namespace tessaly
+
+#include "moc_TimerTick.cpp"

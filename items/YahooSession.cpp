@@ -376,3 +376,5 @@ void YahooSession::startCoolDown()
 }
 
 } // namespace tessaly
+
+#include "moc_YahooSession.cpp"

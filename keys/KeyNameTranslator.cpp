@@ -14,3 +14,5 @@ QString KeyNameTranslator::translate(const char *context, const char *sourceText
 }
 
 } // namespace tessaly
+
+#include "moc_KeyNameTranslator.cpp"

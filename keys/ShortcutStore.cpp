@@ -147,3 +147,5 @@ std::optional<ShortcutStore::Bindings> ShortcutStore::decode(const QByteArray &d
 }
 
 } // namespace tessaly
+
+#include "moc_ShortcutStore.cpp"

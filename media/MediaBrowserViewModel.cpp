@@ -545,3 +545,5 @@ bool MediaBrowserViewModel::deleteItem(const MediaFileItem &item)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaBrowserViewModel.cpp"

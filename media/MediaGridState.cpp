@@ -59,3 +59,5 @@ void MediaGridState::setConfirmingDeleteId(const std::optional<QString> &id)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaGridState.cpp"

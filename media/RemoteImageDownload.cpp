@@ -203,3 +203,5 @@ void RemoteImageDownload::end()
 }
 
 } // namespace tessaly
+
+#include "moc_RemoteImageDownload.cpp"

@@ -64,3 +64,5 @@ void CalloutBlockView::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_CalloutBlockView.cpp"

@@ -233,3 +233,5 @@ QStringList CategoryGroupView::chunkIds() const
 }
 
 } // namespace tessaly
+
+#include "moc_CategoryGroupView.cpp"

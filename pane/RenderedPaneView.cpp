@@ -969,3 +969,5 @@ QString RenderedPaneView::flashingButton() const
 }
 
 } // namespace tessaly
+
+#include "moc_RenderedPaneView.cpp"

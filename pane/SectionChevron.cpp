@@ -49,3 +49,5 @@ void SectionChevron::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_SectionChevron.cpp"

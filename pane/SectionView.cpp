@@ -354,3 +354,5 @@ bool SectionView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_SectionView.cpp"

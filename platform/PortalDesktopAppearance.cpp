@@ -53,3 +53,5 @@ void PortalDesktopAppearance::update(std::optional<bool> portalDark)
 }
 
 } // namespace tessaly
+
+#include "moc_PortalDesktopAppearance.cpp"

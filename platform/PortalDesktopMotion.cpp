@@ -41,3 +41,5 @@ void PortalDesktopMotion::update(const QVariant &value)
 }
 
 } // namespace tessaly
+
+#include "moc_PortalDesktopMotion.cpp"

@@ -56,3 +56,5 @@ void PortalSetting::onSettingChanged(const QString &nameSpace, const QString &ke
 }
 
 } // namespace tessaly
+
+#include "moc_PortalSetting.cpp"

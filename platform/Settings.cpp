@@ -248,3 +248,5 @@ void Settings::reload()
 }
 
 } // namespace tessaly
+
+#include "moc_Settings.cpp"

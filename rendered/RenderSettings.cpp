@@ -80,3 +80,5 @@ void RenderSettings::setAllowRemoteMedia(bool allowed)
 }
 
 } // namespace tessaly
+
+#include "moc_RenderSettings.cpp"

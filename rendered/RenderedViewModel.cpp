@@ -427,3 +427,5 @@ QString RenderedViewModel::renderedHTML() const
 }
 
 } // namespace tessaly
+
+#include "moc_RenderedViewModel.cpp"

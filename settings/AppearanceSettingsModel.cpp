@@ -189,3 +189,5 @@ void AppearanceSettingsModel::loadFonts()
 }
 
 } // namespace tessaly
+
+#include "moc_AppearanceSettingsModel.cpp"

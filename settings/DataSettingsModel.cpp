@@ -128,3 +128,5 @@ void DataSettingsModel::storeDays(int days)
 }
 
 } // namespace tessaly
+
+#include "moc_DataSettingsModel.cpp"

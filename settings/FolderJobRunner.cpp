@@ -28,3 +28,5 @@ void FolderJobRunner::setBusy(bool busy)
 }
 
 } // namespace tessaly
+
+#include "moc_FolderJobRunner.cpp"

@@ -960,3 +960,5 @@ bool MarkupSettingsModel::leaveField(const QString &rowKey)
 }
 
 } // namespace tessaly
+
+#include "moc_MarkupSettingsModel.cpp"

@@ -265,3 +265,5 @@ QString MediaStorageModel::clearResultText(const MediaFolderPass::ClearCounts &c
 }
 
 } // namespace tessaly
+
+#include "moc_MediaStorageModel.cpp"

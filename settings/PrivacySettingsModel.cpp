@@ -28,3 +28,5 @@ std::optional<QString> PrivacySettingsModel::updatesText() const
 }
 
 } // namespace tessaly
+
+#include "moc_PrivacySettingsModel.cpp"

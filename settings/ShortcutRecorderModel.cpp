@@ -104,3 +104,5 @@ QString ShortcutRecorderModel::accessibleValue() const
 }
 
 } // namespace tessaly
+
+#include "moc_ShortcutRecorderModel.cpp"

@@ -9,3 +9,5 @@ StorageFolderEvents &StorageFolderEvents::shared()
 }
 
 } // namespace tessaly
+
+#include "moc_StorageFolderEvents.cpp"

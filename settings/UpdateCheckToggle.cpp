@@ -29,3 +29,5 @@ void UpdateCheckToggle::setAutoChecks(bool on)
 }
 
 } // namespace tessaly
+
+#include "moc_UpdateCheckToggle.cpp"

@@ -155,3 +155,5 @@ QString VaultSectionModel::migratedText(qint64 notes, qint64 media, qint64 error
 }
 
 } // namespace tessaly
+
+#include "moc_VaultSectionModel.cpp"

@@ -27,3 +27,5 @@ void CheckForUpdatesViewModel::setCanCheckForUpdates(bool canCheck)
 }
 
 } // namespace tessaly
+
+#include "moc_CheckForUpdatesViewModel.cpp"

@@ -113,3 +113,5 @@ void LaunchListener::serve(QLocalSocket *socket)
 }
 
 } // namespace tessaly
+
+#include "moc_LaunchListener.cpp"

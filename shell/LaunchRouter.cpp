@@ -149,3 +149,5 @@ void LaunchRouter::post(std::function<void()> job)
 }
 
 } // namespace tessaly
+
+#include "moc_LaunchRouter.cpp"

@@ -938,3 +938,5 @@ void MainWindowController::setVaultNoteWrite(VaultEventWriter::SaveNotes save)
 }
 
 } // namespace tessaly
+
+#include "moc_MainWindowController.cpp"

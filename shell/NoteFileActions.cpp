@@ -135,3 +135,5 @@ void NoteFileActions::exportNote()
 }
 
 } // namespace tessaly
+
+#include "moc_NoteFileActions.cpp"

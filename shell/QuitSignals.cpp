@@ -91,3 +91,5 @@ void QuitSignals::readPipe()
 }
 
 } // namespace tessaly
+
+#include "moc_QuitSignals.cpp"

@@ -153,3 +153,5 @@ bool SingleInstance::listen()
 }
 
 } // namespace tessaly
+
+#include "moc_SingleInstance.cpp"

@@ -37,3 +37,5 @@ void TitleBarHover::setHovering(bool hovering)
 }
 
 } // namespace tessaly
+
+#include "moc_TitleBarHover.cpp"

@@ -27,3 +27,5 @@ void URLActionBridge::writePendingEdits()
 }
 
 } // namespace tessaly
+
+#include "moc_URLActionBridge.cpp"

@@ -342,3 +342,5 @@ void VaultEventQueue::settingsChanged(VaultManager &vault)
 }
 
 } // namespace tessaly
+
+#include "moc_VaultEventQueue.cpp"

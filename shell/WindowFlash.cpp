@@ -34,3 +34,5 @@ void WindowFlash::setFailureColor(const RgbaColor &color)
 void WindowFlash::flash(bool success) { Q_EMIT flashRequested(success ? m_successColor : m_failureColor); }
 
 } // namespace tessaly
+
+#include "moc_WindowFlash.cpp"

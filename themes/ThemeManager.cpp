@@ -169,3 +169,5 @@ void ThemeManager::notifyCurrentTheme(const QString &previousId)
 }
 
 } // namespace tessaly
+
+#include "moc_ThemeManager.cpp"

@@ -344,3 +344,5 @@ void FileWatcher::deliver(Rescan found)
 }
 
 } // namespace tessaly
+
+#include "moc_FileWatcher.cpp"

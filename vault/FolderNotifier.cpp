@@ -115,3 +115,5 @@ void FolderNotifier::readEvents()
 }
 
 } // namespace tessaly
+
+#include "moc_FolderNotifier.cpp"

@@ -180,3 +180,5 @@ void OpenNoteFile::reloaded(const QString &title, const QString &text)
 }
 
 } // namespace tessaly
+
+#include "moc_OpenNoteFile.cpp"

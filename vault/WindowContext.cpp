@@ -56,3 +56,5 @@ void WindowContext::readPrefixMapping()
 }
 
 } // namespace tessaly
+
+#include "moc_WindowContext.cpp"

@@ -825,3 +825,5 @@ void NoteBrowserView::showContextMenu(const QPoint &at)
 }
 
 } // namespace tessaly
+
+#include "moc_NoteBrowserView.cpp"

@@ -391,3 +391,5 @@ void NoteListView::paintEvent(QPaintEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_NoteListView.cpp"

@@ -414,3 +414,5 @@ bool NoteRowDelegate::eventFilter(QObject *object, QEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_NoteRowDelegate.cpp"

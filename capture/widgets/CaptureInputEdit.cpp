@@ -39,3 +39,5 @@ void CaptureInputEdit::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_CaptureInputEdit.cpp"

@@ -169,3 +169,5 @@ void CaptureInputZone::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CaptureInputZone.cpp"

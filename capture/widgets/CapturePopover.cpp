@@ -126,3 +126,5 @@ void CapturePopover::rebuild()
 }
 
 } // namespace tessaly
+
+#include "moc_CapturePopover.cpp"

@@ -70,3 +70,5 @@ void CaptureTile::dropEvent(QDropEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_CaptureTile.cpp"

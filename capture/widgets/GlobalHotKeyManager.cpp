@@ -180,3 +180,5 @@ void GlobalHotKeyManager::trigger(quint32 id)
 }
 
 } // namespace tessaly
+
+#include "moc_GlobalHotKeyManager.cpp"

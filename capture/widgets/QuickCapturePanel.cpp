@@ -113,3 +113,5 @@ void QuickCapturePanel::dropEvent(QDropEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_QuickCapturePanel.cpp"

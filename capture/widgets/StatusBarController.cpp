@@ -160,3 +160,5 @@ QList<QIcon> StatusBarController::drawFrames(bool dark)
 }
 
 } // namespace tessaly
+
+#include "moc_StatusBarController.cpp"

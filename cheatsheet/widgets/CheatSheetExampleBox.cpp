@@ -53,3 +53,5 @@ CheatSheetExampleBox::CheatSheetExampleBox(const CheatSheetExample &example, con
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetExampleBox.cpp"

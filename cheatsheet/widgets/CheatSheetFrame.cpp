@@ -76,3 +76,5 @@ void CheatSheetFrame::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetFrame.cpp"

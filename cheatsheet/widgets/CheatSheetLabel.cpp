@@ -32,3 +32,5 @@ void CheatSheetLabel::setRecolouredText(const QString &text)
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetLabel.cpp"

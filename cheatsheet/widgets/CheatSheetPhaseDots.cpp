@@ -33,3 +33,5 @@ void CheatSheetPhaseDots::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetPhaseDots.cpp"

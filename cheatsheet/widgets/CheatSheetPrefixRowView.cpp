@@ -67,3 +67,5 @@ CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row,
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetPrefixRowView.cpp"

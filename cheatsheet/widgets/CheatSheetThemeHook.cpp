@@ -21,3 +21,5 @@ void CheatSheetThemeHook::restyle(const QWidget *root, const CheatSheetStyle &st
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetThemeHook.cpp"

@@ -194,3 +194,5 @@ void CheatSheetView::buildPage(const CheatSheetPage &page)
 }
 
 } // namespace tessaly
+
+#include "moc_CheatSheetView.cpp"

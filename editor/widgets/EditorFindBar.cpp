@@ -155,3 +155,5 @@ void EditorFindBar::showStatus(const QString &status)
 }
 
 } // namespace tessaly
+
+#include "moc_EditorFindBar.cpp"

@@ -284,3 +284,5 @@ void EditorPaneView::settingChanged(const QString &key)
 }
 
 } // namespace tessaly
+
+#include "moc_EditorPaneView.cpp"

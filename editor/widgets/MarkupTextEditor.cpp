@@ -790,3 +790,5 @@ void MarkupTextEditor::insertFromMimeData(const QMimeData *source)
 }
 
 } // namespace tessaly
+
+#include "moc_MarkupTextEditor.cpp"

@@ -187,3 +187,5 @@ void MarkupTextEditorCoordinator::selectionDidChange()
 }
 
 } // namespace tessaly
+
+#include "moc_MarkupTextEditorCoordinator.cpp"

@@ -57,3 +57,5 @@ void NoteTitleField::insertFromMimeData(const QMimeData *source)
 }
 
 } // namespace tessaly
+
+#include "moc_NoteTitleField.cpp"

@@ -95,3 +95,5 @@ void UnlockButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_UnlockButton.cpp"

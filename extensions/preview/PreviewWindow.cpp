@@ -22,3 +22,5 @@ PreviewWindow::PreviewWindow(const QString &title, const QList<ProcessedItem> &i
 }
 
 } // namespace tessaly
+
+#include "moc_PreviewWindow.cpp"

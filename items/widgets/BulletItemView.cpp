@@ -37,3 +37,5 @@ void BulletItemView::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_BulletItemView.cpp"

@@ -57,3 +57,5 @@ void CalloutCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CalloutCard.cpp"

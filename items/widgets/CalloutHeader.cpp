@@ -51,3 +51,5 @@ QString CalloutHeader::iconName() const
 }
 
 } // namespace tessaly
+
+#include "moc_CalloutHeader.cpp"

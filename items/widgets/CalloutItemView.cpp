@@ -61,3 +61,5 @@ void CalloutItemView::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_CalloutItemView.cpp"

@@ -254,3 +254,5 @@ void CodeBlockCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CodeBlockCard.cpp"

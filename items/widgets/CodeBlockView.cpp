@@ -64,3 +64,5 @@ void CodeBlockView::setBlock(const QList<NoteItem> &items, const std::optional<Q
 }
 
 } // namespace tessaly
+
+#include "moc_CodeBlockView.cpp"

@@ -88,3 +88,5 @@ void CopyableFrame::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_CopyableFrame.cpp"

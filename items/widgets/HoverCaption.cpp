@@ -56,3 +56,5 @@ void HoverCaption::paint(QPainter &painter, const QColor &color, int top) const
 }
 
 } // namespace tessaly
+
+#include "moc_HoverCaption.cpp"

@@ -119,3 +119,5 @@ void ItemGlyph::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_ItemGlyph.cpp"

@@ -147,3 +147,5 @@ bool ItemViewContext::openLink(const QUrl &url, QWidget *asker) const
 }
 
 } // namespace tessaly
+
+#include "moc_ItemViewContext.cpp"

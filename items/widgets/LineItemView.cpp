@@ -66,3 +66,5 @@ int LineItemView::lineHeight() const
 }
 
 } // namespace tessaly
+
+#include "moc_LineItemView.cpp"

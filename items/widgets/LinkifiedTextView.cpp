@@ -378,3 +378,5 @@ void LinkifiedTextView::fadeIn()
 }
 
 } // namespace tessaly
+
+#include "moc_LinkifiedTextView.cpp"

@@ -141,3 +141,5 @@ void MathBlockView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_MathBlockView.cpp"

@@ -70,3 +70,5 @@ void MathItemView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_MathItemView.cpp"

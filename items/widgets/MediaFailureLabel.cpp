@@ -65,3 +65,5 @@ void MediaFailureLabel::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaFailureLabel.cpp"

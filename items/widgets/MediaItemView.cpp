@@ -319,3 +319,5 @@ void MediaItemView::copyPicture()
 }
 
 } // namespace tessaly
+
+#include "moc_MediaItemView.cpp"

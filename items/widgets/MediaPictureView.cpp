@@ -145,3 +145,5 @@ void MediaPictureView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaPictureView.cpp"

@@ -82,3 +82,5 @@ void NamedBlockView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_NamedBlockView.cpp"

@@ -43,3 +43,5 @@ void NumberedItemView::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_NumberedItemView.cpp"

@@ -31,3 +31,5 @@ void PlainTextItemView::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_PlainTextItemView.cpp"

@@ -69,3 +69,5 @@ void ProgressSpinner::hideEvent(QHideEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_ProgressSpinner.cpp"

@@ -104,3 +104,5 @@ void RemoteMediaPlaceholder::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_RemoteMediaPlaceholder.cpp"

@@ -199,3 +199,5 @@ void StockBlockView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_StockBlockView.cpp"

@@ -308,3 +308,5 @@ void StockItemView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_StockItemView.cpp"

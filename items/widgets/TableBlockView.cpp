@@ -283,3 +283,5 @@ void TableBlockView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_TableBlockView.cpp"

@@ -72,3 +72,5 @@ void TaskItemView::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_TaskItemView.cpp"

@@ -326,3 +326,5 @@ QList<QColor> TimerItemView::dotColors() const
 }
 
 } // namespace tessaly
+
+#include "moc_TimerItemView.cpp"

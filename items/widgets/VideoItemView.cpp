@@ -176,3 +176,5 @@ void VideoItemView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_VideoItemView.cpp"

@@ -397,3 +397,5 @@ bool MediaBrowserView::handleKey(QKeyEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaBrowserView.cpp"

@@ -229,3 +229,5 @@ void MediaGridCell::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaGridCell.cpp"

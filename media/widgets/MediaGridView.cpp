@@ -195,3 +195,5 @@ void MediaGridView::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaGridView.cpp"

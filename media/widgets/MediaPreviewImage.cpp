@@ -89,3 +89,5 @@ void MediaPreviewImage::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaPreviewImage.cpp"

@@ -207,3 +207,5 @@ void MediaPreviewView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaPreviewView.cpp"

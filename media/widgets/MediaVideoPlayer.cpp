@@ -127,3 +127,5 @@ void MediaVideoPlayer::resizeEvent(QResizeEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_MediaVideoPlayer.cpp"

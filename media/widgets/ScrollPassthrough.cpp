@@ -63,3 +63,5 @@ bool ScrollPassthrough::forward(QEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_ScrollPassthrough.cpp"

@@ -76,3 +76,5 @@ void VideoFrameView::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_VideoFrameView.cpp"

@@ -116,3 +116,5 @@ void AboutSettingsPanel::applyTheme()
 }
 
 } // namespace tessaly
+
+#include "moc_AboutSettingsPanel.cpp"

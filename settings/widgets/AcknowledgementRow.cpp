@@ -131,3 +131,5 @@ void AcknowledgementRow::setTheme(const Theme &theme)
 }
 
 } // namespace tessaly
+
+#include "moc_AcknowledgementRow.cpp"

@@ -82,3 +82,5 @@ void AcknowledgementsView::setTheme(const Theme &theme)
 }
 
 } // namespace tessaly
+
+#include "moc_AcknowledgementsView.cpp"

@@ -193,3 +193,5 @@ void AppearanceSettingsPanel::applyTheme()
 }
 
 } // namespace tessaly
+
+#include "moc_AppearanceSettingsPanel.cpp"

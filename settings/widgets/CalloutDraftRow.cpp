@@ -74,3 +74,5 @@ void CalloutDraftRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CalloutDraftRow.cpp"

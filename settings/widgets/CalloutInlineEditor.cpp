@@ -258,3 +258,5 @@ void CalloutInlineEditor::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CalloutInlineEditor.cpp"

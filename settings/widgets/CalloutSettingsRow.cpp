@@ -120,3 +120,5 @@ void CalloutSettingsRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_CalloutSettingsRow.cpp"

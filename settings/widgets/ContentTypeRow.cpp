@@ -155,3 +155,5 @@ void ContentTypeRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_ContentTypeRow.cpp"

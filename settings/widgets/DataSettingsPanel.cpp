@@ -198,3 +198,5 @@ void DataSettingsPanel::applyTheme()
 }
 
 } // namespace tessaly
+
+#include "moc_DataSettingsPanel.cpp"

@@ -394,3 +394,5 @@ bool DisplaySettingsPanel::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_DisplaySettingsPanel.cpp"

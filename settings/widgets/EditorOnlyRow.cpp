@@ -64,3 +64,5 @@ void EditorOnlyRow::refresh(const Theme &theme)
 }
 
 } // namespace tessaly
+
+#include "moc_EditorOnlyRow.cpp"

@@ -259,3 +259,5 @@ void ExportSettingsSection::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_ExportSettingsSection.cpp"

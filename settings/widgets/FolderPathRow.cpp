@@ -55,3 +55,5 @@ void FolderPathRow::elide()
 }
 
 } // namespace tessaly
+
+#include "moc_FolderPathRow.cpp"

@@ -37,3 +37,5 @@ void JobProgressRow::setTheme(const Theme &theme)
 }
 
 } // namespace tessaly
+
+#include "moc_JobProgressRow.cpp"

@@ -145,3 +145,5 @@ void KeyRecorderView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_KeyRecorderView.cpp"

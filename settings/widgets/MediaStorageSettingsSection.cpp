@@ -141,3 +141,5 @@ void MediaStorageSettingsSection::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_MediaStorageSettingsSection.cpp"

@@ -24,3 +24,5 @@ void PaintedButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_PaintedButton.cpp"

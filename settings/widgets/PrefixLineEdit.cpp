@@ -83,3 +83,5 @@ void PrefixLineEdit::paintEvent(QPaintEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_PrefixLineEdit.cpp"

@@ -68,3 +68,5 @@ void PrivacySettingsPanel::applyTheme()
 }
 
 } // namespace tessaly
+
+#include "moc_PrivacySettingsPanel.cpp"

@@ -135,3 +135,5 @@ void SettingsPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_SettingsPanel.cpp"

@@ -76,3 +76,5 @@ void SettingsResetButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_SettingsResetButton.cpp"

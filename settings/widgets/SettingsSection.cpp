@@ -89,3 +89,5 @@ QVBoxLayout *SettingsSection::contentColumn(QWidget *box)
 }
 
 } // namespace tessaly
+
+#include "moc_SettingsSection.cpp"

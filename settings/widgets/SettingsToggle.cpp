@@ -97,3 +97,5 @@ void SettingsToggle::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_SettingsToggle.cpp"

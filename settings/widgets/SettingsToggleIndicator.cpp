@@ -50,3 +50,5 @@ void SettingsToggleIndicator::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_SettingsToggleIndicator.cpp"

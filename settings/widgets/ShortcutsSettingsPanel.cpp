@@ -91,3 +91,5 @@ void ShortcutsSettingsPanel::applyTheme()
 }
 
 } // namespace tessaly
+
+#include "moc_ShortcutsSettingsPanel.cpp"

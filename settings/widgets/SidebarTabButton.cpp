@@ -83,3 +83,5 @@ void SidebarTabButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_SidebarTabButton.cpp"

@@ -55,3 +55,5 @@ void SwatchGrid::place()
 }
 
 } // namespace tessaly
+
+#include "moc_SwatchGrid.cpp"

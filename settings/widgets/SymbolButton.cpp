@@ -53,3 +53,5 @@ void SymbolButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_SymbolButton.cpp"

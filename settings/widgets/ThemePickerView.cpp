@@ -86,3 +86,5 @@ void ThemePickerView::refresh()
 }
 
 } // namespace tessaly
+
+#include "moc_ThemePickerView.cpp"

@@ -97,3 +97,5 @@ void ThemeSwatchView::paintEvent(QPaintEvent *)
 }
 
 } // namespace tessaly
+
+#include "moc_ThemeSwatchView.cpp"

@@ -127,3 +127,5 @@ void VaultSettingsSection::askAboutErrors()
 }
 
 } // namespace tessaly
+
+#include "moc_VaultSettingsSection.cpp"

@@ -258,3 +258,5 @@ bool InlineSettingsView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_InlineSettingsView.cpp"

@@ -159,3 +159,5 @@ bool MainMenuBar::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace tessaly
+
+#include "moc_MainMenuBar.cpp"

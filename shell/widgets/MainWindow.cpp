@@ -486,3 +486,5 @@ void MainWindow::pollPointer()
 }
 
 } // namespace tessaly
+
+#include "moc_MainWindow.cpp"

@@ -65,3 +65,5 @@ void MainWindowRegistry::raiseFirst()
 }
 
 } // namespace tessaly
+
+#include "moc_MainWindowRegistry.cpp"

@@ -95,3 +95,5 @@ void PaneSlot::applyOpacity()
 }
 
 } // namespace tessaly
+
+#include "moc_PaneSlot.cpp"

@@ -242,3 +242,5 @@ void SplitPaneView::updateMinimumSize()
 }
 
 } // namespace tessaly
+
+#include "moc_SplitPaneView.cpp"
