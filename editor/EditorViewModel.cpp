@@ -77,7 +77,9 @@ void EditorViewModel::setCompletionResults(const QMap<int, bool> &results)
 
 void EditorViewModel::setLastProcessedItems(const QList<ProcessedItem> &items, const QString &text)
 {
-    if (items == m_lastProcessedItems && text == m_lastProcessedText)
+    // The text first: it differs after nearly every edit, and comparing the
+    // items of a long note costs more.
+    if (text == m_lastProcessedText && items == m_lastProcessedItems)
         return;
     m_lastProcessedItems = items;
     m_lastProcessedText = text;

@@ -490,7 +490,7 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
             else if (isNew)
                 inserter.add(*entry.note.id, items);
             else if (single)
-                rows = replaceItems(c, *entry.note.id, items, m_lastWrittenItems->rows(*entry.note.id, c.version()));
+                rows = replaceItems(c, *entry.note.id, items, m_lastWrittenItems->take(*entry.note.id, c.version()));
             else
                 replaceItems(c, *entry.note.id, items, std::nullopt, insertRows);
         }
@@ -507,7 +507,7 @@ void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
     Connection::Version version;
     m_db.write([&](Connection &c) {
         version = c.nextVersion();
-        rows = replaceItems(c, noteId, items, m_lastWrittenItems->rows(noteId, c.version()));
+        rows = replaceItems(c, noteId, items, m_lastWrittenItems->take(noteId, c.version()));
     });
     m_lastWrittenItems->remember(noteId, std::move(rows), version);
 }
@@ -573,29 +573,37 @@ QList<NoteItem> AppDatabase::replaceItems(Connection &c, qint64 noteId, const QL
            && sameItemContent(stored.at(stored.size() - 1 - tail), items.at(items.size() - 1 - tail)))
         ++tail;
 
-    // The rows as they will be stored, in the order of `items`: kept rows
-    // with their new position, then the inserted ones with their new ids.
+    // The rows as they will be stored, in the order of `items`: the kept
+    // rows of the head with their new position, the inserted ones with
+    // their new ids, then the kept rows of the tail. The kept rows are
+    // moved out of `stored` unless it shares its rows with a reader.
     QList<NoteItem> result;
-    if (!insertRows)
+    std::vector<NoteItem> tailRows;
+    if (!insertRows) {
         result.reserve(items.size());
+        tailRows.reserve(size_t(tail));
+    }
     std::optional<Statement> move;
-    const auto place = [&](const NoteItem &row, const NoteItem &item) {
+    const bool ownsRows = stored.isDetached();
+    const auto place = [&](qsizetype index, const NoteItem &item, bool inTail) {
+        const NoteItem &row = stored.at(index);
         const bool moved = row.sortOrder != item.sortOrder || row.lineNumber != item.lineNumber;
-        if (!insertRows) {
-            NoteItem &placed = result.emplace_back(row);
-            placed.sortOrder = item.sortOrder;
-            placed.lineNumber = item.lineNumber;
+        if (moved) {
+            if (!move)
+                move.emplace(c.prepare(QStringLiteral("UPDATE noteItem SET sortOrder = ?, lineNumber = ? WHERE id = ?")));
+            move->execute({item.sortOrder, item.lineNumber, *row.id});
         }
-        if (!moved)
+        if (insertRows)
             return;
-        if (!move)
-            move.emplace(c.prepare(QStringLiteral("UPDATE noteItem SET sortOrder = ?, lineNumber = ? WHERE id = ?")));
-        move->execute({item.sortOrder, item.lineNumber, *row.id});
+        NoteItem kept = ownsRows ? std::move(stored.data()[index]) : row;
+        NoteItem &placed = inTail ? tailRows.emplace_back(std::move(kept)) : result.emplace_back(std::move(kept));
+        placed.sortOrder = item.sortOrder;
+        placed.lineNumber = item.lineNumber;
     };
     for (qsizetype i = 0; i < head; ++i)
-        place(stored.at(i), items.at(i));
+        place(i, items.at(i), false);
     for (qsizetype i = 0; i < tail; ++i)
-        place(stored.at(stored.size() - 1 - i), items.at(items.size() - 1 - i));
+        place(stored.size() - 1 - i, items.at(items.size() - 1 - i), true);
 
     if (keepsNone || (head + tail == 0 && !stored.isEmpty())) {
         c.execute(QStringLiteral("DELETE FROM noteItem WHERE noteId = ?"), {noteId});
@@ -607,10 +615,13 @@ QList<NoteItem> AppDatabase::replaceItems(Connection &c, qint64 noteId, const QL
     // A view of the caller's items, not a copy: the inserter may keep it
     // until the end of the write.
     const std::span<const NoteItem> inserted(items.constData() + head, size_t(items.size() - head - tail));
-    if (insertRows)
+    if (insertRows) {
         insertRows(noteId, inserted);
-    else
-        insertItems(c, noteId, inserted, &result);
+        return result;
+    }
+    insertItems(c, noteId, inserted, &result);
+    for (auto row = tailRows.rbegin(); row != tailRows.rend(); ++row)
+        result.push_back(std::move(*row));
     return result;
 }
 

@@ -28,6 +28,10 @@ public:
     // items returns.
     std::optional<QList<NoteItem>> shownRows(qint64 noteId, const Connection::Version &version) const;
 
+    // The same rows moved out, for a write that replaces them: the record
+    // is empty until that write remembers its own rows.
+    std::optional<QList<NoteItem>> take(qint64 noteId, const Connection::Version &version);
+
     // Records the note's rows as a write left them; call once that write
     // has committed, with the version it committed.
     void remember(qint64 noteId, QList<NoteItem> rows, const Connection::Version &version);
