@@ -81,21 +81,19 @@ int main(int argc, char **argv)
                 "calling thread busy %.1f ms\n",
                 newMs, static_cast<long long>(first.added), floor2000, newMs / floor2000, newCpuMs);
     // The same again into fresh databases: one run swings with the machine.
-    std::vector<double> fresh;
-    for (int i = 0; i < 5; ++i) {
-        AppDatabase empty(dir.filePath(QStringLiteral("fresh%1.sqlite").arg(i)));
-        vault.setLedger(std::make_shared<NoteFileLedger>(empty, vaultPath));
-        fresh.push_back(millis([&] { VaultMigrator::reconcile(vault, empty); }));
-        vault.setLedger(nullptr);
-    }
-    if (onlyNew) {
+    const auto intoFreshDatabases = [&](const QString &name, int count) {
         std::vector<double> runs;
-        for (int i = 0; i < 20; ++i) {
-            AppDatabase empty(dir.filePath(QStringLiteral("only%1.sqlite").arg(i)));
+        for (int i = 0; i < count; ++i) {
+            AppDatabase empty(dir.filePath(name.arg(i)));
             vault.setLedger(std::make_shared<NoteFileLedger>(empty, vaultPath));
             runs.push_back(millis([&] { VaultMigrator::reconcile(vault, empty); }));
             vault.setLedger(nullptr);
         }
+        return runs;
+    };
+    const std::vector<double> fresh = intoFreshDatabases(QStringLiteral("fresh%1.sqlite"), 5);
+    if (onlyNew) {
+        const std::vector<double> runs = intoFreshDatabases(QStringLiteral("only%1.sqlite"), 20);
         std::printf("  20 more into fresh databases: %9.1f ms median  ratio %.1fx\n", median(runs),
                     median(runs) / floor2000);
         return 0;
