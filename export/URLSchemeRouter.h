@@ -74,7 +74,8 @@ public:
 
     // The answer URL a parameter names: none when the text is no absolute
     // URL; none, logged "Refused answer URL with scheme <scheme>" and kept in
-    // `refused`, when it is not an allowed answer.
+    // `refused`, when the text has not the answer's shape or the URL is not
+    // an allowed answer.
     static std::optional<QUrl> answerURL(const QString &text, QStringList *refused = nullptr);
 
     // The base with the result's items appended after its own query items;

@@ -63,10 +63,13 @@ QList<QPair<QString, QString>> parametersOf(const URLAction &action)
     return items;
 }
 
+// The written text counts, not only the URL Qt makes of it: Qt drops an
+// empty port ("scheme://x-callback-url:/..."), which the answer's shape
+// does not allow.
 bool isRefused(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
-    return !parsed.isValid() || !URLSchemeRouter::isAllowedAnswer(parsed);
+    return !parsed.isValid() || !URLSchemeRouter::hasAnswerShape(url) || !URLSchemeRouter::isAllowedAnswer(parsed);
 }
 
 // Schemes that carry data off the machine or into a document or script,
