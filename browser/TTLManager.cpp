@@ -89,17 +89,17 @@ void TTLManager::scheduleSweep(const std::optional<QDateTime> &due)
     m_sweepScheduled = due.has_value();
     if (m_timerFd < 0)
         return;
-    itimerspec spec{}; // all zero: disarmed
+    itimerspec wake{}; // all zero: disarmed
     if (due) {
         // At most the interval: the dates are on the wall clock, which may
         // be set while the timer waits. Past the due moment, as the sweeps
         // take what expired before now.
         const qint64 ms = std::clamp<qint64>(m_database.clock().now().msecsTo(*due) + 1, 1,
                                              std::max<qint64>(1, m_interval.count()));
-        spec.it_value.tv_sec = ms / 1000;
-        spec.it_value.tv_nsec = (ms % 1000) * 1'000'000;
+        wake.it_value.tv_sec = ms / 1000;
+        wake.it_value.tv_nsec = (ms % 1000) * 1'000'000;
     }
-    ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
+    ::timerfd_settime(m_timerFd, 0, &wake, nullptr);
 }
 
 TTLManager::Result TTLManager::sweep(AppDatabase &database, VaultManager *vault)
