@@ -315,6 +315,15 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                                       qPrintable(file.path));
                     }
                 }
+            } else if (known && file.modified != VaultFileSystem::distantPast && file.modified > noteUpdatedNs) {
+                // Written after the note was stored, sooner than the margin
+                // above: a text the program never had there is another
+                // program's, newer than the note.
+                if (std::optional<QString> text = readNoteText(file.path); text && !own->holds(*text)) {
+                    const std::optional<Note> stored = withStoredText(note);
+                    if (stored && *text != stored->rawText)
+                        newText = std::move(text);
+                }
             }
             // A text of the program's own is never taken back over what the
             // database stored since: the file is written again instead.

@@ -670,9 +670,15 @@ TEST_F(MigratorFixture, FileHoldingAnOlderTextOfTheProgramsOwnIsWrittenAgain)
     const Note foreignNew = addNote(QStringLiteral("Foreign new"), QStringLiteral("mine"));
     writeFile(at(QStringLiteral("Foreign new.tessaly")), "theirs, newer");
     setModified(at(QStringLiteral("Foreign new.tessaly")), clock.now().addSecs(60));
+    // Another program's text written within a second of the program's own
+    // last write (the program had just quit) is taken too.
+    const Note foreignSoon = addNote(QStringLiteral("Foreign soon"), QStringLiteral("mine"));
+    vault->writeNote(foreignSoon.title, QStringLiteral("mine"));
+    writeFile(at(QStringLiteral("Foreign soon.tessaly")), "mine\ntheirs, soon after");
+    setModified(at(QStringLiteral("Foreign soon.tessaly")), foreignSoon.updatedAt.addMSecs(500));
 
     const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(*vault, *db);
-    expectCounts(result, 0, 1, 0);
+    expectCounts(result, 0, 2, 0);
     EXPECT_EQ(result.rewritten, 2);
     EXPECT_EQ(readAll(at(QStringLiteral("Killed.tessaly"))), "+ typed\n+ typed just before the kill");
     EXPECT_EQ(db->fetchNote(*killed.id)->rawText, QStringLiteral("+ typed\n+ typed just before the kill"));
@@ -683,6 +689,7 @@ TEST_F(MigratorFixture, FileHoldingAnOlderTextOfTheProgramsOwnIsWrittenAgain)
     EXPECT_EQ(db->fetchNote(*foreignNew.id)->rawText, QStringLiteral("theirs, newer"));
     EXPECT_TRUE(ledger->holds(QStringLiteral("Foreign new"), QStringLiteral("theirs, newer")));
     EXPECT_FALSE(ledger->holds(QStringLiteral("Foreign old"), QStringLiteral("theirs")));
+    EXPECT_EQ(db->fetchNote(*foreignSoon.id)->rawText, QStringLiteral("mine\ntheirs, soon after"));
 
     // A second pass finds everything in step.
     const VaultMigrator::ReconcileResult again = VaultMigrator::reconcile(*vault, *db);
