@@ -3,7 +3,6 @@
 #include "platform/LaunchSocket.h"
 #include "shell/LaunchListener.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -38,12 +37,6 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::defaultSocketPath()
 {
     return QFile::decodeName(QByteArray::fromStdString(LaunchSocket::defaultPath()));
-}
-
-std::optional<uint> SingleInstance::peerUserId(qintptr socketDescriptor)
-{
-    const std::optional<uid_t> user = LaunchSocket::peerUserId(int(socketDescriptor));
-    return user ? std::optional<uint>(uint(*user)) : std::nullopt;
 }
 
 uint SingleInstance::trustedUserId() const { return m_config.trustedUserId.value_or(uint(::geteuid())); }

@@ -76,10 +76,6 @@ public:
     // folder "tessaly-<uid>" in the temporary folder, created by start().
     static QString defaultSocketPath();
 
-    // The user on the other end of a connected local socket, from the kernel's
-    // peer credentials; none when the descriptor is no such socket.
-    static std::optional<uint> peerUserId(qintptr socketDescriptor);
-
 Q_SIGNALS:
     // On the main thread, after the sender has been answered.
     void messageReceived(const tessaly::LaunchMessage &message);

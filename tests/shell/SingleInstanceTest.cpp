@@ -1,5 +1,6 @@
 #include "shell/SingleInstance.h"
 
+#include "platform/LaunchSocket.h"
 #include "platform/Logging.h"
 
 #include "LogCapture.h"
@@ -227,16 +228,16 @@ TEST_F(SingleInstanceTest, PeerUserComesFromTheKernel)
 {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    EXPECT_EQ(SingleInstance::peerUserId(pair[0]), uint(::geteuid()));
+    EXPECT_EQ(LaunchSocket::peerUserId(pair[0]), ::geteuid());
     ::close(pair[0]);
     ::close(pair[1]);
 
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    EXPECT_EQ(SingleInstance::peerUserId(pipeEnds[0]), std::nullopt);
+    EXPECT_EQ(LaunchSocket::peerUserId(pipeEnds[0]), std::nullopt);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
-    EXPECT_EQ(SingleInstance::peerUserId(-1), std::nullopt);
+    EXPECT_EQ(LaunchSocket::peerUserId(-1), std::nullopt);
 }
 
 TEST_F(SingleInstanceTest, ALaunchTooLargeToHandOverFailsClearly)
