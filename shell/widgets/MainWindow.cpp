@@ -285,8 +285,6 @@ bool MainWindow::event(QEvent *event)
     // Each frame of the window is painted while it handles the update
     // request: the panes cover the window, so its own paintEvent rarely runs.
     const bool handled = QWidget::event(event);
-    // The pointer is polled for the title-bar corner only while it is over
-    // the window: an idle window, or one the pointer left, wakes for nothing.
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -299,6 +297,8 @@ bool MainWindow::event(QEvent *event)
     default:
         break;
     }
+    // The pointer is polled for the title-bar corner only while it is over
+    // the window: an idle window, or one the pointer left, wakes for nothing.
     if (event->type() == QEvent::Enter && !m_finished) {
         m_pointerPoll.start();
     } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
