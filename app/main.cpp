@@ -8,6 +8,7 @@
 #include "capture/QuickCaptureService.h"
 #include "capture/widgets/StatusBarController.h"
 #include "code/CodeHighlightService.h"
+#include "editor/IdleHeapRelease.h"
 #include "export/AutomationService.h"
 #include "export/URLActionHandler.h"
 #include "keys/KeyNameTranslator.h"
@@ -125,6 +126,7 @@ int main(int argc, char **argv)
             return *status;
     }
 
+    IdleHeapRelease::keepLargeBlocksInHeap();
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setDesktopFileName(QStringLiteral("tessaly"));
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 // measured on its own. The same for a note of about 5.9 MB. Run by hand: build/bench/bench_editor_sync
 
 #include "editor/EditorViewModel.h"
+#include "editor/IdleHeapRelease.h"
 
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
@@ -86,6 +87,8 @@ void run(const char *label, int lineCount, bool withVault, int rounds = 30)
 
 int main(int argc, char **argv)
 {
+    // As the program does.
+    IdleHeapRelease::keepLargeBlocksInHeap();
     QCoreApplication app(argc, argv);
     run("one-line edit, sync and store", 5000, false);
     run("one-line edit, sync, store, vault", 5000, true);

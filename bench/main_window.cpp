@@ -17,6 +17,7 @@
 #include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
+#include "editor/IdleHeapRelease.h"
 #include "editor/widgets/MarkupTextEditor.h"
 #include "export/URLActionHandler.h"
 #include "platform/DesktopAppearance.h"
@@ -326,6 +327,8 @@ void bigNoteTyping()
         const QString word = QStringLiteral("\nmarker%1").arg(round);
         LoopWatch watch;
         watch.start();
+        // From the moment the last key is sent: a slow key press counts.
+        QElapsedTimer sinceLastKey;
         for (const QChar c : word) {
             const int key = c == QLatin1Char('\n') ? Qt::Key_Return : Qt::Key_A;
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c == QLatin1Char('\n') ? QChar('\r') : c));
@@ -334,14 +337,13 @@ void bigNoteTyping()
             QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : editor;
             QElapsedTimer keyTime;
             keyTime.start();
+            sinceLastKey.start();
             QCoreApplication::sendEvent(target, &press);
             keys.push_back(double(keyTime.nsecsElapsed()) / 1e6);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c == QLatin1Char('\n') ? QChar('\r') : c));
             QCoreApplication::sendEvent(target, &release);
             spinFor(30);
         }
-        QElapsedTimer sinceLastKey;
-        sinceLastKey.start();
         const QString marker = word.mid(1);
         // The row is read every 50 ms, not at every turn of the loop.
         QElapsedTimer sinceRead;
@@ -378,6 +380,8 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // As the program does.
+    IdleHeapRelease::keepLargeBlocksInHeap();
     QApplication app(argc, argv);
     // With names, only those parts run.
     const QStringList parts = QCoreApplication::arguments().mid(1);

@@ -32,6 +32,16 @@ void IdleHeapRelease::releaseFreeHeap()
 #endif
 }
 
+void IdleHeapRelease::keepLargeBlocksInHeap()
+{
+#if defined(__GLIBC__)
+    // The largest threshold glibc takes on 64-bit systems.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+}
+
 void IdleHeapRelease::releaseFreeHeapInBackground()
 {
     // One walk at a time: windows that pause together share it.

@@ -45,6 +45,15 @@ public:
     // started earlier is still running.
     static void releaseFreeHeapInBackground();
 
+    // Blocks of up to 32 MB come from the heap, and freeing does not shrink
+    // it; glibc's own rule maps a fresh region for every block over a few
+    // megabytes and unmaps it when freed. A sync of a note of 200,000 lines
+    // builds and drops lists of that size, and touching their fresh pages
+    // for every edit cost a third of a key press. The pages come back to the
+    // system in the release once the typing paused. Once, before threads
+    // start; elsewhere than glibc does nothing.
+    static void keepLargeBlocksInHeap();
+
 private:
     Debouncer m_debouncer;
     Release m_release;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #if defined(__GLIBC__)
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -61,6 +62,20 @@ long residentBytes()
     const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
     std::fclose(statm);
     return read == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// A block of a few megabytes, the size of a long note's item list, is taken
+// from the heap rather than from a region mapped for it alone.
+TEST(IdleHeapReleaseTest, LargeBlocksComeFromTheHeap)
+{
+    IdleHeapRelease::keepLargeBlocksInHeap();
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    constexpr size_t size = 24 * 1024 * 1024;
+    void *block = std::malloc(size);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, size);
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+    std::free(block);
 }
 
 // The shape the editor leaves behind: large blocks freed between small ones
