@@ -12,6 +12,7 @@
 
 #include "BenchSupport.h"
 
+#include "editor/IdleHeapRelease.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "TessalyCore/PrefixMapping.h"
@@ -49,6 +50,8 @@ QString noteText(int i)
 
 int main(int argc, char **argv)
 {
+    // As the program does.
+    IdleHeapRelease::keepLargeBlocksInHeap();
     QCoreApplication app(argc, argv);
     const bool onlyNew = app.arguments().contains(QStringLiteral("new"));
     QTemporaryDir dir;
