@@ -33,6 +33,11 @@ struct Database::Core {
     // The name of the table the update hook last added to `touched`.
     QByteArray lastTouched;
 
+    // Runs of commits that asked for no copies of the log, and the commits
+    // counted when the first of them began.
+    int checkpointPauses = 0;
+    quint64 commitsAtPause = 0;
+
     std::mutex observersMutex;
     std::vector<std::weak_ptr<ValueObservation::State>> observers;
     std::weak_ptr<Core> self;
@@ -117,7 +122,64 @@ Database::Database(const QString &path)
     sqlite3_update_hook(handle, updateHook, m_core.get());
 }
 
-Database::~Database() = default;
+Database::~Database()
+{
+    if (m_checkpointer.joinable())
+        m_checkpointer.join();
+}
+
+namespace {
+
+// SQLite's own default: a commit copies the log once it holds this many pages.
+constexpr int pagesBeforeCheckpoint = 1000;
+
+} // namespace
+
+void Database::pauseCheckpoints()
+{
+    if (m_core->owner.load() == std::this_thread::get_id())
+        throw DatabaseError::misuse(QStringLiteral("checkpoints paused inside an access"));
+    std::lock_guard lock(m_core->gate);
+    if (m_core->checkpointPauses++ == 0) {
+        m_core->commitsAtPause = commits(m_core->connection);
+        sqlite3_wal_autocheckpoint(m_core->connection.handle(), 0);
+    }
+}
+
+void Database::resumeCheckpoints()
+{
+    if (m_core->owner.load() == std::this_thread::get_id())
+        throw DatabaseError::misuse(QStringLiteral("checkpoints resumed inside an access"));
+    {
+        std::lock_guard lock(m_core->gate);
+        if (m_core->checkpointPauses == 0 || --m_core->checkpointPauses > 0)
+            return;
+        if (commits(m_core->connection) == m_core->commitsAtPause) {
+            sqlite3_wal_autocheckpoint(m_core->connection.handle(), pagesBeforeCheckpoint);
+            return;
+        }
+    }
+    if (m_checkpointer.joinable())
+        m_checkpointer.join();
+    // The commits go on copying the log for themselves only once this copy
+    // ended: until then, the first commit would copy it all itself.
+    m_checkpointer = std::thread([path = m_path.toUtf8(), weakCore = std::weak_ptr<Core>(m_core)] {
+        sqlite3 *handle = nullptr;
+        if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+            == SQLITE_OK) {
+            // A fresh connection knows the file is in WAL mode once it read it.
+            sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+            // Passive: takes no lock that an access would wait for.
+            sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        sqlite3_close_v2(handle);
+        if (const std::shared_ptr<Core> core = weakCore.lock()) {
+            std::lock_guard lock(core->gate);
+            if (core->checkpointPauses == 0)
+                sqlite3_wal_autocheckpoint(core->connection.handle(), pagesBeforeCheckpoint);
+        }
+    });
+}
 
 void Database::access(Connection::Mode mode, const std::function<void(Connection &)> &work)
 {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 
 namespace tessaly {
@@ -72,6 +73,17 @@ public:
             std::move(onError));
     }
 
+    // For a run of many commits (a vault's files read in): between these
+    // calls the commits leave the write-ahead log to grow instead of copying
+    // it into the database file every few megabytes, which took a tenth of
+    // such a run, each copy with its syncs to the disk. When the last run
+    // ends, the log is copied once, on a connection and a thread of its own,
+    // so that neither the run nor the next access waits for it; the copy
+    // gives way to any access and leaves what it could not copy to the
+    // commits after it. Runs may nest; not from inside an access.
+    void pauseCheckpoints();
+    void resumeCheckpoints();
+
     // The connection and its bookkeeping, shared with queued observation
     // jobs so that a job never outlives what it reads; internal to the layer.
     struct Core;
@@ -93,12 +105,15 @@ private:
     void access(Connection::Mode mode, const std::function<void(Connection &)> &work);
     static void setMode(Connection &connection, Connection::Mode mode) { connection.m_mode = mode; }
     static void countCommit(Connection &connection) { ++connection.m_commits; }
+    static quint64 commits(const Connection &connection) { return connection.m_commits; }
     ValueObservation startObservation(const QStringList &tables, std::function<void(Connection &)> fetch,
                                       std::function<void()> deliver,
                                       std::function<void(const DatabaseError &)> onError);
 
     QString m_path;
     std::shared_ptr<Core> m_core;
+    // The copy of the log after a run; joined before the connection closes.
+    std::thread m_checkpointer;
 };
 
 } // namespace tessaly

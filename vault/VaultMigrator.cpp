@@ -270,6 +270,10 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
 
     NoteFileLedger *const ledger = vault.ledger().get();
     const QHash<QString, NoteFileLedger::Entry> ownTexts = ledger ? ledger->entries() : QHash<QString, NoteFileLedger::Entry>();
+    // New files make a commit a batch; the log is copied into the database
+    // file once they are all in.
+    database.dbQueue().pauseCheckpoints();
+    const auto resumeCheckpoints = qScopeGuard([&database] { database.dbQueue().resumeCheckpoints(); });
     TextWrites writes(database, ledger);
     ReconcileResult result;
     // Notes whose file holds an older text of the program's own: their

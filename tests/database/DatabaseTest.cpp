@@ -6,6 +6,7 @@
 #include "database/Migrator.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -204,6 +205,43 @@ TEST_F(DatabaseTest, GateSerialisesWritersOnManyThreads)
     for (auto &w : workers)
         w.join();
     EXPECT_EQ(count(QStringLiteral("parent")), threads * perThread);
+}
+
+// The database file grows only when the log is copied into it. SQLite's own
+// rule copies it every 1,000 pages (4 MB here); during a paused run nothing
+// is copied, at its end everything, and the commits after it copy again.
+TEST_F(DatabaseTest, APausedRunOfCommitsCopiesTheLogOnceAtItsEnd)
+{
+    const QString file = m_dir.filePath(QStringLiteral("test.sqlite"));
+    const auto fileSize = [&] { return QFileInfo(file).size(); };
+    const QString value(2000, QLatin1Char('x'));
+    // 40 commits of 200 KB: 8 MB of log.
+    const auto writeRun = [&] {
+        for (int commit = 0; commit < 40; ++commit) {
+            m_db->write([&](Connection &c) {
+                for (int i = 0; i < 100; ++i)
+                    c.execute(QStringLiteral("INSERT INTO parent (name) VALUES (?)"), {value});
+            });
+        }
+    };
+    constexpr qint64 runBytes = 40 * 100 * 2000;
+    const qint64 empty = fileSize();
+
+    m_db->pauseCheckpoints();
+    writeRun();
+    // An inner run that ends leaves the outer one paused.
+    m_db->pauseCheckpoints();
+    m_db->resumeCheckpoints();
+    EXPECT_EQ(fileSize(), empty);
+
+    m_db->resumeCheckpoints();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileSize() >= empty + runBytes; }, 10000));
+    EXPECT_EQ(count(QStringLiteral("parent")), 4000);
+
+    const qint64 copied = fileSize();
+    writeRun();
+    EXPECT_GE(fileSize(), copied + runBytes / 2);
+    EXPECT_EQ(count(QStringLiteral("parent")), 8000);
 }
 
 TEST_F(DatabaseTest, MigratorRunsEachStepOnceAndRollsBackAFailingOne)
