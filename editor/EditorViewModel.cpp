@@ -231,6 +231,7 @@ void EditorViewModel::performSync()
     // meanwhile goes in one job after it, not one job per pause.
     if (m_syncWorker.isBusy()) {
         m_syncAgain = true;
+        m_syncWorker.supersede();
         return;
     }
     m_syncAgain = false;
@@ -513,7 +514,10 @@ std::optional<QString> EditorViewModel::vaultTitle()
     if (!m_noteId)
         return std::nullopt;
     try {
-        const std::optional<Note> row = database().fetchNote(*m_noteId);
+        // Without the text, which a long note's row is mostly made of.
+        const qint64 id = *m_noteId;
+        const std::optional<Note> row =
+            database().dbQueue().read([id](Connection &c) { return AppDatabase::fetchListedNote(c, id); });
         if (!row || row->deletedAt)
             return std::nullopt;
         m_storedTitle = row->title;

@@ -23,7 +23,7 @@ void SyncWorker::start(AppDatabase &database, Job job)
     running->outcome->job = std::move(job);
     m_running = running;
     m_pool.start([this, &database, running] {
-        run(database, *running->outcome);
+        run(database, *running);
         // Posted before the job ends: the destructor waits for the job, so
         // this object is still there; a call still queued when it goes is
         // dropped with it.
@@ -37,6 +37,12 @@ void SyncWorker::start(AppDatabase &database, Job job)
     });
 }
 
+void SyncWorker::supersede()
+{
+    if (m_running)
+        m_running->superseded = true;
+}
+
 std::shared_ptr<SyncWorker::Outcome> SyncWorker::wait()
 {
     if (!m_running)
@@ -45,11 +51,17 @@ std::shared_ptr<SyncWorker::Outcome> SyncWorker::wait()
     return std::exchange(m_running, nullptr)->outcome;
 }
 
-void SyncWorker::run(AppDatabase &database, Outcome &outcome)
+void SyncWorker::run(AppDatabase &database, Running &running)
 {
+    Outcome &outcome = *running.outcome;
     const Job &job = outcome.job;
     outcome.result = job.engine->sync(job.noteId, job.text, job.lockedTypes, job.blocksDisabled,
                                       job.inlineFormattingDisabled);
+    if (running.superseded) {
+        outcome.skippedStore = true;
+        outcome.result.items = {};
+        return;
+    }
     try {
         if (const std::optional<Note> row = job.engine->store(database, job.noteId, outcome.result))
             outcome.storedTitle = row->title;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,8 @@ public:
         std::optional<QString> storedTitle;
         // Why the store failed (DatabaseError's description).
         std::optional<QString> error;
+        // Superseded before its store, the job wrote nothing.
+        bool skippedStore = false;
     };
 
     explicit SyncWorker(QObject *parent = nullptr);
@@ -60,6 +63,10 @@ public:
     // Starts the job; none may be in flight. `database` must outlive the
     // job (the destructor waits for it).
     void start(AppDatabase &database, Job job);
+    // A newer text will be stored next: the job in flight skips its store
+    // if it has not begun it yet. A 5.9 MB note's store takes about as long
+    // as its sync, which the newer text would otherwise wait for as well.
+    void supersede();
     // Waits for the job in flight and hands its outcome over; finished() is
     // then not emitted for it. Null when no job is in flight.
     std::shared_ptr<Outcome> wait();
@@ -71,8 +78,9 @@ Q_SIGNALS:
 private:
     struct Running {
         std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+        std::atomic<bool> superseded{false};
     };
-    static void run(AppDatabase &database, Outcome &outcome);
+    static void run(AppDatabase &database, Running &running);
 
     QThreadPool m_pool;
     std::shared_ptr<Running> m_running;
