@@ -20,6 +20,9 @@ class AppDatabase;
 // note's row. For a note of 200,000 lines the two take most of a second,
 // which the event loop would otherwise stand still for.
 //
+// A long note's text is written alone first, then again with its items
+// (textFirstLength).
+//
 // One job at a time: start() only while no job is in flight, so stores never
 // overlap and never land out of order. The outcome comes back on the main
 // thread: finished() says the job ended, and wait() hands its outcome over.
@@ -53,6 +56,10 @@ public:
         // Superseded before its store, the job wrote nothing.
         bool skippedStore = false;
     };
+
+    // From this length on (about 250 KB of text) a job writes the text into
+    // the row before it syncs, so that the text is stored within moments.
+    static constexpr qsizetype textFirstLength = 250'000;
 
     explicit SyncWorker(QObject *parent = nullptr);
     // Waits for the job in flight, whose store still completes; its outcome

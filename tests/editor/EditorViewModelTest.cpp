@@ -649,6 +649,33 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ task"));
 }
 
+// A long note's text goes into its row ahead of the sync, on its own: it is
+// there even when the store of its items fails. A short one waits for the
+// store of text and items together.
+TEST_F(EditorFixture, ALongNotesTextIsStoredAheadOfItsItems)
+{
+    for (const bool isLong : {false, true}) {
+        SCOPED_TRACE(isLong ? "long" : "short");
+        const Note note = makeNote(isLong ? QStringLiteral("Long") : QStringLiteral("Short"), QStringLiteral("+ old"));
+        open(note);
+        QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+        QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+        const QString line = QStringLiteral("+ task\n");
+        const QString text = isLong ? line.repeated(SyncWorker::textFirstLength / line.size() + 1) : line;
+        breakWrites(QStringLiteral("noteItem"));
+        {
+            LogCapture log(log::editorViewModel());
+            editor->setText(text);
+            ASSERT_TRUE(synced.wait(10000));
+            EXPECT_EQ(log.lines().size(), 1);
+        }
+        repairWrites(QStringLiteral("noteItem"));
+        EXPECT_EQ(failed.count(), 1) << "the failed store of the items is reported";
+        EXPECT_EQ(row(note).rawText, isLong ? text : QStringLiteral("+ old"));
+        EXPECT_TRUE(itemContents(note).isEmpty());
+    }
+}
+
 TEST_F(EditorFixture, SettingsShapeEverySync)
 {
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ a\n= 1+1\n* b"));
