@@ -39,10 +39,9 @@ class WindowContext;
 // the main thread only takes the text and, once the job is back, its results
 // if they still fit the text shown. Text typed while a job runs goes in the
 // next job, started as soon as that one ends. 2.0 s after the last sync the
-// text is
-// mirrored into the vault file and into the file the note was last saved to;
-// 0.4 s after the last title edit the row is retitled and its vault files
-// renamed. flush() writes all of it at once, and runs by itself before
+// text is mirrored into the vault file and into the file the note was last
+// saved to; 0.4 s after the last title edit the row is retitled and its vault
+// files renamed. flush() writes all of it at once, and runs by itself before
 // another note is loaded and when the application quits, so that no edit
 // waiting for its delay is lost.
 //
@@ -140,6 +139,8 @@ public:
     void scheduleSync();
     // Waiting for its delay, or running on the worker.
     bool isSyncPending() const { return m_debouncer.isPending() || m_syncWorker.isBusy(); }
+    // A sync job is on the worker, its outcome not yet taken.
+    bool isSyncRunning() const { return m_syncWorker.isBusy(); }
     bool isTitleSavePending() const { return m_titleDebouncer.isPending(); }
     bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending(); }
 
@@ -280,7 +281,8 @@ private:
     std::shared_ptr<SyncEngine> m_syncEngine;
     SyncWorker m_syncWorker;
     // The sync pass came due while a job ran: the next job starts once it
-    // ends. Set by performSync; cleared when a job starts and by flush.
+    // ends. Set by performSync; cleared when a job starts, and by flush and
+    // reloadFromVault, which store the newest text themselves.
     bool m_syncAgain = false;
     Debouncer m_debouncer{syncDelay};
     Debouncer m_titleDebouncer{titleSaveDelay};

@@ -58,17 +58,17 @@ void SyncWorker::run(AppDatabase &database, Running &running)
     if (job.text.size() >= textFirstLength) {
         // The text on its own first: a long note's sync and the store of its
         // items take about a second, which the typed text need not wait for
-        // to be safe. The store below writes it again, with its items, and
-        // reports what fails; until then the rows are the older text's.
+        // to be safe. The store below writes it again, with its items; until
+        // then the item rows are the older text's.
         try {
             database.saveNoteText(job.noteId, job.text, nullptr);
         } catch (const DatabaseError &) {
+            // The store below tries again, and its failure is the one told.
         }
     }
     outcome.result = job.engine->sync(job.noteId, job.text, job.lockedTypes, job.blocksDisabled,
                                       job.inlineFormattingDisabled);
     if (running.superseded) {
-        outcome.skippedStore = true;
         outcome.result.items = {};
         return;
     }

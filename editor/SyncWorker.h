@@ -48,13 +48,11 @@ public:
         // The result without its items: they are stored and then freed on
         // the worker's thread.
         SyncEngine::Result result;
-        // The row as stored (without its text): none when the note was gone
-        // or the store failed.
+        // The row's title as stored: none when the note was gone, the store
+        // failed, or a newer text superseded the job before its store.
         std::optional<QString> storedTitle;
         // Why the store failed (DatabaseError's description).
         std::optional<QString> error;
-        // Superseded before its store, the job wrote nothing.
-        bool skippedStore = false;
     };
 
     // From this length on (about 250 KB of text) a job writes the text into

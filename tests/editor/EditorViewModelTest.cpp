@@ -256,10 +256,10 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
         QTest::qWait(20); // the row's observation reads before the hold
         QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
         {
-            DatabaseHold hold(*db, std::chrono::milliseconds(1000));
+            DatabaseHold hold(*db, std::chrono::milliseconds(1500));
             editor->setText(QStringLiteral("+ one\n+ older"));
-            QTest::qWait(300); // the job has started and waits at its store
-            ASSERT_TRUE(editor->isSyncPending());
+            // The job starts after its delay and then waits at its store.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
             ASSERT_EQ(synced.count(), 0);
             editor->setText(QStringLiteral("+ one\n+ newest"));
             switch (c.then) {
@@ -319,9 +319,9 @@ TEST_F(EditorFixture, TextTypedWhileASyncJobRunsGoesInOneJobAfterIt)
     QObject::connect(editor.get(), &EditorViewModel::syncPassFinished, editor.get(),
                      [&] { resultsAtEachEnd << editor->completionResults(); });
     {
-        DatabaseHold hold(*db, std::chrono::milliseconds(1000));
+        DatabaseHold hold(*db, std::chrono::milliseconds(1500));
         editor->setText(QStringLiteral("+ one\n- one"));
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
         editor->setText(QStringLiteral("+ two\n- one"));
         QTest::qWait(300); // its pass came due while the job ran
         editor->setText(QStringLiteral("+ two\n- two"));
