@@ -41,9 +41,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 using namespace tessaly;
@@ -321,6 +324,7 @@ void bigNoteTyping()
     cursor.movePosition(QTextCursor::EndOfBlock);
     editor->setTextCursor(cursor);
     spinFor(500);
+    AppDatabase reader{services.dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &services.settings};
 
     std::vector<double> stored, blocked, keys;
     for (int round = 0; round < 3; ++round) {
@@ -345,17 +349,29 @@ void bigNoteTyping()
             spinFor(30);
         }
         const QString marker = word.mid(1);
-        // The row is read every 50 ms, not at every turn of the loop.
-        QElapsedTimer sinceRead;
-        sinceRead.start();
-        const bool reached = spinUntil([&] {
-            if (sinceRead.elapsed() < 50)
-                return false;
-            sinceRead.restart();
-            const auto note = services.database.fetchNote(id);
-            return note && note->rawText.contains(marker);
-        }, 60000);
-        stored.push_back(reached ? double(sinceLastKey.nsecsElapsed()) / 1e6 : -1);
+        // The row is read every 50 ms, from a thread and a connection of its
+        // own: read on the main thread, the 5.9 MB row took the event loop's
+        // time, and waited there for a store in progress on another thread.
+        std::atomic<qint64> reachedAt{-1};
+        std::atomic<bool> stopWatching{false};
+        std::thread rowWatch([&] {
+            while (!stopWatching) {
+                const bool found = reader.dbQueue().read([&](Connection &c) {
+                    const std::optional<Row> row = c.fetchOne(
+                        QStringLiteral("SELECT instr(rawText, ?) > 0 AS found FROM note WHERE id = ?"), {marker, id});
+                    return row && row->boolean(QStringLiteral("found"));
+                });
+                if (found) {
+                    reachedAt = sinceLastKey.nsecsElapsed();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const bool reached = spinUntil([&] { return reachedAt >= 0; }, 60000);
+        stopWatching = true;
+        rowWatch.join();
+        stored.push_back(reached ? double(reachedAt) / 1e6 : -1);
         settle(*window);
         watch.stop();
         blocked.push_back(watch.longest);

@@ -19,15 +19,32 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
+
+#include <utility>
 
 namespace tessaly {
+
+namespace {
+
+// The items of a long note take tens of milliseconds to free, which the main
+// thread need not wait for. A list still shared elsewhere frees nothing.
+void releaseOnPoolThread(QList<ProcessedItem> items)
+{
+    if (items.isEmpty() || !items.isDetached())
+        return;
+    QThreadPool::globalInstance()->start([items = std::move(items)]() mutable { items = {}; });
+}
+
+} // namespace
 
 EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
-    , m_syncEngine(std::make_unique<SyncEngine>(PrefixMapping::defaults()))
+    , m_syncEngine(std::make_shared<SyncEngine>(PrefixMapping::defaults()))
     , m_file(context)
 {
+    connect(&m_syncWorker, &SyncWorker::finished, this, &EditorViewModel::syncJobFinished);
     connect(&m_file, &OpenNoteFile::changedElsewhereChanged, this, &EditorViewModel::externallyModifiedChanged);
     // An edit still waiting for its delay when the program ends is written
     // now rather than lost with the process.
@@ -38,6 +55,8 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent)
 // Waiting jobs hold the view model weakly and do nothing once it is gone. A
 // remote media pass in flight goes first, while the network it downloads with
 // (possibly a child as well) still exists; its download is dropped unapplied.
+// A sync job in flight finishes its store (the worker waits for it) and its
+// results are dropped.
 EditorViewModel::~EditorViewModel() { delete m_remoteMediaPass; }
 
 AppDatabase &EditorViewModel::database() const { return m_context.database(); }
@@ -81,7 +100,7 @@ void EditorViewModel::setLastProcessedItems(const QList<ProcessedItem> &items, c
     // items of a long note costs more.
     if (text == m_lastProcessedText && items == m_lastProcessedItems)
         return;
-    m_lastProcessedItems = items;
+    releaseOnPoolThread(std::exchange(m_lastProcessedItems, items));
     m_lastProcessedText = text;
     Q_EMIT lastProcessedItemsChanged();
 }
@@ -121,7 +140,7 @@ void EditorViewModel::setPrefixMapping(const PrefixMapping &mapping)
     if (mapping.rawValue() == m_prefixMapping.rawValue())
         return;
     m_prefixMapping = mapping;
-    m_syncEngine = std::make_unique<SyncEngine>(m_prefixMapping);
+    m_syncEngine = std::make_shared<SyncEngine>(m_prefixMapping);
     Q_EMIT prefixMappingChanged();
     scheduleSync();
 }
@@ -208,22 +227,65 @@ void EditorViewModel::performSync()
 {
     if (!m_noteId)
         return;
-    const qint64 id = *m_noteId;
-    const SyncEngine::Result result = syncText(id, m_text);
-    setCompletionResults(result.completionResults);
-    setLastProcessedItems(result.processedItems, m_text);
-    try {
-        if (std::optional<Note> row = database().fetchNote(id)) {
-            m_storedTitle = row->title;
-            m_syncEngine->store(database(), *row, result);
-            m_syncedText = m_text;
-            m_file.stored(m_text);
-        }
-    } catch (const DatabaseError &error) {
-        report("Sync error: %s", tr("The note could not be saved"), error.description());
+    // One job at a time, so that stores land in order; what was typed
+    // meanwhile goes in one job after it, not one job per pause.
+    if (m_syncWorker.isBusy()) {
+        m_syncAgain = true;
+        m_syncWorker.supersede();
+        return;
     }
+    m_syncAgain = false;
+    // Before the store: the row's observation may bring the stored text
+    // back before the job's end does.
+    m_file.stored(m_text);
+    m_syncWorker.start(database(), {*m_noteId, m_text, loadDisabledPrefixes(settings()), blocksDisabled(),
+                                    inlineFormattingDisabled(), m_syncEngine});
+}
+
+void EditorViewModel::syncJobFinished()
+{
+    const std::shared_ptr<SyncWorker::Outcome> outcome = m_syncWorker.wait();
+    if (!outcome)
+        return;
+    takeSyncOutcome(*outcome);
     armVaultWrite();
+    if (m_syncAgain) {
+        // The remote media pass waits for the job of the newest text.
+        endSyncPass();
+        performSync();
+        return;
+    }
     downloadRemoteMedia();
+}
+
+void EditorViewModel::finishSyncJob()
+{
+    const std::shared_ptr<SyncWorker::Outcome> outcome = m_syncWorker.wait();
+    if (!outcome)
+        return;
+    takeSyncOutcome(*outcome);
+    armVaultWrite();
+    endSyncPass();
+}
+
+void EditorViewModel::takeSyncOutcome(const SyncWorker::Outcome &outcome)
+{
+    const SyncWorker::Job &job = outcome.job;
+    // Every road to another note waits for the job first.
+    Q_ASSERT(job.noteId == m_noteId);
+    // Results of a text typed over since, or of an engine the mapping
+    // replaced, describe other lines; the job of the newest text brings
+    // those that fit.
+    if (job.engine == m_syncEngine && job.text == m_text) {
+        setCompletionResults(outcome.result.completionResults);
+        setLastProcessedItems(outcome.result.processedItems, job.text);
+    }
+    if (outcome.error) {
+        report("Sync error: %s", tr("The note could not be saved"), *outcome.error);
+    } else if (outcome.storedTitle) {
+        m_storedTitle = *outcome.storedTitle;
+        m_syncedText = job.text;
+    }
 }
 
 QString EditorViewModel::mediaPrefixWithSpace() const
@@ -302,17 +364,29 @@ void EditorViewModel::saveTitle()
 {
     if (!m_noteId)
         return;
+    // The row is written whole, text included: a sync job's store must not
+    // come between its read and its write. The next job waits until then.
+    finishSyncJob();
+    const bool saved = storeTitle();
+    if (m_syncAgain)
+        performSync();
+    if (saved)
+        Q_EMIT titleSaveFinished();
+}
+
+bool EditorViewModel::storeTitle()
+{
     try {
         std::optional<Note> row = database().fetchNote(*m_noteId);
         if (!row)
-            return;
+            return false;
         storeRetitled(*row, effectiveTitle(), [this](Note &note) { database().saveNote(note); });
         m_savedTitle = effectiveTitle();
     } catch (const DatabaseError &error) {
         report("Title save error: %s", tr("The note could not be renamed"), error.description());
-        return;
+        return false;
     }
-    Q_EMIT titleSaveFinished();
+    return true;
 }
 
 bool EditorViewModel::flush()
@@ -324,6 +398,10 @@ bool EditorViewModel::flush()
     cancelRemoteMedia();
     m_debouncer.cancel();
     m_titleDebouncer.cancel();
+    // A store of an older text in flight lands first, never after the
+    // newest one below, which also takes the place of the next job.
+    finishSyncJob();
+    m_syncAgain = false;
     if (!m_noteId) {
         m_fileWriteDebouncer.cancel();
         return true;
@@ -401,7 +479,7 @@ void EditorViewModel::writeVaultFile()
     // store waits for the sync, which arms this write again. So the file
     // never holds a text the database lacks, and after a kill the next start
     // finds the file behind the database, never ahead of it.
-    if (!m_flushing && m_debouncer.isPending())
+    if (!m_flushing && isSyncPending())
         return;
     // The delayed write leaves a file another program changed alone (the
     // banner asks); flush (Save, a note switch, quit) still writes.
@@ -436,7 +514,10 @@ std::optional<QString> EditorViewModel::vaultTitle()
     if (!m_noteId)
         return std::nullopt;
     try {
-        const std::optional<Note> row = database().fetchNote(*m_noteId);
+        // Without the text, which a long note's row is mostly made of.
+        const qint64 id = *m_noteId;
+        const std::optional<Note> row =
+            database().dbQueue().read([id](Connection &c) { return AppDatabase::fetchListedNote(c, id); });
         if (!row || row->deletedAt)
             return std::nullopt;
         m_storedTitle = row->title;
@@ -559,6 +640,10 @@ void EditorViewModel::reloadFromVault()
     if (!m_context.vault() || !m_noteId)
         return;
     setExternallyModified(false);
+    // The reloaded text is stored below: an older store in flight lands
+    // first, and the text typed since it is replaced.
+    finishSyncJob();
+    m_syncAgain = false;
     const qint64 id = *m_noteId;
     try {
         std::optional<Note> row = database().fetchNote(id);

@@ -2,6 +2,7 @@
 
 #include "IdleHeapRelease.h"
 #include "RemoteMediaPass.h"
+#include "SyncWorker.h"
 
 #include "media/RemoteImageDownload.h"
 #include "database/ValueObservation.h"
@@ -34,10 +35,13 @@ class WindowContext;
 
 // The editing state of the note open in one main window, and the road from
 // typing to storage: 0.2 s after the last edit the whole text is synced into
-// the note row and its item rows; 2.0 s after the last sync the text is
-// mirrored into the vault file and into the file the note was last saved to;
-// 0.4 s after the last title edit the row is retitled and its vault files
-// renamed. flush() writes all of it at once, and runs by itself before
+// the note row and its item rows, on the sync worker's thread (SyncWorker):
+// the main thread only takes the text and, once the job is back, its results
+// if they still fit the text shown. Text typed while a job runs goes in the
+// next job, started as soon as that one ends. 2.0 s after the last sync the
+// text is mirrored into the vault file and into the file the note was last
+// saved to; 0.4 s after the last title edit the row is retitled and its vault
+// files renamed. flush() writes all of it at once, and runs by itself before
 // another note is loaded and when the application quits, so that no edit
 // waiting for its delay is lost.
 //
@@ -133,7 +137,10 @@ public:
     // Arms the sync pass, for changes the text does not show (the disabled
     // item types, closing the settings).
     void scheduleSync();
-    bool isSyncPending() const { return m_debouncer.isPending(); }
+    // Waiting for its delay, or running on the worker.
+    bool isSyncPending() const { return m_debouncer.isPending() || m_syncWorker.isBusy(); }
+    // A sync job is on the worker, its outcome not yet taken.
+    bool isSyncRunning() const { return m_syncWorker.isBusy(); }
     bool isTitleSavePending() const { return m_titleDebouncer.isPending(); }
     bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending(); }
 
@@ -210,7 +217,17 @@ private:
     void setLoadedText(const QString &text);
 
     SyncEngine::Result syncText(qint64 noteId, const QString &text);
+    // The delayed sync pass: starts the sync job with the text as it is now,
+    // or, while a job runs, has the next start once that one ends.
     void performSync();
+    // The sync job came back: its outcome is taken, then the next job starts
+    // or the pass goes on to the vault write and the remote media pass.
+    void syncJobFinished();
+    // Waits for the sync job in flight, if any, and takes its outcome, for a
+    // store that must land after it; the pass ends there.
+    void finishSyncJob();
+    // The job's store and, while they fit the text shown, its results.
+    void takeSyncOutcome(const SyncWorker::Outcome &outcome);
     // The last step of the sync job: starts the remote media pass, or ends
     // the job at once when the setting is off.
     void downloadRemoteMedia();
@@ -223,6 +240,9 @@ private:
     // The media prefix of the current mapping and one space.
     QString mediaPrefixWithSpace() const;
     void saveTitle();
+    // The title into the row, as saveTitle does; false when there was no
+    // row or the write failed (reported).
+    bool storeTitle();
     bool flushToDatabase(const QString &title, bool titleChanged, bool textChanged);
     // Gives the row `title`, numbered when taken (availableTitle), moving the
     // vault files first; when they cannot move, the row keeps the title its
@@ -256,8 +276,14 @@ private:
     std::optional<qint64> m_noteId;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();
     // Replaced with the mapping; never handed out, as callers would keep a
-    // reference to the engine it replaced.
-    std::unique_ptr<SyncEngine> m_syncEngine;
+    // reference to the engine it replaced. Shared with the sync job in
+    // flight, which finishes with the engine it started with.
+    std::shared_ptr<SyncEngine> m_syncEngine;
+    SyncWorker m_syncWorker;
+    // The sync pass came due while a job ran: the next job starts once it
+    // ends. Set by performSync; cleared when a job starts, and by flush and
+    // reloadFromVault, which store the newest text themselves.
+    bool m_syncAgain = false;
     Debouncer m_debouncer{syncDelay};
     Debouncer m_titleDebouncer{titleSaveDelay};
     Debouncer m_fileWriteDebouncer{vaultWriteDelay};
@@ -279,7 +305,7 @@ private:
     //                       sync since the last load or flush: flush writes
     //                       when the text differs from it, even when it
     //                       equals loadedText (an edit taken back).
-    //                       Set by performSync after its store; cleared by
+    //                       Set when a sync job's store is back; cleared by
     //                       loadNote, reloadFromVault and a flush that stored.
     // m_savedTitle          the same for the title, stored by saveTitle.
     //                       Set by saveTitle after its store; cleared by

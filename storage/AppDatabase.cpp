@@ -501,6 +501,28 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
     notes = std::move(saved);
 }
 
+std::optional<Note> AppDatabase::saveNoteText(qint64 id, const QString &text, const QList<NoteItem> *items)
+{
+    const QDateTime now = m_clock.now();
+    QList<NoteItem> rows;
+    Connection::Version version;
+    std::optional<Note> saved = m_db.write([&](Connection &c) -> std::optional<Note> {
+        std::optional<Note> note = fetchListedNote(c, id);
+        if (!note)
+            return std::nullopt;
+        note->rawText = text;
+        if (items)
+            version = c.nextVersion();
+        saveNote(c, *note, now);
+        if (items)
+            rows = replaceItems(c, id, *items, m_lastWrittenItems->take(id, c.version()));
+        return note;
+    });
+    if (saved && items)
+        m_lastWrittenItems->remember(id, std::move(rows), version);
+    return saved;
+}
+
 void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
 {
     QList<NoteItem> rows;

@@ -76,6 +76,13 @@ public:
     // written. The caller's list is changed only when the write commits.
     using PrepareWrite = std::function<void(Connection &, QList<NoteWithItems> &)>;
     void saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareWrite &prepare = {});
+    // Gives the stored note `text` and saves it as saveNote does, its items
+    // replaced by `items` when given, in one write transaction that also
+    // reads the row (without its text): a change another writer made to the
+    // row meanwhile (its title, its pin) is kept, never written over with an
+    // older copy. The note as saved; none, and nothing written, when there
+    // is no such note.
+    std::optional<Note> saveNoteText(qint64 id, const QString &text, const QList<NoteItem> *items);
     // The note's items replaced by `items` (stored under noteId, whatever
     // their own noteId says).
     void replaceItems(qint64 noteId, const QList<NoteItem> &items);

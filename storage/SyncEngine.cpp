@@ -491,6 +491,18 @@ void SyncEngine::store(AppDatabase &database, Note &note, const Result &result)
     m_storedHashes.insert(*note.id, result.itemsHash);
 }
 
+std::optional<Note> SyncEngine::store(AppDatabase &database, qint64 noteId, const Result &result)
+{
+    std::lock_guard storing(m_storeMutex);
+    const bool withItems = storedHash(noteId) != result.itemsHash;
+    std::optional<Note> saved = database.saveNoteText(noteId, result.text, withItems ? &result.items : nullptr);
+    if (saved) {
+        std::lock_guard lock(m_hashesMutex);
+        m_storedHashes.insert(noteId, result.itemsHash);
+    }
+    return saved;
+}
+
 std::optional<quint64> SyncEngine::storedHash(qint64 noteId)
 {
     std::lock_guard lock(m_hashesMutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FuzzyMatcher.h"
+#include "Note.h"
 #include "NoteItem.h"
 
 #include "TessalyCore/BlockParser.h"
@@ -20,7 +21,6 @@
 namespace tessaly {
 
 class AppDatabase;
-struct Note;
 
 // Turns the text of one note into the NoteItem rows that storage keeps for
 // it: sections from headings, everything above the last hard break ignored,
@@ -76,6 +76,11 @@ public:
     // a new note). Throws DatabaseError from the write, and then records
     // nothing, so the next sync of the same text reports a change.
     void store(AppDatabase &database, Note &note, const Result &result);
+    // The same for the stored note `noteId`, whose row is read inside the
+    // write itself (AppDatabase::saveNoteText): for a store that runs beside
+    // other writers of the row, on another thread. The note as saved; none,
+    // with nothing written or recorded, when there is no such note.
+    std::optional<Note> store(AppDatabase &database, qint64 noteId, const Result &result);
 
 private:
     std::optional<quint64> storedHash(qint64 noteId);

@@ -23,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 using namespace tessaly;
 using tessaly::test::FileSizeLimit;
@@ -32,6 +35,29 @@ using tessaly::test::LogCapture;
 namespace {
 
 using Events = QList<FileWatcherEvent>;
+
+// Holds the database's gate from another thread for a while: a sync job that
+// reaches its store meanwhile waits there, in flight. The gate is let go
+// from that thread too, as the main thread may be waiting for the job by then.
+class DatabaseHold {
+public:
+    DatabaseHold(AppDatabase &db, std::chrono::milliseconds time)
+    {
+        std::promise<void> held;
+        std::future<void> isHeld = held.get_future();
+        m_thread = std::thread([&db, time, held = std::move(held)]() mutable {
+            db.dbQueue().read([&](Connection &) {
+                held.set_value();
+                std::this_thread::sleep_for(time);
+            });
+        });
+        isHeld.wait();
+    }
+    ~DatabaseHold() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
 
 struct EditorFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -189,6 +215,125 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(synced.count(), 1);
     EXPECT_EQ(written.count(), 1);
+}
+
+// Each case holds the database while a sync job of an older text waits at
+// its store, then does what must wait for that job: the newest text ends up
+// in the row, never the older one landing after it, and each note keeps its
+// own text and items.
+TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
+{
+    enum class Then { flush, loadAnotherNote, reload, saveTitle, destroyModel };
+    const struct {
+        const char *what;
+        Then then;
+        const char *stored;
+        // The text the editor's items are of at the end, and the sync
+        // passes that ended meanwhile (the older text's job included).
+        const char *processed;
+        int syncPasses;
+    } cases[] = {
+        {"flush", Then::flush, "+ one\n+ newest", "+ one\n+ newest", 1},
+        {"loading another note", Then::loadAnotherNote, "+ one\n+ newest", "+ other", 2},
+        {"reload from the vault", Then::reload, "+ one\n+ from the file", "+ one\n+ from the file", 2},
+        {"the title save", Then::saveTitle, "+ one\n+ newest", "+ one\n+ newest", 2},
+        // The job's store completes; nothing is left to store the rest.
+        {"destroying the model", Then::destroyModel, "+ one\n+ older", nullptr, 0},
+    };
+    const auto items = [](const QString &text) {
+        QStringList list;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            list << QStringLiteral("task:") + line.mid(2);
+        return list;
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString title = QStringLiteral("Note %1").arg(++round);
+        const Note note = makeNote(title, QStringLiteral("+ one"));
+        const Note other = makeNote(title + QStringLiteral(" other"), QStringLiteral("+ other"));
+        open(note);
+        QTest::qWait(20); // the row's observation reads before the hold
+        QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+        {
+            DatabaseHold hold(*db, std::chrono::milliseconds(1500));
+            editor->setText(QStringLiteral("+ one\n+ older"));
+            // The job starts after its delay and then waits at its store.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
+            ASSERT_EQ(synced.count(), 0);
+            editor->setText(QStringLiteral("+ one\n+ newest"));
+            switch (c.then) {
+            case Then::flush:
+                ASSERT_TRUE(editor->flush());
+                break;
+            case Then::loadAnotherNote:
+                editor->loadNote(other);
+                break;
+            case Then::reload:
+                writeAsOtherProgram(title + QStringLiteral(".tessaly"), "+ one\n+ from the file");
+                editor->reloadFromVault();
+                break;
+            case Then::saveTitle:
+                // Its delay ends while the job still waits.
+                editor->setNoteTitle(title + QStringLiteral(" renamed"));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 5000));
+                break;
+            case Then::destroyModel:
+                editor.reset();
+                break;
+            }
+        }
+        if (editor) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 5000));
+        }
+        QTest::qWait(100); // anything the job queued has run
+        EXPECT_EQ(row(note).rawText, QString::fromUtf8(c.stored));
+        EXPECT_EQ(itemContents(note), items(QString::fromUtf8(c.stored)));
+        EXPECT_EQ(row(other).rawText, QStringLiteral("+ other"));
+        if (c.then == Then::loadAnotherNote) {
+            EXPECT_EQ(itemContents(other), QStringList({QStringLiteral("task:other")}));
+        }
+        if (c.then == Then::saveTitle) {
+            EXPECT_EQ(row(note).title, title + QStringLiteral(" renamed"));
+        }
+        if (!editor) {
+            editor = std::make_unique<EditorViewModel>(*context);
+            continue;
+        }
+        EXPECT_EQ(editor->lastProcessedText(), QString::fromUtf8(c.processed));
+        EXPECT_EQ(synced.count(), c.syncPasses);
+    }
+}
+
+// Text typed while a job runs goes in one job after it, however many pauses
+// it had; the results of the job's own text, outdated by then, are dropped.
+TEST_F(EditorFixture, TextTypedWhileASyncJobRunsGoesInOneJobAfterIt)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    open(note);
+    QTest::qWait(20);
+    QStringList processedAtEachEnd;
+    QObject::connect(editor.get(), &EditorViewModel::syncPassFinished, editor.get(),
+                     [&] { processedAtEachEnd << editor->lastProcessedText(); });
+    QList<QMap<int, bool>> resultsAtEachEnd;
+    QObject::connect(editor.get(), &EditorViewModel::syncPassFinished, editor.get(),
+                     [&] { resultsAtEachEnd << editor->completionResults(); });
+    {
+        DatabaseHold hold(*db, std::chrono::milliseconds(1500));
+        editor->setText(QStringLiteral("+ one\n- one"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
+        editor->setText(QStringLiteral("+ two\n- one"));
+        QTest::qWait(300); // its pass came due while the job ran
+        editor->setText(QStringLiteral("+ two\n- two"));
+        QTest::qWait(300);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 5000));
+    QTest::qWait(100);
+    // The older texts' results never came: the load's (none) stood until the last job's.
+    EXPECT_EQ(processedAtEachEnd, QStringList({QString(), QStringLiteral("+ two\n- two")}));
+    EXPECT_EQ(resultsAtEachEnd, (QList<QMap<int, bool>>{{}, {{1, true}}}));
+    EXPECT_EQ(row(note).rawText, QStringLiteral("+ two\n- two"));
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:two"), QStringLiteral("completion:two")}));
 }
 
 TEST_F(EditorFixture, EqualValuesArmNothingAndLoadingArmsNoTitleSave)
@@ -502,6 +647,33 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:task")}));
     ASSERT_TRUE(written.wait(8000));
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ task"));
+}
+
+// A long note's text goes into its row ahead of the sync, on its own: it is
+// there even when the store of its items fails. A short one waits for the
+// store of text and items together.
+TEST_F(EditorFixture, ALongNotesTextIsStoredAheadOfItsItems)
+{
+    for (const bool isLong : {false, true}) {
+        SCOPED_TRACE(isLong ? "long" : "short");
+        const Note note = makeNote(isLong ? QStringLiteral("Long") : QStringLiteral("Short"), QStringLiteral("+ old"));
+        open(note);
+        QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+        QSignalSpy failed(editor.get(), &EditorViewModel::failed);
+        const QString line = QStringLiteral("+ task\n");
+        const QString text = isLong ? line.repeated(SyncWorker::textFirstLength / line.size() + 1) : line;
+        breakWrites(QStringLiteral("noteItem"));
+        {
+            LogCapture log(log::editorViewModel());
+            editor->setText(text);
+            ASSERT_TRUE(synced.wait(10000));
+            EXPECT_EQ(log.lines().size(), 1);
+        }
+        repairWrites(QStringLiteral("noteItem"));
+        EXPECT_EQ(failed.count(), 1) << "the failed store of the items is reported";
+        EXPECT_EQ(row(note).rawText, isLong ? text : QStringLiteral("+ old"));
+        EXPECT_TRUE(itemContents(note).isEmpty());
+    }
 }
 
 TEST_F(EditorFixture, SettingsShapeEverySync)

@@ -138,6 +138,42 @@ TEST_F(SyncEngineTest, StoreWritesTheTextWithItsItemsAndSkipsItemsAlreadyStored)
     EXPECT_TRUE(storedContents(*note.id).isEmpty());
 }
 
+// The store by note id runs on the editor's sync thread, beside the main
+// thread's writes of the same row: what those changed meanwhile must stay.
+TEST_F(SyncEngineTest, StoreByIdKeepsWhatAnotherWriterChangedInTheRow)
+{
+    const qint64 id = newNote();
+    const SyncEngine::Result result = sync(m_engine, id, QStringLiteral("+ a\n* b"));
+    Note renamed = *m_db.fetchNote(id);
+    renamed.title = QStringLiteral("renamed");
+    renamed.isPinned = true;
+    m_db.saveNote(renamed);
+
+    const std::optional<Note> saved = m_engine.store(m_db, id, result);
+    ASSERT_TRUE(saved);
+    const Note row = *m_db.fetchNote(id);
+    for (const Note &note : {*saved, row}) {
+        EXPECT_EQ(note.title, QStringLiteral("renamed"));
+        EXPECT_TRUE(note.isPinned);
+        EXPECT_EQ(note.uuid, renamed.uuid);
+        EXPECT_EQ(note.rawText, QStringLiteral("+ a\n* b"));
+    }
+    EXPECT_EQ(storedContents(id), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_FALSE(sync(m_engine, id, QStringLiteral("+ a\n* b")).changed);
+
+    // Items already stored are not written again, the text is.
+    m_db.replaceItems(id, {});
+    ASSERT_TRUE(m_engine.store(m_db, id, sync(m_engine, id, QStringLiteral("+ a\n* b\n/ c"))));
+    EXPECT_EQ(m_db.fetchNote(id)->rawText, QStringLiteral("+ a\n* b\n/ c"));
+    EXPECT_TRUE(storedContents(id).isEmpty());
+
+    // A note that is gone gets nothing, and the engine records nothing.
+    ASSERT_TRUE(m_db.deleteNote(id));
+    EXPECT_FALSE(m_engine.store(m_db, id, sync(m_engine, id, QStringLiteral("+ z"))));
+    EXPECT_FALSE(m_db.fetchNote(id));
+    EXPECT_TRUE(sync(m_engine, id, QStringLiteral("+ z")).changed);
+}
+
 // A store that fails must not leave the engine believing the rows are
 // current, and no caller has anything to undo.
 TEST_F(SyncEngineTest, AFailedStoreIsRetriedByTheNextSync)
