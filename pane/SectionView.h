@@ -41,7 +41,10 @@ public:
     SectionView(ItemViewContext &context, QWidget *parent = nullptr);
     ~SectionView() override;
 
-    void setSection(const RenderedSection &section, bool isCollapsed);
+    // With the rows the pane made of the section, a virtualised view finds
+    // the groups of its views through their identities there instead of
+    // working out every group's.
+    void setSection(const RenderedSection &section, bool isCollapsed, const PaneGeometry::Section *rows = nullptr);
     const RenderedSection &section() const { return m_section; }
     bool isCollapsed() const { return m_collapsed; }
 
@@ -88,7 +91,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void updateGroups();
+    void updateGroups(const PaneGeometry::Section *rows);
     CategoryGroupView *makeGroupView();
     // The rows of the section as its own views measure them at a width.
     PaneGeometry::Section measuredRows(int width) const;
