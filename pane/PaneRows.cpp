@@ -134,6 +134,32 @@ QList<PaneGeometry::Section> PaneRows::build(const QList<RenderedSection> &secti
     return rows;
 }
 
+void PaneRows::estimate(QList<PaneGeometry::Section> &rows, const QList<RenderedSection> &sections,
+                        const ChunkHeights &heights)
+{
+    for (qsizetype s = 0; s < rows.size() && s < sections.size(); ++s) {
+        PaneGeometry::Section &row = rows[s];
+        const RenderedSection &section = sections.at(s);
+        if (row.hasHeading)
+            row.headerHeight = heights.known(row.headingKey).value_or(heights.estimateHeading(*section.heading));
+        for (qsizetype g = 0; g < row.groups.size(); ++g) {
+            PaneGeometry::Group &groupRow = row.groups[g];
+            const CategoryGroup &group = section.categoryGroups.at(g);
+            for (qsizetype c = 0; c < groupRow.chunks.size(); ++c) {
+                PaneGeometry::Chunk &chunkRow = groupRow.chunks[c];
+                if (!chunkRow.unique)
+                    continue;
+                if (const std::optional<int> known = heights.known(chunkRow.key)) {
+                    chunkRow.drawn = *known >= 0;
+                    chunkRow.height = std::max(0, *known);
+                } else {
+                    chunkRow.height = chunkRow.drawn ? heights.estimate(group.chunks.at(c)) : 0;
+                }
+            }
+        }
+    }
+}
+
 void PaneRows::resetDrawn(QList<PaneGeometry::Group> &groups)
 {
     // As made: measurements since then are applied again by the pane's

@@ -11,6 +11,8 @@
 
 namespace tessaly {
 
+class ChunkHeights;
+
 // Makes the rendered pane's rows (PaneGeometry) of a note's sections: each
 // row's identity, whether it is the first of that identity, the chunk's line,
 // height key and whether its kind draws anything; heights are left to the
@@ -34,6 +36,12 @@ public:
     // How many chunks are not in a section whose groups the previous rows
     // were made from: what a build has to look at.
     static qsizetype changedChunks(const QList<RenderedSection> &sections, const QList<RenderedSection> &previous);
+
+    // Gives every row the height known for it, else an estimate; a row whose
+    // view was measured drawing nothing is not drawn. Rows and sections go
+    // together, index for index.
+    static void estimate(QList<PaneGeometry::Section> &rows, const QList<RenderedSection> &sections,
+                         const ChunkHeights &heights);
 
     // Sets each row's drawn flag as a new row's would be.
     static void resetDrawn(QList<PaneGeometry::Group> &groups);

@@ -358,11 +358,14 @@ void RenderedPaneView::updateSections()
     }
     // Rows for every chunk of a long note's changed section would hold the
     // main thread: they are made on a worker, from copies.
+    // The heights are estimated there too, from the heights known now.
     m_rowsRunning = true;
     m_rowsWatcher->setFuture(QtConcurrent::run(
         [serial, sections, collapsed = m_rendered.collapsedSections(), store = m_items->calloutStore(),
-         previous = std::move(previous)] {
-            return MadeRows{serial, sections, PaneRows::build(sections, collapsed, store, previous)};
+         previous = std::move(previous), heights = m_heights] {
+            QList<PaneGeometry::Section> rows = PaneRows::build(sections, collapsed, store, previous);
+            PaneRows::estimate(rows, sections, heights);
+            return MadeRows{serial, heights.revision(), sections, std::move(rows)};
         }));
 }
 
@@ -371,7 +374,8 @@ void RenderedPaneView::rowsMade()
     MadeRows made = m_rowsWatcher->future().takeResult();
     if (made.serial != m_rowsSerial)
         return;
-    applyRows(made.sections, std::move(made.rows));
+    // Heights measured meanwhile are applied to the rows again.
+    applyRows(made.sections, std::move(made.rows), made.heightsRevision == m_heights.revision());
 }
 
 void RenderedPaneView::rebuildRows()
@@ -381,7 +385,8 @@ void RenderedPaneView::rebuildRows()
     applyRows(sections, PaneRows::build(sections, m_rendered.collapsedSections(), m_items->calloutStore(), {}));
 }
 
-void RenderedPaneView::applyRows(const QList<RenderedSection> &sections, QList<PaneGeometry::Section> rows)
+void RenderedPaneView::applyRows(const QList<RenderedSection> &sections, QList<PaneGeometry::Section> rows,
+                                 bool estimated)
 {
     const Anchor anchor = captureAnchor();
     const QSet<QString> &collapsed = m_rendered.collapsedSections();
@@ -410,7 +415,8 @@ void RenderedPaneView::applyRows(const QList<RenderedSection> &sections, QList<P
             oldRows = {};
             oldSections = {};
         });
-    refreshEstimates();
+    if (!estimated)
+        refreshEstimates();
     arrange(anchor);
     // Rows made on a worker for an earlier update are outdated now.
     m_rowsRunning = false;
@@ -422,28 +428,7 @@ void RenderedPaneView::applyRows(const QList<RenderedSection> &sections, QList<P
 
 void RenderedPaneView::refreshEstimates()
 {
-    const QList<RenderedSection> &sections = m_rowSections;
-    for (qsizetype s = 0; s < m_rows.size() && s < sections.size(); ++s) {
-        PaneGeometry::Section &row = m_rows[s];
-        const RenderedSection &section = sections.at(s);
-        if (row.hasHeading)
-            row.headerHeight = m_heights.known(row.headingKey).value_or(m_heights.estimateHeading(*section.heading));
-        for (qsizetype g = 0; g < row.groups.size(); ++g) {
-            PaneGeometry::Group &groupRow = row.groups[g];
-            const CategoryGroup &group = section.categoryGroups.at(g);
-            for (qsizetype c = 0; c < groupRow.chunks.size(); ++c) {
-                PaneGeometry::Chunk &chunkRow = groupRow.chunks[c];
-                if (!chunkRow.unique)
-                    continue;
-                if (const std::optional<int> known = m_heights.known(chunkRow.key)) {
-                    chunkRow.drawn = *known >= 0;
-                    chunkRow.height = std::max(0, *known);
-                } else {
-                    chunkRow.height = chunkRow.drawn ? m_heights.estimate(group.chunks.at(c)) : 0;
-                }
-            }
-        }
-    }
+    PaneRows::estimate(m_rows, m_rowSections, m_heights);
 }
 
 void RenderedPaneView::heightsChanged()

@@ -173,8 +173,10 @@ private:
     // Makes the rows of the model's sections now, none taken over.
     void rebuildRows();
     // Shows the sections with their rows: section views updated, heights
-    // estimated, laid out.
-    void applyRows(const QList<RenderedSection> &sections, QList<PaneGeometry::Section> rows);
+    // estimated unless `estimated` says the rows hold the heights known now,
+    // laid out.
+    void applyRows(const QList<RenderedSection> &sections, QList<PaneGeometry::Section> rows,
+                   bool estimated = false);
     void rowsMade();
     void refreshEstimates();
     void heightsChanged();
@@ -221,6 +223,7 @@ private:
     QList<RenderedSection> m_rowSections;
     struct MadeRows {
         quint64 serial = 0;
+        quint64 heightsRevision = 0;
         QList<RenderedSection> sections;
         QList<PaneGeometry::Section> rows;
     };
