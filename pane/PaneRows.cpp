@@ -42,6 +42,7 @@ PaneGeometry::Group groupRow(const CategoryGroup &group, const CategoryGroup *pr
         chunkRow.unique = !chunkIds.contains(chunkRow.id);
         chunkIds.insert(chunkRow.id);
         chunkRow.firstLine = chunk.firstLine();
+        chunkRow.number = numbers.at(i);
         chunkRow.key = ChunkHeights::key(chunk, numbers.at(i), group.isSummary);
         chunkRow.drawable = ChunkHeights::draws(chunk, store);
         row.chunks.append(std::move(chunkRow));

@@ -422,8 +422,12 @@ void RenderedPaneView::applyRows(const QList<RenderedSection> &sections, QList<P
     m_rowsRunning = false;
     if (const std::optional<qint64> generation = std::exchange(m_rebuiltPending, std::nullopt))
         Q_EMIT rebuilt(*generation);
-    if (const auto scroll = std::exchange(m_scrollAfterRows, std::nullopt))
-        performScroll(scroll->first, scroll->second);
+    // Its own turn of the loop: the scroll lays the pane out again.
+    if (const auto scroll = std::exchange(m_scrollAfterRows, std::nullopt)) {
+        QMetaObject::invokeMethod(
+            this, [this, target = scroll->first, animated = scroll->second] { performScroll(target, animated); },
+            Qt::QueuedConnection);
+    }
 }
 
 void RenderedPaneView::refreshEstimates()
@@ -492,7 +496,7 @@ bool RenderedPaneView::realiseAndMeasure(int from, int to)
             if (!group.unique)
                 continue;
             const bool groupNear = near && group.box.meets(sectionFrom, sectionTo);
-            CategoryGroupView *groupView = groupNear ? view->realise(g) : view->groupView(group.id);
+            CategoryGroupView *groupView = groupNear ? view->realise(g, &group) : view->groupView(group.id);
             if (!groupView)
                 continue;
             const int groupFrom = sectionFrom - group.box.top;
@@ -519,7 +523,7 @@ bool RenderedPaneView::realiseAndMeasure(int from, int to)
     return changed;
 }
 
-void RenderedPaneView::placeViews()
+void RenderedPaneView::placeViews(int from, int to)
 {
     const int width = m_heights.width();
     m_title->setGeometry(PaneGeometry::sideMargin, PaneGeometry::topMargin, width, m_titleHeight);
@@ -530,7 +534,7 @@ void RenderedPaneView::placeViews()
         if (!view)
             continue;
         view->setGeometry(PaneGeometry::sideMargin, section.box.top, width, section.box.height);
-        view->place(section);
+        view->place(section, from - section.box.top, to - section.box.top);
         if (!view->testAttribute(Qt::WA_WState_ExplicitShowHide))
             view->show();
     }
@@ -597,9 +601,12 @@ void RenderedPaneView::arrange(const Anchor &anchor)
         if (!changed)
             break;
     }
-    placeViews();
-    if (!m_realiseAll) {
-        const int top = bar->value();
+    // Views stay within twice the margin; those beyond go now, unplaced.
+    const int top = bar->value();
+    if (m_realiseAll) {
+        placeViews(std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2);
+    } else {
+        placeViews(top - 2 * margin, top + viewportHeight + 2 * margin);
         releaseViews(top - 2 * margin, top + viewportHeight + 2 * margin);
     }
     m_arranging = false;

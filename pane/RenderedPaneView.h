@@ -182,7 +182,8 @@ private:
     void heightsChanged();
     void computeBoxes();
     bool realiseAndMeasure(int from, int to);
-    void placeViews();
+    // Puts the views whose rows meet [from, to] at their rows' boxes.
+    void placeViews(int from, int to);
     void releaseViews(int from, int to);
     SectionView *realiseSection(int index);
     void arrange(const Anchor &anchor);

@@ -115,7 +115,7 @@ void SectionView::updateGroups(const PaneGeometry::Section *rows)
                 continue;
             const CategoryGroup &group = m_section.categoryGroups.at(g);
             if (!(view->group() == group))
-                view->setGroup(group);
+                view->setGroup(group, &row);
             next.insert(row.id, view);
         }
         qDeleteAll(m_groups);
@@ -149,13 +149,13 @@ void SectionView::updateGroups(const PaneGeometry::Section *rows)
     }
 }
 
-CategoryGroupView *SectionView::realise(int index)
+CategoryGroupView *SectionView::realise(int index, const PaneGeometry::Group *rows)
 {
     const CategoryGroup &group = m_section.categoryGroups.at(index);
-    CategoryGroupView *&view = m_groups[group.id()];
+    CategoryGroupView *&view = m_groups[rows ? rows->id : group.id()];
     if (!view) {
         view = makeGroupView();
-        view->setGroup(group);
+        view->setGroup(group, rows);
     }
     return view;
 }
@@ -178,20 +178,26 @@ void SectionView::release(const PaneGeometry::Section &rows, int from, int to)
     }
 }
 
-void SectionView::place(const PaneGeometry::Section &rows)
+void SectionView::place(const PaneGeometry::Section &rows, int from, int to)
 {
     const int width = this->width();
     if (rows.hasHeading)
         m_header->setGeometry(0, 0, width, rows.headerHeight);
-    for (const PaneGeometry::Group &row : rows.groups) {
+    if (rows.collapsed) {
+        for (CategoryGroupView *view : std::as_const(m_groups))
+            view->hide();
+        return;
+    }
+    // A long section has tens of thousands of groups and views for a few.
+    for (qsizetype g = PaneGeometry::firstReaching(rows.groups, from);
+         g < rows.groups.size() && rows.groups.at(g).box.top <= to; ++g) {
+        const PaneGeometry::Group &row = rows.groups.at(g);
         CategoryGroupView *view = row.unique ? m_groups.value(row.id) : nullptr;
         if (!view)
             continue;
-        view->setVisible(!rows.collapsed);
-        if (rows.collapsed)
-            continue;
+        view->setVisible(true);
         view->setGeometry(0, row.box.top, width, row.box.height);
-        view->place(row);
+        view->place(row, from - row.box.top, to - row.box.top);
     }
 }
 
