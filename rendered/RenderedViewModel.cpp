@@ -219,17 +219,7 @@ bool RenderedViewModel::applyBuild(RenderedBuild::Result result)
     }
     m_lastItemsHash = result.itemsHash;
     m_lastPrefHash = result.prefHash;
-    // Code languages are guessed here, on the detector's thread, and only
-    // for the sections built anew; the Reuse keeps them with the guesses.
-    bool changed = result.sectionsChanged;
-    if (m_detectLanguage) {
-        for (RenderedSection &section : result.sections) {
-            if (result.fresh.count(section.heading) && setDetectedLanguages(section, m_detectLanguage)) {
-                result.reuse.update(section);
-                changed = true;
-            }
-        }
-    }
+    const bool changed = finishFresh(result) || result.sectionsChanged;
     if (m_reuse.isEmpty())
         m_reuse = std::move(result.reuse);
     if (changed) {
@@ -238,6 +228,23 @@ bool RenderedViewModel::applyBuild(RenderedBuild::Result result)
     }
     m_anchors = std::move(result.anchors);
     return true;
+}
+
+bool RenderedViewModel::finishFresh(RenderedBuild::Result &result) const
+{
+    // Code languages are guessed here, on the detector's thread, and only
+    // for the sections built anew; the Reuse keeps them with the guesses.
+    bool found = false;
+    if (!m_detectLanguage)
+        return false;
+    for (RenderedSection &section : result.sections) {
+        if (result.fresh.count(section.heading) && setDetectedLanguages(section, m_detectLanguage)) {
+            result.reuse.update(section);
+            found = true;
+        }
+    }
+    result.fresh.clear();
+    return found;
 }
 
 void RenderedViewModel::requestBuild(QList<NoteItem> items)
@@ -285,7 +292,9 @@ void RenderedViewModel::buildFinished()
             Q_EMIT rebuildGenerationChanged();
         }
     } else if (m_reuse.isEmpty()) {
-        // Outdated, but what it built serves the next build.
+        // Outdated, but what it built serves the next build once finished
+        // as an applied build's is.
+        finishFresh(build.result);
         m_reuse = std::move(build.result.reuse);
     }
     startPendingBuild();

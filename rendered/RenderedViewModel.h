@@ -167,6 +167,9 @@ private:
     // Resolves the preference and gathers what a build reads besides the
     // items.
     RenderedBuild::Input buildInput(QList<NoteItem> items);
+    // Detects the code languages of the sections the build made anew, in
+    // them and in its Reuse; whether any was found.
+    bool finishFresh(RenderedBuild::Result &result) const;
     // Applies a build that is not outdated; true when it rebuilt.
     bool applyBuild(RenderedBuild::Result result);
     // The observation's rebuilds.
