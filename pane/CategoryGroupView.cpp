@@ -18,7 +18,7 @@ CategoryGroupView::CategoryGroupView(ItemViewContext &context, QWidget *parent)
     , m_context(context)
 {
     setCopyText([this] { return copyText(); });
-    connect(&m_context, &ItemViewContext::calloutDefinitionsChanged, this, &CategoryGroupView::redraw);
+    connect(&m_context, &ItemViewContext::calloutDefinitionsChanged, this, [this] { redraw(); });
 }
 
 CategoryGroupView::~CategoryGroupView() = default;
@@ -49,11 +49,18 @@ QList<qint64> CategoryGroupView::chunkNumbers(const QList<Chunk> &chunks)
     return numbers;
 }
 
-void CategoryGroupView::setGroup(const CategoryGroup &group)
+void CategoryGroupView::setGroup(const CategoryGroup &group, const PaneGeometry::Group *rows)
 {
     m_group = group;
-    m_numbers = chunkNumbers(m_group.chunks);
-    redraw();
+    if (rows && rows->chunks.size() == m_group.chunks.size()) {
+        m_numbers.resize(rows->chunks.size());
+        for (qsizetype c = 0; c < rows->chunks.size(); ++c)
+            m_numbers[c] = rows->chunks.at(c).number;
+        redraw(rows);
+    } else {
+        m_numbers = chunkNumbers(m_group.chunks);
+        redraw();
+    }
 }
 
 void CategoryGroupView::setVirtualised(bool virtualised)
@@ -67,12 +74,29 @@ QWidget *CategoryGroupView::makeOrUpdate(int index, QWidget *existing)
                                            m_context, this);
 }
 
-void CategoryGroupView::redraw()
+void CategoryGroupView::redraw(const PaneGeometry::Group *rows)
 {
     // Views that exist are updated in place; a virtualised group makes no
     // others, a group on its own makes them all.
     QHash<QString, QWidget *> next;
     next.reserve(m_views.size());
+    if (m_virtualised && rows && rows->chunks.size() == m_group.chunks.size()) {
+        // A long group has views for a few of its chunks.
+        for (qsizetype i = 0; i < rows->chunks.size() && !m_views.isEmpty(); ++i) {
+            const PaneGeometry::Chunk &row = rows->chunks.at(i);
+            QWidget *previous = row.unique ? m_views.take(row.id) : nullptr;
+            if (!previous)
+                continue;
+            QWidget *view = makeOrUpdate(int(i), previous);
+            if (previous != view)
+                delete previous;
+            if (view)
+                next.insert(row.id, view);
+        }
+        qDeleteAll(m_views);
+        m_views = std::move(next);
+        return;
+    }
     QSet<QString> seen;
     for (int i = 0; i < m_group.chunks.size(); ++i) {
         const QString id = m_group.chunks.at(i).id();
@@ -120,10 +144,12 @@ void CategoryGroupView::release(const PaneGeometry::Group &rows, int from, int t
     }
 }
 
-void CategoryGroupView::place(const PaneGeometry::Group &rows)
+void CategoryGroupView::place(const PaneGeometry::Group &rows, int from, int to)
 {
     const int width = this->width();
-    for (const PaneGeometry::Chunk &row : rows.chunks) {
+    for (qsizetype c = PaneGeometry::firstReaching(rows.chunks, from);
+         c < rows.chunks.size() && rows.chunks.at(c).box.top <= to; ++c) {
+        const PaneGeometry::Chunk &row = rows.chunks.at(c);
         QWidget *view = row.unique ? m_views.value(row.id) : nullptr;
         if (!view)
             continue;

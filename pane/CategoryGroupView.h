@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <limits>
+
 namespace tessaly {
 
 class ChunkHeights;
@@ -32,7 +34,10 @@ public:
     CategoryGroupView(ItemViewContext &context, QWidget *parent = nullptr);
     ~CategoryGroupView() override;
 
-    void setGroup(const CategoryGroup &group);
+    // With the rows the pane made of the group, a virtualised view takes
+    // the chunks' numbers and identities from there instead of working out
+    // every chunk's.
+    void setGroup(const CategoryGroup &group, const PaneGeometry::Group *rows = nullptr);
     const CategoryGroup &group() const { return m_group; }
 
     // The view of a chunk by its identity, or null (also while it is not
@@ -56,8 +61,10 @@ public:
     QWidget *realise(int index);
     // Deletes the views of the chunks whose boxes do not meet [from, to).
     void release(const PaneGeometry::Group &rows, int from, int to);
-    // Puts the chunk views at their boxes and shows them.
-    void place(const PaneGeometry::Group &rows);
+    // Puts the chunk views whose boxes meet [from, to] at their boxes and
+    // shows them.
+    void place(const PaneGeometry::Group &rows, int from = std::numeric_limits<int>::min() / 2,
+               int to = std::numeric_limits<int>::max() / 2);
     // The height of a chunk's view at a width, as a vertical box layout
     // would give it.
     static int measure(QWidget *view, int width);
@@ -76,7 +83,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void redraw();
+    void redraw(const PaneGeometry::Group *rows = nullptr);
     QWidget *makeOrUpdate(int index, QWidget *existing);
     // The rows of the group as its own views measure them at a width.
     PaneGeometry::Group measuredRows(int width) const;

@@ -39,6 +39,7 @@ void ChunkHeights::setMetrics(int width, int lineHeight, double charWidth)
     m_lineHeight = std::max(1, lineHeight);
     m_charWidth = charWidth > 0 ? charWidth : 7;
     m_known.clear();
+    ++m_revision;
 }
 
 std::optional<int> ChunkHeights::known(quint64 key) const
@@ -52,11 +53,13 @@ bool ChunkHeights::remember(quint64 key, int height)
     auto found = m_known.find(key);
     if (found == m_known.end()) {
         m_known.insert(key, height);
+        ++m_revision;
         return true;
     }
     if (*found == height)
         return false;
     *found = height;
+    ++m_revision;
     return true;
 }
 

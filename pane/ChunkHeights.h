@@ -30,11 +30,17 @@ public:
     // and average character width; a change forgets every height.
     void setMetrics(int width, int lineHeight, double charWidth);
     int width() const { return m_width; }
+    // Changes whenever a known height or the metrics change.
+    quint64 revision() const { return m_revision; }
 
     std::optional<int> known(quint64 key) const;
     // Stores a measured height; true when it differs from the one known.
     bool remember(quint64 key, int height);
-    void forget() { m_known.clear(); }
+    void forget()
+    {
+        m_known.clear();
+        ++m_revision;
+    }
 
     // Whether a chunk draws anything at all: an item of a kind without a
     // view and a callout block without definition do not.
@@ -51,6 +57,7 @@ private:
     int m_lineHeight = 18;
     double m_charWidth = 7;
     QHash<quint64, int> m_known;
+    quint64 m_revision = 0;
 };
 
 } // namespace tessaly

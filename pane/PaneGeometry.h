@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace tessaly {
@@ -43,6 +45,8 @@ public:
         QString id;
         // What the chunk's height depends on besides the width.
         quint64 key = 0;
+        // The number it is drawn with (CategoryGroupView::chunkNumbers).
+        qint64 number = 0;
         qint64 firstLine = 0;
         // False for a repeated identity: only the first gets a view.
         bool unique = true;
@@ -73,6 +77,16 @@ public:
         int groupsTop = 0;
         Box box; // within the pane's content
     };
+
+    // The first of stacked rows whose box reaches `from` or below: boxes
+    // stack downwards, so the rows meeting [from, to] start there.
+    template <typename Row>
+    static qsizetype firstReaching(const QList<Row> &rows, int from)
+    {
+        const auto found = std::lower_bound(rows.cbegin(), rows.cend(), from,
+                                            [](const Row &row, int y) { return row.box.bottom() < y; });
+        return found - rows.cbegin();
+    }
 
     // Stacks the drawn chunks 6 apart; the group's height follows.
     static void stackChunks(Group &group);

@@ -28,6 +28,7 @@
 #include "vault/WindowContext.h"
 
 #include <QAction>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -83,8 +85,10 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     , m_ownRenderSettings(context.renderSettings() ? nullptr : std::make_unique<RenderSettings>(context.settings()))
     , m_items(std::make_unique<ItemViewContext>(
           context.settings(), context.renderSettings() ? *context.renderSettings() : *m_ownRenderSettings))
+    , m_rowsWatcher(new QFutureWatcher<MadeRows>(this))
     , m_scrollAnimation(new QVariantAnimation(this))
 {
+    connect(m_rowsWatcher, &QFutureWatcherBase::finished, this, &RenderedPaneView::rowsMade);
     setMouseTracking(true);
     m_items->setQuoteSource([this] { return m_rendered.stockQuotes(); });
     m_items->setStockService(context.stockService());
@@ -161,7 +165,10 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
         connect(&renderSettings, signal, this, &RenderedPaneView::heightsChanged);
     connect(&m_rendered, &RenderedViewModel::rebuildGenerationChanged, this, [this] {
         followEditorPosition();
-        Q_EMIT rebuilt(m_rendered.rebuildGeneration());
+        if (m_rowsRunning)
+            m_rebuiltPending = m_rendered.rebuildGeneration();
+        else
+            Q_EMIT rebuilt(m_rendered.rebuildGeneration());
     });
     connect(&m_editor, &EditorViewModel::noteTitleChanged, this, &RenderedPaneView::updateTitle);
     connect(&m_context.settings(), &Settings::changed, this, [this](const QString &key) {
@@ -342,140 +349,90 @@ void RenderedPaneView::updateBody()
 
 void RenderedPaneView::updateSections()
 {
-    const Anchor anchor = captureAnchor();
     const QList<RenderedSection> &sections = m_rendered.sections();
+    const quint64 serial = ++m_rowsSerial;
+    PaneRows::Previous previous{m_rowSections, m_rows};
+    if (PaneRows::changedChunks(sections, m_rowSections) <= asyncRowsChunks) {
+        applyRows(sections, PaneRows::build(sections, m_rendered.collapsedSections(), m_items->calloutStore(), previous));
+        return;
+    }
+    // Rows for every chunk of a long note's changed section would hold the
+    // main thread: they are made on a worker, from copies.
+    // The heights are estimated there too, from the heights known now.
+    m_rowsRunning = true;
+    m_rowsWatcher->setFuture(QtConcurrent::run(
+        [serial, sections, collapsed = m_rendered.collapsedSections(), store = m_items->calloutStore(),
+         previous = std::move(previous), heights = m_heights] {
+            QList<PaneGeometry::Section> rows = PaneRows::build(sections, collapsed, store, previous);
+            PaneRows::estimate(rows, sections, heights);
+            return MadeRows{serial, heights.revision(), sections, std::move(rows)};
+        }));
+}
+
+void RenderedPaneView::rowsMade()
+{
+    MadeRows made = m_rowsWatcher->future().takeResult();
+    if (made.serial != m_rowsSerial)
+        return;
+    // Heights measured meanwhile are applied to the rows again.
+    applyRows(made.sections, std::move(made.rows), made.heightsRevision == m_heights.revision());
+}
+
+void RenderedPaneView::rebuildRows()
+{
+    ++m_rowsSerial;
+    const QList<RenderedSection> &sections = m_rendered.sections();
+    applyRows(sections, PaneRows::build(sections, m_rendered.collapsedSections(), m_items->calloutStore(), {}));
+}
+
+void RenderedPaneView::applyRows(const QList<RenderedSection> &sections, QList<PaneGeometry::Section> rows,
+                                 bool estimated)
+{
+    const Anchor anchor = captureAnchor();
     const QSet<QString> &collapsed = m_rendered.collapsedSections();
     m_empty->setVisible(sections.isEmpty());
     // Views that exist are updated in place and vanished ones deleted; the
     // rest are made when they come near the viewport.
     QHash<QString, SectionView *> next;
-    for (const RenderedSection &section : sections) {
+    for (qsizetype s = 0; s < sections.size(); ++s) {
+        const RenderedSection &section = sections.at(s);
         const QString id = section.id();
         if (next.contains(id))
             continue; // a repeated identity keeps its first place
         if (SectionView *view = m_sectionViews.take(id)) {
             // A section without heading is never collapsed.
-            view->setSection(section, section.heading && collapsed.contains(*section.heading));
+            view->setSection(section, section.heading && collapsed.contains(*section.heading), &rows.at(s));
             next.insert(id, view);
         }
     }
     qDeleteAll(m_sectionViews);
     m_sectionViews = std::move(next);
-    rebuildRows(true);
+    // The rows and sections replaced can be the last hold on a long note's
+    // data: they are let go on a worker.
+    QThreadPool::globalInstance()->start(
+        [oldRows = std::exchange(m_rows, std::move(rows)),
+         oldSections = std::exchange(m_rowSections, sections)]() mutable {
+            oldRows = {};
+            oldSections = {};
+        });
+    if (!estimated)
+        refreshEstimates();
     arrange(anchor);
-}
-
-void RenderedPaneView::rebuildRows(bool reuse)
-{
-    const QList<RenderedSection> &sections = m_rendered.sections();
-    const QSet<QString> &collapsed = m_rendered.collapsedSections();
-    const CalloutStore &store = m_items->calloutStore();
-    // A section the model took over from its last rebuild still shares its
-    // groups with the one these rows were made from: its group rows stay.
-    // Working them out again for every chunk of a long note cost more than
-    // the rest of the update.
-    QHash<QString, qsizetype> previous;
-    if (reuse) {
-        for (qsizetype s = 0; s < m_rowSections.size() && s < m_rows.size(); ++s)
-            previous.insert(m_rowSections.at(s).id(), s);
-    }
-    QList<PaneGeometry::Section> rows;
-    rows.reserve(sections.size());
-    QSet<QString> sectionIds;
-    for (const RenderedSection &section : sections) {
-        PaneGeometry::Section row;
-        row.id = section.id();
-        row.unique = !sectionIds.contains(row.id);
-        row.drawn = row.unique;
-        sectionIds.insert(row.id);
-        row.hasHeading = section.heading.has_value();
-        row.collapsed = section.heading && collapsed.contains(*section.heading);
-        row.headingKey = row.hasHeading ? ChunkHeights::headingKey(*section.heading) : 0;
-        const auto before = previous.constFind(row.id);
-        if (before != previous.constEnd()
-            && m_rowSections.at(*before).categoryGroups.constData() == section.categoryGroups.constData()
-            && m_rowSections.at(*before).categoryGroups.size() == section.categoryGroups.size()) {
-            row.groups = m_rows.at(*before).groups;
-            resetDrawn(row.groups);
-            rows.append(row);
-            continue;
-        }
-        row.groups.reserve(section.categoryGroups.size());
-        QSet<QString> groupIds;
-        for (const CategoryGroup &group : section.categoryGroups) {
-            PaneGeometry::Group groupRow;
-            groupRow.id = group.id();
-            groupRow.unique = !groupIds.contains(groupRow.id);
-            groupRow.drawn = groupRow.unique;
-            groupIds.insert(groupRow.id);
-            const QList<qint64> numbers = CategoryGroupView::chunkNumbers(group.chunks);
-            groupRow.chunks.reserve(group.chunks.size());
-            QSet<QString> chunkIds;
-            for (qsizetype i = 0; i < group.chunks.size(); ++i) {
-                const Chunk &chunk = group.chunks.at(i);
-                PaneGeometry::Chunk chunkRow;
-                chunkRow.id = chunk.id();
-                chunkRow.unique = !chunkIds.contains(chunkRow.id);
-                chunkIds.insert(chunkRow.id);
-                chunkRow.firstLine = chunk.firstLine();
-                chunkRow.key = ChunkHeights::key(chunk, numbers.at(i), group.isSummary);
-                chunkRow.drawable = ChunkHeights::draws(chunk, store);
-                chunkRow.drawn = chunkRow.unique && chunkRow.drawable;
-                groupRow.chunks.append(chunkRow);
-            }
-            row.groups.append(groupRow);
-        }
-        rows.append(row);
-    }
-    m_rows = std::move(rows);
-    m_rowSections = sections;
-    refreshEstimates();
-}
-
-void RenderedPaneView::resetDrawn(QList<PaneGeometry::Group> &groups)
-{
-    // As made: measurements since then are applied again by refreshEstimates.
-    // Read first, so that rows already as made are not copied.
-    const auto stale = [](const PaneGeometry::Group &group) {
-        return group.drawn != group.unique
-            || std::any_of(group.chunks.cbegin(), group.chunks.cend(), [](const PaneGeometry::Chunk &chunk) {
-                   return chunk.drawn != (chunk.unique && chunk.drawable);
-               });
-    };
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        if (!stale(groups.at(g)))
-            continue;
-        PaneGeometry::Group &group = groups[g];
-        group.drawn = group.unique;
-        for (PaneGeometry::Chunk &chunk : group.chunks)
-            chunk.drawn = chunk.unique && chunk.drawable;
+    // Rows made on a worker for an earlier update are outdated now.
+    m_rowsRunning = false;
+    if (const std::optional<qint64> generation = std::exchange(m_rebuiltPending, std::nullopt))
+        Q_EMIT rebuilt(*generation);
+    // Its own turn of the loop: the scroll lays the pane out again.
+    if (const auto scroll = std::exchange(m_scrollAfterRows, std::nullopt)) {
+        QMetaObject::invokeMethod(
+            this, [this, target = scroll->first, animated = scroll->second] { performScroll(target, animated); },
+            Qt::QueuedConnection);
     }
 }
 
 void RenderedPaneView::refreshEstimates()
 {
-    const QList<RenderedSection> &sections = m_rendered.sections();
-    for (qsizetype s = 0; s < m_rows.size() && s < sections.size(); ++s) {
-        PaneGeometry::Section &row = m_rows[s];
-        const RenderedSection &section = sections.at(s);
-        if (row.hasHeading)
-            row.headerHeight = m_heights.known(row.headingKey).value_or(m_heights.estimateHeading(*section.heading));
-        for (qsizetype g = 0; g < row.groups.size(); ++g) {
-            PaneGeometry::Group &groupRow = row.groups[g];
-            const CategoryGroup &group = section.categoryGroups.at(g);
-            for (qsizetype c = 0; c < groupRow.chunks.size(); ++c) {
-                PaneGeometry::Chunk &chunkRow = groupRow.chunks[c];
-                if (!chunkRow.unique)
-                    continue;
-                if (const std::optional<int> known = m_heights.known(chunkRow.key)) {
-                    chunkRow.drawn = *known >= 0;
-                    chunkRow.height = std::max(0, *known);
-                } else {
-                    chunkRow.height = chunkRow.drawn ? m_heights.estimate(group.chunks.at(c)) : 0;
-                }
-            }
-        }
-    }
+    PaneRows::estimate(m_rows, m_rowSections, m_heights);
 }
 
 void RenderedPaneView::heightsChanged()
@@ -499,14 +456,14 @@ void RenderedPaneView::computeBoxes()
 
 SectionView *RenderedPaneView::realiseSection(int index)
 {
-    const RenderedSection &section = m_rendered.sections().at(index);
+    const RenderedSection &section = m_rowSections.at(index);
     SectionView *&view = m_sectionViews[section.id()];
     if (!view) {
         view = new SectionView(*m_items, m_content);
         view->setVirtualised(true);
         connect(view, &SectionView::toggleCollapseRequested, &m_rendered, &RenderedViewModel::toggleCollapsed);
         connect(view, &SectionView::contentGeometryChanged, this, &RenderedPaneView::scheduleArrange);
-        view->setSection(section, m_rows.at(index).collapsed);
+        view->setSection(section, m_rows.at(index).collapsed, &m_rows.at(index));
     }
     return view;
 }
@@ -539,7 +496,7 @@ bool RenderedPaneView::realiseAndMeasure(int from, int to)
             if (!group.unique)
                 continue;
             const bool groupNear = near && group.box.meets(sectionFrom, sectionTo);
-            CategoryGroupView *groupView = groupNear ? view->realise(g) : view->groupView(group.id);
+            CategoryGroupView *groupView = groupNear ? view->realise(g, &group) : view->groupView(group.id);
             if (!groupView)
                 continue;
             const int groupFrom = sectionFrom - group.box.top;
@@ -566,7 +523,7 @@ bool RenderedPaneView::realiseAndMeasure(int from, int to)
     return changed;
 }
 
-void RenderedPaneView::placeViews()
+void RenderedPaneView::placeViews(int from, int to)
 {
     const int width = m_heights.width();
     m_title->setGeometry(PaneGeometry::sideMargin, PaneGeometry::topMargin, width, m_titleHeight);
@@ -577,7 +534,7 @@ void RenderedPaneView::placeViews()
         if (!view)
             continue;
         view->setGeometry(PaneGeometry::sideMargin, section.box.top, width, section.box.height);
-        view->place(section);
+        view->place(section, from - section.box.top, to - section.box.top);
         if (!view->testAttribute(Qt::WA_WState_ExplicitShowHide))
             view->show();
     }
@@ -644,9 +601,12 @@ void RenderedPaneView::arrange(const Anchor &anchor)
         if (!changed)
             break;
     }
-    placeViews();
-    if (!m_realiseAll) {
-        const int top = bar->value();
+    // Views stay within twice the margin; those beyond go now, unplaced.
+    const int top = bar->value();
+    if (m_realiseAll) {
+        placeViews(std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2);
+    } else {
+        placeViews(top - 2 * margin, top + viewportHeight + 2 * margin);
         releaseViews(top - 2 * margin, top + viewportHeight + 2 * margin);
     }
     m_arranging = false;
@@ -887,6 +847,11 @@ std::optional<int> RenderedPaneView::scrollPosition(const QVariant &target) cons
 
 void RenderedPaneView::performScroll(const QVariant &target, bool animated)
 {
+    if (m_rowsRunning) {
+        // The target may be in the rows on the way.
+        m_scrollAfterRows.emplace(target, animated);
+        return;
+    }
     m_scrollPending = false;
     const std::optional<int> y = scrollPosition(target);
     if (!y)

@@ -2,11 +2,13 @@
 
 #include "ChunkHeights.h"
 #include "PaneGeometry.h"
+#include "PaneRows.h"
 
 #include "rendered/RenderedSection.h"
 
 #include "themes/Theme.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -53,7 +55,11 @@ class WrappedTextLabel;
 // A rebuild of the model updates the views in place: sections, groups,
 // chunks and rows keep their widgets by identity, only new ones are made and
 // vanished ones deleted, so view state (a flash, a hover) lives as long as
-// what it belongs to stays near the viewport.
+// what it belongs to stays near the viewport. Rows are taken over where the
+// model shares the data they were made from; when more than
+// asyncRowsChunks chunks need rows made, they are made on a worker thread
+// and the pane goes on showing the previous rows until they come (a newer
+// update drops them unapplied).
 //
 // After each rebuild that changed something the pane scrolls, a moment
 // later and animated, to the element that shows the editor's cursor line;
@@ -68,6 +74,7 @@ public:
     static constexpr int scrollDelayMs = 50;
     static constexpr int scrollAnimationMs = 150;
     static inline const QString scrollTopId = QStringLiteral("__scrollTop__");
+    static constexpr qsizetype asyncRowsChunks = 2000;
 
     // The models and the context must outlive the pane. The render settings
     // are the context's, else the pane's own over the context's settings.
@@ -97,8 +104,12 @@ public:
     // Makes the views of the whole note and keeps them from now on, for
     // tools and tests that walk every view.
     void realiseAll();
-    // The note's rows and their boxes as laid out now.
+    // The note's rows and their boxes as laid out now, and the sections they
+    // show (the model's, unless rows for newer ones are being made).
     const QList<PaneGeometry::Section> &rows() const { return m_rows; }
+    const QList<RenderedSection> &shownSections() const { return m_rowSections; }
+    // Whether rows for the model's sections are being made on a worker.
+    bool isMakingRows() const { return m_rowsRunning; }
     // The part of the content the views are made for, from its top.
     int realiseMargin() const;
     HoverToolbar &hoverToolbar() const { return *m_hover; }
@@ -139,7 +150,8 @@ public:
 
 Q_SIGNALS:
     void toggleTextPaneRequested();
-    // After the pane has shown a rebuild of the model.
+    // After the pane has shown a rebuild of the model (once its rows are
+    // made, when they are made on a worker).
     void rebuilt(qint64 generation);
 
 protected:
@@ -158,16 +170,20 @@ private:
     };
     Anchor captureAnchor() const;
     std::optional<int> anchorPosition(const Anchor &anchor) const;
-    // Makes the rows of the model's sections; with `reuse`, sections that
-    // the model kept from its last rebuild keep their group rows.
-    void rebuildRows(bool reuse = false);
-    // Sets each kept row's drawn flag as a new row's would be.
-    static void resetDrawn(QList<PaneGeometry::Group> &groups);
+    // Makes the rows of the model's sections now, none taken over.
+    void rebuildRows();
+    // Shows the sections with their rows: section views updated, heights
+    // estimated unless `estimated` says the rows hold the heights known now,
+    // laid out.
+    void applyRows(const QList<RenderedSection> &sections, QList<PaneGeometry::Section> rows,
+                   bool estimated = false);
+    void rowsMade();
     void refreshEstimates();
     void heightsChanged();
     void computeBoxes();
     bool realiseAndMeasure(int from, int to);
-    void placeViews();
+    // Puts the views whose rows meet [from, to] at their rows' boxes.
+    void placeViews(int from, int to);
     void releaseViews(int from, int to);
     SectionView *realiseSection(int index);
     void arrange(const Anchor &anchor);
@@ -206,6 +222,19 @@ private:
     // The sections m_rows were made from (kept, so that a section the model
     // still shares with them is known by its data).
     QList<RenderedSection> m_rowSections;
+    struct MadeRows {
+        quint64 serial = 0;
+        quint64 heightsRevision = 0;
+        QList<RenderedSection> sections;
+        QList<PaneGeometry::Section> rows;
+    };
+    QFutureWatcher<MadeRows> *m_rowsWatcher;
+    // Counts the updates: only rows made for the last one are applied.
+    quint64 m_rowsSerial = 0;
+    bool m_rowsRunning = false;
+    // A rebuild shown once its rows come, and a scroll that waits for them.
+    std::optional<qint64> m_rebuiltPending;
+    std::optional<std::pair<QVariant, bool>> m_scrollAfterRows;
     ChunkHeights m_heights;
     QHash<QString, SectionView *> m_sectionViews;
     int m_titleHeight = 0;

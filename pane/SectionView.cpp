@@ -64,7 +64,7 @@ SectionView::SectionView(ItemViewContext &context, QWidget *parent)
 
 SectionView::~SectionView() = default;
 
-void SectionView::setSection(const RenderedSection &section, bool isCollapsed)
+void SectionView::setSection(const RenderedSection &section, bool isCollapsed, const PaneGeometry::Section *rows)
 {
     if (m_hasSection && section == m_section && isCollapsed == m_collapsed)
         return;
@@ -81,7 +81,7 @@ void SectionView::setSection(const RenderedSection &section, bool isCollapsed)
     m_headingRow->setAccessibleName(QStringLiteral("Section: ") + heading);
     ItemAccessibility::setValue(m_headingRow, isCollapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded"));
 
-    updateGroups();
+    updateGroups(rows);
 }
 
 void SectionView::setVirtualised(bool virtualised)
@@ -101,12 +101,27 @@ CategoryGroupView *SectionView::makeGroupView()
     return view;
 }
 
-void SectionView::updateGroups()
+void SectionView::updateGroups(const PaneGeometry::Section *rows)
 {
     // Views that exist are updated in place, vanished ones deleted; a
     // virtualised section makes no others, a section on its own makes them
     // all (kept while collapsed, for when it opens again).
     QHash<QString, CategoryGroupView *> next;
+    if (m_virtualised && rows && rows->groups.size() == m_section.categoryGroups.size()) {
+        for (qsizetype g = 0; g < rows->groups.size() && !m_groups.isEmpty() && !m_collapsed; ++g) {
+            const PaneGeometry::Group &row = rows->groups.at(g);
+            CategoryGroupView *view = row.unique ? m_groups.take(row.id) : nullptr;
+            if (!view)
+                continue;
+            const CategoryGroup &group = m_section.categoryGroups.at(g);
+            if (!(view->group() == group))
+                view->setGroup(group, &row);
+            next.insert(row.id, view);
+        }
+        qDeleteAll(m_groups);
+        m_groups = std::move(next);
+        return;
+    }
     for (const CategoryGroup &group : std::as_const(m_section.categoryGroups)) {
         const QString id = group.id();
         if (next.contains(id))
@@ -134,13 +149,13 @@ void SectionView::updateGroups()
     }
 }
 
-CategoryGroupView *SectionView::realise(int index)
+CategoryGroupView *SectionView::realise(int index, const PaneGeometry::Group *rows)
 {
     const CategoryGroup &group = m_section.categoryGroups.at(index);
-    CategoryGroupView *&view = m_groups[group.id()];
+    CategoryGroupView *&view = m_groups[rows ? rows->id : group.id()];
     if (!view) {
         view = makeGroupView();
-        view->setGroup(group);
+        view->setGroup(group, rows);
     }
     return view;
 }
@@ -163,20 +178,26 @@ void SectionView::release(const PaneGeometry::Section &rows, int from, int to)
     }
 }
 
-void SectionView::place(const PaneGeometry::Section &rows)
+void SectionView::place(const PaneGeometry::Section &rows, int from, int to)
 {
     const int width = this->width();
     if (rows.hasHeading)
         m_header->setGeometry(0, 0, width, rows.headerHeight);
-    for (const PaneGeometry::Group &row : rows.groups) {
+    if (rows.collapsed) {
+        for (CategoryGroupView *view : std::as_const(m_groups))
+            view->hide();
+        return;
+    }
+    // A long section has tens of thousands of groups and views for a few.
+    for (qsizetype g = PaneGeometry::firstReaching(rows.groups, from);
+         g < rows.groups.size() && rows.groups.at(g).box.top <= to; ++g) {
+        const PaneGeometry::Group &row = rows.groups.at(g);
         CategoryGroupView *view = row.unique ? m_groups.value(row.id) : nullptr;
         if (!view)
             continue;
-        view->setVisible(!rows.collapsed);
-        if (rows.collapsed)
-            continue;
+        view->setVisible(true);
         view->setGeometry(0, row.box.top, width, row.box.height);
-        view->place(row);
+        view->place(row, from - row.box.top, to - row.box.top);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <limits>
+
 class QLabel;
 
 namespace tessaly {
@@ -41,7 +43,10 @@ public:
     SectionView(ItemViewContext &context, QWidget *parent = nullptr);
     ~SectionView() override;
 
-    void setSection(const RenderedSection &section, bool isCollapsed);
+    // With the rows the pane made of the section, a virtualised view finds
+    // the groups of its views through their identities there instead of
+    // working out every group's.
+    void setSection(const RenderedSection &section, bool isCollapsed, const PaneGeometry::Section *rows = nullptr);
     const RenderedSection &section() const { return m_section; }
     bool isCollapsed() const { return m_collapsed; }
 
@@ -62,14 +67,17 @@ public:
     // The heading row with its padding and divider at a width; 0 without
     // heading.
     int headerHeight(int width) const;
-    // The view of the group at `index`, made now if it has none.
-    CategoryGroupView *realise(int index);
+    // The view of the group at `index`, made now if it has none (from the
+    // group's rows when given).
+    CategoryGroupView *realise(int index, const PaneGeometry::Group *rows = nullptr);
     // Deletes the views of the groups, and of the chunks in the groups
     // kept, whose boxes do not meet [from, to) (section coordinates).
     void release(const PaneGeometry::Section &rows, int from, int to);
     // Puts the heading row and the group views at their boxes, and each
-    // group's chunk views at theirs.
-    void place(const PaneGeometry::Section &rows);
+    // group's chunk views at theirs; only the views whose boxes meet
+    // [from, to] (section coordinates), where the pane keeps views.
+    void place(const PaneGeometry::Section &rows, int from = std::numeric_limits<int>::min() / 2,
+               int to = std::numeric_limits<int>::max() / 2);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -88,7 +96,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void updateGroups();
+    void updateGroups(const PaneGeometry::Section *rows);
     CategoryGroupView *makeGroupView();
     // The rows of the section as its own views measure them at a width.
     PaneGeometry::Section measuredRows(int width) const;

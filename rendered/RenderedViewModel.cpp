@@ -14,6 +14,8 @@
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 namespace tessaly {
@@ -82,7 +84,9 @@ RenderedViewModel::RenderedViewModel(WindowContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
     , m_detectLanguage(&detectCodeLanguage)
+    , m_buildWatcher(new QFutureWatcher<Build>(this))
 {
+    connect(m_buildWatcher, &QFutureWatcherBase::finished, this, &RenderedViewModel::buildFinished);
     // Languages are guessed on the highlighter's thread: a block whose guess
     // has not come back shows without a language (the detection answers
     // none meanwhile) and gets it when the guess does.
@@ -90,12 +94,14 @@ RenderedViewModel::RenderedViewModel(WindowContext &context, QObject *parent)
         if (setDetectedLanguages(m_sections, m_detectLanguage)) {
             // The sections kept for reuse were built before the guess: the
             // next build makes them anew, with the guess from the cache.
-            m_reuse.clear();
+            clearReuse();
             Q_EMIT sectionsChanged();
         }
     });
 }
 
+// A build that still runs reads only its own copies; its result goes with
+// the watcher.
 RenderedViewModel::~RenderedViewModel() = default;
 
 void RenderedViewModel::report(QtMsgType level, const char *logLine, const QString &what, const QString &reason)
@@ -127,7 +133,9 @@ void RenderedViewModel::startObserving(qint64 noteId)
         m_shouldScrollToTop = true;
 
     const quint64 serial = ++m_observationSerial;
-    // Each delivery queues its own rebuild job, so that no rebuild runs
+    // The builds of the previous observation are of no use any more.
+    dropBuilds();
+    // Each delivery queues its own rebuild request, so that no rebuild starts
     // inside the delivery or inside this call. The job is dropped with the
     // model, and when another observation has started meanwhile.
     m_observation = m_context.database().observeItems(
@@ -135,13 +143,10 @@ void RenderedViewModel::startObserving(qint64 noteId)
         [this, serial](QList<NoteItem> items) {
             QMetaObject::invokeMethod(
                 this,
-                [this, serial, items = std::move(items)] {
+                [this, serial, items = std::move(items)]() mutable {
                     if (serial != m_observationSerial)
                         return;
-                    if (rebuild(items)) {
-                        ++m_rebuildGeneration;
-                        Q_EMIT rebuildGenerationChanged();
-                    }
+                    requestBuild(std::move(items));
                 },
                 Qt::QueuedConnection);
         },
@@ -173,45 +178,138 @@ void RenderedViewModel::rebuildFromDatabase()
 
 bool RenderedViewModel::rebuild(const QList<NoteItem> &items)
 {
+    dropBuilds();
+    RenderedBuild::Input input = buildInput(items);
+    input.reuse = std::exchange(m_reuse, {});
+    return applyBuild(RenderedBuild::run(std::move(input)));
+}
+
+RenderedBuild::Input RenderedViewModel::buildInput(QList<NoteItem> items)
+{
     if (m_noteId)
         resolvePreference();
-    // Before the guard: a changed mapping or setting must refresh the
-    // directives even when nothing else is rebuilt.
-    refreshFindDirectives(items);
-
-    Hasher itemsHasher;
-    for (const NoteItem &item : items)
-        item.hashContent(itemsHasher);
-    const quint64 itemsHash = itemsHasher.finalize();
-    quint64 prefHash = 0;
+    RenderedBuild::Input input;
+    input.items = std::move(items);
+    input.uplifted = setOf(defaultUplifted);
     if (m_displayPreference) {
+        input.hidden = setOf(m_displayPreference->hiddenCategories);
+        input.categoryOrder = m_displayPreference->categoryOrder;
+        input.uplifted = setOf(m_displayPreference->upliftedCategories);
         Hasher prefHasher;
         m_displayPreference->hash(prefHasher);
-        prefHash = prefHasher.finalize();
+        input.prefHash = prefHasher.finalize();
     }
-    if (itemsHash == m_lastItemsHash && prefHash == m_lastPrefHash)
-        return false;
-    m_lastItemsHash = itemsHash;
-    m_lastPrefHash = prefHash;
+    input.mapping = prefixMapping();
+    input.inlineFormattingDisabled = m_context.settings().boolValue(QStringLiteral("inlineFormattingDisabled"), true);
+    input.lastItemsHash = m_lastItemsHash;
+    input.lastPrefHash = m_lastPrefHash;
+    input.previous = m_sections;
+    return input;
+}
 
-    QSet<QString> hidden;
-    QStringList order;
-    QSet<QString> uplifted = setOf(defaultUplifted);
-    if (m_displayPreference) {
-        hidden = setOf(m_displayPreference->hiddenCategories);
-        order = m_displayPreference->categoryOrder;
-        uplifted = setOf(m_displayPreference->upliftedCategories);
+bool RenderedViewModel::applyBuild(RenderedBuild::Result result)
+{
+    // Before the guard: a changed mapping or setting must refresh the
+    // directives even when nothing else is rebuilt.
+    setFindDirectives(std::move(result.findDirectives));
+    if (!result.rebuilt) {
+        if (m_reuse.isEmpty())
+            m_reuse = std::move(result.reuse);
+        return false;
     }
-    // Only the sections whose items changed are built (and their code
-    // languages detected) again; the others are those of the last rebuild.
-    QList<RenderedSection> sections = SectionBuilder::buildSections(
-        items, hidden, order, uplifted, &m_reuse, [this](RenderedSection &section) { detectCodeLanguages(section); });
-    if (sections != m_sections) {
-        m_sections = std::move(sections);
+    m_lastItemsHash = result.itemsHash;
+    m_lastPrefHash = result.prefHash;
+    const bool changed = finishFresh(result) || result.sectionsChanged;
+    if (m_reuse.isEmpty())
+        m_reuse = std::move(result.reuse);
+    if (changed) {
+        m_sections = std::move(result.sections);
         Q_EMIT sectionsChanged();
     }
-    buildAnchors();
+    m_anchors = std::move(result.anchors);
     return true;
+}
+
+bool RenderedViewModel::finishFresh(RenderedBuild::Result &result) const
+{
+    // Code languages are guessed here, on the detector's thread, and only
+    // for the sections built anew; the Reuse keeps them with the guesses.
+    bool found = false;
+    if (!m_detectLanguage)
+        return false;
+    for (RenderedSection &section : result.sections) {
+        if (result.fresh.count(section.heading) && setDetectedLanguages(section, m_detectLanguage)) {
+            result.reuse.update(section);
+            found = true;
+        }
+    }
+    result.fresh.clear();
+    return found;
+}
+
+void RenderedViewModel::requestBuild(QList<NoteItem> items)
+{
+    m_pendingBuild.emplace(++m_buildSerial, buildInput(std::move(items)));
+    if (!m_buildRunning)
+        startPendingBuild();
+}
+
+void RenderedViewModel::startPendingBuild()
+{
+    if (!m_pendingBuild)
+        return;
+    auto [serial, input] = std::move(*m_pendingBuild);
+    m_pendingBuild.reset();
+    // The sections shown may have changed since the request (a guess came
+    // back, a synchronous rebuild ran).
+    input.previous = m_sections;
+    input.lastItemsHash = m_lastItemsHash;
+    input.lastPrefHash = m_lastPrefHash;
+    input.reuse = std::exchange(m_reuse, {});
+    const quint64 epoch = m_reuseEpoch;
+    m_buildRunning = true;
+    m_buildWatcher->setFuture(QtConcurrent::run([serial, epoch, input = std::move(input)]() mutable {
+        return Build{serial, epoch, RenderedBuild::run(std::move(input))};
+    }));
+}
+
+void RenderedViewModel::buildFinished()
+{
+    m_buildRunning = false;
+    Build build = m_buildWatcher->future().takeResult();
+    // What the reuse was cleared for meanwhile is in the one the build
+    // brings back.
+    if (build.reuseEpoch != m_reuseEpoch) {
+        build.result.reuse.clear();
+        // And the sections it took from there lack the guesses that came
+        // back meanwhile.
+        for (const RenderedSection &section : std::as_const(build.result.sections))
+            build.result.fresh.insert(section.heading);
+    }
+    if (build.serial == m_buildSerial) {
+        if (applyBuild(std::move(build.result))) {
+            ++m_rebuildGeneration;
+            Q_EMIT rebuildGenerationChanged();
+        }
+    } else if (m_reuse.isEmpty()) {
+        // Outdated, but what it built serves the next build once finished
+        // as an applied build's is.
+        finishFresh(build.result);
+        m_reuse = std::move(build.result.reuse);
+    }
+    startPendingBuild();
+}
+
+void RenderedViewModel::dropBuilds()
+{
+    ++m_buildSerial;
+    m_pendingBuild.reset();
+}
+
+void RenderedViewModel::clearReuse()
+{
+    m_reuse.clear();
+    ++m_reuseEpoch;
 }
 
 void RenderedViewModel::resolvePreference()
@@ -251,45 +349,12 @@ void RenderedViewModel::setCollapsedSections(const QSet<QString> &collapsed)
     Q_EMIT collapsedSectionsChanged();
 }
 
-void RenderedViewModel::refreshFindDirectives(const QList<NoteItem> &items)
+void RenderedViewModel::setFindDirectives(QList<FindDirective> directives)
 {
-    const PrefixMapping mapping = prefixMapping();
-    const bool inlineFormattingDisabled = m_context.settings().boolValue(QStringLiteral("inlineFormattingDisabled"), true);
-    QList<FindDirective> directives;
-    for (const NoteItem &item : items) {
-        if (item.type == ItemType::find && !item.isRemoved && !item.content.isEmpty())
-            directives.push_back(
-                FindDirective(item.content, mapping, int(item.lineNumber), inlineFormattingDisabled));
-    }
     if (directives == m_findDirectives)
         return;
     m_findDirectives = std::move(directives);
     Q_EMIT findDirectivesChanged();
-}
-
-void RenderedViewModel::detectCodeLanguages(RenderedSection &section) const
-{
-    setDetectedLanguages(section, m_detectLanguage);
-}
-
-void RenderedViewModel::buildAnchors()
-{
-    std::vector<std::pair<qint64, qint64>> anchors;
-    for (const RenderedSection &section : std::as_const(m_sections)) {
-        for (const CategoryGroup &group : section.categoryGroups) {
-            for (const Chunk &chunk : group.chunks) {
-                const qint64 anchor = chunk.firstLine();
-                for (const NoteItem &item : chunk.items)
-                    anchors.emplace_back(item.lineNumber, anchor);
-            }
-        }
-    }
-    // A line shown twice anchors where it was met last.
-    std::stable_sort(anchors.begin(), anchors.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    const auto last = std::unique(anchors.rbegin(), anchors.rend(),
-                                  [](const auto &a, const auto &b) { return a.first == b.first; });
-    anchors.erase(anchors.begin(), last.base());
-    m_anchors = std::move(anchors);
 }
 
 std::optional<qint64> RenderedViewModel::anchorLine(qint64 editorLine) const

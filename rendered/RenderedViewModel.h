@@ -2,6 +2,7 @@
 
 #include "Chunk.h"
 #include "MarkdownFlavor.h"
+#include "RenderedBuild.h"
 #include "RenderedSection.h"
 #include "SectionBuilder.h"
 #include "TypographyLocale.h"
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -59,7 +61,7 @@ public:
     void setLanguageDetection(LanguageDetection detection)
     {
         m_detectLanguage = std::move(detection);
-        m_reuse.clear(); // sections built so far carry the former's languages
+        clearReuse(); // sections built so far carry the former's languages
     }
 
     const QList<RenderedSection> &sections() const { return m_sections; }
@@ -85,16 +87,22 @@ public:
     bool isObserving() const { return m_observation.isActive(); }
 
     // Watches the note's items in the context's database: every delivery,
-    // the first one included, queues one rebuild on the main thread. Cancels
-    // the previous observation; a note switch sets shouldScrollToTop. A
-    // failed delivery is reported.
+    // the first one included, asks for one rebuild, made on a worker thread
+    // and applied on the main thread. A rebuild asked for while another runs
+    // waits for it, and the one that ran is then dropped unapplied, as is
+    // every build outdated by a synchronous rebuild or another observation.
+    // Cancels the previous observation; a note switch sets shouldScrollToTop.
+    // A failed delivery is reported.
     void startObserving(qint64 noteId);
+    // Whether a rebuild asked for by the observation is not applied yet.
+    bool isBuilding() const { return m_buildRunning || m_pendingBuild.has_value(); }
     // Reads the items once and rebuilds; rebuildGeneration stays. Does nothing
     // without a note; a failed read is reported.
     void reload();
     // Resolves the preference and the find directives, then rebuilds unless
     // the items and the preference hash as at the last rebuild. True when it
-    // rebuilt.
+    // rebuilt. Synchronous: a rebuild of the observation not applied yet is
+    // dropped.
     bool rebuild(const QList<NoteItem> &items);
     // The first line of the chunk that shows the line, or of the last shown
     // chunk before it; none before every shown item.
@@ -155,9 +163,22 @@ private:
     void resolvePreference();
     void setDisplayPreference(const DisplayPreference &preference);
     void setCollapsedSections(const QSet<QString> &collapsed);
-    void refreshFindDirectives(const QList<NoteItem> &items);
-    void detectCodeLanguages(RenderedSection &section) const;
-    void buildAnchors();
+    void setFindDirectives(QList<FindDirective> directives);
+    // Resolves the preference and gathers what a build reads besides the
+    // items.
+    RenderedBuild::Input buildInput(QList<NoteItem> items);
+    // Detects the code languages of the sections the build made anew, in
+    // them and in its Reuse; whether any was found.
+    bool finishFresh(RenderedBuild::Result &result) const;
+    // Applies a build that is not outdated; true when it rebuilt.
+    bool applyBuild(RenderedBuild::Result result);
+    // The observation's rebuilds.
+    void requestBuild(QList<NoteItem> items);
+    void startPendingBuild();
+    void buildFinished();
+    // Drops the rebuilds not applied yet.
+    void dropBuilds();
+    void clearReuse();
     // Whether displayPreference is the open note's (not yet the previous
     // note's, right after a switch).
     bool holdsOpenNotesPreference() const;
@@ -178,8 +199,23 @@ private:
     quint64 m_lastPrefHash = 0;
     // Each shown line with the first line of its chunk, by line.
     std::vector<std::pair<qint64, qint64>> m_anchors;
-    // The last build's sections with their items, for the next rebuild.
+    // The last build's sections with their items, for the next rebuild; lent
+    // to the build that runs.
     SectionBuilder::Reuse m_reuse;
+    // Counts the clears of m_reuse: a build that ran meanwhile brings back
+    // what is no longer to be reused.
+    quint64 m_reuseEpoch = 0;
+    // Counts the rebuilds asked for: only the build of the last one applies.
+    quint64 m_buildSerial = 0;
+    struct Build {
+        quint64 serial = 0;
+        quint64 reuseEpoch = 0;
+        RenderedBuild::Result result;
+    };
+    QFutureWatcher<Build> *m_buildWatcher;
+    bool m_buildRunning = false;
+    // Asked for while a build runs: waits for it.
+    std::optional<std::pair<quint64, RenderedBuild::Input>> m_pendingBuild;
     bool m_shouldScrollToTop = false;
     std::optional<VaultSettings> m_vaultSettings;
     ValueObservation m_observation;

@@ -35,12 +35,43 @@ qsizetype runEnd(const QList<NoteItem> &items, qsizetype start, Belongs belongs)
     return end;
 }
 
+// Takes over from the last build of the section every group equal to one of
+// the same identity there, and in the groups that changed every chunk, from
+// the start, equal to the one at the same place.
+void shareUnchanged(RenderedSection &section, const RenderedSection &last)
+{
+    QHash<QString, qsizetype> lastById;
+    lastById.reserve(last.categoryGroups.size());
+    for (qsizetype g = last.categoryGroups.size() - 1; g >= 0; --g)
+        lastById.insert(last.categoryGroups.at(g).id(), g); // the first of a repeated identity
+    for (CategoryGroup &group : section.categoryGroups) {
+        const auto found = lastById.constFind(group.id());
+        if (found == lastById.cend())
+            continue;
+        const CategoryGroup &was = last.categoryGroups.at(*found);
+        if (group == was) {
+            group = was;
+            continue;
+        }
+        const qsizetype common = std::min(group.chunks.size(), was.chunks.size());
+        for (qsizetype c = 0; c < common && group.chunks.at(c) == was.chunks.at(c); ++c)
+            group.chunks[c] = was.chunks.at(c);
+    }
+}
+
 } // namespace
 
 void SectionBuilder::Reuse::clear()
 {
     m_valid = false;
     m_built.clear();
+}
+
+void SectionBuilder::Reuse::update(const RenderedSection &section)
+{
+    const auto found = m_built.find(section.heading);
+    if (found != m_built.end() && found->second.section)
+        found->second.section = section;
 }
 
 QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
@@ -149,8 +180,11 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
         const bool hasContent = withContent.count(key) > 0;
         std::optional<RenderedSection> section;
         bool found = false;
+        const RenderedSection *lastSection = nullptr;
         if (reuse) {
             auto last = reuse->m_built.find(key);
+            if (last != reuse->m_built.end() && last->second.section)
+                lastSection = &*last->second.section;
             if (last != reuse->m_built.end() && last->second.hasContent == hasContent
                 && last->second.items.size() == qsizetype(positions.size())
                 && std::equal(positions.begin(), positions.end(), last->second.items.cbegin(),
@@ -167,6 +201,8 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
             for (qsizetype p : positions)
                 sectionItems.push_back(items.at(p));
             section = buildSection(key, sectionItems, uplifted, categoryOrder, hasContent);
+            if (section && lastSection)
+                shareUnchanged(*section, *lastSection);
             if (section && finish)
                 finish(*section);
             if (reuse)

@@ -38,6 +38,11 @@ public:
     class Reuse {
     public:
         void clear();
+        // Whether it holds no build.
+        bool isEmpty() const { return !m_valid; }
+        // Keeps the section, as the caller finished it after the build, for
+        // the next builds that take it over.
+        void update(const RenderedSection &section);
 
     private:
         friend class SectionBuilder;
@@ -60,7 +65,10 @@ public:
     // The note's items in sortOrder, the hidden and uplifted category keys
     // and the order of summary groups; the sections in display order. With
     // `reuse`, sections whose items are those of the last build through it
-    // are taken from there, and it then holds this build.
+    // are taken from there, and it then holds this build. A section built
+    // anew shares every group, and within a changed group every leading
+    // chunk, equal to the last build's with the data of that build, so that
+    // what is made from them can tell the unchanged ones by their data.
     static QList<RenderedSection> buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
                                                 const QStringList &categoryOrder, const QSet<QString> &uplifted,
                                                 Reuse *reuse = nullptr, const Finish &finish = {});

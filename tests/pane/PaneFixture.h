@@ -12,6 +12,8 @@
 #include "pane/RenderedPaneView.h"
 #include "rendered/RenderSettings.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,7 +53,7 @@ protected:
     {
         const qint64 generation = model->rebuildGeneration();
         model->startObserving(noteId);
-        return waitForGeneration(generation + 1);
+        return waitForGeneration(generation + 1) && waitForRows();
     }
 
     // Stores new text for the open note and waits until the pane shows it.
@@ -59,7 +61,13 @@ protected:
     {
         const qint64 generation = model->rebuildGeneration();
         store(noteId, text);
-        return waitForGeneration(generation + 1);
+        return waitForGeneration(generation + 1) && waitForRows();
+    }
+
+    // The rows of a long note are made on a worker: waits for them.
+    bool waitForRows()
+    {
+        return !pane || QTest::qWaitFor([&] { return !pane->isMakingRows(); }, 5000);
     }
 
     std::unique_ptr<RenderSettings> renderSettings;

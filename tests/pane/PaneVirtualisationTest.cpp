@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 using namespace tessaly;
 
@@ -119,6 +120,45 @@ protected:
             }
         }
         return chunkViews;
+    }
+
+    // Everything a row holds but its heights and boxes, one line a row.
+    static QStringList structure(const QList<PaneGeometry::Section> &rows)
+    {
+        QStringList lines;
+        for (const PaneGeometry::Section &section : rows) {
+            lines << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(section.id)
+                         .arg(section.unique)
+                         .arg(section.hasHeading)
+                         .arg(section.collapsed)
+                         .arg(section.headingKey);
+            for (const PaneGeometry::Group &group : section.groups) {
+                lines << QStringLiteral("  %1 %2 %3").arg(group.id).arg(group.unique).arg(group.drawn);
+                for (const PaneGeometry::Chunk &chunk : group.chunks) {
+                    lines << QStringLiteral("    %1 %2 %3 %4 %5 %6")
+                                 .arg(chunk.id)
+                                 .arg(chunk.key)
+                                 .arg(chunk.firstLine)
+                                 .arg(chunk.unique)
+                                 .arg(chunk.drawable)
+                                 .arg(chunk.drawn);
+                }
+            }
+        }
+        return lines;
+    }
+
+    // The rows of a pane made afresh over the same model, once they are made.
+    QStringList freshStructure()
+    {
+        RenderedPaneView fresh(*model, *editor, *context);
+        fresh.resize(pane->size());
+        fresh.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh.isScrollPending() && !fresh.isMakingRows(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fresh.shownSections(), model->sections());
+        return structure(fresh.rows());
     }
 
     int drawnChunkRows() const
@@ -289,30 +329,6 @@ TEST_F(LongNotePane, RowsKeptOverEditsAreThoseOfAFreshPane)
 {
     open(noteLines(12));
     scrollTo(bar()->maximum() / 2);
-    const auto structure = [](const QList<PaneGeometry::Section> &rows) {
-        QStringList lines;
-        for (const PaneGeometry::Section &section : rows) {
-            lines << QStringLiteral("%1 %2 %3 %4 %5")
-                         .arg(section.id)
-                         .arg(section.unique)
-                         .arg(section.hasHeading)
-                         .arg(section.collapsed)
-                         .arg(section.headingKey);
-            for (const PaneGeometry::Group &group : section.groups) {
-                lines << QStringLiteral("  %1 %2 %3").arg(group.id).arg(group.unique).arg(group.drawn);
-                for (const PaneGeometry::Chunk &chunk : group.chunks) {
-                    lines << QStringLiteral("    %1 %2 %3 %4 %5 %6")
-                                 .arg(chunk.id)
-                                 .arg(chunk.key)
-                                 .arg(chunk.firstLine)
-                                 .arg(chunk.unique)
-                                 .arg(chunk.drawable)
-                                 .arg(chunk.drawn);
-                }
-            }
-        }
-        return lines;
-    };
     const struct {
         const char *name;
         std::function<void(QStringList &)> edit;
@@ -328,14 +344,78 @@ TEST_F(LongNotePane, RowsKeptOverEditsAreThoseOfAFreshPane)
         e.edit(lines);
         ASSERT_TRUE(edit(note, lines.join(QLatin1Char('\n'))));
         settle();
-        RenderedPaneView fresh(*model, *editor, *context);
-        fresh.resize(pane->size());
-        fresh.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isScrollPending(); }, 2000));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(structure(pane->rows()), structure(fresh.rows()));
+        EXPECT_EQ(structure(pane->rows()), freshStructure());
         expectViewsMatchRows();
     }
+}
+
+// A note whose one section has more chunks than the pane makes rows for on
+// the main thread: a task each line, a plain line between (a group each).
+QStringList longSectionLines()
+{
+    QStringList lines{QStringLiteral("# Long")};
+    for (int i = 0; i < 1200; ++i)
+        lines << QStringLiteral("+ task %1").arg(i) << QStringLiteral("plain %1").arg(i);
+    return lines;
+}
+
+// The rows of a long section's edits are made on a worker and taken over
+// where the model shared the data; the pane then shows what a pane made
+// afresh shows, its views where its rows are.
+TEST_F(LongNotePane, RowsMadeOnAWorkerAreThoseOfAFreshPane)
+{
+    open(longSectionLines());
+    EXPECT_EQ(pane->shownSections(), model->sections());
+    scrollTo(bar()->maximum() / 2);
+    bool madeOnAWorker = false;
+    QObject::connect(model.get(), &RenderedViewModel::rebuildGenerationChanged, pane.get(),
+                     [&] { madeOnAWorker = pane->isMakingRows(); });
+    const struct {
+        const char *name;
+        std::function<void(QStringList &)> edit;
+    } edits[] = {
+        {"line inserted in the middle", [](QStringList &l) { l.insert(1201, QStringLiteral("plain new")); }},
+        {"task changed", [](QStringList &l) { l[999] += QStringLiteral(" edited"); }},
+        {"line deleted", [](QStringList &l) { l.removeAt(400); }},
+        {"plain line made a task", [](QStringList &l) { l[1500] = QStringLiteral("+ now a task"); }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.name);
+        madeOnAWorker = false;
+        e.edit(lines);
+        ASSERT_TRUE(edit(note, lines.join(QLatin1Char('\n'))));
+        settle();
+        EXPECT_TRUE(madeOnAWorker);
+        EXPECT_EQ(pane->shownSections(), model->sections());
+        EXPECT_EQ(structure(pane->rows()), freshStructure());
+        expectViewsMatchRows();
+    }
+}
+
+// A note switch while the rows of the previous note are being made: those
+// rows are dropped, and the pane shows the other note from the top.
+TEST_F(LongNotePane, ANoteSwitchWhileRowsAreMadeShowsTheOtherNote)
+{
+    open(longSectionLines());
+    const qint64 other = createNote(QStringLiteral("# Other\n* one\n+ two"));
+    bool switched = false;
+    QObject::connect(model.get(), &RenderedViewModel::rebuildGenerationChanged, pane.get(), [&] {
+        if (pane->isMakingRows() && !std::exchange(switched, true))
+            model->startObserving(other);
+    });
+    lines.insert(5, QStringLiteral("plain new"));
+    const qint64 generation = model->rebuildGeneration();
+    store(note, lines.join(QLatin1Char('\n')));
+    ASSERT_TRUE(waitForGeneration(generation + 2));
+    ASSERT_TRUE(waitForRows());
+    settle();
+    EXPECT_TRUE(switched);
+    ASSERT_EQ(pane->rows().size(), 1);
+    EXPECT_EQ(pane->rows()[0].id, QStringLiteral("Other"));
+    EXPECT_EQ(pane->shownSections(), model->sections());
+    EXPECT_EQ(structure(pane->rows()), freshStructure());
+    EXPECT_EQ(bar()->value(), 0);
+    expectViewsMatchRows();
 }
 
 } // namespace

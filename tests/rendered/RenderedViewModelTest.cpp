@@ -25,17 +25,29 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using namespace tessaly;
 
 namespace {
 
 class RenderedViewModelTest : public test::RenderedNoteFixture {
 protected:
-    // Runs the rebuild jobs that deliveries already handled have queued.
+    // Runs the rebuild jobs that deliveries already handled have queued,
+    // and waits for the builds they started.
     void settle()
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBuilding(); }, 5000));
+        QCoreApplication::processEvents();
+    }
+
+    // Runs events until the model has a build on the way.
+    bool waitUntilBuilding()
+    {
+        return QTest::qWaitFor([&] { return model->isBuilding(); }, 5000);
     }
 
     QStringList groupIds(qsizetype section = 0) const
@@ -121,6 +133,82 @@ TEST_F(RenderedViewModelTest, RebuildQueuedForThePreviousNoteIsDropped)
     EXPECT_EQ(model->rebuildGeneration(), 1);
     EXPECT_EQ(sectionsSpy.count(), 1);
     EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QStringLiteral("second"));
+}
+
+// What a delivery asks for is built on a worker; whatever happens on the main
+// thread while that build runs (the witness's job runs right after the
+// model's request, before the build can report back) outdates it, and it is
+// dropped rather than shown over the newer state.
+TEST_F(RenderedViewModelTest, ABuildOutdatedWhileItRunsIsDropped)
+{
+    const struct {
+        const char *name;
+        std::function<void(RenderedViewModel &, qint64 other)> meanwhile;
+        const char *shown;
+        qint64 generation;
+    } cases[] = {
+        {"a synchronous rebuild",
+         [](RenderedViewModel &model, qint64) {
+             model.rebuild({test::noteItem(ItemType::bullet, QStringLiteral("rebuilt"), 0)});
+         },
+         "rebuilt", 0},
+        {"a note switch", [](RenderedViewModel &model, qint64 other) { model.startObserving(other); }, "second", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model = std::make_unique<RenderedViewModel>(*context);
+        model->setLanguageDetection({});
+        const qint64 first = createNote(QStringLiteral("# One\n* first\n+ task\n# Two\n* more"));
+        const qint64 second = createNote(QStringLiteral("* second"));
+        QSignalSpy sectionsSpy(model.get(), &RenderedViewModel::sectionsChanged);
+        model->startObserving(first);
+        bool ran = false;
+        bool wasBuilding = false;
+        ValueObservation witness = db->observeItems(first, [&](QList<NoteItem>) {
+            if (std::exchange(ran, true))
+                return;
+            QMetaObject::invokeMethod(
+                model.get(),
+                [&] {
+                    wasBuilding = model->isBuilding();
+                    c.meanwhile(*model, second);
+                },
+                Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+        settle();
+        if (c.generation > 0) {
+            ASSERT_TRUE(waitForGeneration(c.generation));
+        }
+        settle();
+        EXPECT_TRUE(wasBuilding);
+        EXPECT_EQ(model->rebuildGeneration(), c.generation);
+        EXPECT_EQ(sectionsSpy.count(), 1);
+        ASSERT_EQ(model->sections().size(), 1);
+        EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QString::fromUtf8(c.shown));
+    }
+}
+
+// The model may go while a build of it runs: the build keeps its own copies
+// and its result goes with the model.
+TEST_F(RenderedViewModelTest, TheModelMayGoWhileABuildRuns)
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("# H%1\n* item %1\n+ task %1\n").arg(i);
+    const qint64 id = createNote(text);
+    model->startObserving(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isBuilding(); }, 5000));
+    model.reset();
+    QTest::qWait(50);
+    // The observation ended with the model: a later store reaches nobody.
+    store(id, text + QStringLiteral("* after"));
+    QTest::qWait(50);
+    model = std::make_unique<RenderedViewModel>(*context);
+    model->setLanguageDetection({});
+    model->startObserving(id);
+    ASSERT_TRUE(waitForGeneration(1));
+    EXPECT_EQ(model->sections().size(), 3000);
 }
 
 // The directives follow the settings even when the guard finds nothing new.

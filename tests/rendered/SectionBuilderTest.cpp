@@ -316,4 +316,40 @@ TEST(SectionBuilderTest, UntouchedSectionsAreTakenOverAndNotFinishedAgain)
     EXPECT_EQ(finished.size(), 3);
 }
 
+// In a section built anew, what did not change keeps the last build's data:
+// whole groups, and the leading chunks of a changed group. What is made from
+// them (the pane's rows) tells them apart by that.
+TEST(SectionBuilderTest, ASectionBuiltAnewSharesWhatDidNotChange)
+{
+    QStringList lines{QStringLiteral("# One"), QStringLiteral("* a"), QStringLiteral("* b"), QStringLiteral("plain"),
+                      QStringLiteral("+ task 1"), QStringLiteral("+ task 2")};
+    SectionBuilder::Reuse reuse;
+    const QList<RenderedSection> first = SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse);
+    lines[3] = QStringLiteral("plain changed");
+    lines.append(QStringLiteral("+ task 3"));
+    const QList<RenderedSection> second =
+        SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse);
+    // What a build from nothing gives, all the same.
+    EXPECT_EQ(second, SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted));
+    ASSERT_EQ(second.size(), 1);
+    const auto group = [](const QList<RenderedSection> &sections, const QString &id) {
+        for (const CategoryGroup &group : sections[0].categoryGroups) {
+            if (group.id() == id)
+                return group;
+        }
+        return CategoryGroup();
+    };
+    const CategoryGroup bullets = group(second, QStringLiteral("bullet-0"));
+    EXPECT_EQ(bullets.items.constData(), group(first, QStringLiteral("bullet-0")).items.constData());
+    EXPECT_EQ(bullets.chunks.constData(), group(first, QStringLiteral("bullet-0")).chunks.constData());
+    const CategoryGroup tasks = group(second, QStringLiteral("task"));
+    const CategoryGroup tasksBefore = group(first, QStringLiteral("task"));
+    ASSERT_EQ(tasks.chunks.size(), 3);
+    EXPECT_NE(tasks.chunks.constData(), tasksBefore.chunks.constData());
+    EXPECT_EQ(tasks.chunks[0].items.constData(), tasksBefore.chunks[0].items.constData());
+    EXPECT_EQ(tasks.chunks[1].items.constData(), tasksBefore.chunks[1].items.constData());
+    EXPECT_NE(group(second, QStringLiteral("plainText-0")).items.constData(),
+              group(first, QStringLiteral("plainText-0")).items.constData());
+}
+
 } // namespace

@@ -870,12 +870,11 @@ struct WindowActionsTest : MainWindowControllerTest {
         flashes = std::make_unique<QSignalSpy>(&window->windowFlash(), &WindowFlash::flashRequested);
         waitFor([&] { return !list().notes().isEmpty() && !window->rendered().sections().isEmpty(); });
     }
+    // The rendered model builds on a worker thread: waits for that too.
     template <typename Condition>
     static void waitFor(Condition condition)
     {
-        for (int i = 0; i < 200 && !condition(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(QTest::qWaitFor(condition, 5000));
     }
     std::vector<bool> flashOutcomes()
     {
