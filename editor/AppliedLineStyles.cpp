@@ -33,4 +33,19 @@ QList<int> AppliedLineStyles::apply(const QList<LineStyle> &styles)
     return changed;
 }
 
+QList<int> AppliedLineStyles::apply(const QList<LineStyle> &styles, int from, int to)
+{
+    Q_ASSERT(styles.size() == m_lines.size());
+    QList<int> changed;
+    to = std::min(to, int(std::min(styles.size(), m_lines.size())));
+    for (int line = std::max(from, 0); line < to; ++line) {
+        LineStyle &applied = m_lines[line];
+        if (applied != styles[line]) {
+            applied = styles[line];
+            changed.append(line);
+        }
+    }
+    return changed;
+}
+
 } // namespace tessaly

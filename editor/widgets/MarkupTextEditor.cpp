@@ -438,6 +438,31 @@ QString MarkupTextEditor::exactText() const
     return *m_exactText;
 }
 
+QString MarkupTextEditor::exactLine(int blockNumber) const
+{
+    const QTextBlock block = document()->findBlockByNumber(blockNumber);
+    if (!block.isValid())
+        return {};
+    QString text = block.text();
+    if (std::none_of(text.cbegin(), text.cend(), ExactText::isStandIn))
+        return text;
+    const int start = block.position();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QVariant original = fragment.charFormat().property(standInProperty);
+        if (!original.isValid())
+            continue;
+        const QChar character(char16_t(original.toUInt()));
+        const QChar standIn = ExactText::standIn(character);
+        const qsizetype end = std::min<qsizetype>(fragment.position() - start + fragment.length(), text.size());
+        for (qsizetype i = fragment.position() - start; i < end; ++i) {
+            if (text.at(i) == standIn)
+                text[i] = character;
+        }
+    }
+    return text;
+}
+
 QString MarkupTextEditor::readExactText() const
 {
     QString text = document()->toRawText();
