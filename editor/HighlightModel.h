@@ -23,10 +23,11 @@ namespace tessaly {
 class Settings;
 
 // The editor's live highlighting pass without the view: the view calls
-// highlight() after every change of its text (with the current completion
-// results and no items, so the text is parsed afresh) and at the end of every
-// update (with the items of the last sync), and applies the style of each
-// line it answers as that line's display-only formats. Colouring never
+// highlightEdits() after every change of its text (with the current
+// completion results, the changed lines parsed afresh) and highlight() at the
+// end of every update with the items of the last sync (highlightEdits() when
+// there are none), and applies the style of each line it answers as that
+// line's display-only formats. Colouring never
 // touches the text, its undo stack or the stored note.
 //
 // The view reports every change of its lines through linesReplaced(), so that
