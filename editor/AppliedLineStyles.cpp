@@ -10,8 +10,12 @@ void AppliedLineStyles::replaceLines(int first, int oldCount, int newCount)
     first = std::clamp(first, 0, size);
     oldCount = std::min(std::max(oldCount, 1), size - first);
     newCount = std::max(newCount, 1);
-    m_lines.remove(first, oldCount);
-    m_lines.insert(first, newCount, unknown());
+    // Only the lines added or removed move the lines after them: an edit
+    // inside one line of a long note moves none.
+    const int kept = std::min(oldCount, newCount);
+    std::fill(m_lines.begin() + first, m_lines.begin() + first + kept, unknown());
+    m_lines.remove(first + kept, oldCount - kept);
+    m_lines.insert(first + kept, newCount - kept, unknown());
 }
 
 void AppliedLineStyles::invalidate() { m_lines.fill(unknown()); }
