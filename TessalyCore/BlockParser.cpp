@@ -438,14 +438,17 @@ private:
     qsizetype m_reach = 0;
 };
 
-// The items of one step, in the walk's order.
+// The items of one step, in the walk's order, written into the list the
+// step hands on: cleared for each step, it keeps its storage.
 class StepItems {
 public:
+    explicit StepItems(QList<ProcessedItem> &items) : m_items(items) {}
+
     ProcessedItem &add() { return m_items.emplace_back(); }
-    QList<ProcessedItem> take() { return std::exchange(m_items, {}); }
+    void clear() { m_items.clear(); }
 
 private:
-    QList<ProcessedItem> m_items;
+    QList<ProcessedItem> &m_items;
 };
 
 } // namespace
@@ -483,17 +486,21 @@ void BlockParser::forEachItem(const MarkupParser &parser, const QString &text, c
 
 void BlockParser::walkFrom(qsizetype lineCount, const std::function<ParsedLine(qsizetype)> &line, qsizetype from,
                            const QSet<ItemType> &lockedTypes, bool blocksDisabled,
-                           const std::function<bool(Step &&)> &take) const
+                           const std::function<bool(const Step &)> &take) const
 {
     SourcedLines lines(lineCount, line);
-    StepItems items;
+    Step step;
+    StepItems items(step.items);
     const quint32 locked = blocksDisabled ? 0 : lockedMask(lockedTypes);
     for (qsizetype i = from; i < lineCount;) {
         lines.beginStep(i);
-        const qsizetype next = groupStep(lines, items, i, locked, blocksDisabled);
-        if (!take({i, next, lines.reach(), items.take()}))
+        items.clear();
+        step.first = i;
+        step.next = groupStep(lines, items, i, locked, blocksDisabled);
+        step.reach = lines.reach();
+        if (!take(step))
             return;
-        i = next;
+        i = step.next;
     }
 }
 

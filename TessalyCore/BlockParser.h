@@ -60,11 +60,11 @@ public:
     // which must be a line the whole walk stands on (0, or a step's next):
     // for re-grouping only the part of a note an edit can affect. `line`
     // answers line n as MarkupParser::parseLine(text, n, ...) would, asked
-    // at most once per line. Hands each step to `take` and stops
-    // once it returns false or the lines end.
+    // at most once per line. Hands each step to `take` (valid during the
+    // call only) and stops once it returns false or the lines end.
     void walkFrom(qsizetype lineCount, const std::function<ParsedLine(qsizetype)> &line, qsizetype from,
                   const QSet<ItemType> &lockedTypes, bool blocksDisabled,
-                  const std::function<bool(Step &&)> &take) const;
+                  const std::function<bool(const Step &)> &take) const;
 
     // The 14 kinds whose ordinary lines can name a block.
     static bool isBlockCapable(ItemType type);

@@ -151,7 +151,7 @@ HighlightModel::Pass HighlightModel::highlightEdits(const Lines &lines, const QM
     };
     int end = from;
     BlockParser().walkFrom(count, parsed, from, lineRules.lockedTypes, lineRules.blocksDisabled,
-                           [&](BlockParser::Step &&step) {
+                           [&](const BlockParser::Step &step) {
                                // Read before the step overwrites the lines it covers.
                                const bool rejoins = step.next >= editedEnd && step.next < count
                                    && m_stepReach[size_t(step.next)] != notAStep;
@@ -201,7 +201,7 @@ void HighlightModel::walkWhole(const QString &text, const QMap<int, bool> &compl
     };
     const std::function<QString(int)> lineText = [&](int n) { return std::exchange(lineTexts[size_t(n)], QString()); };
     BlockParser().walkFrom(count, parsed, 0, rules.lockedTypes, rules.blocksDisabled,
-                           [&](BlockParser::Step &&step) {
+                           [&](const BlockParser::Step &step) {
                                takeStep(step, count, lineText, completionResults, rules);
                                return true;
                            });

@@ -294,8 +294,8 @@ TEST(BlockParser, AWalkFromAStepGivesTheRestOfTheWholeWalk)
                 return parser.parseLine(lines[n], int(n), none, disabled);
             };
             std::vector<BlockParser::Step> steps;
-            BlockParser().walkFrom(count, parsed, 0, none, disabled, [&](BlockParser::Step &&step) {
-                steps.push_back(std::move(step));
+            BlockParser().walkFrom(count, parsed, 0, none, disabled, [&](const BlockParser::Step &step) {
+                steps.push_back(step);
                 return true;
             });
             QList<ProcessedItem> walked;
@@ -314,8 +314,8 @@ TEST(BlockParser, AWalkFromAStepGivesTheRestOfTheWholeWalk)
             for (size_t k = 0; k < steps.size(); ++k) {
                 furthest = -1;
                 std::optional<BlockParser::Step> one;
-                BlockParser().walkFrom(count, parsed, steps[k].first, none, disabled, [&](BlockParser::Step &&step) {
-                    one = std::move(step);
+                BlockParser().walkFrom(count, parsed, steps[k].first, none, disabled, [&](const BlockParser::Step &step) {
+                    one = step;
                     return false;
                 });
                 ASSERT_TRUE(one.has_value());
