@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -312,75 +314,142 @@ bool BlockParser::isBlockCapable(ItemType type)
 
 namespace {
 
-// The walk over a note's lines, from first to last; never looks back at a
-// line before the one it stands on.
+// One step of the walk over a note's lines: from line `i`, where the walk
+// stands between items, the items of that line alone or of the whole block
+// it opens; answers the line the walk stands on next. Never looks back at a
+// line before `i`.
 template <class Lines, class ItemList>
-QList<ProcessedItem> grouped(Lines &lines, ItemList &items, const QSet<ItemType> &lockedTypes, bool blocksDisabled)
+qsizetype groupStep(Lines &lines, ItemList &items, qsizetype i, quint32 locked, bool blocksDisabled)
 {
     if (blocksDisabled) {
-        for (qsizetype i = 0; !isStopped(items) && lines.has(i); ++i) {
-            appendOrdinaryItem(items, lines.take(i));
-            lines.release(i + 1);
-        }
-        return items.take();
+        appendOrdinaryItem(items, lines.take(i));
+        return i + 1;
     }
 
+    const ParsedLine &line = lines[i];
+
+    if (line.isBlockDelimiter) {
+        const Block block{line.type, blockGroupId(line, line.type), std::nullopt, line.languageHint, line.calloutId};
+        appendDelimiterItem(items, block, line.lineNumber, QString());
+        qsizetype j = i + 1;
+        bool closed = false;
+        for (; lines.has(j); ++j) {
+            const ParsedLine &inner = lines[j];
+            if (inner.isBlockDelimiter && inner.type == block.kind) {
+                appendDelimiterItem(items, block, inner.lineNumber, QString());
+                closed = true;
+                break;
+            }
+            if (inner.type == ItemType::hardBreak) {
+                ProcessedItem &hardBreak = items.add();
+                hardBreak.type = ItemType::hardBreak;
+                hardBreak.lineNumber = inner.lineNumber;
+            }
+        }
+        appendContentItems(items, block, lines, i + 1, j);
+        return closed ? j + 1 : j;
+    }
+
+    const bool canName = BlockParser::isBlockCapable(line.type) && !(locked & (1u << line.type.tag()))
+        && !line.content.isEmpty() && !line.isEscaped && !line.completionTarget;
+    const qsizetype closer = canName ? namedBlockCloser(lines, i) : -1;
+    if (closer >= 0) {
+        // `line` still stands: the closer search only adds lines after it.
+        const ParsedLine &opener = lines[i];
+        const Block block{opener.type, blockGroupId(opener, opener.type), opener.content, opener.languageHint,
+                          opener.calloutId};
+        appendDelimiterItem(items, block, opener.lineNumber, opener.content);
+        appendDelimiterItem(items, block, lines[closer].lineNumber, QString());
+        // The closer search stops at hard breaks, so none lies inside.
+        appendContentItems(items, block, lines, i + 1, closer);
+        return closer + 1;
+    }
+
+    appendOrdinaryItem(items, lines.take(i));
+    return i + 1;
+}
+
+quint32 lockedMask(const QSet<ItemType> &lockedTypes)
+{
     quint32 locked = 0;
     for (ItemType type : lockedTypes)
         locked |= 1u << type.tag();
+    return locked;
+}
 
+// The walk over a note's lines, from first to last.
+template <class Lines, class ItemList>
+QList<ProcessedItem> grouped(Lines &lines, ItemList &items, const QSet<ItemType> &lockedTypes, bool blocksDisabled)
+{
+    const quint32 locked = blocksDisabled ? 0 : lockedMask(lockedTypes);
     qsizetype i = 0;
     while (!isStopped(items) && lines.has(i)) {
-        const ParsedLine &line = lines[i];
-
-        if (line.isBlockDelimiter) {
-            const Block block{line.type, blockGroupId(line, line.type), std::nullopt, line.languageHint,
-                              line.calloutId};
-            appendDelimiterItem(items, block, line.lineNumber, QString());
-            qsizetype j = i + 1;
-            bool closed = false;
-            for (; lines.has(j); ++j) {
-                const ParsedLine &inner = lines[j];
-                if (inner.isBlockDelimiter && inner.type == block.kind) {
-                    appendDelimiterItem(items, block, inner.lineNumber, QString());
-                    closed = true;
-                    break;
-                }
-                if (inner.type == ItemType::hardBreak) {
-                    ProcessedItem &hardBreak = items.add();
-                    hardBreak.type = ItemType::hardBreak;
-                    hardBreak.lineNumber = inner.lineNumber;
-                }
-            }
-            appendContentItems(items, block, lines, i + 1, j);
-            i = closed ? j + 1 : j;
-            lines.release(i);
-            continue;
-        }
-
-        const bool canName = BlockParser::isBlockCapable(line.type) && !(locked & (1u << line.type.tag()))
-            && !line.content.isEmpty() && !line.isEscaped && !line.completionTarget;
-        const qsizetype closer = canName ? namedBlockCloser(lines, i) : -1;
-        if (closer >= 0) {
-            // `line` still stands: the closer search only adds lines after it.
-            const ParsedLine &opener = lines[i];
-            const Block block{opener.type, blockGroupId(opener, opener.type), opener.content, opener.languageHint,
-                              opener.calloutId};
-            appendDelimiterItem(items, block, opener.lineNumber, opener.content);
-            appendDelimiterItem(items, block, lines[closer].lineNumber, QString());
-            // The closer search stops at hard breaks, so none lies inside.
-            appendContentItems(items, block, lines, i + 1, closer);
-            i = closer + 1;
-            lines.release(i);
-            continue;
-        }
-
-        appendOrdinaryItem(items, lines.take(i));
-        ++i;
+        i = groupStep(lines, items, i, locked, blocksDisabled);
         lines.release(i);
     }
     return items.take();
 }
+
+// The lines of part of a note, asked for one by one as the walk first
+// reads them and held from the step's first line on; notes the last line
+// the walk asked for.
+class SourcedLines {
+public:
+    SourcedLines(qsizetype lineCount, const std::function<ParsedLine(qsizetype)> &line)
+        : m_lineCount(lineCount), m_line(line)
+    {
+    }
+
+    // Drops the lines before `first`, where the next step begins.
+    void beginStep(qsizetype first)
+    {
+        while (!m_lines.empty() && m_first < first) {
+            m_lines.pop_front();
+            ++m_first;
+        }
+        if (m_lines.empty())
+            m_first = first;
+        m_reach = first;
+    }
+    qsizetype reach() const { return m_reach; }
+
+    bool has(qsizetype index)
+    {
+        m_reach = std::max(m_reach, index);
+        return index < m_lineCount;
+    }
+    const ParsedLine &operator[](qsizetype index)
+    {
+        m_reach = std::max(m_reach, index);
+        while (m_first + qsizetype(m_lines.size()) <= index)
+            m_lines.push_back(m_line(m_first + qsizetype(m_lines.size())));
+        return m_lines[size_t(index - m_first)];
+    }
+    const ParsedLine &take(qsizetype index) { return (*this)[index]; }
+    void release(qsizetype) {}
+
+private:
+    const qsizetype m_lineCount;
+    const std::function<ParsedLine(qsizetype)> &m_line;
+    // Lines m_first, m_first + 1, ...; a deque, so that a line handed out
+    // stays where it is while later ones are added.
+    std::deque<ParsedLine> m_lines;
+    qsizetype m_first = 0;
+    qsizetype m_reach = 0;
+};
+
+// The items of one step, in the walk's order, written into the list the
+// step hands on: cleared for each step, it keeps its storage.
+class StepItems {
+public:
+    explicit StepItems(QList<ProcessedItem> &items) : m_items(items) {}
+
+    ProcessedItem &add() { return m_items.emplace_back(); }
+    void clear() { m_items.clear(); }
+
+private:
+    QList<ProcessedItem> &m_items;
+};
 
 } // namespace
 
@@ -413,6 +482,26 @@ void BlockParser::forEachItem(const MarkupParser &parser, const QString &text, c
     ReadLines lines(reader);
     StreamedItems items(take);
     grouped(lines, items, lockedTypes, blocksDisabled);
+}
+
+void BlockParser::walkFrom(qsizetype lineCount, const std::function<ParsedLine(qsizetype)> &line, qsizetype from,
+                           const QSet<ItemType> &lockedTypes, bool blocksDisabled,
+                           const std::function<bool(const Step &)> &take) const
+{
+    SourcedLines lines(lineCount, line);
+    Step step;
+    StepItems items(step.items);
+    const quint32 locked = blocksDisabled ? 0 : lockedMask(lockedTypes);
+    for (qsizetype i = from; i < lineCount;) {
+        lines.beginStep(i);
+        items.clear();
+        step.first = i;
+        step.next = groupStep(lines, items, i, locked, blocksDisabled);
+        step.reach = lines.reach();
+        if (!take(step))
+            return;
+        i = step.next;
+    }
 }
 
 } // namespace tessaly

@@ -45,6 +45,27 @@ public:
     void forEachItem(const MarkupParser &parser, const QString &text, const QSet<ItemType> &lockedTypes,
                      bool blocksDisabled, const ItemSink &take) const;
 
+    // One step of the walk over a note's lines: where the walk stood, the
+    // items it made from there (one line's item, or a whole block's), and
+    // the line it stands on next.
+    struct Step {
+        qsizetype first = 0;
+        qsizetype next = 0;
+        // The last line the step read: its items depend on lines first to
+        // reach alone. The line count when it looked past the last line.
+        qsizetype reach = 0;
+        QList<ProcessedItem> items;
+    };
+    // The walk of process() from line `from` of a note of `lineCount` lines,
+    // which must be a line the whole walk stands on (0, or a step's next):
+    // for re-grouping only the part of a note an edit can affect. `line`
+    // answers line n as MarkupParser::parseLine(text, n, ...) would, asked
+    // at most once per line. Hands each step to `take` (valid during the
+    // call only) and stops once it returns false or the lines end.
+    void walkFrom(qsizetype lineCount, const std::function<ParsedLine(qsizetype)> &line, qsizetype from,
+                  const QSet<ItemType> &lockedTypes, bool blocksDisabled,
+                  const std::function<bool(const Step &)> &take) const;
+
     // The 14 kinds whose ordinary lines can name a block.
     static bool isBlockCapable(ItemType type);
 };

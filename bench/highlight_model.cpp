@@ -1,7 +1,8 @@
 // Live highlighting of a 5,000-line mixed note while typing mid-document: a
-// one-character edit, then the pass the text view runs after it (fresh parse,
-// styles of every line, the re-highlight key, the per-line comparison with
-// the styles already applied). Reported: the whole pass, and the per-line
+// one-character edit, then a whole pass over the text (fresh parse, styles of
+// every line, the re-highlight key, the per-line comparison with the styles
+// already applied), and the pass the text view runs after a keystroke (the
+// lines the edit can affect alone). Reported: both passes, and the per-line
 // comparison alone (the part that decides which lines the view re-applies).
 // Run by hand: build/bench/bench_highlight_model
 
@@ -93,6 +94,25 @@ int main(int argc, char **argv)
         skipped.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
+    // The pass the editor runs after a keystroke: only the lines the edit
+    // can affect, each read on its own.
+    QStringList shownLines = text.split(QLatin1Char('\n'));
+    const HighlightModel::Lines view{int(shownLines.size()), [&](int n) { return shownLines.at(n); },
+                                     [&] { return shownLines.join(QLatin1Char('\n')); }};
+    HighlightModel editsModel(settings);
+    editsModel.highlightEdits(view, completionResults, appearance, mapping);
+    std::vector<double> editPasses;
+    for (int round = 0; round < rounds; ++round) {
+        shownLines[typedLine].append(QLatin1Char('a' + round % 26));
+        editsModel.linesReplaced(typedLine, 1, 1);
+        QElapsedTimer timer;
+        timer.start();
+        const HighlightModel::Pass pass = editsModel.highlightEdits(view, completionResults, appearance, mapping);
+        editPasses.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (pass.changedLines.size() > 1)
+            std::printf("unexpected: %lld lines re-applied\n", qlonglong(pass.changedLines.size()));
+    }
+
     // The comparison alone: two style lists that differ in one line.
     HighlightStyler styler;
     const HighlightStyler::Rules rules{{}, false, mapping, CalloutStore::defaultStore()};
@@ -112,11 +132,14 @@ int main(int argc, char **argv)
             std::printf("unexpected: %lld lines changed\n", qlonglong(changed.size()));
     }
 
-    const Summary pass = summarise(passes), skip = summarise(skipped), diff = summarise(diffs);
+    const Summary pass = summarise(passes), skip = summarise(skipped), diff = summarise(diffs),
+                  editPass = summarise(editPasses);
     std::printf("5,000-line note (%lld UTF-16 units), one character typed per pass, %d passes\n",
                 qlonglong(text.size()), rounds);
     std::printf("  pass after an edit (parse, styles, key, diff): median %.2f ms, p95 %.2f ms\n", pass.median,
                 pass.p95);
+    std::printf("  pass over the edited lines alone:              median %.3f ms, p95 %.3f ms\n", editPass.median,
+                editPass.p95);
     std::printf("  skipped pass (same inputs again):              median %.3f ms, p95 %.3f ms\n", skip.median,
                 skip.p95);
     std::printf("  per-line diff alone:                           median %.3f ms, p95 %.3f ms\n", diff.median,

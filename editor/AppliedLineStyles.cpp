@@ -10,8 +10,12 @@ void AppliedLineStyles::replaceLines(int first, int oldCount, int newCount)
     first = std::clamp(first, 0, size);
     oldCount = std::min(std::max(oldCount, 1), size - first);
     newCount = std::max(newCount, 1);
-    m_lines.remove(first, oldCount);
-    m_lines.insert(first, newCount, unknown());
+    // Only the lines added or removed move the lines after them: an edit
+    // inside one line of a long note moves none.
+    const int kept = std::min(oldCount, newCount);
+    std::fill(m_lines.begin() + first, m_lines.begin() + first + kept, unknown());
+    m_lines.remove(first + kept, oldCount - kept);
+    m_lines.insert(first + kept, newCount - kept, unknown());
 }
 
 void AppliedLineStyles::invalidate() { m_lines.fill(unknown()); }
@@ -24,6 +28,21 @@ QList<int> AppliedLineStyles::apply(const QList<LineStyle> &styles)
     m_lines.resize(count);
     std::fill(m_lines.begin() + known, m_lines.end(), unknown());
     for (int line = 0; line < count; ++line) {
+        LineStyle &applied = m_lines[line];
+        if (applied != styles[line]) {
+            applied = styles[line];
+            changed.append(line);
+        }
+    }
+    return changed;
+}
+
+QList<int> AppliedLineStyles::apply(const QList<LineStyle> &styles, int from, int to)
+{
+    Q_ASSERT(styles.size() == m_lines.size());
+    QList<int> changed;
+    to = std::min(to, int(std::min(styles.size(), m_lines.size())));
+    for (int line = std::max(from, 0); line < to; ++line) {
         LineStyle &applied = m_lines[line];
         if (applied != styles[line]) {
             applied = styles[line];

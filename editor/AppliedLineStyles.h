@@ -36,6 +36,11 @@ public:
     // unknown; the view re-applies each from `styles`.
     QList<int> apply(const QList<LineStyle> &styles);
 
+    // The same for lines `from` to before `to` alone, for a pass that
+    // styled only those: every other line must still show its style, and
+    // `styles` must have as many lines as the view (see replaceLines).
+    QList<int> apply(const QList<LineStyle> &styles, int from, int to);
+
     int lineCount() const { return int(m_lines.size()); }
 
 private:

@@ -1,5 +1,7 @@
 #include "editor/ExactText.h"
 
+#include "TessalyCore/Utf16Scan.h"
+
 namespace tessaly {
 namespace {
 
@@ -39,6 +41,11 @@ bool ExactText::isStandIn(QChar character)
 {
     const char16_t unit = character.unicode();
     return unit == carriageReturnSymbol || unit == pilcrow || unit == replacementCharacter;
+}
+
+bool ExactText::mayHoldStandIns(QStringView text)
+{
+    return Utf16Scan::indexOf<Utf16Scan::AnyOf<carriageReturnSymbol, pilcrow, replacementCharacter>>(text) >= 0;
 }
 
 ExactText::Shown ExactText::shown(const QString &text)

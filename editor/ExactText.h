@@ -33,6 +33,9 @@ public:
     static QChar standIn(QChar character);
     // Whether this character is shown in place of another.
     static bool isStandIn(QChar character);
+    // Whether any character of `text` could be a stand-in (isStandIn()):
+    // eight units at a time, as a long note is asked at every keystroke.
+    static bool mayHoldStandIns(QStringView text);
 };
 
 } // namespace tessaly

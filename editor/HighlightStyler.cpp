@@ -200,6 +200,14 @@ QList<LineStyle> HighlightStyler::styles(const QString &text, const QMap<int, bo
     return result;
 }
 
+LineStyle HighlightStyler::lineStyle(QStringView line, int lineNumber, const ProcessedItem *item,
+                                     const QMap<int, bool> &completionResults, const Rules &rules)
+{
+    if (!item)
+        return {};
+    return LineRules(rules, completionResults).style(line, lineNumber, LineItem::of(*item));
+}
+
 const MarkupParser &HighlightStyler::parser(const PrefixMapping &mapping)
 {
     QString raw = mapping.rawValue();

@@ -66,8 +66,15 @@ public:
     QList<LineStyle> styles(const QString &text, const QMap<int, bool> &completionResults,
                             const QList<ProcessedItem> &processedItems, const Rules &rules);
 
-private:
+    // The style styles() gives line `lineNumber`, whose text is `line`, when
+    // its item is `item` (none: the line has no item).
+    static LineStyle lineStyle(QStringView line, int lineNumber, const ProcessedItem *item,
+                               const QMap<int, bool> &completionResults, const Rules &rules);
+
+    // The line parser for `mapping`, kept until another mapping is asked for.
     const MarkupParser &parser(const PrefixMapping &mapping);
+
+private:
 
     std::optional<MarkupParser> m_parser;
     QString m_parserMapping;

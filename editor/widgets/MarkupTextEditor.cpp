@@ -1,6 +1,7 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include "TessalyCore/CalloutColorPalette.h"
+#include "TessalyCore/Utf16Scan.h"
 #include "editor/ExactText.h"
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
@@ -438,11 +439,39 @@ QString MarkupTextEditor::exactText() const
     return *m_exactText;
 }
 
+QString MarkupTextEditor::exactLine(int blockNumber) const
+{
+    const QTextBlock block = document()->findBlockByNumber(blockNumber);
+    if (!block.isValid())
+        return {};
+    QString text = block.text();
+    if (!ExactText::mayHoldStandIns(text))
+        return text;
+    const int start = block.position();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QVariant original = fragment.charFormat().property(standInProperty);
+        if (!original.isValid())
+            continue;
+        const QChar character(char16_t(original.toUInt()));
+        const QChar standIn = ExactText::standIn(character);
+        const qsizetype end = std::min<qsizetype>(fragment.position() - start + fragment.length(), text.size());
+        for (qsizetype i = fragment.position() - start; i < end; ++i) {
+            if (text.at(i) == standIn)
+                text[i] = character;
+        }
+    }
+    return text;
+}
+
 QString MarkupTextEditor::readExactText() const
 {
     QString text = document()->toRawText();
-    const bool hasStandIns = std::any_of(text.cbegin(), text.cend(), ExactText::isStandIn);
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // Both scans go eight units at a time: one by one they took a tenth of
+    // a keystroke in a long note.
+    char16_t *units = reinterpret_cast<char16_t *>(text.data());
+    Utf16Scan::forEach<Utf16Scan::AnyOf<char16_t(QChar::ParagraphSeparator)>>(text, [units](qsizetype at) { units[at] = u'\n'; });
+    const bool hasStandIns = ExactText::mayHoldStandIns(text);
     if (!hasStandIns)
         return text;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {

@@ -86,6 +86,9 @@ public:
 
     // The text as shown, exactly as loaded and edited.
     QString exactText() const;
+    // Line `blockNumber` of exactText(), without its line feed; empty past
+    // the last line. Reads that line alone.
+    QString exactLine(int blockNumber) const;
     // Shows another note's text: the history starts anew and the caret is
     // at the start, scrolled into view.
     void loadText(const QString &text);

@@ -9,6 +9,7 @@
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
+#include <QTextDocument>
 #include <QTimer>
 
 namespace tessaly {
@@ -150,8 +151,15 @@ void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &
         return;
     const HighlightModel::Appearance appearance{textView->theme().id(), textView->editorFontFamily(),
                                                 textView->editorFontSize()};
-    const HighlightModel::Pass pass = m_highlight.highlight(textView->exactText(), shownCompletionResults(),
-                                                            processedItems, appearance, m_prefixMapping);
+    // Without items, only the lines the edits since the last pass can affect
+    // are parsed, each read from the view on its own.
+    const HighlightModel::Pass pass = processedItems.isEmpty()
+        ? m_highlight.highlightEdits({textView->document()->blockCount(),
+                                      [textView](int line) { return textView->exactLine(line); },
+                                      [textView] { return textView->exactText(); }},
+                                     shownCompletionResults(), appearance, m_prefixMapping)
+        : m_highlight.highlight(textView->exactText(), shownCompletionResults(), processedItems, appearance,
+                                m_prefixMapping);
     textView->applyLineStyles(m_highlight.styles(), pass.changedLines);
 }
 

@@ -39,9 +39,10 @@ class WindowContext;
 // one undo step, the selection kept.
 //
 // Colours: the editor's lines are styled by a HighlightModel pass after every
-// change made in the editor itself (the text parsed afresh) and at the end of
-// every update (with the model's last processed items when they were derived
-// from the text the editor shows, else the text parsed afresh), in the
+// change made in the editor itself (the lines the change can affect parsed
+// afresh) and at the end of every update (with the model's last processed
+// items when they were derived from the text the editor shows, else as after
+// a change of the editor's own), in the
 // editor's theme and font. A change of the theme, the font, the completion
 // results or the processed items schedules an update. The completion results
 // are the model's for the text they were derived from; once the text moved on

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 using tessaly::BlockParser;
 using tessaly::ItemType;
 using tessaly::ParsedLine;
@@ -269,4 +273,60 @@ TEST(BlockParser, ItemsHandedOneAtATimeAreTheListsItemsAndStopWhenAsked)
     }
 }
 
+// A walk begun at any line the whole walk stands on makes the whole walk's
+// items from there on, reading no line past the reach it reports.
+TEST(BlockParser, AWalkFromAStepGivesTheRestOfTheWholeWalk)
+{
+    const tessaly::MarkupParser parser(tessaly::PrefixMapping::defaults());
+    const QSet<ItemType> none;
+    QStringList samples = groupingSamples();
+    samples.pop_back(); // the long note adds nothing here but time
+    samples << QStringLiteral("+ a\nx\n/\ny\n+\n+ b\n+\n+\n%\n% c\n%\n? q\n! h\nz\n`\n---\n`");
+    for (const bool disabled : {false, true}) {
+        for (const QString &text : samples) {
+            SCOPED_TRACE(text.left(60).toStdString() + (disabled ? " (no blocks)" : ""));
+            const QList<ProcessedItem> listed = BlockParser().process(parser, text, none, disabled);
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            const qsizetype count = lines.size();
+            qsizetype furthest = -1;
+            const std::function<ParsedLine(qsizetype)> parsed = [&](qsizetype n) {
+                furthest = std::max(furthest, n);
+                return parser.parseLine(lines[n], int(n), none, disabled);
+            };
+            std::vector<BlockParser::Step> steps;
+            BlockParser().walkFrom(count, parsed, 0, none, disabled, [&](const BlockParser::Step &step) {
+                steps.push_back(step);
+                return true;
+            });
+            QList<ProcessedItem> walked;
+            qsizetype expectedFirst = 0;
+            for (const BlockParser::Step &step : steps) {
+                EXPECT_EQ(step.first, expectedFirst);
+                EXPECT_GT(step.next, step.first);
+                EXPECT_GE(step.reach, step.next - 1);
+                expectedFirst = step.next;
+                walked += step.items;
+            }
+            EXPECT_EQ(expectedFirst, count);
+            EXPECT_EQ(walked, listed);
+
+            // From each step on, one step at a time.
+            for (size_t k = 0; k < steps.size(); ++k) {
+                furthest = -1;
+                std::optional<BlockParser::Step> one;
+                BlockParser().walkFrom(count, parsed, steps[k].first, none, disabled, [&](const BlockParser::Step &step) {
+                    one = step;
+                    return false;
+                });
+                ASSERT_TRUE(one.has_value());
+                EXPECT_EQ(one->next, steps[k].next);
+                EXPECT_EQ(one->reach, steps[k].reach);
+                EXPECT_EQ(one->items, steps[k].items);
+                EXPECT_LE(furthest, one->reach) << "a line past the reach was read";
+            }
+        }
+    }
+}
+
 } // namespace
+

@@ -1,5 +1,6 @@
 #include "editor/HighlightModel.h"
 
+#include "editor/MovingCompletionResults.h"
 #include "platform/Settings.h"
 
 #include "LineStylePrinting.h"
@@ -243,4 +244,191 @@ TEST_F(HighlightModelFixture, ReapplyingChangedLinesEqualsRestylingEverything)
     EXPECT_LT(reappliedLines, 400 * 10);
 }
 
+// The view's text line by line, as the editor hands it to highlightEdits(),
+// counting what the pass reads.
+struct CountedLines {
+    QStringList lines;
+    int linesRead = 0;
+    int wholeReads = 0;
+
+    HighlightModel::Lines of(const QString &text)
+    {
+        lines = text.split(QLatin1Char('\n'));
+        return {int(lines.size()),
+                [this](int n) {
+                    ++linesRead;
+                    return lines.value(n);
+                },
+                [this] {
+                    ++wholeReads;
+                    return lines.join(QLatin1Char('\n'));
+                }};
+    }
+};
+
+// A note with every kind of state a line hands on to the next: delimited
+// blocks, a named block, hard breaks, completions with results.
+QString mixedNote(int sections)
+{
+    QStringList out;
+    for (int s = 0; s < sections; ++s) {
+        out << QStringLiteral("# Part %1").arg(s) << QStringLiteral("+ Shopping") << QStringLiteral("milk")
+            << QStringLiteral("+") << QStringLiteral("- call %1").arg(s) << QStringLiteral("`")
+            << QStringLiteral("let x = %1").arg(s) << QStringLiteral("`") << QStringLiteral("~")
+            << QStringLiteral("! note") << QStringLiteral("plain %1").arg(s) << QString();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// After each edit (and each undo, the reverse edit), the styles a pass over
+// the edited lines leaves on the view's lines are those of a fresh pass over
+// the whole text, wherever the edit changes how later or earlier lines group.
+TEST_F(HighlightModelFixture, APassOverTheEditedLinesStylesAsAFreshPass)
+{
+    settings->setBool(QStringLiteral("multiLineBlocksDisabled"), false);
+    settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
+    const QString base = mixedNote(40);
+    // The start of line n of the base note.
+    const QStringList baseLines = base.split(QLatin1Char('\n'));
+    const auto lineStart = [&](int n) { return qsizetype(baseLines.mid(0, n).join(QLatin1Char('\n')).size() + (n ? 1 : 0)); };
+    const qsizetype mid = lineStart(12 * 20 + 10); // "plain 20"
+    struct Edit {
+        const char *name;
+        qsizetype position;
+        qsizetype length;
+        QString inserted;
+    };
+    const QList<Edit> edits{
+        {"typing in a plain line", mid + 3, 0, QStringLiteral("x")},
+        {"a line break in a plain line", mid + 3, 0, QStringLiteral("\n")},
+        {"opening a code fence", mid, 0, QStringLiteral("`\n")},
+        {"closing fence removed", lineStart(12 * 20 + 7), 2, QString()},
+        {"fence opened by typing over a prefix", lineStart(12 * 20 + 9), 6, QStringLiteral("`")},
+        {"a named block's closer removed", lineStart(12 * 20 + 3), 2, QString()},
+        {"a named block closed further down", lineStart(12 * 20 + 4), 0, QStringLiteral("+\n")},
+        {"a hard break inserted into a named block", lineStart(12 * 20 + 2), 0, QStringLiteral("~\n")},
+        {"a hard break removed", lineStart(12 * 20 + 8), 2, QString()},
+        {"a heading typed inside a named block", lineStart(12 * 20 + 2), 0, QStringLiteral("# ")},
+        {"many lines pasted", mid, 0, mixedNote(3) + QStringLiteral("\n`\nopen")},
+        {"a range deleted across blocks", lineStart(12 * 20 + 1), lineStart(12 * 23 + 6) - lineStart(12 * 20 + 1),
+         QString()},
+        {"the first line changed", 0, 1, QStringLiteral("`")},
+        {"typing at the end", base.size(), 0, QStringLiteral("\n+ last")},
+        {"a completion's prefix typed", mid, 0, QStringLiteral("- ")},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        reset();
+        settings->setBool(QStringLiteral("multiLineBlocksDisabled"), false);
+        settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
+        SimulatedDocument doc;
+        doc.text = base;
+        CountedLines view;
+        Inputs in;
+        in.completionResults = {{4, true}, {12 * 30 + 4, false}};
+        MovingCompletionResults results;
+        results.reset(in.completionResults);
+        const HighlightModel::Pass first = model->highlightEdits(view.of(doc.text), results.results(), in.appearance, in.mapping);
+        ASSERT_TRUE(first.styled);
+        doc.applied = model->styles();
+
+        const QString removed = doc.text.mid(edit.position, edit.length);
+        const QList<Edit> steps{edit, {"undo", edit.position, edit.inserted.size(), removed}};
+        for (const Edit &step : steps) {
+            SCOPED_TRACE(step.name);
+            const auto [line, oldCount, newCount] = doc.edit(step.position, step.length, step.inserted);
+            model->linesReplaced(line, oldCount, newCount);
+            results.linesReplaced(line, oldCount, newCount);
+            view.wholeReads = 0;
+            const HighlightModel::Pass pass =
+                model->highlightEdits(view.of(doc.text), results.results(), in.appearance, in.mapping);
+            EXPECT_EQ(view.wholeReads, 0) << "an edit of a few lines is styled without reading the whole text";
+            for (int changed : pass.changedLines)
+                doc.applied[changed] = model->styles()[changed];
+            const QList<LineStyle> expected = HighlightStyler().styles(
+                doc.text, results.results(), {}, {{}, false, PrefixMapping::defaults(), CalloutStore::defaultStore()});
+            ASSERT_EQ(model->styles(), expected);
+            ASSERT_EQ(doc.applied, expected);
+        }
+    }
+}
+
+// A keystroke in a plain line of a long note reads a few lines around it;
+// one that opens a block reads on as far as the block changes the styles.
+TEST_F(HighlightModelFixture, APassAfterAnEditReadsOnlyTheLinesItCanAffect)
+{
+    settings->setBool(QStringLiteral("multiLineBlocksDisabled"), false);
+    settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
+    SimulatedDocument doc;
+    doc.text = mixedNote(200);
+    CountedLines view;
+    Inputs in;
+    model->highlightEdits(view.of(doc.text), {}, in.appearance, in.mapping);
+    doc.applied = model->styles();
+    const qsizetype plain = doc.text.indexOf(QStringLiteral("plain 100"));
+
+    auto [line, oldCount, newCount] = doc.edit(plain, 0, QStringLiteral("y"));
+    model->linesReplaced(line, oldCount, newCount);
+    view.linesRead = 0;
+    model->highlightEdits(view.of(doc.text), {}, in.appearance, in.mapping);
+    EXPECT_LT(view.linesRead, 30);
+
+    // An unclosed fence turns every line after it into code.
+    std::tie(line, oldCount, newCount) = doc.edit(plain, 0, QStringLiteral("`\n"));
+    model->linesReplaced(line, oldCount, newCount);
+    view.linesRead = 0;
+    const HighlightModel::Pass opened = model->highlightEdits(view.of(doc.text), {}, in.appearance, in.mapping);
+    EXPECT_GT(view.linesRead, 12 * 99);
+    EXPECT_GT(opened.changedLines.size(), 600);
+    EXPECT_EQ(model->styles(), HighlightStyler().styles(doc.text, {}, {},
+                                                        {{}, false, PrefixMapping::defaults(), CalloutStore::defaultStore()}));
+}
+
+// Random edits, each styled from the lines it touched, with blocks on and
+// off, leave the same styles as a fresh pass.
+TEST_F(HighlightModelFixture, RandomEditsStyledFromTheEditedLinesMatchAFreshPass)
+{
+    const QStringList pieces{QStringLiteral("\n"),   QStringLiteral("# "), QStringLiteral("+ "),  QStringLiteral("`"),
+                             QStringLiteral("\n`\n"), QStringLiteral("x"), QStringLiteral("- "),  QStringLiteral("~\n"),
+                             QStringLiteral("\\"),   QStringLiteral("  "), QStringLiteral("?\n"), QStringLiteral("+\n")};
+    for (const bool blocksDisabled : {false, true}) {
+        SCOPED_TRACE(blocksDisabled ? "blocks off" : "blocks on");
+        reset();
+        settings->setBool(QStringLiteral("multiLineBlocksDisabled"), blocksDisabled);
+        settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
+        QRandomGenerator random(977);
+        SimulatedDocument doc;
+        doc.text = mixedNote(6);
+        CountedLines view;
+        Inputs in;
+        model->highlightEdits(view.of(doc.text), {}, in.appearance, in.mapping);
+        doc.applied = model->styles();
+        view.wholeReads = 0;
+        for (int round = 0; round < 600; ++round) {
+            const qsizetype position = random.bounded(doc.text.size() + 1);
+            const qsizetype length = std::min<qsizetype>(random.bounded(4), doc.text.size() - position);
+            const QString inserted = random.bounded(3) == 0 ? QString() : pieces[random.bounded(pieces.size())];
+            if ((length == 0 && inserted.isEmpty()) || doc.text.size() - length + inserted.size() == 0)
+                continue;
+            // Now and then two edits before one pass, as when a paste and
+            // a key command land in one turn of the event loop.
+            const int editsBeforePass = round % 5 == 0 ? 2 : 1;
+            for (int e = 0; e < editsBeforePass; ++e) {
+                const qsizetype at = e == 0 ? position : random.bounded(doc.text.size() + 1);
+                const qsizetype cut = e == 0 ? length : 0;
+                const auto [line, oldCount, newCount] = doc.edit(at, cut, inserted.isEmpty() && cut == 0 ? QStringLiteral("z") : inserted);
+                model->linesReplaced(line, oldCount, newCount);
+            }
+            const HighlightModel::Pass pass = model->highlightEdits(view.of(doc.text), {}, in.appearance, in.mapping);
+            for (int changed : pass.changedLines)
+                doc.applied[changed] = model->styles()[changed];
+            const QList<LineStyle> expected = HighlightStyler().styles(
+                doc.text, {}, {}, {{}, blocksDisabled, PrefixMapping::defaults(), CalloutStore::defaultStore()});
+            ASSERT_EQ(doc.applied, expected) << "round " << round << " text:\n" << doc.text.toStdString();
+        }
+        EXPECT_LT(view.wholeReads, 60) << "most passes read only the lines around the edits";
+    }
+}
+
 } // namespace
+
