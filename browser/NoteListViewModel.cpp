@@ -253,12 +253,12 @@ void NoteListViewModel::togglePin(qint64 id)
         return;
     Note note;
     try {
-        std::optional<Note> found = m_appDatabase->fetchNote(id);
-        if (!found)
+        // Read and saved in one write: an editor storing the note's text
+        // on its own thread cannot come between.
+        std::optional<Note> saved = m_appDatabase->changeNote(id, [](Note &stored) { stored.isPinned = !stored.isPinned; });
+        if (!saved)
             return;
-        note = std::move(*found);
-        note.isPinned = !note.isPinned;
-        m_appDatabase->saveNote(note);
+        note = std::move(*saved);
     } catch (const DatabaseError &error) {
         qCWarning(log::noteListViewModel, "Failed to toggle pin: %s", qUtf8Printable(error.description()));
         return;
@@ -362,10 +362,13 @@ void NoteListViewModel::renameNote(qint64 id, const QString &title)
         std::optional<Note> found = m_appDatabase->fetchNote(id);
         if (!found)
             return;
-        note = std::move(*found);
-        oldTitle = note.title;
-        note.title = note.deletedAt ? title : uniqueTitle(title, m_appDatabase->fetchNoteList(), vault.get(), id);
-        m_appDatabase->saveNote(note);
+        oldTitle = found->title;
+        const QString newTitle =
+            found->deletedAt ? title : uniqueTitle(title, m_appDatabase->fetchNoteList(), vault.get(), id);
+        std::optional<Note> saved = m_appDatabase->changeNote(id, [&](Note &stored) { stored.title = newTitle; });
+        if (!saved)
+            return;
+        note = std::move(*saved);
     } catch (const DatabaseError &error) {
         qCWarning(log::noteListViewModel, "Failed to rename note: %s", qUtf8Printable(error.description()));
         return;

@@ -663,6 +663,20 @@ std::optional<Note> AppDatabase::updateNote(qint64 id, const std::function<QList
     });
 }
 
+std::optional<Note> AppDatabase::changeNote(qint64 id, const std::function<void(Note &)> &edit)
+{
+    const QDateTime now = m_clock.now();
+    return m_db.write([&](Connection &c) -> std::optional<Note> {
+        std::optional<Note> note = oneNote(c, QStringLiteral(" WHERE id = ?"), id);
+        if (!note)
+            return std::nullopt;
+        edit(*note);
+        note->id = id;
+        saveNote(c, *note, now);
+        return note;
+    });
+}
+
 void AppDatabase::insertItems(Connection &c, qint64 noteId, std::span<const NoteItem> items, QList<NoteItem> *stored)
 {
     if (items.empty())

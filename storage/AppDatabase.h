@@ -92,6 +92,10 @@ public:
     // writer comes between the read and the save. None, and nothing written,
     // when there is no such note; nothing written when `edit` throws.
     std::optional<Note> updateNote(qint64 id, const std::function<QList<NoteItem>(Note &)> &edit);
+    // The same for a change of the row alone (its pin, its title): the items
+    // stay, and the text saved is the one stored when the write began, never
+    // an older copy read before another writer stored a newer one.
+    std::optional<Note> changeNote(qint64 id, const std::function<void(Note &)> &edit);
 
     // Live notes, pinned first, then the most recently updated first.
     QList<Note> fetchAllNotes();

@@ -350,6 +350,36 @@ TEST_F(AppDatabaseTest, SavingItemsAgainStoresExactlyTheNewRowsAndKeepsTheRowsTh
     }
 }
 
+// A pin or a title changed from the note list while an editor stores the
+// note's text on its own thread: the change reads the row inside its write,
+// so it saves the text stored last and leaves the items alone.
+TEST_F(AppDatabaseTest, ChangingTheRowKeepsTheTextAndItemsStoredLast)
+{
+    Note note(QStringLiteral("Shared"), m_clock);
+    note.rawText = QStringLiteral("old");
+    m_app->saveNoteWithItems(note, lines({"T:old"}));
+    note.rawText = QStringLiteral("new");
+    m_app->saveNoteWithItems(note, lines({"T:new", "T:more"}));
+    const QList<NoteItem> items = storedRows(*m_app, *note.id);
+
+    const std::optional<Note> saved = m_app->changeNote(*note.id, [](Note &stored) {
+        stored.isPinned = true;
+        stored.title = QStringLiteral("Renamed");
+    });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->rawText, QStringLiteral("new"));
+    const std::optional<Note> stored = m_app->fetchNote(*note.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rawText, QStringLiteral("new"));
+    EXPECT_TRUE(stored->isPinned);
+    EXPECT_EQ(stored->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(storedRows(*m_app, *note.id), items);
+
+    bool edited = false;
+    EXPECT_FALSE(m_app->changeNote(*note.id + 1, [&](Note &) { edited = true; }));
+    EXPECT_FALSE(edited);
+}
+
 TEST_F(AppDatabaseTest, AStoreAfterOtherWritesStillLeavesExactlyTheNewRows)
 {
     // Each write before the store changes the note's rows behind the last
