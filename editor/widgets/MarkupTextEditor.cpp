@@ -47,6 +47,26 @@ QTextCharFormat unmarked(QTextCharFormat format)
     return format;
 }
 
+// Puts the characters that `block` shows as stand-ins back into `text`, which
+// holds the document's text from the position `origin` on.
+void restoreStandIns(const QTextBlock &block, int origin, QString &text)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QVariant original = fragment.charFormat().property(standInProperty);
+        if (!original.isValid())
+            continue;
+        const QChar character(char16_t(original.toUInt()));
+        const QChar standIn = ExactText::standIn(character);
+        const qsizetype begin = fragment.position() - origin;
+        const qsizetype end = std::min<qsizetype>(begin + fragment.length(), text.size());
+        for (qsizetype i = begin; i < end; ++i) {
+            if (text.at(i) == standIn)
+                text[i] = character;
+        }
+    }
+}
+
 } // namespace
 
 MarkupTextEditor::MarkupTextEditor(QWidget *parent)
@@ -447,20 +467,7 @@ QString MarkupTextEditor::exactLine(int blockNumber) const
     QString text = block.text();
     if (!ExactText::mayHoldStandIns(text))
         return text;
-    const int start = block.position();
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const QVariant original = fragment.charFormat().property(standInProperty);
-        if (!original.isValid())
-            continue;
-        const QChar character(char16_t(original.toUInt()));
-        const QChar standIn = ExactText::standIn(character);
-        const qsizetype end = std::min<qsizetype>(fragment.position() - start + fragment.length(), text.size());
-        for (qsizetype i = fragment.position() - start; i < end; ++i) {
-            if (text.at(i) == standIn)
-                text[i] = character;
-        }
-    }
+    restoreStandIns(block, block.position(), text);
     return text;
 }
 
@@ -474,21 +481,8 @@ QString MarkupTextEditor::readExactText() const
     const bool hasStandIns = ExactText::mayHoldStandIns(text);
     if (!hasStandIns)
         return text;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QVariant original = fragment.charFormat().property(standInProperty);
-            if (!original.isValid())
-                continue;
-            const QChar character(char16_t(original.toUInt()));
-            const QChar standIn = ExactText::standIn(character);
-            const qsizetype end = std::min<qsizetype>(fragment.position() + fragment.length(), text.size());
-            for (qsizetype i = fragment.position(); i < end; ++i) {
-                if (text.at(i) == standIn)
-                    text[i] = character;
-            }
-        }
-    }
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        restoreStandIns(block, 0, text);
     return text;
 }
 
