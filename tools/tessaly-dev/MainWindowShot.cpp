@@ -7,9 +7,11 @@
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
+#include "pane/RenderedPaneView.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "platform/Settings.h"
+#include "rendered/RenderedViewModel.h"
 #include "shell/MainWindowController.h"
 #include "shell/WindowFlash.h"
 #include "shell/widgets/InlineSettingsView.h"
@@ -95,6 +97,13 @@ QImage drawMainWindow(Args &args)
     window.show();
     EditorViewModel &editor = window.controller().editor();
     spinUntil([&] { return window.controller().hasLoaded() && !editor.isSyncPending(); }, 5000);
+    // The rendered pane makes its sections and rows on worker threads: the
+    // shot waits until it shows the note.
+    const RenderedViewModel &rendered = window.controller().rendered();
+    const RenderedPaneView *pane = window.findChild<RenderedPaneView *>();
+    spinUntil([&] {
+        return rendered.rebuildGeneration() > 0 && !rendered.isBuilding() && (!pane || !pane->isMakingRows());
+    }, 5000);
     if (titleBar) {
         window.titleBar().setVisibleAnimated(true);
         spinUntil([&] { return window.titleBar().opacity() >= 1.0; }, 1000);
