@@ -75,18 +75,21 @@ TEST_F(CopyableFrameTest, AButtonInsideTakesItsOwnClickAndNothingIsCopied)
 
 TEST_F(CopyableFrameTest, EveryClickCopiesAndStartsItsOwnResetSoTheFirstEndsTheFlash)
 {
-    context->setTimings({60, 40, 10});
+    // The delay is read at each copy: the first reset waits a second, the
+    // second a minute, so which one ends the flash does not hang on how
+    // busy the machine is.
+    context->setTimings({1000, 40, 10});
     makeFrame();
     QSignalSpy copied(frame.get(), &CopyableFrame::copied);
     QTest::mouseClick(label, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QTest::qWait(20);
+    context->setTimings({60'000, 40, 10});
     QTest::mouseClick(label, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(copied.count(), 2);
     EXPECT_EQ(frame->findChildren<FlashReset *>().size(), 2);
     // The first reset ends the flash while the second is still waiting.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isCopied(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isCopied(); }, 10'000));
     EXPECT_EQ(frame->findChildren<FlashReset *>().size(), 1);
 }
 
