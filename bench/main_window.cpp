@@ -37,6 +37,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -307,10 +308,62 @@ private:
     double m_last = 0;
 };
 
+// Types `word` into `editor` as key events, 30 ms apart; notes how long
+// each press took to handle, and restarts `sinceLastKey` at each.
+void typeWord(QWidget *editor, const QString &word, std::vector<double> &keys, QElapsedTimer &sinceLastKey)
+{
+    for (const QChar c : word) {
+        const int key = c == QLatin1Char('\n') ? Qt::Key_Return : Qt::Key_A;
+        const QString text(c == QLatin1Char('\n') ? QChar('\r') : c);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        // Without a window manager the window may never become active;
+        // the keys then go to the editor, where the focus would be.
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *target = focus && focus->window() == editor->window() ? focus : editor;
+        QElapsedTimer keyTime;
+        keyTime.start();
+        sinceLastKey.start();
+        QCoreApplication::sendEvent(target, &press);
+        keys.push_back(double(keyTime.nsecsElapsed()) / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &release);
+        spinFor(30);
+    }
+}
+
+// The floor of the typing below: Qt's own text editor, with the same text
+// and nothing of ours attached, typed the same way.
+void bareEditorTyping(const QString &text, std::vector<double> &keys, std::vector<double> &blocked)
+{
+    QTextEdit editor;
+    editor.setAcceptRichText(false);
+    editor.setGeometry(40, 40, 1200, 700);
+    editor.setPlainText(text);
+    editor.show();
+    spinUntil([&] { return editor.windowHandle() && editor.windowHandle()->isExposed(); });
+    editor.setFocus();
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(text.size() / 2);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(cursor);
+    spinFor(500);
+    for (int round = 0; round < 3; ++round) {
+        LoopWatch watch;
+        watch.start();
+        QElapsedTimer sinceLastKey;
+        typeWord(&editor, QStringLiteral("\nmarker%1").arg(round), keys, sinceLastKey);
+        spinFor(300);
+        watch.stop();
+        blocked.push_back(watch.longest);
+    }
+}
+
 void bigNoteTyping()
 {
-    Services services;
     const QString big = generatedNote(1, 5900 * 1024);
+    std::vector<double> bareKeys, bareBlocked;
+    bareEditorTyping(big, bareKeys, bareBlocked);
+    Services services;
     const qint64 id = services.addNote(QStringLiteral("Big"), big);
     const auto window = openWindow(services, 1, {40, 40, 1200, 700});
     window->controller().noteList().setSelectedNoteId(id);
@@ -333,21 +386,7 @@ void bigNoteTyping()
         watch.start();
         // From the moment the last key is sent: a slow key press counts.
         QElapsedTimer sinceLastKey;
-        for (const QChar c : word) {
-            const int key = c == QLatin1Char('\n') ? Qt::Key_Return : Qt::Key_A;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c == QLatin1Char('\n') ? QChar('\r') : c));
-            // Without a window manager the window may never become active;
-            // the keys then go to the editor, where the focus would be.
-            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : editor;
-            QElapsedTimer keyTime;
-            keyTime.start();
-            sinceLastKey.start();
-            QCoreApplication::sendEvent(target, &press);
-            keys.push_back(double(keyTime.nsecsElapsed()) / 1e6);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c == QLatin1Char('\n') ? QChar('\r') : c));
-            QCoreApplication::sendEvent(target, &release);
-            spinFor(30);
-        }
+        typeWord(editor, word, keys, sinceLastKey);
         const QString marker = word.mid(1);
         // The row is read every 50 ms, from a thread and a connection of its
         // own: read on the main thread, the 5.9 MB row took the event loop's
@@ -385,6 +424,10 @@ void bigNoteTyping()
                 "(target under 100 ms)\n",
                 median(blocked), maximum(blocked));
     window->finish();
+    std::printf("  the same typed into a bare QTextEdit: one key press      %7.0f ms median  %7.0f ms max\n",
+                median(bareKeys), maximum(bareKeys));
+    std::printf("                                        longest block      %7.0f ms median  %7.0f ms max\n",
+                median(bareBlocked), maximum(bareBlocked));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
 #include "editor/TextDiff.h"
+#include "editor/WritingDirection.h"
 #include "editor/widgets/EditorFindBar.h"
 #include "editor/widgets/EditorFont.h"
 #include "editor/widgets/NoteTitleField.h"
@@ -29,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +86,7 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     m_blockCount = document()->blockCount();
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int charsAdded) {
         m_exactText.reset();
+        followWritingDirection(position, charsAdded);
         reportLinesReplaced(position, charsAdded);
     });
     // Also sent for a change made while the document reports another, when
@@ -524,6 +527,28 @@ void MarkupTextEditor::applyParagraphFormat()
     document()->setUndoRedoEnabled(undoEnabled);
 }
 
+void MarkupTextEditor::setLeftToRightOnly(bool only)
+{
+    QTextOption option = document()->defaultTextOption();
+    const Qt::LayoutDirection direction = only ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
+    if (option.textDirection() == direction)
+        return;
+    // The wrap mode and tab stops live in the same option and stay.
+    option.setTextDirection(direction);
+    document()->setDefaultTextOption(option);
+}
+
+void MarkupTextEditor::followWritingDirection(int position, int charsAdded)
+{
+    if (m_loadingText || charsAdded <= 0 || document()->defaultTextOption().textDirection() != Qt::LeftToRight)
+        return;
+    QTextCursor added(document());
+    added.setPosition(position);
+    added.setPosition(std::min(position + charsAdded, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    if (WritingDirection::hasRightToLeft(added.selectedText()))
+        setLeftToRightOnly(false);
+}
+
 void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
 {
     // The signal gives the changed range in the new text only; the lines it
@@ -604,12 +629,17 @@ void MarkupTextEditor::loadText(const QString &text)
 {
     // Turning the history off clears it.
     document()->setUndoRedoEnabled(false);
+    // Before the text goes in: a change of direction lays the text out
+    // anew, and the old text is only laid out in its first steps then.
+    setLeftToRightOnly(!WritingDirection::hasRightToLeft(text));
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     // Every new line takes the paragraph format of the line it was split
     // from, and the first line has kept it: no second pass over the text
     // (each pass over a long note lays all of it out again).
+    m_loadingText = true;
     insertExact(cursor, text);
+    m_loadingText = false;
     document()->setUndoRedoEnabled(true);
     keepTitleRoom();
     placeTitle();

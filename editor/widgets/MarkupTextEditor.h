@@ -199,6 +199,12 @@ private:
     void keepTitleRoom();
     void placeFindBar();
     void reportLinesReplaced(int position, int charsAdded);
+    // Lays the whole text out left to right, or each paragraph in its own
+    // direction (see WritingDirection).
+    void setLeftToRightOnly(bool only);
+    // Turns to each paragraph's own direction once an edit brings in a
+    // right-to-left letter.
+    void followWritingDirection(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
@@ -261,6 +267,8 @@ private:
     QTimer m_liveResizeEnd;
     // The document's block count after the last reported change.
     int m_blockCount = 1;
+    // Set while loadText() replaces the text, whose direction it decided.
+    bool m_loadingText = false;
 };
 
 } // namespace tessaly

@@ -332,4 +332,47 @@ TEST_F(EditorFixture, CopyAndPasteCarryPlainTextOnly)
     EXPECT_EQ(editor.selection(), (TextRange{4, 0}));
 }
 
+// Each paragraph runs in its own direction: a right-to-left line that is
+// loaded, typed, pasted or brought back by undo into a left-to-right text is
+// laid out right to left, and the lines around it keep their direction.
+TEST_F(EditorFixture, RightToLeftLinesRunRightToLeftHoweverTheyCameIn)
+{
+    const QString hebrew = QStringLiteral("+ \u05e9\u05dc\u05d5\u05dd");
+    const auto direction = [&](int line) { return editor.document()->findBlockByNumber(line).textDirection(); };
+    const auto endOfLine = [&](int line) {
+        const QTextBlock block = editor.document()->findBlockByNumber(line);
+        return TextRange{block.position() + block.length() - 1, 0};
+    };
+
+    load(QStringLiteral("# Plan\n") + hebrew);
+    EXPECT_EQ(direction(0), Qt::LeftToRight);
+    EXPECT_EQ(direction(1), Qt::RightToLeft);
+
+    load(QStringLiteral("# Plan\n+ task"), endOfLine(1));
+    EXPECT_EQ(direction(1), Qt::LeftToRight);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    type(hebrew);
+    EXPECT_EQ(editor.exactText(), QStringLiteral("# Plan\n+ task\n") + hebrew);
+    EXPECT_EQ(direction(2), Qt::RightToLeft);
+    EXPECT_EQ(direction(1), Qt::LeftToRight);
+
+    load(QStringLiteral("# Plan\n+ task"), endOfLine(1));
+    auto *pasted = new QMimeData;
+    pasted->setText(QStringLiteral("\n") + hebrew);
+    QApplication::clipboard()->setMimeData(pasted);
+    editor.paste();
+    EXPECT_EQ(direction(2), Qt::RightToLeft);
+
+    // Loaded with the right-to-left line, which is deleted and brought back.
+    load(QStringLiteral("+ task\n") + hebrew);
+    load(QStringLiteral("+ task\nx"), endOfLine(1));
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    type(hebrew);
+    EXPECT_EQ(direction(1), Qt::RightToLeft);
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(direction(1), Qt::RightToLeft);
+    EXPECT_EQ(direction(0), Qt::LeftToRight);
+}
+
 } // namespace
