@@ -20,7 +20,8 @@ struct Database::Core {
     explicit Core(sqlite3 *handle) : connection(handle) {}
     ~Core() { sqlite3_close_v2(connection.handle()); }
 
-    void access(Connection::Mode mode, const std::function<void(Connection &)> &work);
+    void access(Connection::Mode mode, const std::function<void(Connection &)> &work,
+                const std::function<void()> &committed = {});
     void notify(const QSet<QString> &tables);
     void schedule(const std::shared_ptr<ValueObservation::State> &state);
     static void refresh(const std::weak_ptr<Core> &core, const std::weak_ptr<ValueObservation::State> &state);
@@ -181,12 +182,14 @@ void Database::resumeCheckpoints()
     });
 }
 
-void Database::access(Connection::Mode mode, const std::function<void(Connection &)> &work)
+void Database::access(Connection::Mode mode, const std::function<void(Connection &)> &work,
+                      const std::function<void()> &committed)
 {
-    m_core->access(mode, work);
+    m_core->access(mode, work, committed);
 }
 
-void Database::Core::access(Connection::Mode mode, const std::function<void(Connection &)> &work)
+void Database::Core::access(Connection::Mode mode, const std::function<void(Connection &)> &work,
+                            const std::function<void()> &committed)
 {
     if (owner.load() == std::this_thread::get_id())
         throw DatabaseError::misuse(QStringLiteral("database access started inside another access"));
@@ -222,6 +225,8 @@ void Database::Core::access(Connection::Mode mode, const std::function<void(Conn
     }
     const QSet<QString> changed = std::exchange(touched, {});
     leave();
+    if (committed)
+        committed();
     lock.unlock();
     if (mode == Connection::Mode::write && !changed.isEmpty())
         notify(changed);

@@ -48,6 +48,16 @@ public:
         return run(Connection::Mode::write, std::forward<Work>(work));
     }
 
+    // A write, and `committed` once it has committed: still inside the
+    // access, before any observer hears of the write, so that what it
+    // records about the write is in place when they read. Not called when
+    // the write fails. It must not throw, nor use the database.
+    template <typename Work>
+    auto write(Work &&work, const std::function<void()> &committed) -> std::invoke_result_t<Work &, Connection &>
+    {
+        return run(Connection::Mode::write, std::forward<Work>(work), committed);
+    }
+
     // Observes the value of `fetch`: it runs in a read access and its result
     // goes to `onChange` on the main thread, first once after this call has
     // returned, then again after every committed write that changed one of
@@ -90,19 +100,21 @@ public:
 
 private:
     template <typename Work>
-    auto run(Connection::Mode mode, Work &&work) -> std::invoke_result_t<Work &, Connection &>
+    auto run(Connection::Mode mode, Work &&work, const std::function<void()> &committed = {})
+        -> std::invoke_result_t<Work &, Connection &>
     {
         using Result = std::invoke_result_t<Work &, Connection &>;
         if constexpr (std::is_void_v<Result>) {
-            access(mode, [&](Connection &c) { work(c); });
+            access(mode, [&](Connection &c) { work(c); }, committed);
         } else {
             std::optional<Result> result;
-            access(mode, [&](Connection &c) { result.emplace(work(c)); });
+            access(mode, [&](Connection &c) { result.emplace(work(c)); }, committed);
             return std::move(*result);
         }
     }
 
-    void access(Connection::Mode mode, const std::function<void(Connection &)> &work);
+    void access(Connection::Mode mode, const std::function<void(Connection &)> &work,
+                const std::function<void()> &committed = {});
     static void setMode(Connection &connection, Connection::Mode mode) { connection.m_mode = mode; }
     static void countCommit(Connection &connection) { ++connection.m_commits; }
     static quint64 commits(const Connection &connection) { return connection.m_commits; }

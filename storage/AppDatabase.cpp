@@ -463,6 +463,12 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
     bool single = false;
     QList<NoteItem> rows;
     Connection::Version version;
+    const auto remember = [&] {
+        if (!single)
+            return;
+        m_lastWrittenItems->remember(*saved.front().note.id, std::move(rows), version);
+        m_lastWrittenText->remember(*saved.front().note.id, saved.front().note.rawText, version);
+    };
     m_db.write([&](Connection &c) {
         saved = notes;
         if (prepare)
@@ -495,9 +501,7 @@ void AppDatabase::saveNotesWithItems(QList<NoteWithItems> &notes, const PrepareW
                 replaceItems(c, *entry.note.id, items, std::nullopt, insertRows);
         }
         inserter.flush();
-    });
-    if (single)
-        m_lastWrittenItems->remember(*saved.front().note.id, std::move(rows), version);
+    }, remember);
     notes = std::move(saved);
 }
 
@@ -506,32 +510,40 @@ std::optional<Note> AppDatabase::saveNoteText(qint64 id, const QString &text, co
     const QDateTime now = m_clock.now();
     QList<NoteItem> rows;
     Connection::Version version;
-    std::optional<Note> saved = m_db.write([&](Connection &c) -> std::optional<Note> {
-        std::optional<Note> note = fetchListedNote(c, id);
-        if (!note)
-            return std::nullopt;
-        note->rawText = text;
+    bool found = false;
+    const auto remember = [&] {
+        if (!found)
+            return;
+        m_lastWrittenText->remember(id, text, version);
         if (items)
+            m_lastWrittenItems->remember(id, std::move(rows), version);
+    };
+    return m_db.write(
+        [&](Connection &c) -> std::optional<Note> {
+            std::optional<Note> note = fetchListedNote(c, id);
+            if (!note)
+                return std::nullopt;
+            found = true;
+            note->rawText = text;
             version = c.nextVersion();
-        saveNote(c, *note, now);
-        if (items)
-            rows = replaceItems(c, id, *items, m_lastWrittenItems->take(id, c.version()));
-        return note;
-    });
-    if (saved && items)
-        m_lastWrittenItems->remember(id, std::move(rows), version);
-    return saved;
+            saveNote(c, *note, now);
+            if (items)
+                rows = replaceItems(c, id, *items, m_lastWrittenItems->take(id, c.version()));
+            return note;
+        },
+        remember);
 }
 
 void AppDatabase::replaceItems(qint64 noteId, const QList<NoteItem> &items)
 {
     QList<NoteItem> rows;
     Connection::Version version;
-    m_db.write([&](Connection &c) {
-        version = c.nextVersion();
-        rows = replaceItems(c, noteId, items, m_lastWrittenItems->take(noteId, c.version()));
-    });
-    m_lastWrittenItems->remember(noteId, std::move(rows), version);
+    m_db.write(
+        [&](Connection &c) {
+            version = c.nextVersion();
+            rows = replaceItems(c, noteId, items, m_lastWrittenItems->take(noteId, c.version()));
+        },
+        [&] { m_lastWrittenItems->remember(noteId, std::move(rows), version); });
 }
 
 namespace {
@@ -896,8 +908,19 @@ ValueObservation AppDatabase::observeItems(qint64 noteId, std::function<void(QLi
 ValueObservation AppDatabase::observeNote(qint64 id, std::function<void(std::optional<Note>)> onChange,
                                          ErrorHandler onError)
 {
+    // After this process stored the note's text, its observers get that
+    // text rather than reading it back.
     return m_db.observe(
-        {QStringLiteral("note")}, [id](Connection &c) { return oneNote(c, QStringLiteral(" WHERE id = ?"), id); },
+        {QStringLiteral("note")},
+        [id, written = m_lastWrittenText](Connection &c) {
+            if (std::optional<QString> text = written->text(id, c.version())) {
+                std::optional<Note> row = fetchListedNote(c, id);
+                if (row)
+                    row->rawText = std::move(*text);
+                return row;
+            }
+            return oneNote(c, QStringLiteral(" WHERE id = ?"), id);
+        },
         std::move(onChange), std::move(onError));
 }
 

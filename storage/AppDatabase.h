@@ -4,6 +4,7 @@
 #include "Note.h"
 #include "NoteItem.h"
 #include "StoredItemRows.h"
+#include "StoredNoteText.h"
 
 #include "database/Database.h"
 #include "database/ValueObservation.h"
@@ -190,6 +191,7 @@ private:
     // The item rows of the note written last, for its next write and its
     // observers (shared with the observations, which may outlive this).
     std::shared_ptr<StoredItemRows> m_lastWrittenItems = std::make_shared<StoredItemRows>();
+    std::shared_ptr<StoredNoteText> m_lastWrittenText = std::make_shared<StoredNoteText>();
     static QDateTime afterDays(const QDateTime &date, qint64 days);
 
     Database m_db;

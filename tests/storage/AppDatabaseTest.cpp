@@ -665,4 +665,70 @@ TEST_F(AppDatabaseTest, ObservationsFollowItemsAndNoteLists)
     EXPECT_EQ(titles(trash.back()), QStringList{QStringLiteral("n")});
 }
 
+// After this process stored a note's text, the note's observers get that
+// text without reading it back; any write since, by this connection or
+// another, must make them read the table again.
+TEST_F(AppDatabaseTest, TheNotesObserversGetTheTextStoredLastWhoeverWroteIt)
+{
+    const QString path = m_dir.filePath(QStringLiteral("db.sqlite"));
+    struct Case {
+        const char *name;
+        std::function<void(AppDatabase &, qint64)> write;
+        // Another connection's commits reach this one's observers only
+        // when they read next.
+        bool notifies = true;
+    };
+    const QList<Case> cases = {
+        {"this connection stored the text", [](AppDatabase &app, qint64 id) { app.saveNoteText(id, "next", nullptr); }},
+        {"this connection stored it with items",
+         [](AppDatabase &app, qint64 id) {
+             const QList<NoteItem> items = lines({"T:next"});
+             app.saveNoteText(id, "next", &items);
+         }},
+        {"this connection wrote the row by hand",
+         [](AppDatabase &app, qint64 id) {
+             app.dbQueue().write([&](Connection &c) {
+                 c.execute(QStringLiteral("UPDATE note SET rawText = 'next', title = 'Moved' WHERE id = ?"), {id});
+             });
+         }},
+        {"another connection stored it",
+         [&](AppDatabase &, qint64 id) {
+             AppDatabase other(path, m_clock, m_settings.get());
+             other.saveNoteText(id, "next", nullptr);
+         },
+         false},
+    };
+    using Rows = std::vector<std::optional<Note>>;
+    const auto observe = [&](qint64 id, Rows &delivered) {
+        return m_app->observeNote(id, [&delivered](std::optional<Note> row) { delivered.push_back(row); });
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Note note = saved(QString::fromLatin1(c.name));
+        m_app->saveNoteWithItems(note, lines({"T:first"}));
+        m_app->saveNoteText(*note.id, "stored", nullptr);
+        Rows early;
+        const ValueObservation earlyObservation = observe(*note.id, early);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !early.empty(); }, 10000));
+        ASSERT_TRUE(early.back());
+        EXPECT_EQ(early.back()->rawText, QStringLiteral("stored"));
+
+        c.write(*m_app, *note.id);
+        const std::optional<Note> fresh = AppDatabase(path, m_clock, m_settings.get()).fetchNote(*note.id);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->rawText, QStringLiteral("next"));
+        Rows late;
+        const ValueObservation lateObservation = observe(*note.id, late);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !late.empty() && (!c.notifies || early.size() >= 2); }, 10000));
+        // The whole row, as a fresh connection reads it.
+        for (const Rows *rows : {&late, c.notifies ? &early : &late}) {
+            ASSERT_TRUE(rows->back());
+            EXPECT_EQ(rows->back()->rawText, fresh->rawText);
+            EXPECT_EQ(rows->back()->title, fresh->title);
+            EXPECT_EQ(rows->back()->updatedAt, fresh->updatedAt);
+            EXPECT_EQ(rows->back()->uuid, fresh->uuid);
+        }
+    }
+}
+
 } // namespace
