@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -352,6 +354,49 @@ TEST_F(ObservationTest, CommitsFromABackgroundThreadDeliverOnTheMainThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !values.empty() && values.back() == 1; }, 2000));
     for (bool m : main)
         EXPECT_TRUE(m);
+}
+
+// What a write records once it committed is in place before any observer
+// reads after it, even one reading on another thread at once; a write that
+// fails records nothing.
+TEST_F(ObservationTest, AWritesRecordIsInPlaceBeforeItsObserversRead)
+{
+    insertParent(1);
+    std::atomic<int> recorded{0};
+    std::vector<std::pair<qint64, int>> seen;
+    ValueObservation observation = m_db->observe(
+        {QStringLiteral("child")},
+        [&](Connection &c) {
+            return std::pair{c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM child")), recorded.load()};
+        },
+        [&](std::pair<qint64, int> value) { seen.push_back(value); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }, 10000));
+
+    for (int write = 1; write <= 10; ++write) {
+        std::thread writer([&] {
+            m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); },
+                        [&] {
+                            // Long enough for the main thread to read, were it
+                            // told of the write already.
+                            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                            recorded = write;
+                        });
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back().first == write; }, 10000));
+        writer.join();
+    }
+    for (const auto &[children, record] : seen)
+        EXPECT_EQ(record, children);
+
+    bool called = false;
+    EXPECT_THROW(m_db->write(
+                     [](Connection &c) {
+                         c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
+                         c.execute(QStringLiteral("INSERT INTO nowhere DEFAULT VALUES"));
+                     },
+                     [&] { called = true; }),
+                 DatabaseError);
+    EXPECT_FALSE(called);
 }
 
 TEST_F(ObservationTest, StartingAgainCancelsThePreviousObservation)
