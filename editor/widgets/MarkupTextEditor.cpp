@@ -50,7 +50,8 @@ QTextCharFormat unmarked(QTextCharFormat format)
 }
 
 // Puts the characters that `block` shows as stand-ins back into `text`, which
-// holds the document's text from the position `origin` on.
+// holds the document's text from the position `origin` on (of which the
+// block may hold only a part).
 void restoreStandIns(const QTextBlock &block, int origin, QString &text)
 {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -62,7 +63,7 @@ void restoreStandIns(const QTextBlock &block, int origin, QString &text)
         const QChar standIn = ExactText::standIn(character);
         const qsizetype begin = fragment.position() - origin;
         const qsizetype end = std::min<qsizetype>(begin + fragment.length(), text.size());
-        for (qsizetype i = begin; i < end; ++i) {
+        for (qsizetype i = std::max<qsizetype>(begin, 0); i < end; ++i) {
             if (text.at(i) == standIn)
                 text[i] = character;
         }
@@ -84,14 +85,19 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(tr("Note text"));
     m_blockCount = document()->blockCount();
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int charsAdded) {
-        m_exactText.reset();
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int charsRemoved, int charsAdded) {
+        patchExactText(position, charsRemoved, charsAdded);
         followWritingDirection(position, charsAdded);
         reportLinesReplaced(position, charsAdded);
     });
     // Also sent for a change made while the document reports another, when
-    // it sends no contentsChange.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_exactText.reset(); });
+    // it sends no contentsChange; and after every contentsChange, when the
+    // text read since is still the document's (its revision counts every
+    // change, once per edit block).
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (m_exactTextRevision != document()->revision())
+            m_exactText.reset();
+    });
     resolveFonts();
     document()->setDocumentMargin(textInset);
     applyParagraphFormat();
@@ -457,9 +463,47 @@ QString MarkupTextEditor::exactText() const
     // Read once per change of the document: every keystroke asks for it
     // several times (the model, the colouring, the update after), and a
     // long note takes long to read.
-    if (!m_exactText)
+    if (!m_exactText) {
         m_exactText = readExactText();
+        m_exactTextRevision = document()->revision();
+    }
     return *m_exactText;
+}
+
+void MarkupTextEditor::patchExactText(int position, int charsRemoved, int charsAdded)
+{
+    // Only a text read just before this change can be patched: the revision
+    // counts one step for it. A text of the line feeds QTextDocument counts
+    // past the end on a wholesale replacement does not add up, and is read
+    // anew too.
+    const int revision = document()->revision();
+    const bool oneStep = m_exactText && m_exactTextRevision == revision - 1;
+    const qsizetype length = document()->characterCount() - 1;
+    if (!oneStep || position < 0 || charsRemoved < 0 || charsAdded < 0
+        || position + qsizetype(charsRemoved) > m_exactText->size()
+        || m_exactText->size() - charsRemoved + charsAdded != length) {
+        m_exactText.reset();
+        return;
+    }
+    m_exactText->replace(position, charsRemoved, readExactRange(position, position + charsAdded));
+    m_exactTextRevision = revision;
+}
+
+QString MarkupTextEditor::readExactRange(int from, int to) const
+{
+    if (from >= to)
+        return {};
+    QTextCursor range(document());
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    QString text = range.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (!ExactText::mayHoldStandIns(text))
+        return text;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next())
+        restoreStandIns(block, from, text);
+    return text;
 }
 
 QString MarkupTextEditor::exactLine(int blockNumber) const

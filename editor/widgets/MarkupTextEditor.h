@@ -187,6 +187,11 @@ private:
     // where needed, in the cursor's format without stand-in marks.
     static void insertExact(QTextCursor &cursor, const QString &text);
     QString readExactText() const;
+    // exactText() from `from` up to `to`.
+    QString readExactRange(int from, int to) const;
+    // Brings the text read last up to a change the document reports, when
+    // it was read just before that change; forgets it otherwise.
+    void patchExactText(int position, int charsRemoved, int charsAdded);
     std::optional<EditorKeyCommands::Command> keyCommand(const QKeyEvent *event) const;
     void applyParagraphFormat();
     // Takes a drag that carries media files, as a copy; false for any other.
@@ -252,8 +257,11 @@ private:
     Theme m_theme = Theme::named(QString());
     QString m_fontFamily;
     double m_fontSize = 16;
-    // exactText() since the document's last change of contents.
+    // exactText() since the document's last change of contents, or patched
+    // to follow the changes since it was read.
     mutable std::optional<QString> m_exactText;
+    // The document's revision when m_exactText was read.
+    mutable int m_exactTextRevision = -1;
     QFont m_italicFont;
     QFont m_headingFont;
     PaperStyle m_paperStyle;

@@ -2,12 +2,14 @@
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
+#include "editor/TextEdit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -95,6 +97,72 @@ TEST_F(EditorFixture, TypingIntoTrickyTextsChangesOnlyWhatIsTyped)
             EXPECT_EQ(editor.exactText(), QString(c.text).insert(position, QStringLiteral("x␍")))
                 << c.name << " at " << position;
             EXPECT_EQ(editor.selection(), (TextRange{position + 2, 0})) << c.name;
+        }
+    }
+}
+
+// The text is read once and then follows each change the document reports:
+// read back after every step of a long run of edits, typing, deletions,
+// undo and redo, it must be exactly the text those steps give, stand-ins,
+// line ends and the end of the text included.
+TEST_F(EditorFixture, TheTextReadBackFollowsEveryEditExactly)
+{
+    const QStringList pieces = {QString(), QStringLiteral("x"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                                QStringLiteral("\r"), QStringLiteral("+ task\n- done"), QStringLiteral("\u00a0"),
+                                QStringLiteral("\u2029"), QStringLiteral("\u2028"), QStringLiteral("\u240d \u00b6"),
+                                QStringLiteral("\U0001F600"), QStringLiteral("\u05d0\u05d1")};
+    QRandomGenerator random(41);
+    for (const QString &start : {QString(), QStringLiteral("a\r\nb\rc\u00a0d\n\n+ e"), QStringLiteral("plain\n")}) {
+        load(start);
+        QString expected = start;
+        std::vector<QString> undone, done;
+        EXPECT_EQ(editor.exactText(), expected);
+        for (int step = 0; step < 300; ++step) {
+            const int kind = random.bounded(10);
+            // Never between the halves of a surrogate pair.
+            const auto position = [&] {
+                qsizetype at = random.bounded(int(expected.size()) + 1);
+                return at > 0 && at < expected.size() && expected.at(at).isLowSurrogate() ? at - 1 : at;
+            };
+            if (kind < 5) {
+                qsizetype from = position();
+                qsizetype to = position();
+                if (from > to)
+                    std::swap(from, to);
+                const QString replacement = pieces.at(random.bounded(int(pieces.size())));
+                const TextEdit edit{{from, to - from}, replacement, {from + replacement.size(), 0}};
+                if (edit.isEmpty())
+                    continue;
+                editor.applyEdit(edit);
+                done.push_back(expected);
+                undone.clear();
+                expected = edit.appliedTo(expected);
+            } else if (kind < 7) {
+                const qsizetype at = position();
+                editor.setSelection({at, 0});
+                if (kind == 5) {
+                    type(QStringLiteral("y"));
+                    expected.insert(at, QLatin1Char('y'));
+                } else {
+                    QTest::keyClick(&editor, Qt::Key_Return);
+                    expected.insert(at, QLatin1Char('\n'));
+                }
+                // Typing joins the history's last step: the mirror starts anew.
+                done.clear();
+                undone.clear();
+                editor.document()->clearUndoRedoStacks();
+            } else if (kind < 9 && !done.empty()) {
+                editor.document()->undo();
+                undone.push_back(expected);
+                expected = done.back();
+                done.pop_back();
+            } else if (!undone.empty()) {
+                editor.document()->redo();
+                done.push_back(expected);
+                expected = undone.back();
+                undone.pop_back();
+            }
+            ASSERT_EQ(editor.exactText(), expected) << "step " << step << " from " << start.toStdString();
         }
     }
 }
