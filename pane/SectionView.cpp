@@ -195,8 +195,10 @@ void SectionView::place(const PaneGeometry::Section &rows, int from, int to)
         CategoryGroupView *view = row.unique ? m_groups.value(row.id) : nullptr;
         if (!view)
             continue;
-        view->setVisible(true);
+        // Placed before it is shown: a view shown at no size of its own
+        // first measures every chunk of its group for a size hint.
         view->setGeometry(0, row.box.top, width, row.box.height);
+        view->setVisible(true);
         view->place(row, from - row.box.top, to - row.box.top);
     }
 }
