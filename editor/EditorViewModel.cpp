@@ -244,11 +244,8 @@ void EditorViewModel::performSync()
 
 void EditorViewModel::syncJobFinished()
 {
-    const std::shared_ptr<SyncWorker::Outcome> outcome = m_syncWorker.wait();
-    if (!outcome)
+    if (!takeFinishedJob())
         return;
-    takeSyncOutcome(*outcome);
-    armVaultWrite();
     if (m_syncAgain) {
         // The remote media pass waits for the job of the newest text.
         endSyncPass();
@@ -260,12 +257,18 @@ void EditorViewModel::syncJobFinished()
 
 void EditorViewModel::finishSyncJob()
 {
+    if (takeFinishedJob())
+        endSyncPass();
+}
+
+bool EditorViewModel::takeFinishedJob()
+{
     const std::shared_ptr<SyncWorker::Outcome> outcome = m_syncWorker.wait();
     if (!outcome)
-        return;
+        return false;
     takeSyncOutcome(*outcome);
     armVaultWrite();
-    endSyncPass();
+    return true;
 }
 
 void EditorViewModel::takeSyncOutcome(const SyncWorker::Outcome &outcome)

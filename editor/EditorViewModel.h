@@ -226,6 +226,9 @@ private:
     // Waits for the sync job in flight, if any, and takes its outcome, for a
     // store that must land after it; the pass ends there.
     void finishSyncJob();
+    // Waits for the job in flight and takes its outcome, arming the vault
+    // write; false when no job was in flight.
+    bool takeFinishedJob();
     // The job's store and, while they fit the text shown, its results.
     void takeSyncOutcome(const SyncWorker::Outcome &outcome);
     // The last step of the sync job: starts the remote media pass, or ends
