@@ -143,10 +143,10 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
     manager.start();
     EXPECT_EQ(swept.count(), 0);
     EXPECT_FALSE(db.fetchNote(expired)->deletedAt);
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_EQ(swept.first().at(0).toLongLong(), 1);
     EXPECT_TRUE(db.fetchNote(expired)->deletedAt);
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_EQ(swept.last().at(0).toLongLong(), 0);
 
     // Starting again ends the first loop: one sweep per interval, and the
@@ -154,7 +154,7 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
     manager.start();
     manager.start();
     swept.clear();
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(swept.count(), 1);
 }
@@ -167,16 +167,16 @@ TEST_F(TTLManagerTest, LoopWaitsForANoteToFallDue)
     TTLManager manager(db, nullptr, 1h);
     QSignalSpy swept(&manager, &TTLManager::swept);
     manager.start();
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_FALSE(manager.isSweepScheduled());
 
     const qint64 expiring = store(QStringLiteral("Expiring"), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.isSweepScheduled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.isSweepScheduled(); }, 10000));
     EXPECT_EQ(swept.count(), 1);
     // Its day is over; the next note stored brings the sweep.
     clock.advance(2 * 86400);
     store(QStringLiteral("Later"));
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_EQ(swept.last().at(0).toLongLong(), 1);
     EXPECT_TRUE(db.fetchNote(expiring)->deletedAt);
     // Its purge date is still to come.

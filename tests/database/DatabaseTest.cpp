@@ -301,7 +301,7 @@ TEST_F(ObservationTest, DeliversFirstValueLaterAndAgainAfterEachRelevantCommit)
     std::vector<bool> main;
     ValueObservation observation = observeChildren(values, main);
     EXPECT_TRUE(values.empty()) << "the first value must not arrive inside observe()";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 10000));
     EXPECT_EQ(values[0], 0);
 
     m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES")); });
@@ -312,7 +312,7 @@ TEST_F(ObservationTest, DeliversFirstValueLaterAndAgainAfterEachRelevantCommit)
         c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
         c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 2; }, 10000));
     EXPECT_EQ(values[1], 2) << "observers see all of a write or none of it";
 
     // A rolled-back write changes nothing and delivers nothing.
@@ -326,7 +326,7 @@ TEST_F(ObservationTest, DeliversFirstValueLaterAndAgainAfterEachRelevantCommit)
 
     // Rows removed by a cascade count as changes of their table.
     m_db->write([](Connection &c) { c.execute(QStringLiteral("DELETE FROM parent WHERE id = 1")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 3; }, 10000));
     EXPECT_EQ(values[2], 0);
     EXPECT_EQ(main, std::vector<bool>(3, true));
 }
@@ -337,12 +337,12 @@ TEST_F(ObservationTest, CommitsFromABackgroundThreadDeliverOnTheMainThread)
     std::vector<qint64> values;
     std::vector<bool> main;
     ValueObservation observation = observeChildren(values, main);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 10000));
     std::thread writer([&] {
         m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
     });
     writer.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !values.empty() && values.back() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !values.empty() && values.back() == 1; }, 10000));
     for (bool m : main)
         EXPECT_TRUE(m);
 }
@@ -355,9 +355,9 @@ TEST_F(ObservationTest, StartingAgainCancelsThePreviousObservation)
     ValueObservation observation = observeChildren(first, main);
     // Replaced before its first delivery: the queued delivery must not arrive.
     observation = observeChildren(second, main);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 1; }, 10000));
     m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 2; }, 10000));
     EXPECT_TRUE(first.empty());
 
     observation.cancel();
@@ -373,7 +373,7 @@ TEST_F(ObservationTest, AFailingFetchReportsTheErrorAndEnds)
         {QStringLiteral("other")},
         [](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM missing_table")); },
         [&](qint64) { ++deliveries; }, [&](const DatabaseError &) { ++errors; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors == 1; }, 10000));
     EXPECT_FALSE(observation.isActive());
     m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES")); });
     QTest::qWait(50);

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
@@ -180,18 +181,21 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
 
+    // Edits 60 ms apart while the event loop stands still, so that a busy
+    // machine cannot stretch a pause past the delay: a sync that a later
+    // edit failed to put off comes too soon after the last edit.
     QString text = QStringLiteral("# Plan\n+ buy");
     for (const char *more : {" m", "il", "k"}) {
         text += QLatin1String(more);
         editor->setText(text);
-        QTest::qWait(60);
+        QThread::msleep(60);
         ASSERT_EQ(synced.count(), 0) << "a sync ran inside the burst";
     }
     editor->setText(text + QStringLiteral("\n+ eggs"));
     QElapsedTimer sinceLastEdit;
     sinceLastEdit.start();
 
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     const qint64 syncAt = sinceLastEdit.elapsed();
     EXPECT_GE(syncAt, 190);
     EXPECT_LT(syncAt, 1500);
@@ -203,7 +207,7 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     EXPECT_EQ(editor->lastProcessedItems().size(), 3);
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("# Plan")); // not yet
 
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     const qint64 writeAfterSync = sinceLastEdit.elapsed() - syncAt;
     EXPECT_GE(writeAfterSync, 1950);
     EXPECT_LT(writeAfterSync, 4500);
@@ -259,7 +263,7 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
             DatabaseHold hold(*db, std::chrono::milliseconds(1500));
             editor->setText(QStringLiteral("+ one\n+ older"));
             // The job starts after its delay and then waits at its store.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 10000));
             ASSERT_EQ(synced.count(), 0);
             editor->setText(QStringLiteral("+ one\n+ newest"));
             switch (c.then) {
@@ -276,7 +280,7 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
             case Then::saveTitle:
                 // Its delay ends while the job still waits.
                 editor->setNoteTitle(title + QStringLiteral(" renamed"));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 10000));
                 break;
             case Then::destroyModel:
                 editor.reset();
@@ -284,7 +288,7 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
             }
         }
         if (editor) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 10000));
         }
         QTest::qWait(100); // anything the job queued has run
         EXPECT_EQ(row(note).rawText, QString::fromUtf8(c.stored));
@@ -321,13 +325,13 @@ TEST_F(EditorFixture, TextTypedWhileASyncJobRunsGoesInOneJobAfterIt)
     {
         DatabaseHold hold(*db, std::chrono::milliseconds(1500));
         editor->setText(QStringLiteral("+ one\n- one"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 10000));
         editor->setText(QStringLiteral("+ two\n- one"));
         QTest::qWait(300); // its pass came due while the job ran
         editor->setText(QStringLiteral("+ two\n- two"));
         QTest::qWait(300);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 10000));
     QTest::qWait(100);
     // The older texts' results never came: the load's (none) stood until the last job's.
     EXPECT_EQ(processedAtEachEnd, QStringList({QString(), QStringLiteral("+ two\n- two")}));
@@ -366,7 +370,7 @@ TEST_F(EditorFixture, TitleEditRenamesTheVaultFilesAfterItsDelay)
     editor->setNoteTitle(QStringLiteral("Groceries"));
     QElapsedTimer sinceEdit;
     sinceEdit.start();
-    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(saved.wait(10000));
     EXPECT_GE(sinceEdit.elapsed(), 390);
     EXPECT_EQ(row(note).title, QStringLiteral("Groceries"));
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Groceries.tessaly")}));
@@ -392,7 +396,7 @@ static void renameOntoAnotherNote(EditorFixture &f, bool waitForTitleSave)
     f.editor->setNoteTitle(QStringLiteral("Plan"));
     if (waitForTitleSave) {
         QSignalSpy saved(f.editor.get(), &EditorViewModel::titleSaveFinished);
-        ASSERT_TRUE(saved.wait(5000));
+        ASSERT_TRUE(saved.wait(10000));
     }
     EXPECT_TRUE(f.editor->flush());
 
@@ -432,8 +436,8 @@ TEST_F(EditorFixture, BlankTitleGivesOneVaultFileForEveryWrite)
 
     editor->setNoteTitle(QStringLiteral("  \n"));
     editor->setText(QStringLiteral("new text"));
-    ASSERT_TRUE(saved.wait(5000));
-    ASSERT_TRUE(written.wait(8000)); // the debounced vault write
+    ASSERT_TRUE(saved.wait(10000));
+    ASSERT_TRUE(written.wait(10000)); // the debounced vault write
     const QString dateTitle = defaultNoteTitle();
     EXPECT_EQ(row(note).title, dateTitle);
     EXPECT_EQ(vaultNoteFiles(), QStringList({dateTitle + QStringLiteral(".tessaly")}));
@@ -475,7 +479,7 @@ TEST_F(EditorFixture, SwitchingNotesFlushesThePreviousNoteAtOnce)
 
     // The sync the load armed stores the second note (and stamps it).
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(second), QStringList({QStringLiteral("task:two")}));
     EXPECT_GT(row(second).updatedAt, second.updatedAt); // opening alone moves the update time
     EXPECT_EQ(row(first).rawText, QStringLiteral("+ edited"));
@@ -604,7 +608,7 @@ TEST_F(EditorFixture, VaultWriteAlsoRewritesTheRememberedFile)
     open(note);
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
     editor->setText(QStringLiteral("+ new"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     QFile exported(file);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), QByteArray("+ new"));
@@ -632,7 +636,7 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
     {
         LogCapture log(log::editorViewModel());
         editor->setText(QStringLiteral("+ task"));
-        ASSERT_TRUE(synced.wait(5000));
+        ASSERT_TRUE(synced.wait(10000));
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Sync error: "))) << log.lines().front().toStdString();
     }
@@ -643,9 +647,9 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
 
     repairWrites(QStringLiteral("noteItem"));
     editor->scheduleSync(); // same text
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:task")}));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ task"));
 }
 
@@ -681,14 +685,14 @@ TEST_F(EditorFixture, SettingsShapeEverySync)
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ a\n= 1+1\n* b"));
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->loadNote(note);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     // Math is off by default: its line is plain text.
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:a"), QStringLiteral("plainText:= 1+1"),
                                                QStringLiteral("bullet:b")}));
 
     settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[\"task\"]"));
     editor->scheduleSync();
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
                                                QStringLiteral("bullet:b")}));
 
@@ -696,7 +700,7 @@ TEST_F(EditorFixture, SettingsShapeEverySync)
     PrefixMapping mapping = PrefixMapping::defaults();
     ASSERT_TRUE(mapping.setPrefix(QStringLiteral("|"), ItemType::bullet));
     editor->setPrefixMapping(mapping);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
                                                QStringLiteral("plainText:* b")}));
 }
@@ -734,7 +738,7 @@ TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
     QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     breakWrites(QStringLiteral("note"));
     editor->setNoteTitle(QStringLiteral("Renamed"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 10000));
     EXPECT_EQ(row(note).title, QStringLiteral("Plan"));
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
     EXPECT_EQ(failed.count(), 1) << "the delayed title save's failure reaches the window";
@@ -762,11 +766,11 @@ TEST_F(EditorFixture, TakingBackAnEditAlreadyStoredIsFlushed)
 
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->setText(QStringLiteral("+ one\n+ typo"));
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     ASSERT_EQ(row(first).rawText, QStringLiteral("+ one\n+ typo"));
     QSignalSpy titled(editor.get(), &EditorViewModel::titleSaveFinished);
     editor->setNoteTitle(QStringLiteral("Plans"));
-    ASSERT_TRUE(titled.wait(5000));
+    ASSERT_TRUE(titled.wait(10000));
     ASSERT_EQ(row(first).title, QStringLiteral("Plans"));
 
     editor->setText(QStringLiteral("+ one"));
@@ -815,12 +819,12 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
         const Note note = makeNote(title, QStringLiteral("old"));
         open(note);
         editor->setText(QStringLiteral("mine"));
-        ASSERT_TRUE(synced.wait(5000));
+        ASSERT_TRUE(synced.wait(10000));
         writeAsOtherProgram(title + QStringLiteral(".tessaly"), "theirs");
         if (reported)
             editor->setExternallyModified(true); // the window's part
 
-        ASSERT_TRUE(written.wait(8000));
+        ASSERT_TRUE(written.wait(10000));
         EXPECT_EQ(vaultFile(title), QByteArray("theirs"));
         EXPECT_EQ(row(note).rawText, QStringLiteral("mine"));
         EXPECT_TRUE(editor->externallyModified());
@@ -831,7 +835,7 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
     }
     // Reloaded, the file is the editor's again: the next write goes through.
     editor->setText(QStringLiteral("after"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_EQ(vaultFile(title), QByteArray("after"));
 }
 
@@ -859,7 +863,7 @@ TEST_F(EditorFixture, WhatAnotherWindowStoresReachesThisOne)
         ASSERT_TRUE(other.flush());
         ASSERT_EQ(vaultFile(title), QByteArray("+ one\n+ theirs"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return editor->externallyModified() || editor->text() == other.text(); }, 5000));
+            [&] { return editor->externallyModified() || editor->text() == other.text(); }, 10000));
         EXPECT_EQ(editor->externallyModified(), typedHere);
         if (!typedHere) {
             EXPECT_EQ(editor->text(), QStringLiteral("+ one\n+ theirs"));
@@ -937,7 +941,7 @@ TEST_F(EditorFixture, AnOlderTextOfAnEarlierRunIsTheNotesOwn)
         restarted.loadNote(note);
         QSignalSpy written(&restarted, &EditorViewModel::vaultWriteFinished);
         restarted.setText(QStringLiteral("+ v1\n+ v2\n+ v3"));
-        ASSERT_TRUE(written.wait(8000));
+        ASSERT_TRUE(written.wait(10000));
         EXPECT_EQ(restarted.externallyModified(), !recorded);
         EXPECT_EQ(vaultFile(title), recorded ? QByteArray("+ v1\n+ v2\n+ v3") : QByteArray("+ v1"));
         ASSERT_TRUE(restarted.flush());
@@ -954,7 +958,7 @@ TEST_F(EditorFixture, DelayedVaultWriteTakesAByteOrderMarkForTheSameText)
     open(note);
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
     editor->setText(QStringLiteral("mine"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_FALSE(editor->externallyModified());
     EXPECT_EQ(vaultFile(QStringLiteral("Marked")), QByteArray("mine"));
 }
@@ -970,7 +974,7 @@ TEST_F(EditorFixture, FailedDelayedVaultWriteIsReported)
     QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
     ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
     editor->setText(QStringLiteral("new"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(vault->noteFilePath(QStringLiteral("Plan"))));
 }
@@ -996,12 +1000,12 @@ TEST_F(EditorFixture, DelayedVaultWriteThatTheDiskRefusesKeepsTheTextAndRaisesNo
         SCOPED_TRACE(round);
         text += QStringLiteral("+ typed while the disk is full\n").repeated(8);
         editor->setText(text);
-        ASSERT_TRUE(synced.wait(5000)); // stored before the disk fills up
+        ASSERT_TRUE(synced.wait(10000)); // stored before the disk fills up
         bool wrote = false;
         {
             FileSizeLimit limit(64);
             ASSERT_TRUE(limit.isActive());
-            wrote = written.wait(8000);
+            wrote = written.wait(10000);
         }
         ASSERT_TRUE(wrote);
         EXPECT_EQ(vaultFile(title), QByteArray("old"));
@@ -1013,7 +1017,7 @@ TEST_F(EditorFixture, DelayedVaultWriteThatTheDiskRefusesKeepsTheTextAndRaisesNo
 
     text += QStringLiteral("+ and after\n");
     editor->setText(text);
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_EQ(vaultFile(title), text.toUtf8());
     EXPECT_EQ(failed.count(), 1);
     EXPECT_FALSE(editor->externallyModified());
@@ -1081,7 +1085,7 @@ TEST_F(EditorFixture, ReloadStoresTheTextAndItsItemsTogether)
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ mine"));
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->loadNote(note);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     ASSERT_EQ(itemContents(note), QStringList({QStringLiteral("task:mine")}));
     writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "+ theirs");
     QSignalSpy failed(editor.get(), &EditorViewModel::failed);

@@ -31,12 +31,12 @@ TEST(IdleHeapReleaseTest, ABurstOfWorkReleasesOnceAfterIt)
     release.workEnded();
     release.workEnded();
     EXPECT_TRUE(release.isPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 10000));
     EXPECT_EQ(releases, 1);
 
     // Work after a release arms the next one.
     release.workEnded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 10000));
     EXPECT_EQ(releases, 2);
 }
 

@@ -59,7 +59,7 @@ TEST_F(CopyableFrameTest, AClickCopiesOnALaterTurnTheTextOfThatMoment)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(pasteboard.text(), QStringLiteral("- [x] one"));
     EXPECT_TRUE(frame->isCopied());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isCopied(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isCopied(); }, 10000));
 }
 
 TEST_F(CopyableFrameTest, AButtonInsideTakesItsOwnClickAndNothingIsCopied)

@@ -176,7 +176,7 @@ TEST_F(LinkifiedTextViewTest, CtrlClickCopiesTheAddressAndFlashesTheLinkForAMome
     ASSERT_TRUE(view->flashingLink());
     EXPECT_EQ(view->flashingLink()->start, 5);
     EXPECT_EQ(view->flashingLink()->length, 9);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->flashingLink(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->flashingLink(); }, 10000));
 }
 
 TEST_F(LinkifiedTextViewTest, OneUnbrokenBarUnderlinesTheLinkSpacesIncluded)

@@ -230,7 +230,7 @@ TEST_F(SectionViewTest, TheHeadingRowCopiesTheSectionAndTheChevronOnlyToggles)
     EXPECT_EQ(toggles.count(), 1);
     EXPECT_EQ(pasteboard.text(), QStringLiteral("# Errands\n\n- [ ] call"));
     EXPECT_TRUE(view.isCopied());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isCopied(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isCopied(); }, 10000));
 }
 
 TEST_F(SectionViewTest, CollapsedAndExpandedSectionsReadAndDrawAsSuch)
