@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <thread>
 
 using namespace tessaly;
@@ -210,21 +211,25 @@ TEST_F(DatabaseTest, GateSerialisesWritersOnManyThreads)
 // The database file grows only when the log is copied into it. SQLite's own
 // rule copies it every 1,000 pages (4 MB here); during a paused run nothing
 // is copied, at its end everything, and the commits after it copy again.
-TEST_F(DatabaseTest, APausedRunOfCommitsCopiesTheLogOnceAtItsEnd)
-{
-    const QString file = m_dir.filePath(QStringLiteral("test.sqlite"));
-    const auto fileSize = [&] { return QFileInfo(file).size(); };
-    const QString value(2000, QLatin1Char('x'));
+class CheckpointTest : public DatabaseTest {
+protected:
+    qint64 fileSize() const { return QFileInfo(m_dir.filePath(QStringLiteral("test.sqlite"))).size(); }
     // 40 commits of 200 KB: 8 MB of log.
-    const auto writeRun = [&] {
+    void writeRun()
+    {
+        const QString value(2000, QLatin1Char('x'));
         for (int commit = 0; commit < 40; ++commit) {
             m_db->write([&](Connection &c) {
                 for (int i = 0; i < 100; ++i)
                     c.execute(QStringLiteral("INSERT INTO parent (name) VALUES (?)"), {value});
             });
         }
-    };
-    constexpr qint64 runBytes = 40 * 100 * 2000;
+    }
+    static constexpr qint64 runBytes = 40 * 100 * 2000;
+};
+
+TEST_F(CheckpointTest, APausedRunOfCommitsCopiesTheLogOnceAtItsEnd)
+{
     const qint64 empty = fileSize();
 
     m_db->pauseCheckpoints();
@@ -233,15 +238,43 @@ TEST_F(DatabaseTest, APausedRunOfCommitsCopiesTheLogOnceAtItsEnd)
     m_db->pauseCheckpoints();
     m_db->resumeCheckpoints();
     EXPECT_EQ(fileSize(), empty);
+    EXPECT_FALSE(m_db->isCopyingLog());
 
     m_db->resumeCheckpoints();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fileSize() >= empty + runBytes; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_db->isCopyingLog(); }, 10000));
+    EXPECT_GE(fileSize(), empty + runBytes);
     EXPECT_EQ(count(QStringLiteral("parent")), 4000);
 
     const qint64 copied = fileSize();
     writeRun();
     EXPECT_GE(fileSize(), copied + runBytes / 2);
     EXPECT_EQ(count(QStringLiteral("parent")), 8000);
+}
+
+// The copy after a run ends without waiting for the gate, which other
+// threads' accesses may keep busy for long; the next access lets the
+// commits copy the log again.
+TEST_F(CheckpointTest, TheCopyAfterARunEndsWhileAnAccessHoldsTheGate)
+{
+    m_db->pauseCheckpoints();
+    writeRun();
+    m_db->resumeCheckpoints();
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        m_db->read([&](Connection &) {
+            held.set_value();
+            release.get_future().wait();
+        });
+    });
+    held.get_future().wait();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_db->isCopyingLog(); }, 10000));
+    release.set_value();
+    holder.join();
+
+    const qint64 copied = fileSize();
+    writeRun();
+    EXPECT_GE(fileSize(), copied + runBytes / 2);
 }
 
 TEST_F(DatabaseTest, MigratorRunsEachStepOnceAndRollsBackAFailingOne)
