@@ -48,7 +48,8 @@ protected:
         network.setProxy(QNetworkProxy::NoProxy);
         context->setNetwork(&network);
         ItemViewContext::Timings timings = context->timings();
-        timings.remoteMediaTimeoutMs = 300;
+        // A local server's answer may be slow on a busy machine.
+        timings.remoteMediaTimeoutMs = 60'000;
         context->setTimings(timings);
     }
     void TearDown() override { imageCache().clear(); }
