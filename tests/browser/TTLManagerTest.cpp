@@ -150,13 +150,17 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
     EXPECT_EQ(swept.last().at(0).toLongLong(), 0);
 
     // Starting again ends the first loop: one sweep per interval, and the
-    // first comes at once.
-    manager.start();
-    manager.start();
-    swept.clear();
-    ASSERT_TRUE(swept.wait(10000));
+    // first comes at once. The interval is far longer than the test, so
+    // that no sweep the loop is due for can come with the first, however
+    // late the event loop runs.
+    TTLManager restarted(db, nullptr, 1h);
+    QSignalSpy sweptAgain(&restarted, &TTLManager::swept);
+    restarted.start();
+    restarted.start();
+    restarted.start();
+    ASSERT_TRUE(sweptAgain.wait(10000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(swept.count(), 1);
+    EXPECT_EQ(sweptAgain.count(), 1);
 }
 
 // While no note has an expiry or a purge date the loop waits for nothing;

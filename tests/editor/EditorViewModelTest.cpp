@@ -25,8 +25,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace tessaly;
@@ -37,26 +40,52 @@ namespace {
 
 using Events = QList<FileWatcherEvent>;
 
-// Holds the database's gate from another thread for a while: a sync job that
-// reaches its store meanwhile waits there, in flight. The gate is let go
-// from that thread too, as the main thread may be waiting for the job by then.
+// Holds the database's gate from another thread: a sync job that reaches
+// its store meanwhile waits there, in flight. The hold lasts until it is let
+// go, which its end does, or until a time set with endAfter() has passed: a
+// case whose main thread waits for the job cannot let it go itself, so the
+// gate is let go from the holding thread.
 class DatabaseHold {
 public:
-    DatabaseHold(AppDatabase &db, std::chrono::milliseconds time)
+    explicit DatabaseHold(AppDatabase &db)
     {
         std::promise<void> held;
         std::future<void> isHeld = held.get_future();
-        m_thread = std::thread([&db, time, held = std::move(held)]() mutable {
+        m_thread = std::thread([this, &db, held = std::move(held)]() mutable {
             db.dbQueue().read([&](Connection &) {
                 held.set_value();
-                std::this_thread::sleep_for(time);
+                std::unique_lock lock(m_mutex);
+                // However long a case takes, a hold never outlasts this.
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                for (;;) {
+                    const auto until = m_end ? std::min(*m_end, limit) : limit;
+                    if (std::chrono::steady_clock::now() >= until)
+                        break;
+                    m_changed.wait_until(lock, until);
+                }
             });
         });
         isHeld.wait();
     }
-    ~DatabaseHold() { m_thread.join(); }
+    ~DatabaseHold()
+    {
+        endAfter(std::chrono::milliseconds(0));
+        m_thread.join();
+    }
+    // Lets the gate go `time` from now.
+    void endAfter(std::chrono::milliseconds time)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_end = std::chrono::steady_clock::now() + time;
+        }
+        m_changed.notify_all();
+    }
 
 private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::chrono::steady_clock::time_point> m_end;
     std::thread m_thread;
 };
 
@@ -260,12 +289,16 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
         QTest::qWait(20); // the row's observation reads before the hold
         QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
         {
-            DatabaseHold hold(*db, std::chrono::milliseconds(1500));
+            DatabaseHold hold(*db);
             editor->setText(QStringLiteral("+ one\n+ older"));
             // The job starts after its delay and then waits at its store.
             ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 10000));
             ASSERT_EQ(synced.count(), 0);
             editor->setText(QStringLiteral("+ one\n+ newest"));
+            // Each of these waits for the job on the main thread, which
+            // cannot let the hold go then: it ends on its own a while after
+            // the wait began. The title save begins only after its delay.
+            hold.endAfter(c.then == Then::saveTitle ? std::chrono::seconds(3) : std::chrono::seconds(1));
             switch (c.then) {
             case Then::flush:
                 ASSERT_TRUE(editor->flush());
@@ -323,7 +356,8 @@ TEST_F(EditorFixture, TextTypedWhileASyncJobRunsGoesInOneJobAfterIt)
     QObject::connect(editor.get(), &EditorViewModel::syncPassFinished, editor.get(),
                      [&] { resultsAtEachEnd << editor->completionResults(); });
     {
-        DatabaseHold hold(*db, std::chrono::milliseconds(1500));
+        // Held until the end of the block, however long its pauses take.
+        DatabaseHold hold(*db);
         editor->setText(QStringLiteral("+ one\n- one"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 10000));
         editor->setText(QStringLiteral("+ two\n- one"));

@@ -182,6 +182,7 @@ TEST_F(GroupViewTest, TheGroupCopiesItsTextAsItIsWhenClicked)
 {
     settings->setString(QStringLiteral("copyFormat"), QStringLiteral("something else"));
     renderSettings->reload();
+    context->setTimings({60'000, 40, 10}); // the flash stands while it is looked at
     CategoryGroupView view(*context);
     view.setGroup(group(ItemType::task, {Chunk::loose(item(ItemType::task, QStringLiteral("pay rent"), 0))}));
     view.resize(300, 60);

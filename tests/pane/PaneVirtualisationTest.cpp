@@ -315,6 +315,7 @@ TEST_F(LongNotePane, AGroupCopiesAllItsItemsFromAClickOnAnyOfThem)
     const QStringList shown = groups.first()->chunkIds();
     ASSERT_LT(shown.size(), 100);
     QWidget *middle = groups.first()->chunkView(shown.at(shown.size() / 2));
+    pane->itemContext().setTimings({60'000, 40, 10}); // the flash stands until it is seen
     QTest::mouseClick(middle, Qt::LeftButton, {}, QPoint(middle->width() - 3, middle->height() / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return groups.first()->isCopied(); }, 10000));
     const QString copied = pasteboard.text();
