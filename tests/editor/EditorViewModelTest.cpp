@@ -21,6 +21,7 @@
 
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
+#include "TimerWait.h"
 
 #include <gtest/gtest.h>
 
@@ -746,7 +747,7 @@ TEST_F(EditorFixture, WithoutANoteNothingIsWritten)
     editor->setNoteTitle(QStringLiteral("Nothing"));
     EXPECT_TRUE(editor->flush());
     editor->scheduleSync();
-    QTest::qWait(400);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(std::chrono::milliseconds(400))); // its delay is over
     EXPECT_EQ(synced.count(), 0);
     EXPECT_FALSE(editor->isVaultWritePending());
     EXPECT_TRUE(vaultNoteFiles().isEmpty());

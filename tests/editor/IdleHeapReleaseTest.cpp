@@ -5,7 +5,11 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "TimerWait.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +51,7 @@ TEST(IdleHeapReleaseTest, NothingRunsOnceTheOwnerIsGone)
         IdleHeapRelease release(shortDelay, [&] { ++releases; });
         release.workEnded();
     }
-    QTest::qWait(int(shortDelay * 1000) * 5);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(std::chrono::milliseconds(int(shortDelay * 1000) * 5)));
     EXPECT_EQ(releases, 0);
 }
 
