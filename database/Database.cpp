@@ -38,6 +38,10 @@ struct Database::Core {
     // counted when the first of them began.
     int checkpointPauses = 0;
     quint64 commitsAtPause = 0;
+    // Set while the copy of the log after a run goes on; `logCopied` once it
+    // ended, until the next access lets the commits copy it again.
+    std::atomic<bool> copyingLog{false};
+    std::atomic<bool> logCopied{false};
 
     std::mutex observersMutex;
     std::vector<std::weak_ptr<ValueObservation::State>> observers;
@@ -162,6 +166,7 @@ void Database::resumeCheckpoints()
     }
     if (m_checkpointer.joinable())
         m_checkpointer.join();
+    m_core->copyingLog = true;
     // The commits go on copying the log for themselves only once this copy
     // ended: until then, the first commit would copy it all itself.
     m_checkpointer = std::thread([path = m_path.toUtf8(), weakCore = std::weak_ptr<Core>(m_core)] {
@@ -174,13 +179,17 @@ void Database::resumeCheckpoints()
             sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         }
         sqlite3_close_v2(handle);
+        // The next access turns the commits' own copies back on. Waiting
+        // here for the gate instead could last as long as other threads keep
+        // writing, and each of their commits would leave the log to grow.
         if (const std::shared_ptr<Core> core = weakCore.lock()) {
-            std::lock_guard lock(core->gate);
-            if (core->checkpointPauses == 0)
-                sqlite3_wal_autocheckpoint(core->connection.handle(), pagesBeforeCheckpoint);
+            core->logCopied = true;
+            core->copyingLog = false;
         }
     });
 }
+
+bool Database::isCopyingLog() const { return m_core->copyingLog; }
 
 void Database::access(Connection::Mode mode, const std::function<void(Connection &)> &work,
                       const std::function<void()> &committed)
@@ -196,6 +205,8 @@ void Database::Core::access(Connection::Mode mode, const std::function<void(Conn
     std::unique_lock lock(gate);
     owner = std::this_thread::get_id();
     sqlite3 *db = connection.handle();
+    if (logCopied.exchange(false) && checkpointPauses == 0)
+        sqlite3_wal_autocheckpoint(db, pagesBeforeCheckpoint);
     auto leave = [&] {
         setMode(connection, Connection::Mode::idle);
         owner = std::thread::id();

@@ -93,6 +93,8 @@ public:
     // commits after it. Runs may nest; not from inside an access.
     void pauseCheckpoints();
     void resumeCheckpoints();
+    // Whether the copy of the log that the end of a run started goes on.
+    bool isCopyingLog() const;
 
     // The connection and its bookkeeping, shared with queued observation
     // jobs so that a job never outlives what it reads; internal to the layer.

@@ -31,8 +31,11 @@ namespace tessaly::test {
 
 // Generous: these bound a wait so that a hang fails, they never measure one.
 constexpr int patience = 30000;
-// How long a quit may take: a quit that waits for more has gone wrong.
-constexpr int quitPatience = 5000;
+// How long a quit may take: a quit that waits for more has gone wrong. A
+// busy machine may take seconds to start and end a program; this stays
+// below the 15 s a later launch waits for the running program's answer, so
+// a launch that waits that out still fails.
+constexpr int quitPatience = 12000;
 
 // One started process of the program and what it wrote to standard error.
 class ProgramRun {

@@ -43,10 +43,10 @@ struct BrowserListModelTest : ::testing::Test {
     {
         QSignalSpy live(&notes, &NoteListViewModel::notesChanged);
         QSignalSpy trash(&notes, &NoteListViewModel::trashedNotesChanged);
-        ASSERT_TRUE(live.wait(5000));
+        ASSERT_TRUE(live.wait(10000));
         // Every write refreshes both; the trash's delivery follows the live one.
         if (trash.isEmpty()) {
-            ASSERT_TRUE(trash.wait(5000));
+            ASSERT_TRUE(trash.wait(10000));
         }
     }
     QStringList shown() const

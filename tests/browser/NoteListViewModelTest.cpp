@@ -55,7 +55,7 @@ struct NoteListViewModelTest : ::testing::Test {
     {
         QSignalSpy delivered(&model, &NoteListViewModel::notesChanged);
         model.startObserving();
-        ASSERT_TRUE(delivered.wait(5000));
+        ASSERT_TRUE(delivered.wait(10000));
     }
     QStringList liveTitles() { return titles(db.fetchAllNotes()); }
     static QStringList titles(const QList<Note> &notes)
@@ -87,9 +87,9 @@ TEST_F(NoteListViewModelTest, ListsArriveAfterStartingAndFollowTheDatabase)
     EXPECT_EQ(live.count(), 0);
     EXPECT_TRUE(model.notes().isEmpty());
     EXPECT_TRUE(model.groupedNotes().isEmpty());
-    ASSERT_TRUE(live.wait(5000));
+    ASSERT_TRUE(live.wait(10000));
     if (trash.isEmpty()) {
-        ASSERT_TRUE(trash.wait(5000));
+        ASSERT_TRUE(trash.wait(10000));
     }
     EXPECT_EQ(titles(model.notes()), (QStringList{"Pinned", "Newer", "Older"}));
     EXPECT_TRUE(model.trashedNotes().isEmpty());
@@ -97,13 +97,13 @@ TEST_F(NoteListViewModelTest, ListsArriveAfterStartingAndFollowTheDatabase)
     db.dbQueue().write([&](Connection &c) {
         c.execute(QStringLiteral("UPDATE note SET rawText = 'body' WHERE id = ?"), {SqlValue(older)});
     });
-    ASSERT_TRUE(live.wait(5000));
+    ASSERT_TRUE(live.wait(10000));
     EXPECT_TRUE(model.notes().last().rawText.isEmpty());
 
     db.trashNote(older, 30);
-    ASSERT_TRUE(live.wait(5000));
+    ASSERT_TRUE(live.wait(10000));
     if (trash.count() < 2) {
-        ASSERT_TRUE(trash.wait(5000));
+        ASSERT_TRUE(trash.wait(10000));
     }
     EXPECT_EQ(titles(model.notes()), (QStringList{"Pinned", "Newer"}));
     EXPECT_EQ(titles(model.trashedNotes()), QStringList{"Older"});
@@ -118,7 +118,7 @@ TEST_F(NoteListViewModelTest, StartingAgainReplacesTheObservations)
 
     QSignalSpy live(&model, &NoteListViewModel::notesChanged);
     store(QStringLiteral("B"));
-    ASSERT_TRUE(live.wait(5000));
+    ASSERT_TRUE(live.wait(10000));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(live.count(), 1);
@@ -541,7 +541,7 @@ struct NoteSearchTest : NoteCommandsTest {
     void deliver()
     {
         QSignalSpy live(&model, &NoteListViewModel::notesChanged);
-        ASSERT_TRUE(live.wait(5000));
+        ASSERT_TRUE(live.wait(10000));
     }
 };
 

@@ -143,20 +143,24 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
     manager.start();
     EXPECT_EQ(swept.count(), 0);
     EXPECT_FALSE(db.fetchNote(expired)->deletedAt);
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_EQ(swept.first().at(0).toLongLong(), 1);
     EXPECT_TRUE(db.fetchNote(expired)->deletedAt);
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_EQ(swept.last().at(0).toLongLong(), 0);
 
     // Starting again ends the first loop: one sweep per interval, and the
-    // first comes at once.
-    manager.start();
-    manager.start();
-    swept.clear();
-    ASSERT_TRUE(swept.wait(5000));
+    // first comes at once. The interval is far longer than the test, so
+    // that no sweep the loop is due for can come with the first, however
+    // late the event loop runs.
+    TTLManager restarted(db, nullptr, 1h);
+    QSignalSpy sweptAgain(&restarted, &TTLManager::swept);
+    restarted.start();
+    restarted.start();
+    restarted.start();
+    ASSERT_TRUE(sweptAgain.wait(10000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(swept.count(), 1);
+    EXPECT_EQ(sweptAgain.count(), 1);
 }
 
 // While no note has an expiry or a purge date the loop waits for nothing;
@@ -167,16 +171,16 @@ TEST_F(TTLManagerTest, LoopWaitsForANoteToFallDue)
     TTLManager manager(db, nullptr, 1h);
     QSignalSpy swept(&manager, &TTLManager::swept);
     manager.start();
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_FALSE(manager.isSweepScheduled());
 
     const qint64 expiring = store(QStringLiteral("Expiring"), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.isSweepScheduled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.isSweepScheduled(); }, 10000));
     EXPECT_EQ(swept.count(), 1);
     // Its day is over; the next note stored brings the sweep.
     clock.advance(2 * 86400);
     store(QStringLiteral("Later"));
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_EQ(swept.last().at(0).toLongLong(), 1);
     EXPECT_TRUE(db.fetchNote(expiring)->deletedAt);
     // Its purge date is still to come.

@@ -75,7 +75,7 @@ struct NoteBrowserViewTest : ::testing::Test {
     void deliver()
     {
         QSignalSpy live(&notes, &NoteListViewModel::notesChanged);
-        ASSERT_TRUE(live.wait(5000));
+        ASSERT_TRUE(live.wait(10000));
         QCoreApplication::processEvents();
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -272,7 +272,7 @@ TEST_F(NoteBrowserViewTest, DeleteArmsFirstDeletesSecondAndMovesTheHighlight)
     EXPECT_EQ(browser.confirmingDeleteNoteId(), ids[1]);
     EXPECT_FALSE(db.fetchNote(ids[1])->deletedAt);
     // The arming runs out by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.confirmingDeleteNoteId().has_value(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.confirmingDeleteNoteId().has_value(); }, 10000));
     browser.requestDelete(ids[1]);
     // Moving the highlight disarms at once.
     browser.setHighlightedNoteId(ids[0]);

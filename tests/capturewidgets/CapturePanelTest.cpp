@@ -125,7 +125,7 @@ TEST_F(CapturePanelTest, AnySuccessFlashesTheZoneUntilItsReset)
     EXPECT_EQ(zone.successText()->font().pixelSize(), int(TextStyles::size(TextStyles::TextStyle::callout)));
     EXPECT_EQ(zone.successSymbol()->text(), QString());
     EXPECT_EQ(zone.successSymbol()->pixmap().deviceIndependentSize(), QSizeF(17, 17));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !zone.isShowingSuccess(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !zone.isShowingSuccess(); }, 10000));
     EXPECT_EQ(zone.edit()->placeholderText(), CaptureInputEdit::placeholder);
 }
 
@@ -147,7 +147,7 @@ TEST_F(CapturePanelTest, TilesCaptureTheTypedTextOrADropWithTheirPrefix)
     EXPECT_TRUE(task->isActive());
     EXPECT_EQ(noteText(), QStringLiteral("+ call Bo"));
     EXPECT_EQ(popover.inputZone()->edit()->toPlainText(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !task->isActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !task->isActive(); }, 10000));
 
     service.setInputText(QStringLiteral("kept"));
     QMimeData text;

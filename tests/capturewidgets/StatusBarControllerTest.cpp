@@ -36,11 +36,12 @@ TEST(StatusBarControllerTest, TogglesEndWhereTheLastOneLeftTheIconFollowing)
     EXPECT_TRUE(controller.panel().isVisible());
     EXPECT_EQ(shown.count(), 2);
     EXPECT_EQ(controller.panel().focusWidget(), controller.panel().popover()->inputZone()->edit());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.currentFrame() == StatusBarController::frameCount - 1; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return controller.currentFrame() == StatusBarController::frameCount - 1; }, 10000));
 
     controller.togglePanel();
     EXPECT_FALSE(controller.panel().isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.currentFrame() == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.currentFrame() == 0; }, 10000));
     EXPECT_EQ(StatusBarController::drawFrames(false).size(), StatusBarController::frameCount);
 }
 

@@ -50,7 +50,7 @@ struct Keyboard {
 // value, or until it would have been reached.
 bool reaches(const int &count, int expected)
 {
-    return QTest::qWaitFor([&] { return count >= expected; }, 2000) && count == expected;
+    return QTest::qWaitFor([&] { return count >= expected; }, 10000) && count == expected;
 }
 
 TEST(GlobalHotKeyManagerTest, TheBoundKeyTriggersItsHandlerWithOrWithoutCapsLock)

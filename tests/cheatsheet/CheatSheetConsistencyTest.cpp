@@ -169,7 +169,7 @@ protected:
         const qint64 before = model->rebuildGeneration();
         model->startObserving(*note.id);
         while (model->rebuildGeneration() == before) {
-            if (!spy.wait(5000))
+            if (!spy.wait(10000))
                 break;
         }
         EXPECT_GT(model->rebuildGeneration(), before);

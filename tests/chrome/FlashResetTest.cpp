@@ -2,11 +2,15 @@
 
 #include <QTest>
 
+#include "TimerWait.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 using namespace tessaly;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -29,8 +33,8 @@ TEST(FlashReset, ClearsTheFlagOnceAfterItsDelay)
     Flag flag;
     resetFlashAfterDelay(&owner, 5, flag.clearer());
     EXPECT_TRUE(flag.on);
-    QTRY_VERIFY(!flag.on);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flag.on; }, 10000));
+    ASSERT_TRUE(test::waitPastTimersDueWithin(20ms));
     EXPECT_EQ(flag.clears, 1);
     EXPECT_TRUE(owner.findChildren<FlashReset *>().isEmpty());
 }
@@ -55,7 +59,7 @@ TEST(FlashReset, ResetsAreIndependent)
     Flag second;
     resetFlashAfterDelay(&owner, 5, first.clearer());
     resetFlashAfterDelay(&owner, 10, second.clearer());
-    QTRY_VERIFY(!first.on && !second.on);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.on && !second.on; }, 10000));
     EXPECT_EQ(first.clears, 1);
     EXPECT_EQ(second.clears, 1);
 }
@@ -67,7 +71,7 @@ TEST(FlashReset, OwnerGoneNothingTouched)
     Flag flag;
     resetFlashAfterDelay(owner.get(), 5, flag.clearer());
     owner.reset();
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(20ms)); // the reset would have fired by now
     EXPECT_EQ(flag.clears, 0);
 }
 

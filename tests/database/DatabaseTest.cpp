@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 using namespace tessaly;
@@ -212,21 +213,25 @@ TEST_F(DatabaseTest, GateSerialisesWritersOnManyThreads)
 // The database file grows only when the log is copied into it. SQLite's own
 // rule copies it every 1,000 pages (4 MB here); during a paused run nothing
 // is copied, at its end everything, and the commits after it copy again.
-TEST_F(DatabaseTest, APausedRunOfCommitsCopiesTheLogOnceAtItsEnd)
-{
-    const QString file = m_dir.filePath(QStringLiteral("test.sqlite"));
-    const auto fileSize = [&] { return QFileInfo(file).size(); };
-    const QString value(2000, QLatin1Char('x'));
+class CheckpointTest : public DatabaseTest {
+protected:
+    qint64 fileSize() const { return QFileInfo(m_dir.filePath(QStringLiteral("test.sqlite"))).size(); }
     // 40 commits of 200 KB: 8 MB of log.
-    const auto writeRun = [&] {
+    void writeRun()
+    {
+        const QString value(2000, QLatin1Char('x'));
         for (int commit = 0; commit < 40; ++commit) {
             m_db->write([&](Connection &c) {
                 for (int i = 0; i < 100; ++i)
                     c.execute(QStringLiteral("INSERT INTO parent (name) VALUES (?)"), {value});
             });
         }
-    };
-    constexpr qint64 runBytes = 40 * 100 * 2000;
+    }
+    static constexpr qint64 runBytes = 40 * 100 * 2000;
+};
+
+TEST_F(CheckpointTest, APausedRunOfCommitsCopiesTheLogOnceAtItsEnd)
+{
     const qint64 empty = fileSize();
 
     m_db->pauseCheckpoints();
@@ -235,22 +240,44 @@ TEST_F(DatabaseTest, APausedRunOfCommitsCopiesTheLogOnceAtItsEnd)
     m_db->pauseCheckpoints();
     m_db->resumeCheckpoints();
     EXPECT_EQ(fileSize(), empty);
+    EXPECT_FALSE(m_db->isCopyingLog());
 
     m_db->resumeCheckpoints();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fileSize() >= empty + runBytes; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_db->isCopyingLog(); }, 10000));
+    EXPECT_GE(fileSize(), empty + runBytes);
     EXPECT_EQ(count(QStringLiteral("parent")), 4000);
 
-    // The commits copy for themselves again once the copy on its own thread
-    // has ended, which a busy machine may delay past a whole run; it must
-    // happen within a few.
+    // The copy has ended: the commits copy for themselves again.
     const qint64 copied = fileSize();
-    int runs = 0;
-    while (fileSize() < copied + runBytes / 2 && runs < 8) {
-        writeRun();
-        ++runs;
-    }
+    writeRun();
     EXPECT_GE(fileSize(), copied + runBytes / 2);
-    EXPECT_EQ(count(QStringLiteral("parent")), 4000 * (1 + runs));
+    EXPECT_EQ(count(QStringLiteral("parent")), 8000);
+}
+
+// The copy after a run ends without waiting for the gate, which other
+// threads' accesses may keep busy for long; the next access lets the
+// commits copy the log again.
+TEST_F(CheckpointTest, TheCopyAfterARunEndsWhileAnAccessHoldsTheGate)
+{
+    m_db->pauseCheckpoints();
+    writeRun();
+    m_db->resumeCheckpoints();
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        m_db->read([&](Connection &) {
+            held.set_value();
+            release.get_future().wait();
+        });
+    });
+    held.get_future().wait();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_db->isCopyingLog(); }, 10000));
+    release.set_value();
+    holder.join();
+
+    const qint64 copied = fileSize();
+    writeRun();
+    EXPECT_GE(fileSize(), copied + runBytes / 2);
 }
 
 TEST_F(DatabaseTest, MigratorRunsEachStepOnceAndRollsBackAFailingOne)
@@ -310,7 +337,7 @@ TEST_F(ObservationTest, DeliversFirstValueLaterAndAgainAfterEachRelevantCommit)
     std::vector<bool> main;
     ValueObservation observation = observeChildren(values, main);
     EXPECT_TRUE(values.empty()) << "the first value must not arrive inside observe()";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 10000));
     EXPECT_EQ(values[0], 0);
 
     m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES")); });
@@ -321,7 +348,7 @@ TEST_F(ObservationTest, DeliversFirstValueLaterAndAgainAfterEachRelevantCommit)
         c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
         c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 2; }, 10000));
     EXPECT_EQ(values[1], 2) << "observers see all of a write or none of it";
 
     // A rolled-back write changes nothing and delivers nothing.
@@ -335,7 +362,7 @@ TEST_F(ObservationTest, DeliversFirstValueLaterAndAgainAfterEachRelevantCommit)
 
     // Rows removed by a cascade count as changes of their table.
     m_db->write([](Connection &c) { c.execute(QStringLiteral("DELETE FROM parent WHERE id = 1")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 3; }, 10000));
     EXPECT_EQ(values[2], 0);
     EXPECT_EQ(main, std::vector<bool>(3, true));
 }
@@ -346,12 +373,12 @@ TEST_F(ObservationTest, CommitsFromABackgroundThreadDeliverOnTheMainThread)
     std::vector<qint64> values;
     std::vector<bool> main;
     ValueObservation observation = observeChildren(values, main);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 10000));
     std::thread writer([&] {
         m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
     });
     writer.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !values.empty() && values.back() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !values.empty() && values.back() == 1; }, 10000));
     for (bool m : main)
         EXPECT_TRUE(m);
 }
@@ -407,9 +434,9 @@ TEST_F(ObservationTest, StartingAgainCancelsThePreviousObservation)
     ValueObservation observation = observeChildren(first, main);
     // Replaced before its first delivery: the queued delivery must not arrive.
     observation = observeChildren(second, main);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 1; }, 10000));
     m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 2; }, 10000));
     EXPECT_TRUE(first.empty());
 
     observation.cancel();
@@ -425,7 +452,7 @@ TEST_F(ObservationTest, AFailingFetchReportsTheErrorAndEnds)
         {QStringLiteral("other")},
         [](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM missing_table")); },
         [&](qint64) { ++deliveries; }, [&](const DatabaseError &) { ++errors; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors == 1; }, 10000));
     EXPECT_FALSE(observation.isActive());
     m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO other DEFAULT VALUES")); });
     QTest::qWait(50);

@@ -17,15 +17,20 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "FileSizeLimit.h"
 #include "LogCapture.h"
+#include "TimerWait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace tessaly;
@@ -36,26 +41,52 @@ namespace {
 
 using Events = QList<FileWatcherEvent>;
 
-// Holds the database's gate from another thread for a while: a sync job that
-// reaches its store meanwhile waits there, in flight. The gate is let go
-// from that thread too, as the main thread may be waiting for the job by then.
+// Holds the database's gate from another thread: a sync job that reaches
+// its store meanwhile waits there, in flight. The hold lasts until it is let
+// go, which its end does, or until a time set with endAfter() has passed: a
+// case whose main thread waits for the job cannot let it go itself, so the
+// gate is let go from the holding thread.
 class DatabaseHold {
 public:
-    DatabaseHold(AppDatabase &db, std::chrono::milliseconds time)
+    explicit DatabaseHold(AppDatabase &db)
     {
         std::promise<void> held;
         std::future<void> isHeld = held.get_future();
-        m_thread = std::thread([&db, time, held = std::move(held)]() mutable {
+        m_thread = std::thread([this, &db, held = std::move(held)]() mutable {
             db.dbQueue().read([&](Connection &) {
                 held.set_value();
-                std::this_thread::sleep_for(time);
+                std::unique_lock lock(m_mutex);
+                // However long a case takes, a hold never outlasts this.
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                for (;;) {
+                    const auto until = m_end ? std::min(*m_end, limit) : limit;
+                    if (std::chrono::steady_clock::now() >= until)
+                        break;
+                    m_changed.wait_until(lock, until);
+                }
             });
         });
         isHeld.wait();
     }
-    ~DatabaseHold() { m_thread.join(); }
+    ~DatabaseHold()
+    {
+        endAfter(std::chrono::milliseconds(0));
+        m_thread.join();
+    }
+    // Lets the gate go `time` from now.
+    void endAfter(std::chrono::milliseconds time)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_end = std::chrono::steady_clock::now() + time;
+        }
+        m_changed.notify_all();
+    }
 
 private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::chrono::steady_clock::time_point> m_end;
     std::thread m_thread;
 };
 
@@ -180,18 +211,21 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
 
+    // Edits 60 ms apart while the event loop stands still, so that a busy
+    // machine cannot stretch a pause past the delay: a sync that a later
+    // edit failed to put off comes too soon after the last edit.
     QString text = QStringLiteral("# Plan\n+ buy");
     for (const char *more : {" m", "il", "k"}) {
         text += QLatin1String(more);
         editor->setText(text);
-        QTest::qWait(60);
+        QThread::msleep(60);
         ASSERT_EQ(synced.count(), 0) << "a sync ran inside the burst";
     }
     editor->setText(text + QStringLiteral("\n+ eggs"));
     QElapsedTimer sinceLastEdit;
     sinceLastEdit.start();
 
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     const qint64 syncAt = sinceLastEdit.elapsed();
     EXPECT_GE(syncAt, 190);
     EXPECT_LT(syncAt, 1500);
@@ -203,7 +237,7 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     EXPECT_EQ(editor->lastProcessedItems().size(), 3);
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("# Plan")); // not yet
 
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     const qint64 writeAfterSync = sinceLastEdit.elapsed() - syncAt;
     EXPECT_GE(writeAfterSync, 1950);
     EXPECT_LT(writeAfterSync, 4500);
@@ -256,12 +290,16 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
         QTest::qWait(20); // the row's observation reads before the hold
         QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
         {
-            DatabaseHold hold(*db, std::chrono::milliseconds(1500));
+            DatabaseHold hold(*db);
             editor->setText(QStringLiteral("+ one\n+ older"));
             // The job starts after its delay and then waits at its store.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 10000));
             ASSERT_EQ(synced.count(), 0);
             editor->setText(QStringLiteral("+ one\n+ newest"));
+            // Each of these waits for the job on the main thread, which
+            // cannot let the hold go then: it ends on its own a while after
+            // the wait began. The title save begins only after its delay.
+            hold.endAfter(c.then == Then::saveTitle ? std::chrono::seconds(3) : std::chrono::seconds(1));
             switch (c.then) {
             case Then::flush:
                 ASSERT_TRUE(editor->flush());
@@ -276,7 +314,7 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
             case Then::saveTitle:
                 // Its delay ends while the job still waits.
                 editor->setNoteTitle(title + QStringLiteral(" renamed"));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 10000));
                 break;
             case Then::destroyModel:
                 editor.reset();
@@ -284,7 +322,7 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
             }
         }
         if (editor) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 10000));
         }
         QTest::qWait(100); // anything the job queued has run
         EXPECT_EQ(row(note).rawText, QString::fromUtf8(c.stored));
@@ -319,15 +357,16 @@ TEST_F(EditorFixture, TextTypedWhileASyncJobRunsGoesInOneJobAfterIt)
     QObject::connect(editor.get(), &EditorViewModel::syncPassFinished, editor.get(),
                      [&] { resultsAtEachEnd << editor->completionResults(); });
     {
-        DatabaseHold hold(*db, std::chrono::milliseconds(1500));
+        // Held until the end of the block, however long its pauses take.
+        DatabaseHold hold(*db);
         editor->setText(QStringLiteral("+ one\n- one"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 10000));
         editor->setText(QStringLiteral("+ two\n- one"));
         QTest::qWait(300); // its pass came due while the job ran
         editor->setText(QStringLiteral("+ two\n- two"));
         QTest::qWait(300);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 10000));
     QTest::qWait(100);
     // The older texts' results never came: the load's (none) stood until the last job's.
     EXPECT_EQ(processedAtEachEnd, QStringList({QString(), QStringLiteral("+ two\n- two")}));
@@ -366,7 +405,7 @@ TEST_F(EditorFixture, TitleEditRenamesTheVaultFilesAfterItsDelay)
     editor->setNoteTitle(QStringLiteral("Groceries"));
     QElapsedTimer sinceEdit;
     sinceEdit.start();
-    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(saved.wait(10000));
     EXPECT_GE(sinceEdit.elapsed(), 390);
     EXPECT_EQ(row(note).title, QStringLiteral("Groceries"));
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Groceries.tessaly")}));
@@ -392,7 +431,7 @@ static void renameOntoAnotherNote(EditorFixture &f, bool waitForTitleSave)
     f.editor->setNoteTitle(QStringLiteral("Plan"));
     if (waitForTitleSave) {
         QSignalSpy saved(f.editor.get(), &EditorViewModel::titleSaveFinished);
-        ASSERT_TRUE(saved.wait(5000));
+        ASSERT_TRUE(saved.wait(10000));
     }
     EXPECT_TRUE(f.editor->flush());
 
@@ -432,8 +471,8 @@ TEST_F(EditorFixture, BlankTitleGivesOneVaultFileForEveryWrite)
 
     editor->setNoteTitle(QStringLiteral("  \n"));
     editor->setText(QStringLiteral("new text"));
-    ASSERT_TRUE(saved.wait(5000));
-    ASSERT_TRUE(written.wait(8000)); // the debounced vault write
+    ASSERT_TRUE(saved.wait(10000));
+    ASSERT_TRUE(written.wait(10000)); // the debounced vault write
     const QString dateTitle = defaultNoteTitle();
     EXPECT_EQ(row(note).title, dateTitle);
     EXPECT_EQ(vaultNoteFiles(), QStringList({dateTitle + QStringLiteral(".tessaly")}));
@@ -475,7 +514,7 @@ TEST_F(EditorFixture, SwitchingNotesFlushesThePreviousNoteAtOnce)
 
     // The sync the load armed stores the second note (and stamps it).
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(second), QStringList({QStringLiteral("task:two")}));
     EXPECT_GT(row(second).updatedAt, second.updatedAt); // opening alone moves the update time
     EXPECT_EQ(row(first).rawText, QStringLiteral("+ edited"));
@@ -604,7 +643,7 @@ TEST_F(EditorFixture, VaultWriteAlsoRewritesTheRememberedFile)
     open(note);
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
     editor->setText(QStringLiteral("+ new"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     QFile exported(file);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), QByteArray("+ new"));
@@ -632,7 +671,7 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
     {
         LogCapture log(log::editorViewModel());
         editor->setText(QStringLiteral("+ task"));
-        ASSERT_TRUE(synced.wait(5000));
+        ASSERT_TRUE(synced.wait(10000));
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Sync error: "))) << log.lines().front().toStdString();
     }
@@ -643,9 +682,9 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
 
     repairWrites(QStringLiteral("noteItem"));
     editor->scheduleSync(); // same text
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:task")}));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ task"));
 }
 
@@ -681,14 +720,14 @@ TEST_F(EditorFixture, SettingsShapeEverySync)
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ a\n= 1+1\n* b"));
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->loadNote(note);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     // Math is off by default: its line is plain text.
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:a"), QStringLiteral("plainText:= 1+1"),
                                                QStringLiteral("bullet:b")}));
 
     settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[\"task\"]"));
     editor->scheduleSync();
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
                                                QStringLiteral("bullet:b")}));
 
@@ -696,7 +735,7 @@ TEST_F(EditorFixture, SettingsShapeEverySync)
     PrefixMapping mapping = PrefixMapping::defaults();
     ASSERT_TRUE(mapping.setPrefix(QStringLiteral("|"), ItemType::bullet));
     editor->setPrefixMapping(mapping);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("plainText:+ a"), QStringLiteral("math:1+1"),
                                                QStringLiteral("plainText:* b")}));
 }
@@ -708,7 +747,7 @@ TEST_F(EditorFixture, WithoutANoteNothingIsWritten)
     editor->setNoteTitle(QStringLiteral("Nothing"));
     EXPECT_TRUE(editor->flush());
     editor->scheduleSync();
-    QTest::qWait(400);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(std::chrono::milliseconds(400))); // its delay is over
     EXPECT_EQ(synced.count(), 0);
     EXPECT_FALSE(editor->isVaultWritePending());
     EXPECT_TRUE(vaultNoteFiles().isEmpty());
@@ -734,7 +773,7 @@ TEST_F(EditorFixture, FailedTitleSaveMovesTheVaultFilesBack)
     QSignalSpy failed(editor.get(), &EditorViewModel::failed);
     breakWrites(QStringLiteral("note"));
     editor->setNoteTitle(QStringLiteral("Renamed"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isTitleSavePending(); }, 10000));
     EXPECT_EQ(row(note).title, QStringLiteral("Plan"));
     EXPECT_EQ(vaultNoteFiles(), QStringList({QStringLiteral("Plan.tessaly")}));
     EXPECT_EQ(failed.count(), 1) << "the delayed title save's failure reaches the window";
@@ -762,11 +801,11 @@ TEST_F(EditorFixture, TakingBackAnEditAlreadyStoredIsFlushed)
 
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->setText(QStringLiteral("+ one\n+ typo"));
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     ASSERT_EQ(row(first).rawText, QStringLiteral("+ one\n+ typo"));
     QSignalSpy titled(editor.get(), &EditorViewModel::titleSaveFinished);
     editor->setNoteTitle(QStringLiteral("Plans"));
-    ASSERT_TRUE(titled.wait(5000));
+    ASSERT_TRUE(titled.wait(10000));
     ASSERT_EQ(row(first).title, QStringLiteral("Plans"));
 
     editor->setText(QStringLiteral("+ one"));
@@ -815,12 +854,12 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
         const Note note = makeNote(title, QStringLiteral("old"));
         open(note);
         editor->setText(QStringLiteral("mine"));
-        ASSERT_TRUE(synced.wait(5000));
+        ASSERT_TRUE(synced.wait(10000));
         writeAsOtherProgram(title + QStringLiteral(".tessaly"), "theirs");
         if (reported)
             editor->setExternallyModified(true); // the window's part
 
-        ASSERT_TRUE(written.wait(8000));
+        ASSERT_TRUE(written.wait(10000));
         EXPECT_EQ(vaultFile(title), QByteArray("theirs"));
         EXPECT_EQ(row(note).rawText, QStringLiteral("mine"));
         EXPECT_TRUE(editor->externallyModified());
@@ -831,7 +870,7 @@ TEST_F(EditorFixture, DelayedVaultWriteKeepsAnExternalChangeUntilTheUserChooses)
     }
     // Reloaded, the file is the editor's again: the next write goes through.
     editor->setText(QStringLiteral("after"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_EQ(vaultFile(title), QByteArray("after"));
 }
 
@@ -859,7 +898,7 @@ TEST_F(EditorFixture, WhatAnotherWindowStoresReachesThisOne)
         ASSERT_TRUE(other.flush());
         ASSERT_EQ(vaultFile(title), QByteArray("+ one\n+ theirs"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return editor->externallyModified() || editor->text() == other.text(); }, 5000));
+            [&] { return editor->externallyModified() || editor->text() == other.text(); }, 10000));
         EXPECT_EQ(editor->externallyModified(), typedHere);
         if (!typedHere) {
             EXPECT_EQ(editor->text(), QStringLiteral("+ one\n+ theirs"));
@@ -937,7 +976,7 @@ TEST_F(EditorFixture, AnOlderTextOfAnEarlierRunIsTheNotesOwn)
         restarted.loadNote(note);
         QSignalSpy written(&restarted, &EditorViewModel::vaultWriteFinished);
         restarted.setText(QStringLiteral("+ v1\n+ v2\n+ v3"));
-        ASSERT_TRUE(written.wait(8000));
+        ASSERT_TRUE(written.wait(10000));
         EXPECT_EQ(restarted.externallyModified(), !recorded);
         EXPECT_EQ(vaultFile(title), recorded ? QByteArray("+ v1\n+ v2\n+ v3") : QByteArray("+ v1"));
         ASSERT_TRUE(restarted.flush());
@@ -954,7 +993,7 @@ TEST_F(EditorFixture, DelayedVaultWriteTakesAByteOrderMarkForTheSameText)
     open(note);
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
     editor->setText(QStringLiteral("mine"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_FALSE(editor->externallyModified());
     EXPECT_EQ(vaultFile(QStringLiteral("Marked")), QByteArray("mine"));
 }
@@ -970,7 +1009,7 @@ TEST_F(EditorFixture, FailedDelayedVaultWriteIsReported)
     QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
     ASSERT_TRUE(QDir().mkdir(vault->noteFilePath(QStringLiteral("Plan"))));
     editor->setText(QStringLiteral("new"));
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(vault->noteFilePath(QStringLiteral("Plan"))));
 }
@@ -996,12 +1035,12 @@ TEST_F(EditorFixture, DelayedVaultWriteThatTheDiskRefusesKeepsTheTextAndRaisesNo
         SCOPED_TRACE(round);
         text += QStringLiteral("+ typed while the disk is full\n").repeated(8);
         editor->setText(text);
-        ASSERT_TRUE(synced.wait(5000)); // stored before the disk fills up
+        ASSERT_TRUE(synced.wait(10000)); // stored before the disk fills up
         bool wrote = false;
         {
             FileSizeLimit limit(64);
             ASSERT_TRUE(limit.isActive());
-            wrote = written.wait(8000);
+            wrote = written.wait(10000);
         }
         ASSERT_TRUE(wrote);
         EXPECT_EQ(vaultFile(title), QByteArray("old"));
@@ -1013,7 +1052,7 @@ TEST_F(EditorFixture, DelayedVaultWriteThatTheDiskRefusesKeepsTheTextAndRaisesNo
 
     text += QStringLiteral("+ and after\n");
     editor->setText(text);
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_EQ(vaultFile(title), text.toUtf8());
     EXPECT_EQ(failed.count(), 1);
     EXPECT_FALSE(editor->externallyModified());
@@ -1081,7 +1120,7 @@ TEST_F(EditorFixture, ReloadStoresTheTextAndItsItemsTogether)
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ mine"));
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
     editor->loadNote(note);
-    ASSERT_TRUE(synced.wait(5000));
+    ASSERT_TRUE(synced.wait(10000));
     ASSERT_EQ(itemContents(note), QStringList({QStringLiteral("task:mine")}));
     writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "+ theirs");
     QSignalSpy failed(editor.get(), &EditorViewModel::failed);

@@ -5,7 +5,11 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "TimerWait.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +35,12 @@ TEST(IdleHeapReleaseTest, ABurstOfWorkReleasesOnceAfterIt)
     release.workEnded();
     release.workEnded();
     EXPECT_TRUE(release.isPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 10000));
     EXPECT_EQ(releases, 1);
 
     // Work after a release arms the next one.
     release.workEnded();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !release.isPending(); }, 10000));
     EXPECT_EQ(releases, 2);
 }
 
@@ -47,7 +51,7 @@ TEST(IdleHeapReleaseTest, NothingRunsOnceTheOwnerIsGone)
         IdleHeapRelease release(shortDelay, [&] { ++releases; });
         release.workEnded();
     }
-    QTest::qWait(int(shortDelay * 1000) * 5);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(std::chrono::milliseconds(int(shortDelay * 1000) * 5)));
     EXPECT_EQ(releases, 0);
 }
 

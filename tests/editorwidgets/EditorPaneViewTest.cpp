@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TimerWait.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -93,7 +95,7 @@ struct PaneFixture : ::testing::Test {
     TintedCard *card(const QString &symbol) { return pane->findChild<TintedCard *>(symbol); }
     bool waitForToolbar(bool shown)
     {
-        return QTest::qWaitFor([&] { return pane->isToolbarShown() == shown; }, 5000);
+        return QTest::qWaitFor([&] { return pane->isToolbarShown() == shown; }, 10000);
     }
 };
 
@@ -175,7 +177,7 @@ TEST_F(PaneFixture, LeavingTheZoneBeforeTheDelayNeverShowsTheToolbar)
     QSignalSpy shown(pane.get(), &EditorPaneView::toolbarShownChanged);
     moveTo(pane->height() - 10);
     moveTo(10);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(100ms)); // the hover delay would have ended
     EXPECT_FALSE(pane->isToolbarShown());
     EXPECT_EQ(shown.count(), 0);
 
@@ -209,7 +211,8 @@ TEST_F(PaneFixture, InitialToolbarShowsAtOnceAndHidesUnlessThePointerIsThere)
     pane.reset();
     makePane(true, 60ms);
     moveTo(pane->height() - 10);
-    QTest::qWait(150);
+    // Both the first showing and the hover delay have ended.
+    ASSERT_TRUE(test::waitPastTimersDueWithin(150ms));
     EXPECT_TRUE(pane->isToolbarShown());
 }
 
@@ -281,7 +284,7 @@ TEST_F(PaneFixture, ChangedDisabledPrefixesScheduleASyncAndOtherSettingsDoNot)
 {
     open(QStringLiteral("Plan"), QStringLiteral("+ a"));
     makePane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSyncPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSyncPending(); }, 10000));
 
     settings.setBool(QStringLiteral("multiLineBlocksDisabled"), false);
     settings.setBool(QStringLiteral("inlineFormattingDisabled"), false);
@@ -323,14 +326,14 @@ TEST_F(PaneFixture, HeldUnlockButtonUnlocksEverythingResyncsAndGoes)
 {
     open(QStringLiteral("Plan"), QStringLiteral("+ a"));
     makePane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSyncPending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSyncPending(); }, 10000));
     auto *unlock = pane->findChild<UnlockButton *>();
     ASSERT_NE(unlock, nullptr);
     QSignalSpy written(&settings, &Settings::changed);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), unlock->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(unlock, &press);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return written.count() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.count() >= 3; }, 10000));
     EXPECT_EQ(settings.stringValue(QStringLiteral("disabledPrefixes")), std::optional<QString>(QStringLiteral("[]")));
     EXPECT_EQ(settings.boolValue(QStringLiteral("multiLineBlocksDisabled")), std::optional<bool>(false));
     EXPECT_EQ(settings.boolValue(QStringLiteral("inlineFormattingDisabled")), std::optional<bool>(false));

@@ -371,7 +371,7 @@ TEST_F(ColourFixture, ItemsOfAnotherTextNeverColourTheTextShown)
 {
     open(QStringLiteral("N"), QStringLiteral("`\nlet x = 1\n`"));
     QSignalSpy synced(&model, &EditorViewModel::syncPassFinished);
-    ASSERT_TRUE(synced.wait());
+    ASSERT_TRUE(synced.wait(10000));
     QCoreApplication::processEvents();
     ASSERT_EQ(model.lastProcessedText(), QStringLiteral("`\nlet x = 1\n`"));
     ASSERT_FALSE(model.lastProcessedItems().isEmpty());
@@ -384,7 +384,7 @@ TEST_F(ColourFixture, ItemsOfAnotherTextNeverColourTheTextShown)
     EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
 
     // The next sync brings the items of this text, which colour it alike.
-    ASSERT_TRUE(synced.wait());
+    ASSERT_TRUE(synced.wait(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.lastProcessedText(), model.text());
     EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QStringLiteral("0+1 ") + colour(ThemeRoles::task), QString()}));
@@ -394,7 +394,7 @@ TEST_F(ColourFixture, CompletionColoursStayOnTheirLinesUntilTheNextSync)
 {
     open(QStringLiteral("N"), QStringLiteral("+ call Ann\n- call Ann"));
     QSignalSpy synced(&model, &EditorViewModel::syncPassFinished);
-    ASSERT_TRUE(synced.wait());
+    ASSERT_TRUE(synced.wait(10000));
     QCoreApplication::processEvents();
     const QString task = QStringLiteral("0+1 ") + colour(ThemeRoles::task);
     const QString matched = QStringLiteral("0+10 ") + colour(ThemeRoles::completionSuccess);
@@ -408,7 +408,7 @@ TEST_F(ColourFixture, CompletionColoursStayOnTheirLinesUntilTheNextSync)
     EXPECT_EQ(blockFormats(editor), (QStringList{QString(), task, matched}));
 
     // The next sync agrees.
-    ASSERT_TRUE(synced.wait());
+    ASSERT_TRUE(synced.wait(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.completionResults(), (QMap<int, bool>{{2, true}}));
     EXPECT_EQ(blockFormats(editor), (QStringList{QString(), task, matched}));

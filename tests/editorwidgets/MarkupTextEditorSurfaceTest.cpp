@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "TimerWait.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -244,7 +246,7 @@ TEST_F(ResizeFixture, ANewWidthKeepsTheLineAtTheTopInPlace)
     for (const int width : {420, 650, 300}) {
         SCOPED_TRACE(width);
         editor.setLiveResizeEndDelay(std::chrono::milliseconds(0));
-        QTest::qWait(5); // the previous live resize ends
+        ASSERT_TRUE(test::waitPastTimersDueWithin(std::chrono::milliseconds(10))); // the previous live resize ends
         scrollTo(editor.verticalScrollBar()->maximum() / 2 + 7);
         const int anchor = topCharacter();
         editor.resize(width, 400);
@@ -274,7 +276,7 @@ TEST_F(ResizeFixture, ALiveResizeHoldsThePositionItStartedFromUntilItEnds)
     // Once it ended, the next one starts from where the reader is then.
     editor.setLiveResizeEndDelay(std::chrono::milliseconds(1));
     editor.resize(690, 400);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(std::chrono::milliseconds(20)));
     scrollTo(editor.verticalScrollBar()->maximum() / 2 + 3);
     const int later = topCharacter();
     editor.resize(480, 400);

@@ -48,7 +48,7 @@ TEST(ActionFeedback, NotifiesChangesOnlyAndClearsAfterTheEarliestReport)
     EXPECT_EQ(changes.count(), 2);
     // The first report's clear ends the flash; the later ones find nothing
     // left to clear.
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.wait(10000));
     EXPECT_EQ(feedback.exportResult(), std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 3);

@@ -58,13 +58,21 @@ protected:
         return loader;
     }
 
+    // Loads that must end on their own get all the time a busy machine
+    // needs; only the cases about the time limit have a short one.
     static RemoteImageLoader::Limits limits()
     {
         RemoteImageLoader::Limits limits;
         limits.maxBytes = 1'000'000;
-        limits.timeout = 300ms;
+        limits.timeout = 60s;
         limits.bound = QSize(400, 100);
         return limits;
+    }
+    static RemoteImageLoader::Limits brief()
+    {
+        RemoteImageLoader::Limits quick = limits();
+        quick.timeout = 300ms;
+        return quick;
     }
 
     LocalHttpServer server;
@@ -94,8 +102,8 @@ TEST_F(RemoteImageLoaderTest, EverythingButA2xxPictureWithinTheLimitsFails)
         {server.url("/empty.png"), limits()},
         {server.url("/large.png"), small},       // announced too long
         {server.url("/endless.png"), small},     // runs past the limit
-        {server.url("/endless.png"), limits()},  // never ends: the whole request's limit
-        {server.url("/silent.png"), limits()},   // never answers
+        {server.url("/endless.png"), brief()},   // never ends: the whole request's limit
+        {server.url("/silent.png"), brief()},    // never answers
         {server.url("/garbage.png"), limits()},  // not HTTP
         {server.url("/redirect-ftp.png"), limits()},
         {QUrl(QStringLiteral("http://127.0.0.1:1/refused.png")), limits()},

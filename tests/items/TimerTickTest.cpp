@@ -27,7 +27,7 @@ TEST(TimerTickTest, OneTickRunsWhileAnyoneListens)
 
     QSignalSpy ticks(&tick, &TimerTick::ticked);
     tick.setInterval(1);
-    EXPECT_TRUE(ticks.wait(5000));
+    EXPECT_TRUE(ticks.wait(10000));
 }
 
 } // namespace

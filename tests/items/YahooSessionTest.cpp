@@ -180,6 +180,8 @@ TEST_F(YahooSessionTest, CrumbEndpointFailuresEndTheFetchBeforeAnyChartRequest)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         restartSession();
+        if (c.crumbAnswer.mode == LocalHttpServer::Mode::Silent)
+            session->setTimeout(std::chrono::milliseconds(400));
         seen.clear();
         answer = [&c](Host host, const Request &request) {
             return host != Host::cookie && isCrumb(request) ? c.crumbAnswer : working(host, request);

@@ -49,6 +49,9 @@ protected:
 
 TEST_F(CopyableFrameTest, AClickCopiesOnALaterTurnTheTextOfThatMoment)
 {
+    // A flash long enough that the turn of the event loop that copies
+    // cannot also end it, however late that turn runs.
+    context->setTimings({1000, 40, 10});
     makeFrame();
     QTest::mouseClick(label, Qt::LeftButton);
     // Nothing yet: the copy runs on a later turn of the event loop.
@@ -59,7 +62,7 @@ TEST_F(CopyableFrameTest, AClickCopiesOnALaterTurnTheTextOfThatMoment)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(pasteboard.text(), QStringLiteral("- [x] one"));
     EXPECT_TRUE(frame->isCopied());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isCopied(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isCopied(); }, 10000));
 }
 
 TEST_F(CopyableFrameTest, AButtonInsideTakesItsOwnClickAndNothingIsCopied)
@@ -115,6 +118,7 @@ TEST_F(CopyableFrameTest, TheCopyFormatSettingDecidesTheFormsWritten)
 
 TEST_F(CopyableFrameTest, TheAccessibleCopyActionCopiesLikeAClick)
 {
+    context->setTimings({60'000, 40, 10}); // the flash stands while it is looked at
     makeFrame();
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(frame.get());
     ASSERT_NE(accessible, nullptr);

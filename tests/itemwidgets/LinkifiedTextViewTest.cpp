@@ -98,6 +98,7 @@ TEST_F(LinkifiedTextViewTest, ALinkClickOutsideAnyFrameLeavesTheNextCopyAlone)
     clickCharacter(&loose, 7);
     EXPECT_EQ(desktop.opened().size(), 1);
 
+    context->setTimings({60'000, 40, 10}); // the flash stands while it is looked at
     makeFramed();
     clickCharacter(view, 0);
     EXPECT_EQ(pasteboard.text(), QStringLiteral("group text"));
@@ -168,6 +169,9 @@ TEST_F(LinkifiedTextViewTest, TheLinkQuestionNamesActionNoteAndAnswersAndDefault
 
 TEST_F(LinkifiedTextViewTest, CtrlClickCopiesTheAddressAndFlashesTheLinkForAMoment)
 {
+    // Flashes long enough that the turn of the event loop after the click
+    // cannot end them, however late it runs.
+    context->setTimings({60'000, 1000, 10});
     makeFramed();
     clickCharacter(view, 8, Qt::ControlModifier);
     EXPECT_TRUE(desktop.opened().isEmpty());
@@ -176,7 +180,7 @@ TEST_F(LinkifiedTextViewTest, CtrlClickCopiesTheAddressAndFlashesTheLinkForAMome
     ASSERT_TRUE(view->flashingLink());
     EXPECT_EQ(view->flashingLink()->start, 5);
     EXPECT_EQ(view->flashingLink()->length, 9);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->flashingLink(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->flashingLink(); }, 10000));
 }
 
 TEST_F(LinkifiedTextViewTest, OneUnbrokenBarUnderlinesTheLinkSpacesIncluded)

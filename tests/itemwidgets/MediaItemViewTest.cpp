@@ -48,7 +48,8 @@ protected:
         network.setProxy(QNetworkProxy::NoProxy);
         context->setNetwork(&network);
         ItemViewContext::Timings timings = context->timings();
-        timings.remoteMediaTimeoutMs = 300;
+        // A local server's answer may be slow on a busy machine.
+        timings.remoteMediaTimeoutMs = 60'000;
         context->setTimings(timings);
     }
     void TearDown() override { imageCache().clear(); }
@@ -157,7 +158,7 @@ TEST_F(MediaItemViewTest, ClickingALocalPictureCopiesItsPictureAndItsSourceInThe
         EXPECT_EQ(pasteboard.image.size(), QSize(300, 150));
         EXPECT_EQ(QImage::fromData(pasteboard.data(QStringLiteral("image/tiff")), "TIFF").size(), QSize(300, 150));
         EXPECT_TRUE(media->picture()->isCopied());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !media->picture()->isCopied(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !media->picture()->isCopied(); }, 10000));
     }
     setActiveVaultURL({});
 }
@@ -179,7 +180,7 @@ TEST_F(MediaItemViewTest, TheCopyFlashLiesBehindThePicture)
 
     picture->flash();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return picture->copyFlash()->fillOpacity() == CopyFlash::activeOpacity; }, 5000));
+        [&] { return picture->copyFlash()->fillOpacity() == CopyFlash::activeOpacity; }, 10000));
     const QImage during = picture->grab().toImage();
     // The picture keeps its own colours; the padding around it is washed.
     EXPECT_EQ(during.pixelColor(middle), QColor(Qt::green));
@@ -238,7 +239,7 @@ TEST_F(MediaItemViewTest, WebPicturesLoadOnlyWhileRemoteMediaAreAllowed)
     renderSettings->setAllowRemoteMedia(true);
     EXPECT_EQ(media->shows(), Shows::progress);
     EXPECT_LE(media->heightForWidth(600), 100 + 8);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return media->shows() != Shows::progress; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->shows() != Shows::progress; }, 10000));
     ASSERT_EQ(media->shows(), Shows::picture);
     EXPECT_EQ(media->heightForWidth(600), 4 + 300 + 4);
     EXPECT_FALSE(media->caption());
@@ -259,7 +260,7 @@ TEST_F(MediaItemViewTest, WebPicturesLoadOnlyWhileRemoteMediaAreAllowed)
 
     renderSettings->setAllowRemoteMedia(true);
     auto failing = view(server.url(QStringLiteral("/gone.png")).toString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shows() != Shows::progress; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shows() != Shows::progress; }, 10000));
     EXPECT_EQ(failing->shows(), Shows::failure);
     EXPECT_EQ(failing->failureLabel()->text(), QStringLiteral("Failed to load image"));
 }

@@ -51,7 +51,7 @@ TEST_F(GridState, ThumbnailsAreAskedOnceAndKeptByItemId)
     QSignalSpy arrived(&state, &MediaGridState::thumbnailArrived);
     state.loadThumbnail(item(0));
     // The thumbnail may be ready before the call returns: count, not wait.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 1; }, 10000));
     EXPECT_EQ(arrived.first().first().toString(), QStringLiteral("media/a.png"));
     EXPECT_EQ(state.thumbnail(QStringLiteral("media/a.png")).size(), QSize(8, 6));
     state.loadThumbnail(item(0));
@@ -60,7 +60,7 @@ TEST_F(GridState, ThumbnailsAreAskedOnceAndKeptByItemId)
     MediaFileItem missing = item(1);
     missing.path = dir.filePath(QStringLiteral("gone.png"));
     state.loadThumbnail(missing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.pendingThumbnails() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.pendingThumbnails() == 0; }, 10000));
     EXPECT_TRUE(state.thumbnail(missing.id).isNull());
     EXPECT_EQ(arrived.count(), 1);
 }
@@ -70,7 +70,7 @@ TEST_F(GridState, TheSecondPressDeletesAndTheFirstLapses)
     QSignalSpy flashes(&state, &MediaGridState::flashRequested);
     state.requestDelete(item(0));
     EXPECT_EQ(state.confirmingDeleteId(), QStringLiteral("media/a.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.confirmingDeleteId(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.confirmingDeleteId(); }, 10000));
 
     // Arming another file moves the confirmation; its second press deletes it.
     state.requestDelete(item(0));

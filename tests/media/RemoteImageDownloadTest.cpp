@@ -198,12 +198,12 @@ TEST_F(RemoteImageDownloadTest, CancellingFailsAtOnceAndStoresNothing)
     QPointer<RemoteImageDownload> download = downloadRemoteImage(server.url("/slow.png"), vaultURL(), network);
     QSignalSpy failed(download.data(), &RemoteImageDownload::failed);
     QSignalSpy finished(download.data(), &RemoteImageDownload::finished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestedPaths.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestedPaths.isEmpty(); }, 10000));
     download->abort();
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.first().first().toString(), QStringLiteral("Download cancelled"));
     download->abort(); // once ended, nothing more happens
-    EXPECT_TRUE(QTest::qWaitFor([&] { return download.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return download.isNull(); }, 10000));
     EXPECT_EQ(failed.count(), 1);
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_TRUE(storedFiles().isEmpty());

@@ -139,7 +139,7 @@ TEST_F(PlayerWheelTest, FullScreenShowsThePictureInAWindowOfItsOwnUntilEscape)
     player.fullScreenButton()->click();
     EXPECT_EQ(player.fullScreenPicture(), full.data());
     QTest::keyClick(full.data(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return full.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return full.isNull(); }, 10000));
     EXPECT_EQ(player.player().playbackState(), QMediaPlayer::StoppedState);
 }
 

@@ -182,6 +182,7 @@ TEST_F(GroupViewTest, TheGroupCopiesItsTextAsItIsWhenClicked)
 {
     settings->setString(QStringLiteral("copyFormat"), QStringLiteral("something else"));
     renderSettings->reload();
+    context->setTimings({60'000, 40, 10}); // the flash stands while it is looked at
     CategoryGroupView view(*context);
     view.setGroup(group(ItemType::task, {Chunk::loose(item(ItemType::task, QStringLiteral("pay rent"), 0))}));
     view.resize(300, 60);
@@ -230,7 +231,7 @@ TEST_F(SectionViewTest, TheHeadingRowCopiesTheSectionAndTheChevronOnlyToggles)
     EXPECT_EQ(toggles.count(), 1);
     EXPECT_EQ(pasteboard.text(), QStringLiteral("# Errands\n\n- [ ] call"));
     EXPECT_TRUE(view.isCopied());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isCopied(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isCopied(); }, 10000));
 }
 
 TEST_F(SectionViewTest, CollapsedAndExpandedSectionsReadAndDrawAsSuch)

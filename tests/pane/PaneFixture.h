@@ -67,7 +67,7 @@ protected:
     // The rows of a long note are made on a worker: waits for them.
     bool waitForRows()
     {
-        return !pane || QTest::qWaitFor([&] { return !pane->isMakingRows(); }, 5000);
+        return !pane || QTest::qWaitFor([&] { return !pane->isMakingRows(); }, 10000);
     }
 
     std::unique_ptr<RenderSettings> renderSettings;

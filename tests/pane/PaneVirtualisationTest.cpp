@@ -54,7 +54,7 @@ protected:
     // Lets queued work (scrolls, re-measuring) run.
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isScrollPending(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isScrollPending(); }, 10000));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
@@ -155,7 +155,7 @@ protected:
         RenderedPaneView fresh(*model, *editor, *context);
         fresh.resize(pane->size());
         fresh.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh.isScrollPending() && !fresh.isMakingRows(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh.isScrollPending() && !fresh.isMakingRows(); }, 10000));
         QCoreApplication::processEvents();
         EXPECT_EQ(fresh.shownSections(), model->sections());
         return structure(fresh.rows());
@@ -315,8 +315,9 @@ TEST_F(LongNotePane, AGroupCopiesAllItsItemsFromAClickOnAnyOfThem)
     const QStringList shown = groups.first()->chunkIds();
     ASSERT_LT(shown.size(), 100);
     QWidget *middle = groups.first()->chunkView(shown.at(shown.size() / 2));
+    pane->itemContext().setTimings({60'000, 40, 10}); // the flash stands until it is seen
     QTest::mouseClick(middle, Qt::LeftButton, {}, QPoint(middle->width() - 3, middle->height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return groups.first()->isCopied(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return groups.first()->isCopied(); }, 10000));
     const QString copied = pasteboard.text();
     EXPECT_TRUE(copied.startsWith(QStringLiteral("- bullet 0\n"))) << copied.left(40).toStdString();
     EXPECT_TRUE(copied.endsWith(QStringLiteral("- bullet 299"))) << copied.right(40).toStdString();

@@ -178,7 +178,7 @@ protected:
     }
     bool settleScroll()
     {
-        return QTest::qWaitFor([&] { return !pane->isScrollPending(); }, 2000);
+        return QTest::qWaitFor([&] { return !pane->isScrollPending(); }, 10000);
     }
     int scrollValue() const { return pane->scrollArea()->verticalScrollBar()->value(); }
 
@@ -260,7 +260,7 @@ TEST_F(RenderedPaneViewTest, TheToolbarShowsAfterThePointerRestsInTheBottomZoneO
     moveTo(pane->height() - 49, child);
     EXPECT_TRUE(pane->hoverToolbar().isInHoverZone());
     EXPECT_FALSE(pane->hoverToolbar().isShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->hoverToolbar().isShown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->hoverToolbar().isShown(); }, 10000));
     EXPECT_GE(pane->toolbar()->geometry().top(), pane->height() - 50);
     moveTo(10, child);
     EXPECT_FALSE(pane->hoverToolbar().isShown());
@@ -307,7 +307,7 @@ TEST_F(RenderedPaneViewTest, CopyAndCopySourceFillThePasteboardAndFlashTheCopyBu
     EXPECT_TRUE(pasteboard.text().contains(QStringLiteral("one")));
     EXPECT_EQ(pane->flashingButton(), QStringLiteral("copy"));
     EXPECT_TRUE(pane->copyButton()->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->flashingButton().isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->flashingButton().isEmpty(); }, 10000));
     EXPECT_FALSE(pane->copyButton()->isActive());
 
     pane->copySourceAction()->trigger();

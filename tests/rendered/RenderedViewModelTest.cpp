@@ -40,14 +40,14 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBuilding(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBuilding(); }, 10000));
         QCoreApplication::processEvents();
     }
 
     // Runs events until the model has a build on the way.
     bool waitUntilBuilding()
     {
-        return QTest::qWaitFor([&] { return model->isBuilding(); }, 5000);
+        return QTest::qWaitFor([&] { return model->isBuilding(); }, 10000);
     }
 
     QStringList groupIds(qsizetype section = 0) const
@@ -80,13 +80,13 @@ TEST_F(RenderedViewModelTest, FollowsTheDatabaseAndCountsOnlyRebuildsThatChanged
     int witnessed = 0;
     ValueObservation witness = db->observeItems(id, [&](QList<NoteItem>) { ++witnessed; });
     QSignalSpy idle(model.get(), &RenderedViewModel::rebuildGenerationChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed == 1; }, 10000));
     // Saving the same items writes no row; a write that touches every row
     // and leaves each as it was still wakes the observation.
     db->dbQueue().write([id](Connection &c) {
         c.execute(QStringLiteral("UPDATE noteItem SET content = content WHERE noteId = ?"), {id});
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed == 2; }, 10000));
     settle();
     EXPECT_EQ(model->rebuildGeneration(), 2);
     EXPECT_EQ(sectionsSpy.count(), 0);
@@ -175,7 +175,7 @@ TEST_F(RenderedViewModelTest, ABuildOutdatedWhileItRunsIsDropped)
                 },
                 Qt::QueuedConnection);
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
         settle();
         if (c.generation > 0) {
             ASSERT_TRUE(waitForGeneration(c.generation));
@@ -198,7 +198,7 @@ TEST_F(RenderedViewModelTest, TheModelMayGoWhileABuildRuns)
         text += QStringLiteral("# H%1\n* item %1\n+ task %1\n").arg(i);
     const qint64 id = createNote(text);
     model->startObserving(id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isBuilding(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isBuilding(); }, 10000));
     model.reset();
     QTest::qWait(50);
     // The observation ended with the model: a later store reaches nobody.
@@ -551,7 +551,7 @@ TEST_F(RenderedViewModelTest, FailuresAreReported)
     model->reload();
     EXPECT_EQ(failed.count(), 3);
     model->startObserving(id); // its first delivery fails alike
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(failed.count(), 4);
 }
 

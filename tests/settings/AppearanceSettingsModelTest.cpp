@@ -104,7 +104,7 @@ TEST_F(AppearanceSettingsModelTest, LoadingJobFillsPickersAndResetsUninstalledFa
     QSignalSpy spy(model.get(), &AppearanceSettingsModel::changed);
     model->scheduleFontLoad();
     EXPECT_FALSE(model->fontsLoaded());
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(10000));
     EXPECT_TRUE(model->fontsLoaded());
     EXPECT_EQ(settings->stringValue(QStringLiteral("editorFontFamily")), std::optional<QString>(QString()));
     EXPECT_EQ(settings->stringValue(QStringLiteral("renderedFontFamily")), std::optional<QString>(QStringLiteral("Lora")));

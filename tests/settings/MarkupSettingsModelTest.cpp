@@ -291,7 +291,7 @@ TEST_F(MarkupSettingsModelTest, CalloutEditorStoresEveryEditAndKeepsTheStateMach
     EXPECT_FALSE(model->draft().has_value());
     EXPECT_TRUE(model->isDraftPending());
     QSignalSpy spy(model.get(), &MarkupSettingsModel::changed);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(10000));
     ASSERT_TRUE(model->draft().has_value());
     const CalloutDefinition draft = *model->draft();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(draft.id()).hasMatch());
@@ -451,7 +451,7 @@ protected:
         QSignalSpy spy(vm.get(), &RenderedViewModel::displayPreferenceChanged);
         vm->startObserving(*note.id);
         while (!vm->displayPreference())
-            ASSERT_TRUE(spy.wait(5000));
+            ASSERT_TRUE(spy.wait(10000));
     }
 
     std::unique_ptr<AppDatabase> db;

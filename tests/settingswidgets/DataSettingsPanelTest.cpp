@@ -249,7 +249,7 @@ TEST_F(DataSettingsPanelTest, MediaSectionRunsItsJobsAndConfirmsClearingInPlace)
     ASSERT_TRUE(media->confirmButton()->isVisible());
     // It fades in over 0.15 s.
     EXPECT_LT(media->confirmOpacity(), 0.5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return media->confirmOpacity() == 1.0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return media->confirmOpacity() == 1.0; }, 10000));
     // While another job runs "Are you sure?" waits.
     choose(QStringLiteral("Other"));
     QTest::mouseClick(media->changeButton(), Qt::LeftButton);
@@ -279,11 +279,11 @@ TEST_F(DataSettingsPanelTest, ResetButtonShowsItsLabelVerbatimAndFadesOnHover)
     EXPECT_TRUE(button.isHovered());
     // A fade, not a jump.
     EXPECT_LT(button.fillOpacity(), 0.1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(button.fillOpacity() - 0.1) < 1e-9; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(button.fillOpacity() - 0.1) < 1e-9; }, 10000));
     QEvent leave(QEvent::HoverLeave);
     QApplication::sendEvent(&button, &leave);
     EXPECT_FALSE(button.isHovered());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(button.fillOpacity() - 0.08) < 1e-9; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(button.fillOpacity() - 0.08) < 1e-9; }, 10000));
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
 }

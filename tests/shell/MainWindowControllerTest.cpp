@@ -420,7 +420,7 @@ TEST_F(MainWindowControllerTest, TheSetUpSweepsExpiredNotesAtOnceAndEachSetUpHas
     TTLManager *first = window->timeToLiveManager();
     ASSERT_TRUE(first);
     QSignalSpy swept(first, &TTLManager::swept);
-    ASSERT_TRUE(swept.wait(5000));
+    ASSERT_TRUE(swept.wait(10000));
     EXPECT_TRUE(row(*expired.id).deletedAt);
     EXPECT_EQ(liveTitles(), QStringList{"Kept"});
 

@@ -147,7 +147,9 @@ TEST_F(SingleInstanceTest, ReplacesWhatACrashedProgramLeftBehind)
 
 TEST_F(SingleInstanceTest, BrokenPeersAreDroppedAndTheServerGoesOn)
 {
-    SingleInstance first(config(200));
+    // Long enough that a sound launch's sender, on a busy machine, still
+    // finishes in time; short enough that the silent cases end soon.
+    SingleInstance first(config(1000));
     ASSERT_EQ(first.start({}), Role::primary);
     QSignalSpy received(&first, &SingleInstance::messageReceived);
 

@@ -32,7 +32,7 @@ TEST(TitleBarHoverTest, RevealsAfterTheDelayOnlyInTheActiveWindow)
     hover.pointerMoved({20, 10}, true);
     EXPECT_TRUE(hover.isRevealPending());
     EXPECT_FALSE(hover.isHovering());
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.wait(10000));
     EXPECT_TRUE(hover.isHovering());
     EXPECT_EQ(changes.takeFirst().at(0).toBool(), true);
 

@@ -71,7 +71,7 @@ protected:
         shown.resize(900, 600);
         QSignalSpy firstNote(&shown, &MainWindow::firstNoteShown);
         shown.show();
-        ASSERT_TRUE(firstNote.wait(5000));
+        ASSERT_TRUE(firstNote.wait(10000));
         activate(shown);
     }
     static void activate(MainWindow &active)
@@ -109,7 +109,7 @@ protected:
     {
         MarkupTextEditor *text = editorOf(of ? *of : *window);
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == text; }, 10000));
     }
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

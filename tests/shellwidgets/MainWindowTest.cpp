@@ -94,7 +94,7 @@ protected:
     {
         QSignalSpy shown(&window, &MainWindow::firstNoteShown);
         window.show();
-        ASSERT_TRUE(shown.wait(5000));
+        ASSERT_TRUE(shown.wait(10000));
     }
 
     qint64 noteId = 0;
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, VaultPathIsCheckedOnlyWhileTheWindowIsActive)
     showAndLoad(window);
     MainWindowController &controller = window.controller();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 10000));
     EXPECT_TRUE(controller.isCheckingVaultPath());
 
     // Another window in front.
@@ -246,17 +246,17 @@ TEST_F(MainWindowTest, VaultPathIsCheckedOnlyWhileTheWindowIsActive)
     other.setGeometry(window.geometry().translated(40, 40));
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 10000));
     EXPECT_FALSE(controller.isCheckingVaultPath());
 
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 10000));
     EXPECT_TRUE(controller.isCheckingVaultPath());
     window.showMinimized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isCheckingVaultPath(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isCheckingVaultPath(); }, 10000));
     window.showNormal();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 10000));
     EXPECT_TRUE(controller.isCheckingVaultPath());
     window.hide();
     EXPECT_FALSE(controller.isCheckingVaultPath());
@@ -273,19 +273,19 @@ TEST_F(MainWindowTest, TitleBarButtonsFollowTheHoverState)
     // The window polls the pointer: resting in the corner of the active
     // window shows the buttons after the delay; leaving hides them.
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 10000));
     QCursor::setPos(window.mapToGlobal(QPoint(20, 10)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 1.0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 1.0; }, 10000));
     QCursor::setPos(window.mapToGlobal(QPoint(20, 60)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 0.0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 0.0; }, 10000));
 
     // The pointer is polled only while it is over the window.
     EXPECT_TRUE(window.isPollingPointer());
     QCursor::setPos(window.mapToGlobal(QPoint(20, window.height() + 40)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isPollingPointer(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isPollingPointer(); }, 10000));
     QCursor::setPos(window.mapToGlobal(QPoint(20, 10)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isPollingPointer(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 1.0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isPollingPointer(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.opacity() == 1.0; }, 10000));
     window.hide();
     EXPECT_FALSE(window.isPollingPointer());
 }

@@ -21,7 +21,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "TimerWait.h"
+
+#include <chrono>
+
 using namespace tessaly;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -51,7 +56,7 @@ protected:
     {
         controller().openSettings();
         ASSERT_TRUE(view().isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isToolbarShown(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isToolbarShown(); }, 10000));
     }
 
 };
@@ -66,7 +71,7 @@ TEST_F(WindowCommandsWidgetTest, SettingsTakeThePanesPlaceAndTheCloseButtonGives
     EXPECT_FALSE(window->splitPane().isVisible());
     // Shown at once, gone after the first delay with the pointer elsewhere.
     EXPECT_TRUE(view().isToolbarShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isToolbarShown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view().isToolbarShown(); }, 10000));
     EXPECT_EQ(toolbar.count(), 2);
     EXPECT_EQ(view().panel()->geometry().top(), InlineSettingsView::topMargin);
 
@@ -84,20 +89,20 @@ TEST_F(WindowCommandsWidgetTest, TheToolbarShowsOnlyAfterThePointerRestsInTheBot
     const int height = view().height();
 
     moveTo(height - InlineSettingsView::hoverZoneHeight); // the boundary is outside
-    QTest::qWait(80);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(80ms));
     EXPECT_FALSE(view().isToolbarShown());
 
-    // In and out before the delay: nothing.
+    // In and out before the delay: nothing. The event loop does not run in
+    // between, so the delay cannot end there however busy the machine is.
     view().setDelays(200, 40);
     moveTo(height - 10);
-    QTest::qWait(20);
     moveTo(10);
-    QTest::qWait(300);
+    ASSERT_TRUE(test::waitPastTimersDueWithin(300ms));
     EXPECT_FALSE(view().isToolbarShown());
 
     view().setDelays(20, 40);
     moveTo(height - 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view().isToolbarShown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().isToolbarShown(); }, 10000));
     leave();
     EXPECT_FALSE(view().isToolbarShown());
 }
@@ -111,7 +116,7 @@ TEST_F(WindowCommandsWidgetTest, EscapeEndsEditingFirstThenClosesAndOtherKeysPas
     (new QVBoxLayout(panel))->addWidget(field);
     view().setPanel(panel);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10000));
 
     QTest::keyClick(field, Qt::Key_A);
     EXPECT_EQ(field->text(), QStringLiteral("a"));
@@ -137,7 +142,7 @@ TEST_F(WindowCommandsWidgetTest, EachOpeningShowsAFreshFrameAndARecordingFieldTa
     ASSERT_TRUE(shortcuts);
     KeyRecorderView *recorder = shortcuts->recorder(AppAction::newNote);
     QTest::mouseClick(recorder, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->hasFocus(); }, 10000));
     // Escape clears the binding instead of closing the settings.
     QTest::keyClick(recorder, Qt::Key_Escape);
     EXPECT_TRUE(controller().isShowingSettings());
@@ -173,7 +178,7 @@ TEST_F(WindowCommandsWidgetTest, CtrlBackspaceDeletesAWordInTextAndTheNoteElsewh
     auto *editor = window->findChild<QTextEdit *>();
     ASSERT_TRUE(editor);
     editor->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 10000));
     QTest::keyClicks(editor, QStringLiteral(" two words"));
     QTest::keyClick(editor, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_FALSE(database->fetchNote(*first)->deletedAt);

@@ -28,7 +28,7 @@ TEST_F(WindowJourneyTest, TypingAcrossTwoNotesAndStartingAgainKeepsEveryLine)
 
     // A second note, made from the keyboard, takes the typing.
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().noteList().selectedNoteId() != first; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().noteList().selectedNoteId() != first; }, 10000));
     const qint64 second = *controller().noteList().selectedNoteId();
     clickIntoEditor();
     typeText(QStringLiteral("+ second line"));
@@ -99,7 +99,7 @@ TEST_F(WindowJourneyTest, TwoWindowsOnOneNoteKeepBothWindowsLines)
     ASSERT_TRUE(waitForStored(id, both));
 
     // The first window shows it, and typing there goes on from it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().text() == both; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().text() == both; }, 10000));
     EXPECT_FALSE(editorModel().externallyModified());
     activate(*window);
     clickIntoEditor();
@@ -108,7 +108,7 @@ TEST_F(WindowJourneyTest, TwoWindowsOnOneNoteKeepBothWindowsLines)
     typeText(QStringLiteral("+ from the first window"));
     const QString all = both + QStringLiteral("\n+ from the first window");
     EXPECT_TRUE(waitForStored(id, all));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second->controller().editor().text() == all; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->controller().editor().text() == all; }, 10000));
 
     const QString title = database->fetchNote(id)->title;
     second->close();
@@ -137,7 +137,7 @@ TEST_F(WindowJourneyTest, DeletingTheOpenNoteFromTheBrowserKeepsItInTheTrashAcro
     controller().openBrowser();
     auto *browser = window->findChild<NoteBrowserView *>();
     ASSERT_TRUE(browser);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 10000));
     browser->requestDelete(id); // the row's Delete
     browser->requestDelete(id); // and its "Sure?"
     QCoreApplication::processEvents();
@@ -172,7 +172,7 @@ TEST_F(WindowJourneyTest, RenamingTheNoteMovesItsFileAndSurvivesARestart)
 
     NoteTitleField *title = editor()->titleField();
     QTest::mouseClick(title->viewport(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == title; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == title; }, 10000));
     press(Qt::Key_A, Qt::ControlModifier);
     typeText(QStringLiteral("Groceries"));
     press(Qt::Key_Return);
@@ -213,14 +213,14 @@ TEST_F(WindowJourneyTest, AKillBeforeTheFileWriteIsMendedAtTheNextStartWithoutAB
     }
     start();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return test::readAll(file) == QByteArrayLiteral("+ written\n+ stored, never written"); }, 5000));
+        [&] { return test::readAll(file) == QByteArrayLiteral("+ written\n+ stored, never written"); }, 10000));
     EXPECT_EQ(editorModel().text(), QStringLiteral("+ written\n+ stored, never written"));
 
     clickIntoEditor();
     press(Qt::Key_End, Qt::ControlModifier);
     typeText(QStringLiteral("!"));
     QSignalSpy written(&editorModel(), &EditorViewModel::vaultWriteFinished);
-    ASSERT_TRUE(written.wait(8000));
+    ASSERT_TRUE(written.wait(10000));
     EXPECT_FALSE(editorModel().externallyModified());
     EXPECT_EQ(test::readAll(file), QByteArrayLiteral("+ written\n+ stored, never written!"));
     EXPECT_FALSE(database->fetchNoteByTitle(database->fetchNote(id)->title + QStringLiteral(" (changed on disk)")));

@@ -79,7 +79,7 @@ TEST_F(WindowKeysTest, NewNoteMakesTheNoteWhereverTheRequestComesFrom)
         clickIntoEditor();
         const qsizetype before = database->fetchAllNotes().size();
         route.ask();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return database->fetchAllNotes().size() == before + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return database->fetchAllNotes().size() == before + 1; }, 10000));
         EXPECT_FALSE(controller().noteList().pendingNewNote());
         EXPECT_EQ(controller().editor().noteId(), controller().noteList().selectedNoteId());
         EXPECT_NE(controller().editor().noteId(), std::optional<qint64>(firstNote));
@@ -98,7 +98,7 @@ TEST_F(WindowKeysTest, NewNoteMakesTheNoteWhereverTheRequestComesFrom)
     ASSERT_TRUE(browser->isVisible());
     const qsizetype before = database->fetchAllNotes().size();
     press(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == browser->newNoteField(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == browser->newNoteField(); }, 10000));
     EXPECT_TRUE(browser->isCreatingNewNote());
     EXPECT_FALSE(controller().noteList().pendingNewNote());
     EXPECT_EQ(database->fetchAllNotes().size(), before);

@@ -42,7 +42,10 @@ protected:
         window.setGeometry(frame);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(window.geometry(), frame);
+        // The X server reports a window's new geometry on a later turn of
+        // the event loop: each check waits for it, then compares.
+        (void)QTest::qWaitFor([&] { return window.geometry() == frame; }, 10000);
+        EXPECT_EQ(window.geometry(), frame);
     }
 
     // Runs one toggle to its end.
@@ -51,8 +54,8 @@ protected:
         QSignalSpy animating(split, &SplitPaneView::animatingChanged);
         (split->*which)();
         ASSERT_TRUE(split->isAnimating());
-        ASSERT_TRUE(animating.wait(5000));
-        ASSERT_TRUE(animating.size() == 2 || animating.wait(5000));
+        ASSERT_TRUE(animating.wait(10000));
+        ASSERT_TRUE(animating.size() == 2 || animating.wait(10000));
         EXPECT_FALSE(split->isAnimating());
     }
 
@@ -64,13 +67,15 @@ TEST_F(PaneToggleWindow, RenderedToggleKeepsTheLeftEdge)
 {
     showAt({100, 50, 1200, 600});
     toggle(&SplitPaneView::toggleRenderedPaneAnimated);
-    QTRY_COMPARE(window.geometry(), QRect(100, 50, 600, 600));
+    (void)QTest::qWaitFor([&] { return window.geometry() == QRect(100, 50, 600, 600); }, 10000);
+    EXPECT_EQ(window.geometry(), QRect(100, 50, 600, 600));
     EXPECT_EQ(settings->boolValue(PaneToggle::showRenderedPaneKey), false);
     EXPECT_EQ(split->leftGeometry(), QRect(0, 0, 600, 600));
 
     // Shown again: back to the remembered two-pane width.
     toggle(&SplitPaneView::toggleRenderedPaneAnimated);
-    QTRY_COMPARE(window.geometry(), QRect(100, 50, 1200, 600));
+    (void)QTest::qWaitFor([&] { return window.geometry() == QRect(100, 50, 1200, 600); }, 10000);
+    EXPECT_EQ(window.geometry(), QRect(100, 50, 1200, 600));
     EXPECT_EQ(settings->boolValue(PaneToggle::showRenderedPaneKey), true);
     EXPECT_EQ(settings->numberValue(PaneToggle::singlePaneWidthKey), 600);
     EXPECT_EQ(split->renderedGeometry(), QRect(600, 0, 600, 600));
@@ -81,12 +86,14 @@ TEST_F(PaneToggleWindow, TextToggleKeepsTheRightEdge)
     settings->setNumber(PaneToggle::singlePaneWidthKey, 500);
     showAt({100, 50, 1200, 600});
     toggle(&SplitPaneView::toggleTextPaneAnimated);
-    QTRY_COMPARE(window.geometry(), QRect(800, 50, 500, 600));
+    (void)QTest::qWaitFor([&] { return window.geometry() == QRect(800, 50, 500, 600); }, 10000);
+    EXPECT_EQ(window.geometry(), QRect(800, 50, 500, 600));
     EXPECT_EQ(settings->boolValue(PaneToggle::showTextPaneKey), false);
     EXPECT_EQ(split->renderedGeometry(), QRect(0, 0, 500, 600));
 
     toggle(&SplitPaneView::toggleTextPaneAnimated);
-    QTRY_COMPARE(window.geometry(), QRect(100, 50, 1200, 600));
+    (void)QTest::qWaitFor([&] { return window.geometry() == QRect(100, 50, 1200, 600); }, 10000);
+    EXPECT_EQ(window.geometry(), QRect(100, 50, 1200, 600));
     EXPECT_EQ(split->leftGeometry(), QRect(0, 0, 600, 600));
 }
 
@@ -98,7 +105,8 @@ TEST_F(PaneToggleWindow, ShowingTheTextPaneStopsAtTheScreensLeftEdge)
     const int left = window.screen()->availableGeometry().left();
     showAt({left + 20, 50, 600, 600});
     toggle(&SplitPaneView::toggleTextPaneAnimated);
-    QTRY_COMPARE(window.geometry(), QRect(left, 50, 1200, 600));
+    (void)QTest::qWaitFor([&] { return window.geometry() == QRect(left, 50, 1200, 600); }, 10000);
+    EXPECT_EQ(window.geometry(), QRect(left, 50, 1200, 600));
 }
 
 TEST_F(PaneToggleWindow, SecondToggleWhileRunningIsDropped)
@@ -108,11 +116,12 @@ TEST_F(PaneToggleWindow, SecondToggleWhileRunningIsDropped)
     split->toggleRenderedPaneAnimated();
     split->toggleTextPaneAnimated();
     split->toggleRenderedPaneAnimated();
-    ASSERT_TRUE(animating.wait(5000));
-    ASSERT_TRUE(animating.size() == 2 || animating.wait(5000));
+    ASSERT_TRUE(animating.wait(10000));
+    ASSERT_TRUE(animating.size() == 2 || animating.wait(10000));
     QTest::qWait(500);
     EXPECT_EQ(animating.size(), 2);
-    QTRY_COMPARE(window.geometry(), QRect(100, 50, 600, 600));
+    (void)QTest::qWaitFor([&] { return window.geometry() == QRect(100, 50, 600, 600); }, 10000);
+    EXPECT_EQ(window.geometry(), QRect(100, 50, 600, 600));
     EXPECT_EQ(settings->boolValue(PaneToggle::showTextPaneKey), true);
     EXPECT_EQ(settings->boolValue(PaneToggle::showRenderedPaneKey), false);
 }

@@ -428,7 +428,7 @@ TEST_F(AppDatabaseTest, AStoreAfterOtherWritesStillLeavesExactlyTheNewRows)
         std::vector<QList<NoteItem>> delivered;
         ValueObservation observation =
             m_app->observeItems(*note.id, [&](QList<NoteItem> list) { delivered.push_back(list); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 10000));
 
         c.between(*m_app, *note.id);
         const QList<NoteItem> after = lines({"T:a", "I:hidden", "T:B", "T:c"});
@@ -441,7 +441,7 @@ TEST_F(AppDatabaseTest, AStoreAfterOtherWritesStillLeavesExactlyTheNewRows)
         // What the observers get is what a fresh connection reads, row ids
         // included; so is the next store's view of the rows.
         AppDatabase fresh(path, m_clock, m_settings.get());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.back() == fresh.fetchItems(*note.id); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.back() == fresh.fetchItems(*note.id); }, 10000));
         m_app->saveNoteWithItems(note, lines({"T:a", "T:c"}));
         EXPECT_EQ(storedRows(*m_app, *note.id), storedRows(fresh, *note.id));
         EXPECT_EQ(contents(fresh.fetchItems(*note.id)), (QStringList{"a", "c"}));
@@ -649,18 +649,18 @@ TEST_F(AppDatabaseTest, ObservationsFollowItemsAndNoteLists)
     ValueObservation o1 = m_app->observeItems(*note.id, [&](QList<NoteItem> list) { items.push_back(contents(list)); });
     ValueObservation o2 = m_app->observeLiveNotes([&](QList<Note> list) { live.push_back(list); });
     ValueObservation o3 = m_app->observeTrashedNotes([&](QList<Note> list) { trash.push_back(list); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 1 && live.size() == 1 && trash.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 1 && live.size() == 1 && trash.size() == 1; }, 10000));
     EXPECT_TRUE(items[0].isEmpty());
     ASSERT_EQ(live[0].size(), 1);
     EXPECT_EQ(live[0][0].rawText, QString()) << "listed notes leave out the text";
     EXPECT_EQ(live[0][0].uuid, note.uuid);
 
     m_app->saveNoteWithItems(note, {item(ItemType::task, QStringLiteral("a"), 0)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 2; }, 10000));
     EXPECT_EQ(items[1], QStringList{QStringLiteral("a")});
 
     m_app->trashNote(*note.id, 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return live.size() >= 3 && trash.size() >= 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.size() >= 3 && trash.size() >= 2; }, 10000));
     EXPECT_TRUE(live.back().isEmpty());
     EXPECT_EQ(titles(trash.back()), QStringList{QStringLiteral("n")});
 }

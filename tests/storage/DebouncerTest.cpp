@@ -1,5 +1,7 @@
 // The debouncer's timing on the main thread, with generous tolerances: only
-// the order of events and lower bounds are exact.
+// the order of events and lower bounds are exact. Where a test shows that
+// something does not run, it waits until a later timer has fired, so that
+// a busy machine cannot end the wait before the timer under test was due.
 
 #include "storage/Debouncer.h"
 
@@ -9,9 +11,15 @@
 #include <QTest>
 #include <QThread>
 
+#include "TimerWait.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace tessaly;
+using namespace std::chrono_literals;
+using tessaly::test::waitPastTimersDueWithin;
 
 namespace {
 
@@ -30,16 +38,18 @@ TEST(DebouncerTest, BurstRunsOnlyTheLastActionAfterTheQuietPeriod)
             onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         });
     };
+    // The requests come 150 ms apart while the event loop stands still, so
+    // however busy the machine, no job can run inside the burst; a job that
+    // the next request failed to cancel runs before the last one's.
     request(1);
-    QTest::qWait(150);
+    QThread::msleep(150);
     request(2);
-    QTest::qWait(150);
+    QThread::msleep(150);
     request(3);
     EXPECT_TRUE(debouncer.isPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 5000));
-    QTest::qWait(200);
-    if (requests[1] - requests[0] >= 450 || requests[2] - requests[1] >= 450)
-        GTEST_SKIP() << "the machine was too busy to make the requests within one delay";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 10000));
+    ASSERT_TRUE(waitPastTimersDueWithin(500ms)); // a second job would have run by now
+    ASSERT_GE(requests[2] - requests[0], 300);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, 3);
     EXPECT_GE(runs[0].second - requests[2], 495);
@@ -57,7 +67,7 @@ TEST(DebouncerTest, RequestDuringARunningActionDoesNotStopIt)
         debouncer.debounce([&] { events.push_back(QStringLiteral("second")); });
         events.push_back(QStringLiteral("first ends"));
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 10000));
     EXPECT_EQ(events, (std::vector<QString>{"first begins", "first ends", "second"}));
 }
 
@@ -76,7 +86,7 @@ TEST(DebouncerTest, FlushRunsTheWaitingActionNowAndOnlyOnce)
     Debouncer quick(0.05);
     quick.debounce([&] { ++runs; });
     quick.cancel();
-    QTest::qWait(200);
+    ASSERT_TRUE(waitPastTimersDueWithin(100ms));
     EXPECT_EQ(runs, 1) << "a cancelled job never runs";
 }
 
@@ -90,18 +100,19 @@ TEST(DebouncerTest, WaitingJobOutlivesItsDebouncerAndFindsItsOwnerGone)
         debouncer.debounce([&, weak] { ++(weak ? ranWithOwner : ranWithoutOwner); });
     }
     owner.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ranWithOwner + ranWithoutOwner > 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ranWithOwner + ranWithoutOwner > 0; }, 10000));
     EXPECT_EQ(ranWithoutOwner, 1);
     EXPECT_EQ(ranWithOwner, 0);
 }
 
 TEST(DebouncerTest, TwoDebouncersAreIndependent)
 {
-    Debouncer fast(0.05), slow(0.15);
+    // Delays far apart: the order cannot hang on a pause between the calls.
+    Debouncer fast(0.05), slow(1.0);
     std::vector<QString> order;
     slow.debounce([&] { order.push_back(QStringLiteral("slow")); });
     fast.debounce([&] { order.push_back(QStringLiteral("fast")); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 10000));
     EXPECT_EQ(order, (std::vector<QString>{"fast", "slow"}));
 }
 

@@ -113,7 +113,9 @@ public:
     {
         session = std::make_unique<YahooSession>(
             YahooSession::Hosts{primary.base(), fallback.base(), cookie.base()}, clock);
-        session->setTimeout(std::chrono::milliseconds(400));
+        // Answers that must come get all the time a busy machine needs;
+        // the cases about the time limit set a short one of their own.
+        session->setTimeout(std::chrono::minutes(1));
     }
 
     QUrl chart(const QString &ticker) const

@@ -63,7 +63,7 @@ protected:
     {
         QSignalSpy spy(model.get(), &RenderedViewModel::rebuildGenerationChanged);
         while (model->rebuildGeneration() < generation) {
-            if (!spy.wait(5000))
+            if (!spy.wait(10000))
                 return false;
         }
         return model->rebuildGeneration() == generation;

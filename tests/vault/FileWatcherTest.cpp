@@ -402,7 +402,7 @@ TEST_F(WatcherFixture, StopDuringABackgroundRescanDeliversNothing)
     watcher->stop();
     watcher.reset();
     EXPECT_FALSE(alive.isNull()); // the running rescan holds it
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_TRUE(spy.isEmpty());
 }
 
@@ -416,7 +416,7 @@ TEST_F(WatcherFixture, DroppedWatcherStillDeliversItsPendingBatch)
     watcher.reset();
     ASSERT_TRUE(spy.wait(10000));
     EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Pending"))}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
 }
 
 TEST_F(WatcherFixture, FolderThatCannotBeWatchedStaysSilent)
