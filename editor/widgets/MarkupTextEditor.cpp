@@ -491,6 +491,9 @@ void MarkupTextEditor::patchExactText(int position, int charsRemoved, int charsA
 
 QString MarkupTextEditor::readExactRange(int from, int to) const
 {
+    // QTextDocument reports a wholesale replacement one character past the
+    // end of the text.
+    to = std::min(to, document()->characterCount() - 1);
     if (from >= to)
         return {};
     QTextCursor range(document());
@@ -586,10 +589,7 @@ void MarkupTextEditor::followWritingDirection(int position, int charsAdded)
 {
     if (m_loadingText || charsAdded <= 0 || document()->defaultTextOption().textDirection() != Qt::LeftToRight)
         return;
-    QTextCursor added(document());
-    added.setPosition(position);
-    added.setPosition(std::min(position + charsAdded, document()->characterCount() - 1), QTextCursor::KeepAnchor);
-    if (WritingDirection::hasRightToLeft(added.selectedText()))
+    if (WritingDirection::hasRightToLeft(readExactRange(position, position + charsAdded)))
         setLeftToRightOnly(false);
 }
 

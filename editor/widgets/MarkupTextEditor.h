@@ -187,7 +187,7 @@ private:
     // where needed, in the cursor's format without stand-in marks.
     static void insertExact(QTextCursor &cursor, const QString &text);
     QString readExactText() const;
-    // exactText() from `from` up to `to`.
+    // exactText() from `from` up to `to` (or its end).
     QString readExactRange(int from, int to) const;
     // Brings the text read last up to a change the document reports, when
     // it was read just before that change; forgets it otherwise.
