@@ -11,6 +11,7 @@
 #include "storage/AppDatabase.h"
 #include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
@@ -86,7 +87,7 @@ void NoteListViewModel::setPendingNewNote(bool pending)
     Q_EMIT pendingNewNoteChanged(m_pendingNewNote);
 }
 
-const std::shared_ptr<VaultManager> &NoteListViewModel::vaultManager() const { return m_context.vault(); }
+std::shared_ptr<VaultManager> NoteListViewModel::vaultManager() const { return m_context.vault(); }
 
 void NoteListViewModel::startObserving()
 {
@@ -234,12 +235,22 @@ bool NoteListViewModel::createNote(const std::optional<QString> &title)
     }
 
     if (vault) {
-        vaultStep("write", note.title, [&] { vault->writeNote(note.title, note.rawText); });
+        writeNoteFile(note.title, note.rawText);
         if (metaOf(note).isNonDefault())
             writeMeta(*vault, note);
     }
     setSelectedNoteId(note.id);
     return true;
+}
+
+void NoteListViewModel::writeNoteFile(const QString &title, const QString &text) const
+{
+    const VaultKeeper::FileWrite written = m_context.keeper().writeNoteFile(title, text);
+    if (written.outcome == VaultKeeper::FileWrite::Outcome::failed
+        || written.outcome == VaultKeeper::FileWrite::Outcome::notKept) {
+        qCWarning(log::noteListViewModel, "Vault write failed for \"%s\": %s",
+                  qUtf8Printable(VaultManager::fileName(title)), qUtf8Printable(written.reason));
+    }
 }
 
 void NoteListViewModel::writeMeta(VaultManager &vault, const Note &note) const
@@ -271,27 +282,24 @@ void NoteListViewModel::deleteNote(qint64 id)
 {
     if (!m_appDatabase)
         return;
+    const std::optional<qint64> next = nextNoteId(id);
     // Leaving the note first lets the window store what was typed into it,
     // which also writes its file: moved to the trash after that, the file
     // holds the note's last text, and nothing writes the live file again.
     if (m_selectedNoteId == id)
         setSelectedNoteId(std::nullopt);
-    if (const std::shared_ptr<VaultManager> vault = m_context.vault()) {
-        std::optional<Note> note;
-        try {
-            note = m_appDatabase->fetchNote(id);
-        } catch (const DatabaseError &error) {
-            qCWarning(log::noteListViewModel, "Failed to delete note: %s", qUtf8Printable(error.description()));
-            return;
-        }
-        if (note)
-            vaultStep("move to trash", note->title, [&] { vault->moveToTrash(note->title); });
+    // The keeper stores what every other window typed into it too, and
+    // moves each window that shows it to the next note.
+    m_context.keeper().trashNote(id, trashDays, next);
+}
+
+std::optional<qint64> NoteListViewModel::nextNoteId(qint64 deleted) const
+{
+    for (const Note &note : m_notes) {
+        if (note.id && *note.id != deleted)
+            return note.id;
     }
-    try {
-        m_appDatabase->trashNote(id, trashDays);
-    } catch (const DatabaseError &error) {
-        qCWarning(log::noteListViewModel, "Failed to delete note: %s", qUtf8Printable(error.description()));
-    }
+    return std::nullopt;
 }
 
 void NoteListViewModel::restoreNote(qint64 id)
@@ -329,7 +337,7 @@ void NoteListViewModel::restoreNote(qint64 id)
     // later trash move replaced it), or nothing at all: the stored text is
     // what the note is.
     note->title = title;
-    vaultStep("write", title, [&] { vault->writeNote(title, note->rawText); });
+    writeNoteFile(title, note->rawText);
     writeMeta(*vault, *note);
 }
 

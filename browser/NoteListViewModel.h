@@ -65,7 +65,7 @@ public:
     void setPendingNewNote(bool pending);
 
     // The window's vault; null without one.
-    const std::shared_ptr<VaultManager> &vaultManager() const;
+    std::shared_ptr<VaultManager> vaultManager() const;
     // The database once observing has started; null before.
     AppDatabase *appDatabase() const { return m_appDatabase; }
 
@@ -100,8 +100,13 @@ public:
     // comes back under Today. The side file follows.
     void togglePin(qint64 id);
     // Moves the note (and its vault files) to the trash for 30 days and
-    // clears the selection when it was the selected note.
+    // clears the selection when it was the selected note. Through the
+    // keeper: what any window typed into it is stored first (a failure
+    // stops the move, logged), and every window that shows it moves to
+    // nextNoteId.
     void deleteNote(qint64 id);
+    // The note shown after `deleted` goes: the first other note of the list.
+    std::optional<qint64> nextNoteId(qint64 deleted) const;
     // Takes the note out of the trash with its update time. When a live
     // note took its title (or its file name) meanwhile, it comes back under
     // the next free numbered title. Its vault file is then written from the
@@ -148,6 +153,8 @@ Q_SIGNALS:
 private:
     QString uniqueTitle(const QString &base, const QList<Note> &liveNotes, VaultManager *vault,
                         std::optional<qint64> excludedId = std::nullopt) const;
+    // The note file, through the keeper's door; a failure is logged.
+    void writeNoteFile(const QString &title, const QString &text) const;
     void writeMeta(VaultManager &vault, const Note &note) const;
     // The results go with each change of the query or of the search mode;
     // the texts they are found in only with a change of the list, so that

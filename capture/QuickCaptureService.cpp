@@ -7,7 +7,7 @@
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
-#include "vault/VaultError.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
 namespace tessaly {
@@ -145,10 +145,22 @@ bool QuickCaptureService::submitInputWithPrefix(const QString &prefix)
 
 bool QuickCaptureService::route(const QString &markup)
 {
+    if (m_database && m_targetNoteId) {
+        // Windows show their notes through the keeper: a window showing the
+        // target takes the markup as typed; a note no window shows takes it
+        // in storage and its file.
+        const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(*m_database);
+        if (keeper->hasViews()) {
+            if (!keeper->appendToOpenNote(*m_targetNoteId, markup))
+                return captureDirectly(markup);
+            countSuccess(markup);
+            return true;
+        }
+    }
     if (!m_isEditorAvailable)
         return captureDirectly(markup);
     // A value the window has not taken yet is replaced.
-    setPendingInsertion(CapturedContent{markup});
+    setPendingInsertion(CapturedContent{markup, m_targetNoteId});
     countSuccess(markup);
     return true;
 }
@@ -166,10 +178,19 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
     }
     std::optional<Note> note;
     try {
+        // A note in the trash takes no captures: the panel keeps the text
+        // for another note.
+        const std::optional<Note> listed =
+            m_database->dbQueue().read([id](Connection &c) { return AppDatabase::fetchListedNote(c, id); });
+        if (listed && listed->deletedAt) {
+            qCCritical(log::quickCaptureService, "captureDirectly: note %lld is in the trash",
+                       static_cast<long long>(id));
+            return false;
+        }
         // One write transaction from the read to the save: no other writer
         // can change the text between them and have its change overwritten.
         note = m_database->updateNote(id, [&](Note &stored) {
-            stored.rawText = CapturedContent{markup}.appendedTo(stored.rawText);
+            stored.rawText = CapturedContent{markup, std::nullopt}.appendedTo(stored.rawText);
             // A fresh engine: it has stored nothing for the note, so its
             // items always count as changed.
             SyncEngine engine(m_prefixMapping);
@@ -183,14 +204,15 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
         qCCritical(log::quickCaptureService, "captureDirectly: note %lld not found", static_cast<long long>(id));
         return false;
     }
-    // A trashed note's file lies in the vault's trash; writing it here would
-    // bring a live file back. Restoring the note writes its text.
-    if (m_vaultManager && !note->deletedAt) {
-        try {
-            m_vaultManager->writeNote(note->title, note->rawText);
-        } catch (const VaultError &error) {
+    // Through the vault's one door: a text another program just wrote to
+    // the file is kept before the file takes the note's.
+    if (m_vaultManager) {
+        const VaultKeeper::FileWrite written =
+            VaultKeeper::writeNoteFile(*m_database, *m_vaultManager, note->title, note->rawText);
+        if (written.outcome == VaultKeeper::FileWrite::Outcome::failed
+            || written.outcome == VaultKeeper::FileWrite::Outcome::notKept) {
             qCCritical(log::quickCaptureService, "captureDirectly: vault write failed: %s",
-                       qUtf8Printable(error.message()));
+                       qUtf8Printable(written.reason));
         }
     }
     countSuccess(markup);

@@ -45,6 +45,11 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent)
     , m_file(context)
 {
     connect(&m_syncWorker, &SyncWorker::finished, this, &EditorViewModel::syncJobFinished);
+    m_storeRetry.setSingleShot(true);
+    connect(&m_storeRetry, &QTimer::timeout, this, [this] {
+        if (m_noteId && !databaseHoldsText())
+            scheduleSync();
+    });
     connect(&m_file, &OpenNoteFile::changedElsewhereChanged, this, &EditorViewModel::externallyModifiedChanged);
     // An edit still waiting for its delay when the program ends is written
     // now rather than lost with the process.
@@ -76,6 +81,13 @@ void EditorViewModel::setText(const QString &text)
     m_text = text;
     Q_EMIT textChanged(m_text);
     scheduleSync();
+}
+
+void EditorViewModel::takeTextOfOtherEditor(const QString &text)
+{
+    // That editor stores it: its store coming back is no news here.
+    m_file.stored(text);
+    setText(text);
 }
 
 void EditorViewModel::setCursorLine(int line)
@@ -267,8 +279,25 @@ bool EditorViewModel::takeFinishedJob()
     if (!outcome)
         return false;
     takeSyncOutcome(*outcome);
-    armVaultWrite();
+    // The file follows the database, never leads it: a text that could not
+    // be stored waits for the retry, whose store arms the write.
+    if (outcome->error) {
+        retryStore();
+    } else {
+        m_storeRetryDelay = 0;
+        armVaultWrite();
+    }
     return true;
+}
+
+void EditorViewModel::retryStore()
+{
+    // A database another process holds, or a full disk, may free up at any
+    // moment: the store is tried again soon, then less often.
+    constexpr double firstDelay = 0.25;
+    constexpr double longestDelay = 2.0;
+    m_storeRetryDelay = m_storeRetryDelay <= 0 ? firstDelay : std::min(m_storeRetryDelay * 2, longestDelay);
+    m_storeRetry.start(int(m_storeRetryDelay * 1000));
 }
 
 void EditorViewModel::takeSyncOutcome(const SyncWorker::Outcome &outcome)
@@ -459,6 +488,7 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
         }
     } catch (const DatabaseError &error) {
         report("Flush error: %s", tr("The note could not be saved"), error.description());
+        retryStore();
         return false;
     }
     setLoadedTitle(title);
@@ -482,7 +512,7 @@ void EditorViewModel::writeVaultFile()
     // store waits for the sync, which arms this write again. So the file
     // never holds a text the database lacks, and after a kill the next start
     // finds the file behind the database, never ahead of it.
-    if (!m_flushing && isSyncPending())
+    if (!m_flushing && (isSyncPending() || !databaseHoldsText()))
         return;
     // The delayed write leaves a file another program changed alone (the
     // banner asks); flush (Save, a note switch, quit) still writes.
@@ -493,6 +523,11 @@ void EditorViewModel::writeVaultFile()
     // The vault's own watcher reads the folder again after the write.
     m_heapRelease.workEnded();
     Q_EMIT vaultWriteFinished();
+}
+
+bool EditorViewModel::databaseHoldsText() const
+{
+    return (m_syncedText ? *m_syncedText : m_loadedText) == m_text;
 }
 
 bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind)
@@ -593,11 +628,20 @@ void EditorViewModel::loadNote(const Note &note)
     setCursorLine(0);
     setCompletionResults({});
     m_file.open(note.rawText);
+    m_shownLive = !note.deletedAt;
     setLoadingNote(false);
     const qint64 id = *note.id;
     m_noteObservation = database().observeNote(id, [this, id](std::optional<Note> row) {
-        if (row && m_noteId == id)
+        if (!row || m_noteId != id)
+            return;
+        if (row->deletedAt) {
+            // Once: a note opened from the trash is no news.
+            if (std::exchange(m_shownLive, false))
+                Q_EMIT shownNoteTrashed(id);
+        } else {
+            m_shownLive = true;
             takeStoredNote(*row);
+        }
     });
     scheduleSync();
 }

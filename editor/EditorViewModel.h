@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -86,6 +87,9 @@ public:
     // not cause itself as one undoable edit of its document (not by resetting
     // the document, which would clear the undo history), keeping the caret.
     void setText(const QString &text);
+    // The same text as another window's editor of the note, which that
+    // editor stores: setText, and its store is this editor's own.
+    void takeTextOfOtherEditor(const QString &text);
 
     int cursorLine() const { return m_cursorLine; }
     void setCursorLine(int line);
@@ -157,6 +161,9 @@ public:
     // changed), the vault files and the remembered export file. False when a
     // database or vault write failed (reported).
     bool flush();
+    // Whether the row holds the text shown, as this editor last stored or
+    // loaded it: after a flush, false when its store failed.
+    bool databaseHoldsText() const;
     // The Save command: with a vault, flush; else, with a remembered export
     // file, flush and write that file. True when all of it was written, false
     // when something failed, none when there is no target (ask for a file).
@@ -200,6 +207,9 @@ Q_SIGNALS:
     // A database or vault step failed (already logged): what failed and why,
     // in words the window can show. Emitted once per failed step.
     void failed(const QString &message);
+    // The note shown was moved to the trash by another road (a time to
+    // live, a link, the bus): keys must not edit it any longer.
+    void shownNoteTrashed(qint64 id);
 
 private:
     AppDatabase &database() const;
@@ -229,6 +239,9 @@ private:
     // Waits for the job in flight and takes its outcome, arming the vault
     // write; false when no job was in flight.
     bool takeFinishedJob();
+    // A store failed: the sync runs again after a short delay, doubled at
+    // each failure up to two seconds.
+    void retryStore();
     // The job's store and, while they fit the text shown, its results.
     void takeSyncOutcome(const SyncWorker::Outcome &outcome);
     // The last step of the sync job: starts the remote media pass, or ends
@@ -332,6 +345,10 @@ private:
     std::optional<QString> m_storedTitle;
     bool m_vaultWriteSucceeded = true;
     bool m_flushing = false;
+    // The note shown is live as far as this editor knows: set by loadNote
+    // and by each delivery of a live row; cleared when a delivery finds it
+    // trashed (shownNoteTrashed).
+    bool m_shownLive = false;
     OpenNoteFile m_file;
     // The open note's row, observed for what other windows store.
     ValueObservation m_noteObservation;
@@ -339,6 +356,10 @@ private:
     QSet<QString> m_activeDownloads;
     RemoteImageDownload::Limits m_remoteMediaLimits;
     QPointer<QNetworkAccessManager> m_network;
+    // The next try of a store that failed, and its delay in seconds (0 after
+    // a store that succeeded).
+    QTimer m_storeRetry;
+    double m_storeRetryDelay = 0;
     // The pass of the sync job in flight; a child, deleted once it ended.
     QPointer<RemoteMediaPass> m_remoteMediaPass;
 };

@@ -7,6 +7,7 @@
 #include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
 #include "vault/VaultFileSystem.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
 #include "TessalyCore/JsonWriter.h"
@@ -65,7 +66,8 @@ std::optional<Note> AutomationNotes::editNote(AppDatabase &database, qint64 id, 
     });
 }
 
-void AutomationNotes::mirror(const Note &note, VaultManager *vault, const QLoggingCategory &category)
+void AutomationNotes::mirror(const Note &note, AppDatabase &database, VaultManager *vault,
+                             const QLoggingCategory &category)
 {
     if (!vault)
         return;
@@ -76,7 +78,12 @@ void AutomationNotes::mirror(const Note &note, VaultManager *vault, const QLoggi
                 VaultFileSystem::writeAtomically(trashed, note.rawText.toUtf8());
             return;
         }
-        vault->writeNote(note.title, note.rawText);
+        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(database, *vault, note.title, note.rawText);
+        if (written.outcome == VaultKeeper::FileWrite::Outcome::failed
+            || written.outcome == VaultKeeper::FileWrite::Outcome::notKept) {
+            qCWarning(category, "Vault write failed: %s", qUtf8Printable(written.reason));
+            return;
+        }
         const NoteMeta meta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt};
         if (meta.isNonDefault())
             vault->writeMeta(note.title, meta);

@@ -49,13 +49,16 @@ public:
     static std::optional<Note> editNote(AppDatabase &database, qint64 id, const PrefixMapping &mapping,
                                         const std::function<QString(const QString &)> &edit);
 
-    // Writes the note's file, and its side file when the note is pinned or
+    // Writes the note's file through the vault's one door (a text another
+    // program wrote there is kept as a trashed note first, in `database`),
+    // and its side file when the note is pinned or
     // has a time to live. A trashed note's file lies in the vault's trash:
     // that copy gets the text when it is there, and nothing is written in
     // the vault folder itself, which would bring the note back there. A
     // failed write is logged as a warning "Vault write failed: <error>" to
     // the category; the note stays as stored.
-    static void mirror(const Note &note, VaultManager *vault, const QLoggingCategory &category);
+    static void mirror(const Note &note, AppDatabase &database, VaultManager *vault,
+                       const QLoggingCategory &category);
 
     // "2025-03-04T17:05:09Z": UTC, whole seconds.
     static QString isoDate(const QDateTime &date);

@@ -11,6 +11,7 @@
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
 #include "TessalyCore/JsonWriter.h"
@@ -120,7 +121,7 @@ void AutomationService::call(const QString &method, const QStringList &arguments
                 }
                 const Note note = AutomationNotes::createNote(
                     database, AutomationNotes::uniqueTitle(title, database, vault.get()), content, choices.mapping);
-                AutomationNotes::mirror(note, vault.get(), log::automation());
+                AutomationNotes::mirror(note, database, vault.get(), log::automation());
                 return text(AutomationNotes::noteJson(note, QStringLiteral("id")));
             },
             std::move(done));
@@ -148,11 +149,18 @@ void AutomationService::call(const QString &method, const QStringList &arguments
                 QMetaObject::invokeMethod(
                     this,
                     [&] {
+                        // Any window showing the note, through the keeper;
+                        // without windows (tools), the handler's editor.
+                        const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(database);
+                        if (keeper->hasViews()) {
+                            handedToEditor = keeper->appendToOpenNote(*note.id, markup);
+                            return;
+                        }
                         QuickCaptureService *capture = m_handler.captureService();
                         URLActionDelegate *window = m_handler.delegate();
                         if (!capture || !capture->isEditorAvailable() || !window || window->currentNoteId() != note.id)
                             return;
-                        capture->setPendingInsertion(CapturedContent{markup});
+                        capture->setPendingInsertion(CapturedContent{markup, note.id});
                         handedToEditor = true;
                     },
                     Qt::BlockingQueuedConnection);
@@ -160,10 +168,10 @@ void AutomationService::call(const QString &method, const QStringList &arguments
                     return nothing();
                 const std::optional<Note> changed = AutomationNotes::editNote(
                     database, *note.id, choices.mapping,
-                    [&markup](const QString &old) { return CapturedContent{markup}.appendedTo(old); });
+                    [&markup](const QString &old) { return CapturedContent{markup, std::nullopt}.appendedTo(old); });
                 if (!changed)
                     throw URLActionError(URLActionError::Kind::noteNotFound);
-                AutomationNotes::mirror(*changed, vault.get(), log::automation());
+                AutomationNotes::mirror(*changed, database, vault.get(), log::automation());
                 return nothing();
             },
             std::move(done));

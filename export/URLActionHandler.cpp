@@ -13,7 +13,9 @@
 #include "platform/Pasteboard.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
+#include "vault/OpenNoteView.h"
 #include "vault/VaultError.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
 #include "TessalyCore/ItemType.h"
@@ -257,7 +259,7 @@ URLSchemeRouter::Result URLActionHandler::create(const URLAction &action)
     const std::optional<QString> text = action.clipboard ? clipboardText({action.name(), title}) : action.text;
     const QString body = text && !text->isEmpty() ? wrapped(*text, action.type) : QString();
     const Note note = AutomationNotes::createNote(database, title, body, prefixMapping());
-    AutomationNotes::mirror(note, m_vaultManager.get(), log::urlAction());
+    AutomationNotes::mirror(note, *m_appDatabase, m_vaultManager.get(), log::urlAction());
     if (action.select)
         setPendingSelectNoteId(note.id);
     if (action.open)
@@ -302,30 +304,43 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     }
     const QString markup = wrapped(*text, action.type);
     const bool isCurrent = target->id && target->id == currentNoteId();
+    const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(database);
+    // Windows show their notes through the keeper; without any (tools), the
+    // window the handler serves stands for them.
+    const bool views = keeper->hasViews();
+    const bool editorTakes = m_captureService && m_captureService->isEditorAvailable();
+    const bool shown = views ? keeper->isOpen(*target->id) : isCurrent;
 
-    if (action.mode == URLAction::AddTextMode::append && isCurrent && m_captureService
-        && m_captureService->isEditorAvailable()) {
-        // The open editor takes the text and saves it as if it were typed;
-        // a write here would be overwritten by the editor's next save.
-        m_captureService->setPendingInsertion(CapturedContent{markup});
+    if (action.mode == URLAction::AddTextMode::append && shown && (views || editorTakes)) {
+        // A window showing the note takes the text and saves it as if it
+        // were typed; a write here would be overwritten by its next save.
+        if (!keeper->appendToOpenNote(*target->id, markup))
+            m_captureService->setPendingInsertion(CapturedContent{markup, target->id});
         return noteResult(*target);
     }
-    if (action.mode == URLAction::AddTextMode::prepend && isCurrent && m_delegate) {
-        // What the user typed and the editor has not saved yet goes first,
+    if (action.mode == URLAction::AddTextMode::prepend && shown) {
+        // What the user typed and the editors have not saved yet goes first,
         // so the prepended text lands in the note as the user sees it and
         // the reload below loses nothing.
-        m_delegate->writePendingEdits();
+        bool stored = true;
+        for (OpenNoteView *view : keeper->viewsOf(*target->id))
+            stored = view->storeShownNote() && stored;
+        if (!keeper->hasViews() && m_delegate)
+            m_delegate->writePendingEdits();
+        // Prepended now, the text in the editor would be stored over it.
+        if (!stored)
+            throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
     }
     const bool prepend = action.mode == URLAction::AddTextMode::prepend;
     const std::optional<Note> changed =
         AutomationNotes::editNote(database, *target->id, prefixMapping(), [&](const QString &old) {
             if (prepend)
                 return old.isEmpty() ? markup : markup + QLatin1Char('\n') + old;
-            return CapturedContent{markup}.appendedTo(old);
+            return CapturedContent{markup, std::nullopt}.appendedTo(old);
         });
     if (!changed)
         throw URLActionError(URLActionError::Kind::noteNotFound);
-    AutomationNotes::mirror(*changed, m_vaultManager.get(), log::urlAction());
+    AutomationNotes::mirror(*changed, database, m_vaultManager.get(), log::urlAction());
     if (prepend && isCurrent)
         setPendingSelectNoteId(changed->id);
     return noteResult(*changed);
@@ -481,7 +496,7 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
         return false;
     }
-    AutomationNotes::mirror(note, m_vaultManager.get(), log::urlAction());
+    AutomationNotes::mirror(note, *m_appDatabase, m_vaultManager.get(), log::urlAction());
     setPendingNewWindowNoteId(note.id);
     if (m_openNewWindow)
         m_openNewWindow();

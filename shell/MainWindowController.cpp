@@ -22,14 +22,12 @@
 #include "rendered/RenderedViewModel.h"
 #include "settings/StorageFolderEvents.h"
 #include "storage/AppDatabase.h"
-#include "vault/FileWatcher.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultError.h"
-#include "vault/NoteFileLedger.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 #include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
-#include "vault/WriteEchoTracker.h"
 
 
 #include <utility>
@@ -73,7 +71,7 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     , m_titleBarHover(std::make_unique<TitleBarHover>())
     , m_capture(capture)
     , m_urlActions(urlActions)
-    , m_vaultEvents(std::make_unique<VaultEventQueue>(*m_context, *m_noteList, *m_editor, *m_rendered))
+    , m_vaultEvents(std::make_unique<VaultEventQueue>(*m_context, *m_noteList, *m_editor))
     , m_fileActions(std::make_unique<NoteFileActions>(*m_context, *m_noteList, *m_editor, *m_rendered, *m_windowFlash))
 {
     m_fileActions->setOpenNote([this](qint64 id) { selectNoteFromBrowser(id); });
@@ -89,6 +87,15 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     // The editor has logged what it could not store or write; the window
     // flashes in the failure colour so that the user sees it.
     connect(m_editor.get(), &EditorViewModel::failed, m_windowFlash.get(), [this] { m_windowFlash->flash(false); });
+    // Other windows that show the note show every edit made here; loading
+    // a note is no edit.
+    connect(m_editor.get(), &EditorViewModel::textChanged, this, [this](const QString &text) {
+        if (const std::optional<qint64> id = m_editor->noteId(); id && !m_editor->isLoadingNote())
+            m_context->keeper().textEdited(this, *id, text);
+    });
+    connect(m_editor.get(), &EditorViewModel::shownNoteTrashed, this,
+            [this](qint64 id) { shownNoteTrashed(m_noteList->nextNoteId(id)); });
+    m_context->keeper().attach(this);
     connect(&settings, &Settings::changed, this, [this](const QString &key) {
         if (key != showRenderedPaneKey && key != showTextPaneKey)
             return;
@@ -133,10 +140,11 @@ void MainWindowController::load(VaultPass pass)
         return;
     m_hasLoaded = true;
     const bool now = pass == VaultPass::first;
-    m_context->setVault(openVault(true, now));
+    openVault(true, now);
     setActiveVaultURL(m_context->vaultURL());
     resolveExternalMedia(m_context->settings());
-    m_vaultPassPending = !now && m_context->vault();
+    // A vault another window brought in line needs no pass of its own.
+    m_vaultPassPending = !now && m_context->vault() && m_vaultFresh;
     finishLoading(!m_vaultPassPending);
     // The first note is in the editor by now (its selection handler has
     // run), so captured text goes into it rather than being replaced by it.
@@ -169,7 +177,9 @@ void MainWindowController::followReconciledOpenNote()
     std::optional<Note> row;
     try {
         row = m_context->database().fetchNote(*id);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "The open note could not be read after the vault's pass: %s",
+                  qUtf8Printable(error.description()));
         return;
     }
     // At once, before the sync that showing the note armed could store the
@@ -190,18 +200,18 @@ std::shared_ptr<VaultManager> MainWindowController::openVault(bool atStart, bool
         const bool chosen = !settings.dataValue(VaultConfiguration::settingsKey).value_or(QByteArray()).isEmpty();
         if (atStart && chosen)
             qCWarning(log::contentView, "Failed to access vault bookmark");
+        m_context->keeper().leaveFolder();
+        m_vaultFresh = false;
         return {};
     }
 
-    auto vault = std::make_shared<VaultManager>(configuration->path(),
-                                                std::make_shared<WriteEchoTracker>(m_context->clock()));
-    vault->setLedger(std::make_shared<NoteFileLedger>(m_context->database(), configuration->path()));
-    try {
-        vault->ensureDirectories();
-    } catch (const VaultError &) {
-        // The vault is used all the same; each write reports its own failure.
-    }
-    if (reconcile)
+    VaultKeeper &keeper = m_context->keeper();
+    bool fresh = false;
+    std::shared_ptr<VaultManager> vault = keeper.useFolder(configuration->path(), &fresh);
+    // A folder other windows use is in line with the database while its
+    // watcher follows it; one nobody watched since may have changed.
+    m_vaultFresh = fresh || !keeper.isWatching();
+    if (reconcile && m_vaultFresh)
         reconcileVault(*vault, atStart);
     return vault;
 }
@@ -214,8 +224,10 @@ void MainWindowController::reconcileVault(VaultManager &vault, bool atStart)
             qCInfo(log::contentView, "Vault reconciled: +%lld ~%lld -%lld", qlonglong(result.added),
                    qlonglong(result.updated), qlonglong(result.deleted));
         }
-    } catch (const VaultError &) {
-    } catch (const DatabaseError &) {
+    } catch (const VaultError &error) {
+        qCWarning(log::contentView, "Vault reconcile failed: %s", qUtf8Printable(error.message()));
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "Vault reconcile failed: %s", qUtf8Printable(error.description()));
     }
 }
 
@@ -293,32 +305,31 @@ void MainWindowController::configureURLActionHandler()
 void MainWindowController::startFileWatcher()
 {
     stopFileWatcher();
-    const std::shared_ptr<VaultManager> vault = m_context->vault();
-    if (!vault)
+    if (!m_context->vault())
         return;
-    m_fileWatcher = std::make_shared<FileWatcher>(vault->vaultPath(), vault->echoTracker(), fileWatcherDelay);
-    connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::handleVaultEvents);
-    connect(m_fileWatcher.get(), &FileWatcher::onEvents, this, &MainWindowController::vaultEventsReceived);
-    m_fileWatcher->setPathChecksPaused(!m_windowActive);
-    m_fileWatcher->start();
+    // One watcher for every window; its batches go to the first window
+    // subscribed, whose queue takes them in for all.
+    VaultKeeper &keeper = m_context->keeper();
+    keeper.subscribeToEvents(this, [this](const QList<FileWatcherEvent> &events) {
+        handleVaultEvents(events);
+        Q_EMIT vaultEventsReceived(events);
+    });
+    keeper.setWindowActive(this, m_windowActive);
+    keeper.startWatching(fileWatcherDelay);
 }
 
 void MainWindowController::setWindowActive(bool active)
 {
     m_windowActive = active;
-    if (m_fileWatcher)
-        m_fileWatcher->setPathChecksPaused(!active);
+    m_context->keeper().setWindowActive(this, active && !m_closed);
 }
 
-bool MainWindowController::isCheckingVaultPath() const { return m_fileWatcher && m_fileWatcher->isCheckingPath(); }
+bool MainWindowController::isCheckingVaultPath() const { return m_context->keeper().isCheckingVaultPath(); }
 
 void MainWindowController::stopFileWatcher()
 {
     m_vaultEvents->stop();
-    if (!m_fileWatcher)
-        return;
-    m_fileWatcher->stop();
-    m_fileWatcher.reset();
+    m_context->keeper().unsubscribeFromEvents(this);
 }
 
 void MainWindowController::chooseFirstNote()
@@ -356,7 +367,7 @@ void MainWindowController::reloadVault()
     // Typed text still waiting goes to the folder it was typed for.
     m_editor->flush();
     stopFileWatcher();
-    m_context->setVault(openVault(false));
+    openVault(false);
     if (m_context->vault())
         followReconciledOpenNote();
     setActiveVaultURL(m_context->vaultURL());
@@ -377,6 +388,8 @@ void MainWindowController::closing()
     m_vaultEvents->close();
     stopFileWatcher();
     m_editor->flush();
+    m_context->keeper().setWindowActive(this, false);
+    m_context->keeper().detach(this);
 }
 
 void MainWindowController::insertPendingCapture()
@@ -384,8 +397,9 @@ void MainWindowController::insertPendingCapture()
     const std::optional<CapturedContent> pending = m_capture.pendingInsertion();
     // Text set into an editor without a note would be lost at the next load:
     // the request waits for a window with a note open (this one's own set-up
-    // looks again once its first note is open).
-    if (!pending || !m_editor->noteId())
+    // looks again once its first note is open). Markup aimed at a note goes
+    // into a window showing that note only.
+    if (!pending || !m_editor->noteId() || (pending->noteId && pending->noteId != m_editor->noteId()))
         return;
     m_capture.setPendingInsertion(std::nullopt);
     m_editor->setText(pending->appendedTo(m_editor->text()));
@@ -449,8 +463,16 @@ void MainWindowController::settingsVisibilityChanged(bool showing)
 
 void MainWindowController::selectedNoteChanged(std::optional<qint64> previous, std::optional<qint64> selected)
 {
-    if (previous)
-        m_editor->flush();
+    if (m_revertingSelection)
+        return;
+    if (previous && previous == m_editor->noteId() && !m_editor->flush() && !m_editor->databaseHoldsText()) {
+        // What was typed could not be stored (already told): the note stays
+        // open rather than its text being replaced.
+        m_revertingSelection = true;
+        m_noteList->setSelectedNoteId(previous);
+        m_revertingSelection = false;
+        return;
+    }
     if (!selected) {
         m_capture.setEditorAvailable(false);
         m_capture.setCurrentNoteTitle(QString());
@@ -468,6 +490,14 @@ void MainWindowController::selectedNoteChanged(std::optional<qint64> previous, s
         return;
     setCurrentNote(*note);
     m_editor->loadNote(*note);
+    // Another window shows the note already: this one shows the same text,
+    // typed there and not stored yet.
+    for (const OpenNoteView *other : m_context->keeper().viewsOf(*selected)) {
+        if (other != this) {
+            m_editor->takeTextOfOtherEditor(other->shownText());
+            break;
+        }
+    }
     m_rendered->startObserving(*selected);
     m_capture.setEditorAvailable(true);
     m_capture.setCurrentNoteTitle(note->title);
@@ -522,7 +552,11 @@ void MainWindowController::browsingChanged(bool browsing)
 
 void MainWindowController::reloadOpenNote(qint64 id)
 {
-    m_editor->flush();
+    // A text that could not be stored stays in the editor.
+    if (!m_editor->flush() && !m_editor->databaseHoldsText()) {
+        m_rendered->startObserving(id);
+        return;
+    }
     try {
         if (const std::optional<Note> note = m_context->database().fetchNote(id))
             m_editor->loadNote(*note);
@@ -866,23 +900,32 @@ void MainWindowController::deleteSelectedNote()
         return;
     // The list as it was before the delete, without the target: the
     // observation delivers the new list only on a later turn.
-    std::optional<qint64> next;
-    for (const Note &note : m_noteList->notes()) {
-        if (note.id && *note.id != *target) {
-            next = note.id;
-            break;
-        }
-    }
+    const std::optional<qint64> next = m_noteList->nextNoteId(*target);
     m_noteList->deleteNote(*target);
+    std::optional<Note> row;
+    try {
+        row = m_context->database().fetchNote(*target);
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "Failed to read the deleted note: %s", qUtf8Printable(error.description()));
+    }
+    if (row && !row->deletedAt) {
+        // Stopped (what was typed into it could not be stored; logged): the
+        // note stays where it is.
+        m_windowFlash->flash(false);
+        return;
+    }
     if (m_isBrowsing)
         setHighlightedNoteId(next);
-    if (next) {
-        m_noteList->setSelectedNoteId(next);
-    } else {
-        m_noteList->createNote();
-        if (m_isBrowsing)
-            setHighlightedNoteId(m_noteList->selectedNoteId());
+    // Every window that showed the note moved on already; a window that
+    // showed another note (the highlighted one was deleted) keeps it.
+    if (!m_noteList->selectedNoteId()) {
+        if (next)
+            m_noteList->setSelectedNoteId(next);
+        else
+            m_noteList->createNote();
     }
+    if (m_isBrowsing && !next)
+        setHighlightedNoteId(m_noteList->selectedNoteId());
     m_windowFlash->flash(false);
 }
 
@@ -922,6 +965,61 @@ void MainWindowController::insertMedia(const QString &reference)
     m_editor->setText(textWithMediaLine(m_editor->text(), m_mediaBrowseCursorLine, reference));
     closeMediaBrowser();
     m_windowFlash->flash(true);
+}
+
+// The note shown, as the keeper reaches it ---------------------------------------
+
+std::optional<qint64> MainWindowController::shownNoteId() const { return m_editor->noteId(); }
+
+QString MainWindowController::shownText() const { return m_editor->text(); }
+
+void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
+
+void MainWindowController::appendToShownNote(const QString &markup)
+{
+    m_editor->setText(CapturedContent{markup, std::nullopt}.appendedTo(m_editor->text()));
+}
+
+void MainWindowController::takeTextOfOtherView(const QString &text) { m_editor->takeTextOfOtherEditor(text); }
+
+bool MainWindowController::storeShownNote() { return m_editor->flush() || m_editor->databaseHoldsText(); }
+
+void MainWindowController::shownNoteTrashed(std::optional<qint64> next)
+{
+    if (m_isBrowsing && m_highlightedNoteId == m_editor->noteId())
+        setHighlightedNoteId(next);
+    if (next) {
+        m_noteList->setSelectedNoteId(next);
+        return;
+    }
+    // None left in this window's list: the first live note, which another
+    // window may have made a moment ago, else a new one.
+    std::optional<qint64> first;
+    try {
+        first = m_context->database().fetchFirstLiveNoteId();
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "Failed to choose a note after a delete: %s", qUtf8Printable(error.description()));
+    }
+    if (first)
+        m_noteList->setSelectedNoteId(first);
+    else
+        m_noteList->createNote();
+}
+
+void MainWindowController::vaultSettingsChanged()
+{
+    const std::shared_ptr<VaultManager> vault = m_context->vault();
+    if (!vault)
+        return;
+    m_rendered->setVaultSettings(VaultSettings::readFile(vault->settingsFilePath()));
+    const std::optional<qint64> id = m_rendered->noteId();
+    if (!id)
+        return;
+    try {
+        m_rendered->rebuild(m_context->database().fetchItems(*id));
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "The rendered note could not be read: %s", qUtf8Printable(error.description()));
+    }
 }
 
 // Edits made by other programs ----------------------------------------------

@@ -10,6 +10,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "vault/FileWatcherEvent.h"
+#include "vault/OpenNoteView.h"
 #include "vault/VaultEventWriter.h"
 
 #include <QList>
@@ -46,10 +47,13 @@ class WindowFlash;
 // Everything one main window knows and does, except drawing: its models, its
 // navigation state, its loading, and the handlers that keep models, panes and
 // the shared services in step. The window's widgets read the state here,
-// follow its signals and forward the user's input to it. The changes other
-// programs make in the vault go through its VaultEventQueue, the open note's
-// file through the editor's OpenNoteFile, and saving, printing, importing and
-// the clipboard through its NoteFileActions.
+// follow its signals and forward the user's input to it. The vault folder,
+// its watcher and the door to its files are the VaultKeeper's, shared by
+// every window over the database; the window is one OpenNoteView of it (the
+// keeper reaches the note shown through it), and its VaultEventQueue takes
+// the watcher's batches while it is the first window subscribed. The open
+// note's file goes through the editor's OpenNoteFile, and saving, printing,
+// importing and the clipboard through its NoteFileActions.
 //
 // Lifecycle:
 //   1. Created with the window: the models exist but know neither the vault
@@ -91,7 +95,7 @@ class WindowFlash;
 // so that of several windows only the first takes each.
 //
 // Main thread only.
-class MainWindowController : public QObject {
+class MainWindowController : public QObject, private OpenNoteView {
     Q_OBJECT
 public:
     enum class LeftPane { editor, noteBrowser, mediaBrowser };
@@ -301,8 +305,19 @@ Q_SIGNALS:
     void vaultEventsReceived(const QList<tessaly::FileWatcherEvent> &events);
 
 private:
-    // The vault folder of the settings, opened and reconciled; null when
-    // none is chosen or it cannot be reached. `atStart` logs what happened.
+    // What the keeper asks of the note this window shows.
+    std::optional<qint64> shownNoteId() const override;
+    QString shownText() const override;
+    void noteFileChanged() override;
+    void appendToShownNote(const QString &markup) override;
+    void takeTextOfOtherView(const QString &text) override;
+    bool storeShownNote() override;
+    void shownNoteTrashed(std::optional<qint64> next) override;
+    void vaultSettingsChanged() override;
+
+    // The vault folder of the settings, in the keeper, and reconciled when
+    // no window used it yet; null when none is chosen or it cannot be
+    // reached. `atStart` logs what happened.
     std::shared_ptr<VaultManager> openVault(bool atStart, bool reconcile = true);
     void reconcileVault(VaultManager &vault, bool atStart);
     // After a reconcile: shows the open note's new text, or the banner when
@@ -356,7 +371,6 @@ private:
     std::function<void()> m_openNewWindow;
     std::function<FlashColors()> m_flashColors;
     std::unique_ptr<TTLManager> m_ttlManager;
-    std::shared_ptr<FileWatcher> m_fileWatcher;
     std::unique_ptr<VaultEventQueue> m_vaultEvents;
     std::unique_ptr<NoteFileActions> m_fileActions;
 
@@ -365,6 +379,11 @@ private:
     bool m_vaultPassPending = false;
     bool m_firstNotePending = false;
     bool m_closed = false;
+    // The last openVault made the keeper use a folder no window used yet
+    // (or one no watcher followed): it is to be brought in line.
+    bool m_vaultFresh = false;
+    // A selection put back after the note shown could not be stored.
+    bool m_revertingSelection = false;
     std::optional<Note> m_currentNote;
     bool m_isBrowsing = false;
     bool m_isMediaBrowsing = false;

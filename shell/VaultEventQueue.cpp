@@ -5,7 +5,6 @@
 #include "editor/EditorViewModel.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
-#include "rendered/RenderedViewModel.h"
 #include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
@@ -13,8 +12,8 @@
 #include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
 #include "vault/VaultFileSystem.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
-#include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
 
 #include <QElapsedTimer>
@@ -25,12 +24,11 @@
 namespace tessaly {
 
 VaultEventQueue::VaultEventQueue(WindowContext &context, NoteListViewModel &noteList, EditorViewModel &editor,
-                                 RenderedViewModel &rendered, QObject *parent)
+                                 QObject *parent)
     : QObject(parent)
     , m_context(context)
     , m_noteList(noteList)
     , m_editor(editor)
-    , m_rendered(rendered)
     , m_writer(std::make_unique<VaultEventWriter>(
           context.database(), [this](VaultEventWriter::Result result) { notesWritten(std::move(result)); }))
 {
@@ -131,7 +129,7 @@ void VaultEventQueue::process()
                 deleted(event.title);
             break;
         case FileWatcherEvent::Kind::settingsChanged:
-            settingsChanged(*vault);
+            settingsChanged();
             break;
         }
         keepWriterBusy();
@@ -213,7 +211,7 @@ void VaultEventQueue::writeWaitingStores()
     m_waitingStores.remove(0, count);
     m_trashedWhileWriting.clear();
     const std::shared_ptr<VaultManager> vault = m_context.vault();
-    m_writer->write(std::move(stores), m_noteList.selectedNoteId(), vault ? vault->ledger() : nullptr);
+    m_writer->write(std::move(stores), m_context.keeper().openNoteIds(), vault ? vault->ledger() : nullptr);
 }
 
 void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
@@ -225,11 +223,10 @@ void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
                 qCCritical(log::contentView, "External add error: %s", qUtf8Printable(written.error));
             else
                 qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(written.error));
-        } else if (written.outcome == VaultEventWriter::Outcome::open && written.noteId
-                   && m_noteList.selectedNoteId() == written.noteId) {
-            // Opened while its change was read: the editor keeps its
-            // version until the user reloads.
-            m_editor.fileChangedOnDisk();
+        } else if (written.outcome == VaultEventWriter::Outcome::open && written.noteId) {
+            // Open in a window while its change was read: the editors keep
+            // their version until the user reloads.
+            m_context.keeper().noteFileChanged(*written.noteId);
         }
     }
     if (!result.stores.isEmpty())
@@ -287,16 +284,15 @@ void VaultEventQueue::added(VaultManager &vault, const QString &fileTitle)
 
 void VaultEventQueue::modified(VaultManager &vault, const QString &fileTitle)
 {
-    const std::optional<qint64> selected = m_noteList.selectedNoteId();
-    if (selected && m_noteFiles->names.value(*selected) == fileTitle) {
-        // The editor keeps its version until the user reloads; a text of
-        // the note's own asks nothing.
-        m_editor.fileChangedOnDisk();
-        return;
-    }
     const std::optional<qint64> id = m_noteFiles->find(fileTitle, true);
     if (!id)
         return;
+    if (m_context.keeper().isOpen(*id)) {
+        // Open in any window: its editors keep their version until the user
+        // reloads; a text of the note's own asks nothing.
+        m_context.keeper().noteFileChanged(*id);
+        return;
+    }
     const QString path = vault.noteFilePath(fileTitle);
     const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
     if (!bytes)
@@ -318,27 +314,19 @@ void VaultEventQueue::deleted(const QString &fileTitle)
     const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
     if (!id)
         return;
-    // The open note's unsaved edits are written first; the note then goes
-    // to the trash like any deleted note (a file the write brought back
-    // goes to the vault's trash with it).
-    if (m_noteList.selectedNoteId() == id)
-        m_editor.flush();
+    // The note goes to the trash like any deleted note: what was typed into
+    // it in any window is stored first (a file that brings back goes to the
+    // vault's trash with it), and those windows move on.
     m_noteList.deleteNote(*id);
     m_noteFiles->moveToTrash(fileTitle, *id);
     if (m_writer->isWriting())
         m_trashedWhileWriting.insert(fileTitle, *id);
 }
 
-void VaultEventQueue::settingsChanged(VaultManager &vault)
+void VaultEventQueue::settingsChanged()
 {
-    m_rendered.setVaultSettings(VaultSettings::readFile(vault.settingsFilePath()));
-    const std::optional<qint64> id = m_rendered.noteId();
-    if (!id)
-        return;
-    try {
-        m_rendered.rebuild(m_context.database().fetchItems(*id));
-    } catch (const DatabaseError &) {
-    }
+    // Every window's rendered pane reads the vault's settings.
+    m_context.keeper().vaultSettingsChanged();
 }
 
 } // namespace tessaly

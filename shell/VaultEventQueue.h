@@ -18,17 +18,18 @@ namespace tessaly {
 
 class EditorViewModel;
 class NoteListViewModel;
-class RenderedViewModel;
 class VaultManager;
 class WindowContext;
 
-// The changes other programs made in one window's vault folder, as its
-// watcher reports them, taken into the database in order; one failing event
+// The changes other programs made in the vault folder, as the keeper's one
+// watcher reports them to the one window that takes its batches
+// (VaultKeeper), taken into the database in order; one failing event
 // never stops the rest. New files become notes, with items derived under the
 // user's settings (a file that is not UTF-8 text is left alone); changed
-// files update their notes, or go to the open note's file (OpenNoteFile),
-// which raises the banner for another program's text; deleted files move
-// their notes to the trash, keeping the open note's unsaved edits. Files
+// files update their notes, or, for a note open in any window, go to those
+// windows' editors (OpenNoteFile), which raise the banner for another
+// program's text; deleted files move their notes to the trash, keeping what
+// was typed into them in any window. Files
 // pair with notes by file name. A batch that looks like a vanished folder
 // (the vault or its side folder gone, or more than half of several note
 // files gone at once) deletes nothing. A file holding a text the program
@@ -52,7 +53,7 @@ public:
     static constexpr std::chrono::milliseconds defaultSlice{25};
 
     VaultEventQueue(WindowContext &context, NoteListViewModel &noteList, EditorViewModel &editor,
-                    RenderedViewModel &rendered, QObject *parent = nullptr);
+                    QObject *parent = nullptr);
     ~VaultEventQueue() override;
 
     void handle(const QList<FileWatcherEvent> &events);
@@ -78,7 +79,7 @@ private:
     void added(VaultManager &vault, const QString &fileTitle);
     void modified(VaultManager &vault, const QString &fileTitle);
     void deleted(const QString &fileTitle);
-    void settingsChanged(VaultManager &vault);
+    void settingsChanged();
     // Why the batch's deletions must be ignored; none when they may go ahead.
     std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
     // Queues the note with its items, derived with the user's settings, for
@@ -100,7 +101,6 @@ private:
     WindowContext &m_context;
     NoteListViewModel &m_noteList;
     EditorViewModel &m_editor;
-    RenderedViewModel &m_rendered;
     std::unique_ptr<VaultEventWriter> m_writer;
     QList<QueuedEvent> m_events;
     // The next slice: a timer rather than a queued call, so that timers and

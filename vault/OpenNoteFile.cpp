@@ -1,15 +1,12 @@
 #include "OpenNoteFile.h"
 
 #include "NoteFileLedger.h"
-#include "VaultError.h"
 #include "VaultFileSystem.h"
+#include "VaultKeeper.h"
 #include "VaultManager.h"
-#include "VaultMigrator.h"
 #include "WindowContext.h"
 
-#include "database/DatabaseError.h"
 #include "platform/Logging.h"
-#include "storage/AppDatabase.h"
 #include "storage/Hasher.h"
 
 namespace tessaly {
@@ -40,8 +37,10 @@ void OpenNoteFile::stored(const QString &text)
     if (m_storedTexts.contains(hash))
         return;
     m_storedTexts.append(hash);
-    // Deliveries lag a few stores behind at most.
-    constexpr qsizetype kept = 16;
+    // Deliveries lag a few stores behind at most; but a text another
+    // window's editor of the note passes on comes one per key, and that
+    // editor's stores deliver any of them.
+    constexpr qsizetype kept = 256;
     if (m_storedTexts.size() > kept)
         m_storedTexts.removeFirst();
 }
@@ -88,67 +87,45 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
                                           WriteKind kind)
 {
     Written written;
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    if (!vault)
+    if (!m_context.vault())
         return written;
-    if (kind == WriteKind::delayed) {
-        // While the banner asks, the delayed write leaves the file for
-        // "Reload" to find; the database holds the editor's text meanwhile.
-        // Another program may also have replaced the file a moment ago,
-        // before the watcher told the window: writing now would destroy
-        // that change, so the banner goes up instead.
-        if (m_changedElsewhere || holdsForeignText(title, shown)) {
-            setChangedElsewhere(true);
-            written.outcome = Written::Outcome::leftAlone;
-            return written;
-        }
-    } else if (QString reason; !keepForeignText(*vault, title, shown, &reason)) {
-        // Without a copy of what another program wrote there, nothing goes
-        // over it.
-        written.outcome = Written::Outcome::failed;
-        written.what = tr("The text another program wrote to the note's file could not be kept");
-        written.reason = reason;
-        written.tell = true;
+    // While the banner asks, the delayed write leaves the file for "Reload"
+    // to find; the database holds the editor's text meanwhile.
+    if (kind == WriteKind::delayed && m_changedElsewhere) {
+        written.outcome = Written::Outcome::leftAlone;
         return written;
     }
-    try {
-        vault->writeNote(title, text);
-    } catch (const VaultError &error) {
-        // The file keeps what it held, the database the text, and the next
-        // write tries again. A disk that stays full fails every write after
-        // this one: each is logged, the user hears of the first only.
-        written.outcome = Written::Outcome::failed;
-        written.what = tr("The note's vault file could not be written");
-        written.reason = error.message();
-        written.tell = !m_failureShown;
+    // The delayed write leaves another program's text alone (it may have
+    // replaced the file a moment ago, before the watcher told the window:
+    // the banner goes up instead); an asked write keeps it first.
+    const VaultKeeper::FileWrite result = m_context.keeper().writeNoteFile(
+        title, text, [&](const QString &found) { return isOwn(title, found, shown); },
+        kind == WriteKind::delayed ? VaultKeeper::ForeignText::leave : VaultKeeper::ForeignText::keep);
+    switch (result.outcome) {
+    case VaultKeeper::FileWrite::Outcome::written:
+        m_failureShown = false;
+        m_fileText = text;
+        return written;
+    case VaultKeeper::FileWrite::Outcome::leftAlone:
+        setChangedElsewhere(true);
+        written.outcome = Written::Outcome::leftAlone;
+        return written;
+    case VaultKeeper::FileWrite::Outcome::notKept:
+    case VaultKeeper::FileWrite::Outcome::failed:
+        break;
+    }
+    // The file keeps what it held, the database the text, and the next
+    // write tries again. A disk that stays full fails every write after
+    // this one: each is logged, the user hears of the first only (a text
+    // that could not be kept is told every time).
+    written.outcome = Written::Outcome::failed;
+    written.what = result.what;
+    written.reason = result.reason;
+    const bool keptNothing = result.outcome == VaultKeeper::FileWrite::Outcome::notKept;
+    written.tell = keptNothing || !m_failureShown;
+    if (!keptNothing)
         m_failureShown = true;
-        return written;
-    }
-    m_failureShown = false;
-    m_fileText = text;
     return written;
-}
-
-bool OpenNoteFile::keepForeignText(VaultManager &vault, const QString &title, const QString &shown, QString *reason)
-{
-    const QString path = vault.noteFilePath(title);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
-    const std::optional<QString> text = bytes ? VaultFileSystem::decodeUtf8(*bytes) : std::nullopt;
-    // An empty file has nothing to lose.
-    if (!text || text->isEmpty() || isOwn(title, *text, shown))
-        return true;
-    Note copy(title + QStringLiteral(" (changed on disk)"), m_context.clock());
-    copy.rawText = *text;
-    try {
-        m_context.database().saveNote(copy);
-        m_context.database().trashNote(*copy.id, VaultMigrator::trashDays);
-    } catch (const DatabaseError &error) {
-        *reason = error.description();
-        return false;
-    }
-    qCWarning(log::editorViewModel, "Kept the text another program wrote to %s as \"%s\" in the trash",
-              qUtf8Printable(path), qUtf8Printable(copy.title));
-    return true;
 }
 
 std::optional<QString> OpenNoteFile::read(const QString &title, QString *problem) const

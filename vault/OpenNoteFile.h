@@ -35,6 +35,9 @@ class WindowContext;
 // bytes whole and is tried again by the next write; only the first failure
 // of a run is reported (failureShown), until one succeeds or the user asks.
 //
+// Writes go through the VaultKeeper's door, which makes the check and the
+// write under one lock with every other writer of the file.
+//
 // Main thread only; the editor that owns it names the note and its title
 // at each call.
 class OpenNoteFile : public QObject {
@@ -44,10 +47,11 @@ public:
 
     // A note was opened with its stored text, which its file is taken to hold.
     void open(const QString &storedText);
-    // The editor stored this text in the note's row.
+    // The editor stored this text in the note's row, or took it from
+    // another window's editor of the note (which stores it there).
     void stored(const QString &text);
-    // Whether the editor stored this text (its own stores come back through
-    // the note's observation).
+    // Whether the editor stored (or took) this text: stores come back
+    // through the note's observation.
     bool storedHere(const QString &text) const;
     // Whether the text is the note's own; `shown` is the editor's text now.
     bool isOwn(const QString &title, const QString &text, const QString &shown) const;
@@ -93,9 +97,6 @@ Q_SIGNALS:
     void changedElsewhereChanged(bool changed);
 
 private:
-    // Before a write over the file: a foreign text there is kept as a trashed
-    // note. False (with why) when it could not be kept.
-    bool keepForeignText(VaultManager &vault, const QString &title, const QString &shown, QString *reason);
     static quint64 textHash(const QString &text);
 
     WindowContext &m_context;

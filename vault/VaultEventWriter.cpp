@@ -92,15 +92,15 @@ VaultEventWriter::~VaultEventWriter()
     m_pool.waitForDone();
 }
 
-void VaultEventWriter::write(QList<Store> stores, std::optional<qint64> openNoteId,
+void VaultEventWriter::write(QList<Store> stores, QSet<qint64> openNoteIds,
                              std::shared_ptr<NoteFileLedger> ledger)
 {
     Q_ASSERT(!m_job);
     auto job = std::make_shared<Job>();
     m_job = job;
     QObject *receiver = m_receiver.get();
-    m_pool.start([this, job, receiver, save = m_save, stores = std::move(stores), openNoteId, ledger] {
-        job->end(run(save, stores, openNoteId, ledger.get(), [&job] { job->enter(); }));
+    m_pool.start([this, job, receiver, save = m_save, stores = std::move(stores), openNoteIds = std::move(openNoteIds), ledger] {
+        job->end(run(save, stores, openNoteIds, ledger.get(), [&job] { job->enter(); }));
         QMetaObject::invokeMethod(receiver, [this] { deliver(); }, Qt::QueuedConnection);
     });
     std::unique_lock lock(job->mutex);
@@ -138,7 +138,7 @@ void VaultEventWriter::deliver()
 }
 
 VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QList<Store> &stores,
-                                               std::optional<qint64> openNoteId, const NoteFileLedger *ledger,
+                                               const QSet<qint64> &openNoteIds, const NoteFileLedger *ledger,
                                                const std::function<void()> &entered)
 {
     QElapsedTimer clock;
@@ -169,8 +169,11 @@ VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QLis
             outcomes.clear();
             entries.clear();
             QSet<QString> added;
-            const std::optional<QString> openName =
-                openNoteId ? std::optional(files.names.value(*openNoteId)) : std::nullopt;
+            QHash<QString, qint64> openNames;
+            for (const qint64 id : openNoteIds) {
+                if (const auto name = files.names.constFind(id); name != files.names.cend())
+                    openNames.insert(name.value(), id);
+            }
             for (const qsizetype i : indexes) {
                 const Store &store = stores.at(i);
                 Written outcome = result.stores.at(i);
@@ -183,10 +186,10 @@ VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QLis
                     }
                     added.insert(store.fileTitle);
                     entries.append({store.note, store.items});
-                } else if (openName == store.fileTitle) {
-                    // The editor keeps its version until the user reloads.
+                } else if (const auto open = openNames.constFind(store.fileTitle); open != openNames.cend()) {
+                    // The editors keep their version until the user reloads.
                     outcome.outcome = Outcome::open;
-                    outcome.noteId = openNoteId;
+                    outcome.noteId = open.value();
                     outcomes.append(outcome);
                     continue;
                 } else {

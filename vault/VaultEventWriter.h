@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -107,14 +108,13 @@ public:
 
     // From write() until its result was handed over.
     bool isWriting() const { return m_job != nullptr; }
-    // Starts writing the stores (none may be in progress); a change of the
-    // note `openNoteId` is not written. With the vault's ledger, a change to
+    // Starts writing the stores (none may be in progress); a change of a
+    // note open in a window (`openNoteIds`) is not written. With the vault's ledger, a change to
     // a text it knows is not written either, and each text written is
     // recorded in it, in the same transaction. Returns once the write holds
     // the database, so that every access started after this call sees it
     // committed.
-    void write(QList<Store> stores, std::optional<qint64> openNoteId,
-               std::shared_ptr<NoteFileLedger> ledger = nullptr);
+    void write(QList<Store> stores, QSet<qint64> openNoteIds, std::shared_ptr<NoteFileLedger> ledger = nullptr);
     // Blocks until the write in progress has ended and returns its result;
     // none when no write is in progress.
     std::optional<Result> finish();
@@ -126,7 +126,7 @@ public:
 private:
     struct Job;
     // On the worker.
-    Result run(const SaveNotes &save, const QList<Store> &stores, std::optional<qint64> openNoteId,
+    Result run(const SaveNotes &save, const QList<Store> &stores, const QSet<qint64> &openNoteIds,
                const NoteFileLedger *ledger, const std::function<void()> &entered);
     void deliver();
 

@@ -5,6 +5,7 @@
 #include "VaultError.h"
 #include "VaultFileSystem.h"
 #include "VaultManager.h"
+#include "VaultKeeper.h"
 #include "VaultSettings.h"
 
 #include "database/Connection.h"
@@ -65,6 +66,17 @@ std::optional<QString> readNoteText(const QString &path)
     if (!text)
         qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
     return text;
+}
+
+// Writes a note's file through the keeper's door, which keeps a text another
+// program put there in the meantime before writing over it; throws as
+// VaultManager::writeNote does when nothing was written.
+void writeThroughDoor(AppDatabase &database, VaultManager &vault, const QString &title, const QString &text)
+{
+    const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(database, vault, title, text);
+    if (written.outcome == VaultKeeper::FileWrite::Outcome::notKept
+        || written.outcome == VaultKeeper::FileWrite::Outcome::failed)
+        throw VaultError(written.what + QStringLiteral(": ") + written.reason);
 }
 
 NoteMeta metaOf(const Note &note)
@@ -293,6 +305,13 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             };
             const auto own = ownTexts.constFind(file.title);
             const bool known = own != ownTexts.cend();
+            // The program wrote this text to the file after the note's last
+            // store: a store that failed (a locked database, a full disk)
+            // before the program ended. The file is then the newer copy.
+            const auto writtenAfterLastStore = [&](const QString &text) {
+                return known && !own->digests.isEmpty() && own->digests.first() == NoteFileLedger::digest(text)
+                    && own->recordedAt > note.updatedAt.toMSecsSinceEpoch();
+            };
             if (isNewer(file.modified)) {
                 newText = readNoteText(file.path);
             } else if (isNewer(file.statusChanged)) {
@@ -323,7 +342,8 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                 // Written after the note was stored, sooner than the margin
                 // above: a text the program never had there is another
                 // program's, newer than the note.
-                if (std::optional<QString> text = readNoteText(file.path); text && !own->holds(*text)) {
+                if (std::optional<QString> text = readNoteText(file.path);
+                    text && (!own->holds(*text) || writtenAfterLastStore(*text))) {
                     const std::optional<Note> stored = withStoredText(note);
                     if (stored && *text != stored->rawText)
                         newText = std::move(text);
@@ -331,11 +351,15 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             }
             // A text of the program's own is never taken back over what the
             // database stored since: the file is written again instead.
+            // Unless the store of it failed.
             if (newText && known && own->holds(*newText)) {
                 const std::optional<Note> stored = withStoredText(note);
-                if (stored && *newText != stored->rawText)
-                    stale.append(*stored);
-                newText.reset();
+                const bool differs = stored && *newText != stored->rawText;
+                if (!differs || !writtenAfterLastStore(*newText)) {
+                    if (differs)
+                        stale.append(*stored);
+                    newText.reset();
+                }
             }
             // The flags travel in the metadata file; createdAt is never copied
             // onto a note that exists.
@@ -440,14 +464,14 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         if (!stored)
             continue;
         try {
-            vault.writeNote(stored->title, stored->rawText);
+            writeThroughDoor(database, vault, stored->title, stored->rawText);
         } catch (const VaultError &error) {
             qCWarning(log::vault, "Note file still not written: %s", error.what());
         }
     }
     for (const Note &note : std::as_const(stale)) {
         try {
-            vault.writeNote(note.title, note.rawText);
+            writeThroughDoor(database, vault, note.title, note.rawText);
             ++result.rewritten;
         } catch (const VaultError &error) {
             qCWarning(log::vault, "Note file not brought up to date: %s", error.what());
@@ -518,7 +542,7 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
         }
         if (!alreadyThere) {
             try {
-                vault.writeNote(name, note.rawText);
+                writeThroughDoor(database, vault, name, note.rawText);
             } catch (const VaultError &error) {
                 // The note stays live in the database; remembered in the
                 // vault, it is not taken for a note whose file was deleted.

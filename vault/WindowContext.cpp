@@ -1,5 +1,6 @@
 #include "WindowContext.h"
 
+#include "VaultKeeper.h"
 #include "VaultManager.h"
 
 #include "platform/Settings.h"
@@ -17,8 +18,10 @@ WindowContext::WindowContext(AppDatabase &database, Settings &settings, QObject 
     : QObject(parent)
     , m_database(database)
     , m_settings(settings)
+    , m_keeper(VaultKeeper::of(database))
     , m_prefixMapping(storedPrefixMapping(settings))
 {
+    connect(m_keeper.get(), &VaultKeeper::vaultChanged, this, &WindowContext::vaultChanged);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key == prefixMappingKey)
             readPrefixMapping();
@@ -27,15 +30,15 @@ WindowContext::WindowContext(AppDatabase &database, Settings &settings, QObject 
 
 const Clock &WindowContext::clock() const { return m_database.clock(); }
 
-void WindowContext::setVault(std::shared_ptr<VaultManager> vault)
-{
-    if (vault == m_vault)
-        return;
-    m_vault = std::move(vault);
-    Q_EMIT vaultChanged();
-}
+std::shared_ptr<VaultManager> WindowContext::vault() const { return m_keeper->vault(); }
 
-QUrl WindowContext::vaultURL() const { return m_vault ? m_vault->vaultURL() : QUrl(); }
+void WindowContext::setVault(std::shared_ptr<VaultManager> vault) { m_keeper->setVault(std::move(vault)); }
+
+QUrl WindowContext::vaultURL() const
+{
+    const std::shared_ptr<VaultManager> current = vault();
+    return current ? current->vaultURL() : QUrl();
+}
 
 PrefixMapping WindowContext::storedPrefixMapping(const Settings &settings)
 {

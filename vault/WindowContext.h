@@ -15,11 +15,13 @@ class RenderSettings;
 class Settings;
 class StockPriceService;
 class Updater;
+class VaultKeeper;
 class VaultManager;
 class WindowFlash;
 
 // The services one main window hands down to its view models and views: the
-// notes database, the settings store, the clock, the window's vault, the
+// notes database, the settings store, the clock, the keeper of the notes'
+// files (VaultKeeper, shared by every window over the database) and its vault, the
 // user's prefix mapping, and the window-wide objects the panes reach (the
 // updater, the window's flash, the render settings, the quote service).
 //
@@ -31,7 +33,9 @@ class WindowFlash;
 // service that changes at run time: the window replaces it (or removes it)
 // with setVault, and models read vault() at each use instead of keeping a
 // copy, so that they always follow the window's current vault;
-// vaultChanged() tells those that derive state from it.
+// vaultChanged() tells those that derive state from it. The vault is the
+// keeper's: every window over one database uses one vault, and a change made
+// through one context reaches all of them.
 //
 // The prefix mapping is the setting "prefixMapping", read again whenever the
 // setting changes. A value that is not text, or text that is not a mapping,
@@ -51,10 +55,14 @@ public:
     Settings &settings() const { return m_settings; }
     const Clock &clock() const;
 
-    // The window's vault; null while no vault folder is chosen. Shared so
+    // The keeper of the notes' files, shared by every window over the database.
+    VaultKeeper &keeper() const { return *m_keeper; }
+    const std::shared_ptr<VaultKeeper> &sharedKeeper() const { return m_keeper; }
+    // The vault in use; null while no vault folder is chosen. Shared so
     // that a job already running on the previous vault can finish with it.
-    const std::shared_ptr<VaultManager> &vault() const { return m_vault; }
-    // Emits vaultChanged when the vault is another one.
+    std::shared_ptr<VaultManager> vault() const;
+    // Hands the keeper a vault made elsewhere (tools and tests); emits
+    // vaultChanged when it is another one.
     void setVault(std::shared_ptr<VaultManager> vault);
     // The vault folder; empty while there is no vault.
     QUrl vaultURL() const;
@@ -83,7 +91,7 @@ private:
 
     AppDatabase &m_database;
     Settings &m_settings;
-    std::shared_ptr<VaultManager> m_vault;
+    std::shared_ptr<VaultKeeper> m_keeper;
     PrefixMapping m_prefixMapping;
     Updater *m_updater = nullptr;
     WindowFlash *m_windowFlash = nullptr;

@@ -64,7 +64,7 @@ TEST(CapturedContentTest, AppendsOnALineOfItsOwnWithoutATrailingLineFeed)
         {"a\n", "a\n+ b"},
         {"a\n\n", "a\n\n+ b"},
     };
-    const CapturedContent content{QStringLiteral("+ b")};
+    const CapturedContent content{QStringLiteral("+ b"), std::nullopt};
     for (const auto &c : cases) {
         EXPECT_EQ(content.appendedTo(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
             << "text: " << c.text;
@@ -120,7 +120,7 @@ TEST_F(QuickCaptureServiceTest, EverySetterSignalsOnlyARealChange)
         QSignalSpy spy;
     } fields[] = {
         {"pendingInsertion",
-         [&] { service.setPendingInsertion(CapturedContent{QStringLiteral("+ a")}); },
+         [&] { service.setPendingInsertion(CapturedContent{QStringLiteral("+ a"), std::nullopt}); },
          QSignalSpy(&service, &QuickCaptureService::pendingInsertionChanged)},
         {"isEditorAvailable", [&] { service.setEditorAvailable(true); },
          QSignalSpy(&service, &QuickCaptureService::editorAvailableChanged)},
@@ -170,7 +170,8 @@ TEST_F(QuickCaptureServiceTest, WithAnEditorOpenCapturesWaitForItAndStorageIsUnt
     QSignalSpy counted(&service, &QuickCaptureService::dropSuccessCountChanged);
 
     EXPECT_TRUE(service.captureTyped(QStringLiteral("call Bo"), ItemType::task));
-    EXPECT_EQ(service.pendingInsertion(), CapturedContent{QStringLiteral("+ call Bo")});
+    // It names the note it is for: only a window showing that note takes it.
+    EXPECT_EQ(service.pendingInsertion(), (CapturedContent{QStringLiteral("+ call Bo"), id}));
     // A value not yet taken is replaced by the next one.
     EXPECT_TRUE(service.captureMedia(QStringLiteral("media/a.png")));
     EXPECT_EQ(service.pendingInsertion()->markup, ItemType(ItemType::media).prefix() + QStringLiteral(" media/a.png"));
@@ -219,7 +220,7 @@ TEST_F(QuickCaptureServiceTest, EmptyNoteTakesTheMarkupAloneAndATrailingLineFeed
     }
 }
 
-TEST_F(QuickCaptureServiceTest, ANoteInTheTrashIsAppendedToButGetsNoLiveFile)
+TEST_F(QuickCaptureServiceTest, ANoteInTheTrashTakesNoCaptureAndThePanelKeepsTheText)
 {
     const auto vault = std::make_shared<VaultManager>(dir.path(), std::make_shared<WriteEchoTracker>());
     vault->ensureDirectories();
@@ -228,9 +229,11 @@ TEST_F(QuickCaptureServiceTest, ANoteInTheTrashIsAppendedToButGetsNoLiveFile)
     QuickCaptureService service(settings, &db);
     service.setVaultManager(vault);
     service.setTargetNoteId(id);
+    service.setInputText(QStringLiteral("b"));
 
-    EXPECT_TRUE(service.capture(QStringLiteral("b")));
-    EXPECT_EQ(storedText(id), QStringLiteral("a\nb"));
+    EXPECT_FALSE(service.submitInput());
+    EXPECT_EQ(service.inputText(), QStringLiteral("b"));
+    EXPECT_EQ(storedText(id), QStringLiteral("a"));
     EXPECT_FALSE(QFile::exists(vault->noteFilePath(QStringLiteral("Old"))));
 }
 

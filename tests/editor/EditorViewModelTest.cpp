@@ -676,12 +676,14 @@ TEST_F(EditorFixture, FailedItemWriteIsWrittenAgainOnceTheDatabaseRecovers)
         EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Sync error: "))) << log.lines().front().toStdString();
     }
     EXPECT_TRUE(itemContents(note).isEmpty());
-    EXPECT_TRUE(editor->isVaultWritePending()); // the vault write is armed all the same
+    // The file never holds a text the database lacks: a kill now must find
+    // the file behind the database, never ahead of it.
+    EXPECT_FALSE(editor->isVaultWritePending());
     ASSERT_EQ(failed.count(), 1) << "the delayed sync's failure reaches the window";
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("disk is broken")));
 
+    // The store is tried again on its own once the database takes writes.
     repairWrites(QStringLiteral("noteItem"));
-    editor->scheduleSync(); // same text
     ASSERT_TRUE(synced.wait(10000));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:task")}));
     ASSERT_TRUE(written.wait(10000));

@@ -92,14 +92,18 @@ public:
     QString databaseFile() const { return m_home.filePath(QStringLiteral("data/Tessaly/db.sqlite")); }
 
     // Starts tessaly-dev with `input` on its standard input.
-    void start(QProcess &process, const QStringList &args, const QByteArray &input = {}) const
+    // Standard input stays open with `keepInputOpen`, for more to be
+    // written while the command runs.
+    void start(QProcess &process, const QStringList &args, const QByteArray &input = {},
+               bool keepInputOpen = false) const
     {
         process.setProcessEnvironment(m_env);
         process.start(QStringLiteral(TESSALY_DEV_BINARY), args);
         process.waitForStarted();
         if (!input.isEmpty())
             process.write(input);
-        process.closeWriteChannel();
+        if (!keepInputOpen)
+            process.closeWriteChannel();
     }
     DevResult run(const QStringList &args, const QByteArray &input = {}) const
     {

@@ -12,9 +12,13 @@
 // folder each time, so that every attempt writes every file) and
 // vault-reconcile. Then vault-write on a disk that fills up while it writes
 // (a file size limit drawn below the text's size): it must fail with status
-// 1 and a message, the file keeping its old bytes and no other file left. The moments are drawn with --seed over the run time of
-// the last attempt that ran to its end. Prints one JSON line of counts per
-// command and exits 1 on any damage.
+// 1 and a message, the file keeping its old bytes and no other file left.
+// The moments are drawn with --seed over the run time of the last attempt
+// that ran to its end; for vault-write, over the write itself (from the
+// file's opening to its rename), so that nearly every kill lands inside it.
+// Last, a window that types while another process holds the database's
+// write lock, killed a few seconds after the lock went (window-store-locked).
+// Prints one JSON line of counts per command and exits 1 on any damage.
 //
 //   crash_test [--notes N] [--kills K] [--seed S]
 
@@ -30,6 +34,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +71,32 @@ QStringList noteFileNames(const QString &folder)
 
 using Counts = QMap<QString, qint64>;
 
+// Holds the database's write lock from another connection, as a second
+// program in the middle of a long write does.
+class WriteLock {
+public:
+    explicit WriteLock(const QString &file)
+    {
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, 10000);
+            m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~WriteLock()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+    bool isHeld() const { return m_held; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
 class CrashTest {
 public:
     CrashTest(int notes, int kills, quint32 seed) : m_noteCount(notes), m_kills(kills), m_random(seed) {}
@@ -94,6 +125,7 @@ public:
         report.insert(QStringLiteral("vault-migrate"), countsJson(killVaultMigrate()));
         report.insert(QStringLiteral("vault-reconcile"), countsJson(killVaultReconcile()));
         report.insert(QStringLiteral("vault-write-full-disk"), countsJson(fillDiskDuringVaultWrite()));
+        report.insert(QStringLiteral("window-store-locked"), countsJson(killAfterLockedStores()));
         std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
         return m_damaged ? 1 : 0;
     }
@@ -124,32 +156,61 @@ private:
     // its work is found done). `input` sets up each attempt and gives its
     // standard input, `check` looks for damage after each attempt; the last
     // attempt, past `m_kills`, is the finishing pass.
+    //
+    // A command run with --mark prints "writing" and "written" around the
+    // write that matters (vault-write): its moments are drawn over that span
+    // alone, which is a few milliseconds of a run that mostly starts up.
+    enum class Span { wholeRun, betweenMarks };
     Counts killRepeatedly(const std::function<QStringList(int attempt)> &arguments,
                           const std::function<QByteArray(int attempt)> &input,
-                          const std::function<void(int attempt, Counts &)> &check)
+                          const std::function<void(int attempt, Counts &)> &check, Span span = Span::wholeRun)
     {
         Counts counts{{QStringLiteral("kills"), 0}, {QStringLiteral("finishedFirst"), 0}};
+        if (span == Span::betweenMarks)
+            counts[QStringLiteral("killedInWrite")] = 0;
         const QByteArray firstInput = input(0);
-        QElapsedTimer timer;
-        timer.start();
-        m_home.run(arguments(0), firstInput);
-        qint64 runMs = std::max<qint64>(timer.elapsed(), 1);
-        counts[QStringLiteral("runMs")] = runMs;
+        qint64 runUs = 1;
+        {
+            QProcess process;
+            QElapsedTimer timer;
+            m_home.start(process, arguments(0), firstInput);
+            if (span == Span::betweenMarks)
+                waitForLine(process, "writing\n");
+            timer.start();
+            if (span == Span::betweenMarks)
+                waitForLine(process, "written\n");
+            process.waitForFinished(300000);
+            runUs = std::max<qint64>(timer.nsecsElapsed() / 1000, 1);
+        }
+        counts[QStringLiteral("runUs")] = runUs;
         check(0, counts); // the timed run's result is what the first attempt starts from
         for (int attempt = 1; attempt <= m_kills; ++attempt) {
             QProcess process;
             const QByteArray bytes = input(attempt);
-            std::uniform_int_distribution<qint64> moment(0, runMs);
+            std::uniform_int_distribution<qint64> moment(0, runUs);
+            const qint64 waitUs = moment(m_random);
             QElapsedTimer attemptTimer;
-            attemptTimer.start();
             m_home.start(process, arguments(attempt), bytes);
-            if (process.waitForFinished(int(moment(m_random)))) {
+            bool finished = false;
+            if (span == Span::betweenMarks) {
+                waitForLine(process, "writing\n");
+                attemptTimer.start();
+                QThread::usleep(quint64(waitUs));
+                finished = process.state() == QProcess::NotRunning || process.waitForFinished(0);
+            } else {
+                attemptTimer.start();
+                finished = process.waitForFinished(int(waitUs / 1000));
+            }
+            if (finished) {
                 ++counts[QStringLiteral("finishedFirst")];
-                runMs = std::max<qint64>(attemptTimer.elapsed(), 1);
+                if (span == Span::wholeRun)
+                    runUs = std::max<qint64>(attemptTimer.nsecsElapsed() / 1000, 1);
             } else {
                 process.kill();
                 process.waitForFinished(10000);
                 ++counts[QStringLiteral("kills")];
+                if (span == Span::betweenMarks && !process.readAllStandardOutput().contains("written"))
+                    ++counts[QStringLiteral("killedInWrite")];
             }
             checkCommon(counts);
             check(attempt, counts);
@@ -163,6 +224,15 @@ private:
         if (titles() != m_titles)
             damage(counts, QStringLiteral("duplicateOrRenamedNote"));
         return counts;
+    }
+
+    // Waits until the process printed `line` (or ended).
+    static void waitForLine(QProcess &process, const QByteArray &line)
+    {
+        while (!process.peek(1 << 16).contains(line)) {
+            if (!process.waitForReadyRead(60000))
+                break;
+        }
     }
 
     void damage(Counts &counts, const QString &kind)
@@ -223,7 +293,7 @@ private:
         return killRepeatedly(
             [this](int) {
                 return QStringList{QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"),
-                                   QStringLiteral("Note 0")};
+                                   QStringLiteral("Note 0"), QStringLiteral("--mark")};
             },
             [&](int attempt) {
                 attempted = (noteText(0, attempt + 100, 40000)).toUtf8();
@@ -236,7 +306,8 @@ private:
                 if (attempt > m_kills && now != attempted)
                     damage(counts, QStringLiteral("finishingPassMissedText"));
                 before = now;
-            });
+            },
+            Span::betweenMarks);
     }
 
     // As many attempts as kills, each with its own limit.
@@ -331,6 +402,75 @@ private:
                                           damage(counts, QStringLiteral("finishingPassMissedFile"));
                                   }
                               });
+    }
+
+    // A window types into its open note while another process holds the
+    // database's write lock, longer than a store waits for it: the stores
+    // fail and are tried again, and the note's file must not run ahead of
+    // the database meanwhile. The lock goes, and a few seconds later the
+    // window is killed: the next start (vault-reconcile) finds every typed
+    // line in the note and its file.
+    Counts killAfterLockedStores()
+    {
+        Counts counts{{QStringLiteral("rounds"), 0}};
+        for (int round = 0; round < 2; ++round) {
+            ++counts[QStringLiteral("rounds")];
+            QProcess window;
+            m_home.start(window,
+                         {QStringLiteral("vault-watch"), m_vault, QStringLiteral("--window"), QStringLiteral("--type")},
+                         {}, true);
+            QByteArray err;
+            window.setReadChannel(QProcess::StandardError);
+            while (!err.contains("watching") && window.waitForReadyRead(60000))
+                err += window.readAllStandardError();
+            QString open;
+            for (const QByteArray &line : err.split('\n')) {
+                if (line.startsWith("open: "))
+                    open = QString::fromUtf8(line.mid(6));
+            }
+            if (open.isEmpty()) {
+                damage(counts, QStringLiteral("windowWithoutNote"));
+                window.kill();
+                window.waitForFinished(10000);
+                continue;
+            }
+            const QString file = m_vault + QLatin1Char('/') + open + QStringLiteral(".tessaly");
+            QString text;
+            for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+                text = note.title == open ? note.text : text;
+            const QByteArray fileBefore = fileBytes(file);
+
+            {
+                WriteLock lock(m_home.databaseFile());
+                if (!lock.isHeld())
+                    damage(counts, QStringLiteral("lockNotTaken"));
+                for (int line = 0; line < 3; ++line) {
+                    const QString typed = QStringLiteral("+ typed while locked %1.%2\n").arg(round).arg(line);
+                    window.write(typed.toUtf8());
+                    window.waitForBytesWritten(10000);
+                    text += typed;
+                    QThread::msleep(100);
+                }
+                QThread::msleep(quint64(std::uniform_int_distribution<int>(6000, 8000)(m_random)));
+                if (fileBytes(file) != fileBefore)
+                    damage(counts, QStringLiteral("fileAheadOfDatabase"));
+            }
+            QThread::msleep(quint64(std::uniform_int_distribution<int>(4000, 6000)(m_random)));
+            window.kill();
+            window.waitForFinished(10000);
+
+            if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
+                damage(counts, QStringLiteral("reconcileFailed"));
+            QString stored;
+            for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+                stored = note.title == open ? note.text : stored;
+            if (stored != text)
+                damage(counts, QStringLiteral("typingLostInDatabase"));
+            if (fileBytes(file) != text.toUtf8())
+                damage(counts, QStringLiteral("typingLostInFile"));
+            checkCommon(counts);
+        }
+        return counts;
     }
 
     static QJsonObject countsJson(const Counts &counts)

@@ -5,9 +5,10 @@
 // is not UTF-8, with varied pauses. Two storms, each over a vault of its own:
 //   watch:  tessaly-dev vault-watch reports the changes; one vault-reconcile
 //           afterwards stores them;
-//   window: a main window (vault-watch --window) takes and stores them as it
-//           would for the user, the database checked after each batch it
-//           stored; nothing runs after it.
+//   window: a main window (vault-watch --window --type) takes and stores
+//           them as it would for the user, the database checked after each
+//           batch it stored, while lines are typed into its open note;
+//           nothing runs after it.
 // Prints one JSON line of counts for both and exits 1 on any loss:
 //   unreported:   a change with no event for its path after it;
 //   lostNotes:    a final file whose text is not its live note's, or a note
@@ -15,7 +16,9 @@
 //   outsideReads: the outside file's text in the database, or an event for
 //                 a planted entry;
 //   damagedBatches (window): a stored batch after which the database failed
-//                 its integrity check or a note's items were not its text's.
+//                 its integrity check or a note's items were not its text's;
+//   lostTyping (window): the open note's row or file without every typed
+//                 line, in order, once the storm is over.
 // Also prints the delay from the last change to the batch reporting it.
 //
 //   storm_test [--edits E] [--notes N] [--seed S] [--only watch|window]
@@ -83,8 +86,8 @@ public:
         QProcess watch;
         QStringList arguments{QStringLiteral("vault-watch"), m_vault};
         if (m_taker == Taker::window)
-            arguments.append(QStringLiteral("--window"));
-        m_home.start(watch, arguments);
+            arguments.append({QStringLiteral("--window"), QStringLiteral("--type")});
+        m_home.start(watch, arguments, {}, m_taker == Taker::window);
         QElapsedTimer clock;
         clock.start();
         QByteArray pending;
@@ -101,19 +104,31 @@ public:
             }
         };
         QByteArray err;
+        watch.setReadChannel(QProcess::StandardError);
         while (!err.contains("watching") && watch.waitForReadyRead(30000))
             err += watch.readAllStandardError();
+        watch.setReadChannel(QProcess::StandardOutput);
         // The window's open note keeps its outside changes for the user to
         // take: the storm leaves it alone.
         for (const QByteArray &line : err.split('\n')) {
             if (line.startsWith("open: "))
                 m_open = QString::fromUtf8(line.mid(6));
         }
+        // The open note's text, which the typing extends.
+        QString typed;
+        for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+            typed = note.title == m_open ? note.text : typed;
+        qint64 typedLines = 0;
 
         std::uniform_int_distribution<int> kind(0, 12);
         std::uniform_int_distribution<int> pause(0, 9);
         for (int edit = 0; edit < m_edits; ++edit) {
             change(kind(m_random), clock.elapsed());
+            if (m_taker == Taker::window && !m_open.isEmpty() && edit % 3 == 0) {
+                const QString line = QStringLiteral("+ typed %1\n").arg(typedLines++);
+                watch.write(line.toUtf8());
+                typed += line;
+            }
             const int p = pause(m_random);
             const int ms = p < 6 ? p * 20 : p < 9 ? 250 : 700; // bursts, gaps and quiet spells
             QElapsedTimer waited;
@@ -127,6 +142,13 @@ public:
         while (clock.elapsed() < lastChangeMs + 3000) {
             watch.waitForReadyRead(200);
             collect();
+        }
+        qint64 lostTyping = 0;
+        if (m_taker == Taker::window && !m_open.isEmpty()) {
+            QString stored;
+            for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+                stored = note.title == m_open ? note.text : stored;
+            lostTyping = (stored != typed) + (fileBytes(pathOf(m_open)) != typed.toUtf8());
         }
         watch.terminate();
         watch.waitForFinished(10000);
@@ -151,9 +173,12 @@ public:
         report.insert(QStringLiteral("lastChangeToBatchMs"), delayOfLastChange(batches));
         if (m_taker == Taker::watch)
             report.insert(QStringLiteral("reconcile"), QString::fromUtf8(reconcile.out.trimmed()));
-        else
+        else {
             report.insert(QStringLiteral("damagedBatches"), m_damagedBatches);
-        failed = unreported + outsideReads + lost + m_damagedBatches > 0;
+            report.insert(QStringLiteral("typedLines"), typedLines);
+            report.insert(QStringLiteral("lostTyping"), lostTyping);
+        }
+        failed = unreported + outsideReads + lost + m_damagedBatches + lostTyping > 0;
         return report;
     }
 

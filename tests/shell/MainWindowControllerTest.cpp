@@ -391,8 +391,8 @@ TEST_F(MainWindowControllerTest, EveryLoadedWindowFollowsAFolderChangeMadeInAnyW
     settle();
     EXPECT_EQ(window->context().vaultURL(), QUrl::fromLocalFile(vaultPath));
     EXPECT_EQ(second->context().vaultURL(), QUrl::fromLocalFile(vaultPath));
-    // A window that has not loaded yet opens the vault when it does.
-    EXPECT_FALSE(unloaded->context().vault());
+    // One vault for every window over the database, loaded or not.
+    EXPECT_EQ(unloaded->context().vaultURL(), QUrl::fromLocalFile(vaultPath));
 
     settings.remove(vaultKey);
     StorageFolderEvents::shared().notifyVaultChanged();
@@ -673,24 +673,40 @@ TEST_F(MainWindowControllerTest, CapturedTextJoinsTheOpenNoteAndIsTakenByOneWind
         {QStringLiteral("t\n"), QStringLiteral("t\n+ m")},
     };
     const qint64 id = store(QStringLiteral("Note"));
+    const qint64 elsewhere = store(QStringLiteral("Elsewhere"));
     window->load();
     auto other = makeWindow();
     other->load();
     list().setSelectedNoteId(id);
-    for (const auto &c : cases) {
-        editor().setText(c.text);
-        other->editor().setText(QStringLiteral("other"));
-        capture.setPendingInsertion(CapturedContent{QStringLiteral("+ m")});
-        EXPECT_FALSE(capture.pendingInsertion());
-        EXPECT_EQ(editor().text(), c.expected);
-        EXPECT_EQ(other->editor().text(), QStringLiteral("other"));
+    other->noteList().setSelectedNoteId(elsewhere);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "for any window");
+        for (const auto &c : cases) {
+            editor().setText(c.text);
+            other->editor().setText(QStringLiteral("other"));
+            // Named, it waits for the window showing its note however the
+            // windows take turns; unnamed, the first window takes it.
+            if (named)
+                other->insertPendingCapture();
+            capture.setPendingInsertion(
+                CapturedContent{QStringLiteral("+ m"), named ? std::optional(id) : std::nullopt});
+            EXPECT_FALSE(capture.pendingInsertion());
+            EXPECT_EQ(editor().text(), c.expected);
+            EXPECT_EQ(other->editor().text(), QStringLiteral("other"));
+        }
     }
+    // Aimed at the other window's note, only that window takes it.
+    capture.setPendingInsertion(CapturedContent{QStringLiteral("+ n"), elsewhere});
+    window->insertPendingCapture();
+    EXPECT_FALSE(capture.pendingInsertion());
+    EXPECT_EQ(other->editor().text(), QStringLiteral("other\n+ n"));
+    EXPECT_EQ(editor().text(), QStringLiteral("t\n+ m"));
 }
 
 TEST_F(MainWindowControllerTest, TextCapturedBeforeTheWindowLoadedGoesIntoItsFirstNote)
 {
     store(QStringLiteral("Inbox"), QStringLiteral("first"));
-    capture.setPendingInsertion(CapturedContent{QStringLiteral("- done")});
+    capture.setPendingInsertion(CapturedContent{QStringLiteral("- done"), std::nullopt});
     window->load();
     EXPECT_EQ(editor().text(), QStringLiteral("first\n- done"));
     EXPECT_FALSE(capture.pendingInsertion());

@@ -199,7 +199,12 @@ TEST_F(VaultEventsTest, DeletedFilesMoveTheirNotesToTheTrashKeepingUnsavedEdits)
     const Note open = *db.fetchNote(openId);
     EXPECT_TRUE(open.deletedAt);
     EXPECT_EQ(open.rawText, QStringLiteral("typed but not yet written"));
-    EXPECT_EQ(window->noteList().selectedNoteId(), std::nullopt);
+    // The window shows another note: no key edits the trashed one.
+    const std::optional<qint64> shown = window->editor().noteId();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(*shown, openId);
+    EXPECT_EQ(window->noteList().selectedNoteId(), shown);
+    EXPECT_FALSE(db.fetchNote(*shown)->deletedAt);
     EXPECT_FALSE(QFile::exists(files->noteFilePath(QStringLiteral("Open"))));
 }
 

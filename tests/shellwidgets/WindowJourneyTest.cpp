@@ -143,7 +143,9 @@ TEST_F(WindowJourneyTest, DeletingTheOpenNoteFromTheBrowserKeepsItInTheTrashAcro
     QCoreApplication::processEvents();
 
     const QString typed = QStringLiteral("+ soon in the trash and more");
-    EXPECT_FALSE(QFile::exists(noteFile(title)));
+    // The window, left without a note, made a new one, which may take the
+    // freed date title: its file holds nothing of the deleted text.
+    EXPECT_NE(test::readAll(noteFile(title)), typed.toUtf8());
     VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
     EXPECT_EQ(test::readAll(files.trashedNoteFilePath(title)), typed.toUtf8());
     EXPECT_TRUE(database->fetchNote(id)->deletedAt);

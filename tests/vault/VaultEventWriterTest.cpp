@@ -52,7 +52,7 @@ TEST(VaultEventWriterTest, AnEndedWriteIsTakenWithoutWaitingAndNotDeliveredAgain
     writer.setSaveNotes(held.save());
 
     EXPECT_FALSE(writer.takeFinished()); // none in progress
-    writer.write({addOf(QStringLiteral("First"))}, std::nullopt);
+    writer.write({addOf(QStringLiteral("First"))}, {});
     EXPECT_FALSE(writer.takeFinished()); // still held
     EXPECT_TRUE(writer.isWriting());
     held.release();
@@ -69,7 +69,7 @@ TEST(VaultEventWriterTest, AnEndedWriteIsTakenWithoutWaitingAndNotDeliveredAgain
 
     // The next write's result is delivered; the taken one, whose delivery
     // was queued before, is not delivered as well.
-    writer.write({addOf(QStringLiteral("Second"))}, std::nullopt);
+    writer.write({addOf(QStringLiteral("Second"))}, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 10000));
     QCoreApplication::processEvents();
     ASSERT_EQ(delivered.size(), 1u);

@@ -697,6 +697,28 @@ TEST_F(MigratorFixture, FileHoldingAnOlderTextOfTheProgramsOwnIsWrittenAgain)
     EXPECT_EQ(again.rewritten, 0);
 }
 
+// The program wrote a text to the file after the note's last store: the
+// store failed (a locked database, a full disk) and the program ended before
+// it was tried again. The file is the newer copy and is taken in, never
+// written over with the database's older text.
+TEST_F(MigratorFixture, AFileTheProgramWroteAfterAFailedStoreIsTakenIn)
+{
+    auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
+    vault->setLedger(ledger);
+    const Note note = addNote(QStringLiteral("Locked"), QStringLiteral("+ stored"));
+    vault->writeNote(note.title, note.rawText);
+    clock.advance(5);
+    const QString unstored = QStringLiteral("+ stored\n+ typed while the database was locked");
+    vault->writeNote(note.title, unstored);
+
+    const VaultMigrator::ReconcileResult result = VaultMigrator::reconcile(*vault, *db);
+    EXPECT_EQ(result.rewritten, 0);
+    EXPECT_EQ(db->fetchNote(*note.id)->rawText, unstored);
+    EXPECT_EQ(readAll(at(QStringLiteral("Locked.tessaly"))), unstored.toUtf8());
+    EXPECT_EQ(VaultMigrator::reconcile(*vault, *db).rewritten, 0);
+    EXPECT_EQ(db->fetchNote(*note.id)->rawText, unstored);
+}
+
 // The record lives in the database, keyed by the folder: it follows a
 // renamed file, a folder reached through a link is the same folder, and
 // another folder knows none of it.

@@ -4,6 +4,7 @@
 #include "DevCommand.h"
 
 #include "capture/QuickCaptureService.h"
+#include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Settings.h"
@@ -19,9 +20,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace tessaly;
 using namespace tessaly::dev;
@@ -67,8 +70,9 @@ QString eventsJson(const QList<FileWatcherEvent> &events)
 // one JSON line once the window has stored all it took from it, batches
 // that arrived meanwhile in the same line. The title of the note it opened
 // (whose outside changes wait for the user) is printed on standard error
-// before "watching".
-int watchAsWindow(const QString &folder, double seconds)
+// before "watching". With `typing`, each line on standard input is typed at
+// the end of that note, as the user would while the window watches.
+int watchAsWindow(const QString &folder, double seconds, bool typing)
 {
     Settings &settings = Settings::shared();
     settings.setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(folder));
@@ -88,6 +92,23 @@ int watchAsWindow(const QString &folder, double seconds)
     stored.start(10);
     window.load();
     const std::optional<Note> open = window.currentNote();
+    std::unique_ptr<QSocketNotifier> keys;
+    QByteArray input;
+    if (typing) {
+        keys = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(keys.get(), &QSocketNotifier::activated, [&] {
+            char buffer[4096];
+            const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (read <= 0) {
+                keys->setEnabled(false);
+                return;
+            }
+            input.append(buffer, read);
+            EditorViewModel &editor = window.editor();
+            for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1))
+                editor.setText(editor.text() + QString::fromUtf8(input.left(end + 1)));
+        });
+    }
     std::fprintf(stderr, "open: %s\nwatching\n", open ? qUtf8Printable(open->title) : "");
     std::fflush(stderr);
     if (seconds >= 0)
@@ -103,8 +124,11 @@ int vaultWatchCommand(Args &args)
 {
     const std::optional<QString> secondsText = args.option(QStringLiteral("--seconds"));
     const bool asWindow = args.flag(QStringLiteral("--window"));
+    const bool typing = args.flag(QStringLiteral("--type"));
     const QString folder = existingFolder(args);
     args.finish();
+    if (typing && !asWindow)
+        throw UsageError(QStringLiteral("--type needs --window"));
     double seconds = -1;
     if (secondsText) {
         bool ok = false;
@@ -113,7 +137,7 @@ int vaultWatchCommand(Args &args)
             throw UsageError(QStringLiteral("--seconds needs a number of seconds"));
     }
     if (asWindow)
-        return watchAsWindow(folder, seconds);
+        return watchAsWindow(folder, seconds, typing);
     auto watcher = std::make_shared<FileWatcher>(folder, std::make_shared<WriteEchoTracker>());
     QObject::connect(watcher.get(), &FileWatcher::onEvents, [](const QList<FileWatcherEvent> &events) {
         writeLine(eventsJson(events));
@@ -166,10 +190,14 @@ int vaultMigrateCommand(Args &args)
 }
 
 // The text on standard input written as the editor writes a note's file.
-// The folder must be there: an unmounted drive is not recreated.
+// The folder must be there: an unmounted drive is not recreated. With
+// --mark, "writing" and "written" lines on standard output enclose the write
+// itself (from the file's opening to its rename), for a caller that times
+// or interrupts just that.
 int vaultWriteCommand(Args &args)
 {
     const std::optional<QString> title = args.option(QStringLiteral("--title"));
+    const bool mark = args.flag(QStringLiteral("--mark"));
     const QString folder = QFileInfo(args.positional(QStringLiteral("DIR"))).absoluteFilePath();
     args.finish();
     if (!title)
@@ -178,7 +206,15 @@ int vaultWriteCommand(Args &args)
     if (!QFileInfo(folder).isDir())
         throw CommandFailure(QStringLiteral("not a folder: %1").arg(folder));
     VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    const auto say = [mark](const char *line) {
+        if (mark) {
+            std::fputs(line, stdout);
+            std::fflush(stdout);
+        }
+    };
+    say("writing\n");
     vault.writeNote(*title, text);
+    say("written\n");
     return 0;
 }
 
@@ -186,14 +222,16 @@ const CommandRegistrar vaultCommands{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
     {QStringLiteral("vault-watch"),
-     QStringLiteral("vault-watch DIR [--seconds N] [--window]  (each batch of outside changes as one JSON line; "
-                    "with --window, once a main window over the vault has stored it)"),
+     QStringLiteral("vault-watch DIR [--seconds N] [--window [--type]]  (each batch of outside changes as one JSON "
+                    "line; with --window, once a main window over the vault has stored it; with --type, each "
+                    "line on stdin typed at the end of the window's open note)"),
      vaultWatchCommand},
     {QStringLiteral("vault-reconcile"),
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
      vaultReconcileCommand},
     {QStringLiteral("vault-write"),
-     QStringLiteral("vault-write DIR --title TITLE  (the note text on stdin written to its vault file)"),
+     QStringLiteral("vault-write DIR --title TITLE [--mark]  (the note text on stdin written to its vault file; "
+                    "--mark: \"writing\" and \"written\" lines around the write)"),
      vaultWriteCommand},
     {QStringLiteral("vault-migrate"),
      QStringLiteral("vault-migrate DIR  (fill the vault from the database; prints the counts and errors)"),

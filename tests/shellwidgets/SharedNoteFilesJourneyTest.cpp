@@ -1,0 +1,319 @@
+// Journeys where a second writer meets the note a window shows: another
+// window, another program writing the note's file, quick capture, a link, the
+// bus, a database that refuses a write. Whatever the order, no typed or
+// written text is lost, and nothing lands in a note nobody aimed at.
+
+#include "AssembledWindowTest.h"
+
+#include "browser/NoteListViewModel.h"
+#include "browser/widgets/NoteBrowserView.h"
+#include "database/Connection.h"
+#include "editor/widgets/EditorPaneView.h"
+#include "export/AutomationService.h"
+#include "export/TypeOptionsProvider.h"
+#include "rendered/RenderedViewModel.h"
+#include "vault/VaultKeeper.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QFile>
+
+#include "TestFiles.h"
+
+using namespace tessaly;
+
+namespace {
+
+class SharedNoteFilesJourneyTest : public test::AssembledWindowTest {
+protected:
+    qint64 makeNote(const QString &title, const QString &text)
+    {
+        Note note(title, database->clock());
+        note.rawText = text;
+        database->saveNote(note);
+        return *note.id;
+    }
+    // Gives the note its file as the program writes it.
+    void writeOwnFile(qint64 id)
+    {
+        const Note note = *database->fetchNote(id);
+        ASSERT_EQ(VaultKeeper::of(*database)->writeNoteFile(note.title, note.rawText).outcome,
+                  VaultKeeper::FileWrite::Outcome::written);
+    }
+    // Types the text at the end of the note, a line break as Return.
+    static void typeAtEnd(const QString &text)
+    {
+        press(Qt::Key_End, Qt::ControlModifier);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                press(Qt::Key_Return);
+            if (!lines[i].isEmpty())
+                typeText(lines[i]);
+        }
+    }
+    // Store attempts of the note table fail from now on, as with a database
+    // another process holds or a full disk, until mended.
+    static void breakNoteWrites(AppDatabase &db)
+    {
+        db.dbQueue().write([](Connection &c) {
+            for (const char *op : {"INSERT", "UPDATE"}) {
+                c.execute(QStringLiteral("CREATE TRIGGER fail_note_%1 BEFORE %1 ON \"note\" BEGIN "
+                                         "SELECT RAISE(ABORT, 'database is locked'); END")
+                              .arg(QString::fromLatin1(op)));
+            }
+        });
+    }
+    static void mendNoteWrites(AppDatabase &db)
+    {
+        db.dbQueue().write([](Connection &c) {
+            for (const char *op : {"INSERT", "UPDATE"})
+                c.execute(QStringLiteral("DROP TRIGGER fail_note_%1").arg(QString::fromLatin1(op)));
+        });
+    }
+    std::optional<Note> keptCopy(const QString &title)
+    {
+        return database->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+    }
+    static bool bannerShown(MainWindow &of)
+    {
+        auto *pane = of.findChild<EditorPaneView *>();
+        return pane && pane->isBannerShown();
+    }
+};
+
+// Window 2 shows Alpha, window 1 another note. Another program writes
+// Alpha's file while the user types in window 2: the batch that window 1
+// takes in reaches window 2's banner; Alpha's row keeps the typing, and
+// keeping the typed text keeps the other program's as a trashed copy.
+TEST_F(SharedNoteFilesJourneyTest, AnOutsideEditOfTheNoteInTheSecondWindowRaisesItsBanner)
+{
+    const qint64 alpha = makeNote(QStringLiteral("Alpha"), QStringLiteral("+ one"));
+    writeOwnFile(alpha);
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(alpha);
+    EditorViewModel &alphaEditor = second->controller().editor();
+    ASSERT_EQ(alphaEditor.text(), QStringLiteral("+ one"));
+    clickIntoEditor(second.get());
+    typeAtEnd(QStringLiteral("\n+ two"));
+    ASSERT_TRUE(waitForStored(alpha, QStringLiteral("+ one\n+ two")));
+
+    test::writeFile(noteFile(QStringLiteral("Alpha")), "+ theirs\n");
+    typeText(QStringLiteral(" and more"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bannerShown(*second); }, 10000));
+    const QString mine = QStringLiteral("+ one\n+ two and more");
+    EXPECT_EQ(alphaEditor.text(), mine);
+    EXPECT_TRUE(waitForStored(alpha, mine));
+    EXPECT_NE(editorModel().noteId(), alpha);
+    EXPECT_FALSE(bannerShown(*window));
+
+    alphaEditor.dismissExternalChange();
+    EXPECT_EQ(test::readAll(noteFile(QStringLiteral("Alpha"))), mine.toUtf8());
+    const std::optional<Note> kept = keptCopy(QStringLiteral("Alpha"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->rawText, QStringLiteral("+ theirs\n"));
+    EXPECT_TRUE(kept->deletedAt);
+    second->close();
+}
+
+// Quick capture, an add-text link and the bus's AddTextToNote, each aimed
+// at the note the second window shows, go into that window's text and
+// nowhere else.
+TEST_F(SharedNoteFilesJourneyTest, InsertionsAimedAtTheSecondWindowsNoteLandThere)
+{
+    const qint64 first = *controller().noteList().selectedNoteId();
+    const QString firstText = editorModel().text();
+    const qint64 outside = makeNote(QStringLiteral("outside"), QStringLiteral("+ start"));
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(outside);
+    ASSERT_EQ(second->controller().editor().noteId(), outside);
+    activate(*window);
+
+    capture->setTargetNoteId(outside);
+    ASSERT_TRUE(capture->capture(QStringLiteral("+ captured")));
+    urlActions.handleURL(QStringLiteral("tessaly://add-text?title=outside&text=%2B%20linked"));
+    AutomationService bus(*database, urlActions, [] { return TypeOptionsProvider::Choices(); });
+    std::optional<AutomationService::Reply> reply;
+    bus.call(QStringLiteral("AddTextToNote"),
+             {database->fetchNote(outside)->uuid, QStringLiteral("+ from the bus"), QString()},
+             [&](const AutomationService::Reply &r) { reply = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+    EXPECT_FALSE(reply->isError()) << reply->errorMessage.toStdString();
+
+    const QString all = QStringLiteral("+ start\n+ captured\n+ linked\n+ from the bus");
+    EXPECT_EQ(second->controller().editor().text(), all);
+    EXPECT_TRUE(waitForStored(outside, all));
+    EXPECT_EQ(editorModel().noteId(), first);
+    EXPECT_EQ(editorModel().text(), firstText);
+    EXPECT_FALSE(capture->pendingInsertion());
+    second->close();
+}
+
+// Another program writes a note's file, and an add-text link for that note
+// comes before the watcher saw the change: the file's text is kept, not
+// written over.
+TEST_F(SharedNoteFilesJourneyTest, AnAppendRightAfterAnOutsideWriteKeepsTheOutsideText)
+{
+    const qint64 gamma = makeNote(QStringLiteral("Gamma"), QStringLiteral("+ g"));
+    writeOwnFile(gamma);
+    test::writeFile(noteFile(QStringLiteral("Gamma")), "x");
+    urlActions.handleURL(QStringLiteral("tessaly://add-text?title=Gamma&text=%2B%20added"));
+
+    const QString appended = QStringLiteral("+ g\n+ added");
+    EXPECT_EQ(database->fetchNote(gamma)->rawText, appended);
+    EXPECT_EQ(test::readAll(noteFile(QStringLiteral("Gamma"))), appended.toUtf8());
+    const std::optional<Note> kept = keptCopy(QStringLiteral("Gamma"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->rawText, QStringLiteral("x"));
+
+    // The watcher, which saw both writes, then finds the program's own text
+    // in the file.
+    QTest::qWait(1500);
+    EXPECT_EQ(database->fetchNote(gamma)->rawText, appended);
+    EXPECT_EQ(test::readAll(noteFile(QStringLiteral("Gamma"))), appended.toUtf8());
+}
+
+// The database refuses the note's store while the user types: the file never
+// runs ahead of it, the store is tried again on its own, and once it goes
+// through the file follows. Quitting while it still refuses writes the file
+// as the last copy, which the next start takes in.
+TEST_F(SharedNoteFilesJourneyTest, AStoreTheDatabaseRefusedIsRetriedAndSurvivesARestart)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    clickIntoEditor();
+    typeText(QStringLiteral("+ kept"));
+    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ kept")));
+    const QString file = noteFile(database->fetchNote(id)->title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ kept"); }, 10000));
+
+    QSignalSpy failed(&editorModel(), &EditorViewModel::failed);
+    breakNoteWrites(*database);
+    typeAtEnd(QStringLiteral("\n+ typed while locked"));
+    ASSERT_TRUE(failed.wait(10000));
+    // Tried again on its own, and still refused: the file stays behind.
+    QSignalSpy synced(&editorModel(), &EditorViewModel::syncPassFinished);
+    ASSERT_TRUE(synced.wait(10000));
+    EXPECT_EQ(test::readAll(file), QByteArrayLiteral("+ kept"));
+    EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ kept"));
+
+    mendNoteWrites(*database);
+    const QString typed = QStringLiteral("+ kept\n+ typed while locked");
+    EXPECT_TRUE(waitForStored(id, typed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == typed.toUtf8(); }, 10000));
+
+    // Refused again, then the window closes: the file is the one copy.
+    breakNoteWrites(*database);
+    typeAtEnd(QStringLiteral("\n+ typed before quitting"));
+    const QString last = typed + QStringLiteral("\n+ typed before quitting");
+    quit();
+    EXPECT_EQ(test::readAll(file), last.toUtf8());
+    {
+        AppDatabase mended(dir.filePath(QStringLiteral("db.sqlite")));
+        mendNoteWrites(mended);
+        EXPECT_EQ(mended.fetchNote(id)->rawText, typed);
+    }
+    start();
+    EXPECT_EQ(database->fetchNote(id)->rawText, last);
+    EXPECT_EQ(editorModel().text(), last);
+    EXPECT_EQ(test::readAll(file), last.toUtf8());
+    EXPECT_FALSE(editorModel().externallyModified());
+}
+
+// Two windows on one note, the user typing a few keys in one, then in the
+// other, without pause: every key lands in the one text, stored once, and no
+// banner takes the program's own writes for another program's.
+TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteTypedInTurnKeepEveryKey)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    QString expected;
+    for (int turn = 0; turn < 8; ++turn) {
+        MainWindow &typing = turn % 2 ? *second : *window;
+        activate(typing);
+        clickIntoEditor(&typing);
+        const QString keys = QStringLiteral("+%1 ").arg(turn);
+        typeAtEnd(keys);
+        expected += keys;
+        // A wait of a store's length now and then, so that stores and
+        // typing in the other window cross.
+        if (turn % 3 == 2)
+            QTest::qWait(600);
+    }
+    EXPECT_EQ(editorModel().text(), expected);
+    EXPECT_EQ(second->controller().editor().text(), expected);
+    EXPECT_TRUE(waitForStored(id, expected));
+    const QString title = database->fetchNote(id)->title;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(noteFile(title)) == expected.toUtf8(); }, 10000));
+    QTest::qWait(1500);
+    EXPECT_FALSE(bannerShown(*window));
+    EXPECT_FALSE(bannerShown(*second));
+    EXPECT_FALSE(keptCopy(title));
+    second->close();
+}
+
+// Deleting the note both windows show: both move to the next note, with its
+// title, rendered pane and capture road; keys then edit that note, and a
+// capture aimed at the deleted note is refused with the text kept.
+TEST_F(SharedNoteFilesJourneyTest, DeletingTheOpenNoteMovesEveryWindowOnAndKeysNeverEditIt)
+{
+    const qint64 doomed = *controller().noteList().selectedNoteId();
+    const qint64 next = makeNote(QStringLiteral("Next"), QStringLiteral("+ next"));
+    clickIntoEditor();
+    typeText(QStringLiteral("+ doomed"));
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(doomed);
+    activate(*window);
+
+    controller().openBrowser();
+    auto *browser = window->findChild<NoteBrowserView *>();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 10000));
+    browser->requestDelete(doomed);
+    browser->requestDelete(doomed);
+    QCoreApplication::processEvents();
+    press(Qt::Key_Escape);
+
+    ASSERT_TRUE(database->fetchNote(doomed)->deletedAt);
+    EXPECT_EQ(database->fetchNote(doomed)->rawText, QStringLiteral("+ doomed"));
+    for (MainWindow *shown : {window.get(), second.get()}) {
+        SCOPED_TRACE(shown == window.get() ? "first window" : "second window");
+        MainWindowController &c = shown->controller();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.editor().noteId() == next; }, 10000));
+        EXPECT_EQ(c.editor().text(), QStringLiteral("+ next"));
+        EXPECT_EQ(c.editor().noteTitle(), QStringLiteral("Next"));
+        EXPECT_EQ(c.rendered().noteId(), next);
+    }
+
+    clickIntoEditor();
+    typeAtEnd(QStringLiteral("\n+ after the delete"));
+    EXPECT_TRUE(waitForStored(next, QStringLiteral("+ next\n+ after the delete")));
+    capture->setTargetNoteId(doomed);
+    EXPECT_FALSE(capture->capture(QStringLiteral("+ into the trash?")));
+    QTest::qWait(600);
+    EXPECT_EQ(database->fetchNote(doomed)->rawText, QStringLiteral("+ doomed"));
+    second->close();
+}
+
+// The typing could not be stored: switching to another note, or a reload
+// from the vault, leaves the note and its text in the window; once the
+// database takes writes again the switch goes through.
+TEST_F(SharedNoteFilesJourneyTest, AFailedFlushKeepsTheNoteOpen)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    const qint64 other = makeNote(QStringLiteral("Other"), QStringLiteral("+ other"));
+    breakNoteWrites(*database);
+    clickIntoEditor();
+    typeText(QStringLiteral("+ unstored"));
+    controller().noteList().setSelectedNoteId(other);
+    EXPECT_EQ(controller().noteList().selectedNoteId(), id);
+    EXPECT_EQ(editorModel().noteId(), id);
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ unstored"));
+
+    mendNoteWrites(*database);
+    EXPECT_TRUE(waitForStored(id, QStringLiteral("+ unstored")));
+    controller().noteList().setSelectedNoteId(other);
+    EXPECT_EQ(editorModel().noteId(), other);
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ other"));
+}
+
+} // namespace

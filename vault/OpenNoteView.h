@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+// One window's editor as the VaultKeeper reaches it: the note it shows, and
+// the few things the keeper asks of it on behalf of the other writers (other
+// windows, quick capture, links, the bus, the folder watcher). A window
+// attaches its view to the keeper when it is set up and detaches it before
+// it goes; the keeper never owns a view.
+//
+// Every call comes on the main thread.
+class OpenNoteView {
+public:
+    // The note shown; none while the window shows no note.
+    virtual std::optional<qint64> shownNoteId() const = 0;
+    // The text shown, typed or not yet stored.
+    virtual QString shownText() const = 0;
+    // Another program may have changed the note's file: the view checks it
+    // (and raises its banner for a text that is not the note's own).
+    virtual void noteFileChanged() = 0;
+    // Appends the markup to the note shown, as if typed at its end.
+    virtual void appendToShownNote(const QString &markup) = 0;
+    // Another view of the same note changed its text: this view shows the
+    // same text (one note, one text, however many windows show it).
+    virtual void takeTextOfOtherView(const QString &text) = 0;
+    // Stores what was typed and is not stored yet; false when that failed
+    // (already reported by the view).
+    virtual bool storeShownNote() = 0;
+    // The note shown went to the trash: the view shows `next` instead, or no
+    // note at all.
+    virtual void shownNoteTrashed(std::optional<qint64> next) = 0;
+    // The vault's settings file changed.
+    virtual void vaultSettingsChanged() = 0;
+
+protected:
+    ~OpenNoteView() = default;
+};
+
+} // namespace tessaly

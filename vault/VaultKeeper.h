@@ -1,0 +1,178 @@
+#pragma once
+
+#include "FileWatcherEvent.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tessaly {
+
+class AppDatabase;
+class FileWatcher;
+class OpenNoteView;
+class VaultManager;
+
+// The one keeper of the notes' files for everything in the process that uses
+// one notes database: every window, quick capture, links and the bus. It
+// holds the vault folder in use (one VaultManager, so one echo tracker and
+// one ledger, whoever writes), its one folder watcher, which hands each batch
+// of outside changes to one handler, the registry of which window shows
+// which note (OpenNoteView), and the one door through which a note's file is
+// written.
+//
+// Several writers meet at a note's file; the keeper alone knows all of them:
+//
+//   writer                      | how it writes                 | a text in the file no one here knows
+//   ----------------------------+-------------------------------+--------------------------------------
+//   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
+//   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
+//   (flush, Save, Dismiss)      |                               | the trash first, then written over
+//   capture, links, the bus,    | appendToOpenNote when a window| the same as an asked write
+//   the browser, restore        | shows the note, else the      |
+//                               | database then writeNoteFile   |
+//                               | (keepForeign)                 |
+//
+// A text is the note's own when the caller says so (the editor knows what it
+// loaded, stored and shows), when the ledger knows the file held it for the
+// program, or when it is the text being written. The check and the write
+// happen under one lock: two writers of one file take turns, and neither
+// writes over what the other found there.
+//
+// Windows that show the same note show one text: each edit of one view
+// reaches the others (textEdited), which take it as their own, so that one
+// window's store is never taken for another program's change in the other. A note moved to
+// the trash through trashNote first has every view's typing stored (a
+// failure stops the move), and every view showing it then moves on.
+//
+// The registry, the watcher and the views are main-thread only; vault() and
+// writeNoteFile may be called from any thread.
+class VaultKeeper : public QObject {
+    Q_OBJECT
+public:
+    // The keeper of `database`, made on first use and shared while anyone
+    // holds it.
+    static std::shared_ptr<VaultKeeper> of(AppDatabase &database);
+
+    explicit VaultKeeper(AppDatabase &database);
+    ~VaultKeeper() override;
+
+    AppDatabase &database() const { return m_database; }
+
+    // The vault folder in use; null while there is none.
+    std::shared_ptr<VaultManager> vault() const;
+    // Uses the folder at `path` (canonical): the vault in use when it is that
+    // folder already, else a new one with its own echo tracker and ledger,
+    // which stops the watcher of the one before. `fresh` tells whether it is
+    // new, and so still to be brought in line with the database.
+    std::shared_ptr<VaultManager> useFolder(const QString &path, bool *fresh = nullptr);
+    // No vault folder from now on (it cannot be reached).
+    void leaveFolder();
+    // Uses a vault made elsewhere (tools and tests), or none.
+    void setVault(std::shared_ptr<VaultManager> vault);
+
+    // The folder watcher of the vault in use, started once however many
+    // windows ask; its batches go to the first subscriber still there.
+    void startWatching(double debounceInterval);
+    void stopWatching();
+    bool isWatching() const;
+    void subscribeToEvents(QObject *receiver, std::function<void(const QList<FileWatcherEvent> &)> handle);
+    void unsubscribeFromEvents(QObject *receiver);
+    // Whether `receiver` is the one that takes the batches now.
+    bool handlesEvents(const QObject *receiver) const;
+    // The watcher checks the folder's path only while some window is active.
+    void setWindowActive(const QObject *window, bool active);
+    bool isCheckingVaultPath() const;
+
+    // Views ---------------------------------------------------------------
+    void attach(OpenNoteView *view);
+    void detach(OpenNoteView *view);
+    QList<OpenNoteView *> viewsOf(qint64 noteId) const;
+    // Whether any window shows its notes through the keeper: then a note no
+    // view shows is open nowhere.
+    bool hasViews() const { return !m_views.isEmpty(); }
+    bool isOpen(qint64 noteId) const { return !viewsOf(noteId).isEmpty(); }
+    QSet<qint64> openNoteIds() const;
+
+    // One view's edit of a note, passed on to the other views of it.
+    void textEdited(OpenNoteView *from, qint64 noteId, const QString &text);
+    // Appends the markup to the note in the first view showing it; false
+    // when no view shows it (the caller takes the direct road).
+    bool appendToOpenNote(qint64 noteId, const QString &markup);
+    // Tells every view that another program may have changed the note's file.
+    void noteFileChanged(qint64 noteId);
+    // Tells every view that the vault's settings file changed.
+    void vaultSettingsChanged();
+
+    // Moves the note to the trash: every view's typing is stored first (a
+    // failure stops the move: false), then its file goes to the vault's
+    // trash, its row is trashed, and each view that showed it shows `next`
+    // (none: the view chooses). False, with why, when something failed;
+    // what failed is logged.
+    bool trashNote(qint64 noteId, qint64 trashDays, std::optional<qint64> next, QString *error = nullptr);
+
+    // The door ---------------------------------------------------------------
+    enum class ForeignText {
+        // A text no one here knows is kept as a trashed note first.
+        keep,
+        // The file is left as it is (the delayed write: the banner asks).
+        leave,
+    };
+    struct FileWrite {
+        // notKept: another program's text could not be kept, so nothing
+        // was written; failed: the write itself failed.
+        enum class Outcome { written, leftAlone, notKept, failed };
+        Outcome outcome = Outcome::written;
+        // For notKept and failed: what failed and why.
+        QString what;
+        QString reason;
+    };
+    // Writes the note file of `title` in the vault in use (nothing without
+    // one). `isOwn` says which texts found there the caller knows as the
+    // note's own; may be empty.
+    FileWrite writeNoteFile(const QString &title, const QString &text,
+                            const std::function<bool(const QString &)> &isOwn = {},
+                            ForeignText foreign = ForeignText::keep);
+    // The same for a given vault, whose kept copies go to `database`: for
+    // the roads that hold a vault of their own (links and the bus on their
+    // threads, the tools). Every write of a note file in the process takes
+    // one lock, from the check to the rename.
+    static FileWrite writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
+                                   const QString &text, const std::function<bool(const QString &)> &isOwn = {},
+                                   ForeignText foreign = ForeignText::keep);
+
+Q_SIGNALS:
+    // Another vault folder is in use, or none.
+    void vaultChanged();
+
+private:
+    struct Subscriber {
+        QPointer<QObject> receiver;
+        std::function<void(const QList<FileWatcherEvent> &)> handle;
+    };
+    void deliver(const QList<FileWatcherEvent> &events);
+    void updatePathChecks();
+    // Keeps the file's text as a trashed note; false (with why) when it
+    // could not be kept.
+    static bool keepForeignText(AppDatabase &database, const QString &title, const QString &text,
+                                QString *reason);
+
+    AppDatabase &m_database;
+    mutable std::mutex m_vaultMutex;
+    std::shared_ptr<VaultManager> m_vault;
+    std::shared_ptr<FileWatcher> m_watcher;
+    QList<Subscriber> m_subscribers;
+    QSet<const QObject *> m_activeWindows;
+    QList<OpenNoteView *> m_views;
+    bool m_relaying = false;
+};
+
+} // namespace tessaly
