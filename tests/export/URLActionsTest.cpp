@@ -166,6 +166,26 @@ TEST_F(URLActionsTest, CreateTitlesTheNoteUniquelyWrapsItsTextAndMirrorsIt)
     EXPECT_TRUE(db.fetchNoteByTitle(QStringLiteral("ABCD[2JEF")));
 }
 
+TEST_F(URLActionsTest, CreatedTitlesKeepNoDirectionOverride)
+{
+    const struct {
+        const char *title;
+        const char *stored;
+    } cases[] = {
+        {"invoice%E2%80%AEfdp.exe", "invoicefdp.exe"},              // U+202E
+        {"%E2%80%AAa%E2%80%ABb%E2%80%ACc%E2%80%ADd", "abcd"},        // U+202A-202D
+        {"x%E2%81%A6y%E2%81%A7z%E2%81%A8w%E2%81%A9", "xyzw"},        // U+2066-2069
+        {"%D7%A9%D7%9C%D7%95%D7%9D%E2%80%8F", "\u05e9\u05dc\u05d5\u05dd\u200f"}, // letters and a mark stay
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto made = run(QStringLiteral("tessaly://create?open=no&title=") + QString::fromLatin1(c.title));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->value(QStringLiteral("title")), QString::fromUtf8(c.stored));
+        EXPECT_TRUE(db.fetchNoteByTitle(QString::fromUtf8(c.stored)));
+    }
+}
+
 TEST_F(URLActionsTest, TheClipboardIsReadOnlyWithConsentAskedEachTime)
 {
     pasteboard.setString(QStringLiteral("secret"));
