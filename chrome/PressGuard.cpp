@@ -62,7 +62,6 @@ bool PressGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         return concernsQuestion(watched) && (static_cast<QMouseEvent *>(event)->buttons() & ~m_taken);
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
         return concernsQuestion(watched) && !isSettled();
     default:
         return false;
