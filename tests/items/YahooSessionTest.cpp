@@ -375,8 +375,7 @@ TEST_F(YahooSessionTest, CookieAndCrumbAnswersStopAtTheirOwnCaps)
             EXPECT_FALSE(reply.error);
             EXPECT_EQ(charts().size(), 1);
         } else {
-            ASSERT_TRUE(reply.error);
-            EXPECT_EQ(reply.error->kind, ErrorKind::authFailed);
+            EXPECT_EQ(kindOf(reply), ErrorKind::authFailed);
             EXPECT_TRUE(charts().isEmpty());
         }
     }
