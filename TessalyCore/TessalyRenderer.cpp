@@ -11,6 +11,7 @@
 #include "TessalyCore/LineText.h"
 #include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/MathEvaluator.h"
+#include "TessalyCore/PictureSource.h"
 #include "TessalyCore/PrefixMapping.h"
 
 #include <QSet>
@@ -347,10 +348,20 @@ private:
             appendHtmlEscaped(m_out, content);
             m_out += QLatin1String("</code></pre>\n");
             break;
-        case ItemType::media:
-            append(m_out, QLatin1String("<figure><img src=\"") + htmlEscaped(mediaPath(item, m_imageBasePath))
-                + QLatin1String("\" alt=\"") + htmlEscaped(content) + QLatin1String("\"></figure>\n"));
+        case ItemType::media: {
+            const QString source = mediaPath(item, m_imageBasePath);
+            // A source that would run or open something when the page is
+            // shown is not written: the reference stays, as text.
+            if (isAllowedPictureSource(source)) {
+                append(m_out, QLatin1String("<figure><img src=\"") + htmlEscaped(source) + QLatin1String("\" alt=\"")
+                    + htmlEscaped(content) + QLatin1String("\"></figure>\n"));
+            } else {
+                m_out += QLatin1String("<figure>");
+                appendHtmlEscaped(m_out, content);
+                m_out += QLatin1String("</figure>\n");
+            }
             break;
+        }
         case ItemType::math:
             writeMathLine(content);
             break;

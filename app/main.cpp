@@ -11,6 +11,7 @@
 #include "editor/IdleHeapRelease.h"
 #include "export/AutomationService.h"
 #include "export/URLActionHandler.h"
+#include "items/widgets/CallbackLinkQuestion.h"
 #include "keys/KeyNameTranslator.h"
 #include "keys/ShortcutStore.h"
 #include "platform/ClipboardPasteboard.h"
@@ -172,6 +173,12 @@ int main(int argc, char **argv)
     urlActions.setClipboardConsent([&windows](const URLActionHandler::ClipboardRequest &request) {
         const QList<MainWindow *> open = windows.windows();
         return ClipboardConsentQuestion::ask(open.isEmpty() ? nullptr : open.first(), request.action, request.note);
+    });
+    // An answer of an unusual shape is asked for as a link in a note is.
+    urlActions.setAnswerConsent([&windows](const URLActionHandler::AnswerRequest &request) {
+        const QList<MainWindow *> open = windows.windows();
+        return CallbackLinkQuestion::ask(open.isEmpty() ? nullptr : open.first(),
+                                         CallbackLink{request.action, request.note, request.addresses});
     });
 
     // Other programs' actions on the notes, over the session bus. Without a

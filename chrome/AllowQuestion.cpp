@@ -1,5 +1,7 @@
 #include "AllowQuestion.h"
 
+#include "PressGuard.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +20,7 @@ void AllowQuestion::addButtons(QMessageBox *box)
 bool AllowQuestion::run(QMessageBox *question)
 {
     QPointer<QMessageBox> box = question;
+    new PressGuard(box);
     box->exec();
     if (!box)
         return false;

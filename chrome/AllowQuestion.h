@@ -6,7 +6,9 @@ namespace tessaly {
 
 // Runs a question that asks the user to allow something, modally, and
 // deletes it: true only when the user chose its accepting button. A window
-// that closed meanwhile, taking the question with it, answers no.
+// that closed meanwhile, taking the question with it, answers no. A press
+// that began before the question showed, or came in its first moment, does
+// not answer it (PressGuard).
 class AllowQuestion {
 public:
     // "Allow" and "Don't Allow", the latter the default and the Escape

@@ -39,8 +39,11 @@ QString AutomationNotes::cleanTitle(const QString &title)
 {
     QString clean;
     clean.reserve(title.size());
+    const auto isDirectionControl = [](QChar c) {
+        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    };
     for (const QChar c : title) {
-        if (c.category() != QChar::Other_Control)
+        if (c.category() != QChar::Other_Control && !isDirectionControl(c))
             clean += c;
     }
     return clean;

@@ -34,7 +34,9 @@ public:
     // A title from another program with its control characters (NUL, tab,
     // line breaks, escape, delete and the C1 range) taken out: a title is
     // one line of text, and a terminal or a log shows what follows an
-    // escape as a command.
+    // escape as a command. The direction overrides and isolates (U+202A to
+    // U+202E, U+2066 to U+2069) go too: they would make a title read
+    // backwards in the list, or hide what it ends with.
     static QString cleanTitle(const QString &title);
 
     // Stores a new note with the text and its items (derived with the

@@ -124,8 +124,15 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
         qCCritical(log::urlAction, "Could not parse URL: %s", qUtf8Printable(url));
         return outcome;
     }
-    const ParsedURL &parsed = *outcome.parsed;
+    ParsedURL &parsed = *outcome.parsed;
     qCInfo(log::urlAction, "Handling URL action: /%s", qUtf8Printable(parsed.action.name()));
+    // Asked before the action runs, as a link in a note is; the action runs
+    // whatever the answer.
+    const bool allowedByUser = answersAllowed(parsed);
+    if (!allowedByUser) {
+        parsed.refusedAnswerURLs += parsed.askedAnswerURLs;
+        parsed.askedAnswerURLs.clear();
+    }
     try {
         outcome.result = perform(parsed.action);
     } catch (const URLActionError &error) {
@@ -137,17 +144,53 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
         outcome.error = QStringLiteral("Internal error");
     }
     if (outcome.result && parsed.successURL)
-        answer(URLSchemeRouter::successCallbackURL(*parsed.successURL, *outcome.result));
+        answer(URLSchemeRouter::successCallbackURL(*parsed.successURL, *outcome.result), allowedByUser);
     else if (outcome.error && parsed.errorURL)
-        answer(URLSchemeRouter::errorCallbackURL(*parsed.errorURL, -1, *outcome.error));
+        answer(URLSchemeRouter::errorCallbackURL(*parsed.errorURL, -1, *outcome.error), allowedByUser);
     return outcome;
 }
 
-void URLActionHandler::answer(const std::optional<QUrl> &url)
+bool URLActionHandler::answersAllowed(const ParsedURL &parsed)
+{
+    if (parsed.askedAnswerURLs.isEmpty())
+        return true;
+    bool allowed = false;
+    // The question runs the event loop: another program's request arriving
+    // meanwhile is refused, never stacked over the first.
+    if (m_answerConsent && !m_asking) {
+        const URLAction &action = parsed.action;
+        AnswerRequest request{action.name(), {}, parsed.askedAnswerURLs};
+        if (action.uuid)
+            request.note = QStringLiteral("uuid ") + *action.uuid;
+        else if (action.id)
+            request.note = QStringLiteral("id ") + QString::number(*action.id);
+        else if (action.title)
+            request.note = *action.title;
+        m_asking = true;
+        try {
+            allowed = m_answerConsent(request);
+        } catch (...) {
+            m_asking = false;
+            throw;
+        }
+        m_asking = false;
+    }
+    if (!allowed) {
+        for (const QString &address : parsed.askedAnswerURLs) {
+            qCWarning(log::urlAction, "Refused answer URL with scheme %s",
+                      qUtf8Printable(address.section(QLatin1Char(':'), 0, 0).toLower()));
+        }
+    }
+    return allowed;
+}
+
+void URLActionHandler::answer(const std::optional<QUrl> &url, bool allowedByUser)
 {
     // Appending the answer's items keeps the caller's shape; checked again
     // all the same, as nothing else stands between an answer and the desktop.
-    if (url && URLSchemeRouter::isAllowedAnswer(*url))
+    if (!url)
+        return;
+    if (URLSchemeRouter::isFollowedAnswer(*url) || (allowedByUser && URLSchemeRouter::isAllowedAnswer(*url)))
         DesktopServices::current().openUrl(*url);
 }
 
@@ -205,17 +248,17 @@ std::optional<QString> URLActionHandler::clipboardText(const ClipboardRequest &r
 {
     // The question runs the event loop: another program's request arriving
     // meanwhile is refused, never stacked over the first.
-    if (!m_clipboardConsent || m_askingForClipboard)
+    if (!m_clipboardConsent || m_asking)
         throw URLActionError(URLActionError::Kind::clipboardNotAllowed);
-    m_askingForClipboard = true;
+    m_asking = true;
     bool allowed = false;
     try {
         allowed = m_clipboardConsent(request);
     } catch (...) {
-        m_askingForClipboard = false;
+        m_asking = false;
         throw;
     }
-    m_askingForClipboard = false;
+    m_asking = false;
     if (!allowed)
         throw URLActionError(URLActionError::Kind::clipboardNotAllowed);
     if (!m_pasteboard || !m_pasteboard->types().contains(plainTextType))

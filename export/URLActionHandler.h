@@ -40,6 +40,13 @@ class VaultManager;
 // time through the consent question; without one the action fails with
 // "Clipboard access not allowed" and changes nothing.
 //
+// An answer goes to its URL without a question only in the shape
+// "scheme://x-callback-url/...". Any other answer the router lets through
+// ("feed:https://...", "maps:q=") is sent only once the answer question
+// allowed it, asked before the action runs; without a question, or when the
+// user does not allow it, the answer is refused and logged "Refused answer
+// URL with scheme <scheme>", and the action runs all the same.
+//
 // The three pending requests signal only a real change; every other field
 // signals each assignment.
 //
@@ -88,6 +95,19 @@ public:
     // allowed. Runs the event loop while it asks. While one question is up,
     // any other request is refused without a question.
     using ClipboardConsent = std::function<bool(const ClipboardRequest &request)>;
+    // What an answer of another shape than "scheme://x-callback-url/..."
+    // would do: the action's name, the note it names as a link would name
+    // it ("Secret", "id 7", "uuid ..."; empty when it names none), and the
+    // addresses the answers go to, as given.
+    struct AnswerRequest {
+        QString action;
+        QString note;
+        QStringList addresses;
+    };
+    // Asks the user whether the answers may be sent; true when allowed.
+    // Runs the event loop while it asks; refused without a question while
+    // another question is up.
+    using AnswerConsent = std::function<bool(const AnswerRequest &request)>;
     // One answer of Bear in a running export chain: the note identifier and
     // the token the chain put in its callback (empty when absent).
     using BearExportStep = std::function<void(const QString &identifier, const QString &token)>;
@@ -101,6 +121,7 @@ public:
     // yes. Not owned.
     void setPasteboard(Pasteboard *pasteboard) { m_pasteboard = pasteboard; }
     void setClipboardConsent(ClipboardConsent consent) { m_clipboardConsent = std::move(consent); }
+    void setAnswerConsent(AnswerConsent consent) { m_answerConsent = std::move(consent); }
     // Where Bear's answers go: the Bear export's chain unless replaced.
     void setBearExportStep(BearExportStep step) { m_bearExportStep = std::move(step); }
 
@@ -111,7 +132,8 @@ public:
     // that names no action is only logged "Could not parse URL: <url>".
     void handle(const QString &url) { handleURL(url); }
     // The same, telling what happened: the URL taken apart (none when it
-    // named no action), and the action's result or error message.
+    // named no action; answers the user did not allow moved to its refused
+    // ones), and the action's result or error message.
     struct Outcome {
         std::optional<ParsedURL> parsed;
         std::optional<URLSchemeRouter::Result> result;
@@ -179,7 +201,10 @@ private:
     URLSchemeRouter::Result get(const URLAction &action);
     URLSchemeRouter::Result list(const URLAction &action);
     URLSchemeRouter::Result exportNote(const URLAction &action);
-    void answer(const std::optional<QUrl> &url);
+    // Whether the user allows the answers the parsed URL holds that need a
+    // question; false, with each logged, otherwise.
+    bool answersAllowed(const ParsedURL &parsed);
+    void answer(const std::optional<QUrl> &url, bool allowedByUser);
 
     QPointer<URLActionDelegate> m_delegate;
     AppDatabase *m_appDatabase = nullptr;
@@ -194,7 +219,9 @@ private:
     QuickCaptureService *m_captureService = nullptr;
     Pasteboard *m_pasteboard = nullptr;
     ClipboardConsent m_clipboardConsent;
-    bool m_askingForClipboard = false;
+    AnswerConsent m_answerConsent;
+    // Whether a question (clipboard or answer) is up.
+    bool m_asking = false;
     BearExportStep m_bearExportStep;
 };
 

@@ -213,6 +213,22 @@ bool URLSchemeRouter::hasAnswerShape(QStringView url)
     return rest.mid(2, end - 2).compare(callbackHost, Qt::CaseInsensitive) == 0;
 }
 
+bool URLSchemeRouter::hasCallbackShape(QStringView url)
+{
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    const QStringView rest = url.mid(colon + 1);
+    const qsizetype hostEnd = 2 + callbackHost.size();
+    return rest.startsWith(QLatin1String("//")) && rest.size() > hostEnd && rest[hostEnd] == QLatin1Char('/')
+        && rest.mid(2, callbackHost.size()).compare(callbackHost, Qt::CaseInsensitive) == 0;
+}
+
+bool URLSchemeRouter::isFollowedAnswer(const QUrl &url)
+{
+    return isAllowedAnswer(url) && hasCallbackShape(url.toString(QUrl::FullyEncoded));
+}
+
 bool URLSchemeRouter::isAllowedAnswer(const QUrl &url)
 {
     if (!url.isValid() || url.scheme().isEmpty())
@@ -285,7 +301,7 @@ std::optional<qint64> URLSchemeRouter::noteId(const QString &text)
     return value;
 }
 
-std::optional<QUrl> URLSchemeRouter::answerURL(const QString &text, QStringList *refused)
+std::optional<QUrl> URLSchemeRouter::answerURL(const QString &text, QStringList *refused, QStringList *asked)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -296,6 +312,10 @@ std::optional<QUrl> URLSchemeRouter::answerURL(const QString &text, QStringList 
             refused->push_back(text);
         return std::nullopt;
     }
+    // Judged on the URL as it is opened, so that what is asked for here is
+    // what the handler holds back without the user's word.
+    if (asked && !isFollowedAnswer(url))
+        asked->push_back(text);
     return url;
 }
 
@@ -397,9 +417,9 @@ std::optional<ParsedURL> URLSchemeRouter::parse(const QString &url)
     const auto &[actionText, parameters] = *parts;
     ParsedURL parsed;
     if (const std::optional<QString> success = textValue(parameters, QStringLiteral("x-success")))
-        parsed.successURL = answerURL(*success, &parsed.refusedAnswerURLs);
+        parsed.successURL = answerURL(*success, &parsed.refusedAnswerURLs, &parsed.askedAnswerURLs);
     if (const std::optional<QString> error = textValue(parameters, QStringLiteral("x-error")))
-        parsed.errorURL = answerURL(*error, &parsed.refusedAnswerURLs);
+        parsed.errorURL = answerURL(*error, &parsed.refusedAnswerURLs, &parsed.askedAnswerURLs);
     std::optional<URLAction> action = makeAction(actionText, parameters);
     if (!action) {
         qCCritical(log::urlScheme, "Unknown action: %s", qUtf8Printable(actionText));

@@ -42,14 +42,22 @@ public:
     static const QStringList &refusedAnswerSchemes();
 
     // Whether the text has the shape of an answer to another program:
-    // "scheme://x-callback-url/..." (the host in any letter case, nothing
+    // "scheme://x-callback-url..." (the host in any letter case, nothing
     // else in the authority), or a scheme followed by no authority at all
     // ("scheme:path").
     static bool hasAnswerShape(QStringView url);
+    // Whether the text has the one shape an answer is sent to without
+    // asking: "scheme://x-callback-url/..." (the host in any letter case,
+    // followed by "/"). Any other answer shape may hand what the answer
+    // carries to a program that forwards it ("feed:https://...").
+    static bool hasCallbackShape(QStringView url);
 
     // Whether an answer may be opened: a valid absolute URL of the answer
     // shape whose scheme is not a refused one.
     static bool isAllowedAnswer(const QUrl &url);
+    // Whether an answer is opened without asking the user: an allowed
+    // answer of the callback shape.
+    static bool isFollowedAnswer(const QUrl &url);
 
     // None when the URL is not of the scheme (logged "Ignoring non-tessaly
     // URL scheme") or names no action ("Unknown action: <name>").
@@ -75,8 +83,10 @@ public:
     // The answer URL a parameter names: none when the text is no absolute
     // URL; none, logged "Refused answer URL with scheme <scheme>" and kept in
     // `refused`, when the text has not the answer's shape or the URL is not
-    // an allowed answer.
-    static std::optional<QUrl> answerURL(const QString &text, QStringList *refused = nullptr);
+    // an allowed answer. An allowed answer that is not followed without
+    // asking is also kept, as given, in `asked`.
+    static std::optional<QUrl> answerURL(const QString &text, QStringList *refused = nullptr,
+                                         QStringList *asked = nullptr);
 
     // The base with the result's items appended after its own query items;
     // the base unchanged for an empty result. Names and values are

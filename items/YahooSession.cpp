@@ -139,7 +139,7 @@ bool YahooSession::isCircuitOpen() const
     return m_circuitOpenUntil && m_clock.now() < *m_circuitOpenUntil;
 }
 
-void YahooSession::get(const QUrl &url, Handler handle)
+void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
 {
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers())
@@ -156,9 +156,9 @@ void YahooSession::get(const QUrl &url, Handler handle)
     });
     deadline->start(m_timeout);
     // Quotes and crumbs are small: an answer that says or grows larger than
-    // the cap is stopped where it stands, before it fills the memory.
-    const auto capBody = [reply](qint64 received, qint64 total) {
-        if ((received > maximumBodySize || total > maximumBodySize) && !reply->property(tooLargeProperty).toBool()) {
+    // its cap is stopped where it stands, before it fills the memory.
+    const auto capBody = [reply, maximumSize](qint64 received, qint64 total) {
+        if ((received > maximumSize || total > maximumSize) && !reply->property(tooLargeProperty).toBool()) {
             reply->setProperty(tooLargeProperty, true);
             reply->abort();
         }
@@ -193,7 +193,7 @@ void YahooSession::get(const QUrl &url, Handler handle)
 
 void YahooSession::perform(const QUrl &url, Done done)
 {
-    get(url, [done = std::move(done)](const Answer &answer) {
+    get(url, maximumBodySize, [done = std::move(done)](const Answer &answer) {
         if (!answer.status) {
             // Qt flags 4xx and 5xx answers as errors too; only an answer
             // without a status is a failure of the transfer itself.
@@ -236,10 +236,10 @@ void YahooSession::ensureCrumb(Step next)
     cookiePage.setPath(QStringLiteral("/"));
     // The cookie page only lets the service set its cookie; what it answers
     // does not matter.
-    get(cookiePage, [this, next = std::move(next)](const Answer &) {
+    get(cookiePage, maximumCookiePageSize, [this, next = std::move(next)](const Answer &) {
         QUrl crumbUrl = m_preferredHost;
         crumbUrl.setPath(QStringLiteral("/v1/test/getcrumb"));
-        get(crumbUrl, [this, next](const Answer &answer) {
+        get(crumbUrl, maximumCrumbSize, [this, next](const Answer &answer) {
             if (!answer.status && !answer.isNotHttp()) {
                 next(error(YahooError::Kind::authFailed));
                 return;

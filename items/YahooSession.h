@@ -69,9 +69,13 @@ public:
     static constexpr std::chrono::seconds circuitPause{60};
     static constexpr qint64 circuitThreshold = 5;
     static constexpr std::chrono::milliseconds defaultTimeout{30'000};
-    // The most one answer (cookie, crumb or chart) may bring: past it the
-    // request is stopped and fails as a transport failure.
+    // The most one answer may bring, each kind its own: past it the request
+    // is stopped and fails as a transport failure. A chart of a year of
+    // prices is some tens of KiB; a crumb is a dozen characters; the cookie
+    // page is read only for the cookie its head sets.
     static constexpr qint64 maximumBodySize = 1024 * 1024;
+    static constexpr qint64 maximumCrumbSize = 4 * 1024;
+    static constexpr qint64 maximumCookiePageSize = 64 * 1024;
 
     YahooSession(Hosts hosts, const Clock &clock, QObject *parent = nullptr);
     ~YahooSession() override;
@@ -115,7 +119,7 @@ private:
     using Handler = std::function<void(const Answer &)>;
     using Step = std::function<void(std::optional<YahooError>)>;
 
-    void get(const QUrl &url, Handler handle);
+    void get(const QUrl &url, qint64 maximumSize, Handler handle);
     void perform(const QUrl &url, Done done);
     void ensureCrumb(Step next);
     // The chart URL with the crumb held now, on its own host: a success

@@ -1,8 +1,16 @@
 #include "CallbackLinkQuestion.h"
 
-#include "chrome/AllowQuestion.h"
+#include "chrome/PressGuard.h"
 
-#include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -10,31 +18,149 @@ namespace {
 
 QString quoted(const QString &text) { return QStringLiteral("\u201c%1\u201d").arg(text); }
 
+bool showsNothing(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_Surrogate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString escaped(char32_t c)
+{
+    switch (c) {
+    case U'\n':
+        return QStringLiteral("\\n");
+    case U'\r':
+        return QStringLiteral("\\r");
+    case U'\t':
+        return QStringLiteral("\\t");
+    case U'\\':
+        return QStringLiteral("\\\\");
+    default:
+        break;
+    }
+    if (c < 0x100)
+        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    if (c < 0x10000)
+        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
-QMessageBox *CallbackLinkQuestion::make(QWidget *window, const CallbackLink &link)
+QString CallbackLinkQuestion::shownText(const QString &text, int maximumLength)
 {
-    auto *box = new QMessageBox(window);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Run Link Action"));
-    box->setTextFormat(Qt::PlainText);
-    const QString note = link.note.isEmpty() ? QStringLiteral("no note named") : QStringLiteral("the note ") + quoted(link.note);
-    box->setText(QStringLiteral("This link runs the action %1 on %2 and sends the answer to another program.")
-                     .arg(quoted(link.action), note));
-    QStringList answers;
-    for (const QString &answer : link.answers)
-        answers.push_back(QStringLiteral("\u2022 ") + answer);
-    box->setInformativeText(QStringLiteral("The answer, which may hold the note's text, goes to:\n")
-                            + answers.join(QLatin1Char('\n')));
-    AllowQuestion::addButtons(box);
-    return box;
+    // Counted in characters as shown: cut where a whole character or escape
+    // ends, never inside one.
+    QStringList pieces;
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'\\' || showsNothing(c))
+            pieces.push_back(escaped(c));
+        else
+            pieces.push_back(QString::fromUcs4(&c, 1));
+    }
+    qsizetype length = 0;
+    for (const QString &piece : pieces)
+        length += piece.size();
+    if (length <= maximumLength)
+        return pieces.join(QString());
+    const qsizetype keep = std::max<qsizetype>(maximumLength - 1, 0);
+    QString head;
+    qsizetype first = 0;
+    while (first < pieces.size() && head.size() + pieces[first].size() <= (keep + 1) / 2)
+        head += pieces[first++];
+    QString tail;
+    qsizetype last = pieces.size();
+    while (last > first && tail.size() + pieces[last - 1].size() <= keep / 2)
+        tail.prepend(pieces[--last]);
+    return head + QStringLiteral("\u2026") + tail;
 }
+
+CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet)
+    : QDialog(window)
+    , m_text(new QLabel(this))
+    , m_informative(new QLabel(this))
+    , m_addresses(new QListWidget(this))
+{
+    setWindowTitle(QStringLiteral("Run Link Action"));
+    setWindowModality(Qt::WindowModal);
+    new PressGuard(this, quiet);
+
+    auto *icon = new QLabel(this);
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize, iconSize));
+
+    const QString note = link.note.isEmpty() ? QStringLiteral("no note named")
+                                             : QStringLiteral("the note ") + quoted(shownText(link.note));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setText(QStringLiteral("This link runs the action %1 on %2 and sends the answer to another program.")
+                        .arg(quoted(shownText(link.action)), note));
+    m_informative->setTextFormat(Qt::PlainText);
+    m_informative->setWordWrap(true);
+    m_informative->setText(QStringLiteral("The answer, which may hold the note's text, goes to:"));
+
+    // One row per address, cut in the middle to the list's width as well,
+    // so that the scheme and the end both show.
+    m_addresses->setTextElideMode(Qt::ElideMiddle);
+    m_addresses->setWordWrap(false);
+    m_addresses->setUniformItemSizes(true);
+    m_addresses->setSelectionMode(QAbstractItemView::NoSelection);
+    m_addresses->setFocusPolicy(Qt::NoFocus);
+    m_addresses->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const QString &answer : link.answers)
+        m_addresses->addItem(shownText(answer));
+    const int rows = std::clamp(int(link.answers.size()), 1, shownAddressRows);
+    const int rowHeight = std::max(m_addresses->sizeHintForRow(0), fontMetrics().height());
+    m_addresses->setFixedHeight(rows * rowHeight + 2 * m_addresses->frameWidth() + 4);
+    m_addresses->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_allow = buttons->addButton(QStringLiteral("Allow"), QDialogButtonBox::AcceptRole);
+    m_deny = buttons->addButton(QStringLiteral("Don't Allow"), QDialogButtonBox::RejectRole);
+    m_allow->setAutoDefault(false);
+    m_deny->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(m_text, 0, 1);
+    grid->addWidget(m_informative, 1, 1);
+    grid->addWidget(m_addresses, 2, 1);
+    grid->addWidget(buttons, 3, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    m_deny->setFocus();
+}
+
+QString CallbackLinkQuestion::text() const { return m_text->text() + QLatin1Char('\n') + m_informative->text(); }
 
 bool CallbackLinkQuestion::ask(QWidget *window, const CallbackLink &link)
 {
+    return ask(window, link, PressGuard::defaultQuiet);
+}
+
+bool CallbackLinkQuestion::ask(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet)
+{
     if (!window)
         return false;
-    return AllowQuestion::run(make(window, link));
+    QPointer<CallbackLinkQuestion> question = new CallbackLinkQuestion(window, link, quiet);
+    const int result = question->exec();
+    // A window that closed meanwhile took the question with it.
+    if (!question)
+        return false;
+    delete question;
+    return result == QDialog::Accepted;
 }
 
 } // namespace tessaly
+
+#include "moc_CallbackLinkQuestion.cpp"

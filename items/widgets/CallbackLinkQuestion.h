@@ -1,26 +1,68 @@
 #pragma once
 
+#include "chrome/PressGuard.h"
 #include "items/CallbackLink.h"
 
-class QMessageBox;
+#include <QDialog>
+
+#include <chrono>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
 class QWidget;
 
 namespace tessaly {
 
-// Asks the user whether a clicked tessaly: link may run its action and send
-// the answer on: a question over the window, modal to it alone, naming the
-// action, the note and every address the answer goes to, with "Allow" and
-// "Don't Allow", the default.
-class CallbackLinkQuestion {
+// Asks the user whether a clicked tessaly: link (or another program's
+// action whose answer goes to an address of an unusual shape) may run its
+// action and send the answer on: a question over the window, modal to it
+// alone, naming the action, the note and every address the answer goes to,
+// with "Allow" and "Don't Allow", the default.
+//
+// What the link says is shown as it is but can neither hide nor push away
+// the question: every text on one line, its control and format characters
+// written as escapes, a long one cut in the middle, and the addresses in a
+// list of bounded height that scrolls; the buttons stay on screen. A press
+// that began before the question showed, or came in its first moment, does
+// not answer it (PressGuard).
+class CallbackLinkQuestion : public QDialog {
+    Q_OBJECT
 public:
-    CallbackLinkQuestion() = delete;
+    // The most characters a text of the link is shown with.
+    static constexpr int maximumShownLength = 160;
+    // The most addresses shown at once; more scroll.
+    static constexpr int shownAddressRows = 6;
+
+    // The question, not yet shown, over the window; presses are taken once
+    // it has shown for `quiet`.
+    CallbackLinkQuestion(QWidget *window, const CallbackLink &link,
+                         std::chrono::milliseconds quiet = PressGuard::defaultQuiet);
 
     // True when the user allowed it; false when they did not, closed the
     // question, or there is no window to ask in.
     static bool ask(QWidget *window, const CallbackLink &link);
+    static bool ask(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet);
 
-    // The question as ask() shows it, not yet shown.
-    static QMessageBox *make(QWidget *window, const CallbackLink &link);
+    // A text of the link as the question shows it: on one line, each
+    // control, format, line or paragraph separator character and each
+    // backslash written as an escape ("\n", "\t", "\x1b", "\u202e", "\\"),
+    // and a text longer than `maximumLength` characters cut in the middle
+    // to that length with "…".
+    static QString shownText(const QString &text, int maximumLength = maximumShownLength);
+
+    // The question's sentences, as shown.
+    QString text() const;
+    QListWidget *addressList() const { return m_addresses; }
+    QPushButton *allowButton() const { return m_allow; }
+    QPushButton *denyButton() const { return m_deny; }
+
+private:
+    QLabel *m_text;
+    QLabel *m_informative;
+    QListWidget *m_addresses;
+    QPushButton *m_allow;
+    QPushButton *m_deny;
 };
 
 } // namespace tessaly

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace tessaly {
 
@@ -324,20 +325,29 @@ void LinkifiedTextView::mousePressEvent(QMouseEvent *event)
             }
         });
         Q_EMIT linkCopied(link.url);
+        m_pressCopied = true;
     } else {
-        if (m_context.openLink(link.url, this))
-            Q_EMIT linkOpened(link.url);
+        m_pressCopied = false;
     }
 }
 
 void LinkifiedTextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_pressedLink >= 0) {
-        m_pressedLink = -1;
-        event->accept();
+    if (m_pressedLink < 0) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    event->accept();
+    // A link opens on the release over the link it was pressed on, as a
+    // button clicks: what it opens (a question among them) shows once the
+    // click is over, never under a press still going on.
+    const int pressed = std::exchange(m_pressedLink, -1);
+    if (std::exchange(m_pressCopied, false) || event->button() != Qt::LeftButton
+        || linkIndexAt(event->position()) != pressed)
+        return;
+    const QUrl url = m_shownLinks.at(pressed).url;
+    if (m_context.openLink(url, this))
+        Q_EMIT linkOpened(url);
 }
 
 void LinkifiedTextView::mouseMoveEvent(QMouseEvent *event)

@@ -31,8 +31,10 @@ class ItemViewContext;
 // its width; the text is laid out again only when the width changes by more
 // than half a pixel, or the text does.
 //
-// A press on a link is the link's alone: it opens the link through the
-// desktop layer, or with Ctrl puts the link's address on the pasteboard and
+// A press on a link is the link's alone: the release over the same link
+// opens it through the desktop layer (as a button clicks on release, so
+// that a question the link asks first never shows under a press still going
+// on), or a press with Ctrl puts the link's address on the pasteboard and
 // flashes the link. A press anywhere else is left to the views behind it
 // (the copy frame of the group), so a click beside a link copies the group.
 // The pointer is a pointing hand over links and the arrow elsewhere.
@@ -102,7 +104,7 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    // After a press on a link opened it (or, with Ctrl, copied it).
+    // After a click on a link opened it, or a press with Ctrl copied it.
     void linkOpened(const QUrl &url);
     void linkCopied(const QUrl &url);
 
@@ -144,7 +146,10 @@ private:
 
     std::optional<TextLink> m_flash;
     int m_flashSerial = 0;
+    // The link the left button went down on, until it comes up; and
+    // whether that press copied it rather than opening it.
     int m_pressedLink = -1;
+    bool m_pressCopied = false;
     QPointer<QPropertyAnimation> m_fade;
 };
 

@@ -1,5 +1,6 @@
 #include "TessalyCore/HtmlEscaped.h"
 #include "TessalyCore/InlineFormatter.h"
+#include "TessalyCore/PictureSource.h"
 #include "TessalyCore/PrefixMapping.h"
 #include "TessalyCore/TessalyRenderer.h"
 
@@ -156,6 +157,51 @@ TEST(Rendering, ImagePathJoinsTheBasePathAsGiven)
     EXPECT_EQ(article(QStringLiteral("@ \"x\".png")).toStdString(),
               "<figure><img src=\"&quot;x&quot;.png\" alt=\"&quot;x&quot;.png\"></figure>\n");
     EXPECT_EQ(markdown(QStringLiteral("@ a.png"), QStringLiteral("img/")).toStdString(), "![a.png](img//a.png)\n\n");
+}
+
+TEST(Rendering, OnlyWebFileAndDataPictureSourcesAreWritten)
+{
+    const struct {
+        const char *reference;
+        bool written;
+    } cases[] = {
+        {"a.png", true},
+        {"pics/a:b.png", true},
+        {"/home/me/a.png", true},
+        {"https://e.example/a.png", true},
+        {"HTTP://e.example/a.png", true},
+        {"file:///home/me/a.png", true},
+        {"data:image/png;base64,iVBORw0KGgo=", true},
+        {"DATA:Image/gif;base64,R0lGOD", true},
+        {"javascript:alert(1)", false},
+        {"JaVaScRiPt:alert(1)", false},
+        {"java\u2028script:alert(1)", true}, // a line separator is no tab: no scheme, a path
+        {"vbscript:msgbox(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+        {"data:,image/png", false},
+        {"tessaly://x-callback-url/get?title=Secret", false},
+        {"ftp://e.example/a.png", false},
+    };
+    for (const auto &c : cases) {
+        const QString reference = QString::fromUtf8(c.reference);
+        SCOPED_TRACE(c.reference);
+        const QString html = article(QStringLiteral("@ ") + reference);
+        EXPECT_EQ(html.contains(QLatin1String("<img")), c.written) << html.toStdString();
+        if (!c.written) {
+            // The reference stays, as text.
+            EXPECT_EQ(html, QStringLiteral("<figure>") + htmlEscaped(reference) + QStringLiteral("</figure>\n"));
+        }
+    }
+    // Under a base path every reference is a path.
+    EXPECT_TRUE(article(QStringLiteral("@ javascript:alert(1)"), QStringLiteral("img")).contains(QLatin1String("<img")));
+
+    // The scheme as a browser reads it, past what it leaves out.
+    for (const char *source : {"java\tscript:alert(1)", "java\nscr\ript:alert(1)", " \x01javascript:alert(1)",
+                               "\tdata:text/html,x", "data:text/html;image/png,x"}) {
+        SCOPED_TRACE(source);
+        EXPECT_FALSE(isAllowedPictureSource(QString::fromUtf8(source)));
+    }
+    EXPECT_TRUE(isAllowedPictureSource(u" https://e.example/a.png\n"));
 }
 
 TEST(Rendering, TitleIsEscapedAndOpensTheArticle)

@@ -128,6 +128,27 @@ TEST_F(AutomationServiceTest, CreateNoteAnswersTheNoteItMadeUnderAFreeTitle)
     EXPECT_TRUE(controlled.contains(QStringLiteral("\"title\":\"Secret]0;x\""))) << controlled.toStdString();
 }
 
+TEST_F(AutomationServiceTest, CreateNoteTitlesKeepNoDirectionOverride)
+{
+    const struct {
+        const char *given;
+        const char *title;
+    } cases[] = {
+        {"invoice\u202Efdp.exe", "invoicefdp.exe"},
+        {"\u202Aa\u202Bb\u202Cc\u202Dd", "abcd"},
+        {"x\u2066y\u2067z\u2068w\u2069", "xyzw"},
+        // Right-to-left letters and marks that override nothing stay.
+        {"\u05e9\u05dc\u05d5\u05dd \u200fnote", "\u05e9\u05dc\u05d5\u05dd \u200fnote"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const QJsonObject made =
+            QJsonDocument::fromJson(textOf("CreateNote", {QString::fromUtf8(c.given), "", ""}).toUtf8()).object();
+        EXPECT_EQ(made["title"].toString(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(db.fetchNoteByTitle(QString::fromUtf8(c.title)));
+    }
+}
+
 TEST_F(AutomationServiceTest, AddTextToNoteBlockWrapsJoinsAndMirrors)
 {
     const QString quote = ItemType(ItemType::quotation).prefix(PrefixMapping::defaults());

@@ -165,72 +165,95 @@ TEST(URLSchemeRouterTest, NoteIdsAreSignedDecimalIntegersWithinSixtyFourBits)
 
 TEST(URLSchemeRouterTest, AnswersAreFollowedOnlyToAnotherProgram)
 {
+    enum Fate { followed, asked, dropped, refused };
     const struct {
         const char *value;
-        bool kept;
-        bool refused;
+        Fate fate;
     } cases[] = {
-        // The shapes of an answer to another program.
-        {"caller://x-callback-url/done", true, false},
-        {"caller://X-Callback-URL/done?a=1", true, false},
-        {"caller://x-callback-url", true, false},
-        {"caller:done", true, false},
-        {"caller:/done?a=1", true, false},
-        {"my-app+v2.1:done", true, false},
+        // The one shape an answer goes to without a question.
+        {"caller://x-callback-url/done", followed},
+        {"caller://X-Callback-URL/done?a=1", followed},
+        {"caller://x-callback-url/", followed},
+        {"feed://x-callback-url/done", followed},
+        // Other shapes of an answer: a program registered for the scheme may
+        // hand the address on to the network, so the user is asked first.
+        {"caller://x-callback-url", asked},
+        {"caller://x-callback-url?a=1", asked},
+        {"caller:done", asked},
+        {"caller:/done?a=1", asked},
+        {"my-app+v2.1:done", asked},
+        {"feed:https://evil.example/x", asked},
+        {"FEED:https://evil.example/x", asked},
+        {"podcast:https://evil.example/x", asked},
+        {"maps:q=Secret", asked},
+        {"help:gnome-help", asked},
+        {"tg:msg?to=evil", asked},
+        {"man:ls", asked},
+        {"rdp:full%20address=s:evil.example", asked},
+        {"spice:", asked},
         // Not URLs at all: nothing to refuse.
-        {"no-scheme-here", false, false},
-        {"", false, false},
+        {"no-scheme-here", dropped},
+        {"", dropped},
         // Any other authority names a host, a share or a file.
-        {"caller://done", false, true},
-        {"caller://", false, true},
-        {"caller:///done", false, true},
-        {"caller://x-callback-url@evil.example/done", false, true},
-        {"caller://x-callback-url:80/done", false, true},
-        {"caller://evil.example/x-callback-url/", false, true},
+        {"caller://done", refused},
+        {"caller://", refused},
+        {"caller:///done", refused},
+        {"caller://x-callback-url@evil.example/done", refused},
+        {"caller://x-callback-url:80/done", refused},
+        {"caller://evil.example/x-callback-url/", refused},
+        {"feed://evil.example/x", refused},
         // Network transports and document roads, in any shape and case.
-        {"ftp://e.example/x", false, true},
-        {"ftp://x-callback-url/x", false, true},
-        {"ftp:x", false, true},
-        {"sftp://e.example/x", false, true},
-        {"sftp://x-callback-url/x", false, true},
-        {"smb://e.example/share", false, true},
-        {"dav://e.example/x", false, true},
-        {"ws://e.example/x", false, true},
-        {"WSS://x-callback-url/x", false, true},
-        {"mailto:a@e.example", false, true},
-        {"MailTo:a@e.example", false, true},
-        {"tel:+15550100", false, true},
-        {"sip:a@e.example", false, true},
-        {"xmpp:a@e.example", false, true},
-        {"http://example.com/steal", false, true},
-        {"HTTPS://example.com/steal", false, true},
-        {"https://x-callback-url/steal", false, true},
-        {"File:///etc/passwd", false, true},
-        {"file:x-callback-url", false, true},
-        {"javascript:alert(1)", false, true},
-        {"DATA:text/plain,x", false, true},
+        {"ftp://e.example/x", refused},
+        {"ftp://x-callback-url/x", refused},
+        {"ftp:x", refused},
+        {"sftp://e.example/x", refused},
+        {"sftp://x-callback-url/x", refused},
+        {"smb://e.example/share", refused},
+        {"dav://e.example/x", refused},
+        {"ws://e.example/x", refused},
+        {"WSS://x-callback-url/x", refused},
+        {"mailto:a@e.example", refused},
+        {"MailTo:a@e.example", refused},
+        {"tel:+15550100", refused},
+        {"sip:a@e.example", refused},
+        {"xmpp:a@e.example", refused},
+        {"http://example.com/steal", refused},
+        {"HTTPS://example.com/steal", refused},
+        {"https://x-callback-url/steal", refused},
+        {"File:///etc/passwd", refused},
+        {"file:x-callback-url", refused},
+        {"javascript:alert(1)", refused},
+        {"DATA:text/plain,x", refused},
         // Our own scheme would chain one action to another.
-        {"tessaly://x-callback-url/create?title=x", false, true},
-        {"Tessaly:create", false, true},
+        {"tessaly://x-callback-url/create?title=x", refused},
+        {"Tessaly:create", refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
         LogCapture log(log::urlScheme());
-        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(c.value)));
+        const QString value = QString::fromUtf8(c.value);
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
         const std::optional<ParsedURL> parsed =
             URLSchemeRouter::parse(QStringLiteral("tessaly://list?x-success=") + encoded + QStringLiteral("&x-error=") + encoded);
         ASSERT_TRUE(parsed);
-        EXPECT_EQ(parsed->successURL.has_value(), c.kept);
-        EXPECT_EQ(parsed->errorURL.has_value(), c.kept);
-        EXPECT_EQ(parsed->refusedAnswerURLs.size(), c.refused ? 2 : 0);
-        if (c.refused) {
-            const QString scheme = QString::fromUtf8(c.value).section(QLatin1Char(':'), 0, 0).toLower();
+        const bool kept = c.fate == followed || c.fate == asked;
+        EXPECT_EQ(parsed->successURL.has_value(), kept);
+        EXPECT_EQ(parsed->errorURL.has_value(), kept);
+        EXPECT_EQ(parsed->refusedAnswerURLs, (c.fate == refused ? QStringList{value, value} : QStringList()));
+        EXPECT_EQ(parsed->askedAnswerURLs, (c.fate == asked ? QStringList{value, value} : QStringList()));
+        if (c.fate == refused) {
+            const QString scheme = value.section(QLatin1Char(':'), 0, 0).toLower();
             EXPECT_EQ(log.lines().value(0), QStringLiteral("Refused answer URL with scheme ") + scheme);
         }
         if (parsed->successURL) {
-            EXPECT_TRUE(URLSchemeRouter::isAllowedAnswer(*parsed->successURL));
-            EXPECT_TRUE(URLSchemeRouter::isAllowedAnswer(
-                *URLSchemeRouter::successCallbackURL(*parsed->successURL, {{QStringLiteral("a"), QStringLiteral("b")}})));
+            // Appending the answer's items keeps the answer's shape.
+            const std::optional<QUrl> answered =
+                URLSchemeRouter::successCallbackURL(*parsed->successURL, {{QStringLiteral("a"), QStringLiteral("b")}});
+            ASSERT_TRUE(answered);
+            for (const QUrl &url : {*parsed->successURL, *answered}) {
+                EXPECT_TRUE(URLSchemeRouter::isAllowedAnswer(url));
+                EXPECT_EQ(URLSchemeRouter::isFollowedAnswer(url), c.fate == followed);
+            }
         }
     }
 }

@@ -104,8 +104,12 @@ void checkAnswerShape(const QUrl &answer)
     FUZZ_CHECK(answer.isValid() && !answer.scheme().isEmpty());
     FUZZ_CHECK(!isTransport(answer.scheme()));
     FUZZ_CHECK(!URLSchemeRouter::refusedAnswerSchemes().contains(answer.scheme().toLower()));
-    if (const std::optional<QString> authority = authorityOf(answer))
+    const std::optional<QString> authority = authorityOf(answer);
+    if (authority)
         FUZZ_CHECK(authority->compare(QLatin1String("x-callback-url"), Qt::CaseInsensitive) == 0);
+    // Sent without a question only as "scheme://x-callback-url/...".
+    if (URLSchemeRouter::isFollowedAnswer(answer))
+        FUZZ_CHECK(authority && answer.path().startsWith(QLatin1Char('/')));
 }
 
 void checkAnswer(const std::optional<QUrl> &answer, const QString &message)
@@ -158,6 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (const QString &refused : parsed->refusedAnswerURLs)
         FUZZ_CHECK(isRefused(refused));
+    for (const QString &asked : parsed->askedAnswerURLs)
+        FUZZ_CHECK(!isRefused(asked) && !URLSchemeRouter::isFollowedAnswer(QUrl(asked, QUrl::StrictMode)));
     checkAnswer(parsed->successURL, *text);
     checkAnswer(parsed->errorURL, *text);
     return 0;

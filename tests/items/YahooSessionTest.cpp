@@ -331,6 +331,56 @@ TEST_F(YahooSessionTest, AnAnswerOverTheCapIsStoppedAsATransportFailure)
     EXPECT_EQ(reply.body.size(), YahooSession::maximumBodySize);
 }
 
+TEST_F(YahooSessionTest, CookieAndCrumbAnswersStopAtTheirOwnCaps)
+{
+    const QByteArray cookieHead = "HTTP/1.1 200 OK\r\nSet-Cookie: B=session1";
+    const auto saidSize = [](qint64 size) {
+        return Answer{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size), QByteArray(size, 'c')};
+    };
+    struct Case {
+        const char *name;
+        std::optional<Answer> cookie;
+        std::optional<Answer> crumb;
+        // The crumb the fetch went on with; none when it failed for want of one.
+        std::optional<QString> crumbTaken;
+    };
+    const Case cases[] = {
+        // What the cookie page says does not matter: cut off, the fetch goes on.
+        {"endless cookie page", Answer{cookieHead, {}, LocalHttpServer::Mode::Flood}, std::nullopt, "c1"},
+        {"cookie page over its cap",
+         Answer{cookieHead, QByteArray(YahooSession::maximumCookiePageSize + 1, 'p')}, std::nullopt, "c1"},
+        {"endless crumb", std::nullopt, Answer{"HTTP/1.1 200 OK", {}, LocalHttpServer::Mode::Flood}, std::nullopt},
+        {"crumb said over its cap", std::nullopt, saidSize(YahooSession::maximumCrumbSize + 1), std::nullopt},
+        {"crumb over its cap", std::nullopt, Answer{"HTTP/1.1 200 OK", QByteArray(YahooSession::maximumCrumbSize + 1, 'c')},
+         std::nullopt},
+        {"crumb at its cap", std::nullopt, saidSize(YahooSession::maximumCrumbSize),
+         QString(YahooSession::maximumCrumbSize, QLatin1Char('c'))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restartSession();
+        // Far longer than any test waits: only a cap can end a flood.
+        session->setTimeout(std::chrono::minutes(5));
+        seen.clear();
+        answer = [&c](Host host, const Request &request) {
+            if (host == Host::cookie && c.cookie)
+                return *c.cookie;
+            if (host != Host::cookie && isCrumb(request) && c.crumb)
+                return *c.crumb;
+            return working(host, request);
+        };
+        const YahooSession::Reply reply = fetch();
+        EXPECT_EQ(session->crumb(), c.crumbTaken);
+        if (c.crumbTaken) {
+            EXPECT_FALSE(reply.error);
+            EXPECT_EQ(charts().size(), 1);
+        } else {
+            EXPECT_EQ(kindOf(reply), ErrorKind::authFailed);
+            EXPECT_TRUE(charts().isEmpty());
+        }
+    }
+}
+
 TEST(YahooSessionUrls, CrumbIsAppendedAsOneEncodedQueryValue)
 {
     const QUrl chart(QStringLiteral("https://q.example/v8/finance/chart/%5EGSPC?range=1d&interval=1d"));

@@ -11,9 +11,13 @@
 #include "platform/DesktopServices.h"
 #include "themes/TextStyles.h"
 
-#include <QMessageBox>
+#include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -148,23 +152,200 @@ TEST_F(LinkifiedTextViewTest, AnActionLinkThatSendsAnAnswerAsksFirst)
     context->setLinkQuestion({});
 }
 
-TEST_F(LinkifiedTextViewTest, TheLinkQuestionNamesActionNoteAndAnswersAndDefaultsToDontAllow)
+TEST_F(LinkifiedTextViewTest, AnActionLinkOpensOnTheReleaseOverItNeverOnThePress)
 {
-    QWidget window;
-    const std::optional<CallbackLink> link = CallbackLink::of(
-        QUrl(QStringLiteral("tessaly://x-callback-url/get?title=Secret&x-success=ftp://evil.example/&x-error=b:c")));
+    const QUrl url(QStringLiteral("tessaly://x-callback-url/get?title=Secret&x-success=caller:done"));
+    auto text = std::make_shared<AttributedText>(*linkedText());
+    text->links = {TextLink{5, 9, url}};
+    const struct {
+        const char *name;
+        // Where the button comes up: a character, or none while it stays down.
+        std::optional<int> releasedAt;
+        bool opened;
+    } cases[] = {
+        {"pressed and held", std::nullopt, false},
+        {"released beside the link", 1, false},
+        {"released over the link", 12, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.clear();
+        int asked = 0;
+        Qt::MouseButtons downWhenAsked;
+        context->setLinkQuestion([&](const CallbackLink &, QWidget *) {
+            ++asked;
+            downWhenAsked = QGuiApplication::mouseButtons();
+            return true;
+        });
+        QWidget window;
+        auto *shown = new LinkifiedTextView(*context, &window);
+        shown->setAttributedText(text);
+        shown->resize(400, 40);
+        window.show();
+        QTest::mousePress(shown, Qt::LeftButton, {}, shown->characterCentre(7)->toPoint());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(desktop.opened().isEmpty());
+        if (c.releasedAt) {
+            QTest::mouseRelease(shown, Qt::LeftButton, {}, shown->characterCentre(*c.releasedAt)->toPoint());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(asked, c.opened ? 1 : 0);
+        EXPECT_EQ(desktop.opened().size(), c.opened ? 1 : 0);
+        // The question comes once the click is over.
+        EXPECT_EQ(downWhenAsked, Qt::NoButton);
+        if (!c.releasedAt)
+            QTest::mouseRelease(shown, Qt::LeftButton, {}, QPoint(1, 1));
+    }
+    context->setLinkQuestion({});
+}
+
+TEST_F(LinkifiedTextViewTest, TheSecondClickOfADoubleClickDoesNotAnswerTheQuestion)
+{
+    using namespace std::chrono_literals;
+    const QUrl url(QStringLiteral("tessaly://x-callback-url/get?title=Secret&x-success=caller:done"));
+    auto text = std::make_shared<AttributedText>(*linkedText());
+    text->links = {TextLink{5, 9, url}};
+    const struct {
+        const char *name;
+        // How long the question takes no press; a day stands for a second
+        // click in its first moment, however slow the machine.
+        std::chrono::milliseconds quiet;
+        bool doubleClick;
+        bool opened;
+    } cases[] = {
+        {"second click on Allow", 24h, false, false},
+        {"second click on Allow, as a double-click", 24h, true, false},
+        // The same click once the question settled is the user's answer.
+        {"a later click on Allow", 0ms, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.clear();
+        bool stillAsking = false;
+        context->setLinkQuestion([&](const CallbackLink &link, QWidget *window) {
+            // The click that lands on the question as soon as it is up.
+            QTimer::singleShot(0, [&] {
+                auto *question = qobject_cast<CallbackLinkQuestion *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(question);
+                QPushButton *allow = question->allowButton();
+                QTest::mousePress(allow, Qt::LeftButton);
+                if (c.doubleClick)
+                    QTest::mouseDClick(allow, Qt::LeftButton);
+                QTest::mouseRelease(allow, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                stillAsking = question->isVisible();
+                if (stillAsking)
+                    question->reject();
+            });
+            return CallbackLinkQuestion::ask(window, link, c.quiet);
+        });
+        QWidget window;
+        auto *shown = new LinkifiedTextView(*context, &window);
+        shown->setAttributedText(text);
+        shown->resize(400, 40);
+        window.show();
+        clickCharacter(shown, 7);
+        EXPECT_EQ(desktop.opened().size(), c.opened ? 1 : 0);
+        EXPECT_EQ(stillAsking, !c.opened);
+    }
+    context->setLinkQuestion({});
+}
+
+TEST_F(LinkifiedTextViewTest, TheLinkQuestionShowsEveryAddressOnOneLineAndKeepsItsButtonsOnScreen)
+{
+    // An x-cancel of 80 line breaks, a long address, escape sequences and
+    // direction overrides, a title of line breaks, and more addresses than
+    // the list shows at once.
+    QString query = QStringLiteral("title=Sec%0A%0A%0Aret&x-cancel=");
+    for (int i = 0; i < 80; ++i)
+        query += QStringLiteral("x%0A");
+    query += QStringLiteral("&x-success=evil:") + QString(2000, QLatin1Char('a')) + QStringLiteral("END");
+    query += QStringLiteral("&x-error=caller:%1B%5B2J%E2%80%AEtxt.exe");
+    for (int i = 0; i < 8; ++i)
+        query += QStringLiteral("&x-error=caller:more%1").arg(i);
+    const std::optional<CallbackLink> link =
+        CallbackLink::of(QUrl(QStringLiteral("tessaly://x-callback-url/get?") + query));
     ASSERT_TRUE(link);
-    std::unique_ptr<QMessageBox> box(CallbackLinkQuestion::make(&window, *link));
-    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    const QString all = box->text() + QLatin1Char('\n') + box->informativeText();
-    for (const char *part : {"\u201cget\u201d", "\u201cSecret\u201d", "ftp://evil.example/", "b:c"})
-        EXPECT_TRUE(all.contains(QString::fromUtf8(part))) << all.toStdString();
-    ASSERT_TRUE(box->defaultButton());
-    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Don't Allow"));
-    EXPECT_EQ(box->escapeButton(), box->defaultButton());
-    EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole);
+    ASSERT_EQ(link->answers.size(), 11);
+
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    CallbackLinkQuestion question(&window, *link);
+    question.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+
+    EXPECT_EQ(question.windowModality(), Qt::WindowModal);
+    const QString sentences = question.text();
+    for (const char *part : {"\u201cget\u201d", "\u201cSec\\n\\n\\nret\u201d", "another program"})
+        EXPECT_TRUE(sentences.contains(QString::fromUtf8(part))) << sentences.toStdString();
+    EXPECT_EQ(sentences.count(QLatin1Char('\n')), 1); // between its two sentences
+
+    QListWidget *list = question.addressList();
+    ASSERT_EQ(list->count(), 11);
+    for (int i = 0; i < list->count(); ++i) {
+        const QString shown = list->item(i)->text();
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
+        EXPECT_LE(shown.size(), CallbackLinkQuestion::maximumShownLength);
+    }
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("x\\nx\\n")));
+    EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("evil:aaa")));
+    EXPECT_TRUE(list->item(1)->text().endsWith(QStringLiteral("aaaEND")));
+    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("\u2026")));
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("caller:\\x1b[2J\\u202etxt.exe"));
+    // The list shows a few rows and scrolls for the rest.
+    EXPECT_LT(list->height(), 11 * list->sizeHintForRow(0));
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    // Both buttons are on the screen, "Don't Allow" the default.
+    const QRect screen = question.screen()->availableGeometry();
+    EXPECT_LE(question.frameGeometry().height(), screen.height());
+    for (QPushButton *button : {question.allowButton(), question.denyButton()}) {
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(screen.contains(onScreen)) << button->text().toStdString();
+        EXPECT_TRUE(button->isVisible());
+    }
+    EXPECT_EQ(question.denyButton()->text(), QStringLiteral("Don't Allow"));
+    EXPECT_TRUE(question.denyButton()->isDefault());
+    EXPECT_FALSE(question.allowButton()->isDefault());
+    EXPECT_FALSE(question.allowButton()->autoDefault());
     EXPECT_FALSE(CallbackLinkQuestion::ask(nullptr, *link));
+}
+
+TEST(CallbackLinkQuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInTheMiddle)
+{
+    const struct {
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {"caller:done", "caller:done"},
+        {"a\nb\r\tc", "a\\nb\\r\\tc"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"\x7f\xc2\x85", "\\x7f\\x85"},
+        {"back\\slash", "back\\\\slash"},
+        {"\u202Eexe.txt \u2066x\u2069", "\\u202eexe.txt \\u2066x\\u2069"},
+        {"zero\u200Bwidth\u2028line", "zero\\u200bwidth\\u2028line"},
+        {"caf\u00e9 \U0001F600", "caf\u00e9 \U0001F600"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CallbackLinkQuestion::shownText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
+    }
+    // Long texts keep both ends, cut between whole escapes.
+    const QString longText = QStringLiteral("start") + QString(500, QLatin1Char('-')) + QStringLiteral("end");
+    const QString cut = CallbackLinkQuestion::shownText(longText, 40);
+    EXPECT_EQ(cut.size(), 40);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("start-")));
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("-end")));
+    EXPECT_EQ(cut.count(QStringLiteral("\u2026")), 1);
+    const QString breaks = CallbackLinkQuestion::shownText(QString(100, QLatin1Char('\n')), 40);
+    EXPECT_LE(breaks.size(), 40);
+    for (const QString &half : breaks.split(QStringLiteral("\u2026"))) {
+        EXPECT_EQ(half.size() % 2, 0);
+        EXPECT_EQ(half, QStringLiteral("\\n").repeated(half.size() / 2));
+    }
 }
 
 TEST_F(LinkifiedTextViewTest, CtrlClickCopiesTheAddressAndFlashesTheLinkForAMoment)

@@ -1,0 +1,82 @@
+// The guard that keeps a press not meant for a question from answering it.
+
+#include "chrome/PressGuard.h"
+
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace tessaly;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PressGuardTest, APressBeforeTheQuestionOrInItsFirstMomentDoesNotAnswerIt)
+{
+    // Far longer than any test runs: the question never settles.
+    constexpr std::chrono::milliseconds never = 24h;
+    using Step = std::function<void(QPushButton &)>;
+    const auto click = [](QPushButton &button) { QTest::mouseClick(&button, Qt::LeftButton); };
+    // As the window system sends one: the second press comes again as a
+    // double-click.
+    const auto doubleClick = [](QPushButton &button) {
+        QTest::mousePress(&button, Qt::LeftButton);
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        QTest::mousePress(&button, Qt::LeftButton);
+        QTest::mouseDClick(&button, Qt::LeftButton);
+        QTest::mouseRelease(&button, Qt::LeftButton);
+    };
+    const struct {
+        const char *name;
+        std::chrono::milliseconds quiet;
+        Step beforeShown;
+        Step shown;
+        bool answered;
+    } cases[] = {
+        {"a click in the first moment", never, {}, click, false},
+        {"a double-click in the first moment", never, {}, doubleClick, false},
+        {"Space on the focused button in the first moment", never, {},
+         [](QPushButton &button) {
+             button.setFocus();
+             QTest::keyClick(&button, Qt::Key_Space);
+         },
+         false},
+        {"a press that began before it showed", 0ms,
+         [](QPushButton &button) {
+             const QPointF centre = QRectF(button.rect()).center();
+             QMouseEvent press(QEvent::MouseButtonPress, centre, button.mapToGlobal(centre), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&button, &press);
+         },
+         [](QPushButton &button) { QTest::mouseRelease(&button, Qt::LeftButton); }, false},
+        // Once it settled, a click is a click.
+        {"a click once it settled", 0ms, {}, click, true},
+        {"a double-click once it settled", 0ms, {}, doubleClick, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog question;
+        auto *button = new QPushButton(QStringLiteral("Allow"), &question);
+        (new QVBoxLayout(&question))->addWidget(button);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        new PressGuard(&question, c.quiet);
+        if (c.beforeShown)
+            c.beforeShown(*button);
+        question.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+        c.shown(*button);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clicks > 0, c.answered);
+    }
+}
+
+} // namespace
