@@ -60,6 +60,22 @@ inline QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
     return jpeg.left(2) + segment + jpeg.mid(2); // right after the start-of-image marker
 }
 
+// A small JPEG whose frame header declares `size`, far more pixels than
+// its few bytes hold: a picture bomb for the readers' limits.
+inline QByteArray jpegDeclaring(QSize size)
+{
+    QByteArray jpeg = encoded(filledImage({8, 8}), "JPEG");
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0)
+        return {};
+    // Marker, length, precision, then height and width, big-endian.
+    jpeg[frame + 5] = char(size.height() >> 8);
+    jpeg[frame + 6] = char(size.height() & 0xff);
+    jpeg[frame + 7] = char(size.width() >> 8);
+    jpeg[frame + 8] = char(size.width() & 0xff);
+    return jpeg;
+}
+
 // The bytes of a number in the order a container format stores it.
 template <typename T>
 inline QByteArray numberBytes(T value, QSysInfo::Endian order)
