@@ -1,9 +1,9 @@
 #pragma once
 
 // Small hand-made media files: plain pictures, a JPEG with an orientation
-// tag, and short Motion-JPEG videos in an AVI container and in an MP4 one
-// whose track carries a display rotation, written byte by byte so that no
-// outside tool is needed.
+// tag, a JPEG declaring far more pixels than it holds, and short Motion-JPEG
+// videos in an AVI container and in an MP4 one whose track carries a
+// display rotation, written byte by byte so that no outside tool is needed.
 
 #include <QBuffer>
 #include <QByteArray>
