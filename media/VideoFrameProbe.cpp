@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
@@ -132,7 +133,8 @@ VideoFrameProbe::Result VideoFrameProbe::probe(const QString &path) const
     const QDeadlineTimer deadline(m_limits.timeout);
     QProcess process;
     process.setProgram(m_helperPath);
-    process.setArguments({path});
+    // Absolute, so that it never reads as one of Qt's own options ("-style").
+    process.setArguments({QFileInfo(path).absoluteFilePath()});
     process.setStandardInputFile(QProcess::nullDevice());
     // What the helper says on failure is not needed, and must not pile up.
     process.setStandardErrorFile(QProcess::nullDevice());
