@@ -152,6 +152,22 @@ TEST_F(Thumbnails, APictureNamedAsAVideoIsReadAsAPicture)
     }
 }
 
+// A video whose player never gives a frame costs the worker no more than the
+// time limit: the helper is killed, the answer is none, and the next request
+// is served.
+TEST_F(Thumbnails, AHangingVideoEndsAtTheTimeLimitAndTheWorkerGoesOn)
+{
+    ThumbnailCache hanging{VideoFrameProbe(QStringLiteral(TESSALY_FAKE_VIDEO_HELPER), {std::chrono::milliseconds(300)})};
+    const QString stuck = file(QStringLiteral("stuck.mp4"));
+    ASSERT_TRUE(writeBytes(stuck, "sleep\n"));
+    const QString picture = file(QStringLiteral("after.png"));
+    ASSERT_TRUE(writeBytes(picture, encoded(filledImage({30, 20}), "PNG")));
+    QFuture<QImage> video = hanging.thumbnail(stuck, true);
+    QFuture<QImage> next = hanging.thumbnail(picture, false);
+    EXPECT_TRUE(video.result().isNull());
+    EXPECT_EQ(next.result().size(), QSize(30, 20));
+}
+
 // A cache room for two 100 x 100 pictures (about 39 KiB each): the least
 // recently asked one goes first, and one larger than the room is answered
 // but not kept. Files are removed from disk before the second round, so only
