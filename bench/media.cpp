@@ -7,7 +7,11 @@
 //   the search and again unchanged (under 16 ms);
 // - a 4000 x 3000 JPEG thumbnail against its full decode;
 // - an imageCache hit (under 5 us);
-// - resident memory after 1,000 thumbnails.
+// - resident memory after 1,000 thumbnails;
+// - a video's frame through the helper process, for a 640 x 360 and a
+//   3840 x 2160 Motion-JPEG video: the time, and the least address space
+//   the helper needs for it (what the helper's memory limit is set from);
+//   and a picture bomb named ".mp4" refused by the picture reader.
 // Run by hand: build/bench/bench_media
 
 #include "BenchSupport.h"
@@ -17,9 +21,11 @@
 #include "media/MediaLibrary.h"
 #include "media/MediaReferences.h"
 #include "media/ThumbnailCache.h"
+#include "media/VideoFrameProbe.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "tests/media/MediaFixtures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -177,6 +183,44 @@ void thumbnails(const QTemporaryDir &root)
     std::printf("1,000 thumbnails: %.0f ms; resident memory grew by %.0f MB\n", madeMs, residentMB() - before);
 }
 
+void videoFrames(const QTemporaryDir &root)
+{
+    const QString helper = QStringLiteral(TESSALY_VIDEO_FRAME_HELPER);
+    const struct {
+        const char *name;
+        QSize size;
+    } videos[] = {{"small.avi", {640, 360}}, {"uhd.avi", {3840, 2160}}};
+    for (const auto &video : videos) {
+        const QString path = root.filePath(QString::fromLatin1(video.name));
+        test::writeBytes(path, test::mjpegAvi(test::filledImage(video.size, Qt::blue)));
+        const VideoFrameProbe probe(helper, {std::chrono::seconds(60), VideoFrameProbe::Limits().memoryBytes});
+        std::vector<double> runs;
+        bool framed = true;
+        for (int run = 0; run < 5; ++run)
+            runs.push_back(millis([&] { framed = framed && !probe.probe(path).frame.isNull(); }));
+        // The least address space, to 16 MB, under which a frame still comes.
+        qint64 low = 64;
+        qint64 high = 4096;
+        while (high - low > 16) {
+            const qint64 middle = (low + high) / 2;
+            const VideoFrameProbe limited(helper, {std::chrono::seconds(60), middle * 1024 * 1024});
+            (limited.probe(path).frame.isNull() ? low : high) = middle;
+        }
+        std::printf("%d x %d video frame through the helper: %.0f ms%s; least address space %lld MB (limit %lld MB)\n",
+                    video.size.width(), video.size.height(), median(runs), framed ? "" : " (NO FRAME)",
+                    static_cast<long long>(high),
+                    static_cast<long long>(VideoFrameProbe::Limits().memoryBytes / (1024 * 1024)));
+    }
+    const QString bomb = root.filePath(QStringLiteral("bomb.mp4"));
+    test::writeBytes(bomb, test::jpegDeclaring({50000, 50000}));
+    ThumbnailCache cache(VideoFrameProbe(helper, {}), ThumbnailCache::defaultBudgetBytes);
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run)
+        runs.push_back(millis([&] { cache.thumbnail(bomb, true).result(); }));
+    std::printf("50,000 x 50,000 JPEG of %lld bytes named .mp4, asked as a video: refused in %.1f ms\n",
+                static_cast<long long>(QFileInfo(bomb).size()), median(runs));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,5 +231,6 @@ int main(int argc, char **argv)
     references(root);
     scan(root);
     thumbnails(root);
+    videoFrames(root);
     return 0;
 }

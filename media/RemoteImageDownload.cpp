@@ -1,5 +1,6 @@
 #include "RemoteImageDownload.h"
 
+#include "MediaContent.h"
 #include "MediaError.h"
 #include "MediaExtensions.h"
 #include "MediaLibrary.h"
@@ -143,40 +144,35 @@ std::optional<QString> RemoteImageDownload::extension() const
 
     if (!m_body->seek(0))
         return std::nullopt;
-    const QByteArray head = m_body->peek(16);
-    if (const std::optional<QString> video = videoExtensionOf(head))
+    const QByteArray head = m_body->peek(MediaContent::headSize);
+    // An AVIF or HEIF picture is kept like a video, by its type: few
+    // systems have a reader for it.
+    if (const std::optional<QString> picture = MediaContent::isoPictureExtension(head))
+        return picture;
+    if (const std::optional<QString> video = MediaContent::videoExtension(head))
         return videoExtensions().contains(named) ? named : *video;
 
     if (!m_body->seek(0))
         return std::nullopt;
     QImageReader reader(m_body.get());
     reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull())
+    const QString format = QString::fromLatin1(reader.format()).toLower();
+    if (format == QLatin1String("svg") || format == QLatin1String("svgz")) {
+        // A drawing is parsed whole for its size, never drawn: drawing its
+        // text needs the fonts of a graphical application, which a program
+        // without one cannot reach (Qt ends it).
+        if (!reader.size().isValid())
+            return std::nullopt;
+    } else if (reader.read().isNull()) {
         return std::nullopt;
+    }
     if (imageExtensions().contains(named))
         return named;
-    const QString format = QString::fromLatin1(reader.format()).toLower();
     if (format == QLatin1String("jpeg"))
         return QStringLiteral("jpg");
     if (format == QLatin1String("tif"))
         return QStringLiteral("tiff");
     return imageExtensions().contains(format) ? format : QStringLiteral("png");
-}
-
-std::optional<QString> RemoteImageDownload::videoExtensionOf(const QByteArray &head)
-{
-    // ISO base media (MP4, QuickTime): a box size, then its type.
-    const QByteArray box = head.mid(4, 4);
-    if (box == "ftyp")
-        return head.mid(8, 4) == "qt  " ? QStringLiteral("mov") : QStringLiteral("mp4");
-    if (box == "moov" || box == "mdat" || box == "wide" || box == "free")
-        return QStringLiteral("mov");
-    if (head.startsWith("\x1a\x45\xdf\xa3"))
-        return QStringLiteral("webm");
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "AVI ")
-        return QStringLiteral("avi");
-    return std::nullopt;
 }
 
 void RemoteImageDownload::fail(const QString &message)

@@ -30,8 +30,8 @@ namespace tessaly {
 // answer is stored (others fail naming the status), the body is capped (a
 // larger Content-Length is refused, a longer transfer aborted) and the whole
 // transfer must end within the timeout. Only a body that decodes as a
-// picture, or begins as a video of a known type does, is kept; its
-// extension follows what it holds. The body goes to a temporary file
+// picture, or begins as a video or an AVIF or HEIF picture (MediaContent),
+// is kept; its extension follows what it holds. The body goes to a temporary file
 // that is removed whatever happens; nothing reaches the media folder unless
 // the download succeeded.
 class RemoteImageDownload : public QObject {
@@ -43,10 +43,6 @@ public:
     };
 
     ~RemoteImageDownload() override;
-
-    // The video type the first bytes of a file announce (MP4, QuickTime,
-    // WebM, AVI), as its extension; none for anything else.
-    static std::optional<QString> videoExtensionOf(const QByteArray &head);
 
     // Stops the download: failed("Download cancelled") is emitted before this
     // returns. Does nothing once the download has ended.

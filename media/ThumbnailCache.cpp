@@ -1,16 +1,9 @@
 #include "ThumbnailCache.h"
 
-#include <QEventLoop>
+#include "MediaContent.h"
+
 #include <QImageReader>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
 #include <QPromise>
-#include <QTimer>
-#include <QTransform>
-#include <QUrl>
-#include <QVariant>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace tessaly {
 
@@ -24,20 +17,10 @@ QImage fitted(const QImage &image)
                         Qt::SmoothTransformation);
 }
 
-// The clockwise rotation of a recording from its orientation tag: degrees,
-// or GStreamer's "rotate-90" form.
-int recordedRotation(const QVariant &orientation)
-{
-    QString text = orientation.toString();
-    if (text.startsWith(QLatin1String("rotate-")))
-        text = text.mid(7);
-    return text.toInt();
-}
-
 } // namespace
 
-ThumbnailCache::ThumbnailCache(std::chrono::milliseconds videoTimeout, qint64 budgetBytes)
-    : m_videoTimeout(videoTimeout), m_cache(budgetBytes)
+ThumbnailCache::ThumbnailCache(VideoFrameProbe videoProbe, qint64 budgetBytes)
+    : m_videoProbe(std::move(videoProbe)), m_cache(budgetBytes)
 {
     m_worker.reset(QThread::create([this] { serve(); }));
     m_worker->setObjectName(QStringLiteral("Thumbnails"));
@@ -103,7 +86,7 @@ void ThumbnailCache::serve()
         }
         QImage picture = m_cache.find(job.path);
         if (picture.isNull()) {
-            picture = job.isVideo ? videoThumbnail(job.path, m_videoTimeout) : imageThumbnail(job.path);
+            picture = job.isVideo ? videoThumbnail(job.path) : imageThumbnail(job.path);
             if (!picture.isNull())
                 m_cache.insert(job.path, picture);
         }
@@ -129,42 +112,12 @@ QImage ThumbnailCache::imageThumbnail(const QString &path)
     return fitted(image);
 }
 
-QImage ThumbnailCache::videoThumbnail(const QString &path, std::chrono::milliseconds timeout)
+QImage ThumbnailCache::videoThumbnail(const QString &path) const
 {
-    QEventLoop loop;
-    QMediaPlayer player;
-    QVideoSink sink;
-    player.setVideoSink(&sink);
-    QImage frame;
-    bool turnedByFrame = false;
-    QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &videoFrame) {
-        if (!frame.isNull() || !videoFrame.isValid())
-            return;
-        // The picture of a frame comes turned by the frame's own rotation.
-        frame = videoFrame.toImage();
-        turnedByFrame = videoFrame.rotationAngle() != QVideoFrame::Rotation0;
-        if (!frame.isNull())
-            loop.quit();
-    });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::EndOfMedia)
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    player.setSource(QUrl::fromLocalFile(path));
-    player.play();
-    if (frame.isNull() && player.error() == QMediaPlayer::NoError)
-        loop.exec();
-    if (frame.isNull())
-        return {};
-    // A frame that came before the recording's rotation was known is turned
-    // here by the one the file's tags give.
-    const int rotation = turnedByFrame ? 0 : recordedRotation(player.metaData().value(QMediaMetaData::Orientation));
-    player.stop();
-    if (rotation % 360 != 0)
-        frame = frame.transformed(QTransform().rotate(rotation));
-    return fitted(frame.convertToFormat(QImage::Format_RGB32));
+    if (MediaContent::kindOfFile(path) == MediaContent::Kind::picture)
+        return imageThumbnail(path);
+    const QImage frame = m_videoProbe.probe(path).frame;
+    return frame.isNull() ? frame : fitted(frame);
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageCache.h"
+#include "VideoFrameProbe.h"
 
 #include <QFuture>
 #include <QImage>
@@ -27,6 +28,10 @@ namespace tessaly {
 // in the lookup. A file that gives no picture is not remembered: the next
 // request tries again.
 //
+// A video's frame comes from a helper process under a time and a memory
+// limit (VideoFrameProbe). A file asked as a video whose bytes are a
+// picture is read as a picture, within the picture reader's limits.
+//
 // The kept pictures are bounded by the bytes they take: past the budget the
 // least recently asked ones are dropped and made again when next asked, so
 // that browsing a large library does not hold every thumbnail it ever drew.
@@ -34,13 +39,10 @@ class ThumbnailCache {
 public:
     // Every thumbnail fits in a square of this many pixels.
     static constexpr int maxPixelSize = 480;
-    // How long a video may take to give its first frame.
-    static constexpr std::chrono::milliseconds defaultVideoTimeout{10000};
-
     // Room for about a hundred 4:3 thumbnails, several screens of the grid.
     static constexpr qint64 defaultBudgetBytes = 64LL * 1024 * 1024;
 
-    explicit ThumbnailCache(std::chrono::milliseconds videoTimeout = defaultVideoTimeout,
+    explicit ThumbnailCache(VideoFrameProbe videoProbe = VideoFrameProbe(),
                             qint64 budgetBytes = defaultBudgetBytes);
     ~ThumbnailCache();
     ThumbnailCache(const ThumbnailCache &) = delete;
@@ -60,9 +62,9 @@ public:
     // decoded straight at the size that fits maxPixelSize (never enlarged).
     static QImage imageThumbnail(const QString &path);
     // The first frame of a video, its recording rotation applied, fitted into
-    // maxPixelSize x maxPixelSize. Null when no frame comes within `timeout`.
-    // Runs an event loop of its own on the calling thread.
-    static QImage videoThumbnail(const QString &path, std::chrono::milliseconds timeout = defaultVideoTimeout);
+    // maxPixelSize x maxPixelSize; a picture's thumbnail when the file's
+    // bytes are a picture. Null when neither comes within the probe's limits.
+    QImage videoThumbnail(const QString &path) const;
 
 private:
     struct Job {
@@ -75,7 +77,7 @@ private:
     void enqueue(Job job);
     void serve();
 
-    std::chrono::milliseconds m_videoTimeout;
+    VideoFrameProbe m_videoProbe;
     QMutex m_mutex;
     QWaitCondition m_wake;
     std::deque<Job> m_queue;

@@ -4,6 +4,7 @@
 #include "VideoFrameView.h"
 
 #include "documents/PreviewStyle.h"
+#include "media/MediaContent.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -28,7 +29,14 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
 {
     m_player->setAudioOutput(m_audio);
     m_player->setVideoSink(m_sink);
-    m_player->setSource(source);
+    // The player decodes a file's first frame as soon as it has it, at any
+    // size and outside the picture reader's limits: a picture under a
+    // video's name is not given to it.
+    if (source.isLocalFile()
+        && MediaContent::kindOfFile(source.toLocalFile()) == MediaContent::Kind::picture)
+        m_picture->setMessage(tr("This file holds a picture, not a video"));
+    else
+        m_player->setSource(source);
     m_play->setAutoRaise(true);
     m_play->setAccessibleName(tr("Play"));
     m_play->setToolTip(tr("Play"));

@@ -22,7 +22,8 @@ class ScrollPassthrough;
 // from the player's frames by an ordinary widget, so it clips and scrolls
 // with its surroundings. Never starts by itself. Wheel events over it go to
 // the scroll area around it (ScrollPassthrough), so the page keeps
-// scrolling.
+// scrolling. A local file whose bytes are a picture is not played: the
+// picture says so instead.
 class MediaVideoPlayer : public QWidget {
     Q_OBJECT
 public:

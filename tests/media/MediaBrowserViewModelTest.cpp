@@ -113,7 +113,7 @@ protected:
     ManualClock clock;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<AppDatabase> database;
-    ThumbnailCache thumbnails{std::chrono::seconds(1)};
+    ThumbnailCache thumbnails;
     MediaBrowserViewModel model;
 };
 

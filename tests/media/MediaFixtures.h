@@ -1,9 +1,9 @@
 #pragma once
 
 // Small hand-made media files: plain pictures, a JPEG with an orientation
-// tag, and short Motion-JPEG videos in an AVI container and in an MP4 one
-// whose track carries a display rotation, written byte by byte so that no
-// outside tool is needed.
+// tag, a JPEG declaring far more pixels than it holds, and short Motion-JPEG
+// videos in an AVI container and in an MP4 one whose track carries a
+// display rotation, written byte by byte so that no outside tool is needed.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -58,6 +58,22 @@ inline QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
     segment += char(length & 0xff);
     segment += exif;
     return jpeg.left(2) + segment + jpeg.mid(2); // right after the start-of-image marker
+}
+
+// A small JPEG whose frame header declares `size`, far more pixels than
+// its few bytes hold: a picture bomb for the readers' limits.
+inline QByteArray jpegDeclaring(QSize size)
+{
+    QByteArray jpeg = encoded(filledImage({8, 8}), "JPEG");
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0)
+        return {};
+    // Marker, length, precision, then height and width, big-endian.
+    jpeg[frame + 5] = char(size.height() >> 8);
+    jpeg[frame + 6] = char(size.height() & 0xff);
+    jpeg[frame + 7] = char(size.width() >> 8);
+    jpeg[frame + 8] = char(size.width() & 0xff);
+    return jpeg;
 }
 
 // The bytes of a number in the order a container format stores it.

@@ -39,7 +39,7 @@ protected:
     const MediaFileItem &item(int index) const { return model.allItems().at(index); }
 
     QTemporaryDir dir;
-    ThumbnailCache cache{std::chrono::seconds(1)};
+    ThumbnailCache cache;
     MediaBrowserViewModel model;
     MediaGridState state{model, cache};
 };

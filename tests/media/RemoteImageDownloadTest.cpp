@@ -35,6 +35,8 @@ QByteArray pngPicture()
 const QByteArray png = pngPicture();
 // The start of an MP4 file: its "ftyp" box.
 const QByteArray mp4Clip("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24);
+// The start of an AVIF picture: the same box with a picture's brands.
+const QByteArray avifStill("\0\0\0\x1c" "ftypavif\0\0\0\0avifmif1miaf", 28);
 
 class RemoteImageDownloadTest : public ::testing::Test {
 protected:
@@ -73,6 +75,7 @@ protected:
         server.answer("/none.png", {"HTTP/1.1 204 No Content", {}});
         server.answer("/clip", ok("\r\nContent-Type: text/html", mp4Clip));
         server.answer("/clip.mov", ok("", mp4Clip));
+        server.answer("/still.mp4", ok("\r\nContent-Type: video/mp4", avifStill));
     }
 
     void TearDown() override { qputenv("TMPDIR", savedTemp); }
@@ -127,7 +130,7 @@ TEST_F(RemoteImageDownloadTest, StoresTheBodyUnderANewName)
         {"/pic.png", "png"},   {"/photo.JPEG", "jpeg"}, {"/webp", "webp"},
         {"/upper", "png"},     {"/octet", "png"},       {"/bare", "png"},             {"/redirect-http", "webp"},
         // A name or type of the other kind gives way to what the body holds.
-        {"/movie.mp4?size=2", "png"}, {"/clip", "mp4"}, {"/clip.mov", "mov"},
+        {"/movie.mp4?size=2", "png"}, {"/clip", "mp4"}, {"/clip.mov", "mov"}, {"/still.mp4", "avif"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -137,8 +140,11 @@ TEST_F(RemoteImageDownloadTest, StoresTheBodyUnderANewName)
         EXPECT_TRUE(outcome.text.endsWith(QLatin1Char('.') + QString::fromLatin1(c.extension)))
             << outcome.text.toStdString();
         EXPECT_EQ(outcome.text.count(QLatin1Char('-')), 2);
-        const bool video = QByteArray(c.extension) == "mp4" || QByteArray(c.extension) == "mov";
-        EXPECT_EQ(test::readAll(vault.filePath(outcome.text)), video ? mp4Clip : png);
+        const QByteArray extension(c.extension);
+        const QByteArray body = extension == "avif"                          ? avifStill
+                                : extension == "mp4" || extension == "mov" ? mp4Clip
+                                                                           : png;
+        EXPECT_EQ(test::readAll(vault.filePath(outcome.text)), body);
         EXPECT_TRUE(temporaryFiles().isEmpty());
     }
     EXPECT_EQ(storedFiles().size(), std::size(cases));

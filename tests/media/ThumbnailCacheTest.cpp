@@ -23,7 +23,7 @@ protected:
     QString file(const QString &name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    ThumbnailCache cache{std::chrono::seconds(5)};
+    ThumbnailCache cache{VideoFrameProbe(QStringLiteral(TESSALY_VIDEO_FRAME_HELPER), {std::chrono::seconds(60)})};
 };
 
 } // namespace
@@ -122,8 +122,50 @@ TEST_F(Thumbnails, AVideoGivesItsFirstFrameFittedAndABrokenOneNothing)
 
     const QString broken = file(QStringLiteral("broken.mp4"));
     ASSERT_TRUE(writeBytes(broken, QByteArray(4096, 'x')));
-    EXPECT_TRUE(ThumbnailCache::videoThumbnail(broken, std::chrono::seconds(5)).isNull());
-    EXPECT_TRUE(ThumbnailCache::videoThumbnail(file(QStringLiteral("none.mp4")), std::chrono::seconds(5)).isNull());
+    EXPECT_TRUE(cache.thumbnail(broken, true).result().isNull());
+    EXPECT_TRUE(cache.thumbnail(file(QStringLiteral("none.mp4")), true).result().isNull());
+}
+
+// A file asked as a video whose bytes are a picture is read as a picture,
+// within the picture reader's limits, whatever its name: the helper here
+// answers every file with a 7 x 5 frame, so a picture that reached it would
+// come back at that size. A picture bomb is refused under either name.
+TEST_F(Thumbnails, APictureNamedAsAVideoIsReadAsAPicture)
+{
+    ThumbnailCache answering{VideoFrameProbe(QStringLiteral(TESSALY_FAKE_VIDEO_HELPER), {std::chrono::seconds(60)})};
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QSize thumbnail; // 0 x 0: none
+    } cases[] = {
+        {"photo.mp4", encoded(filledImage({64, 48}), "JPEG"), {64, 48}},
+        {"large.mov", encoded(filledImage({960, 480}), "PNG"), {480, 240}},
+        {"bomb.mp4", jpegDeclaring({50000, 50000}), {0, 0}},
+        {"bomb.jpg", jpegDeclaring({50000, 50000}), {0, 0}},
+        {"words.mp4", "a video the stand-in answers", {7, 5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeBytes(path, c.bytes));
+        EXPECT_EQ(answering.thumbnail(path, true).result().size(), c.thumbnail);
+    }
+}
+
+// A video whose player never gives a frame costs the worker no more than the
+// time limit: the helper is killed, the answer is none, and the next request
+// is served.
+TEST_F(Thumbnails, AHangingVideoEndsAtTheTimeLimitAndTheWorkerGoesOn)
+{
+    ThumbnailCache hanging{VideoFrameProbe(QStringLiteral(TESSALY_FAKE_VIDEO_HELPER), {std::chrono::milliseconds(300)})};
+    const QString stuck = file(QStringLiteral("stuck.mp4"));
+    ASSERT_TRUE(writeBytes(stuck, "sleep\n"));
+    const QString picture = file(QStringLiteral("after.png"));
+    ASSERT_TRUE(writeBytes(picture, encoded(filledImage({30, 20}), "PNG")));
+    QFuture<QImage> video = hanging.thumbnail(stuck, true);
+    QFuture<QImage> next = hanging.thumbnail(picture, false);
+    EXPECT_TRUE(video.result().isNull());
+    EXPECT_EQ(next.result().size(), QSize(30, 20));
 }
 
 // A cache room for two 100 x 100 pictures (about 39 KiB each): the least
@@ -132,7 +174,7 @@ TEST_F(Thumbnails, AVideoGivesItsFirstFrameFittedAndABrokenOneNothing)
 // a kept picture can answer it.
 TEST_F(Thumbnails, KeepsNoMoreThanItsBudgetDroppingTheLeastRecentlyAsked)
 {
-    ThumbnailCache small{std::chrono::seconds(5), 100 * 1024};
+    ThumbnailCache small{VideoFrameProbe(), 100 * 1024};
     const auto place = [&](const QString &name, QSize size) {
         const QString path = file(name);
         EXPECT_TRUE(writeBytes(path, encoded(filledImage(size), "PNG")));

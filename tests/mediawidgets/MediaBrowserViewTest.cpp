@@ -68,7 +68,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingDesktopServices desktop;
-    ThumbnailCache thumbnails{std::chrono::seconds(1)};
+    ThumbnailCache thumbnails;
     MediaBrowserViewModel model;
     std::unique_ptr<MediaBrowserView> view;
 };

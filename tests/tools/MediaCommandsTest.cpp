@@ -203,3 +203,42 @@ TEST(MediaCommands, DownloadStoresAGoodAnswerAndNothingElse)
         }
     }
 }
+
+// A drawing holding text is checked without drawing it: drawing text needs
+// a graphical application's fonts, which this command has none of (Qt
+// ended the program for it). One that does not parse is still refused.
+TEST(MediaCommands, DownloadOfADrawingWithTextKeepsItWithoutDrawingIt)
+{
+    tessaly::test::LocalHttpServer server;
+    ASSERT_TRUE(server.listening);
+    using Server = tessaly::test::LocalHttpServer;
+    const QByteArray drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+                               "<text x=\"1\" y=\"12\" font-family=\"sans-serif\">Hello</text></svg>";
+    server.answer(QStringLiteral("/label.svg"), Server::status(200, drawing, "Content-Type: image/svg+xml"));
+    server.answer(QStringLiteral("/cut.svg"),
+                  Server::status(200, drawing.left(drawing.size() - 20), "Content-Type: image/svg+xml"));
+    const struct {
+        const char *path;
+        bool stored;
+    } cases[] = {{"/label.svg", true}, {"/cut.svg", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        QTemporaryDir home;
+        const QString vault = home.filePath(QStringLiteral("vault"));
+        ASSERT_TRUE(QDir().mkpath(vault));
+        const DevRun run = tessaly::test::runDevServed(
+            devEnvironment(home),
+            {"media-download", server.url(QString::fromLatin1(c.path)).toString(), "--vault", vault});
+        if (c.stored) {
+            ASSERT_EQ(run.status, 0) << run.err.toStdString();
+            const QString reference = QJsonDocument::fromJson(run.out).object().value("reference").toString();
+            EXPECT_TRUE(reference.endsWith(QLatin1String(".svg"))) << reference.toStdString();
+            QFile file(vault + QLatin1Char('/') + reference);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), drawing);
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains("The answer is neither a picture nor a video")) << run.err.toStdString();
+        }
+    }
+}

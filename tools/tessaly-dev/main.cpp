@@ -8,6 +8,7 @@
 #include "DevCommand.h"
 
 #include "database/DatabaseError.h"
+#include "media/VideoFrameProbe.h"
 #include "vault/VaultError.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ int main(int argc, char **argv)
         requested && requested->makeApplication ? requested->makeApplication(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
+    // The video frame helper is built beside the program, not beside this tool.
+    tessaly::VideoFrameProbe::setDefaultHelperPath(QStringLiteral(TESSALY_VIDEO_FRAME_HELPER));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         printUsage(stderr);
