@@ -96,6 +96,8 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_newNoteField->setFont(NoteRowDelegate::titleFont());
     m_newNoteField->installEventFilter(this);
     barLayout->addWidget(m_newNoteField);
+    // Its own background: in the viewport it would take the list's role.
+    m_newNoteBar->setBackgroundRole(QPalette::Window);
     m_newNoteBar->setAutoFillBackground(true);
     m_newNoteBar->hide();
 
@@ -186,6 +188,9 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
         scheduleAgeRefresh();
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteBrowserView::scheduleAgeRefresh);
+    // Scrolling moves the viewport's children along, but only on screen:
+    // the field is laid where the content's top is now, whenever it moves.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteBrowserView::placeNewNoteBar);
 
     connect(m_delegate, &NoteRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
         if (index.data(BrowserListModel::kindRole).toInt() == int(Kind::trashHeader)) {

@@ -9,6 +9,7 @@
 #include "platform/PaletteApplicationAppearance.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "themes/TextStyles.h"
 #include "themes/Theme.h"
 #include "vault/WindowContext.h"
 
@@ -613,6 +614,35 @@ TEST_F(NoteBrowserViewTest, TheNewNoteFieldLiesInTheListBelowItsHeadAndScrollsWi
     browser.newNoteField()->setText(QStringLiteral("Fresh"));
     QTest::keyClick(browser.newNoteField(), Qt::Key_Return);
     EXPECT_FALSE(field->isVisible());
+}
+
+// Opened before the browser is first shown, with the list scrolled to a
+// highlight while it had no size yet, the field is laid out in the same
+// place.
+TEST_F(NoteBrowserViewTest, TheNewNoteFieldOpenedBeforeShowingLiesInItsPlace)
+{
+    storeThree();
+    NoteBrowserView fresh(notes, Theme::named(QStringLiteral("system-light")));
+    fresh.setHighlightedNoteId(fresh.rows().displayedNoteIds().first());
+    fresh.beginNewNote();
+    fresh.resize(420, 400);
+    fresh.setAttribute(Qt::WA_DontShowOnScreen);
+    fresh.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QWidget *backing = fresh.newNoteField()->parentWidget();
+    ASSERT_TRUE(backing->isVisible());
+    EXPECT_EQ(backing->mapTo(fresh.list()->viewport(), QPoint()).y(), NoteBrowserView::listTopSpace);
+    EXPECT_EQ(fresh.list()->visualRect(fresh.rows().index(0)).top(), NoteBrowserView::listTopSpace + backing->height());
+    EXPECT_EQ(backing->width(), fresh.list()->viewport()->width());
+    // Backed by the selection colour at 30 %, across the list.
+    const Theme &theme = Theme::named(QStringLiteral("system-light"));
+    const QColor band = test::over(TextStyles::withOpacity(theme.color(Theme::selectionBackground), 0.3),
+                                   theme.color(Theme::editorBackground));
+    const QImage drawn = fresh.list()->viewport()->grab().toImage();
+    const QPoint beside(backing->width() - 4, backing->mapTo(fresh.list()->viewport(), QPoint()).y() + 2);
+    EXPECT_LE(std::abs(drawn.pixelColor(beside).red() - band.red()) + std::abs(drawn.pixelColor(beside).blue() - band.blue()), 2)
+        << drawn.pixelColor(beside).name().toStdString() << " for " << band.name().toStdString();
 }
 
 // A theme switched while the browser is up (the application's palette
