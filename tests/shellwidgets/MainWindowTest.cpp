@@ -528,6 +528,21 @@ TEST_F(MainWindowTest, ASwitchedThemeRepaintsEveryViewAtOnce)
                   theme.color(Theme::renderedBackground).rgb());
         const QImage editor = window.splitPane().leftPane()->grab().toImage();
         EXPECT_EQ(editor.pixelColor(editor.width() - 12, editor.height() / 2).rgb(), background.rgb());
+
+        // The media browser, opened in the one theme and shown in the other:
+        // its grouping chips are drawn in the new theme's secondary colour.
+        themes->setSelectedThemeId(QString::fromUtf8(c.from));
+        window.controller().openMediaBrowser();
+        QCoreApplication::processEvents();
+        auto *media = window.findChild<MediaBrowserView *>();
+        ASSERT_TRUE(media);
+        ASSERT_TRUE(media->isVisible());
+        themes->setSelectedThemeId(QString::fromUtf8(c.to));
+        QCoreApplication::processEvents();
+        QPushButton *chip = media->orphanedChip();
+        ASSERT_FALSE(chip->isChecked());
+        EXPECT_EQ(chip->palette().color(QPalette::ButtonText).rgba(), theme.color(Theme::secondary).rgba());
+        window.controller().closeMediaBrowser();
     }
 }
 
