@@ -1,6 +1,7 @@
 #include "ToolbarPill.h"
 
 #include "chrome/Materials.h"
+#include "themes/TextStyles.h"
 #include "themes/Theme.h"
 
 #include <QHBoxLayout>
@@ -17,13 +18,15 @@ ToolbarPill::ToolbarPill(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayo
 
 void ToolbarPill::setTheme(const Theme &theme)
 {
-    m_fill = Materials::ultraThin(theme);
-    update();
+    setTheme(theme, theme.color(Theme::editorBackground));
 }
 
 void ToolbarPill::setTheme(const Theme &theme, const QColor &surface)
 {
-    m_fill = Materials::ultraThin(theme, surface);
+    QColor below = surface;
+    below.setAlpha(255);
+    m_fill = TextStyles::over(Materials::ultraThin(theme, below), below);
+    m_edge = TextStyles::readableOn(theme.color(Theme::secondary), below, 3.0);
     update();
 }
 
@@ -31,9 +34,10 @@ void ToolbarPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(QPen(m_edge, 1));
     painter.setBrush(m_fill);
-    const QRectF capsule(rect());
+    // The line's middle half a pixel in: it covers the outermost pixels.
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = std::min(capsule.width(), capsule.height()) / 2;
     painter.drawRoundedRect(capsule, radius, radius);
 }

@@ -201,13 +201,16 @@ void RenderedPaneView::buildToolbar()
     auto *row = new QHBoxLayout(m_toolbar);
     row->setContentsMargins(12, 0, 12, 8);
 
-    m_textPaneButton = new TintedCard(QSize(28, 24), m_toolbar);
+    // The toggle on a pill of its own, as Copy and Export share theirs.
+    m_textPanePill = new ToolbarPill(m_toolbar);
+    m_textPaneButton = new TintedCard(QSize(28, 24), m_textPanePill);
     m_textPaneButton->setIcon(toolbarIcon(QStringLiteral("sidebar.left")));
     m_textPaneButton->setIconSize(QSize(14, 14));
     m_textPaneButton->setFocusPolicy(Qt::NoFocus);
     PointingHandCursor::apply(m_textPaneButton);
     connect(m_textPaneButton, &TintedCard::clicked, this, &RenderedPaneView::toggleTextPaneRequested);
-    row->addWidget(m_textPaneButton);
+    m_textPanePill->row()->addWidget(m_textPaneButton);
+    row->addWidget(m_textPanePill);
     row->addStretch(1);
 
     m_pill = new ToolbarPill(m_toolbar);
@@ -258,7 +261,8 @@ void RenderedPaneView::applyStyle()
     colour(m_emptyHint, m_theme.color(Theme::tertiary));
     // Over the rendered background, standing out from it as the editor's
     // pill does from the editor's.
-    m_pill->setTheme(m_theme, m_theme.color(Theme::renderedBackground));
+    for (ToolbarPill *pill : {m_textPanePill, m_pill})
+        pill->setTheme(m_theme, m_theme.color(Theme::renderedBackground));
     // The cards pick their light or dark foreground from the window colour.
     QPalette palette = m_toolbar->palette();
     palette.setColor(QPalette::Window, m_theme.color(Theme::renderedBackground));

@@ -116,6 +116,10 @@ public:
     QWidget *toolbar() const { return m_toolbar; }
     TintedCard *textPaneButton() const { return m_textPaneButton; }
     TintedCard *copyButton() const { return m_copyButton; }
+    // The two pills the buttons sit on: the text-pane toggle's at the
+    // leading end, Copy's and Export's at the trailing end.
+    ToolbarPill *textPanePill() const { return m_textPanePill; }
+    ToolbarPill *copyPill() const { return m_pill; }
     QMenu *copyMenu() const { return m_copyMenu; }
     QAction *copySourceAction() const { return m_copySource; }
     // Null while no destination is stored.
@@ -246,6 +250,7 @@ private:
 
     QWidget *m_toolbar;
     HoverToolbar *m_hover;
+    ToolbarPill *m_textPanePill;
     TintedCard *m_textPaneButton;
     ToolbarPill *m_pill;
     TintedCard *m_copyButton;

@@ -141,6 +141,7 @@ for mode in light dark; do
     shot "cheat-sheet-$at" cheat-sheet --width "$width" --height 900 "${flag[@]}"
     shot "browser-$at" browser --width "$width" --height 640 --trash-expanded --toolbar "${flag[@]}"
     shot "browser-$at-search" browser --width "$width" --height 400 --search "Trip" "${flag[@]}"
+    shot "browser-$at-new-note" browser --width "$width" --height 400 --new-note "${flag[@]}"
     shot "chrome-$at" chrome --width "$width" --height 560 "${flag[@]}"
     shot "export-settings-$at" export-settings --preset obsidian --width "$width" --height 360 "${flag[@]}"
     shot "media-browser-$at" media-browser --vault "$vault" --select sky.png --width "$width" --height 600 "${flag[@]}"

@@ -4,6 +4,9 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tessaly {
 
 namespace {
@@ -110,6 +113,41 @@ QColor TextStyles::withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+QColor TextStyles::over(const QColor &top, const QColor &below)
+{
+    const double a = top.alphaF();
+    const auto mix = [a](double t, double b) { return float(t * a + b * (1 - a)); };
+    return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                            mix(top.blueF(), below.blueF()));
+}
+
+double TextStyles::contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TextStyles::readableOn(const QColor &color, const QColor &background, double ratio)
+{
+    const QColor base = over(color, background);
+    const QColor end = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background)
+        ? QColor(Qt::black)
+        : QColor(Qt::white);
+    // Toward the end in small steps: the first that reaches the ratio keeps
+    // as much of the colour as it can.
+    for (int step = 0; step <= 20; ++step) {
+        const QColor moved = over(withOpacity(end, step / 20.0), base);
+        if (contrastRatio(moved, background) >= ratio)
+            return moved;
+    }
+    return end;
 }
 
 } // namespace tessaly

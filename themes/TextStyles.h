@@ -45,6 +45,16 @@ public:
     static QColor toQColor(const RgbaColor &color);
     // The colour with its opacity multiplied by the given factor.
     static QColor withOpacity(QColor color, qreal opacity);
+
+    // A colour laid over an opaque one, as drawn: opaque.
+    static QColor over(const QColor &top, const QColor &below);
+    // The contrast of two opaque colours as the accessibility guidelines
+    // count it, from 1 (the same) to 21 (black and white).
+    static double contrastRatio(const QColor &a, const QColor &b);
+    // The opaque colour drawn where `color` lies over `background`, moved
+    // toward black on a light background or white on a dark one just far
+    // enough to stand `ratio` : 1 against it (4.5 is what body text needs).
+    static QColor readableOn(const QColor &color, const QColor &background, double ratio);
 };
 
 } // namespace tessaly

@@ -35,7 +35,7 @@ namespace tessaly {
 namespace {
 using Kind = BrowserListModel::Kind;
 using Button = NoteRowDelegate::Button;
-constexpr int topSpace = 40;
+constexpr int topSpace = NoteBrowserView::listTopSpace;
 
 // The rows as they were drawn before a search started or ended, laid over
 // the list at a falling opacity; clicks go through to the rows beneath.
@@ -80,7 +80,12 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_newNoteBar = new QWidget(this);
+    m_list = new NoteListView(this);
+
+    // The new-note field lies in the list, under the room at its head and
+    // above the first row, and scrolls with the rows.
+    m_newNoteBar = new QWidget(m_list->viewport());
+    m_newNoteBar->setObjectName(QStringLiteral("newNoteBar"));
     auto *barLayout = new QVBoxLayout(m_newNoteBar);
     barLayout->setContentsMargins(NoteRowDelegate::horizontalPadding, 4, NoteRowDelegate::horizontalPadding, 4);
     m_newNoteField = new QLineEdit(m_newNoteBar);
@@ -91,13 +96,16 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_newNoteField->setFont(NoteRowDelegate::titleFont());
     m_newNoteField->installEventFilter(this);
     barLayout->addWidget(m_newNoteField);
+    // Its own background: in the viewport it would take the list's role.
+    m_newNoteBar->setBackgroundRole(QPalette::Window);
     m_newNoteBar->setAutoFillBackground(true);
     m_newNoteBar->hide();
 
-    m_list = new NoteListView(this);
     m_list->setObjectName(QStringLiteral("noteList"));
     m_list->setAccessibleName(tr("Note list"));
     m_list->setFrameShape(QFrame::NoFrame);
+    // The foot below the viewport is the list's own: in the list's colour.
+    m_list->setAutoFillBackground(true);
     m_list->setVerticalScrollBar(new ThinScroller(Qt::Vertical, m_list));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -110,9 +118,9 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_list->setItemDelegate(m_delegate);
     m_list->installEventFilter(this);
     m_list->setSpacing(0);
-    layout->addWidget(m_newNoteBar);
     layout->addWidget(m_list, 1);
     setListFoot(bottomSpace);
+    placeNewNoteBar();
 
     // The search field sits on a pill laid over the list's foot, in the
     // toolbar's place, 12 pixels in from the sides and 8 above the edge.
@@ -180,6 +188,9 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
         scheduleAgeRefresh();
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteBrowserView::scheduleAgeRefresh);
+    // Scrolling moves the viewport's children along, but only on screen:
+    // the field is laid where the content's top is now, whenever it moves.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteBrowserView::placeNewNoteBar);
 
     connect(m_delegate, &NoteRowDelegate::rowClicked, this, [this](const QModelIndex &index) {
         if (index.data(BrowserListModel::kindRole).toInt() == int(Kind::trashHeader)) {
@@ -364,10 +375,21 @@ void NoteBrowserView::layoutToolbar()
 
 void NoteBrowserView::setListFoot(int foot)
 {
-    // The list's blank space at its head and foot.
-    m_list->setStyleSheet(QStringLiteral("QListView { padding-top: %1px; padding-bottom: %2px; }")
-                              .arg(topSpace)
-                              .arg(foot));
+    // The list's blank space at its foot.
+    m_list->setFoot(foot);
+}
+
+void NoteBrowserView::placeNewNoteBar()
+{
+    // The list's blank space at its head, and the field between it and the
+    // first row while it shows.
+    const bool shown = !m_newNoteBar->isHidden();
+    const int field = shown ? m_newNoteBar->sizeHint().height() : 0;
+    m_list->setHead(topSpace + field);
+    if (shown) {
+        m_newNoteBar->setGeometry(0, m_list->contentTop() + topSpace, m_list->viewport()->width(), field);
+        m_newNoteBar->raise();
+    }
 }
 
 void NoteBrowserView::fadeSearchBar(bool shown)
@@ -538,8 +560,10 @@ bool NoteBrowserView::eventFilter(QObject *watched, QEvent *event)
 {
     // The viewport is sized by the list's own layout, after this view's
     // resize: the empty state follows the viewport itself.
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
         m_emptyState->resize(m_list->viewport()->size());
+        placeNewNoteBar();
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -638,6 +662,10 @@ void NoteBrowserView::beginNewNote()
     m_newNoteField->setText(defaultNoteTitle());
     m_creatingNewNote = true;
     m_newNoteBar->show();
+    placeNewNoteBar();
+    // The field at the list's head comes into view.
+    if (QScrollBar *bar = m_list->verticalScrollBar(); bar->value() > topSpace)
+        m_scroll->setValue(topSpace);
     // Focus once the field is laid out and shown.
     QTimer::singleShot(0, m_newNoteField, [this] {
         if (m_creatingNewNote) {
@@ -666,6 +694,7 @@ void NoteBrowserView::cancelNewNote()
     m_creatingNewNote = false;
     m_newNoteField->clear();
     m_newNoteBar->hide();
+    placeNewNoteBar();
     m_list->setFocus();
 }
 

@@ -29,7 +29,8 @@ class TintedCard;
 class ToolbarPill;
 
 // The window's note browser: every live note in date sections (or the
-// search results, flat), the new-note field above the list, the rename field
+// search results, flat), the new-note field in the list between the room at
+// its head and the first row (scrolling with the rows), the rename field
 // over its row, the trash at the foot, empty-state texts and the search
 // field along the bottom. One list view over BrowserListModel, drawn by one
 // NoteRowDelegate.
@@ -58,6 +59,8 @@ class NoteBrowserView : public QWidget {
 public:
     static constexpr std::chrono::milliseconds defaultConfirmResetDelay{3000};
     static constexpr int animationDuration = 150;
+    // The room at the list's head, above the new-note field and the rows.
+    static constexpr int listTopSpace = 40;
 
     NoteBrowserView(NoteListViewModel &notes, const Theme &theme, QWidget *parent = nullptr);
     ~NoteBrowserView() override;
@@ -140,6 +143,8 @@ private:
     void layoutToolbar();
     void fadeSearchBar(bool shown);
     void setListFoot(int foot);
+    // Makes room for the new-note field in the list and lays it there.
+    void placeNewNoteBar();
     void updateToolbarButtons();
     void scheduleAgeRefresh();
     // Scrolls just far enough to show the row, animated.

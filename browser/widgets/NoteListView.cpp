@@ -88,7 +88,22 @@ void NoteListView::restack(int from) const
 int NoteListView::contentHeight() const
 {
     ensureMeasured();
-    return m_tops.last();
+    return m_head + m_tops.last();
+}
+
+void NoteListView::setHead(int head)
+{
+    if (head == m_head)
+        return;
+    m_head = head;
+    updateGeometries();
+    updateEditorGeometries();
+    viewport()->update();
+}
+
+void NoteListView::setFoot(int foot)
+{
+    setViewportMargins(0, 0, 0, foot);
 }
 
 int NoteListView::rowAt(int contentY) const
@@ -221,14 +236,14 @@ QRect NoteListView::visualRect(const QModelIndex &index) const
     if (!index.isValid() || index.parent() != rootIndex() || index.column() != modelColumn()
         || index.row() >= m_heights.size())
         return {};
-    return {0, m_tops[index.row()] - verticalOffset(), viewport()->width(), m_heights[index.row()]};
+    return {0, m_head + m_tops[index.row()] - verticalOffset(), viewport()->width(), m_heights[index.row()]};
 }
 
 QModelIndex NoteListView::indexAt(const QPoint &point) const
 {
     if (point.x() < 0 || point.x() >= viewport()->width())
         return {};
-    const int row = rowAt(point.y() + verticalOffset());
+    const int row = rowAt(point.y() + verticalOffset() - m_head);
     return row < 0 ? QModelIndex() : model()->index(row, modelColumn(), rootIndex());
 }
 
@@ -291,7 +306,7 @@ QModelIndex NoteListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
         break;
     case MovePageUp:
     case MovePageDown: {
-        const int from = row < 0 ? verticalOffset() : m_tops[row];
+        const int from = row < 0 ? std::max(0, verticalOffset() - m_head) : m_tops[row];
         const int step = viewport()->height() * (cursorAction == MovePageUp ? -1 : 1);
         row = rowAt(std::clamp(from + step, 0, m_tops.last() - 1));
         break;
@@ -306,8 +321,8 @@ QModelIndex NoteListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
 void NoteListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
 {
     const QRect area = rect.normalized();
-    const int first = rowAt(std::max(0, area.top() + verticalOffset()));
-    int last = rowAt(area.bottom() + verticalOffset());
+    const int first = rowAt(std::max(0, area.top() + verticalOffset() - m_head));
+    int last = rowAt(area.bottom() + verticalOffset() - m_head);
     if (first < 0) {
         selectionModel()->select(QItemSelection(), command);
         return;
@@ -336,7 +351,7 @@ void NoteListView::updateGeometries()
     ensureMeasured();
     QScrollBar *bar = verticalScrollBar();
     const int page = viewport()->height();
-    bar->setRange(0, std::max(0, m_tops.last() - page));
+    bar->setRange(0, std::max(0, contentHeight() - page));
     bar->setPageStep(page);
     bar->setSingleStep(20);
     horizontalScrollBar()->setRange(0, 0);
@@ -364,7 +379,8 @@ void NoteListView::paintEvent(QPaintEvent *event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QRect area = event->rect();
-    const int offset = verticalOffset();
+    // The rows' own coordinates start below the room above them.
+    const int offset = verticalOffset() - m_head;
     const QModelIndex current = currentIndex();
     const bool focused = hasFocus();
     QItemSelectionModel *selection = selectionModel();

@@ -18,6 +18,13 @@ namespace tessaly {
 // A row's height must not depend on the view's width (the browser's rows
 // don't), so a resize measures nothing. The owner calls remeasure() for a
 // row whose height changed for a reason outside the model (the highlight).
+//
+// Above the first row the content has room of a height the owner sets
+// (setHead()); it scrolls with the rows, and the owner may lay widgets of its
+// own into it, as children of the viewport placed at contentTop() (scrolling
+// moves them along). Below the viewport the owner may keep a margin of the
+// list's own (setFoot()), which does not scroll: what lies over the list's
+// foot then never covers a row.
 class NoteListView : public QListView {
     Q_OBJECT
 public:
@@ -32,8 +39,14 @@ public:
 
     // Measures the rows again and moves the rows under them.
     void remeasure(const QList<int> &rows);
-    // All rows, one under another.
+    // All rows, one under another, with the room above them.
     int contentHeight() const;
+    // The room above the first row, in the content.
+    void setHead(int head);
+    // The margin between the viewport's bottom and the list's.
+    void setFoot(int foot);
+    // Where the content's top is in the viewport now (0 or above).
+    int contentTop() const { return -verticalOffset(); }
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -72,6 +85,7 @@ private:
     // The top of each row in the content, and the content's height last.
     mutable QList<int> m_tops{0};
     mutable bool m_stale = true;
+    int m_head = 0;
 };
 
 } // namespace tessaly

@@ -21,6 +21,13 @@ public:
     using WrappedTextLabel::WrappedTextLabel;
 
     int heightForWidth(int width) const override;
+    // A label asked to hint its whole width (a card's, which is only as wide
+    // as its content) hints the width its text takes on one line: a wrapped
+    // QLabel hints a narrower guess, two lines for a text of twenty-odd
+    // characters, and a card laid out at that width wrapped its last word
+    // into a line its layout had not made room for.
+    void setHintsWholeWidth(bool whole);
+    QSize sizeHint() const override;
     // Shows a text that differs from the one shown only in its colours (a
     // sentence's coloured runs in another theme): it lays out as before, so
     // the kept heights stay.
@@ -33,6 +40,7 @@ private:
     mutable QString m_text;
     mutable QFont m_font;
     mutable QMargins m_margins;
+    bool m_hintsWholeWidth = false;
 };
 
 } // namespace tessaly

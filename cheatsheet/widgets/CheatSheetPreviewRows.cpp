@@ -104,9 +104,11 @@ QWidget *calloutCard(const Row &row, const CheatSheetStyle &style)
                                         return TextStyles::toQColor(entry->baseColor(now.theme.isDark()));
                                     },
                                     TextStyles::size(Style::callout), font));
-    // As wide as its symbol and text, wrapping the text where the panel is
-    // narrower (a long callout name).
-    layout->addWidget(CheatSheetStyle::plainLabel(row.text, font, style, paint(Theme::renderedText), true), 1);
+    // As wide as its symbol and text on one line, wrapping the text where
+    // the panel is narrower (a long callout name).
+    QLabel *text = CheatSheetStyle::plainLabel(row.text, font, style, paint(Theme::renderedText), true);
+    static_cast<CheatSheetLabel *>(text)->setHintsWholeWidth(true);
+    layout->addWidget(text, 1);
     card->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     card->setAccessibleName(definition.name());
     return named(card, "calloutCard");

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -180,8 +181,12 @@ QFont TimerItemView::invalidFont() const
 
 TimerItemView::Layout TimerItemView::layoutIn(const QRectF &content) const
 {
-    // Icon, countdown and dots keep their sizes; the phase name takes the
-    // width that is left and wraps in it, so the dots stay on the card.
+    // Icon and countdown keep their sizes. The phase name and the dots share
+    // what is left: the name takes its own width, or half of that room when
+    // the dots would not fit beside it in one row, and wraps in it; the dots
+    // take the rest and wrap into as many rows as they need. So the name
+    // always shows and no dot runs past the card's edge, however many
+    // phases there are.
     Layout layout;
     const double s = fontSize();
     const qreal iconSize = s * 0.93;
@@ -194,20 +199,29 @@ TimerItemView::Layout TimerItemView::layoutIn(const QRectF &content) const
     const QFontMetricsF digits(digitsFont());
     layout.countdown = QRectF(x, middle - digits.height() / 2, digits.horizontalAdvance(m_face.countdown), digits.height());
     x = layout.countdown.right() + liveSpacing;
+    const qreal room = content.right() - x;
     const int dotCount = int(m_face.dots.size());
-    const qreal dotsWidth = dotCount > 0 ? dotCount * dotSize + (dotCount - 1) * dotSpacing : 0;
+    const qreal oneRow = dotCount > 0 ? dotCount * dotSize + (dotCount - 1) * dotSpacing + liveSpacing : 0;
     if (m_face.phaseName) {
         const QFont font = nameFont();
         const qreal natural = QFontMetricsF(font).horizontalAdvance(*m_face.phaseName);
-        const qreal room = content.right() - x - (dotCount > 0 ? dotsWidth + liveSpacing : 0);
-        const qreal width = std::max<qreal>(1, std::min(natural, room));
+        const qreal share = dotCount > 0 ? std::max(room - oneRow, room / 2) : room;
+        const qreal width = std::max<qreal>(1, std::min(natural, share));
         const qreal height = wrappedHeight(*m_face.phaseName, font, width);
         layout.name = QRectF(x, middle - height / 2, width, height);
         x = layout.name.right() + liveSpacing;
     }
+    if (dotCount == 0)
+        return layout;
+    const qreal area = content.right() - x;
+    const int perRow = std::clamp(int(std::floor((area + dotSpacing) / (dotSize + dotSpacing))), 1, dotCount);
+    const int rows = (dotCount + perRow - 1) / perRow;
+    const qreal top = middle - (rows * dotSize + (rows - 1) * dotSpacing) / 2.0;
     for (int i = 0; i < dotCount; ++i) {
-        layout.dots.append(QRectF(x, middle - dotSize / 2.0, dotSize, dotSize));
-        x += dotSize + dotSpacing;
+        const int row = i / perRow;
+        const int column = i % perRow;
+        layout.dots.append(
+            QRectF(x + column * (dotSize + dotSpacing), top + row * (dotSize + dotSpacing), dotSize, dotSize));
     }
     return layout;
 }
@@ -245,7 +259,10 @@ int TimerItemView::contentHeight(int contentWidth) const
     const int digits = QFontMetrics(digitsFont()).height();
     const Layout layout = layoutIn(QRectF(0, 0, std::max(1, contentWidth), 0));
     const int name = m_face.phaseName ? int(std::ceil(layout.name.height())) : 0;
-    return std::max({icon, digits, name, dotSize});
+    int dots = 0;
+    if (!layout.dots.isEmpty())
+        dots = int(std::ceil(layout.dots.last().bottom() - layout.dots.first().top()));
+    return std::max({icon, digits, name, dots});
 }
 
 int TimerItemView::heightForWidth(int width) const

@@ -52,7 +52,9 @@ public:
     QVariantAnimation *dotFade() const { return m_dotFade.data(); }
 
     // Where the dots and the phase name are drawn now: the name wraps in
-    // what the icon, countdown and dots leave of the card's width.
+    // what the icon, countdown and dots leave of the card's width (at least
+    // half of what the icon and countdown leave), and the dots wrap into
+    // rows in the rest.
     QList<QRectF> dotRects() const;
     QRectF phaseNameRect() const;
 

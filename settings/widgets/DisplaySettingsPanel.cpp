@@ -8,6 +8,7 @@
 #include "SettingsSection.h"
 #include "SettingsToggle.h"
 
+#include "chrome/FlowLayout.h"
 #include "chrome/PointingHandCursor.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
@@ -92,35 +93,36 @@ QWidget *DisplaySettingsPanel::buildContentSection()
 
 QWidget *DisplaySettingsPanel::legend()
 {
+    // One entry per symbol and what it means, the entries wrapping onto
+    // more lines where the panel is narrow (an entry stays whole).
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    auto symbol = [this, row](const QString &name, std::optional<SystemColors::Name> color) {
-        auto *label = new QLabel;
-        label->setProperty("symbol", name);
-        if (color)
-            label->setProperty("systemColor", int(*color));
-        m_legendLabels.push_back(label);
-        row->addWidget(label);
+    auto *flow = new FlowLayout(4, 2, box);
+    using Symbol = std::pair<QString, std::optional<SystemColors::Name>>;
+    const auto entry = [this, flow](const QList<Symbol> &symbols, const QString &text) {
+        auto *group = new QWidget;
+        auto *row = new QHBoxLayout(group);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        for (qsizetype i = 0; i < symbols.size(); ++i) {
+            if (i > 0)
+                row->addWidget(new QLabel(QStringLiteral("/")));
+            auto *label = new QLabel;
+            label->setProperty("symbol", symbols.at(i).first);
+            if (symbols.at(i).second)
+                label->setProperty("systemColor", int(*symbols.at(i).second));
+            m_legendLabels.push_back(label);
+            row->addWidget(label);
+        }
+        row->addWidget(new QLabel(text));
+        flow->addWidget(group);
     };
-    auto text = [row](const QString &t) { row->addWidget(new QLabel(t)); };
-    symbol(QStringLiteral("bird"), std::nullopt);
-    text(QStringLiteral("popover"));
-    text(QStringLiteral("\u00b7"));
-    symbol(QStringLiteral("eye"), std::nullopt);
-    text(QStringLiteral("visibility"));
-    text(QStringLiteral("\u00b7"));
-    symbol(QStringLiteral("arrow.up.to.line"), std::nullopt);
-    text(QStringLiteral("uplift"));
-    text(QStringLiteral("\u00b7"));
-    symbol(QStringLiteral("checkmark"), SystemColors::green);
-    text(QStringLiteral("/"));
-    symbol(QStringLiteral("xmark"), SystemColors::red);
-    text(QStringLiteral("enable/disable \u00b7"));
-    symbol(QStringLiteral("line.3.horizontal"), std::nullopt);
-    text(QStringLiteral("reorder"));
-    row->addStretch();
+    const QString dot = QStringLiteral(" \u00b7");
+    entry({{QStringLiteral("bird"), std::nullopt}}, QStringLiteral("popover") + dot);
+    entry({{QStringLiteral("eye"), std::nullopt}}, QStringLiteral("visibility") + dot);
+    entry({{QStringLiteral("arrow.up.to.line"), std::nullopt}}, QStringLiteral("uplift") + dot);
+    entry({{QStringLiteral("checkmark"), SystemColors::green}, {QStringLiteral("xmark"), SystemColors::red}},
+          QStringLiteral("enable/disable") + dot);
+    entry({{QStringLiteral("line.3.horizontal"), std::nullopt}}, QStringLiteral("reorder"));
     return box;
 }
 

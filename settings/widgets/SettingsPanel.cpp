@@ -9,6 +9,7 @@
 #include "SidebarTabButton.h"
 
 #include "chrome/ScrollViewConfigurator.h"
+#include "chrome/WheelFocusGuard.h"
 #include "themes/TextStyles.h"
 #include "themes/ThemeManager.h"
 
@@ -100,6 +101,9 @@ void SettingsPanel::showTab()
     column->setSpacing(0);
     m_panel = factory(m_selected)(m_services);
     m_panel->setMaximumWidth(columnWidth);
+    // The wheel scrolls the page; it changes a slider, spin box or picker
+    // only once the user has given that control the focus.
+    WheelFocusGuard::install(m_panel);
     column->addStretch(0);
     column->addWidget(m_panel, 1, Qt::AlignTop);
     column->addStretch(0);

@@ -37,8 +37,10 @@ struct SettingsServices {
 // The whole settings interface as the main window shows it: a 56-pixel
 // sidebar of tab buttons, a 1-pixel divider, and the selected tab's panel
 // in a scroll area made anew on each tab change (so it starts at the top
-// with fresh state), a column at most 560 pixels wide, centred. The frame
-// stores nothing and draws no background of its own.
+// with fresh state), a column at most 560 pixels wide, centred. The wheel
+// scrolls the column; a slider, spin box or picker in it takes the wheel
+// only while it has the focus. The frame stores nothing and draws no
+// background of its own.
 class SettingsPanel : public QWidget {
     Q_OBJECT
 public:

@@ -61,6 +61,12 @@ double SettingsToggle::knobPosition() const { return m_position->value(); }
 void SettingsToggle::setTheme(const Theme &theme)
 {
     m_secondary = theme.color(Theme::secondary);
+    // The settings page lies on the editor's background.
+    m_page = theme.color(Theme::editorBackground);
+    m_page.setAlpha(255);
+    // The accent fills the track: as a control's part it must stand 3:1
+    // against the page (the plain link colour of a pale theme does not).
+    m_accent = TextStyles::readableOn(theme.color(Theme::linkColor), m_page, 3.0);
     if (m_subtitle) {
         QPalette palette = m_subtitle->palette();
         palette.setColor(QPalette::WindowText, TextStyles::withOpacity(m_secondary, 0.6));
@@ -77,22 +83,36 @@ void SettingsToggle::mouseReleaseEvent(QMouseEvent *event)
 
 QRectF SettingsToggle::trackRect() const { return QRectF(m_switchSlot->geometry()); }
 
+QColor SettingsToggle::trackColor(bool on) const
+{
+    return on ? m_accent : TextStyles::over(TextStyles::withOpacity(m_secondary, 0.1), m_page);
+}
+
+QColor SettingsToggle::knobColor(bool on) const
+{
+    return on ? m_page : TextStyles::over(TextStyles::withOpacity(m_secondary, 0.4), m_page);
+}
+
 void SettingsToggle::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = trackRect();
     const double t = m_position->value();
+    const auto blend = [t](const QColor &off, const QColor &on) {
+        return TextStyles::over(TextStyles::withOpacity(on, t), off);
+    };
     const qreal radius = track.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(track, radius, radius);
-    p.fillPath(capsule, TextStyles::withOpacity(m_secondary, 0.1 + 0.15 * t));
-    p.setPen(QPen(TextStyles::withOpacity(m_secondary, 0.3), 1));
+    p.fillPath(capsule, blend(trackColor(false), trackColor(true)));
+    // The off track's edge; the accent needs none.
+    p.setPen(QPen(TextStyles::withOpacity(m_secondary, 0.3 * (1 - t)), 1));
     p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     const qreal travel = track.width() - knob - 6;
     const QRectF circle(track.left() + 3 + travel * t, track.top() + 3, knob, knob);
     p.setPen(Qt::NoPen);
-    p.setBrush(TextStyles::withOpacity(m_secondary, 0.4 + 0.6 * t));
+    p.setBrush(blend(knobColor(false), knobColor(true)));
     p.drawEllipse(circle);
 }
 

@@ -12,11 +12,11 @@ class AnimatedValue;
 class Theme;
 
 // One on/off setting as a row: its name, an optional explanation under it,
-// and a capsule switch at the trailing edge. A click anywhere in the row
-// asks for the opposite value through toggled(); the owner stores it and
-// shows it with setOn(), which slides the knob over 150 ms. To assistive
-// technologies the row is one button named by its label, valued "On" or
-// "Off".
+// and a capsule switch at the trailing edge, in the theme's accent while
+// on. A click anywhere in the row asks for the opposite value through
+// toggled(); the owner stores it and shows it with setOn(), which slides
+// the knob and blends the colours over 150 ms. To assistive technologies
+// the row is one button named by its label, valued "On" or "Off".
 class SettingsToggle : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +34,15 @@ public:
     void setTheme(const Theme &theme);
     // Where the knob is: 0 at the leading end, 1 at the trailing end.
     double knobPosition() const;
+    // The switch's colours at rest in a state, opaque as drawn over the
+    // settings page: on, the track is the theme's accent (its link colour,
+    // made to stand at least 3:1 against the page) under a knob of the
+    // page's colour; off, a faint track under a secondary knob.
+    QColor trackColor(bool on) const;
+    QColor knobColor(bool on) const;
+    QColor pageColor() const { return m_page; }
+    // Where the switch's track is drawn, in the row.
+    QRectF trackRect() const;
 
 Q_SIGNALS:
     void toggled(bool on);
@@ -43,13 +52,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QRectF trackRect() const;
 
     QLabel *m_label;
     QLabel *m_subtitle = nullptr;
     QWidget *m_switchSlot;
     AnimatedValue *m_position;
     QColor m_secondary;
+    QColor m_accent;
+    QColor m_page;
     bool m_on = false;
 };
 

@@ -34,6 +34,22 @@ int ThemeSwatchView::tileHeight()
     return pageHeight + QFontMetrics(TextStyles::font(nameSize)).height() + 8;
 }
 
+QColor ThemeSwatchView::stripColor() const
+{
+    // Opaque: a translucent strip took the colour of the page beneath, which
+    // a tile of a light theme on a dark page (or the other way) washed out.
+    QColor color = m_theme.color(Theme::editorBackground);
+    color.setAlpha(255);
+    return color;
+}
+
+QColor ThemeSwatchView::nameColor() const
+{
+    // Text wants 4.5:1. The name is small: its strokes, thinner than a pixel,
+    // are drawn lighter than the pen, so the pen aims a little higher.
+    return TextStyles::readableOn(m_theme.color(Theme::editorText), stripColor(), 5.5);
+}
+
 void ThemeSwatchView::setSelected(bool selected)
 {
     m_selected = selected;
@@ -80,10 +96,10 @@ void ThemeSwatchView::paintEvent(QPaintEvent *)
     bar(y, 35, 2, TextStyles::withOpacity(text, 0.2));
 
     const QRectF strip(tile.left(), page.bottom(), tile.width(), tile.bottom() - page.bottom());
-    p.fillRect(strip, TextStyles::withOpacity(background, 0.8));
+    p.fillRect(strip, stripColor());
     const QFont font = TextStyles::font(nameSize);
     p.setFont(font);
-    p.setPen(text);
+    p.setPen(nameColor());
     const QString name = QFontMetrics(font).elidedText(m_theme.displayName(), Qt::ElideRight, int(strip.width()) - 4);
     p.drawText(strip, Qt::AlignCenter, name);
     p.restore();

@@ -6,8 +6,10 @@
 #include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
 #include "platform/ManualClock.h"
+#include "platform/PaletteApplicationAppearance.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "themes/TextStyles.h"
 #include "themes/Theme.h"
 #include "vault/WindowContext.h"
 
@@ -23,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "Contrast.h"
 
 #include <functional>
 
@@ -564,3 +568,132 @@ TEST_F(NoteBrowserViewTest, EmptyStateFillsTheListOfABrowserSizedAfterItWasMade)
     EXPECT_EQ(fresh.emptyState()->size(), fresh.list()->viewport()->size());
     EXPECT_GT(fresh.emptyState()->height(), 100);
 }
+
+// The new-note field is part of the list: under the list's room at its head
+// and over the first row, which moves down to make room for it, and it
+// scrolls with the rows.
+TEST_F(NoteBrowserViewTest, TheNewNoteFieldLiesInTheListBelowItsHeadAndScrollsWithIt)
+{
+    storeNumbered(40);
+    NoteListView *list = browser.list();
+    QScrollBar *bar = list->verticalScrollBar();
+    const QModelIndex first = browser.rows().index(0);
+    ASSERT_EQ(list->visualRect(first).top(), NoteBrowserView::listTopSpace);
+
+    browser.beginNewNote();
+    QCoreApplication::processEvents();
+    QWidget *field = browser.newNoteField();
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(list->viewport()->isAncestorOf(field));
+    const auto top = [&] { return field->mapTo(list->viewport(), QPoint()).y(); };
+    const QWidget *backing = field->parentWidget();
+    EXPECT_EQ(backing->mapTo(list->viewport(), QPoint()).y(), NoteBrowserView::listTopSpace);
+    EXPECT_EQ(backing->width(), list->viewport()->width());
+    EXPECT_EQ(list->visualRect(first).top(), NoteBrowserView::listTopSpace + backing->height());
+    const int restingTop = top();
+    EXPECT_TRUE(field->hasFocus());
+
+    // Scrolled: the field moves up with the rows, by as much.
+    bar->setValue(30);
+    EXPECT_EQ(top(), restingTop - 30);
+    EXPECT_EQ(list->visualRect(first).top(), NoteBrowserView::listTopSpace + backing->height() - 30);
+
+    // Closed: the rows take its place again.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    bar->setValue(0);
+    EXPECT_EQ(list->visualRect(first).top(), NoteBrowserView::listTopSpace);
+
+    // Opened far down the list, the list comes back up to show it.
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 200);
+    browser.beginNewNote();
+    QCoreApplication::processEvents();
+    EXPECT_GE(top(), 0);
+    EXPECT_LT(top() + field->height(), list->viewport()->height());
+    browser.newNoteField()->setText(QStringLiteral("Fresh"));
+    QTest::keyClick(browser.newNoteField(), Qt::Key_Return);
+    EXPECT_FALSE(field->isVisible());
+}
+
+// Opened before the browser is first shown, with the list scrolled to a
+// highlight while it had no size yet, the field is laid out in the same
+// place.
+TEST_F(NoteBrowserViewTest, TheNewNoteFieldOpenedBeforeShowingLiesInItsPlace)
+{
+    storeThree();
+    NoteBrowserView fresh(notes, Theme::named(QStringLiteral("system-light")));
+    fresh.setHighlightedNoteId(fresh.rows().displayedNoteIds().first());
+    fresh.beginNewNote();
+    fresh.resize(420, 400);
+    fresh.setAttribute(Qt::WA_DontShowOnScreen);
+    fresh.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QWidget *backing = fresh.newNoteField()->parentWidget();
+    ASSERT_TRUE(backing->isVisible());
+    EXPECT_EQ(backing->mapTo(fresh.list()->viewport(), QPoint()).y(), NoteBrowserView::listTopSpace);
+    EXPECT_EQ(fresh.list()->visualRect(fresh.rows().index(0)).top(), NoteBrowserView::listTopSpace + backing->height());
+    EXPECT_EQ(backing->width(), fresh.list()->viewport()->width());
+    // Backed by the selection colour at 30 %, across the list.
+    const Theme &theme = Theme::named(QStringLiteral("system-light"));
+    const QColor band = test::over(TextStyles::withOpacity(theme.color(Theme::selectionBackground), 0.3),
+                                   theme.color(Theme::editorBackground));
+    const QImage drawn = fresh.list()->viewport()->grab().toImage();
+    const QPoint beside(backing->width() - 4, backing->mapTo(fresh.list()->viewport(), QPoint()).y() + 2);
+    EXPECT_LE(std::abs(drawn.pixelColor(beside).red() - band.red()) + std::abs(drawn.pixelColor(beside).blue() - band.blue()), 2)
+        << drawn.pixelColor(beside).name().toStdString() << " for " << band.name().toStdString();
+}
+
+// A theme switched while the browser is up (the application's palette
+// first, then the theme, as the window passes a switch on) repaints the
+// list in the new theme's colours at once, and a search begun and ended
+// afterwards keeps them: the list once went back to the colours it had when
+// it was first styled, white with near-white titles after a light-to-dark
+// switch.
+TEST_F(NoteBrowserViewTest, ASwitchedThemeRepaintsTheListInItsColours)
+{
+    storeThree();
+    const QPalette original = QApplication::palette();
+    const auto applicationPalette = [](const Theme &theme) {
+        QApplication::setPalette(theme.isDark() ? PaletteApplicationAppearance::darkPalette()
+                                                : PaletteApplicationAppearance::lightPalette());
+    };
+    const struct {
+        const char *from;
+        const char *to;
+    } cases[] = {{"system-light", "system-dark"}, {"system-dark", "paper"}, {"solarized-light", "dracula"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        const Theme &from = Theme::named(QString::fromUtf8(c.from));
+        const Theme &to = Theme::named(QString::fromUtf8(c.to));
+        applicationPalette(from);
+        browser.setTheme(from);
+        QCoreApplication::processEvents();
+        applicationPalette(to);
+        browser.setTheme(to);
+        QCoreApplication::processEvents();
+        for (const char *step : {"switched", "after a search"}) {
+            SCOPED_TRACE(step);
+            const QColor background = to.color(Theme::editorBackground);
+            const QImage drawn = browser.list()->grab().toImage();
+            // The room at the head, beside the rows and at the foot.
+            EXPECT_EQ(drawn.pixelColor(2, 2).rgb(), background.rgb());
+            EXPECT_EQ(drawn.pixelColor(drawn.width() - 3, NoteBrowserView::listTopSpace + 30).rgb(), background.rgb());
+            EXPECT_EQ(drawn.pixelColor(2, drawn.height() - 3).rgb(), background.rgb());
+            // Each title reads against it.
+            for (const qint64 id : ids) {
+                const QRect row = browser.list()->visualRect(browser.rows().index(browser.rows().rowOfNote(id)));
+                EXPECT_GE(test::strongestContrast(drawn, row, background), 4.5) << id;
+            }
+            browser.toggleSearch();
+            browser.rowFade().setValue(0);
+            browser.toggleSearch();
+            browser.rowFade().setValue(0);
+            browser.searchFade().setValue(browser.searchFade().target());
+            QCoreApplication::processEvents();
+        }
+    }
+    QApplication::setPalette(original);
+}
+

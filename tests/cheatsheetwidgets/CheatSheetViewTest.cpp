@@ -322,6 +322,46 @@ TEST_F(CheatSheetViewTest, ALongCalloutNameWrapsInsideANarrowPane)
     EXPECT_TRUE(sawCard);
 }
 
+// The built-in callout cards show their whole text on one line where the
+// pane has room for it: the quote once lost its last word,
+// the card a line shorter than the label it held.
+TEST_F(CheatSheetViewTest, CalloutCardsShowTheirWholeTextAtEveryWidth)
+{
+    enableEverything();
+    const struct {
+        QString name;
+        QString text;
+    } cards[] = {{QStringLiteral("Quote"), QStringLiteral("Better late than never")},
+                 {QStringLiteral("Important"), QStringLiteral("Don't forget passport")},
+                 {QStringLiteral("Question"), QStringLiteral("Is the flight on time?")}};
+    for (const int width : {420, 900}) {
+        CheatSheetView &sheet = open(width);
+        for (const auto &c : cards) {
+            SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(width));
+            QWidget *card = nullptr;
+            QLabel *text = nullptr;
+            for (QWidget *candidate : sheet.findChildren<QWidget *>(QStringLiteral("calloutCard"))) {
+                for (QLabel *label : candidate->findChildren<QLabel *>()) {
+                    if (candidate->accessibleName() == c.name && label->text() == c.text) {
+                        card = candidate;
+                        text = label;
+                    }
+                }
+            }
+            ASSERT_TRUE(card && text);
+            // One line, as tall as its text needs at its width, and inside
+            // the card.
+            const int line = QFontMetrics(text->font()).height();
+            EXPECT_EQ(text->heightForWidth(text->width()), text->heightForWidth(4000));
+            EXPECT_LT(text->heightForWidth(text->width()), 2 * line);
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            EXPECT_TRUE(card->rect().contains(text->geometry())) << text->geometry().bottom() << " in " << card->height();
+            // And the card inside what the pane shows.
+            EXPECT_LE(card->mapTo(&sheet, QPoint(card->width(), 0)).x(), sheet.viewport()->width());
+        }
+    }
+}
+
 struct IndentCase {
     Row::Kind kind;
     int level;

@@ -4,6 +4,8 @@
 #include "chrome/ToolbarPill.h"
 #include "themes/Theme.h"
 
+#include "Contrast.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -123,6 +125,32 @@ TEST(ToolbarPill, StandsOutFromAnySurfaceAsTheEditorsDoes)
     const Theme &light = Theme::named(QStringLiteral("system-light"));
     pill.setTheme(light, light.color(Theme::renderedBackground));
     EXPECT_LE(pillOver(light.color(Theme::renderedBackground), pill).red(), 242);
+}
+
+// A pill hides what lies under it (its symbols sit on it, never on text
+// scrolled beneath) and shows in every theme: its edge stands 3:1 against
+// the surface around it, over the editor's background or the rendered
+// pane's.
+TEST(ToolbarPill, IsAnOpaqueBackingWhoseEdgeShowsInEveryTheme)
+{
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        for (const Theme::Role role : {Theme::editorBackground, Theme::renderedBackground}) {
+            SCOPED_TRACE(Theme::roleName(role).toStdString());
+            const QColor surface = theme.color(role);
+            ToolbarPill pill;
+            pill.setTheme(theme, surface);
+            EXPECT_EQ(pillOver(Qt::black, pill).rgb(), pillOver(Qt::white, pill).rgb());
+            const QColor middle = pillOver(surface, pill);
+            QImage image(pill.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(surface);
+            pill.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QColor edge = image.pixelColor(pill.width() / 2, 0);
+            EXPECT_GE(test::contrastRatio(edge, surface), 3.0) << edge.name().toStdString();
+            // The fill itself stays the faint material it was.
+            EXPECT_LT(test::contrastRatio(middle, surface), 1.5);
+        }
+    }
 }
 
 TEST(ToolbarPill, PadsItsRowInACapsule)

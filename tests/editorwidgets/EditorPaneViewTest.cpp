@@ -2,6 +2,7 @@
 
 #include "chrome/ThinScroller.h"
 #include "chrome/TintedCard.h"
+#include "chrome/ToolbarPill.h"
 #include "editor/EditorViewModel.h"
 #include "editor/UnlockButtonModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
@@ -341,4 +342,44 @@ TEST_F(PaneFixture, HeldUnlockButtonUnlocksEverythingResyncsAndGoes)
     EXPECT_TRUE(unlock->isHidden());
 }
 
+// Text scrolled under the toolbar does not show through it: its pill is a
+// backing for the symbols, drawn the same over text as over nothing.
+TEST_F(PaneFixture, TextUnderTheToolbarDoesNotShowThroughIt)
+{
+    makePane(true, 60s);
+    ASSERT_TRUE(pane->isToolbarShown());
+    auto *pill = toolbar()->findChild<ToolbarPill *>();
+    ASSERT_TRUE(pill);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(QStringLiteral("`let value%1 = MMMMWWWW ##### @@@@@ %%%%% ===== &&&&& ##### @@@@@").arg(i));
+    for (const char *id : {"system-light", "system-dark", "solarized-light", "dracula"}) {
+        SCOPED_TRACE(id);
+        pane->setTheme(Theme::named(QString::fromUtf8(id)));
+        editor.setPlainText(QString());
+        QCoreApplication::processEvents();
+        const QImage bare = pane->grab().toImage();
+        const QImage bareText = editor.grab().toImage();
+        editor.setPlainText(lines.join(QLatin1Char('\n')));
+        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QImage covered = pane->grab().toImage();
+        const QImage coveredText = editor.grab().toImage();
+        const QRect box = QRect(pill->mapTo(pane.get(), QPoint()), pill->size()).adjusted(1, 1, -1, -1);
+        const QRect inEditor(editor.mapFrom(pane.get(), box.topLeft()), box.size());
+        int textUnder = 0;
+        int shownThrough = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                textUnder += bareText.pixel(inEditor.x() + x, inEditor.y() + y)
+                    != coveredText.pixel(inEditor.x() + x, inEditor.y() + y);
+                shownThrough += bare.pixel(box.x() + x, box.y() + y) != covered.pixel(box.x() + x, box.y() + y);
+            }
+        }
+        ASSERT_GT(textUnder, 0); // the text does lie under the pill
+        EXPECT_EQ(shownThrough, 0);
+    }
+}
+
 } // namespace
+

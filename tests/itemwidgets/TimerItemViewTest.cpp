@@ -7,6 +7,8 @@
 #include "items/widgets/OutlineCard.h"
 #include "items/widgets/TimerItemView.h"
 #include "platform/ManualClock.h"
+#include "rendered/RenderSettings.h"
+#include "themes/FontCatalog.h"
 
 #include <QAccessible>
 #include <QVariantAnimation>
@@ -183,3 +185,47 @@ TEST_F(TimerItemViewTest, DotsAndNamesStayInsideTheCardAtAnyWidth)
     }
 }
 
+TEST_F(TimerItemViewTest, ManyPhasesWrapTheirDotsAndKeepTheName)
+{
+    // One dot per phase: 40 of them are wider than a 420-pixel card, 120
+    // than a 600-pixel one.
+    const auto phases = [](int count) {
+        QStringList parts{QStringLiteral("1m warm up")};
+        for (int i = 1; i < count; ++i)
+            parts.append(QStringLiteral("1m p%1").arg(i));
+        return parts.join(QStringLiteral(", "));
+    };
+    const struct {
+        int phases;
+        int width;
+    } cases[] = {{40, 420}, {120, 600}, {40, 260}};
+    const QFont nameFont =
+        FontCatalog::namedFont(FontCatalog::timerLabelFamily, context->renderSettings().renderedFontSize());
+    const qreal nameWidth = QFontMetricsF(nameFont).horizontalAdvance(QStringLiteral("warm up"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.phases) + " phases at " + std::to_string(c.width));
+        auto view = shown(phases(c.phases), false);
+        view->resize(c.width, view->heightForWidth(c.width));
+        ASSERT_EQ(view->shownText(), QStringLiteral("1:00 warm up"));
+        const QRectF content(view->rect().marginsRemoved(OutlineCard::padding()));
+        // The name keeps its whole width, on one line.
+        const QRectF name = view->phaseNameRect();
+        EXPECT_GE(name.width(), nameWidth);
+        EXPECT_LT(name.height(), 2 * QFontMetricsF(nameFont).height());
+        EXPECT_TRUE(content.adjusted(0, -0.5, 0, 0.5).contains(name));
+        // Every dot is drawn inside the card, right of the name, none over
+        // another.
+        const QList<QRectF> dots = view->dotRects();
+        ASSERT_EQ(dots.size(), c.phases);
+        for (qsizetype i = 0; i < dots.size(); ++i) {
+            EXPECT_TRUE(content.contains(dots.at(i))) << i << ": " << dots.at(i).x() << "," << dots.at(i).y();
+            EXPECT_GT(dots.at(i).left(), name.right());
+            if (i > 0) {
+                EXPECT_FALSE(dots.at(i).intersects(dots.at(i - 1))) << i;
+            }
+        }
+        // They wrap onto more rows: the card grows taller.
+        EXPECT_GT(dots.last().top(), dots.first().top());
+        EXPECT_GT(view->height(), view->heightForWidth(4000));
+    }
+}

@@ -1,10 +1,12 @@
 // The rendered pane: views kept by identity across rebuilds, following the
 // editor's cursor, the hover toolbar and its actions.
 
+#include "Contrast.h"
 #include "PaneFixture.h"
 
 #include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
+#include "chrome/ToolbarPill.h"
 #include "chrome/WrappedTextLabel.h"
 #include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/TaskItemView.h"
@@ -292,6 +294,40 @@ TEST_F(RenderedPaneViewTest, ToolbarControlsCarryTheirNamesAndExportNeedsADestin
             EXPECT_EQ(pane->exportButton()->accessibleName(), QString::fromLatin1(c.label));
         } else {
             EXPECT_EQ(pane->exportButton(), nullptr);
+        }
+    }
+}
+
+// Both ends of the toolbar sit on pills, the text-pane toggle's as Copy's,
+// and each pill shows against the pane in every theme: its edge stands
+// 3:1 from the background around it (Copy's was #F2F2F2 on white).
+TEST_F(RenderedPaneViewTest, ToolbarButtonsSitOnPillsThatShowInEveryTheme)
+{
+    makePane();
+    ASSERT_TRUE(show(createNote(QStringLiteral("+ bread"))));
+    pane->hoverToolbar().setReduceMotion([] { return true; });
+    pane->hoverToolbar().showInitially();
+    ASSERT_TRUE(pane->toolbar()->isVisible());
+    const struct {
+        const char *name;
+        ToolbarPill *pill;
+        QWidget *button;
+    } pills[] = {{"text pane", pane->textPanePill(), pane->textPaneButton()},
+                 {"copy", pane->copyPill(), pane->copyButton()}};
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        pane->setTheme(theme);
+        const QImage drawn = pane->grab().toImage();
+        const QColor surface = theme.color(Theme::renderedBackground);
+        for (const auto &p : pills) {
+            SCOPED_TRACE(p.name);
+            ASSERT_TRUE(p.pill->isVisible());
+            EXPECT_TRUE(p.pill->isAncestorOf(p.button));
+            const QRect box(p.pill->mapTo(pane.get(), QPoint()), p.pill->size());
+            const QPoint edge(box.center().x(), box.top());
+            EXPECT_EQ(drawn.pixelColor(edge.x(), edge.y() - 2).rgb(), surface.rgb());
+            EXPECT_GE(test::contrastRatio(drawn.pixelColor(edge), surface), 3.0)
+                << drawn.pixelColor(edge).name().toStdString() << " on " << surface.name().toStdString();
         }
     }
 }

@@ -19,6 +19,9 @@
 #include "settings/widgets/ThemePickerView.h"
 #include "settings/widgets/ThemeSwatchView.h"
 
+#include "chrome/WheelFocusGuard.h"
+
+#include "Contrast.h"
 #include "FixedAppearance.h"
 #include "TempSettings.h"
 
@@ -36,11 +39,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -50,6 +57,8 @@
 #include <cmath>
 
 using namespace tessaly;
+using test::contrastRatio;
+using test::over;
 
 namespace {
 
@@ -178,25 +187,6 @@ TEST_F(SettingsWidgetsTest, MarkupRowsForwardToTheModel)
     QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
     EXPECT_EQ(settings->stringValue(QStringLiteral("defaultHiddenCategories"), {}), QStringLiteral("[]"));
     EXPECT_EQ(panel->contentRow(QStringLiteral("task"))->field()->text(), QStringLiteral("+"));
-}
-
-// The contrast of two opaque colours, as the accessibility guidelines count it.
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor over(const QColor &top, const QColor &below)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
-                            float(top.blueF() * a + below.blueF() * (1 - a)));
 }
 
 TEST_F(SettingsWidgetsTest, MarkupRowsKeepTheirButtonsInOneColumnAndTheActionsReadAsEnabled)
@@ -440,4 +430,219 @@ TEST_F(SettingsWidgetsTest, AppearanceControlsWriteTheirKeys)
     EXPECT_EQ(settings->boolValue(QStringLiteral("showLockButton")), std::optional<bool>(false));
 }
 
+// One notch of the wheel, down or up, at a widget's middle.
+void wheel(QWidget *widget, int notches)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The value a slider, spin box or picker shows.
+QVariant shownValue(QWidget *control)
+{
+    if (auto *slider = qobject_cast<QAbstractSlider *>(control))
+        return slider->value();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(control))
+        return spin->text();
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        return combo->currentIndex();
+    return {};
+}
+
+// The wheel over the settings page scrolls the page and changes no setting,
+// whichever slider, spin box or picker the pointer rests on: it once moved
+// the font size slider under a pointer that meant to scroll, and saved it.
+// A control given the focus (a click, Tab) takes the wheel.
+TEST_F(SettingsWidgetsTest, TheWheelScrollsTheSettingsPageAndChangesNoSetting)
+{
+    std::unique_ptr<SettingsPanel> panel(show(new SettingsPanel(services())));
+    panel->resize(600, 400);
+    QSignalSpy written(settings.get(), &Settings::changed);
+    int controls = 0;
+    for (const SettingsTab tab : SettingsTab::allCases()) {
+        SCOPED_TRACE(tab.rawValue().toStdString());
+        panel->selectTab(tab);
+        QApplication::processEvents();
+        QScrollArea *area = panel->scrollArea();
+        QScrollBar *bar = area->verticalScrollBar();
+        for (QWidget *control : panel->tabPanel()->findChildren<QWidget *>()) {
+            if (shownValue(control).isNull() || !control->isVisible() || control->inherits("QScrollBar"))
+                continue;
+            SCOPED_TRACE(control->accessibleName().toStdString());
+            ++controls;
+            EXPECT_TRUE(WheelFocusGuard::isGuarded(control));
+            EXPECT_NE(control->focusPolicy(), Qt::WheelFocus);
+            bar->setValue(0);
+            area->ensureWidgetVisible(control);
+            const int scrolled = bar->value();
+            const QVariant value = shownValue(control);
+            written.clear();
+            for (const int notches : {3, -1, 2}) {
+                const int before = bar->value();
+                wheel(control, notches);
+                EXPECT_EQ(shownValue(control), value);
+                // The page moves as it would beside the control.
+                if (notches > 0 && before < bar->maximum()) {
+                    EXPECT_GT(bar->value(), before);
+                }
+                if (notches < 0 && before > 0) {
+                    EXPECT_LT(bar->value(), before);
+                }
+            }
+            EXPECT_EQ(written.count(), 0);
+            EXPECT_FALSE(control->hasFocus());
+            bar->setValue(scrolled);
+        }
+    }
+    // Sliders and pickers of the Appearance tab, the Data tab's pickers.
+    EXPECT_GE(controls, 8);
+
+    // Given the focus, a slider takes the wheel and the page stays.
+    panel->selectTab(SettingsTab::appearance);
+    QApplication::processEvents();
+    auto *appearance = qobject_cast<AppearanceSettingsPanel *>(panel->tabPanel());
+    ASSERT_TRUE(appearance);
+    QSlider *size = appearance->renderedSizeSlider();
+    panel->scrollArea()->ensureWidgetVisible(size);
+    size->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(size->hasFocus());
+    const int page = panel->scrollArea()->verticalScrollBar()->value();
+    const int before = size->value();
+    wheel(size, -1);
+    EXPECT_NE(size->value(), before);
+    EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->value(), page);
+    EXPECT_TRUE(settings->contains(QStringLiteral("renderedFontSize")));
+}
+
+// A widget drawn on a page of a colour, as the settings show it.
+QImage drawnOn(QWidget *widget, const QColor &page, QSize size)
+{
+    QWidget holder;
+    QPalette background = holder.palette();
+    background.setColor(QPalette::Window, page);
+    holder.setPalette(background);
+    holder.setAutoFillBackground(true);
+    holder.resize(size + QSize(16, 16));
+    widget->setParent(&holder);
+    widget->setGeometry(8, 8, size.width(), size.height());
+    holder.show();
+    QApplication::processEvents();
+    QImage image = holder.grab().toImage().copy(8, 8, size.width(), size.height());
+    widget->setParent(nullptr);
+    return image;
+}
+
+// A switch that is on shows the theme's accent, not grey, in every theme:
+// the track stands 3:1 against the page and the knob 3:1 against the
+// track, as a control's parts must; off, it is the faint capsule it was.
+TEST_F(SettingsWidgetsTest, ASwitchThatIsOnShowsTheThemesAccentInEveryTheme)
+{
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        const QColor page = theme.color(Theme::editorBackground);
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(on);
+            SettingsToggle toggle(QStringLiteral("Inline Formatting"), std::nullopt, theme);
+            toggle.setOn(on);
+            ASSERT_EQ(toggle.knobPosition(), on ? 1.0 : 0.0);
+            const QImage drawn = drawnOn(&toggle, page, QSize(360, 28));
+            const QRectF track = toggle.trackRect();
+            const int middle = qRound(track.center().y());
+            // The bare track beside the knob, the knob's middle, the page.
+            const QColor bare = drawn.pixelColor(qRound(on ? track.left() + 7 : track.right() - 7), middle);
+            const QColor knob =
+                drawn.pixelColor(qRound(on ? track.right() - 3 - SettingsToggle::knob / 2.0
+                                           : track.left() + 3 + SettingsToggle::knob / 2.0),
+                                 middle);
+            EXPECT_EQ(drawn.pixelColor(qRound(track.left()) - 4, middle).rgb(), page.rgb());
+            if (on) {
+                EXPECT_GE(contrastRatio(bare, page), 3.0) << bare.name().toStdString();
+                EXPECT_GE(contrastRatio(knob, bare), 3.0) << knob.name().toStdString();
+                // A colour, not a grey.
+                EXPECT_GT(bare.hsvSaturationF(), 0.3) << bare.name().toStdString();
+                EXPECT_EQ(bare.rgb(), toggle.trackColor(true).rgb());
+            } else {
+                // The faint capsule, close to the page.
+                EXPECT_LT(contrastRatio(bare, page), 1.5) << bare.name().toStdString();
+                EXPECT_EQ(bare.rgb(), toggle.trackColor(false).rgb());
+                EXPECT_EQ(knob.rgb(), toggle.knobColor(false).rgb());
+            }
+        }
+    }
+}
+
+// Each theme's tile names its theme readably, 4.5:1 against the strip it
+// is written on, whatever page the tile lies on: Solarized's names once
+// read at about 2.4:1.
+TEST_F(SettingsWidgetsTest, ThemeTileNamesReadOnEveryPage)
+{
+    const QSize size(100, ThemeSwatchView::tileHeight());
+    for (const Theme &page : {Theme::named(QStringLiteral("system-light")), Theme::named(QStringLiteral("system-dark"))}) {
+        for (const Theme &theme : Theme::builtIns()) {
+            SCOPED_TRACE(theme.id().toStdString() + " on " + page.id().toStdString());
+            ThemeSwatchView tile(theme);
+            const QImage drawn = drawnOn(&tile, page.color(Theme::editorBackground), size);
+            const QRect strip(0, ThemeSwatchView::pageHeight + 1, size.width(), size.height() - ThemeSwatchView::pageHeight - 3);
+            // The strip is the tile's own, whatever lies beneath.
+            EXPECT_EQ(drawn.pixelColor(strip.left() + 4, strip.center().y()).rgb(), tile.stripColor().rgb());
+            EXPECT_GE(contrastRatio(tile.nameColor(), tile.stripColor()), 4.5);
+            // The name is drawn in it.
+            EXPECT_GE(test::strongestContrast(drawn, strip, tile.stripColor()), 4.5);
+        }
+    }
+}
+
+// The Markup tab fits a narrow window: every row's buttons and on/off mark
+// and the whole legend lie inside what the page shows (at 420 pixels the
+// legend once widened the page past the window's edge, cutting the marks
+// off), the legend wrapping onto a second line there and keeping one line
+// where there is room.
+TEST_F(SettingsWidgetsTest, TheMarkupTabFitsANarrowWindow)
+{
+    for (const int width : {420, 1200}) {
+        SCOPED_TRACE(width);
+        std::unique_ptr<SettingsPanel> panel(show(new SettingsPanel(services())));
+        panel->resize(width, 900);
+        panel->selectTab(SettingsTab::markup);
+        QApplication::processEvents();
+        auto *markup = qobject_cast<DisplaySettingsPanel *>(panel->tabPanel());
+        ASSERT_TRUE(markup);
+        QWidget *viewport = panel->scrollArea()->viewport();
+        const auto inside = [viewport](QWidget *widget) {
+            const QRect box(widget->mapTo(viewport, QPoint()), widget->size());
+            return box.left() >= 0 && box.right() < viewport->width();
+        };
+        EXPECT_LE(panel->scrollArea()->widget()->width(), viewport->width());
+        const QList<ContentTypeRow *> rows = markup->contentRowsInOrder();
+        ASSERT_GE(rows.size(), 10);
+        for (ContentTypeRow *row : rows) {
+            SCOPED_TRACE(row->entry().id().toStdString());
+            EXPECT_TRUE(inside(row->upliftButton()));
+            if (row->indicator()) {
+                EXPECT_TRUE(inside(row->indicator()));
+            }
+        }
+        QSet<int> lines;
+        int legendLabels = 0;
+        for (QLabel *label : markup->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("reorder") || label->text().endsWith(QStringLiteral(" \u00b7"))) {
+                SCOPED_TRACE(label->text().toStdString());
+                ++legendLabels;
+                EXPECT_TRUE(label->isVisible());
+                EXPECT_TRUE(inside(label));
+                lines.insert(label->mapTo(viewport, QPoint()).y());
+            }
+        }
+        EXPECT_EQ(legendLabels, 5);
+        if (width == 420) {
+            EXPECT_GT(lines.size(), 1);
+        } else {
+            EXPECT_EQ(lines.size(), 1);
+        }
+    }
+}
+
 } // namespace
+

@@ -34,6 +34,7 @@
 #include "themes/Theme.h"
 #include "themes/ThemeManager.h"
 
+#include "Contrast.h"
 #include "FixedAppearance.h"
 #include "ScopedEnvironment.h"
 #include "TempSettings.h"
@@ -485,4 +486,65 @@ TEST_F(MainWindowTest, NoteBrowserFollowsTheDesktopsReducedMotion)
     }
 }
 
+// A theme switched while the window runs reaches every view at once, in
+// the colours a window opened in that theme shows: the note browser's list
+// (once left white, with near-white titles, after a light-to-dark switch),
+// the editor and the rendered pane.
+TEST_F(MainWindowTest, ASwitchedThemeRepaintsEveryViewAtOnce)
+{
+    const struct {
+        const char *from;
+        const char *to;
+    } cases[] = {{"system-light", "system-dark"}, {"system-dark", "system-light"}, {"paper", "dracula"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        themes->setSelectedThemeId(QString::fromUtf8(c.from));
+        MainWindow window(services(), 1);
+        window.resize(900, 600);
+        showAndLoad(window);
+        window.controller().openBrowser();
+        auto *browser = window.findChild<NoteBrowserView *>();
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(browser->isVisible());
+        QCoreApplication::processEvents();
+
+        themes->setSelectedThemeId(QString::fromUtf8(c.to));
+        QCoreApplication::processEvents();
+        const Theme &theme = Theme::named(QString::fromUtf8(c.to));
+        const QColor background = theme.color(Theme::editorBackground);
+        const QImage list = browser->list()->grab().toImage();
+        EXPECT_EQ(list.pixelColor(2, 2).rgb(), background.rgb());
+        EXPECT_EQ(list.pixelColor(list.width() - 3, list.height() / 2).rgb(), background.rgb());
+        const QRect row = browser->list()->visualRect(browser->rows().index(browser->rows().rowOfNote(noteId)));
+        ASSERT_TRUE(row.isValid());
+        EXPECT_GE(test::strongestContrast(list, row, background), 4.5);
+
+        window.controller().closeBrowser();
+        QCoreApplication::processEvents();
+        auto *rendered = window.findChild<RenderedPaneView *>();
+        ASSERT_TRUE(rendered);
+        const QImage pane = rendered->grab().toImage();
+        EXPECT_EQ(pane.pixelColor(pane.width() - 3, pane.height() / 2).rgb(),
+                  theme.color(Theme::renderedBackground).rgb());
+        const QImage editor = window.splitPane().leftPane()->grab().toImage();
+        EXPECT_EQ(editor.pixelColor(editor.width() - 12, editor.height() / 2).rgb(), background.rgb());
+
+        // The media browser, opened in the one theme and shown in the other:
+        // its grouping chips are drawn in the new theme's secondary colour.
+        themes->setSelectedThemeId(QString::fromUtf8(c.from));
+        window.controller().openMediaBrowser();
+        QCoreApplication::processEvents();
+        auto *media = window.findChild<MediaBrowserView *>();
+        ASSERT_TRUE(media);
+        ASSERT_TRUE(media->isVisible());
+        themes->setSelectedThemeId(QString::fromUtf8(c.to));
+        QCoreApplication::processEvents();
+        QPushButton *chip = media->orphanedChip();
+        ASSERT_FALSE(chip->isChecked());
+        EXPECT_EQ(chip->palette().color(QPalette::ButtonText).rgba(), theme.color(Theme::secondary).rgba());
+        window.controller().closeMediaBrowser();
+    }
+}
+
 } // namespace
+

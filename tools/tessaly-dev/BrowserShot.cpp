@@ -26,6 +26,7 @@ QImage drawBrowser(Args &args)
     const auto query = args.option(QStringLiteral("--search"));
     const bool trashExpanded = args.flag(QStringLiteral("--trash-expanded"));
     const bool toolbar = args.flag(QStringLiteral("--toolbar"));
+    const bool newNote = args.flag(QStringLiteral("--new-note"));
 
     auto database = AppDatabase::openOrExit(AppPaths::databaseFile());
     WindowContext context(*database, Settings::shared());
@@ -53,12 +54,15 @@ QImage drawBrowser(Args &args)
     const QList<qint64> shown = browser.rows().displayedNoteIds();
     if (!shown.isEmpty())
         browser.setHighlightedNoteId(shown.first());
+    // The new-note field open at the list's head.
+    if (newNote)
+        browser.beginNewNote();
     return renderWidget(browser, size);
 }
 
 const ShotRegistrar browserShot{
     {QStringLiteral("browser"),
-     QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded] [--toolbar]"),
+     QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded] [--toolbar] [--new-note]"),
      drawBrowser},
 };
 
