@@ -1,5 +1,8 @@
 // shot main-window: the assembled main window with its models over a scratch
-// database and settings in a temporary folder, never the user's.
+// database and settings in a temporary folder, never the user's. The
+// settings start as a copy of the settings tessaly-dev reads (`tessaly-dev
+// setting` writes them), so that the window shows what they say; the shot's
+// own options then set the theme and the panes.
 
 #include "LightDesktop.h"
 #include "ShotView.h"
@@ -8,6 +11,7 @@
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
 #include "pane/RenderedPaneView.h"
+#include "platform/AppPaths.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "platform/Settings.h"
@@ -73,7 +77,10 @@ QImage drawMainWindow(Args &args)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         throw CommandFailure(QStringLiteral("cannot make a temporary folder"));
-    Settings settings(scratch.filePath(QStringLiteral("settings.json")));
+    const QString settingsPath = scratch.filePath(QStringLiteral("settings.json"));
+    if (QFileInfo::exists(AppPaths::settingsFile()) && !QFile::copy(AppPaths::settingsFile(), settingsPath))
+        throw CommandFailure(QStringLiteral("cannot copy the settings %1").arg(AppPaths::settingsFile()));
+    Settings settings(settingsPath);
     settings.setBool(QStringLiteral("themeFollowSystem"), false);
     settings.setString(QStringLiteral("themeSelectedId"), theme.id());
     settings.setBool(QStringLiteral("showTextPane"), panes != QLatin1String("rendered"));
