@@ -10,6 +10,7 @@
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
+#include "items/widgets/LinkifiedTextView.h"
 #include "pane/RenderedPaneView.h"
 #include "platform/AppPaths.h"
 #include "platform/DesktopAppearance.h"
@@ -33,6 +34,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace tessaly::dev {
 namespace {
@@ -110,6 +113,12 @@ QImage drawMainWindow(Args &args)
     const RenderedPaneView *pane = window.findChild<RenderedPaneView *>();
     spinUntil([&] {
         return rendered.rebuildGeneration() > 0 && !rendered.isBuilding() && (!pane || !pane->isMakingRows());
+    }, 5000);
+    // Texts that a find directive with a replacement changed fade in: the
+    // shot shows them whole.
+    spinUntil([&] {
+        const QList<LinkifiedTextView *> texts = window.findChildren<LinkifiedTextView *>();
+        return std::none_of(texts.begin(), texts.end(), [](const LinkifiedTextView *text) { return text->isFading(); });
     }, 5000);
     if (titleBar) {
         window.titleBar().setVisibleAnimated(true);
