@@ -12,7 +12,7 @@ namespace tessaly {
 
 namespace {
 
-bool isBlank(const ParsedLine &line) { return LineText::isBlank(line.rawText); }
+bool isBlank(const ParsedLine &line) { return LineText::isBlank(LineText::withoutLineEnd(line.rawText)); }
 
 // The items being made, written in place into a list made at its largest
 // size: every line gives at most one item (an opener, closer, hard break,
@@ -236,9 +236,9 @@ void appendContentItems(ItemList &items, const Block &block, Lines &lines, qsize
         const ParsedLine &line = lines[index];
         if (line.type == ItemType::hardBreak)
             continue;
-        QStringView trimmed;
+        QStringView trimmed = LineText::withoutLineEnd(line.rawText);
         if (!verbatim) {
-            trimmed = LineText::trimmedSpacesAndTabs(line.rawText);
+            trimmed = LineText::trimmedSpacesAndTabs(trimmed);
             if (trimmed.isEmpty())
                 continue;
         }
@@ -246,7 +246,7 @@ void appendContentItems(ItemList &items, const Block &block, Lines &lines, qsize
         item.type = block.kind;
         // A line with nothing to trim gives its whole text, moved where the
         // walk reads the line no more.
-        if (verbatim || trimmed.size() == line.rawText.size())
+        if (trimmed.size() == line.rawText.size())
             item.content = lines.take(index).rawText;
         else
             item.content = LineText::part(line.rawText, trimmed);

@@ -8,9 +8,19 @@ namespace tessaly {
 
 // White space as the line format counts it. Trimming means spaces (every
 // Unicode space separator) and tabs only. QString::trimmed() would also take a carriage
-// return, which in this format stays part of its line.
+// return, which inside a line is white space like any other.
 class LineText {
 public:
+    // A line's text without its line end: a note's lines are cut at line
+    // feeds, and the carriage return of a Windows line end (CR LF), or one
+    // that ends the text, ends its line with it. What the line holds (its
+    // type, content, blankness, a code or table block's text) is read from
+    // this; the raw line keeps the carriage return, as the editor shows it.
+    static QStringView withoutLineEnd(QStringView line)
+    {
+        return !line.isEmpty() && line.back() == u'\r' ? line.chopped(1) : line;
+    }
+
     // The Unicode space separators (category Zs) and the tab. Spelled out,
     // since the parser asks this of nearly every unit it reads.
     static bool isSpaceOrTab(char16_t unit)

@@ -277,7 +277,7 @@ struct MarkupParser::Line {
         , locked(lockedKinds)
         , blocksDisabled(blocksOff)
         , indent(indentLevel(parsed.rawText))
-        , body(LineText::trimmedSpacesAndTabs(parsed.rawText))
+        , body(LineText::trimmedSpacesAndTabs(LineText::withoutLineEnd(parsed.rawText)))
     {
         if (needsSpaceNormalisation(body)) {
             normalised = normalisedSpaces(body);

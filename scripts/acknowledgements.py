@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes settings/resources/acknowledgements/Acknowledgements.json: the
-libraries and fonts the program is built with, runs on or is tested with
-(GoogleTest for the tests, md4c for a benchmark),
-each with the full text of its licence as its Debian package's copyright file
-(or the npm package's licence file) gives it.
+"""Writes what the About settings credit, under
+settings/resources/acknowledgements/: Acknowledgements.json, the libraries
+the program is built with, runs on or is tested with (GoogleTest for the
+tests, md4c for a benchmark), each with the full text of its licence as its
+Debian package's copyright file (or the npm package's licence file) gives it;
+and Fonts/<family>/LICENSE.txt, the licence of each font family the program
+carries or draws with, which the About settings list under Fonts.
 
 Run it after a dependency is added or updated, on a system where
 scripts/install-deps.sh has run, and commit the result. The program shows the
@@ -11,11 +13,14 @@ entries in this order.
 """
 import json
 import pathlib
+import shutil
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 NODE = ROOT / "node_modules"
-OUT = ROOT / "settings" / "resources" / "acknowledgements" / "Acknowledgements.json"
+RESOURCES = ROOT / "settings" / "resources" / "acknowledgements"
+OUT = RESOURCES / "Acknowledgements.json"
+FONTS = RESOURCES / "Fonts"
 
 
 def debian(package):
@@ -53,12 +58,6 @@ ENTRIES = [
      "https://gstreamer.freedesktop.org/", debian("gstreamer1.0-libav")),
     ("xdg-utils", "Copyright 2006 Jeremy White, Kevin Krammer and the xdg-utils contributors.", "MIT",
      "https://www.freedesktop.org/wiki/Software/xdg-utils/", debian("xdg-utils")),
-    ("Share Tech", "Copyright 2012 The Share Tech Project Authors (post@carrois.com).", "SIL OFL 1.1",
-     "https://fontsource.org/fonts/share-tech", NODE / "@fontsource" / "share-tech" / "LICENSE"),
-    ("DSEG", "Copyright 2017-2020 keshikan, with Reserved Font Name \"DSEG\".", "SIL OFL 1.1",
-     "https://www.keshikan.net/fonts-e.html", debian("fonts-dseg")),
-    ("Latin Modern", "Copyright 2003-2009 B. Jackowski and J. M. Nowacki (GUST e-foundry).",
-     "GUST Font License", "https://www.gust.org.pl/projects/e-foundry/latin-modern", debian("fonts-lmodern")),
     ("GoogleTest", "Copyright 2008, Google Inc.", "BSD 3-Clause", "https://github.com/google/googletest",
      debian("googletest")),
     ("md4c", "Copyright © 2016-2020 Martin Mitáš.", "MIT", "https://github.com/mity/md4c",
@@ -66,16 +65,58 @@ ENTRIES = [
 ]
 
 
+
+
+def read(name, path):
+    try:
+        return path.read_bytes().decode("utf-8")
+    except (OSError, UnicodeDecodeError) as error:
+        sys.exit(f"acknowledgements: {name}: {path}: {error}")
+
+
+def debian_licence(name, package, licence):
+    """The text of the "License: LICENCE" paragraph of a Debian copyright
+    file, without its indent ("." lines are empty lines)."""
+    path = debian(package)
+    lines = read(name, path).splitlines()
+    try:
+        start = lines.index(f"License: {licence}") + 1
+    except ValueError:
+        sys.exit(f"acknowledgements: {name}: {path}: no paragraph \"License: {licence}\"")
+    body = []
+    for line in lines[start:]:
+        if not line.startswith(" "):
+            break
+        body.append("" if line.strip() == "." else line[1:])
+    return "\n".join(body)
+
+
+OFL = "This Font Software is licensed under the SIL Open Font License, Version 1.1."
+
+# family (the folder's name, shown as the row's title), licence text. The
+# About settings name the licence from its text, so a text that names its
+# licence only by a short tag gets the licence's own opening line.
+FONTS_CREDITED = [
+    ("DSEG", lambda: "Copyright 2017-2020 keshikan, with Reserved Font Name \"DSEG\".\n\n" + OFL + "\n\n"
+     + debian_licence("DSEG", "fonts-dseg", "OFL-1.1")),
+    ("Latin Modern", lambda: "Copyright 2003-2021 B. Jackowski and J. M. Nowacki (GUST e-foundry).\n\n"
+     + read("Latin Modern", pathlib.Path("/usr/share/texmf/doc/fonts/lm-math/GUST-FONT-LICENSE.txt"))),
+    ("Share Tech", lambda: read("Share Tech", NODE / "@fontsource" / "share-tech" / "LICENSE")),
+]
+
+
 def main():
     libraries = []
     for name, copyright, licence, url, path in ENTRIES:
-        try:
-            text = path.read_bytes().decode("utf-8")
-        except (OSError, UnicodeDecodeError) as error:
-            sys.exit(f"acknowledgements: {name}: {path}: {error}")
         libraries.append({"name": name, "copyright": copyright, "license": licence, "url": url,
-                          "text": text.strip("\n")})
+                          "text": read(name, path).strip("\n")})
     OUT.write_text(json.dumps(libraries, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
+
+    shutil.rmtree(FONTS, ignore_errors=True)
+    for family, text in FONTS_CREDITED:
+        folder = FONTS / family
+        folder.mkdir(parents=True)
+        (folder / "LICENSE.txt").write_text(text().strip("\n") + "\n", encoding="utf-8")
 
 
 if __name__ == "__main__":

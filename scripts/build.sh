@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $TESSALY_BUILD_DIR).
+# Configures build/ (or $TESSALY_BUILD_DIR) and builds the targets given,
+# everything when none is: scripts/run.sh names only the program's.
+#
+#   scripts/build.sh [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
@@ -11,4 +14,8 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 >/dev/null
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+targets=()
+for target in "$@"; do
+  targets+=(--target "$target")
+done
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# Only the program and the tools registering names: the tests and
+# benchmarks are built by scripts/test.sh.
+scripts/build.sh tessaly-program
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
 "$BUILD_DIR/app/tessaly" --register-desktop
 exec "$BUILD_DIR/app/tessaly" "$@"

@@ -1,5 +1,7 @@
 #include "NotePrinter.h"
 
+#include "PrintableHtml.h"
+
 #include "export/PrintPage.h"
 #include "themes/Theme.h"
 
@@ -63,7 +65,7 @@ void NotePrinter::printOn(const QString &pageHTML, QPrinter &printer)
     // printed.
     OfflineDocument document;
     document.documentLayout()->setPaintDevice(&printer);
-    document.setHtml(pageHTML);
+    document.setHtml(PrintableHtml::forTextDocument(pageHTML));
     document.setDocumentMargin(0);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     document.setPageSize(page.size());

@@ -38,6 +38,10 @@ TEST(NoteAttributes, TitleTextDescriptionAndHeadings)
          "# Named\nx\n\n\n\n#\n# C\n", QString("x"), 3},
         {"empty lines right after a named block's opener", "# Named\n\n\n\nx\n#\n", QString("x"), 2},
         {"only empty lines", QByteArray(100000, '\n'), std::nullopt, std::nullopt},
+        // The carriage return of a Windows line end ends the line with it.
+        {"Windows line ends", "# Plans\r\n+ task\r\n", QString("task"), 1},
+        {"blank Windows lines are passed over", "\r\n \r\n\r\nplain\r\n", QString("plain"), std::nullopt},
+        {"a carriage return ending the text", "# A\r\nlast\r", QString("last"), 1},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {

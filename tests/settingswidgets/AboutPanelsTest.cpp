@@ -142,12 +142,24 @@ TEST_F(AboutPanelsTest, AboutPanelShowsNameVersionAndOpensTheHomePageThroughTheD
     click(panel->link());
     DesktopServices::setCurrent(nullptr);
     EXPECT_EQ(desktopServices.opened(), QList<QUrl>{QUrl(QStringLiteral("https://tessaly.example/about"))});
-    // The program's own acknowledgements: libraries, and no fonts.
+    // The program's own acknowledgements: the libraries, and the font
+    // families it carries under Fonts, never among the libraries.
     AcknowledgementsView *ack = panel->acknowledgements();
     EXPECT_FALSE(ack->isExpanded());
     EXPECT_FALSE(ack->libraries().isEmpty());
-    ASSERT_EQ(ack->headers().size(), 1);
+    QStringList families;
+    for (const FontLicense &font : ack->fonts()) {
+        families.push_back(font.fontFamily);
+        EXPECT_EQ(font.licenseType, font.fontFamily == QLatin1String("Latin Modern") ? QStringLiteral("Custom")
+                                                                                   : QStringLiteral("SIL OFL 1.1"))
+            << font.fontFamily.toStdString();
+    }
+    EXPECT_EQ(families, (QStringList{QStringLiteral("DSEG"), QStringLiteral("Latin Modern"), QStringLiteral("Share Tech")}));
+    for (const Acknowledgement &library : ack->libraries())
+        EXPECT_FALSE(families.contains(library.name)) << library.name.toStdString();
+    ASSERT_EQ(ack->headers().size(), 2);
     EXPECT_EQ(ack->headers().first()->text(), QStringLiteral("LIBRARIES"));
+    EXPECT_EQ(ack->headers().last()->text(), QStringLiteral("FONTS"));
 }
 
 TEST_F(AboutPanelsTest, AboutPanelWithoutIconOrHomePageStartsItsTextsAtTheLeadingEdge)

@@ -1,4 +1,5 @@
 #include "shell/widgets/NotePrinter.h"
+#include "shell/widgets/PrintableHtml.h"
 
 #include "themes/Theme.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tessaly;
 
@@ -57,7 +59,115 @@ QRect inkBox(const QImage &page, int lightest = 200)
     return box;
 }
 
+// The longest runs, top to bottom, of pixels in column x whose grey lies
+// from `lo` to `hi`; runs shorter than `shortest` are left out.
+QList<int> columnRuns(const QImage &page, int x, int lo, int hi, int shortest = 5)
+{
+    QList<int> runs;
+    int run = 0;
+    for (int y = 0; y <= page.height(); ++y) {
+        const int grey = y < page.height() ? qGray(page.pixel(x, y)) : -1;
+        if (grey >= lo && grey <= hi) {
+            ++run;
+            continue;
+        }
+        if (run >= shortest)
+            runs.push_back(run);
+        run = 0;
+    }
+    return runs;
+}
+
+int longestRunNear(const QImage &page, int from, int to, int lo, int hi)
+{
+    int longest = 0;
+    for (int x = from; x <= to; ++x) {
+        for (int run : columnRuns(page, x, lo, hi))
+            longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// pdffonts' table: one line per font, its name first, "yes" in the
+// embedded column.
+QStringList embeddedFonts(const QString &path)
+{
+    QProcess pdffonts;
+    pdffonts.start(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(pdffonts.waitForFinished(20000));
+    EXPECT_EQ(pdffonts.exitCode(), 0) << pdffonts.readAllStandardError().toStdString();
+    QStringList fonts;
+    const QStringList lines = QString::fromUtf8(pdffonts.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(2)) {
+        const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() >= 5 && columns.at(columns.size() - 5) == QLatin1String("yes"))
+            fonts.push_back(columns.first());
+    }
+    return fonts;
+}
+
 } // namespace
+
+// What the page's style sheet gives quotations, code and tables reaches the
+// paper: the quotation's grey rule down its left edge, one grey band behind
+// all of a code block's lines (not one per line) in an embedded monospace
+// font, and a table as wide as the text.
+TEST(NotePrinter, QuotationsCodeAndTablesPrintAsThePageStylesThem)
+{
+    const int margin = int(NotePrinter::marginPoints);
+    const struct {
+        const char *name;
+        QString body;
+        std::function<void(const QImage &page)> check;
+    } cases[] = {
+        {"a quotation has its left rule",
+         QStringLiteral("<blockquote><p>Better late than never</p></blockquote>"),
+         [&](const QImage &page) {
+             // #ccc, three points wide, as tall as the quoted line.
+             EXPECT_GE(longestRunNear(page, margin - 2, margin + 4, 150, 230), 20);
+         }},
+        {"a code block is one band",
+         QStringLiteral("<pre><code>one\ntwo\nthree\nfour</code></pre>"),
+         [&](const QImage &page) {
+             // #f5f5f5 to the right margin, where no text is: one run
+             // through the four lines and the padding.
+             const QList<int> runs = columnRuns(page, page.width() - margin - 4, 235, 250);
+             ASSERT_EQ(runs.size(), 1) << runs.size();
+             EXPECT_GE(runs.first(), 60);
+         }},
+        {"a table is as wide as the text",
+         QStringLiteral("<table>\n<thead><tr><th>Host</th><th>Port</th></tr></thead>\n<tbody>\n"
+                        "<tr><td>a.example</td><td>80</td></tr>\n</tbody></table>"),
+         [&](const QImage &page) {
+             // Its right border (#ddd) stands at the right margin.
+             EXPECT_GE(longestRunNear(page, page.width() - margin - 3, page.width() - margin, 150, 240), 30);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+        ASSERT_TRUE(NotePrinter::printToPdf(NotePrinter::page(c.body, QStringLiteral("T"), Theme::named({})), pdf));
+        const QList<QImage> pages = pdfPages(pdf, dir);
+        ASSERT_EQ(pages.size(), 1);
+        c.check(pages.first());
+    }
+
+    // The code's monospace font is the one the desktop has, embedded.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("code.pdf"));
+    ASSERT_TRUE(NotePrinter::printToPdf(
+        NotePrinter::page(QStringLiteral("<p>text</p><pre><code>let x = 1</code></pre>"), QStringLiteral("T"),
+                          Theme::named({})),
+        pdf));
+    const QStringList fonts = embeddedFonts(pdf);
+    const QString mono = PrintableHtml::installedFamily(QStringLiteral("monospace")).remove(QLatin1Char(' '));
+    ASSERT_FALSE(mono.isEmpty());
+    EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(), [&](const QString &f) { return f.contains(mono); }))
+        << fonts.join(' ').toStdString() << " has no " << mono.toStdString();
+    EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(), [&](const QString &f) { return !f.contains(mono); }))
+        << "the text's own font";
+}
 
 // The text fills each page inside the 36-point margins, from the top-left
 // corner of that box, and nothing but the note is printed (no page numbers).

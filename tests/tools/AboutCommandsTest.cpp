@@ -82,11 +82,14 @@ TEST(AboutCommands, AcknowledgementsListsAStrictFileAndTheFontFolders)
     run = runDev(home, {QStringLiteral("acknowledgements"), QStringLiteral("--resources"), root.path()});
     EXPECT_TRUE(jsonLines(run.out).value(0).value(QStringLiteral("libraries")).toArray().isEmpty());
 
-    // The program's own: libraries, no fonts.
+    // The program's own: libraries, and its font families under fonts.
     run = runDev(home, {QStringLiteral("acknowledgements")});
     const QJsonObject bundled = jsonLines(run.out).value(0);
     EXPECT_GT(bundled.value(QStringLiteral("libraries")).toArray().size(), 6);
-    EXPECT_TRUE(bundled.value(QStringLiteral("fonts")).toArray().isEmpty());
+    QStringList families;
+    for (const QJsonValue &font : bundled.value(QStringLiteral("fonts")).toArray())
+        families.push_back(font[QStringLiteral("fontFamily")].toString());
+    EXPECT_EQ(families, (QStringList{QStringLiteral("DSEG"), QStringLiteral("Latin Modern"), QStringLiteral("Share Tech")}));
 
     run = runDev(home, {QStringLiteral("license-type")}, "Bitstream Vera\nMIT License\n");
     EXPECT_EQ(run.out, "MIT + Bitstream Vera\n");

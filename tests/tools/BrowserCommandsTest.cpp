@@ -83,6 +83,12 @@ TEST(BrowserCommands, SectionsSearchAgesAndTheSweep)
     EXPECT_EQ(r.out, "59s\n1m\n-5s\n1y\n");
     r = runDevInUtc(home, {"relative-age"}, "soon\n");
     EXPECT_EQ(r.status, 2);
+    // A bad line is reported and left empty; the lines around it are answered.
+    r = runDevInUtc(home, {"relative-age"}, "60\nsoon\n\n-5.5\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "1m\n\n\n-5s\n");
+    EXPECT_EQ(r.err, "tessaly-dev relative-age: line 2: not an age in seconds: soon\n"
+                     "tessaly-dev relative-age: line 3: not an age in seconds: \n");
 
     r = runDevInUtc(home, {"ttl-sweep", "--now", "2031-06-30T00:00:00Z"});
     EXPECT_EQ(r.out, "{\"trashed\":0,\"purged\":0}\n");

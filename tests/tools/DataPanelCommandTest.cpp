@@ -76,6 +76,21 @@ TEST(DataPanelCommand, StepsRunToTheEndOfTheirJobsAndTellTheWindow)
     EXPECT_EQ(jsonLines(again.out).at(0).value("activeExternalMedia").toString(), canonical);
 }
 
+// Any text can be typed into the days field: each character reaches the
+// field as a key press, and the field's own rule keeps only digits.
+TEST(DataPanelCommand, TheDaysFieldTakesTextBeyondAscii)
+{
+    QTemporaryDir home;
+    const auto run = runDev(home, {"data-panel", "ttl-toggle", "ttl-type", QString::fromUtf8("1\u00e92\U0001F600"), "return",
+                                   "ttl-type", QString::fromUtf8("\u0663\u65e5"), "focus"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QJsonObject> states = jsonLines(run.out);
+    ASSERT_EQ(states.size(), 4);
+    EXPECT_EQ(states.at(2).value("ttlField").toString(), QStringLiteral("12"));
+    // Nothing the field takes: it goes back to the stored count.
+    EXPECT_EQ(states.at(3).value("ttlField").toString(), QStringLiteral("12"));
+}
+
 TEST(DataPanelCommand, AStepWhoseControlIsHiddenFailsAndAnUnknownStepIsAUsageError)
 {
     QTemporaryDir home;

@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <cstdio>
 
 namespace tessaly::dev {
 namespace {
@@ -179,25 +180,31 @@ int runSearch(Args &args)
     return 0;
 }
 
+// A line that is no age is reported on standard error and gives an empty
+// line, so that the output stays line for line with the input; the others
+// are still answered, and the status is 2 when one was bad.
 int runRelativeAge(Args &args)
 {
     args.finish();
     const QStringList lines = readStdinText().split(QLatin1Char('\n'));
     const QDateTime now = Clock::system().now();
-    QStringList out;
+    bool allRead = true;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         if (line.isEmpty() && i == lines.size() - 1)
             break;
         bool ok = false;
         const double age = line.toDouble(&ok);
-        if (!ok || !std::isfinite(age) || std::abs(age) > 1e13)
-            throw UsageError(QStringLiteral("line %1: not an age in seconds: %2").arg(i + 1).arg(line));
-        out << relativeAgeText(now.addMSecs(-qint64(age * 1000)), now);
+        if (!ok || !std::isfinite(age) || std::abs(age) > 1e13) {
+            std::fprintf(stderr, "tessaly-dev relative-age: line %lld: not an age in seconds: %s\n",
+                         static_cast<long long>(i + 1), qUtf8Printable(line));
+            writeLine(QString());
+            allRead = false;
+            continue;
+        }
+        writeLine(relativeAgeText(now.addMSecs(-qint64(age * 1000)), now));
     }
-    for (const QString &text : out)
-        writeLine(text);
-    return 0;
+    return allRead ? 0 : 2;
 }
 
 int runTtlSweep(Args &args)
@@ -248,7 +255,8 @@ const CommandRegistrar browserCommands{
     {QStringLiteral("search"), QStringLiteral("search QUERY           -> the browser's search results with snippets"),
      runSearch},
     {QStringLiteral("relative-age"),
-     QStringLiteral("relative-age           ages in seconds on stdin -> one age text per line"), runRelativeAge},
+     QStringLiteral("relative-age           ages in seconds on stdin -> one age text per line; a line that is\n"
+                    "                         none: an empty line, reported on stderr, status 2"), runRelativeAge},
     {QStringLiteral("ttl-sweep"),
      QStringLiteral("ttl-sweep ") + vaultNow + QStringLiteral("  -> {\"trashed\":N,\"purged\":M}"), runTtlSweep},
 };

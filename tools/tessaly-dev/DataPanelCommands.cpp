@@ -4,6 +4,7 @@
 
 #include "DevCommand.h"
 #include "LightDesktop.h"
+#include "TypedText.h"
 
 #include "TessalyCore/JsonWriter.h"
 #include "media/MediaLibrary.h"
@@ -125,7 +126,7 @@ public:
             field->setFocus();
             field->selectAll();
             field->del();
-            QTest::keyClicks(field, text);
+            typeText(*field, text);
             if (how == QLatin1String("return"))
                 QTest::keyClick(field, Qt::Key_Return);
             else

@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 #include "EditorSession.h"
+#include "TypedText.h"
 
 #include "TessalyCore/JsonWriter.h"
 
@@ -51,27 +52,6 @@ TextRange parseSelection(const QString &value)
     if (parts.size() != 2 || !startOk || !lengthOk || range.start < 0 || range.length < 0)
         throw UsageError(QStringLiteral("--select takes START,LENGTH (two whole numbers from 0)"));
     return range;
-}
-
-// One press and release per character, with the character as the event's
-// text, as typing it on a keyboard gives.
-void typeText(QWidget &target, const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const QString character = text.mid(i, pair ? 2 : 1);
-        Qt::Key key = Qt::Key_unknown;
-        if (pair)
-            ++i;
-        else if (character == QLatin1String("\n"))
-            key = Qt::Key_Return;
-        else if (character == QLatin1String("\t"))
-            key = Qt::Key_Tab;
-        else
-            key = Qt::Key(character.at(0).toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Press, &target, key, character, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, &target, key, character, Qt::NoModifier);
-    }
 }
 
 // The files as one text/uri-list drop, as a file manager starts it, on the

@@ -1,5 +1,8 @@
 // shot main-window: the assembled main window with its models over a scratch
-// database and settings in a temporary folder, never the user's.
+// database and settings in a temporary folder, never the user's. The
+// settings start as a copy of the settings tessaly-dev reads (`tessaly-dev
+// setting` writes them), so that the window shows what they say; the shot's
+// own options then set the theme and the panes.
 
 #include "LightDesktop.h"
 #include "ShotView.h"
@@ -7,7 +10,9 @@
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
+#include "items/widgets/LinkifiedTextView.h"
 #include "pane/RenderedPaneView.h"
+#include "platform/AppPaths.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "platform/Settings.h"
@@ -29,6 +34,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace tessaly::dev {
 namespace {
@@ -73,7 +80,10 @@ QImage drawMainWindow(Args &args)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         throw CommandFailure(QStringLiteral("cannot make a temporary folder"));
-    Settings settings(scratch.filePath(QStringLiteral("settings.json")));
+    const QString settingsPath = scratch.filePath(QStringLiteral("settings.json"));
+    if (QFileInfo::exists(AppPaths::settingsFile()) && !QFile::copy(AppPaths::settingsFile(), settingsPath))
+        throw CommandFailure(QStringLiteral("cannot copy the settings %1").arg(AppPaths::settingsFile()));
+    Settings settings(settingsPath);
     settings.setBool(QStringLiteral("themeFollowSystem"), false);
     settings.setString(QStringLiteral("themeSelectedId"), theme.id());
     settings.setBool(QStringLiteral("showTextPane"), panes != QLatin1String("rendered"));
@@ -103,6 +113,12 @@ QImage drawMainWindow(Args &args)
     const RenderedPaneView *pane = window.findChild<RenderedPaneView *>();
     spinUntil([&] {
         return rendered.rebuildGeneration() > 0 && !rendered.isBuilding() && (!pane || !pane->isMakingRows());
+    }, 5000);
+    // Texts that a find directive with a replacement changed fade in: the
+    // shot shows them whole.
+    spinUntil([&] {
+        const QList<LinkifiedTextView *> texts = window.findChildren<LinkifiedTextView *>();
+        return std::none_of(texts.begin(), texts.end(), [](const LinkifiedTextView *text) { return text->isFading(); });
     }, 5000);
     if (titleBar) {
         window.titleBar().setVisibleAnimated(true);
