@@ -91,9 +91,6 @@ TEST(AcknowledgementTest, BundledFileDecodesStrictlyAndCreditsEachDependencyWith
         {"md4c", "MIT", "Permission is hereby granted"},
         {"Qt Multimedia", "LGPL 3.0", "GNU Lesser General Public License"},
         {"GStreamer", "LGPL 2.1", "License: LGPL-2+"},
-        {"Share Tech", "SIL OFL 1.1", "SIL OPEN FONT LICENSE"},
-        {"DSEG", "SIL OFL 1.1", "Open Font License (OFL)"},
-        {"Latin Modern", "GUST Font License", "GUST Font License"},
     };
     QSet<QString> names;
     for (const Acknowledgement &a : *decoded) {
@@ -109,8 +106,26 @@ TEST(AcknowledgementTest, BundledFileDecodesStrictlyAndCreditsEachDependencyWith
         EXPECT_EQ(it->license, QLatin1String(d.licence)) << d.name;
         EXPECT_TRUE(it->text.contains(QLatin1String(d.phrase), Qt::CaseInsensitive)) << d.name;
     }
-    // No font files are carried, so there is no font licence to list.
-    EXPECT_TRUE(FontLicense::loadAll(Acknowledgement::bundledRoot).isEmpty());
+    // The bundled font families are credited under Fonts, each with its
+    // licence, and not among the libraries.
+    const QList<FontLicense> fonts = FontLicense::loadAll(Acknowledgement::bundledRoot);
+    const struct {
+        const char *family;
+        const char *licence;
+        const char *phrase;
+    } bundledFonts[] = {
+        {"DSEG", "SIL OFL 1.1", "Open Font License"},
+        {"Latin Modern", "Custom", "GUST Font License"},
+        {"Share Tech", "SIL OFL 1.1", "SIL OPEN FONT LICENSE"},
+    };
+    ASSERT_EQ(fonts.size(), qsizetype(std::size(bundledFonts)));
+    for (qsizetype i = 0; i < fonts.size(); ++i) {
+        SCOPED_TRACE(bundledFonts[i].family);
+        EXPECT_EQ(fonts[i].fontFamily, QLatin1String(bundledFonts[i].family));
+        EXPECT_EQ(fonts[i].licenseType, QLatin1String(bundledFonts[i].licence));
+        EXPECT_TRUE(fonts[i].licenseText.contains(QLatin1String(bundledFonts[i].phrase), Qt::CaseInsensitive));
+        EXPECT_FALSE(names.contains(QLatin1String(bundledFonts[i].family)));
+    }
 }
 
 TEST(FontLicenseTest, DetectsTheFirstMatchingPhraseOfTheLoweredText)
