@@ -5,6 +5,7 @@
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/VaultError.h"
@@ -145,6 +146,10 @@ bool QuickCaptureService::submitInputWithPrefix(const QString &prefix)
 
 bool QuickCaptureService::route(const QString &markup)
 {
+    if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
+        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(*refusal)));
+        return false;
+    }
     if (!m_isEditorAvailable)
         return captureDirectly(markup);
     // A value the window has not taken yet is replaced.
@@ -165,11 +170,19 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
         return false;
     }
     std::optional<Note> note;
+    // Why the note with the capture would be over the text limit.
+    struct TooLarge {
+        QString reason;
+    };
     try {
         // One write transaction from the read to the save: no other writer
         // can change the text between them and have its change overwritten.
         note = m_database->updateNote(id, [&](Note &stored) {
-            stored.rawText = CapturedContent{markup}.appendedTo(stored.rawText);
+            QString joined = CapturedContent{markup}.appendedTo(stored.rawText);
+            // Thrown inside the write: the note stays as it was.
+            if (const std::optional<QString> refusal = TextLimit::refusal(joined))
+                throw TooLarge{*refusal};
+            stored.rawText = std::move(joined);
             // A fresh engine: it has stored nothing for the note, so its
             // items always count as changed.
             SyncEngine engine(m_prefixMapping);
@@ -177,6 +190,9 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
         });
     } catch (const DatabaseError &error) {
         qCCritical(log::quickCaptureService, "captureDirectly failed: %s", qUtf8Printable(error.description()));
+        return false;
+    } catch (const TooLarge &refused) {
+        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(refused.reason)));
         return false;
     }
     if (!note) {

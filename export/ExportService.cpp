@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 #include "platform/OutsideFile.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "database/DatabaseError.h"
 #include "vault/VaultError.h"
@@ -28,6 +29,8 @@ QString readUtf8File(const QString &path)
     OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow);
     switch (read.failure) {
     case OutsideFile::Failure::none:
+        if (const std::optional<QString> refusal = TextLimit::refusal(*read.text))
+            throw ImportError{QStringLiteral("%1 is %2").arg(path, *refusal)};
         return *std::move(read.text);
     case OutsideFile::Failure::notUtf8:
         throw ImportError{QStringLiteral("%1 is not valid UTF-8 text").arg(path)};

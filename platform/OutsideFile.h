@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextLimit.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,7 +22,7 @@ namespace tessaly {
 // - bytes that are not UTF-8, a sequence cut at the end included.
 class OutsideFile {
 public:
-    static constexpr qint64 maximumSize = 16 * 1024 * 1024;
+    static constexpr qint64 maximumSize = TextLimit::maximumBytes;
 
     enum class Links { follow, refuse };
     enum class Failure { none, unreadable, notRegular, tooLarge, notUtf8 };

@@ -46,8 +46,10 @@ public:
     // The largest file the vault reads: a note file over it is skipped.
     static constexpr qint64 maximumFileSize = OutsideFile::maximumSize;
 
-    // The bytes of a regular file of at most maximumFileSize, never
-    // following a link, or why there are none.
+    // The bytes of a regular file within the text limit (TextLimit: at most
+    // maximumFileSize, and its lines), never following a link, or why there
+    // are none (tooLarge: "larger than 16 MiB", "longer than 100,000
+    // lines").
     static OutsideFile::Bytes readFile(const QString &path);
     // The same bytes; none when they cannot be read.
     static std::optional<QByteArray> readRegularFile(const QString &path);

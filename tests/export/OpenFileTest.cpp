@@ -6,6 +6,7 @@
 #include "database/Connection.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
@@ -149,10 +150,11 @@ TEST_F(OpenFileTest, FilesThatCannotBeReadCreateNothing)
     EXPECT_EQ(noteCount(), 0);
     EXPECT_EQ(newWindows, 0);
 
-    // Empty and large files are notes like any other.
+    // Empty and large files are notes like any other, up to the text
+    // limit's lines.
     open(file("outside/empty.md", ""));
     EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("empty"))->rawText, QString());
-    const QByteArray large = QByteArray("line of text\n").repeated(400000);
+    const QByteArray large = QByteArray("line of text\n").repeated(TextLimit::maximumLines);
     open(file("outside/large.tessaly", large));
     EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("large"))->rawText.size(), large.size());
 }
