@@ -128,7 +128,7 @@ QList<Note> AutomationNotes::titlesContaining(const QList<Note> &notes, const QS
 
 std::optional<QString> AutomationNotes::readTextFile(const QString &path, QString *error)
 {
-    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow);
+    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow, TextLimit::maximumBytes);
     if (read.text) {
         if (const std::optional<QString> refusal = TextLimit::refusal(*read.text)) {
             read.text.reset();

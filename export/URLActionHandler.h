@@ -109,7 +109,7 @@ public:
 
     // A text over the text limit (TextLimit), given, from the clipboard or
     // as the note it would make, fails with "Text longer than 100,000
-    // lines" (or "larger than 16 MiB") and changes nothing.
+    // lines" (or "larger than 4 MiB") and changes nothing.
     //
     // Performs the action a tessaly: URL names and answers the caller. A URL
     // that names no action is only logged "Could not parse URL: <url>".

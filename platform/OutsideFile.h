@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TextLimit.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -22,7 +20,7 @@ namespace tessaly {
 // - bytes that are not UTF-8, a sequence cut at the end included.
 class OutsideFile {
 public:
-    static constexpr qint64 maximumSize = TextLimit::maximumBytes;
+    static constexpr qint64 maximumSize = 16 * 1024 * 1024;
 
     enum class Links { follow, refuse };
     enum class Failure { none, unreadable, notRegular, tooLarge, notUtf8 };

@@ -17,13 +17,15 @@ namespace tessaly {
 // Lines count the way `wc -l` does, a last line without a line feed
 // included. They bind for texts of short lines, as each line costs its block
 // in the editor and its item in the pane and the database whatever its
-// length; bytes bind for texts of long lines.
+// length; bytes bind for texts of long lines, whose layout costs by the
+// character (bench/text_limits.cpp measures both). Files are refused by
+// their size before they are read.
 class TextLimit {
 public:
-    static constexpr qint64 maximumBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maximumBytes = 4 * 1024 * 1024;
     static constexpr qint64 maximumLines = 100'000;
 
-    // Why the text is refused: "larger than 16 MiB" or "longer than 100,000
+    // Why the text is refused: "larger than 4 MiB" or "longer than 100,000
     // lines"; none when it is taken.
     static std::optional<QString> refusal(qint64 bytes, qint64 lines);
     static std::optional<QString> refusal(QStringView text);

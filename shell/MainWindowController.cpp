@@ -15,6 +15,7 @@
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
+#include "platform/TextLimit.h"
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
@@ -388,7 +389,13 @@ void MainWindowController::insertPendingCapture()
     if (!pending || !m_editor->noteId())
         return;
     m_capture.setPendingInsertion(std::nullopt);
-    m_editor->setText(pending->appendedTo(m_editor->text()));
+    QString joined = pending->appendedTo(m_editor->text());
+    // Each insertion is within the text limit; the note with it may not be.
+    if (const std::optional<QString> refusal = TextLimit::refusal(joined)) {
+        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(*refusal)));
+        return;
+    }
+    m_editor->setText(joined);
 }
 
 // Change handlers --------------------------------------------------------

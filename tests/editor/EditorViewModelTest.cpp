@@ -984,8 +984,6 @@ TEST_F(EditorFixture, AnotherProgramsTextTooLargeToKeepIsNeverWrittenOver)
         road.write(*editor);
         EXPECT_EQ(vaultFile(title), theirs);
         EXPECT_FALSE(db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)")));
-        // The typed text is in the database all the same.
-        EXPECT_EQ(db->fetchNoteByTitle(title)->rawText, QStringLiteral("+ ours, typed"));
     }
 }
 

@@ -443,7 +443,7 @@ TEST_F(EditorFixture, PastesAndDropsOverTheTextLimitInsertNothing)
         {"a line over", QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines),
          QStringLiteral("Text longer than 100,000 lines")},
         {"a byte over", longLine.repeated(TextLimit::maximumBytes / longLine.size()) + QString(TextLimit::maximumBytes % longLine.size() - 1, QLatin1Char('y')),
-         QStringLiteral("Text larger than 16 MiB")},
+         QStringLiteral("Text larger than 4 MiB")},
         {"at the line limit", QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines - 1), std::nullopt},
     };
     QWidget window;

@@ -133,7 +133,7 @@ TEST_F(OpenFileTest, FilesThatCannotBeReadCreateNothing)
     file("vault/latin1.tessaly", "caf\xe9");
     for (const char *over : {"outside/over.md", "vault/over.tessaly"}) {
         QFile sparse(path(over));
-        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(16 * 1024 * 1024 + 1));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(TextLimit::maximumBytes + 1));
     }
     for (const char *name : bad) {
         SCOPED_TRACE(name);
@@ -143,7 +143,7 @@ TEST_F(OpenFileTest, FilesThatCannotBeReadCreateNothing)
         EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("File open failed: ") + path(name)))
             << log.lines().first().toStdString();
         if (QByteArray(name).contains("over")) {
-            EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral(": larger than 16 MiB")))
+            EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral(": larger than 4 MiB")))
                 << log.lines().first().toStdString();
         }
     }

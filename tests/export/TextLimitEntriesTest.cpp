@@ -46,7 +46,7 @@ public:
 const QString targetText = QStringLiteral("a\n");
 
 class TextLimitEntriesTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("vault"))));
@@ -218,7 +218,7 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
         return line.repeated(count / line.size()) + QString(count % line.size(), QLatin1Char('y'));
     };
     const QString lineReason = QStringLiteral("longer than 100,000 lines");
-    const QString byteReason = QStringLiteral("larger than 16 MiB");
+    const QString byteReason = QStringLiteral("larger than 4 MiB");
     ASSERT_EQ(TextLimit::refusal(lines(TextLimit::maximumLines + 1)), lineReason);
     ASSERT_EQ(TextLimit::refusal(bytes(TextLimit::maximumBytes + 1)), byteReason);
 

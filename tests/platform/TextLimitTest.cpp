@@ -41,7 +41,7 @@ TEST(TextLimitTest, Utf8SizeIsTheEncodedSize)
 TEST(TextLimitTest, RefusesJustOverEitherLimitAndTakesWhatIsAtIt)
 {
     const QString lines = QStringLiteral("longer than 100,000 lines");
-    const QString bytes = QStringLiteral("larger than 16 MiB");
+    const QString bytes = QStringLiteral("larger than 4 MiB");
     const qint64 maxLines = TextLimit::maximumLines;
     const qint64 maxBytes = TextLimit::maximumBytes;
     // Lines of three-byte characters: the bytes counted are UTF-8's, not

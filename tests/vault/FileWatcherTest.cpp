@@ -324,7 +324,7 @@ TEST_F(WatcherFixture, FileOverTheSizeLimitIsSkippedAndLogged)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Full"))}));
     EXPECT_EQ(QSet<QString>(log.lines().begin(), log.lines().end()),
-              (QSet<QString>{QStringLiteral("Skipped vault file larger than 16 MiB: ") + at(QStringLiteral("Huge.tessaly")),
+              (QSet<QString>{QStringLiteral("Skipped vault file larger than 4 MiB: ") + at(QStringLiteral("Huge.tessaly")),
                              QStringLiteral("Skipped vault file longer than 100,000 lines: ")
                                  + at(QStringLiteral("Long.tessaly"))}));
     EXPECT_EQ(log.lines().size(), 2);

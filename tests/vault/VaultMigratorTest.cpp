@@ -267,7 +267,7 @@ TEST_F(MigratorFixture, FilesOverTheSizeLimitAreSkippedAndLogged)
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Long")).has_value());
     EXPECT_TRUE(db->fetchNoteByTitle(QStringLiteral("Small")).has_value());
     EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Full"))->rawText.size(), TextLimit::maximumLines);
-    for (const QString &line : {QStringLiteral("Skipped vault file larger than 16 MiB: ") + at(QStringLiteral("Huge.tessaly")),
+    for (const QString &line : {QStringLiteral("Skipped vault file larger than 4 MiB: ") + at(QStringLiteral("Huge.tessaly")),
                                 QStringLiteral("Skipped vault file longer than 100,000 lines: ")
                                     + at(QStringLiteral("Long.tessaly"))})
         EXPECT_TRUE(log.lines().contains(line)) << log.lines().join(QLatin1Char('\n')).toStdString();
