@@ -188,10 +188,16 @@ int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QStr
               600000);
     window.controller().noteList().setSelectedNoteId(id);
     auto *editor = window.findChild<MarkupTextEditor *>();
+    bool refusedText = false;
+    QObject::connect(editor, &MarkupTextEditor::textRefused, [&] { refusedText = true; });
     if (act) {
         spinUntil([&] { return editor->exactText().isEmpty() && !window.controller().editor().isSyncPending(); },
                   600000);
         act(window);
+        if (refusedText) {
+            window.finish();
+            return refused;
+        }
     }
     const bool holds = spinUntil([&] { return editor->document()->characterCount() == expected.size() + 1; }, 600000);
     spinUntil([&] { return !window.controller().editor().isSyncPending(); }, 600000);
