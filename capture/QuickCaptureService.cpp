@@ -5,6 +5,7 @@
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/VaultKeeper.h"
@@ -145,6 +146,10 @@ bool QuickCaptureService::submitInputWithPrefix(const QString &prefix)
 
 bool QuickCaptureService::route(const QString &markup)
 {
+    if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
+        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(*refusal)));
+        return false;
+    }
     if (m_database && m_targetNoteId) {
         // Windows show their notes through the keeper: a window showing the
         // target takes the markup as typed; a note no window shows takes it
@@ -177,6 +182,10 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
         return false;
     }
     std::optional<Note> note;
+    // Why the note with the capture would be over the text limit.
+    struct TooLarge {
+        QString reason;
+    };
     try {
         // A note in the trash takes no captures: the panel keeps the text
         // for another note.
@@ -190,7 +199,11 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
         // One write transaction from the read to the save: no other writer
         // can change the text between them and have its change overwritten.
         note = m_database->updateNote(id, [&](Note &stored) {
-            stored.rawText = CapturedContent{markup, std::nullopt}.appendedTo(stored.rawText);
+            QString joined = CapturedContent{markup, std::nullopt}.appendedTo(stored.rawText);
+            // Thrown inside the write: the note stays as it was.
+            if (const std::optional<QString> refusal = TextLimit::refusal(joined))
+                throw TooLarge{*refusal};
+            stored.rawText = std::move(joined);
             // A fresh engine: it has stored nothing for the note, so its
             // items always count as changed.
             SyncEngine engine(m_prefixMapping);
@@ -198,6 +211,9 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
         });
     } catch (const DatabaseError &error) {
         qCCritical(log::quickCaptureService, "captureDirectly failed: %s", qUtf8Printable(error.description()));
+        return false;
+    } catch (const TooLarge &refused) {
+        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(refused.reason)));
         return false;
     }
     if (!note) {

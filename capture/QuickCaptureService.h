@@ -28,6 +28,9 @@ class VaultManager;
 // window takes) while a window has a note open, else it is appended to the
 // target note in storage and its vault file (captureDirectly). Every capture
 // returns whether it went through; a failure is logged and not counted.
+// Markup over the text limit (TextLimit), or that would take the target
+// note over it, is refused: logged "Capture refused: Text longer than
+// 100,000 lines" and nothing stored.
 //
 // One instance serves the whole process (shared()); the main window that
 // ran its set-up last feeds it. Every setter signals only a real change: the

@@ -1,6 +1,7 @@
 #include "AutomationNotes.h"
 
 #include "platform/OutsideFile.h"
+#include "platform/TextLimit.h"
 
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
@@ -137,7 +138,13 @@ QList<Note> AutomationNotes::titlesContaining(const QList<Note> &notes, const QS
 
 std::optional<QString> AutomationNotes::readTextFile(const QString &path, QString *error)
 {
-    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow);
+    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow, TextLimit::maximumBytes);
+    if (read.text) {
+        if (const std::optional<QString> refusal = TextLimit::refusal(*read.text)) {
+            read.text.reset();
+            read.reason = *refusal;
+        }
+    }
     if (!read.text && error)
         *error = path + QStringLiteral(": ") + read.reason;
     return std::move(read.text);

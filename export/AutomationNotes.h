@@ -74,9 +74,9 @@ public:
     // text finds nothing.
     static QList<Note> titlesContaining(const QList<Note> &notes, const QString &text);
 
-    // The text of a note file from outside: UTF-8, from a regular file of
-    // at most 16 MiB (links followed). None, with the reason in `error`,
-    // otherwise.
+    // The text of a note file from outside: UTF-8, from a regular file
+    // (links followed) within the text limit (TextLimit). None, with the
+    // reason in `error` ("<path>: longer than 100,000 lines"), otherwise.
     static std::optional<QString> readTextFile(const QString &path, QString *error);
 };
 

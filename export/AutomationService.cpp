@@ -10,6 +10,7 @@
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
@@ -73,6 +74,8 @@ Reply AutomationService::run(const Work &work)
     try {
         return work();
     } catch (const URLActionError &failure) {
+        if (failure.kind() == URLActionError::Kind::textTooLarge)
+            return error(invalidArgsError, failure.message());
         return error(noteNotFoundError, failure.message());
     } catch (const DatabaseError &failure) {
         return error(failedError, failure.message());
@@ -109,6 +112,10 @@ void AutomationService::call(const QString &method, const QStringList &arguments
             return;
         const QString title = AutomationNotes::cleanTitle(given(argument(0)).value_or(QStringLiteral("Untitled")));
         const QString body = argument(1);
+        if (const std::optional<QString> refusal = TextLimit::refusal(body)) {
+            finish(done, error(invalidArgsError, TextLimit::message(*refusal)));
+            return;
+        }
         const std::optional<QString> type = given(argument(2));
         const TypeOptionsProvider::Choices choices = m_choices();
         const std::shared_ptr<VaultManager> vault = m_handler.vaultManager();
@@ -138,6 +145,10 @@ void AutomationService::call(const QString &method, const QStringList &arguments
         const TypeOptionsProvider::Choices choices = m_choices();
         const std::optional<QString> prefix = TypeOptionsProvider::prefixForTypeOption(given(argument(2)), choices);
         const QString markup = prefix ? wrapCapturedText(argument(1), *prefix) : argument(1);
+        if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
+            finish(done, error(invalidArgsError, TextLimit::message(*refusal)));
+            return;
+        }
         const std::shared_ptr<VaultManager> vault = m_handler.vaultManager();
         inBackground(
             [this, &database, uuid, markup, choices, vault] {
@@ -168,7 +179,13 @@ void AutomationService::call(const QString &method, const QStringList &arguments
                     return nothing();
                 const std::optional<Note> changed = AutomationNotes::editNote(
                     database, *note.id, choices.mapping,
-                    [&markup](const QString &old) { return CapturedContent{markup, std::nullopt}.appendedTo(old); });
+                    [&markup](const QString &old) {
+                        QString joined = CapturedContent{markup, std::nullopt}.appendedTo(old);
+                        // Thrown inside the write: the note stays as it was.
+                        if (const std::optional<QString> refusal = TextLimit::refusal(joined))
+                            throw URLActionError(URLActionError::Kind::textTooLarge, *refusal);
+                        return joined;
+                    });
                 if (!changed)
                     throw URLActionError(URLActionError::Kind::noteNotFound);
                 AutomationNotes::mirror(*changed, database, vault.get(), log::automation());

@@ -31,8 +31,10 @@ class URLActionHandler;
 // main thread and leave their request on the URL handler for the window.
 // Errors: "com.orvend.Tessaly.Error.NoteNotFound" ("Note not found"),
 // "com.orvend.Tessaly.Error.Failed" with the database's message, and
-// "org.freedesktop.DBus.Error.InvalidArgs" for an unknown format or a
-// missing text.
+// "org.freedesktop.DBus.Error.InvalidArgs" for an unknown format, a
+// missing text, or a text over the text limit (TextLimit: "Text longer
+// than 100,000 lines"), the note it would make by adding included; such a
+// text is refused before anything is stored.
 //
 // The object lives on the main thread.
 class AutomationService : public QObject {

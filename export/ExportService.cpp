@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 #include "platform/OutsideFile.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "database/DatabaseError.h"
 #include "vault/VaultError.h"
@@ -25,14 +26,16 @@ QString readUtf8File(const QString &path)
 {
     if (QFileInfo(path).isDir())
         throw ImportError{QStringLiteral("%1 is a folder").arg(path)};
-    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow);
+    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow, TextLimit::maximumBytes);
     switch (read.failure) {
     case OutsideFile::Failure::none:
+        if (const std::optional<QString> refusal = TextLimit::refusal(*read.text))
+            throw ImportError{QStringLiteral("%1 is %2").arg(path, *refusal)};
         return *std::move(read.text);
     case OutsideFile::Failure::notUtf8:
         throw ImportError{QStringLiteral("%1 is not valid UTF-8 text").arg(path)};
     case OutsideFile::Failure::tooLarge:
-        throw ImportError{QStringLiteral("%1 is larger than %2").arg(path, OutsideFile::sizeText(OutsideFile::maximumSize))};
+        throw ImportError{QStringLiteral("%1 is larger than %2").arg(path, OutsideFile::sizeText(TextLimit::maximumBytes))};
     case OutsideFile::Failure::notRegular:
         throw ImportError{QStringLiteral("%1 is not a regular file").arg(path)};
     case OutsideFile::Failure::unreadable:

@@ -1,5 +1,7 @@
 #include "URLActionError.h"
 
+#include "platform/TextLimit.h"
+
 namespace tessaly {
 
 URLActionError::URLActionError(Kind kind, const QString &parameter)
@@ -22,6 +24,8 @@ QString URLActionError::messageFor(Kind kind, const QString &parameter)
         return QStringLiteral("No note specified and no current note");
     case Kind::clipboardNotAllowed:
         return QStringLiteral("Clipboard access not allowed");
+    case Kind::textTooLarge:
+        return TextLimit::message(parameter);
     }
     return {};
 }

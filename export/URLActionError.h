@@ -10,14 +10,23 @@ namespace tessaly {
 // failure reaches the caller as "Internal error".
 class URLActionError : public std::runtime_error {
 public:
-    enum class Kind { missingParameter, noDatabaseAvailable, noteNotFound, noNoteSpecified, clipboardNotAllowed };
+    enum class Kind {
+        missingParameter,
+        noDatabaseAvailable,
+        noteNotFound,
+        noNoteSpecified,
+        clipboardNotAllowed,
+        textTooLarge
+    };
 
+    // `parameter`: the parameter's name for missingParameter, the text
+    // limit's reason for textTooLarge.
     explicit URLActionError(Kind kind, const QString &parameter = {});
 
     Kind kind() const { return m_kind; }
     // "Missing required parameter: <name>", "Database not available", "Note
     // not found", "No note specified and no current note", "Clipboard access
-    // not allowed".
+    // not allowed", "Text longer than 100,000 lines".
     QString message() const;
 
 private:

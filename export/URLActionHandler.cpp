@@ -11,6 +11,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/Logging.h"
 #include "platform/Pasteboard.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/OpenNoteView.h"
@@ -274,6 +275,12 @@ QString URLActionHandler::wrapped(const QString &text, const std::optional<QStri
     return wrapCapturedText(text, itemType->prefix(prefixMapping()));
 }
 
+void URLActionHandler::refuseTooLarge(const QString &text)
+{
+    if (const std::optional<QString> refusal = TextLimit::refusal(text))
+        throw URLActionError(URLActionError::Kind::textTooLarge, *refusal);
+}
+
 bool URLActionHandler::namesANote(const URLAction &action) { return action.uuid || action.id || action.title; }
 
 Note URLActionHandler::findNamedNote(const URLAction &action)
@@ -301,6 +308,7 @@ URLSchemeRouter::Result URLActionHandler::create(const URLAction &action)
         AutomationNotes::cleanTitle(action.title.value_or(QStringLiteral("Untitled"))), database, m_vaultManager.get());
     const std::optional<QString> text = action.clipboard ? clipboardText({action.name(), title}) : action.text;
     const QString body = text && !text->isEmpty() ? wrapped(*text, action.type) : QString();
+    refuseTooLarge(body);
     const Note note = AutomationNotes::createNote(database, title, body, prefixMapping());
     AutomationNotes::mirror(note, *m_appDatabase, m_vaultManager.get(), log::urlAction());
     if (action.select)
@@ -346,6 +354,7 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
             throw URLActionError(URLActionError::Kind::missingParameter, QStringLiteral("text"));
     }
     const QString markup = wrapped(*text, action.type);
+    refuseTooLarge(markup);
     const bool isCurrent = target->id && target->id == currentNoteId();
     const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(database);
     // Windows show their notes through the keeper; without any (tools), the
@@ -377,9 +386,11 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     const bool prepend = action.mode == URLAction::AddTextMode::prepend;
     const std::optional<Note> changed =
         AutomationNotes::editNote(database, *target->id, prefixMapping(), [&](const QString &old) {
-            if (prepend)
-                return old.isEmpty() ? markup : markup + QLatin1Char('\n') + old;
-            return CapturedContent{markup, std::nullopt}.appendedTo(old);
+            QString joined = prepend ? (old.isEmpty() ? markup : markup + QLatin1Char('\n') + old)
+                                     : CapturedContent{markup, std::nullopt}.appendedTo(old);
+            // Thrown inside the write: the note stays as it was.
+            refuseTooLarge(joined);
+            return joined;
         });
     if (!changed)
         throw URLActionError(URLActionError::Kind::noteNotFound);

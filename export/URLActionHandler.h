@@ -128,6 +128,10 @@ public:
     // Brings the first main window to the front, and the program with it.
     void bringToFront();
 
+    // A text over the text limit (TextLimit), given, from the clipboard or
+    // as the note it would make, fails with "Text longer than 100,000
+    // lines" (or "larger than 4 MiB") and changes nothing.
+    //
     // Performs the action a tessaly: URL names and answers the caller. A URL
     // that names no action is only logged "Could not parse URL: <url>".
     void handle(const QString &url) { handleURL(url); }
@@ -166,8 +170,8 @@ public:
     // (Markdown converted with the default prefixes) and stored, a file
     // from outside the vault under a title no other note has, written to
     // the vault and opened in a new window. A file that cannot be read as a
-    // note (not a regular file, over 16 MiB, not UTF-8) is only logged "File
-    // open failed: <reason>". True when a note was shown or made.
+    // note (not a regular file, over the text limit, not UTF-8) is only
+    // logged "File open failed: <path>: <reason>". True when a note was shown or made.
     bool openFile(const QUrl &file, AppDatabase &database);
     // The title itself when no note (trashed ones included) has it and its
     // vault file is no live note's, else the first such "Title (2)",
@@ -193,6 +197,8 @@ private:
     // The clipboard's text, once the user allowed it; none without text.
     std::optional<QString> clipboardText(const ClipboardRequest &request);
     QString wrapped(const QString &text, const std::optional<QString> &type) const;
+    // Throws textTooLarge for a text over the text limit (TextLimit).
+    static void refuseTooLarge(const QString &text);
     Note findNamedNote(const URLAction &action);
     static bool namesANote(const URLAction &action);
     URLSchemeRouter::Result create(const URLAction &action);

@@ -15,6 +15,7 @@
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
+#include "platform/TextLimit.h"
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
@@ -402,7 +403,17 @@ void MainWindowController::insertPendingCapture()
     if (!pending || !m_editor->noteId() || (pending->noteId && pending->noteId != m_editor->noteId()))
         return;
     m_capture.setPendingInsertion(std::nullopt);
-    m_editor->setText(pending->appendedTo(m_editor->text()));
+    showJoinedText(pending->appendedTo(m_editor->text()));
+}
+
+void MainWindowController::showJoinedText(const QString &joined)
+{
+    // Each insertion is within the text limit; the note with it may not be.
+    if (const std::optional<QString> refusal = TextLimit::refusal(joined)) {
+        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(*refusal)));
+        return;
+    }
+    m_editor->setText(joined);
 }
 
 // Change handlers --------------------------------------------------------
@@ -977,7 +988,7 @@ void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 
 void MainWindowController::appendToShownNote(const QString &markup)
 {
-    m_editor->setText(CapturedContent{markup, std::nullopt}.appendedTo(m_editor->text()));
+    showJoinedText(CapturedContent{markup, std::nullopt}.appendedTo(m_editor->text()));
 }
 
 void MainWindowController::takeTextOfOtherView(const QString &text) { m_editor->takeTextOfOtherEditor(text); }

@@ -314,6 +314,9 @@ private:
     bool storeShownNote() override;
     void shownNoteTrashed(std::optional<qint64> next) override;
     void vaultSettingsChanged() override;
+    // Shows the text with an insertion joined to it, unless it is over the
+    // text limit (logged).
+    void showJoinedText(const QString &joined);
 
     // The vault folder of the settings, in the keeper, and reconciled when
     // no window used it yet; null when none is chosen or it cannot be

@@ -241,7 +241,7 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
         if (read.failure == OutsideFile::Failure::tooLarge) {
             // Left alone like a file that is not text, until it is small
             // enough to take in.
-            found.tooLarge.append(path);
+            found.tooLarge.append({path, read.reason});
             if (isNew)
                 found.unreported.insert(path);
             continue;
@@ -332,9 +332,8 @@ void FileWatcher::deliver(Rescan found)
                   qPrintable(m_vaultPath));
     for (const QString &path : std::as_const(found.notUtf8))
         qCWarning(log::vault, "Skipped vault file that is not UTF-8 text: %s", qPrintable(path));
-    for (const QString &path : std::as_const(found.tooLarge))
-        qCWarning(log::vault, "Skipped vault file larger than %s: %s",
-                  qPrintable(OutsideFile::sizeText(VaultFileSystem::maximumFileSize)), qPrintable(path));
+    for (const auto &[path, reason] : std::as_const(found.tooLarge))
+        qCWarning(log::vault, "Skipped vault file %s: %s", qPrintable(reason), qPrintable(path));
     m_snapshot = std::move(found.snapshot);
     m_heldBack = std::move(found.heldBack);
     m_unreported = std::move(found.unreported);

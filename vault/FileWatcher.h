@@ -133,7 +133,7 @@ private:
         QList<FileWatcherEvent> events;
         bool away = false;
         QStringList notUtf8; // logged once delivered
-        QStringList tooLarge; // logged once delivered
+        QList<std::pair<QString, QString>> tooLarge; // path and reason, logged once delivered
     };
 
     ScanBase scanBase() const;

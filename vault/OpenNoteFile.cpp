@@ -70,7 +70,11 @@ bool OpenNoteFile::holdsForeignText(const QString &title, const QString &shown) 
         return false;
     // A file that is gone is written again, as ever. The text is compared,
     // not the bytes: a byte-order mark another program wrote is no change.
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(vault->noteFilePath(title));
+    const OutsideFile::Bytes read = VaultFileSystem::readFile(vault->noteFilePath(title));
+    // Too large to read is another program's text all the same.
+    if (read.failure == OutsideFile::Failure::tooLarge)
+        return true;
+    const std::optional<QByteArray> &bytes = read.bytes;
     if (!bytes)
         return false;
     const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
@@ -134,9 +138,11 @@ std::optional<QString> OpenNoteFile::read(const QString &title, QString *problem
     if (!vault)
         return std::nullopt;
     const QString path = vault->noteFilePath(title);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
+    const std::optional<QByteArray> &bytes = read.bytes;
     if (!bytes) {
-        *problem = tr("%1 could not be read").arg(path);
+        *problem = read.failure == OutsideFile::Failure::tooLarge ? tr("%1 is %2").arg(path, read.reason)
+                                                                   : tr("%1 could not be read").arg(path);
         return std::nullopt;
     }
     std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);

@@ -3,6 +3,7 @@
 #include "VaultError.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextLimit.h"
 #include "platform/Utf8.h"
 
 #include <QFile>
@@ -95,7 +96,13 @@ std::optional<VaultFileSystem::Entry> VaultFileSystem::regularFileEntry(const QS
 
 OutsideFile::Bytes VaultFileSystem::readFile(const QString &path)
 {
-    return OutsideFile::readBytes(path, OutsideFile::Links::refuse, maximumFileSize);
+    OutsideFile::Bytes read = OutsideFile::readBytes(path, OutsideFile::Links::refuse, maximumFileSize);
+    if (read.bytes) {
+        if (const std::optional<QString> refusal = TextLimit::refusal(QByteArrayView(*read.bytes)))
+            return {std::nullopt, OutsideFile::Failure::tooLarge, QStringLiteral("cannot read %1: %2").arg(path, *refusal),
+                    *refusal};
+    }
+    return read;
 }
 
 std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)

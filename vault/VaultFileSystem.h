@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OutsideFile.h"
+#include "platform/TextLimit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,10 +45,12 @@ public:
     static std::optional<Entry> regularFileEntry(const QString &path);
 
     // The largest file the vault reads: a note file over it is skipped.
-    static constexpr qint64 maximumFileSize = OutsideFile::maximumSize;
+    static constexpr qint64 maximumFileSize = TextLimit::maximumBytes;
 
-    // The bytes of a regular file of at most maximumFileSize, never
-    // following a link, or why there are none.
+    // The bytes of a regular file within the text limit (TextLimit: at most
+    // maximumFileSize, and its lines), never following a link, or why there
+    // are none (tooLarge: "larger than 4 MiB", "longer than 100,000
+    // lines").
     static OutsideFile::Bytes readFile(const QString &path);
     // The same bytes; none when they cannot be read.
     static std::optional<QByteArray> readRegularFile(const QString &path);

@@ -300,7 +300,16 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
     VaultManager *const current = &vault;
     std::lock_guard lock(noteFileWrites());
     const QString fileName = VaultManager::fileName(title);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(current->noteFilePath(title));
+    const OutsideFile::Bytes read = VaultFileSystem::readFile(current->noteFilePath(title));
+    if (read.failure == OutsideFile::Failure::tooLarge) {
+        // Another program's text too large to read, so too large to keep a
+        // copy of: it stays where it is.
+        written.outcome = foreign == ForeignText::leave ? FileWrite::Outcome::leftAlone : FileWrite::Outcome::notKept;
+        written.what = tr("The text another program wrote to the note's file could not be kept");
+        written.reason = read.reason;
+        return written;
+    }
+    const std::optional<QByteArray> &bytes = read.bytes;
     if (bytes) {
         // The text is compared, not the bytes: a byte-order mark another
         // program wrote is no change.

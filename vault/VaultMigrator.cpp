@@ -54,8 +54,7 @@ std::optional<QString> readNoteText(const QString &path)
     const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
     const std::optional<QByteArray> &bytes = read.bytes;
     if (read.failure == OutsideFile::Failure::tooLarge) {
-        qCWarning(log::vault, "Skipped vault file larger than %s: %s",
-                  qPrintable(OutsideFile::sizeText(VaultFileSystem::maximumFileSize)), qPrintable(path));
+        qCWarning(log::vault, "Skipped vault file %s: %s", qPrintable(read.reason), qPrintable(path));
         return std::nullopt;
     }
     if (!bytes) {

@@ -11,6 +11,7 @@
 #include "editor/widgets/EditorFont.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "keys/KeyCombo.h"
+#include "platform/TextLimit.h"
 #include "themes/FontCatalog.h"
 #include "themes/TextStyles.h"
 
@@ -19,6 +20,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -874,13 +876,35 @@ QMimeData *MarkupTextEditor::createMimeDataFromSelection() const
     return data;
 }
 
+std::optional<QString> MarkupTextEditor::insertionRefusal(const QString &insertion) const
+{
+    // The lines and UTF-16 units after the insertion, counted high: most
+    // insertions are far within the limit and need no closer look.
+    const qint64 lines = qint64(document()->blockCount()) + insertion.count(QLatin1Char('\n'));
+    const qint64 units = qint64(document()->characterCount()) + insertion.size();
+    if (lines <= TextLimit::maximumLines && units * 3 <= TextLimit::maximumBytes)
+        return std::nullopt;
+    const TextRange range = selection();
+    const QString &text = exactText();
+    return TextLimit::refusal(text.left(range.start) + insertion + text.mid(range.end()));
+}
+
 void MarkupTextEditor::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
+    const QString insertion = source->text();
+    if (const std::optional<QString> refusal = insertionRefusal(insertion)) {
+        const QString message = TextLimit::message(*refusal);
+        Q_EMIT textRefused(message);
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Text Not Inserted"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    insertExact(cursor, source->text());
+    insertExact(cursor, insertion);
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

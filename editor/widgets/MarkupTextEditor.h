@@ -36,7 +36,9 @@ class NoteTitleField;
 // Paragraph formats (line height 1.15, spacing 6) never enter the history.
 //
 // Rich text is off: copy and drag offer text/plain only, paste and drop take
-// text/plain only.
+// text/plain only. A paste or drop that would take the text over the text
+// limit (TextLimit) inserts nothing: the editor says why in a warning
+// ("Text longer than 100,000 lines") and signals textRefused.
 //
 // The key commands of EditorKeyCommands are claimed in ShortcutOverride, so a
 // window shortcut on the same keys never takes them from the text.
@@ -165,6 +167,8 @@ Q_SIGNALS:
     void linesReplaced(int first, int oldCount, int newCount);
     // The user changed the title.
     void titleEdited(const QString &title);
+    // A paste or drop was refused, with the message shown.
+    void textRefused(const QString &message);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -186,6 +190,9 @@ private:
     // Inserts `text` at the cursor (replacing its selection) with stand-ins
     // where needed, in the cursor's format without stand-in marks.
     static void insertExact(QTextCursor &cursor, const QString &text);
+    // Why the text with `insertion` in place of the selection would be over
+    // the text limit; none when it is within.
+    std::optional<QString> insertionRefusal(const QString &insertion) const;
     QString readExactText() const;
     // exactText() from `from` up to `to` (or its end).
     QString readExactRange(int from, int to) const;

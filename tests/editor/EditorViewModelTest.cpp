@@ -3,6 +3,7 @@
 #include "browser/DefaultNoteTitle.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
 #include "vault/NoteFileLedger.h"
@@ -958,6 +959,34 @@ TEST_F(EditorFixture, WritingOverAnotherProgramsTextKeepsItInTheTrash)
     EXPECT_TRUE(editor->flush());
     EXPECT_EQ(vaultFile(QStringLiteral("Own")), QByteArray("+ v2"));
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Own (changed on disk)")));
+}
+
+// Another program's text over the text limit cannot be kept as a copy: it
+// is never written over, whichever road the write takes.
+TEST_F(EditorFixture, AnotherProgramsTextTooLargeToKeepIsNeverWrittenOver)
+{
+    const QByteArray theirs = QByteArray("\n").repeated(TextLimit::maximumLines + 1);
+    const struct {
+        const char *road;
+        std::function<void(EditorViewModel &)> write;
+    } roads[] = {
+        {"flush", [](EditorViewModel &e) { e.flush(); }},
+        {"dismiss", [](EditorViewModel &e) { e.dismissExternalChange(); }},
+        {"save", [](EditorViewModel &e) { e.save(); }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const QString title = QStringLiteral("Long ") + QString::fromLatin1(road.road);
+        const Note note = makeNote(title, QStringLiteral("+ ours"));
+        open(note);
+        editor->setText(QStringLiteral("+ ours, typed"));
+        writeAsOtherProgram(title + QStringLiteral(".tessaly"), theirs);
+        editor->setExternallyModified(true);
+
+        road.write(*editor);
+        EXPECT_EQ(vaultFile(title), theirs);
+        EXPECT_FALSE(db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)")));
+    }
 }
 
 // After a kill between the store of a typed line and the file's delayed

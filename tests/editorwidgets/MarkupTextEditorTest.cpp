@@ -3,11 +3,14 @@
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
 #include "editor/TextEdit.h"
+#include "platform/TextLimit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -401,6 +404,74 @@ TEST_F(EditorFixture, CopyAndPasteCarryPlainTextOnly)
 }
 
 // Each paragraph runs in its own direction: a right-to-left line that is
+// A paste or a drop that would take the text over the text limit inserts
+// nothing and says why; one that brings it exactly to the limit, counted
+// with the selection it replaces, goes in.
+TEST_F(EditorFixture, PastesAndDropsOverTheTextLimitInsertNothing)
+{
+    // Each way starts so that the text becomes "a\n" and what goes in: a
+    // paste replaces the selection, here the two lines after the first; a
+    // drop goes in where it lands, here the end.
+    const struct {
+        const char *name;
+        QString start;
+        TextRange selection;
+        std::function<void(MarkupTextEditor &, const QString &)> insert;
+    } ways[] = {
+        {"paste", QStringLiteral("a\nb\nc"), {2, 3},
+         [](MarkupTextEditor &e, const QString &text) {
+             QApplication::clipboard()->setText(text);
+             e.paste();
+         }},
+        {"drop", QStringLiteral("a\n"), {2, 0},
+         [](MarkupTextEditor &e, const QString &text) {
+             QMimeData data;
+             data.setText(text);
+             const QPoint at = e.cursorRect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(e.viewport(), &enter);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(e.viewport(), &drop);
+         }},
+    };
+    const QString longLine = QString(999, QLatin1Char('x')) + QLatin1Char('\n');
+    const struct {
+        const char *name;
+        QString text;
+        std::optional<QString> message;
+    } cases[] = {
+        {"a line over", QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines),
+         QStringLiteral("Text longer than 100,000 lines")},
+        {"a byte over", longLine.repeated(TextLimit::maximumBytes / longLine.size()) + QString(TextLimit::maximumBytes % longLine.size() - 1, QLatin1Char('y')),
+         QStringLiteral("Text larger than 4 MiB")},
+        {"at the line limit", QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines - 1), std::nullopt},
+    };
+    QWidget window;
+    editor.setParent(&window);
+    for (const auto &way : ways) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            load(way.start, way.selection);
+            QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
+            way.insert(editor, c.text);
+            auto *box = window.findChild<QMessageBox *>();
+            if (c.message) {
+                EXPECT_EQ(editor.exactText(), way.start);
+                ASSERT_EQ(refused.count(), 1);
+                EXPECT_EQ(refused.first().first().toString(), *c.message);
+                ASSERT_TRUE(box);
+                EXPECT_EQ(box->text(), *c.message);
+            } else {
+                EXPECT_EQ(editor.exactText(), QStringLiteral("a\n") + c.text);
+                EXPECT_EQ(refused.count(), 0);
+                EXPECT_FALSE(box);
+            }
+            delete box;
+        }
+    }
+    editor.setParent(nullptr);
+}
+
 // loaded, typed, pasted or brought back by undo into a left-to-right text is
 // laid out right to left, and the lines around it keep their direction.
 TEST_F(EditorFixture, RightToLeftLinesRunRightToLeftHoweverTheyCameIn)

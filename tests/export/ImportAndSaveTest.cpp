@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 
 #include <QDir>
@@ -109,14 +110,14 @@ TEST_F(ImportTest, UnreadableFilesLogAndCreateNothing)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.md")));
     // Neither a FIFO nor a device is read (a FIFO's reader would wait for
-    // ever, /dev/zero never ends), and nothing over 16 MiB.
+    // ever, /dev/zero never ends), and nothing over the text limit's bytes.
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("Fifo.md"))).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("Zero.md"))));
     {
         QFile over(dir.filePath(QStringLiteral("Over.md")));
-        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(16 * 1024 * 1024 + 1));
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(TextLimit::maximumBytes + 1));
         QFile limit(dir.filePath(QStringLiteral("Limit.tessaly")));
-        ASSERT_TRUE(limit.open(QIODevice::WriteOnly) && limit.resize(16 * 1024 * 1024));
+        ASSERT_TRUE(limit.open(QIODevice::WriteOnly) && limit.resize(TextLimit::maximumBytes));
     }
     const QString paths[] = {
         file(QStringLiteral("Latin1.txt"), "caf\xe9"),
@@ -138,7 +139,7 @@ TEST_F(ImportTest, UnreadableFilesLogAndCreateNothing)
     }
     EXPECT_EQ(noteCount(), 0);
     EXPECT_TRUE(logged.take().isEmpty());
-    // The largest file taken is 16 MiB exactly.
+    // The largest file taken is the limit's 4 MiB exactly.
     EXPECT_TRUE(ExportService::importNote(dir.filePath(QStringLiteral("Limit.tessaly")), db));
 }
 

@@ -6,6 +6,7 @@
 #include "database/Connection.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
@@ -132,7 +133,7 @@ TEST_F(OpenFileTest, FilesThatCannotBeReadCreateNothing)
     file("vault/latin1.tessaly", "caf\xe9");
     for (const char *over : {"outside/over.md", "vault/over.tessaly"}) {
         QFile sparse(path(over));
-        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(16 * 1024 * 1024 + 1));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(TextLimit::maximumBytes + 1));
     }
     for (const char *name : bad) {
         SCOPED_TRACE(name);
@@ -142,17 +143,18 @@ TEST_F(OpenFileTest, FilesThatCannotBeReadCreateNothing)
         EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("File open failed: ") + path(name)))
             << log.lines().first().toStdString();
         if (QByteArray(name).contains("over")) {
-            EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral(": larger than 16 MiB")))
+            EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral(": larger than 4 MiB")))
                 << log.lines().first().toStdString();
         }
     }
     EXPECT_EQ(noteCount(), 0);
     EXPECT_EQ(newWindows, 0);
 
-    // Empty and large files are notes like any other.
+    // Empty and large files are notes like any other, up to the text
+    // limit's lines.
     open(file("outside/empty.md", ""));
     EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("empty"))->rawText, QString());
-    const QByteArray large = QByteArray("line of text\n").repeated(400000);
+    const QByteArray large = QByteArray("line of text\n").repeated(TextLimit::maximumLines);
     open(file("outside/large.tessaly", large));
     EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("large"))->rawText.size(), large.size());
 }

@@ -16,6 +16,7 @@
 #include "platform/ManualClock.h"
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "rendered/RenderedViewModel.h"
 #include "settings/StorageFolderEvents.h"
 #include "shell/AppCommands.h"
@@ -671,6 +672,9 @@ TEST_F(MainWindowControllerTest, CapturedTextJoinsTheOpenNoteAndIsTakenByOneWind
         {QString(), QStringLiteral("+ m")},
         {QStringLiteral("t"), QStringLiteral("t\n+ m")},
         {QStringLiteral("t\n"), QStringLiteral("t\n+ m")},
+        // A note that would be over the text limit with it keeps its text.
+        {QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines),
+         QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines)},
     };
     const qint64 id = store(QStringLiteral("Note"));
     const qint64 elsewhere = store(QStringLiteral("Elsewhere"));

@@ -120,12 +120,12 @@ TEST_F(URLCommands, OpenFilesAndTheAutomationMethods)
     EXPECT_TRUE(QFile::exists(vault + QStringLiteral("/outside.tessaly")));
     {
         QFile over(home.filePath(QStringLiteral("over.md")));
-        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(16 * 1024 * 1024 + 1));
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(4 * 1024 * 1024 + 1));
     }
     const DevRun refused = runDev(home, {"open-files", "--vault", vault, home.filePath(QStringLiteral("over.md"))});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.contains("File open failed: " + home.filePath(QStringLiteral("over.md")).toUtf8()
-                                     + ": larger than 16 MiB"))
+                                     + ": larger than 4 MiB"))
         << refused.err.toStdString();
 
     const DevRun list = runDev(home, {"automation", "ListNotes", ""});

@@ -18,6 +18,7 @@
 #include "TestFiles.h"
 
 #include "platform/Logging.h"
+#include "platform/TextLimit.h"
 
 using namespace tessaly;
 
@@ -316,10 +317,17 @@ TEST_F(WatcherFixture, FileOverTheSizeLimitIsSkippedAndLogged)
         QFile over(at(QStringLiteral("Huge.tessaly")));
         ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(VaultFileSystem::maximumFileSize + 1));
     }
+    // Small, but a line more than the limit; one at the limit is taken.
+    writeFile(at(QStringLiteral("Long.tessaly")), QByteArray("\n").repeated(TextLimit::maximumLines + 1));
+    writeFile(at(QStringLiteral("Full.tessaly")), QByteArray("\n").repeated(TextLimit::maximumLines));
     watcher->processChanges();
-    EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Skipped vault file larger than 16 MiB: ")
-                                       + at(QStringLiteral("Huge.tessaly"))});
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Full"))}));
+    EXPECT_EQ(QSet<QString>(log.lines().begin(), log.lines().end()),
+              (QSet<QString>{QStringLiteral("Skipped vault file larger than 4 MiB: ") + at(QStringLiteral("Huge.tessaly")),
+                             QStringLiteral("Skipped vault file longer than 100,000 lines: ")
+                                 + at(QStringLiteral("Long.tessaly"))}));
+    EXPECT_EQ(log.lines().size(), 2);
 
     // Cut to a size it takes, it is a new note.
     {

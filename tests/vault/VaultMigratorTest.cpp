@@ -11,6 +11,7 @@
 #include "platform/Logging.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,14 +257,22 @@ TEST_F(MigratorFixture, FilesOverTheSizeLimitAreSkippedAndLogged)
         QFile over(at(QStringLiteral("Huge.tessaly")));
         ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(VaultFileSystem::maximumFileSize + 1));
     }
+    // Small, but a line more than the limit; one at the limit is a note.
+    const QByteArray longer = QByteArray("\n").repeated(TextLimit::maximumLines + 1);
+    writeFile(at(QStringLiteral("Long.tessaly")), longer);
+    writeFile(at(QStringLiteral("Full.tessaly")), QByteArray("\n").repeated(TextLimit::maximumLines));
     tessaly::test::LogCapture log(tessaly::log::vault());
-    expectCounts(VaultMigrator::reconcile(*vault, *db), 1, 0, 0);
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 2, 0, 0);
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Huge")).has_value());
+    EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Long")).has_value());
     EXPECT_TRUE(db->fetchNoteByTitle(QStringLiteral("Small")).has_value());
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("Skipped vault file larger than 16 MiB: ")
-                                     + at(QStringLiteral("Huge.tessaly"))))
-        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Full"))->rawText.size(), TextLimit::maximumLines);
+    for (const QString &line : {QStringLiteral("Skipped vault file larger than 4 MiB: ") + at(QStringLiteral("Huge.tessaly")),
+                                QStringLiteral("Skipped vault file longer than 100,000 lines: ")
+                                    + at(QStringLiteral("Long.tessaly"))})
+        EXPECT_TRUE(log.lines().contains(line)) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QFileInfo(at(QStringLiteral("Huge.tessaly"))).size(), VaultFileSystem::maximumFileSize + 1);
+    EXPECT_EQ(tessaly::test::readAll(at(QStringLiteral("Long.tessaly"))), longer);
 }
 
 // A pass that fails part way (here a note the database refuses) keeps the

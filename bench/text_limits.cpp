@@ -1,0 +1,393 @@
+// Big texts through the ways text enters the program, each case in a child
+// process of its own, killed after a time limit: the wall time until the
+// text was taken (or refused) and the child's peak resident memory.
+//   files   the file opened with the program (URLActionHandler::openFile);
+//   window  the same file, then a main window showing the note: the
+//           editor's text and the rendered pane;
+//   dbus    CreateNote as the bus calls it (AutomationService, no bus);
+//   paste   the text pasted into the editor of a main window on an empty
+//           note.
+// Texts: empty lines, one-character lines, 80-character lines and
+// 1,000-character lines ("empty", "one", "eighty", "wide"), by size
+// ("1M", "4M", "16M": MiB) or by count of lines ("L100000"); "0" is an empty
+// text, the floor of each path.
+// With --before every path does its work without the text limit's check, as
+// the entries did before they had one: the file read with the byte cap
+// alone and stored, the bus method's note stored, the paste inserted.
+// Run by hand:
+//   xvfb-run -a build/bench/bench_text_limits [--before] [--limit SECONDS] [--memory MB]
+//       [--paths files,window,dbus,paste] [--kinds empty,one,eighty]
+//       [--sizes 0,1M,4M,16M]
+
+#include "BenchSupport.h"
+
+#include "capture/QuickCaptureService.h"
+#include "editor/EditorViewModel.h"
+#include "editor/IdleHeapRelease.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "export/AutomationNotes.h"
+#include "export/AutomationService.h"
+#include "export/URLActionHandler.h"
+#include "browser/NoteListViewModel.h"
+#include "platform/DesktopAppearance.h"
+#include "platform/Logging.h"
+#include "platform/OutsideFile.h"
+#include "platform/PaletteApplicationAppearance.h"
+#include "platform/Settings.h"
+#include "shell/MainWindowController.h"
+#include "shell/widgets/MainWindow.h"
+#include "storage/AppDatabase.h"
+#include "themes/ThemeManager.h"
+#include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace tessaly;
+using namespace tessaly::bench;
+
+namespace {
+
+// Exit codes of a case.
+constexpr int taken = 0;
+constexpr int refused = 3;
+constexpr int failed = 4;
+
+// Whether the paths skip the text limit's check.
+bool before = false;
+
+QString lineOf(const QString &kind)
+{
+    if (kind == QLatin1String("empty"))
+        return QStringLiteral("\n");
+    if (kind == QLatin1String("one"))
+        return QStringLiteral("a\n");
+    if (kind == QLatin1String("wide"))
+        return QString(999, QLatin1Char('x')) + QLatin1Char('\n');
+    return QString(79, QLatin1Char('x')) + QLatin1Char('\n');
+}
+
+// The text of one case: whole lines of the kind, as many as fit the size,
+// or the count of lines asked.
+QString textOf(const QString &kind, const QString &size)
+{
+    const QString line = lineOf(kind);
+    qsizetype lines = 0;
+    if (size.startsWith(QLatin1Char('L')))
+        lines = size.mid(1).toLongLong();
+    else if (size.endsWith(QLatin1Char('M')))
+        lines = size.chopped(1).toLongLong() * 1024 * 1024 / line.size();
+    return line.repeated(lines);
+}
+
+class LightDesktop : public DesktopAppearance {
+public:
+    bool isDark() const override { return false; }
+};
+
+struct Services {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase database{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    std::shared_ptr<VaultManager> vault;
+    QuickCaptureService capture{settings, &database};
+    URLActionHandler urlActions;
+
+    Services()
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("vault")));
+        vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
+        vault->ensureDirectories();
+        urlActions.setAppDatabase(&database);
+        urlActions.setVaultManager(vault);
+        urlActions.setCaptureService(&capture);
+    }
+
+    // The file opened with the program: the new note's id, none when the
+    // file was refused.
+    std::optional<qint64> openFile(const QString &text)
+    {
+        const QString path = dir.filePath(QStringLiteral("Big.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            std::exit(failed);
+        file.close();
+        if (before) {
+            const OutsideFile::Text read = OutsideFile::readText(path);
+            if (!read.text)
+                return std::nullopt;
+            return store(*read.text);
+        }
+        if (!urlActions.openFile(QUrl::fromLocalFile(path), database))
+            return std::nullopt;
+        return urlActions.pendingNewWindowNoteId();
+    }
+
+    // The note made and mirrored as the entries do, without a check.
+    qint64 store(const QString &text)
+    {
+        const Note note = AutomationNotes::createNote(database, QStringLiteral("Big"), text, PrefixMapping::defaults());
+        AutomationNotes::mirror(note, database, vault.get(), log::automation());
+        return *note.id;
+    }
+};
+
+template <typename Condition>
+bool spinUntil(Condition condition, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void spinFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A main window over the services, shown, with the note selected, once it
+// settled: the editor holds the note's text, the sync and the rendered
+// pane's work after it are done.
+int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QString &expected,
+                 const std::function<void(MainWindow &)> &act = {})
+{
+    MainWindow window(MainWindowServices{services.database, services.settings, themes, services.capture, services.urlActions, nullptr,
+                       nullptr, {}},
+                      1);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.setGeometry(40, 40, 1200, 700);
+    window.show();
+    spinUntil([&] { return window.controller().hasLoaded() && window.windowHandle() && window.windowHandle()->isExposed(); },
+              600000);
+    window.controller().noteList().setSelectedNoteId(id);
+    auto *editor = window.findChild<MarkupTextEditor *>();
+    bool refusedText = false;
+    QObject::connect(editor, &MarkupTextEditor::textRefused, [&] { refusedText = true; });
+    if (act) {
+        spinUntil([&] { return editor->exactText().isEmpty() && !window.controller().editor().isSyncPending(); },
+                  600000);
+        act(window);
+        if (refusedText) {
+            window.finish();
+            return refused;
+        }
+    }
+    const bool holds = spinUntil([&] { return editor->document()->characterCount() == expected.size() + 1; }, 600000);
+    spinUntil([&] { return !window.controller().editor().isSyncPending(); }, 600000);
+    spinFor(300);
+    const bool exact = holds && editor->exactText() == expected;
+    window.finish();
+    if (act && !holds && editor->exactText().isEmpty())
+        return refused;
+    return exact ? taken : failed;
+}
+
+int runCase(const QString &path, const QString &text)
+{
+    if (path == QLatin1String("files")) {
+        Services services;
+        return services.openFile(text) ? taken : refused;
+    }
+    if (path == QLatin1String("dbus")) {
+        Services services;
+        if (before) {
+            services.store(text);
+            return taken;
+        }
+        AutomationService service{services.database, services.urlActions, [&services] {
+                                      return TypeOptionsProvider::Choices::load(services.settings,
+                                                                                ItemType::advancedTypes());
+                                  }};
+        std::optional<AutomationService::Reply> reply;
+        service.call(QStringLiteral("CreateNote"), {QStringLiteral("Big"), text, QString()},
+                     [&](const AutomationService::Reply &r) { reply = r; });
+        while (!reply)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (reply->isError())
+            std::fprintf(stderr, "%s\n", qPrintable(reply->errorMessage));
+        return reply->isError() ? refused : taken;
+    }
+    Services services;
+    LightDesktop desktop;
+    PaletteApplicationAppearance appearance{&desktop};
+    ThemeManager themes{services.settings, desktop, appearance};
+    if (path == QLatin1String("window")) {
+        const std::optional<qint64> id = services.openFile(text);
+        if (!id)
+            return refused;
+        return showInWindow(services, themes, *id, text);
+    }
+    if (path == QLatin1String("paste")) {
+        Note note(QStringLiteral("Empty"));
+        services.database.saveNote(note);
+        QGuiApplication::clipboard()->setText(text);
+        return showInWindow(services, themes, *note.id, text, [](MainWindow &window) {
+            auto *editor = window.findChild<MarkupTextEditor *>();
+            editor->setFocus();
+            if (!before) {
+                editor->paste();
+                return;
+            }
+            // What a paste of plain text did: the clipboard's text inserted
+            // at the caret as one step.
+            QTextCursor cursor = editor->textCursor();
+            cursor.beginEditBlock();
+            cursor.insertText(QGuiApplication::clipboard()->text());
+            cursor.endEditBlock();
+            editor->setTextCursor(cursor);
+        });
+    }
+    return failed;
+}
+
+double wallSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The resident memory of a process, in MB; 0 once it is gone.
+double residentMB(pid_t pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+}
+
+// Runs one case in a child, killed past the time or the memory limit;
+// prints its outcome, time and peak memory.
+void measure(const char *self, const QString &path, const QString &kind, const QString &size, double limit,
+             double memoryLimitMB)
+{
+    const QByteArray pathBytes = path.toUtf8(), kindBytes = kind.toUtf8(), sizeBytes = size.toUtf8();
+    const double start = wallSeconds();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(self, self, before ? "--case-before" : "--case", pathBytes.constData(), kindBytes.constData(),
+              sizeBytes.constData(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    bool killed = false;
+    const char *why = "";
+    for (;;) {
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child)
+            break;
+        if (!killed && wallSeconds() - start > limit) {
+            kill(child, SIGKILL);
+            killed = true;
+            why = " (time)";
+        } else if (!killed && residentMB(child) > memoryLimitMB) {
+            kill(child, SIGKILL);
+            killed = true;
+            why = " (memory)";
+        }
+        usleep(20000);
+    }
+    const double seconds = wallSeconds() - start;
+    const QString text = textOf(kind, size);
+    const char *outcome = killed ? "KILLED"
+        : !WIFEXITED(status)     ? "CRASHED"
+        : WEXITSTATUS(status) == taken   ? "taken"
+        : WEXITSTATUS(status) == refused ? "refused"
+                                         : "FAILED";
+    std::printf("%-6s %-6s %-8s %8lld lines %9lld bytes  %-7s %s%7.1f s  %s%7.0f MB peak%s\n", qPrintable(path),
+                qPrintable(kind), qPrintable(size), (long long)(text.isEmpty() ? 0 : text.count(QLatin1Char('\n'))),
+                (long long)text.toUtf8().size(), outcome, killed ? ">" : " ", seconds, killed ? ">" : " ",
+                double(usage.ru_maxrss) / 1024.0, why);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && QByteArray(argv[1]).startsWith("--case")) {
+        before = QByteArray(argv[1]) == "--case-before";
+        const QString path = QString::fromUtf8(argv[2]);
+        const QString text = textOf(QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]));
+        if (path == QLatin1String("files") || path == QLatin1String("dbus")) {
+            QCoreApplication app(argc, argv);
+            return runCase(path, text);
+        }
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fprintf(stderr, "needs an X server: xvfb-run -a %s\n", argv[0]);
+            return failed;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        IdleHeapRelease::keepLargeBlocksInHeap();
+        QApplication app(argc, argv);
+        return runCase(path, text);
+    }
+    double limit = 60;
+    double memoryLimitMB = 3000;
+    QStringList paths{QStringLiteral("files"), QStringLiteral("window"), QStringLiteral("dbus"), QStringLiteral("paste")};
+    QStringList kinds{QStringLiteral("empty"), QStringLiteral("one"), QStringLiteral("eighty")};
+    QStringList sizes{QStringLiteral("0"), QStringLiteral("1M"), QStringLiteral("4M"), QStringLiteral("16M")};
+    for (int i = 1; i < argc; i += 2) {
+        const QByteArray option(argv[i]);
+        if (option == "--before") {
+            before = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
+        const QStringList values = QString::fromUtf8(argv[i + 1]).split(QLatin1Char(','));
+        if (option == "--limit")
+            limit = values.value(0).toDouble();
+        else if (option == "--memory")
+            memoryLimitMB = values.value(0).toDouble();
+        else if (option == "--paths")
+            paths = values;
+        else if (option == "--kinds")
+            kinds = values;
+        else if (option == "--sizes")
+            sizes = values;
+    }
+    std::printf("each case in a child process, killed after %.0f s or past %.0f MB%s\n", limit, memoryLimitMB,
+                before ? "; without the text limit's check" : "");
+    for (const QString &path : paths) {
+        for (const QString &kind : kinds) {
+            for (const QString &size : sizes) {
+                // The empty text is the same whatever its kind.
+                if (size == QLatin1String("0") && kind != kinds.first())
+                    continue;
+                measure(argv[0], path, kind, size, limit, memoryLimitMB);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace tessaly {
+
+// The most text the program takes in at once from outside: files opened or
+// imported, vault files other programs wrote, pasted and dropped text, URL
+// and bus actions, captures. The editor and the rendered pane lay out and
+// store a text within the limit in a few seconds and a few hundred MB; a
+// larger one is refused whole before it is loaded, never cut.
+//
+// Lines count the way `wc -l` does, a last line without a line feed
+// included. They bind for texts of short lines, as each line costs its block
+// in the editor and its item in the pane and the database whatever its
+// length; bytes bind for texts of long lines, whose layout costs by the
+// character (bench/text_limits.cpp measures both). Files are refused by
+// their size before they are read.
+class TextLimit {
+public:
+    static constexpr qint64 maximumBytes = 4 * 1024 * 1024;
+    static constexpr qint64 maximumLines = 100'000;
+
+    // Why the text is refused: "larger than 4 MiB" or "longer than 100,000
+    // lines"; none when it is taken.
+    static std::optional<QString> refusal(qint64 bytes, qint64 lines);
+    static std::optional<QString> refusal(QStringView text);
+    static std::optional<QString> refusal(QByteArrayView utf8);
+
+    // The refusal as said where no file is named: "Text longer than
+    // 100,000 lines".
+    static QString message(const QString &reason) { return QStringLiteral("Text ") + reason; }
+
+    static qint64 lineCount(QStringView text);
+    static qint64 lineCount(QByteArrayView utf8);
+    // The text's size as UTF-8, without encoding it.
+    static qint64 utf8Size(QStringView text);
+};
+
+} // namespace tessaly

@@ -1,0 +1,263 @@
+// Every way a text comes into a note from outside holds it to the one text
+// limit: a text just over it, by lines or by bytes, is refused with the
+// limit's message and changes nothing; a text at the limit is taken.
+
+#include "export/AutomationService.h"
+#include "export/ExportService.h"
+#include "export/URLActionHandler.h"
+
+#include "capture/QuickCaptureService.h"
+#include "platform/Logging.h"
+#include "platform/Settings.h"
+#include "platform/TextLimit.h"
+#include "storage/AppDatabase.h"
+#include "vault/VaultFileSystem.h"
+#include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace tessaly;
+using tessaly::test::LogCapture;
+
+namespace {
+
+class LimitedWindow : public URLActionDelegate {
+public:
+    std::optional<qint64> currentNoteId() const override { return std::nullopt; }
+    void exportCurrentNote(const std::optional<QString> &) override {}
+    QString renderedMarkdown() const override { return {}; }
+    QString renderedHTML() const override { return {}; }
+};
+
+// The note that adding entries add to holds one line.
+const QString targetText = QStringLiteral("a\n");
+
+class TextLimitEntriesTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("vault"))));
+        vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
+        vault->ensureDirectories();
+        handler.setAppDatabase(&db);
+        handler.setVaultManager(vault);
+        handler.setDelegate(&window);
+        capture.setVaultManager(vault);
+        Note note(QStringLiteral("Target"));
+        note.rawText = targetText;
+        db.saveNote(note);
+        target = note;
+        capture.setTargetNoteId(target.id);
+    }
+
+    QString file(const QString &name, const QString &text)
+    {
+        const QString path = dir.filePath(name);
+        test::writeFile(path, text.toUtf8());
+        return path;
+    }
+    AutomationService::Reply call(const QString &method, const QStringList &arguments)
+    {
+        std::optional<AutomationService::Reply> reply;
+        service.call(method, arguments, [&](const AutomationService::Reply &r) { reply = r; });
+        while (!reply)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return *reply;
+    }
+    static QString encoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+    // The last line logged, or none.
+    static std::optional<QString> lastLine(const LogCapture &log)
+    {
+        return log.lines().isEmpty() ? std::nullopt : std::optional<QString>(log.lines().last());
+    }
+    qsizetype noteCount() { return db.fetchAllNotes().size() + db.fetchTrashedNotes().size(); }
+    QStringList vaultFiles()
+    {
+        QStringList names;
+        for (const auto &entry : VaultFileSystem::listNoteFiles(vault->vaultPath()))
+            names << entry.path;
+        return names;
+    }
+
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    std::shared_ptr<VaultManager> vault;
+    QuickCaptureService capture{settings, &db};
+    LimitedWindow window;
+    URLActionHandler handler;
+    AutomationService service{db, handler, [this] {
+                                  return TypeOptionsProvider::Choices::load(settings, ItemType::advancedTypes());
+                              }};
+    Note target;
+};
+
+// One way in: whether it adds to the target note (else it makes a note),
+// and how it brings the text, answering what it said when it refused it
+// (none when it took it). `message` is what a refusal says, from the limit's
+// reason and the file's path.
+struct Entry {
+    const char *name;
+    bool adds;
+    std::function<std::optional<QString>(TextLimitEntriesTest &, const QString &text, QString *path)> bring;
+    std::function<QString(const QString &reason, const QString &path)> message;
+};
+
+QString textMessage(const QString &reason, const QString &) { return TextLimit::message(reason); }
+
+TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
+{
+    const std::vector<Entry> entries = {
+        {"opened file", false,
+         [](TextLimitEntriesTest &t, const QString &text, QString *path) -> std::optional<QString> {
+             *path = t.file(QStringLiteral("Opened.txt"), text);
+             LogCapture log(log::urlAction());
+             if (t.handler.openFile(QUrl::fromLocalFile(*path), t.db))
+                 return std::nullopt;
+             return lastLine(log).value_or(QStringLiteral("<nothing logged>"));
+         },
+         [](const QString &reason, const QString &path) {
+             return QStringLiteral("File open failed: %1: %2").arg(path, reason);
+         }},
+        {"vault file opened", false,
+         [](TextLimitEntriesTest &t, const QString &text, QString *path) -> std::optional<QString> {
+             *path = t.file(QStringLiteral("vault/Dropped in.tessaly"), text);
+             LogCapture log(log::urlAction());
+             const bool opened = t.handler.openFile(QUrl::fromLocalFile(*path), t.db);
+             QFile::remove(*path);
+             if (opened)
+                 return std::nullopt;
+             return lastLine(log).value_or(QStringLiteral("<nothing logged>"));
+         },
+         [](const QString &reason, const QString &path) {
+             return QStringLiteral("File open failed: %1: %2").arg(path, reason);
+         }},
+        {"imported file", false,
+         [](TextLimitEntriesTest &t, const QString &text, QString *path) -> std::optional<QString> {
+             *path = t.file(QStringLiteral("Imported.txt"), text);
+             LogCapture log(log::importService());
+             if (ExportService::importNote(*path, t.db))
+                 return std::nullopt;
+             return lastLine(log).value_or(QStringLiteral("<nothing logged>"));
+         },
+         [](const QString &reason, const QString &path) {
+             return QStringLiteral("Import failed: %1 is %2").arg(path, reason);
+         }},
+        {"URL create", false,
+         [](TextLimitEntriesTest &t, const QString &text, QString *) {
+             return t.handler.handleURL(QStringLiteral("tessaly://x-callback-url/create?title=Made&text=") + encoded(text))
+                 .error;
+         },
+         textMessage},
+        {"URL add-text", true,
+         [](TextLimitEntriesTest &t, const QString &text, QString *) {
+             return t.handler
+                 .handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=append&text=")
+                                .arg(*t.target.id)
+                            + encoded(text))
+                 .error;
+         },
+         textMessage},
+        {"URL add-text prepended", true,
+         [](TextLimitEntriesTest &t, const QString &text, QString *) {
+             // Prepending joins with a line feed of its own: one line less.
+             return t.handler
+                 .handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=prepend&text=")
+                                .arg(*t.target.id)
+                            + encoded(text.chopped(1)))
+                 .error;
+         },
+         textMessage},
+        {"bus CreateNote", false,
+         [](TextLimitEntriesTest &t, const QString &text, QString *) -> std::optional<QString> {
+             const AutomationService::Reply reply = t.call(QStringLiteral("CreateNote"), {"Made", text, ""});
+             if (!reply.isError())
+                 return std::nullopt;
+             EXPECT_EQ(reply.errorName, AutomationService::invalidArgsError);
+             return reply.errorMessage;
+         },
+         textMessage},
+        {"bus AddTextToNote", true,
+         [](TextLimitEntriesTest &t, const QString &text, QString *) -> std::optional<QString> {
+             const AutomationService::Reply reply = t.call(QStringLiteral("AddTextToNote"), {t.target.uuid, text, ""});
+             if (!reply.isError())
+                 return std::nullopt;
+             EXPECT_EQ(reply.errorName, AutomationService::invalidArgsError);
+             return reply.errorMessage;
+         },
+         textMessage},
+        {"capture", true,
+         [](TextLimitEntriesTest &t, const QString &text, QString *) -> std::optional<QString> {
+             LogCapture log(log::quickCaptureService());
+             if (t.capture.capture(text))
+                 return std::nullopt;
+             return lastLine(log).value_or(QStringLiteral("<nothing logged>"));
+         },
+         [](const QString &reason, const QString &) { return QStringLiteral("Capture refused: Text ") + reason; }},
+    };
+
+    // Texts sized so that the note they make, or the target note with them
+    // added, is just over or exactly at the limit.
+    const auto lines = [](qint64 count) { return QString(QLatin1Char('\n')).repeated(count); };
+    const auto bytes = [](qint64 count) {
+        // Lines of 1,000 bytes: far from the line limit.
+        const QString line = QString(999, QLatin1Char('x')) + QLatin1Char('\n');
+        return line.repeated(count / line.size()) + QString(count % line.size(), QLatin1Char('y'));
+    };
+    const QString lineReason = QStringLiteral("longer than 100,000 lines");
+    const QString byteReason = QStringLiteral("larger than 4 MiB");
+    ASSERT_EQ(TextLimit::refusal(lines(TextLimit::maximumLines + 1)), lineReason);
+    ASSERT_EQ(TextLimit::refusal(bytes(TextLimit::maximumBytes + 1)), byteReason);
+
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.name);
+        const qint64 heldLines = entry.adds ? TextLimit::lineCount(targetText) : 0;
+        const qint64 heldBytes = entry.adds ? targetText.size() : 0;
+        struct Case {
+            const char *name;
+            QString text;
+            std::optional<QString> reason;
+        };
+        const Case cases[] = {
+            {"a line over", lines(TextLimit::maximumLines - heldLines + 1), lineReason},
+            {"a byte over", bytes(TextLimit::maximumBytes - heldBytes + 1), byteReason},
+            {"at the line limit", lines(TextLimit::maximumLines - heldLines), std::nullopt},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const qsizetype notesBefore = noteCount();
+            const QStringList filesBefore = vaultFiles();
+            QString path;
+            const std::optional<QString> refusal = entry.bring(*this, c.text, &path);
+            if (c.reason) {
+                EXPECT_EQ(refusal, entry.message(*c.reason, path));
+                EXPECT_EQ(noteCount(), notesBefore);
+                EXPECT_EQ(db.fetchNote(*target.id)->rawText, targetText);
+                EXPECT_EQ(vaultFiles(), filesBefore);
+            } else {
+                EXPECT_EQ(refusal, std::nullopt);
+                if (entry.adds) {
+                    EXPECT_EQ(TextLimit::lineCount(db.fetchNote(*target.id)->rawText), TextLimit::maximumLines);
+                    db.changeNote(*target.id, [](Note &note) { note.rawText = targetText; });
+                } else {
+                    EXPECT_EQ(noteCount(), notesBefore + 1);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
