@@ -117,6 +117,9 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_delegate = new NoteRowDelegate(m_state, this);
     m_list->setItemDelegate(m_delegate);
     m_list->installEventFilter(this);
+    // The view handed the keyboard (on opening) hands it to the list, which
+    // steers with the arrows, Return and Escape.
+    setFocusProxy(m_list);
     m_list->setSpacing(0);
     layout->addWidget(m_list, 1);
     setListFoot(bottomSpace);

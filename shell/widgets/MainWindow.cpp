@@ -379,7 +379,8 @@ void MainWindow::showLeftPane()
         return;
     m_splitPane->setLeftPane(pane);
     pane->show();
-    pane->setFocus();
+    // The keys go on into the editor, or into the browser that took its place.
+    focusLeftPane();
     if (std::exchange(m_toolbarOnTransition, false)) {
         if (pane == m_browser)
             m_browser->showToolbarInitially();

@@ -88,7 +88,9 @@ TEST_F(ProgramTest, LaterLaunchesHandOverToTheRunningProgramAndExit)
                            QStringLiteral("Open files: [\"w.md\"]"), QStringLiteral("Received URL: tessaly://open")}));
     // Each file from outside any vault became a note in a window of its
     // own; the launch with nothing to open brought a window forward, no new
-    // one.
+    // one. (A window is mapped a moment after its launch was handled.)
+    EXPECT_TRUE(QTest::qWaitFor([] { return mainWindows().size() >= 4; }, patience));
+    QTest::qWait(500);
     EXPECT_EQ(mainWindows().size(), 4);
 
     first.signal(SIGTERM);

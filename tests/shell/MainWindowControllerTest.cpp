@@ -704,7 +704,7 @@ TEST_F(MainWindowControllerTest, CapturedTextJoinsTheOpenNoteAndIsTakenByOneWind
     window->insertPendingCapture();
     EXPECT_FALSE(capture.pendingInsertion());
     EXPECT_EQ(other->editor().text(), QStringLiteral("other\n+ n"));
-    EXPECT_EQ(editor().text(), QStringLiteral("t\n+ m"));
+    EXPECT_EQ(editor().text(), std::end(cases)[-1].expected);
 }
 
 TEST_F(MainWindowControllerTest, TextCapturedBeforeTheWindowLoadedGoesIntoItsFirstNote)

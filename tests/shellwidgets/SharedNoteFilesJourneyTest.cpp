@@ -264,14 +264,16 @@ TEST_F(SharedNoteFilesJourneyTest, DeletingTheOpenNoteMovesEveryWindowOnAndKeysN
     second->controller().noteList().setSelectedNoteId(doomed);
     activate(*window);
 
-    controller().openBrowser();
+    clickIntoEditor();
+    press(Qt::Key_L, Qt::ControlModifier);
     auto *browser = window->findChild<NoteBrowserView *>();
     ASSERT_TRUE(browser);
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 10000));
-    browser->requestDelete(doomed);
-    browser->requestDelete(doomed);
+    browser->requestDelete(doomed); // the row's Delete
+    browser->requestDelete(doomed); // and its "Sure?"
     QCoreApplication::processEvents();
     press(Qt::Key_Escape);
+    EXPECT_FALSE(controller().isBrowsing());
 
     ASSERT_TRUE(database->fetchNote(doomed)->deletedAt);
     EXPECT_EQ(database->fetchNote(doomed)->rawText, QStringLiteral("+ doomed"));
@@ -284,7 +286,8 @@ TEST_F(SharedNoteFilesJourneyTest, DeletingTheOpenNoteMovesEveryWindowOnAndKeysN
         EXPECT_EQ(c.rendered().noteId(), next);
     }
 
-    clickIntoEditor();
+    // The keys go on into the note shown, without a click.
+    EXPECT_EQ(QApplication::focusWidget(), editor());
     typeAtEnd(QStringLiteral("\n+ after the delete"));
     EXPECT_TRUE(waitForStored(next, QStringLiteral("+ next\n+ after the delete")));
     capture->setTargetNoteId(doomed);
