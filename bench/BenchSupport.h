@@ -7,7 +7,10 @@
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -166,5 +169,27 @@ private:
     double m_busyAtTurn = 0;
     double m_longestBusy = 0;
 };
+
+// Runs the event loop until the condition holds; false when it never did
+// within `ms`.
+template <typename Condition>
+bool spinUntil(Condition condition, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for `ms`.
+inline void spinFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace tessaly::bench

@@ -84,24 +84,12 @@ struct Services {
     }
 };
 
-// Runs the event loop until the condition holds; false when it never did.
+// Runs the event loop until the condition holds, by default as long as a
+// window may take; false when it never did.
 template <typename Condition>
 bool spinUntil(Condition condition, int ms = patience)
 {
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spinFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return bench::spinUntil(condition, ms);
 }
 
 // Notes the time of every event of one type that reaches one object: the

@@ -153,25 +153,6 @@ struct Services {
     }
 };
 
-template <typename Condition>
-bool spinUntil(Condition condition, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spinFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // A main window over the services, shown, with the note selected, once it
 // settled: the editor holds the note's text, the sync and the rendered
 // pane's work after it are done.

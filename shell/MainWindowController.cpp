@@ -340,11 +340,16 @@ void MainWindowController::chooseFirstNote()
         m_noteList->setSelectedNoteId(requested);
         return;
     }
+    showFirstLiveNote("Failed to initialize: %s");
+}
+
+void MainWindowController::showFirstLiveNote(const char *failureLine)
+{
     std::optional<qint64> first;
     try {
         first = m_context->database().fetchFirstLiveNoteId();
     } catch (const DatabaseError &error) {
-        qCWarning(log::contentView, "Failed to initialize: %s", qUtf8Printable(error.description()));
+        qCWarning(log::contentView, failureLine, qUtf8Printable(error.description()));
         return;
     }
     if (first)
@@ -1005,16 +1010,7 @@ void MainWindowController::shownNoteTrashed(std::optional<qint64> next)
     }
     // None left in this window's list: the first live note, which another
     // window may have made a moment ago, else a new one.
-    std::optional<qint64> first;
-    try {
-        first = m_context->database().fetchFirstLiveNoteId();
-    } catch (const DatabaseError &error) {
-        qCWarning(log::contentView, "Failed to choose a note after a delete: %s", qUtf8Printable(error.description()));
-    }
-    if (first)
-        m_noteList->setSelectedNoteId(first);
-    else
-        m_noteList->createNote();
+    showFirstLiveNote("Failed to choose a note after a delete: %s");
 }
 
 void MainWindowController::vaultSettingsChanged()

@@ -317,6 +317,9 @@ private:
     // Shows the text with an insertion joined to it, unless it is over the
     // text limit (logged).
     void showJoinedText(const QString &joined);
+    // Shows the first live note, or a new one when there is none; a failed
+    // read (logged with `failureLine`, which takes the reason) shows nothing.
+    void showFirstLiveNote(const char *failureLine);
 
     // The vault folder of the settings, in the keeper, and reconciled when
     // no window used it yet; null when none is chosen or it cannot be

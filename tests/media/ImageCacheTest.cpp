@@ -90,26 +90,11 @@ TEST_F(CachedImage, PicturesComeUprightByTheirOrientationTag)
               QSize(20, 40));
 }
 
-// A JPEG whose header claims `size` while it holds the data of a tiny
-// picture: what a reader must cope with without holding the claimed size.
-static QByteArray jpegClaiming(QSize size)
-{
-    QByteArray jpeg = encoded(filledImage({16, 16}, Qt::gray), "JPEG");
-    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-    if (frame < 0)
-        return {};
-    jpeg[frame + 5] = char(size.height() >> 8);
-    jpeg[frame + 6] = char(size.height() & 0xff);
-    jpeg[frame + 7] = char(size.width() >> 8);
-    jpeg[frame + 8] = char(size.width() & 0xff);
-    return jpeg;
-}
-
 TEST_F(CachedImage, LargePicturesAreDecodedAtDisplaySize)
 {
     const QUrl vault = QUrl::fromLocalFile(first.path());
     ASSERT_TRUE(writeBytes(mediaFile(first, QStringLiteral("panorama.png")), encoded(filledImage({6000, 500}), "PNG")));
-    ASSERT_TRUE(writeBytes(mediaFile(first, QStringLiteral("huge.jpg")), jpegClaiming({20000, 20000})));
+    ASSERT_TRUE(writeBytes(mediaFile(first, QStringLiteral("huge.jpg")), jpegDeclaring({20000, 20000})));
     const QList<std::pair<QString, QSize>> cases{
         {QStringLiteral("media/panorama.png"), QSize(4096, 341)},
         {QStringLiteral("media/huge.jpg"), QSize(1024, 1024)},
