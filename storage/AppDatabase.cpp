@@ -147,6 +147,7 @@ public:
                     ++index;
                 });
         }
+        Q_ASSERT(index == 1 + int(rows.size()) * itemColumnCount);
     }
 
 private:
