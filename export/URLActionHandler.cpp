@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <utility>
@@ -167,14 +168,8 @@ bool URLActionHandler::answersAllowed(const ParsedURL &parsed)
             request.note = QStringLiteral("id ") + QString::number(*action.id);
         else if (action.title)
             request.note = *action.title;
-        m_asking = true;
-        try {
-            allowed = m_answerConsent(request);
-        } catch (...) {
-            m_asking = false;
-            throw;
-        }
-        m_asking = false;
+        const QScopedValueRollback asking(m_asking, true);
+        allowed = m_answerConsent(request);
     }
     if (!allowed) {
         for (const QString &address : parsed.askedAnswerURLs) {
@@ -251,15 +246,11 @@ std::optional<QString> URLActionHandler::clipboardText(const ClipboardRequest &r
     // meanwhile is refused, never stacked over the first.
     if (!m_clipboardConsent || m_asking)
         throw URLActionError(URLActionError::Kind::clipboardNotAllowed);
-    m_asking = true;
     bool allowed = false;
-    try {
+    {
+        const QScopedValueRollback asking(m_asking, true);
         allowed = m_clipboardConsent(request);
-    } catch (...) {
-        m_asking = false;
-        throw;
     }
-    m_asking = false;
     if (!allowed)
         throw URLActionError(URLActionError::Kind::clipboardNotAllowed);
     if (!m_pasteboard || !m_pasteboard->types().contains(plainTextType))
