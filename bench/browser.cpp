@@ -220,6 +220,6 @@ int main(int argc, char **argv)
                 median(deliveries), *std::max_element(deliveries.begin(), deliveries.end()));
     std::printf("groupedNotes: %.2f ms (target 2 ms)\n", timeMs([&] { return model.groupedNotes().size(); }));
     std::printf("sweep, nothing to do: %.2f ms (target 8 ms)\n",
-                timeMs([&] { return TTLManager::sweep(db, nullptr).trashed; }));
+                timeMs([&] { return TTLManager::sweep(context.keeper()).trashed; }));
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "themes/ThemeManager.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
             vault->writeNote(note.title, text);
         }));
         QuickCaptureService service(settings, &db);
-        service.setVaultManager(vault);
+        VaultKeeper::of(db)->setVault(vault);
         service.setTargetNoteId(*note.id);
         capture.push_back(millis([&] { service.capture(QStringLiteral("+ captured")); }));
     }

@@ -318,15 +318,12 @@ void NoteListViewModel::restoreNote(qint64 id)
         return;
     }
     if (note && note->deletedAt && vault)
-        vaultStep("restore", note->title, [&] { vault->restoreFromTrash(note->title, title); });
-    try {
-        m_appDatabase->dbQueue().write([&](Connection &c) {
-            c.execute(QStringLiteral("UPDATE note SET deletedAt = NULL, permanentlyDeleteAt = NULL WHERE id = ?"), {id});
-            // A new title only: the update time stays, and the note goes
-            // back to the section it left.
-            if (note && !title.isEmpty() && title != note->title)
-                c.execute(QStringLiteral("UPDATE note SET title = ? WHERE id = ?"), {title, id});
+        vaultStep("restore", note->title, [&] {
+            m_context.keeper().moveNoteFiles([&](VaultManager &files) { files.restoreFromTrash(note->title, title); });
         });
+    try {
+        m_appDatabase->restoreNote(id, note && !title.isEmpty() && title != note->title ? std::optional(title)
+                                                                                         : std::nullopt);
     } catch (const DatabaseError &error) {
         qCWarning(log::noteListViewModel, "Failed to restore note: %s", qUtf8Printable(error.description()));
         return;
@@ -351,7 +348,9 @@ void NoteListViewModel::emptyTrash()
             if (!note.id)
                 continue;
             if (vault)
-                vaultStep("delete from trash", note.title, [&] { vault->deleteFromTrash(note.title); });
+                vaultStep("delete from trash", note.title, [&] {
+                    m_context.keeper().moveNoteFiles([&](VaultManager &files) { files.deleteFromTrash(note.title); });
+                });
             m_appDatabase->deleteNote(*note.id);
         }
     } catch (const DatabaseError &error) {
@@ -382,8 +381,12 @@ void NoteListViewModel::renameNote(qint64 id, const QString &title)
         return;
     }
     if (vault && oldTitle != note.title) {
-        vaultStep("rename", oldTitle, [&] { vault->renameNoteFile(oldTitle, note.title); });
-        vaultStep("meta rename", oldTitle, [&] { vault->renameMetaFile(oldTitle, note.title); });
+        vaultStep("rename", oldTitle, [&] {
+            m_context.keeper().moveNoteFiles([&](VaultManager &files) { files.renameNoteFile(oldTitle, note.title); });
+        });
+        vaultStep("meta rename", oldTitle, [&] {
+            m_context.keeper().moveNoteFiles([&](VaultManager &files) { files.renameMetaFile(oldTitle, note.title); });
+        });
     }
 }
 

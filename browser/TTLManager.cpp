@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultError.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
 #include <QSocketNotifier>
@@ -16,11 +17,10 @@
 
 namespace tessaly {
 
-TTLManager::TTLManager(AppDatabase &database, std::shared_ptr<VaultManager> vault,
-                       std::chrono::milliseconds interval, QObject *parent)
+TTLManager::TTLManager(std::shared_ptr<VaultKeeper> keeper, std::chrono::milliseconds interval, QObject *parent)
     : QObject(parent)
-    , m_database(database)
-    , m_vault(std::move(vault))
+    , m_keeper(std::move(keeper))
+    , m_database(m_keeper->database())
     , m_interval(interval)
 {
 }
@@ -71,7 +71,7 @@ void TTLManager::start()
 
 void TTLManager::runSweep()
 {
-    const Result result = sweep(m_database, m_vault.get());
+    const Result result = sweep(*m_keeper);
     // One shot, armed after the sweep: the pause runs from its end.
     std::optional<QDateTime> due;
     try {
@@ -102,22 +102,40 @@ void TTLManager::scheduleSweep(const std::optional<QDateTime> &due)
     ::timerfd_settime(m_timerFd, 0, &wake, nullptr);
 }
 
-TTLManager::Result TTLManager::sweep(AppDatabase &database, VaultManager *vault)
+bool TTLManager::storeExpiringViews(VaultKeeper &keeper)
 {
+    // Only the notes about to go: the store of any other note would write
+    // its file as the user asked for it, over a banner still waiting.
+    const QDateTime now = keeper.database().clock().now();
+    bool stored = true;
+    for (const qint64 id : keeper.openNoteIds()) {
+        const std::optional<Note> note = keeper.database().fetchNote(id);
+        if (note && !note->deletedAt && note->ttlEnabled && note->expiresAt && *note->expiresAt < now)
+            stored = keeper.storeViewsOf(id) && stored;
+    }
+    return stored;
+}
+
+TTLManager::Result TTLManager::sweep(VaultKeeper &keeper)
+{
+    AppDatabase &database = keeper.database();
     Result result;
     QStringList trashedTitles;
     try {
-        result.trashed = database.trashExpiredNotes(&trashedTitles);
+        if (!storeExpiringViews(keeper))
+            qCWarning(log::ttlManager, "TTLManager: expired notes wait for the next sweep, as typed text could not be stored");
+        else
+            result.trashed = database.trashExpiredNotes(&trashedTitles);
         if (result.trashed > 0)
             qCInfo(log::ttlManager, "TTLManager: trashed %lld expired note(s)", result.trashed);
     } catch (const DatabaseError &error) {
         qCCritical(log::ttlManager, "TTLManager error: %s", qUtf8Printable(error.description()));
         return result;
     }
-    if (vault) {
+    if (keeper.vault()) {
         for (const QString &title : trashedTitles) {
             try {
-                vault->moveToTrash(title);
+                keeper.moveNoteFileToTrash(title);
             } catch (const VaultError &error) {
                 qCWarning(log::ttlManager, "Vault move to trash failed for \"%s\": %s",
                           qUtf8Printable(VaultManager::fileName(title)), qUtf8Printable(error.message()));

@@ -14,7 +14,7 @@ class QSocketNotifier;
 namespace tessaly {
 
 class AppDatabase;
-class VaultManager;
+class VaultKeeper;
 
 // Moves notes whose time to live ran out into the trash and deletes trashed
 // notes whose 30 days are over: once as soon as the main thread is free after
@@ -25,9 +25,15 @@ class VaultManager;
 // sleeps, so a wake after a long sleep sweeps at once. Releasing the
 // manager, or starting it again, ends the running loop.
 //
-// The files of the notes a sweep trashes go into the vault's trash, as a
-// delete from the browser moves them; otherwise the next reconcile would
-// bring them back as new notes. Purged notes' files stay where they are.
+// A sweep first stores what the windows showing an expired note typed and
+// have not stored yet, through the keeper of the notes' files: a note being
+// typed into is renewed by its store rather than trashed without its last
+// lines,
+// and a store that fails postpones the sweep's trash step to the next
+// sweep. The files of the notes a sweep trashes go into the vault's trash
+// under the keeper's lock, as a delete from the browser moves them;
+// otherwise the next reconcile would bring them back as new notes. Purged
+// notes' files stay where they are.
 //
 // Main thread only.
 class TTLManager : public QObject {
@@ -35,8 +41,9 @@ class TTLManager : public QObject {
 public:
     static constexpr std::chrono::milliseconds defaultInterval{60'000};
 
-    TTLManager(AppDatabase &database, std::shared_ptr<VaultManager> vault,
-               std::chrono::milliseconds interval = defaultInterval, QObject *parent = nullptr);
+    // Sweeps the keeper's database and the vault it uses at each sweep.
+    explicit TTLManager(std::shared_ptr<VaultKeeper> keeper, std::chrono::milliseconds interval = defaultInterval,
+                        QObject *parent = nullptr);
     ~TTLManager() override;
 
     void start();
@@ -50,20 +57,23 @@ public:
     // One sweep as the loop runs it. A database error is logged and ends the
     // sweep (no purge after a failed trash move); vault errors are logged and
     // skipped.
-    static Result sweep(AppDatabase &database, VaultManager *vault);
+    static Result sweep(VaultKeeper &keeper);
 
 Q_SIGNALS:
     // After each sweep of the loop.
     void swept(qint64 trashed, qint64 purged);
 
 private:
+    // Stores what the windows showing an expired note typed and have not
+    // stored yet; false when a store failed. Throws DatabaseError.
+    static bool storeExpiringViews(VaultKeeper &keeper);
     void runSweep();
     void stop();
     // Arms the timer for the sweep that `due` asks for; none disarms it.
     void scheduleSweep(const std::optional<QDateTime> &due);
 
+    std::shared_ptr<VaultKeeper> m_keeper;
     AppDatabase &m_database;
-    std::shared_ptr<VaultManager> m_vault;
     std::chrono::milliseconds m_interval;
     int m_timerFd = -1;
     QSocketNotifier *m_notifier = nullptr;

@@ -7,9 +7,7 @@
 #include "platform/Settings.h"
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
-#include "storage/SyncEngine.h"
 #include "vault/VaultKeeper.h"
-#include "vault/VaultManager.h"
 
 namespace tessaly {
 
@@ -23,6 +21,7 @@ QuickCaptureService::QuickCaptureService(Settings &settings, AppDatabase *databa
     : QObject(parent)
     , m_settings(settings)
     , m_database(database)
+    , m_keeper(database ? VaultKeeper::of(*database) : nullptr)
 {
     const qint64 stored = qint64(m_settings.numberValue(targetSettingsKey, 0));
     if (stored <= 0)
@@ -36,22 +35,6 @@ QuickCaptureService::QuickCaptureService(Settings &settings, AppDatabase *databa
     } catch (const DatabaseError &) {
         // The title stays empty; the id remains the target.
     }
-}
-
-void QuickCaptureService::setPendingInsertion(const std::optional<CapturedContent> &content)
-{
-    if (content == m_pendingInsertion)
-        return;
-    m_pendingInsertion = content;
-    Q_EMIT pendingInsertionChanged();
-}
-
-void QuickCaptureService::setEditorAvailable(bool available)
-{
-    if (available == m_isEditorAvailable)
-        return;
-    m_isEditorAvailable = available;
-    Q_EMIT editorAvailableChanged(m_isEditorAvailable);
 }
 
 void QuickCaptureService::setCurrentNoteTitle(const QString &title)
@@ -68,14 +51,6 @@ void QuickCaptureService::setPrefixMapping(const PrefixMapping &mapping)
         return;
     m_prefixMapping = mapping;
     Q_EMIT prefixMappingChanged();
-}
-
-void QuickCaptureService::setVaultManager(std::shared_ptr<VaultManager> vault)
-{
-    if (vault == m_vaultManager)
-        return;
-    m_vaultManager = std::move(vault);
-    Q_EMIT vaultManagerChanged();
 }
 
 void QuickCaptureService::setTargetNoteId(std::optional<qint64> id)
@@ -150,42 +125,15 @@ bool QuickCaptureService::route(const QString &markup)
         qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(*refusal)));
         return false;
     }
-    if (m_database && m_targetNoteId) {
-        // Windows show their notes through the keeper: a window showing the
-        // target takes the markup as typed; a note no window shows takes it
-        // in storage and its file.
-        const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(*m_database);
-        if (keeper->hasViews()) {
-            if (!keeper->appendToOpenNote(*m_targetNoteId, markup))
-                return captureDirectly(markup);
-            countSuccess(markup);
-            return true;
-        }
-    }
-    if (!m_isEditorAvailable)
-        return captureDirectly(markup);
-    // A value the window has not taken yet is replaced.
-    setPendingInsertion(CapturedContent{markup, m_targetNoteId});
-    countSuccess(markup);
-    return true;
-}
-
-bool QuickCaptureService::captureDirectly(const QString &markup)
-{
     if (!m_targetNoteId) {
         qCCritical(log::quickCaptureService, "captureDirectly: no targetNoteId set");
         return false;
     }
     const qint64 id = *m_targetNoteId;
-    if (!m_database) {
+    if (!m_database || !m_keeper) {
         qCCritical(log::quickCaptureService, "captureDirectly failed: %s", "no database");
         return false;
     }
-    std::optional<Note> note;
-    // Why the note with the capture would be over the text limit.
-    struct TooLarge {
-        QString reason;
-    };
     try {
         // A note in the trash takes no captures: the panel keeps the text
         // for another note.
@@ -196,43 +144,35 @@ bool QuickCaptureService::captureDirectly(const QString &markup)
                        static_cast<long long>(id));
             return false;
         }
-        // One write transaction from the read to the save: no other writer
-        // can change the text between them and have its change overwritten.
-        note = m_database->updateNote(id, [&](Note &stored) {
-            QString joined = CapturedContent{markup, std::nullopt}.appendedTo(stored.rawText);
-            // Thrown inside the write: the note stays as it was.
-            if (const std::optional<QString> refusal = TextLimit::refusal(joined))
-                throw TooLarge{*refusal};
-            stored.rawText = std::move(joined);
-            // A fresh engine: it has stored nothing for the note, so its
-            // items always count as changed.
-            SyncEngine engine(m_prefixMapping);
-            return engine.sync(id, stored.rawText, {}, false, false).items;
-        });
     } catch (const DatabaseError &error) {
         qCCritical(log::quickCaptureService, "captureDirectly failed: %s", qUtf8Printable(error.description()));
         return false;
-    } catch (const TooLarge &refused) {
-        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(refused.reason)));
-        return false;
     }
-    if (!note) {
+    const VaultKeeper::Appended appended = m_keeper->append(id, markup, m_prefixMapping);
+    switch (appended.outcome) {
+    case VaultKeeper::Appended::Outcome::stored:
+        if (!appended.fileProblem.isEmpty())
+            qCCritical(log::quickCaptureService, "captureDirectly: vault write failed: %s",
+                       qUtf8Printable(appended.fileProblem));
+        qCInfo(log::quickCaptureService, "captureDirectly: appended to note %lld", static_cast<long long>(id));
+        break;
+    case VaultKeeper::Appended::Outcome::taken:
+        // The window shows it and stores it as it stores typing.
+        qCWarning(log::quickCaptureService, "Captured into note %lld, not stored yet: %s",
+                  static_cast<long long>(id), qUtf8Printable(appended.reason));
+        break;
+    case VaultKeeper::Appended::Outcome::tooLarge:
+        qCCritical(log::quickCaptureService, "Capture refused: %s",
+                   qUtf8Printable(TextLimit::message(appended.reason)));
+        return false;
+    case VaultKeeper::Appended::Outcome::notFound:
         qCCritical(log::quickCaptureService, "captureDirectly: note %lld not found", static_cast<long long>(id));
         return false;
-    }
-    // Through the vault's one door: a text another program just wrote to
-    // the file is kept before the file takes the note's.
-    if (m_vaultManager) {
-        const VaultKeeper::FileWrite written =
-            VaultKeeper::writeNoteFile(*m_database, *m_vaultManager, note->title, note->rawText);
-        if (written.outcome == VaultKeeper::FileWrite::Outcome::failed
-            || written.outcome == VaultKeeper::FileWrite::Outcome::notKept) {
-            qCCritical(log::quickCaptureService, "captureDirectly: vault write failed: %s",
-                       qUtf8Printable(written.reason));
-        }
+    case VaultKeeper::Appended::Outcome::failed:
+        qCCritical(log::quickCaptureService, "captureDirectly failed: %s", qUtf8Printable(appended.reason));
+        return false;
     }
     countSuccess(markup);
-    qCInfo(log::quickCaptureService, "captureDirectly: appended to note %lld", static_cast<long long>(id));
     return true;
 }
 

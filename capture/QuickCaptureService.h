@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CapturedContent.h"
-
 #include "TessalyCore/ItemType.h"
 #include "TessalyCore/PrefixMapping.h"
 
@@ -15,22 +13,22 @@ namespace tessaly {
 
 class AppDatabase;
 class Settings;
-class VaultManager;
+class VaultKeeper;
 
-// The one road by which captured text reaches a note, and the state that
-// quick capture shares with the main windows: markup waiting for the open
-// editor, whether a window has a note open and its title, the user's prefix
-// mapping and the vault of the window set up last, the note that captures go
-// to when no editor takes them, the panel's typed text and a count of
-// successful captures (the panel's only sign of success).
+// The state that quick capture shares with the main windows: the title of
+// the note a window showed last, the user's prefix mapping, the note that
+// captures go to, the panel's typed text and a count of successful captures
+// (the panel's only sign of success).
 //
-// Captured markup goes to the open editor (pendingInsertion, which the
-// window takes) while a window has a note open, else it is appended to the
-// target note in storage and its vault file (captureDirectly). Every capture
-// returns whether it went through; a failure is logged and not counted.
-// Markup over the text limit (TextLimit), or that would take the target
-// note over it, is refused: logged "Capture refused: Text longer than
-// 100,000 lines" and nothing stored.
+// Captured markup goes to the target note through the keeper of the notes'
+// files (VaultKeeper::append): a window showing the note takes it as its own
+// edit, else the note's row and file take it; no capture waits for a window.
+// A capture succeeds once the row holds it or a window showing the note took
+// it; a failure is logged and not counted, and the panel keeps its text.
+// A note in the trash takes no captures. Markup over the text limit
+// (TextLimit), or that would take the target note over it, is refused:
+// logged "Capture refused: Text longer than 100,000 lines" and nothing
+// stored.
 //
 // One instance serves the whole process (shared()); the main window that
 // ran its set-up last feeds it. Every setter signals only a real change: the
@@ -53,20 +51,11 @@ public:
     // included; a read error or a missing note leaves the title empty.
     explicit QuickCaptureService(Settings &settings, AppDatabase *database = nullptr, QObject *parent = nullptr);
 
-    const std::optional<CapturedContent> &pendingInsertion() const { return m_pendingInsertion; }
-    void setPendingInsertion(const std::optional<CapturedContent> &content);
-
-    bool isEditorAvailable() const { return m_isEditorAvailable; }
-    void setEditorAvailable(bool available);
-
     const QString &currentNoteTitle() const { return m_currentNoteTitle; }
     void setCurrentNoteTitle(const QString &title);
 
     const PrefixMapping &prefixMapping() const { return m_prefixMapping; }
     void setPrefixMapping(const PrefixMapping &mapping);
-
-    const std::shared_ptr<VaultManager> &vaultManager() const { return m_vaultManager; }
-    void setVaultManager(std::shared_ptr<VaultManager> vault);
 
     std::optional<qint64> targetNoteId() const { return m_targetNoteId; }
     void setTargetNoteId(std::optional<qint64> id);
@@ -93,18 +82,10 @@ public:
     bool submitInput(std::optional<ItemType> type = std::nullopt);
     bool submitInputWithPrefix(const QString &prefix);
 
-    // Appends the markup to the target note: read, joined and saved with
-    // items derived anew (the service's mapping, no disabled types, blocks
-    // and inline formatting on) in one write transaction, then the note's
-    // vault file rewritten unless the note is in the trash.
-    bool captureDirectly(const QString &markup);
 
 Q_SIGNALS:
-    void pendingInsertionChanged();
-    void editorAvailableChanged(bool available);
     void currentNoteTitleChanged(const QString &title);
     void prefixMappingChanged();
-    void vaultManagerChanged();
     void targetNoteIdChanged();
     void inputTextChanged(const QString &text);
     void dropSuccessCountChanged(qint64 count);
@@ -117,11 +98,11 @@ private:
 
     Settings &m_settings;
     AppDatabase *m_database;
-    std::optional<CapturedContent> m_pendingInsertion;
-    bool m_isEditorAvailable = false;
+    // Held for the life of the service, so that the vault in use outlives
+    // the last window while the program stays in the tray.
+    std::shared_ptr<VaultKeeper> m_keeper;
     QString m_currentNoteTitle;
     PrefixMapping m_prefixMapping = PrefixMapping::defaults();
-    std::shared_ptr<VaultManager> m_vaultManager;
     std::optional<qint64> m_targetNoteId;
     QString m_inputText;
     qint64 m_dropSuccessCount = 0;

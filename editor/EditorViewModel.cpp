@@ -7,7 +7,9 @@
 #include "export/ExportService.h"
 #include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
+#include "vault/AppendedLines.h"
 #include "vault/VaultError.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
@@ -88,6 +90,13 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
     // That editor stores it: its store coming back is no news here.
     m_file.stored(text);
     setText(text);
+}
+
+void EditorViewModel::appendLines(const QString &markup)
+{
+    const AppendedLines::Insertion insertion = AppendedLines::insertion(m_text, markup);
+    Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
+    setText(insertion.appliedTo(m_text));
 }
 
 void EditorViewModel::setCursorLine(int line)
@@ -595,17 +604,15 @@ QString EditorViewModel::availableTitle(const QString &title, const Note &row) c
 
 bool EditorViewModel::renameVaultFiles(const QString &from, const QString &to)
 {
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    if (!vault)
-        return true;
+    VaultKeeper &keeper = m_context.keeper();
     try {
-        vault->renameNoteFile(from, to);
+        keeper.moveNoteFiles([&](VaultManager &vault) { vault.renameNoteFile(from, to); });
     } catch (const VaultError &error) {
         report("Vault rename error: %s", tr("The note's vault file could not be renamed"), error.message());
         return false;
     }
     try {
-        vault->renameMetaFile(from, to);
+        keeper.moveNoteFiles([&](VaultManager &vault) { vault.renameMetaFile(from, to); });
     } catch (const VaultError &error) {
         report("Vault rename error: %s", tr("The note's metadata file could not be renamed"), error.message());
     }

@@ -90,6 +90,10 @@ public:
     // The same text as another window's editor of the note, which that
     // editor stores: setText, and its store is this editor's own.
     void takeTextOfOtherEditor(const QString &text);
+    // Markup another writer adds (a capture, a link, the bus), on lines of
+    // its own at the end (AppendedLines::insertion): linesAppended, then
+    // setText.
+    void appendLines(const QString &markup);
 
     int cursorLine() const { return m_cursorLine; }
     void setCursorLine(int line);
@@ -186,6 +190,9 @@ public:
 
 Q_SIGNALS:
     void textChanged(const QString &text);
+    // Just before the textChanged of appendLines: the text inserted at
+    // `position`, and whether a caret there moves on with it.
+    void linesAppended(qsizetype position, const QString &text, bool caretFollows);
     void cursorLineChanged(int line);
     void completionResultsChanged();
     void lastProcessedItemsChanged();

@@ -5,9 +5,7 @@
 #include "URLActionError.h"
 #include "URLActionHandler.h"
 
-#include "capture/CapturedContent.h"
 #include "capture/CapturedText.h"
-#include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
 #include "platform/TextLimit.h"
@@ -76,6 +74,8 @@ Reply AutomationService::run(const Work &work)
     } catch (const URLActionError &failure) {
         if (failure.kind() == URLActionError::Kind::textTooLarge)
             return error(invalidArgsError, failure.message());
+        if (failure.kind() == URLActionError::Kind::noDatabaseAvailable)
+            return error(failedError, failure.message());
         return error(noteNotFoundError, failure.message());
     } catch (const DatabaseError &failure) {
         return error(failedError, failure.message());
@@ -149,47 +149,32 @@ void AutomationService::call(const QString &method, const QStringList &arguments
             finish(done, error(invalidArgsError, TextLimit::message(*refusal)));
             return;
         }
-        const std::shared_ptr<VaultManager> vault = m_handler.vaultManager();
         inBackground(
-            [this, &database, uuid, markup, choices, vault] {
+            [this, &database, uuid, markup, choices] {
                 const Note note = lookUp(database, uuid);
-                // The note open in a window's editor takes the text there,
-                // as if typed: a write here would be overwritten by the
-                // editor's next save.
-                bool handedToEditor = false;
+                // The keeper gives it to the windows showing the note, as if
+                // typed, or to its row and file; the answer waits for the
+                // store.
+                VaultKeeper::Appended appended;
                 QMetaObject::invokeMethod(
-                    this,
-                    [&] {
-                        // Any window showing the note, through the keeper;
-                        // without windows (tools), the handler's editor.
-                        const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(database);
-                        if (keeper->hasViews()) {
-                            handedToEditor = keeper->appendToOpenNote(*note.id, markup);
-                            return;
-                        }
-                        QuickCaptureService *capture = m_handler.captureService();
-                        URLActionDelegate *window = m_handler.delegate();
-                        if (!capture || !capture->isEditorAvailable() || !window || window->currentNoteId() != note.id)
-                            return;
-                        capture->setPendingInsertion(CapturedContent{markup, note.id});
-                        handedToEditor = true;
-                    },
+                    this, [&] { appended = VaultKeeper::of(database)->append(*note.id, markup, choices.mapping); },
                     Qt::BlockingQueuedConnection);
-                if (handedToEditor)
+                switch (appended.outcome) {
+                case VaultKeeper::Appended::Outcome::stored:
+                    if (!appended.fileProblem.isEmpty())
+                        qCWarning(log::automation, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
                     return nothing();
-                const std::optional<Note> changed = AutomationNotes::editNote(
-                    database, *note.id, choices.mapping,
-                    [&markup](const QString &old) {
-                        QString joined = CapturedContent{markup, std::nullopt}.appendedTo(old);
-                        // Thrown inside the write: the note stays as it was.
-                        if (const std::optional<QString> refusal = TextLimit::refusal(joined))
-                            throw URLActionError(URLActionError::Kind::textTooLarge, *refusal);
-                        return joined;
-                    });
-                if (!changed)
+                case VaultKeeper::Appended::Outcome::tooLarge:
+                    throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
+                case VaultKeeper::Appended::Outcome::notFound:
                     throw URLActionError(URLActionError::Kind::noteNotFound);
-                AutomationNotes::mirror(*changed, database, vault.get(), log::automation());
-                return nothing();
+                case VaultKeeper::Appended::Outcome::taken:
+                case VaultKeeper::Appended::Outcome::failed:
+                    break;
+                }
+                qCWarning(log::automation, "The text added to note %lld is not stored: %s", qlonglong(*note.id),
+                          qUtf8Printable(appended.reason));
+                throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
             },
             std::move(done));
         return;

@@ -24,9 +24,6 @@ public:
     // Empty when the window cannot render.
     virtual QString renderedMarkdown() const = 0;
     virtual QString renderedHTML() const = 0;
-    // Writes what the editor holds and has not saved yet, so that a change
-    // made in storage meanwhile is made to the note as the user sees it.
-    virtual void writePendingEdits() {}
 };
 
 } // namespace tessaly

@@ -4,7 +4,6 @@
 #include "BearExportManager.h"
 #include "URLActionError.h"
 
-#include "capture/CapturedContent.h"
 #include "capture/CapturedText.h"
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
@@ -65,6 +64,7 @@ URLActionHandler::URLActionHandler(QObject *parent)
 void URLActionHandler::setAppDatabase(AppDatabase *database)
 {
     m_appDatabase = database;
+    m_keeper = database ? VaultKeeper::of(*database) : nullptr;
     Q_EMIT appDatabaseChanged();
 }
 
@@ -347,38 +347,37 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     const QString markup = wrapped(*text, action.type);
     refuseTooLarge(markup);
     const bool isCurrent = target->id && target->id == currentNoteId();
-    const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(database);
-    // Windows show their notes through the keeper; without any (tools), the
-    // window the handler serves stands for them.
-    const bool views = keeper->hasViews();
-    const bool editorTakes = m_captureService && m_captureService->isEditorAvailable();
-    const bool shown = views ? keeper->isOpen(*target->id) : isCurrent;
+    VaultKeeper &keeper = *m_keeper;
 
-    if (action.mode == URLAction::AddTextMode::append && shown && (views || editorTakes)) {
-        // A window showing the note takes the text and saves it as if it
-        // were typed; a write here would be overwritten by its next save.
-        if (!keeper->appendToOpenNote(*target->id, markup))
-            m_captureService->setPendingInsertion(CapturedContent{markup, target->id});
-        return noteResult(*target);
-    }
-    if (action.mode == URLAction::AddTextMode::prepend && shown) {
-        // What the user typed and the editors have not saved yet goes first,
-        // so the prepended text lands in the note as the user sees it and
-        // the reload below loses nothing.
-        bool stored = true;
-        for (OpenNoteView *view : keeper->viewsOf(*target->id))
-            stored = view->storeShownNote() && stored;
-        if (!keeper->hasViews() && m_delegate)
-            m_delegate->writePendingEdits();
-        // Prepended now, the text in the editor would be stored over it.
-        if (!stored)
+    if (action.mode == URLAction::AddTextMode::append) {
+        // The keeper gives it to the windows showing the note, as if typed,
+        // or to its row and file; the answer waits for the store.
+        const VaultKeeper::Appended appended = keeper.append(*target->id, markup, prefixMapping());
+        switch (appended.outcome) {
+        case VaultKeeper::Appended::Outcome::stored:
+            if (!appended.fileProblem.isEmpty())
+                qCWarning(log::urlAction, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
+            return noteResult(appended.note ? *appended.note : *target);
+        case VaultKeeper::Appended::Outcome::tooLarge:
+            throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
+        case VaultKeeper::Appended::Outcome::notFound:
+            throw URLActionError(URLActionError::Kind::noteNotFound);
+        case VaultKeeper::Appended::Outcome::taken:
+        case VaultKeeper::Appended::Outcome::failed:
+            qCWarning(log::urlAction, "The text added to note %lld is not stored: %s", qlonglong(*target->id),
+                      qUtf8Printable(appended.reason));
             throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
+        }
     }
-    const bool prepend = action.mode == URLAction::AddTextMode::prepend;
+    // What the user typed and the editors have not saved yet goes first,
+    // so the prepended text lands in the note as the user sees it and the
+    // windows showing it take the stored text back; prepended now, the
+    // text in an editor would be stored over it.
+    if (!keeper.storeViewsOf(*target->id))
+        throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
     const std::optional<Note> changed =
         AutomationNotes::editNote(database, *target->id, prefixMapping(), [&](const QString &old) {
-            QString joined = prepend ? (old.isEmpty() ? markup : markup + QLatin1Char('\n') + old)
-                                     : CapturedContent{markup, std::nullopt}.appendedTo(old);
+            QString joined = old.isEmpty() ? markup : markup + QLatin1Char('\n') + old;
             // Thrown inside the write: the note stays as it was.
             refuseTooLarge(joined);
             return joined;
@@ -386,7 +385,7 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     if (!changed)
         throw URLActionError(URLActionError::Kind::noteNotFound);
     AutomationNotes::mirror(*changed, database, m_vaultManager.get(), log::urlAction());
-    if (prepend && isCurrent)
+    if (isCurrent)
         setPendingSelectNoteId(changed->id);
     return noteResult(*changed);
 }
@@ -505,7 +504,10 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
                         }
                     }
                 }
-            } catch (const DatabaseError &) {
+            } catch (const DatabaseError &error) {
+                // Unpaired, the file would become a second note of its own.
+                qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error.description()));
+                return false;
             }
             if (paired) {
                 setPendingSelectNoteId(paired->id);

@@ -21,6 +21,7 @@ namespace tessaly {
 class AppDatabase;
 class Pasteboard;
 class QuickCaptureService;
+class VaultKeeper;
 class VaultManager;
 
 // The meeting point of the window-less automation code (URL actions, files
@@ -112,9 +113,9 @@ public:
     // the token the chain put in its callback (empty when absent).
     using BearExportStep = std::function<void(const QString &identifier, const QString &token)>;
 
-    // The quick-capture service: its prefix mapping, editor flag, target
-    // note and pending insertion. Without one, text goes to storage with
-    // the default mapping and there is no capture target.
+    // The quick-capture service: its prefix mapping and target note.
+    // Without one, text goes in with the default mapping and there is no
+    // capture target.
     QuickCaptureService *captureService() const { return m_captureService; }
     void setCaptureService(QuickCaptureService *capture) { m_captureService = capture; }
     // Where "clipboard=yes" reads the text, once the consent question said
@@ -214,6 +215,9 @@ private:
 
     QPointer<URLActionDelegate> m_delegate;
     AppDatabase *m_appDatabase = nullptr;
+    // The keeper of the database's notes' files, held while the handler uses
+    // the database: links reach a note's file and its windows through it.
+    std::shared_ptr<VaultKeeper> m_keeper;
     std::shared_ptr<VaultManager> m_vaultManager;
     std::optional<QString> m_pendingBrowseQuery;
     std::optional<qint64> m_pendingSelectNoteId;

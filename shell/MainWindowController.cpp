@@ -15,7 +15,6 @@
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
-#include "platform/TextLimit.h"
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
@@ -147,10 +146,6 @@ void MainWindowController::load(VaultPass pass)
     // A vault another window brought in line needs no pass of its own.
     m_vaultPassPending = !now && m_context->vault() && m_vaultFresh;
     finishLoading(!m_vaultPassPending);
-    // The first note is in the editor by now (its selection handler has
-    // run), so captured text goes into it rather than being replaced by it.
-    if (!m_firstNotePending)
-        insertPendingCapture();
 }
 
 void MainWindowController::runVaultPass()
@@ -162,10 +157,8 @@ void MainWindowController::runVaultPass()
         followReconciledOpenNote();
         startFileWatcher();
     }
-    if (std::exchange(m_firstNotePending, false)) {
+    if (std::exchange(m_firstNotePending, false))
         chooseFirstNote();
-        insertPendingCapture();
-    }
 }
 
 void MainWindowController::followReconciledOpenNote()
@@ -255,7 +248,6 @@ void MainWindowController::finishLoading(bool withVaultPass)
     // the vault from the context.
     m_editor->setPrefixMapping(m_context->prefixMapping());
     m_capture.setPrefixMapping(m_context->prefixMapping());
-    m_capture.setVaultManager(vault);
     if (vault)
         m_rendered->setVaultSettings(VaultSettings::readFile(vault->settingsFilePath()));
     if (m_flashColors) {
@@ -268,7 +260,7 @@ void MainWindowController::finishLoading(bool withVaultPass)
     if (withVaultPass)
         startFileWatcher();
     // A new manager for the new vault: the one it replaces ends its loop.
-    m_ttlManager = std::make_unique<TTLManager>(m_context->database(), vault);
+    m_ttlManager = std::make_unique<TTLManager>(m_context->sharedKeeper());
     m_ttlManager->start();
     // Before the vault's pass, an empty database may only lack the notes the
     // vault is about to bring: a new note would be one too many.
@@ -300,7 +292,6 @@ void MainWindowController::configureURLActionHandler()
         return m_rendered->renderedMarkdown(flavor, destination ? destination->includeMedia : true);
     };
     m_urlActionBridge->renderedHTMLHandler = [this] { return m_rendered->renderedHTML(); };
-    m_urlActionBridge->writePendingEditsHandler = [this] { m_editor->flush(); };
 }
 
 void MainWindowController::startFileWatcher()
@@ -398,29 +389,6 @@ void MainWindowController::closing()
     m_context->keeper().detach(this);
 }
 
-void MainWindowController::insertPendingCapture()
-{
-    const std::optional<CapturedContent> pending = m_capture.pendingInsertion();
-    // Text set into an editor without a note would be lost at the next load:
-    // the request waits for a window with a note open (this one's own set-up
-    // looks again once its first note is open). Markup aimed at a note goes
-    // into a window showing that note only.
-    if (!pending || !m_editor->noteId() || (pending->noteId && pending->noteId != m_editor->noteId()))
-        return;
-    m_capture.setPendingInsertion(std::nullopt);
-    showJoinedText(pending->appendedTo(m_editor->text()));
-}
-
-void MainWindowController::showJoinedText(const QString &joined)
-{
-    // Each insertion is within the text limit; the note with it may not be.
-    if (const std::optional<QString> refusal = TextLimit::refusal(joined)) {
-        qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(*refusal)));
-        return;
-    }
-    m_editor->setText(joined);
-}
-
 // Change handlers --------------------------------------------------------
 
 void MainWindowController::installChangeHandlers()
@@ -434,9 +402,6 @@ void MainWindowController::installChangeHandlers()
         [this](std::optional<qint64> previous, std::optional<qint64> selected) {
             selectedNoteChanged(previous, selected);
         });
-    onChange<std::optional<CapturedContent>>(
-        this, &m_capture, &QuickCaptureService::pendingInsertionChanged,
-        [this] { return m_capture.pendingInsertion(); }, [this](const auto &, const auto &) { insertPendingCapture(); });
     onChange<std::optional<qint64>>(
         this, &m_urlActions, &URLActionHandler::pendingSelectNoteIdChanged,
         [this] { return m_urlActions.pendingSelectNoteId(); }, [this](auto, auto) { consumePendingSelection(); });
@@ -490,7 +455,6 @@ void MainWindowController::selectedNoteChanged(std::optional<qint64> previous, s
         return;
     }
     if (!selected) {
-        m_capture.setEditorAvailable(false);
         m_capture.setCurrentNoteTitle(QString());
         return;
     }
@@ -515,7 +479,6 @@ void MainWindowController::selectedNoteChanged(std::optional<qint64> previous, s
         }
     }
     m_rendered->startObserving(*selected);
-    m_capture.setEditorAvailable(true);
     m_capture.setCurrentNoteTitle(note->title);
     m_capture.setTargetNoteId(selected);
 }
@@ -576,8 +539,10 @@ void MainWindowController::reloadOpenNote(qint64 id)
     try {
         if (const std::optional<Note> note = m_context->database().fetchNote(id))
             m_editor->loadNote(*note);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
         // The editor keeps what it shows; the rendered pane still follows.
+        qCWarning(log::contentView, "Failed to load note %lld: %s", qlonglong(id),
+                  qUtf8Printable(error.description()));
     }
     m_rendered->startObserving(id);
 }
@@ -991,10 +956,7 @@ QString MainWindowController::shownText() const { return m_editor->text(); }
 
 void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 
-void MainWindowController::appendToShownNote(const QString &markup)
-{
-    showJoinedText(CapturedContent{markup, std::nullopt}.appendedTo(m_editor->text()));
-}
+void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }
 
 void MainWindowController::takeTextOfOtherView(const QString &text) { m_editor->takeTextOfOtherEditor(text); }
 

@@ -67,9 +67,9 @@ class WindowFlash;
 //      the models and the shared services, starts the note list, the folder
 //      watcher and the sweeper, connects the shared URL handler to this
 //      window, opens the first note (the one a URL or file asked a new window
-//      for, else the first live note, else a new dated note), opens files
-//      waiting for a window, and finally appends text that quick capture
-//      left for the editor to that note.
+//      for, else the first live note, else a new dated note) and opens files
+//      waiting for a window. Text captured or sent for a note reaches it
+//      through the keeper (VaultKeeper::append), never by waiting here.
 //   3. While open: reloadVault() and reloadMediaStorage() after the folder
 //      settings changed; the navigation steps and actions; the change
 //      handlers below.
@@ -78,7 +78,7 @@ class WindowFlash;
 //      closing() was not called.
 //
 // Change handlers. Each watched value (the note list's selection, the
-// capture service's pending insertion, the URL handler's pending selection
+// URL handler's pending selection
 // and browse query, the browsing flag, the highlighted row, the editor's
 // note title, the cheat-sheet flag, the prefix mapping, and the settings
 // flag for the settings-closed reaction) has one handler that runs right
@@ -91,7 +91,7 @@ class WindowFlash;
 // the rendered pane itself.
 //
 // Requests taken from the shared services (pending selection, browse query,
-// capture insertion, new-window note) are cleared before they are acted on,
+// new-window note) are cleared before they are acted on,
 // so that of several windows only the first takes each.
 //
 // Main thread only.
@@ -152,7 +152,7 @@ public:
         // Left to runVaultPass(), so that a window shows its first note
         // without waiting for it: load() opens the first live note the
         // database holds as it is. When it holds none, choosing the first
-        // note (and inserting captured text) waits for the pass too.
+        // note waits for the pass too.
         deferred,
     };
     void load(VaultPass pass = VaultPass::first);
@@ -272,10 +272,6 @@ public:
     // The text with the media line inserted before line `line`.
     static QString textWithMediaLine(const QString &text, int line, const QString &reference);
 
-    // Appends the markup quick capture left for the editor, if any, and
-    // clears the request; nothing while the editor has no note open.
-    void insertPendingCapture();
-
     // The pointer in window coordinates (y down), polled by the window
     // every TitleBarHover::pollInterval, and whether this window is the
     // active one.
@@ -314,9 +310,6 @@ private:
     bool storeShownNote() override;
     void shownNoteTrashed(std::optional<qint64> next) override;
     void vaultSettingsChanged() override;
-    // Shows the text with an insertion joined to it, unless it is over the
-    // text limit (logged).
-    void showJoinedText(const QString &joined);
     // Shows the first live note, or a new one when there is none; a failed
     // read (logged with `failureLine`, which takes the reason) shows nothing.
     void showFirstLiveNote(const char *failureLine);

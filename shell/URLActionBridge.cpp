@@ -20,12 +20,6 @@ QString URLActionBridge::renderedMarkdown() const
 
 QString URLActionBridge::renderedHTML() const { return renderedHTMLHandler ? renderedHTMLHandler() : QString(); }
 
-void URLActionBridge::writePendingEdits()
-{
-    if (writePendingEditsHandler)
-        writePendingEditsHandler();
-}
-
 } // namespace tessaly
 
 #include "moc_URLActionBridge.cpp"

@@ -15,7 +15,6 @@ public:
     using CurrentNoteIdHandler = std::function<std::optional<qint64>()>;
     using ExportCurrentNoteHandler = std::function<void(const std::optional<QString> &destination)>;
     using RenderedTextHandler = std::function<QString()>;
-    using WritePendingEditsHandler = std::function<void()>;
 
     using URLActionDelegate::URLActionDelegate;
 
@@ -23,13 +22,11 @@ public:
     ExportCurrentNoteHandler exportCurrentNoteHandler;
     RenderedTextHandler renderedMarkdownHandler;
     RenderedTextHandler renderedHTMLHandler;
-    WritePendingEditsHandler writePendingEditsHandler;
 
     std::optional<qint64> currentNoteId() const override;
     void exportCurrentNote(const std::optional<QString> &destination) override;
     QString renderedMarkdown() const override;
     QString renderedHTML() const override;
-    void writePendingEdits() override;
 };
 
 } // namespace tessaly

@@ -763,10 +763,12 @@ void AppDatabase::trashNote(qint64 id, qint64 days)
     });
 }
 
-void AppDatabase::restoreNote(qint64 id)
+void AppDatabase::restoreNote(qint64 id, const std::optional<QString> &title)
 {
     m_db.write([&](Connection &c) {
         c.execute(QStringLiteral("UPDATE note SET deletedAt = NULL, permanentlyDeleteAt = NULL WHERE id = ?"), {id});
+        if (title)
+            c.execute(QStringLiteral("UPDATE note SET title = ? WHERE id = ?"), {*title, id});
     });
 }
 

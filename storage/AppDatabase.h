@@ -112,7 +112,10 @@ public:
     // when a row was deleted.
     bool deleteNote(qint64 id);
     void trashNote(qint64 id, qint64 days);
-    void restoreNote(qint64 id);
+    // Takes the note out of the trash, giving it `title` when one is given,
+    // in one write; its update time stays, so that it goes back to the
+    // section it left.
+    void restoreNote(qint64 id, const std::optional<QString> &title = std::nullopt);
     // Trashed notes, most recently trashed first.
     QList<Note> fetchTrashedNotes();
     // Deletes the trashed notes whose purge date has passed; returns how many.

@@ -22,7 +22,9 @@ public:
     // Another program may have changed the note's file: the view checks it
     // (and raises its banner for a text that is not the note's own).
     virtual void noteFileChanged() = 0;
-    // Appends the markup to the note shown, as if typed at its end.
+    // Appends the markup to the note shown on lines of its own, as an edit
+    // of this view: the line being typed is never joined, and the caret
+    // stays on its line.
     virtual void appendToShownNote(const QString &markup) = 0;
     // Another view of the same note changed its text: this view shows the
     // same text (one note, one text, however many windows show it).

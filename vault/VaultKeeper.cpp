@@ -1,7 +1,9 @@
 #include "VaultKeeper.h"
 
+#include "AppendedLines.h"
 #include "FileWatcher.h"
 #include "NoteFileLedger.h"
+#include "NoteMeta.h"
 #include "OpenNoteView.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
@@ -11,7 +13,9 @@
 
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
 
 #include <QMap>
 
@@ -207,14 +211,108 @@ void VaultKeeper::textEdited(OpenNoteView *from, qint64 noteId, const QString &t
     m_relaying = false;
 }
 
-bool VaultKeeper::appendToOpenNote(qint64 noteId, const QString &markup)
+VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
 {
+    Appended appended;
+    if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
+        appended.outcome = Appended::Outcome::tooLarge;
+        appended.reason = *refusal;
+        return appended;
+    }
     const QList<OpenNoteView *> showing = viewsOf(noteId);
     if (showing.isEmpty())
-        return false;
-    // The other views follow the edit like any typed one.
-    showing.first()->appendToShownNote(markup);
-    return true;
+        return appendToRow(noteId, markup, mapping);
+    // Each insertion is within the limit; the note with it may not be.
+    const QString shown = showing.first()->shownText();
+    if (const std::optional<QString> refusal =
+            TextLimit::refusal(AppendedLines::insertion(shown, markup).appliedTo(shown))) {
+        appended.outcome = Appended::Outcome::tooLarge;
+        appended.reason = *refusal;
+        return appended;
+    }
+    // Every view takes the same edit; none relays it to the others.
+    const bool relaying = std::exchange(m_relaying, true);
+    for (OpenNoteView *view : showing)
+        view->appendToShownNote(markup);
+    m_relaying = relaying;
+    // Stored now, so that whoever sent the text hears of success only once
+    // the row holds it.
+    if (!showing.first()->storeShownNote()) {
+        appended.outcome = Appended::Outcome::taken;
+        appended.reason = tr("The note's row could not be written; it is tried again");
+    }
+    return appended;
+}
+
+VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
+{
+    Appended appended;
+    // Why the note with the markup would be over the text limit.
+    struct TooLarge {
+        QString reason;
+    };
+    QString before;
+    try {
+        // One write transaction from the read to the save: no other writer
+        // can change the text between them and have its change overwritten.
+        appended.note = m_database.updateNote(noteId, [&](Note &stored) {
+            QString joined = AppendedLines::joined(stored.rawText, markup);
+            // Thrown inside the write: the note stays as it was.
+            if (const std::optional<QString> refusal = TextLimit::refusal(joined))
+                throw TooLarge{*refusal};
+            before = std::exchange(stored.rawText, std::move(joined));
+            // A fresh engine: it has stored nothing for the note, so its
+            // items always count as changed.
+            SyncEngine engine(mapping);
+            return engine.sync(noteId, stored.rawText, {}, false, false).items;
+        });
+    } catch (const DatabaseError &error) {
+        appended.outcome = Appended::Outcome::failed;
+        appended.reason = error.description();
+        return appended;
+    } catch (const TooLarge &refused) {
+        appended.outcome = Appended::Outcome::tooLarge;
+        appended.reason = refused.reason;
+        return appended;
+    }
+    if (!appended.note) {
+        appended.outcome = Appended::Outcome::notFound;
+        return appended;
+    }
+    const Note &note = *appended.note;
+    const std::shared_ptr<VaultManager> current = vault();
+    if (!current)
+        return appended;
+    if (note.deletedAt) {
+        // A trashed note's file waits in the vault's trash; it is kept in
+        // step there and never brought back among the live files.
+        std::lock_guard lock(noteFileWrites());
+        try {
+            const QString trashed = current->trashedNoteFilePath(note.title);
+            if (VaultFileSystem::isRegularFile(trashed))
+                VaultFileSystem::writeAtomically(trashed, note.rawText.toUtf8());
+        } catch (const VaultError &error) {
+            appended.fileProblem = error.message();
+        }
+        return appended;
+    }
+    // The row's text before the markup is the note's own: a file holding it
+    // is no other program's text.
+    const FileWrite written = writeNoteFile(m_database, *current, note.title, note.rawText,
+                                            [&before](const QString &found) { return found == before; });
+    if (written.outcome == FileWrite::Outcome::failed || written.outcome == FileWrite::Outcome::notKept) {
+        appended.fileProblem = written.reason;
+        return appended;
+    }
+    // The side file goes with the note's file, as when the note was made.
+    if (const NoteMeta meta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt}; meta.isNonDefault()) {
+        try {
+            current->writeMeta(note.title, meta);
+        } catch (const VaultError &error) {
+            appended.fileProblem = error.message();
+        }
+    }
+    return appended;
 }
 
 void VaultKeeper::noteFileChanged(qint64 noteId)
@@ -229,19 +327,41 @@ void VaultKeeper::vaultSettingsChanged()
         view->vaultSettingsChanged();
 }
 
-bool VaultKeeper::trashNote(qint64 noteId, qint64 trashDays, std::optional<qint64> next, QString *error)
+bool VaultKeeper::storeViewsOf(qint64 noteId)
 {
-    const QList<OpenNoteView *> showing = viewsOf(noteId);
-    // What was typed into the note goes into its row and file before they
-    // move, so that the trash holds the note's last text.
-    for (OpenNoteView *view : showing) {
+    for (OpenNoteView *view : viewsOf(noteId)) {
         if (!view->storeShownNote()) {
-            if (error)
-                *error = tr("What was typed into the note could not be stored");
-            qCWarning(log::contentView, "Trash of note %lld stopped: its typed text could not be stored",
-                      qlonglong(noteId));
+            qCWarning(log::contentView, "The text typed into note %lld could not be stored", qlonglong(noteId));
             return false;
         }
+    }
+    return true;
+}
+
+void VaultKeeper::moveNoteFileToTrash(const QString &title)
+{
+    moveNoteFiles([&title](VaultManager &current) { current.moveToTrash(title); });
+}
+
+void VaultKeeper::moveNoteFiles(const std::function<void(VaultManager &)> &move)
+{
+    const std::shared_ptr<VaultManager> current = vault();
+    if (!current)
+        return;
+    std::lock_guard lock(noteFileWrites());
+    move(*current);
+}
+
+bool VaultKeeper::trashNote(qint64 noteId, qint64 trashDays, std::optional<qint64> next, QString *error)
+{
+    // What was typed into the note goes into its row and file before they
+    // move, so that the trash holds the note's last text.
+    if (!storeViewsOf(noteId)) {
+        if (error)
+            *error = tr("What was typed into the note could not be stored");
+        qCWarning(log::contentView, "Trash of note %lld stopped: its typed text could not be stored",
+                  qlonglong(noteId));
+        return false;
     }
     std::optional<Note> note;
     try {
@@ -254,10 +374,9 @@ bool VaultKeeper::trashNote(qint64 noteId, qint64 trashDays, std::optional<qint6
     }
     if (!note)
         return false;
-    if (const std::shared_ptr<VaultManager> current = vault(); current && !note->deletedAt) {
-        std::lock_guard lock(noteFileWrites());
+    if (!note->deletedAt) {
         try {
-            current->moveToTrash(note->title);
+            moveNoteFileToTrash(note->title);
         } catch (const VaultError &failure) {
             // The row still goes: a file left behind comes back through
             // reconcile as a note of its own rather than being lost.

@@ -2,6 +2,8 @@
 
 #include "FileWatcherEvent.h"
 
+#include "storage/Note.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -19,6 +21,7 @@ namespace tessaly {
 class AppDatabase;
 class FileWatcher;
 class OpenNoteView;
+class PrefixMapping;
 class VaultManager;
 
 // The one keeper of the notes' files for everything in the process that uses
@@ -36,16 +39,24 @@ class VaultManager;
 //   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
 //   (flush, Save, Dismiss)      |                               | the trash first, then written over
-//   capture, links, the bus,    | appendToOpenNote when a window| the same as an asked write
-//   the browser, restore        | shows the note, else the      |
-//                               | database then writeNoteFile   |
+//   capture, links, the bus     | append: a window showing the  | the same as an asked write
+//                               | note takes it as its own edit |
+//                               | and stores it, else the row   |
+//                               | then writeNoteFile            |
 //                               | (keepForeign)                 |
+//   the browser, restore        | the database then             | the same as an asked write
+//                               | writeNoteFile (keepForeign)   |
 //
 // A text is the note's own when the caller says so (the editor knows what it
 // loaded, stored and shows), when the ledger knows the file held it for the
 // program, or when it is the text being written. The check and the write
 // happen under one lock: two writers of one file take turns, and neither
 // writes over what the other found there.
+//
+// Whatever adds text to a note from outside the editor (quick capture, a
+// link, the bus) calls append with the note's id and nothing else: the
+// keeper alone knows whether a window shows the note. No insertion waits for
+// a window that may never come.
 //
 // Windows that show the same note show one text: each edit of one view
 // reaches the others (textEdited), which take it as their own, so that one
@@ -104,9 +115,45 @@ public:
 
     // One view's edit of a note, passed on to the other views of it.
     void textEdited(OpenNoteView *from, qint64 noteId, const QString &text);
-    // Appends the markup to the note in the first view showing it; false
-    // when no view shows it (the caller takes the direct road).
-    bool appendToOpenNote(qint64 noteId, const QString &markup);
+
+    // Insertions ------------------------------------------------------------
+    struct Appended {
+        enum class Outcome {
+            // The note's row holds the markup (and its file, unless that
+            // write failed, which is logged: the row leads).
+            stored,
+            // The windows showing the note took the markup as their own
+            // edit, but the store was refused: it is tried again like
+            // typing, and a kill before then loses it.
+            taken,
+            // The markup, or the note with it, is over the text limit
+            // (reason: TextLimit's refusal); nothing changed.
+            tooLarge,
+            // No note has the id; nothing changed.
+            notFound,
+            // The database refused the write (reason); nothing changed.
+            failed,
+        };
+        Outcome outcome = Outcome::stored;
+        QString reason;
+        // The row as the direct road stored it; none when a window took
+        // the markup.
+        std::optional<Note> note;
+        // The direct road stored the row but could not write the file:
+        // why (the caller logs it; the next write of the note tries again).
+        QString fileProblem;
+        bool succeeded() const { return outcome == Outcome::stored || outcome == Outcome::taken; }
+    };
+    // Appends the markup to the note on lines of its own. Windows showing
+    // the note take it as an edit of theirs: the line being typed is never
+    // joined and each caret stays on its line; the edit is stored at once.
+    // A note open nowhere takes it in one write of its row (items derived
+    // with `mapping`), then its file through the door; a note in the trash
+    // has its trashed file rewritten when there is one. Main thread.
+    Appended append(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
+    // Stores what every view of the note shows and has not stored yet; false
+    // (logged) when a store failed. True when no view shows it.
+    bool storeViewsOf(qint64 noteId);
     // Tells every view that another program may have changed the note's file.
     void noteFileChanged(qint64 noteId);
     // Tells every view that the vault's settings file changed.
@@ -118,6 +165,15 @@ public:
     // (none: the view chooses). False, with why, when something failed;
     // what failed is logged.
     bool trashNote(qint64 noteId, qint64 trashDays, std::optional<qint64> next, QString *error = nullptr);
+
+    // Moves the file of the note titled `title` into the vault's trash, under
+    // the door's lock; nothing without a vault. Throws VaultError.
+    void moveNoteFileToTrash(const QString &title);
+    // Any other move of note files in the vault in use (a rename, a
+    // restore, a delete from the trash), under the door's lock, so that no
+    // write of a file comes between its check and its rename; nothing
+    // without a vault. What `move` throws passes on.
+    void moveNoteFiles(const std::function<void(VaultManager &)> &move);
 
     // The door ---------------------------------------------------------------
     enum class ForeignText {
@@ -164,6 +220,8 @@ private:
     // could not be kept.
     static bool keepForeignText(AppDatabase &database, const QString &title, const QString &text,
                                 QString *reason);
+    // The direct road of append: the row, then the file.
+    Appended appendToRow(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
 
     AppDatabase &m_database;
     mutable std::mutex m_vaultMutex;

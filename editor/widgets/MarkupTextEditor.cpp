@@ -699,6 +699,16 @@ void MarkupTextEditor::replaceText(const QString &text)
     applyEdit(TextDiff::middleReplacement(exactText(), text, selection()));
 }
 
+void MarkupTextEditor::insertAt(qsizetype position, const QString &text, bool caretFollows)
+{
+    const TextRange before = selection();
+    const auto carried = [&](qsizetype at) {
+        return at > position || (at == position && caretFollows) ? at + text.size() : at;
+    };
+    const qsizetype start = carried(before.start);
+    applyEdit(TextEdit{{position, 0}, text, {start, carried(before.end()) - start}});
+}
+
 void MarkupTextEditor::applyEdit(const TextEdit &edit)
 {
     if (edit.isEmpty())

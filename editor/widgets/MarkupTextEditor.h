@@ -98,6 +98,10 @@ public:
     // the selection is kept, moved with the text around it, and brought
     // inside the new text.
     void replaceText(const QString &text);
+    // Inserts text from outside at `position`, as one undo step: a selection
+    // after it moves with the text, one before it stays, and one that meets
+    // it at `position` moves on when `caretFollows`.
+    void insertAt(qsizetype position, const QString &text, bool caretFollows);
 
     TextRange selection() const;
     // Brought inside the text first.

@@ -43,6 +43,19 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     // being loaded its id, title and text change one after the other; the
     // view takes them together when the load ends.
     connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::showModelText);
+    // Lines another writer appends are inserted where they go, each caret
+    // kept on its line; a diff of the whole text could not tell whether a
+    // caret at the end belongs before or after them.
+    connect(&model, &EditorViewModel::linesAppended, this,
+            [this](qsizetype position, const QString &text, bool caretFollows) {
+                MarkupTextEditor *textView = m_textView;
+                if (!textView || m_isUpdatingFromUser || m_model.isLoadingNote() || m_shownNoteId != m_model.noteId()
+                    || textView->exactText().size() != position)
+                    return;
+                m_isProgrammaticUpdate = true;
+                textView->insertAt(position, text, caretFollows);
+                m_isProgrammaticUpdate = false;
+            });
     connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::showModelText);
     connect(&model, &EditorViewModel::isLoadingNoteChanged, this, [this](bool loading) {
         if (!loading)

@@ -5,6 +5,7 @@
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
 
@@ -32,6 +33,13 @@ struct TTLManagerTest : ::testing::Test {
     Settings settings{dir.filePath(QStringLiteral("settings.json"))};
     ManualClock clock;
     AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), clock, &settings};
+    std::shared_ptr<VaultKeeper> keeper = std::make_shared<VaultKeeper>(db);
+    // One sweep over the vault given, or none.
+    TTLManager::Result sweep(std::shared_ptr<VaultManager> vault)
+    {
+        keeper->setVault(std::move(vault));
+        return TTLManager::sweep(*keeper);
+    }
 
     qint64 store(const QString &title, std::optional<qint64> ttlDays = std::nullopt)
     {
@@ -72,7 +80,7 @@ TEST_F(TTLManagerTest, SweepTrashesExpiredNotesAndPurgesOldTrash)
     clock.advance(2 * 3600);
 
     LogCapture logs(log::ttlManager());
-    TTLManager::Result result = TTLManager::sweep(db, vault.get());
+    TTLManager::Result result = sweep(vault);
     EXPECT_EQ(result.trashed, 1);
     EXPECT_EQ(result.purged, 0);
     EXPECT_EQ(logs.take(), QStringList{"TTLManager: trashed 1 expired note(s)"});
@@ -86,18 +94,18 @@ TEST_F(TTLManagerTest, SweepTrashesExpiredNotesAndPurgesOldTrash)
     EXPECT_EQ(test::readAll(vault->trashedNoteFilePath(QStringLiteral("Expiring"))), "text");
 
     // Nothing to do: nothing logged.
-    result = TTLManager::sweep(db, vault.get());
+    result = sweep(vault);
     EXPECT_EQ(result.trashed + result.purged, 0);
     EXPECT_TRUE(logs.take().isEmpty());
 
     // Thirty days after the sweep (not after the expiry) both trashed notes
     // are purged; the hand-trashed one was due a day earlier.
     clock.advance(30 * 86400 - 1);
-    result = TTLManager::sweep(db, nullptr);
+    result = sweep(nullptr);
     EXPECT_EQ(result.purged, 1);
     EXPECT_TRUE(db.fetchNote(expiring));
     clock.advance(2);
-    result = TTLManager::sweep(db, nullptr);
+    result = sweep(nullptr);
     EXPECT_EQ(result.purged, 1);
     EXPECT_FALSE(db.fetchNote(expiring));
     EXPECT_FALSE(db.fetchNote(userTrashed));
@@ -115,7 +123,7 @@ TEST_F(TTLManagerTest, FailuresAreLoggedAndDoNotStopTheSweep)
     clock.advance(2 * 86400);
     LogCapture logs(log::ttlManager());
     // The file cannot go to the vault's trash: logged, the database moves on.
-    EXPECT_EQ(TTLManager::sweep(db, vault.get()).trashed, 1);
+    EXPECT_EQ(sweep(vault).trashed, 1);
     const QStringList lines = logs.take();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("TTLManager: trashed 1 expired note(s)"));
@@ -127,7 +135,7 @@ TEST_F(TTLManagerTest, FailuresAreLoggedAndDoNotStopTheSweep)
     });
     store(QStringLiteral("Later"), 1);
     clock.advance(2 * 86400);
-    const TTLManager::Result result = TTLManager::sweep(db, nullptr);
+    const TTLManager::Result result = sweep(nullptr);
     EXPECT_EQ(result.trashed, 0);
     ASSERT_EQ(logs.lines().size(), 1);
     EXPECT_TRUE(logs.lines().first().startsWith(QStringLiteral("TTLManager error: ")));
@@ -138,7 +146,7 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
 {
     const qint64 expired = store(QStringLiteral("Expired"), 1);
     clock.advance(2 * 86400);
-    TTLManager manager(db, nullptr, 10ms);
+    TTLManager manager(keeper, 10ms);
     QSignalSpy swept(&manager, &TTLManager::swept);
     manager.start();
     EXPECT_EQ(swept.count(), 0);
@@ -153,7 +161,7 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
     // first comes at once. The interval is far longer than the test, so
     // that no sweep the loop is due for can come with the first, however
     // late the event loop runs.
-    TTLManager restarted(db, nullptr, 1h);
+    TTLManager restarted(keeper, 1h);
     QSignalSpy sweptAgain(&restarted, &TTLManager::swept);
     restarted.start();
     restarted.start();
@@ -168,7 +176,7 @@ TEST_F(TTLManagerTest, LoopSweepsOnceTheMainThreadIsFreeThenEveryInterval)
 TEST_F(TTLManagerTest, LoopWaitsForANoteToFallDue)
 {
     store(QStringLiteral("Plain"));
-    TTLManager manager(db, nullptr, 1h);
+    TTLManager manager(keeper, 1h);
     QSignalSpy swept(&manager, &TTLManager::swept);
     manager.start();
     ASSERT_TRUE(swept.wait(10000));
@@ -192,7 +200,7 @@ TEST_F(TTLManagerTest, AReleasedManagerSweepsNoMore)
     const qint64 first = store(QStringLiteral("First"), 1);
     clock.advance(2 * 86400);
     {
-        TTLManager manager(db, nullptr, 10ms);
+        TTLManager manager(keeper, 10ms);
         manager.start();
     }
     // Had the loop lived on, its first sweep would run here.

@@ -2,11 +2,13 @@
 #include "capture/QuickCaptureService.h"
 
 #include "LogCapture.h"
+#include "ShowingNoteView.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
 
@@ -53,24 +55,6 @@ QString fileText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-TEST(CapturedContentTest, AppendsOnALineOfItsOwnWithoutATrailingLineFeed)
-{
-    const struct {
-        const char *text;
-        const char *expected;
-    } cases[] = {
-        {"", "+ b"},
-        {"a", "a\n+ b"},
-        {"a\n", "a\n+ b"},
-        {"a\n\n", "a\n\n+ b"},
-    };
-    const CapturedContent content{QStringLiteral("+ b"), std::nullopt};
-    for (const auto &c : cases) {
-        EXPECT_EQ(content.appendedTo(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
-            << "text: " << c.text;
-    }
-}
-
 TEST_F(QuickCaptureServiceTest, StartsFromTheStoredTargetAndItsTitle)
 {
     const qint64 id = storedNote(QStringLiteral("Inbox"));
@@ -80,8 +64,6 @@ TEST_F(QuickCaptureServiceTest, StartsFromTheStoredTargetAndItsTitle)
     const QuickCaptureService service(settings, &db);
     EXPECT_EQ(service.targetNoteId(), id);
     EXPECT_EQ(service.currentNoteTitle(), QStringLiteral("Inbox"));
-    EXPECT_FALSE(service.pendingInsertion());
-    EXPECT_FALSE(service.isEditorAvailable());
     EXPECT_EQ(service.prefixMapping(), PrefixMapping::defaults());
 }
 
@@ -112,24 +94,16 @@ TEST_F(QuickCaptureServiceTest, EverySetterSignalsOnlyARealChange)
     QuickCaptureService service(settings);
     PrefixMapping other;
     ASSERT_TRUE(other.setPrefix(QStringLiteral("|"), ItemType::task));
-    const auto vault = std::make_shared<VaultManager>(dir.path(), std::make_shared<WriteEchoTracker>());
 
     const struct {
         const char *name;
         std::function<void()> set;
         QSignalSpy spy;
     } fields[] = {
-        {"pendingInsertion",
-         [&] { service.setPendingInsertion(CapturedContent{QStringLiteral("+ a"), std::nullopt}); },
-         QSignalSpy(&service, &QuickCaptureService::pendingInsertionChanged)},
-        {"isEditorAvailable", [&] { service.setEditorAvailable(true); },
-         QSignalSpy(&service, &QuickCaptureService::editorAvailableChanged)},
         {"currentNoteTitle", [&] { service.setCurrentNoteTitle(QStringLiteral("Plan")); },
          QSignalSpy(&service, &QuickCaptureService::currentNoteTitleChanged)},
         {"prefixMapping", [&] { service.setPrefixMapping(other); },
          QSignalSpy(&service, &QuickCaptureService::prefixMappingChanged)},
-        {"vaultManager", [&] { service.setVaultManager(vault); },
-         QSignalSpy(&service, &QuickCaptureService::vaultManagerChanged)},
         {"targetNoteId", [&] { service.setTargetNoteId(3); },
          QSignalSpy(&service, &QuickCaptureService::targetNoteIdChanged)},
     };
@@ -140,7 +114,7 @@ TEST_F(QuickCaptureServiceTest, EverySetterSignalsOnlyARealChange)
     }
     // An equal mapping built anew is the same mapping.
     service.setPrefixMapping(*PrefixMapping::fromRawValue(other.rawValue()));
-    EXPECT_EQ(fields[3].spy.count(), 1);
+    EXPECT_EQ(fields[1].spy.count(), 1);
 }
 
 TEST(WrapCapturedTextTest, OneLineTakesThePrefixAndABlockIsOpenedAndClosedByIt)
@@ -161,23 +135,29 @@ TEST(WrapCapturedTextTest, OneLineTakesThePrefixAndABlockIsOpenedAndClosedByIt)
     }
 }
 
-TEST_F(QuickCaptureServiceTest, WithAnEditorOpenCapturesWaitForItAndStorageIsUntouched)
+TEST_F(QuickCaptureServiceTest, AWindowShowingTheTargetTakesTheCaptureAsItsEditAndItCountsEvenBeforeItsStore)
 {
     const qint64 id = storedNote(QStringLiteral("Inbox"), QStringLiteral("a"));
+    const qint64 other = storedNote(QStringLiteral("Other"), QStringLiteral("o"));
     QuickCaptureService service(settings, &db);
+    test::ShowingNoteView window(*VaultKeeper::of(db), other, QStringLiteral("a"));
     service.setTargetNoteId(id);
-    service.setEditorAvailable(true);
     QSignalSpy counted(&service, &QuickCaptureService::dropSuccessCountChanged);
 
+    // A window on another note: the target's row takes it at once.
     EXPECT_TRUE(service.captureTyped(QStringLiteral("call Bo"), ItemType::task));
-    // It names the note it is for: only a window showing that note takes it.
-    EXPECT_EQ(service.pendingInsertion(), (CapturedContent{QStringLiteral("+ call Bo"), id}));
-    // A value not yet taken is replaced by the next one.
+    EXPECT_EQ(storedText(id), QStringLiteral("a\n+ call Bo"));
+    EXPECT_EQ(window.text, QStringLiteral("a"));
+
+    // The window shows the target: its editor takes it, the row is its to
+    // store; a store the database refused is retried there like typing.
+    window.id = id;
+    window.stores = false;
     EXPECT_TRUE(service.captureMedia(QStringLiteral("media/a.png")));
-    EXPECT_EQ(service.pendingInsertion()->markup, ItemType(ItemType::media).prefix() + QStringLiteral(" media/a.png"));
+    EXPECT_EQ(window.text, QStringLiteral("a\n") + ItemType(ItemType::media).prefix() + QStringLiteral(" media/a.png"));
+    EXPECT_EQ(storedText(id), QStringLiteral("a\n+ call Bo"));
     EXPECT_EQ(service.dropSuccessCount(), 2);
     EXPECT_EQ(counted.count(), 2);
-    EXPECT_EQ(storedText(id), QStringLiteral("a"));
 }
 
 TEST_F(QuickCaptureServiceTest, DirectCapturesJoinLinesDeriveItemsWithoutTheUsersSwitchesAndWriteTheFile)
@@ -189,7 +169,7 @@ TEST_F(QuickCaptureServiceTest, DirectCapturesJoinLinesDeriveItemsWithoutTheUser
     vault->ensureDirectories();
     const qint64 id = storedNote(QStringLiteral("Inbox: today"), QStringLiteral("a"));
     QuickCaptureService service(settings, &db);
-    service.setVaultManager(vault);
+    VaultKeeper::of(db)->setVault(vault);
     service.setTargetNoteId(id);
 
     EXPECT_TRUE(service.capture(QStringLiteral("b")));
@@ -227,7 +207,7 @@ TEST_F(QuickCaptureServiceTest, ANoteInTheTrashTakesNoCaptureAndThePanelKeepsThe
     const qint64 id = storedNote(QStringLiteral("Old"), QStringLiteral("a"));
     db.trashNote(id, 30);
     QuickCaptureService service(settings, &db);
-    service.setVaultManager(vault);
+    VaultKeeper::of(db)->setVault(vault);
     service.setTargetNoteId(id);
     service.setInputText(QStringLiteral("b"));
 
@@ -260,7 +240,7 @@ TEST_F(QuickCaptureServiceTest, AFailedVaultWriteIsLoggedAndTheCaptureStands)
                                                       std::make_shared<WriteEchoTracker>());
     const qint64 id = storedNote(QStringLiteral("n"), QStringLiteral("a"));
     QuickCaptureService service(settings, &db);
-    service.setVaultManager(vault);
+    VaultKeeper::of(db)->setVault(vault);
     service.setTargetNoteId(id);
 
     EXPECT_TRUE(service.capture(QStringLiteral("b")));

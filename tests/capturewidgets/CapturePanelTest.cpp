@@ -74,20 +74,21 @@ TEST_F(CapturePanelTest, ReturnSubmitsWhateverElseIsHeldShiftReturnAndKeypadEnte
         {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false},
     };
     for (const auto &c : cases) {
-        service.setEditorAvailable(true); // captures wait for the editor: the database stays out
+        QSignalSpy captured(&service, &QuickCaptureService::markupCaptured);
         CaptureInputZone zone(service, theme);
         QTest::keyClicks(zone.edit(), QStringLiteral("word"));
         QTest::keyClick(zone.edit(), c.key, c.modifiers);
         if (c.submits) {
-            EXPECT_EQ(service.pendingInsertion()->markup, QStringLiteral("word")) << c.name;
+            ASSERT_EQ(captured.count(), 1) << c.name;
+            EXPECT_EQ(captured.first().first().toString(), QStringLiteral("word")) << c.name;
             EXPECT_EQ(zone.edit()->toPlainText(), QString()) << c.name;
             EXPECT_TRUE(zone.isShowingSuccess()) << c.name;
         } else {
             EXPECT_EQ(zone.edit()->toPlainText(), QStringLiteral("word\n")) << c.name;
             EXPECT_EQ(service.inputText(), QStringLiteral("word\n")) << c.name;
             EXPECT_FALSE(zone.isShowingSuccess()) << c.name;
+            EXPECT_EQ(captured.count(), 0) << c.name;
         }
-        service.setPendingInsertion(std::nullopt);
         service.setInputText(QString());
     }
 }

@@ -8,6 +8,7 @@
 #include "export/URLActionHandler.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
 
@@ -21,6 +22,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include "ShowingNoteView.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,7 @@ protected:
         vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")), std::make_shared<WriteEchoTracker>());
         vault->ensureDirectories();
         handler.setVaultManager(vault);
+        keeper->setVault(vault);
         handler.setCaptureService(&capture);
         handler.setDelegate(&window);
         handler.setBringMainWindowToFront([this] { ++activations; });
@@ -89,6 +93,8 @@ protected:
     QTemporaryDir dir;
     Settings settings{dir.filePath(QStringLiteral("settings.json"))};
     AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    // The keeper the windows would hold.
+    std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(db);
     std::shared_ptr<VaultManager> vault;
     QuickCaptureService capture{settings};
     Window window;
@@ -182,13 +188,18 @@ TEST_F(AutomationServiceTest, AddTextKeepsTrashedNotesOutOfTheVaultAndOpenNotesI
     EXPECT_EQ(textOf(binned), QStringLiteral("a\nb"));
     EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(binned.title)));
 
+    // A window showing the note takes the text as its own edit, and the
+    // answer waits for its store: success only once the row holds it.
     const Note open = store(QStringLiteral("Open"), QStringLiteral("typed"));
-    window.current = open.id;
-    capture.setEditorAvailable(true);
+    test::ShowingNoteView editor(*keeper, open.id, QStringLiteral("typed"));
     EXPECT_FALSE(call("AddTextToNote", {open.uuid, "more", ""}).isError());
     EXPECT_EQ(textOf(open), QStringLiteral("typed"));
-    ASSERT_TRUE(capture.pendingInsertion());
-    EXPECT_EQ(capture.pendingInsertion()->markup, QStringLiteral("more"));
+    EXPECT_EQ(editor.appended, QStringList{QStringLiteral("more")});
+    EXPECT_EQ(editor.storeCalls, 1);
+    editor.stores = false;
+    const Reply unstored = call("AddTextToNote", {open.uuid, "again", ""});
+    EXPECT_TRUE(unstored.isError());
+    EXPECT_EQ(unstored.errorName, AutomationService::failedError);
 }
 
 TEST_F(AutomationServiceTest, GetNoteContentByFormat)

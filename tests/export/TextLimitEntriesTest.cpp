@@ -12,6 +12,7 @@
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultFileSystem.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
 
@@ -55,7 +56,7 @@ public:
         handler.setAppDatabase(&db);
         handler.setVaultManager(vault);
         handler.setDelegate(&window);
-        capture.setVaultManager(vault);
+        VaultKeeper::of(db)->setVault(vault);
         Note note(QStringLiteral("Target"));
         note.rawText = targetText;
         db.saveNote(note);

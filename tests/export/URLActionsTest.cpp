@@ -9,6 +9,7 @@
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
 
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <QTemporaryDir>
+
+#include "ShowingNoteView.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +51,6 @@ public:
     }
     QString renderedMarkdown() const override { return QStringLiteral("# rendered"); }
     QString renderedHTML() const override { return QStringLiteral("<p>rendered</p>"); }
-    void writePendingEdits() override { calls << QStringLiteral("write edits"); }
 };
 
 class URLActionsTest : public ::testing::Test {
@@ -60,6 +62,7 @@ protected:
         vault->ensureDirectories();
         handler.setAppDatabase(&db);
         handler.setVaultManager(vault);
+        VaultKeeper::of(db)->setVault(vault);
         handler.setDelegate(&window);
         handler.setCaptureService(&capture);
         handler.setPasteboard(&pasteboard);
@@ -275,16 +278,18 @@ TEST_F(URLActionsTest, TheOpenNoteWithAnEditorGetsTheTextThroughTheEditor)
 {
     const Note open = store(QStringLiteral("Open"), QStringLiteral("typed"));
     window.current = open.id;
-    capture.setEditorAvailable(true);
+    test::ShowingNoteView editor(*VaultKeeper::of(db), open.id, QStringLiteral("typed"));
     const auto answer = run(QStringLiteral("tessaly://add-text?title=Open&text=more&type=task"));
     EXPECT_EQ(answer->value(QStringLiteral("title")), QStringLiteral("Open"));
     EXPECT_EQ(textOf(open), QStringLiteral("typed"));
-    ASSERT_TRUE(capture.pendingInsertion());
-    EXPECT_EQ(capture.pendingInsertion()->markup, ItemType(ItemType::task).prefix(capture.prefixMapping()) + QStringLiteral(" more"));
+    EXPECT_EQ(editor.appended,
+              QStringList{ItemType(ItemType::task).prefix(capture.prefixMapping()) + QStringLiteral(" more")});
+    // The answer came once the editor had stored it.
+    EXPECT_EQ(editor.storeCalls, 1);
 
-    // Prepending writes the editor's edits first, then asks for a reload.
+    // Prepending stores the editor's edits first, then asks for a reload.
     run(QStringLiteral("tessaly://add-text?title=Open&text=top&mode=prepend"));
-    EXPECT_EQ(window.calls, QStringList{QStringLiteral("write edits")});
+    EXPECT_EQ(editor.storeCalls, 2);
     EXPECT_EQ(textOf(open), QStringLiteral("top\ntyped"));
     EXPECT_EQ(handler.pendingSelectNoteId(), open.id);
 }

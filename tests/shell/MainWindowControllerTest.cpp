@@ -122,7 +122,6 @@ TEST_F(MainWindowControllerTest, LoadsOnceAndOpensTheFirstLiveNoteInListOrder)
     EXPECT_EQ(window->rendered().noteId(), pinned);
     ASSERT_TRUE(window->currentNote());
     EXPECT_EQ(window->currentNote()->id, pinned);
-    EXPECT_TRUE(capture.isEditorAvailable());
     EXPECT_EQ(capture.currentNoteTitle(), QStringLiteral("Pinned"));
     EXPECT_EQ(capture.targetNoteId(), pinned);
 
@@ -216,8 +215,6 @@ TEST_F(MainWindowControllerTest, ReconcilesTheVaultAndWiresItIntoTheWindow)
     const QUrl vaultURL = QUrl::fromLocalFile(vaultPath);
     EXPECT_EQ(window->context().vaultURL(), vaultURL);
     EXPECT_EQ(activeVaultURL(), vaultURL);
-    ASSERT_TRUE(capture.vaultManager());
-    EXPECT_EQ(capture.vaultManager()->vaultPath(), vaultPath);
     EXPECT_EQ(urlActions.vaultManager(), window->context().vault());
 
     // The window's watcher reports other programs' changes.
@@ -374,7 +371,6 @@ TEST_F(MainWindowControllerTest, ReloadingTheVaultFollowsTheSettingQuietly)
     settings.remove(vaultKey);
     window->reloadVault();
     EXPECT_FALSE(window->context().vault());
-    EXPECT_FALSE(capture.vaultManager());
     EXPECT_TRUE(activeVaultURL().isEmpty());
     EXPECT_EQ(selected(), open);
     EXPECT_TRUE(logs.lines().isEmpty());
@@ -449,7 +445,6 @@ TEST_F(MainWindowControllerTest, ASelectionChangeWritesThePreviousNoteBeforeOpen
     EXPECT_EQ(capture.targetNoteId(), b);
 
     list().setSelectedNoteId(std::nullopt);
-    EXPECT_FALSE(capture.isEditorAvailable());
     EXPECT_TRUE(capture.currentNoteTitle().isEmpty());
     EXPECT_EQ(capture.targetNoteId(), b);
 }
@@ -663,18 +658,20 @@ TEST_F(MainWindowControllerTest, TheLeftPaneAndTheTitleOverrideFollowTheBrowsers
 
 // Shared services -----------------------------------------------------------
 
-TEST_F(MainWindowControllerTest, CapturedTextJoinsTheOpenNoteAndIsTakenByOneWindowOnly)
+TEST_F(MainWindowControllerTest, CapturedTextJoinsTheWindowShowingItsNoteOnLinesOfItsOwn)
 {
     const struct {
         QString text;
         QString expected;
+        bool captured;
     } cases[] = {
-        {QString(), QStringLiteral("+ m")},
-        {QStringLiteral("t"), QStringLiteral("t\n+ m")},
-        {QStringLiteral("t\n"), QStringLiteral("t\n+ m")},
+        // An empty last line is the one being typed: it stays last.
+        {QString(), QStringLiteral("+ m\n"), true},
+        {QStringLiteral("t"), QStringLiteral("t\n+ m"), true},
+        {QStringLiteral("t\n"), QStringLiteral("t\n+ m\n"), true},
         // A note that would be over the text limit with it keeps its text.
         {QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines),
-         QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines)},
+         QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines), false},
     };
     const qint64 id = store(QStringLiteral("Note"));
     const qint64 elsewhere = store(QStringLiteral("Elsewhere"));
@@ -683,39 +680,33 @@ TEST_F(MainWindowControllerTest, CapturedTextJoinsTheOpenNoteAndIsTakenByOneWind
     other->load();
     list().setSelectedNoteId(id);
     other->noteList().setSelectedNoteId(elsewhere);
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "named" : "for any window");
-        for (const auto &c : cases) {
-            editor().setText(c.text);
-            other->editor().setText(QStringLiteral("other"));
-            // Named, it waits for the window showing its note however the
-            // windows take turns; unnamed, the first window takes it.
-            if (named)
-                other->insertPendingCapture();
-            capture.setPendingInsertion(
-                CapturedContent{QStringLiteral("+ m"), named ? std::optional(id) : std::nullopt});
-            EXPECT_FALSE(capture.pendingInsertion());
-            EXPECT_EQ(editor().text(), c.expected);
-            EXPECT_EQ(other->editor().text(), QStringLiteral("other"));
+    for (const auto &c : cases) {
+        editor().setText(c.text);
+        other->editor().setText(QStringLiteral("other"));
+        capture.setTargetNoteId(id);
+        EXPECT_EQ(capture.capture(QStringLiteral("+ m")), c.captured);
+        EXPECT_EQ(editor().text(), c.expected);
+        // Stored at once, the window's own edit.
+        if (c.captured) {
+            EXPECT_EQ(row(id).rawText, c.expected);
         }
+        EXPECT_EQ(other->editor().text(), QStringLiteral("other"));
     }
     // Aimed at the other window's note, only that window takes it.
-    capture.setPendingInsertion(CapturedContent{QStringLiteral("+ n"), elsewhere});
-    window->insertPendingCapture();
-    EXPECT_FALSE(capture.pendingInsertion());
+    capture.setTargetNoteId(elsewhere);
+    EXPECT_TRUE(capture.capture(QStringLiteral("+ n")));
     EXPECT_EQ(other->editor().text(), QStringLiteral("other\n+ n"));
     EXPECT_EQ(editor().text(), std::end(cases)[-1].expected);
 }
 
-TEST_F(MainWindowControllerTest, TextCapturedBeforeTheWindowLoadedGoesIntoItsFirstNote)
+TEST_F(MainWindowControllerTest, TextCapturedBeforeAnyWindowLoadedIsStoredAndShownByTheFirst)
 {
-    store(QStringLiteral("Inbox"), QStringLiteral("first"));
-    capture.setPendingInsertion(CapturedContent{QStringLiteral("- done"), std::nullopt});
+    const qint64 inbox = store(QStringLiteral("Inbox"), QStringLiteral("first"));
+    capture.setTargetNoteId(inbox);
+    EXPECT_TRUE(capture.capture(QStringLiteral("- done")));
+    EXPECT_EQ(row(inbox).rawText, QStringLiteral("first\n- done"));
     window->load();
     EXPECT_EQ(editor().text(), QStringLiteral("first\n- done"));
-    EXPECT_FALSE(capture.pendingInsertion());
-    editor().flush();
-    EXPECT_EQ(row(*selected()).rawText, QStringLiteral("first\n- done"));
 }
 
 TEST_F(MainWindowControllerTest, TheWindowTitleIsTheOpenNotesOwn)
@@ -1182,10 +1173,4 @@ TEST_F(WindowActionsTest, TheURLBridgeExportsTheNoteAURLAskedForAndWritesEditsOn
     EXPECT_TRUE(QString::fromUtf8(pasteboard.forms.value(QStringLiteral("text/plain"))).contains(QStringLiteral("asked task")));
     EXPECT_TRUE(bridge.renderedHTML().contains(QStringLiteral("asked task")));
     EXPECT_TRUE(bridge.renderedMarkdown().contains(QStringLiteral("asked task")));
-
-    // Edits not yet saved are written when the handler asks.
-    editor().setText(QStringLiteral("+ typed"));
-    EXPECT_NE(row(asked).rawText, QStringLiteral("+ typed"));
-    bridge.writePendingEdits();
-    EXPECT_EQ(row(asked).rawText, QStringLiteral("+ typed"));
 }

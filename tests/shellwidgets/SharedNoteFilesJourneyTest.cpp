@@ -12,10 +12,15 @@
 #include "export/AutomationService.h"
 #include "export/TypeOptionsProvider.h"
 #include "rendered/RenderedViewModel.h"
+#include "browser/TTLManager.h"
+#include "vault/WindowContext.h"
+#include "vault/AppendedLines.h"
 #include "vault/VaultKeeper.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QFile>
+
+#include <functional>
 
 #include "TestFiles.h"
 
@@ -144,8 +149,131 @@ TEST_F(SharedNoteFilesJourneyTest, InsertionsAimedAtTheSecondWindowsNoteLandTher
     EXPECT_TRUE(waitForStored(outside, all));
     EXPECT_EQ(editorModel().noteId(), first);
     EXPECT_EQ(editorModel().text(), firstText);
-    EXPECT_FALSE(capture->pendingInsertion());
     second->close();
+}
+
+// The last window closes while the program goes on (in the tray): a quick
+// capture then lands in its note's row and file at once, and the next window
+// shows it. No capture waits for a window that may never come.
+TEST_F(SharedNoteFilesJourneyTest, ACaptureAfterTheLastWindowClosedIsStoredAndShownNextTime)
+{
+    const qint64 inbox = *controller().noteList().selectedNoteId();
+    clickIntoEditor();
+    typeAtEnd(QStringLiteral("+ typed"));
+    const QString typed = editorModel().text();
+    window->close();
+    window.reset();
+
+    capture->setTargetNoteId(inbox);
+    capture->setInputText(QStringLiteral("after the window"));
+    ASSERT_TRUE(capture->submitInput(ItemType::task));
+    const QString captured = typed + QStringLiteral("\n+ after the window");
+    EXPECT_EQ(database->fetchNote(inbox)->rawText, captured);
+    EXPECT_EQ(test::readAll(noteFile(database->fetchNote(inbox)->title)), captured.toUtf8());
+    // A second capture joins the first rather than replacing it.
+    ASSERT_TRUE(capture->capture(QStringLiteral("+ and another")));
+    EXPECT_EQ(database->fetchNote(inbox)->rawText, captured + QStringLiteral("\n+ and another"));
+
+    quitAndStartAgain();
+    EXPECT_EQ(editorModel().text(), captured + QStringLiteral("\n+ and another"));
+}
+
+// Text arrives (a link, a capture) while the user is in the middle of
+// typing at the end of the note: it goes on lines of its own, and what the
+// user types next stays on the user's line.
+TEST_F(SharedNoteFilesJourneyTest, AnInsertionNeverJoinsTheLineBeingTyped)
+{
+    const struct {
+        const char *name;
+        const char *typedBefore;
+        std::function<void(qint64)> insert;
+        const char *expected;
+    } cases[] = {
+        {"a link after a finished line", "\n+ second\n",
+         [&](qint64) { urlActions.handleURL(QStringLiteral("tessaly://add-text?title=Typed&text=%2B%20linked")); },
+         "+ first\n+ second\n+ linked\n+ third"},
+        {"a capture in the middle of a line", "\n+ second",
+         [&](qint64 id) {
+             capture->setTargetNoteId(id);
+             ASSERT_TRUE(capture->capture(QStringLiteral("+ captured")));
+         },
+         "+ first\n+ second\n+ third\n+ captured"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = makeNote(QStringLiteral("Typed"), QStringLiteral("+ first"));
+        controller().noteList().setSelectedNoteId(id);
+        clickIntoEditor();
+        typeAtEnd(QString::fromUtf8(c.typedBefore));
+        c.insert(id);
+        // The keys go on where the caret was.
+        if (!QString::fromUtf8(c.typedBefore).endsWith(QLatin1Char('\n')))
+            press(Qt::Key_Return);
+        typeText(QStringLiteral("+ third"));
+        EXPECT_EQ(editorModel().text(), QString::fromUtf8(c.expected));
+        EXPECT_TRUE(waitForStored(id, QString::fromUtf8(c.expected)));
+        QString error;
+        ASSERT_TRUE(VaultKeeper::of(*database)->trashNote(id, 30, std::nullopt, &error)) << error.toStdString();
+    }
+}
+
+// A link or the bus adding to the note a window shows hears of success only
+// once the row holds the text; while the database refuses the store the
+// sender is told so, the window keeps the text, and it is stored once the
+// database takes writes again.
+TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnlyOnceTheOpenNoteStoredIt)
+{
+    const qint64 open = *controller().noteList().selectedNoteId();
+    const QString before = editorModel().text();
+    AutomationService bus(*database, urlActions, [] { return TypeOptionsProvider::Choices(); });
+    const auto addText = [&](const QString &markup) {
+        std::optional<AutomationService::Reply> reply;
+        bus.call(QStringLiteral("AddTextToNote"), {database->fetchNote(open)->uuid, markup, QString()},
+                 [&](const AutomationService::Reply &r) { reply = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+        return reply.value_or(AutomationService::Reply{});
+    };
+    const QString stored = AppendedLines::insertion(before, QStringLiteral("+ stored")).appliedTo(before);
+    const AutomationService::Reply first = addText(QStringLiteral("+ stored"));
+    EXPECT_FALSE(first.isError()) << first.errorMessage.toStdString();
+    // Answered after the store: the row holds it already.
+    EXPECT_EQ(database->fetchNote(open)->rawText, stored);
+
+    breakNoteWrites(*database);
+    const AutomationService::Reply refused = addText(QStringLiteral("+ waiting"));
+    EXPECT_TRUE(refused.isError());
+    EXPECT_EQ(refused.errorName, AutomationService::failedError);
+    const QString all = AppendedLines::insertion(stored, QStringLiteral("+ waiting")).appliedTo(stored);
+    EXPECT_EQ(editorModel().text(), all);
+    mendNoteWrites(*database);
+    EXPECT_TRUE(waitForStored(open, all));
+}
+
+// A note whose time to live runs out while the user types its last line:
+// the sweep stores the typing first, so the line is neither lost nor left
+// out of the file (a note being typed into is renewed by its store).
+TEST_F(SharedNoteFilesJourneyTest, AnExpiryWhileTypingKeepsTheLastLine)
+{
+    const qint64 id = makeNote(QStringLiteral("Fleeting"), QStringLiteral("+ first"));
+    writeOwnFile(id);
+    controller().noteList().setSelectedNoteId(id);
+    database->dbQueue().write([id](Connection &c) {
+        c.execute(QStringLiteral("UPDATE note SET ttlEnabled = 1, ttlDays = 1, "
+                                 "expiresAt = '2000-01-01 00:00:00.000' WHERE id = ?"),
+                  {id});
+    });
+    clickIntoEditor();
+    typeAtEnd(QStringLiteral("\n+ last line"));
+    const QString typed = QStringLiteral("+ first\n+ last line");
+    TTLManager::sweep(controller().context().keeper());
+
+    const Note note = *database->fetchNote(id);
+    EXPECT_EQ(note.rawText, typed);
+    const QString file = note.deletedAt ? VaultKeeper::of(*database)->vault()->trashedNoteFilePath(note.title)
+                                        : noteFile(note.title);
+    if (!note.deletedAt)
+        editorModel().flush();
+    EXPECT_EQ(test::readAll(file), typed.toUtf8());
 }
 
 // Another program writes a note's file, and an add-text link for that note

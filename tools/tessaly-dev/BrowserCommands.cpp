@@ -213,7 +213,7 @@ int runTtlSweep(Args &args)
     const Clock &clock = clockOption(args);
     args.finish();
     BrowserSession session(clock, vault);
-    const TTLManager::Result result = TTLManager::sweep(*session.database, session.context.vault().get());
+    const TTLManager::Result result = TTLManager::sweep(session.context.keeper());
     writeLine(JsonWriter()
                   .add(QStringLiteral("trashed"), result.trashed)
                   .add(QStringLiteral("purged"), result.purged)

@@ -3,6 +3,7 @@
 // drops drive it, over the real database, settings file and vault.
 
 #include "DevCommand.h"
+#include "RecordingNoteView.h"
 
 #include "capture/CaptureLayout.h"
 #include "capture/PanelDrop.h"
@@ -11,6 +12,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
@@ -117,11 +119,15 @@ int runCapture(Args &args)
     auto db = AppDatabase::openOrExit(AppPaths::databaseFile());
     QuickCaptureService service(settings, db.get());
     service.setPrefixMapping(WindowContext::storedPrefixMapping(settings));
+    const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(*db);
     if (vaultDir)
-        service.setVaultManager(std::make_shared<VaultManager>(*vaultDir, std::make_shared<WriteEchoTracker>()));
+        keeper->setVault(std::make_shared<VaultManager>(*vaultDir, std::make_shared<WriteEchoTracker>()));
     if (targetId)
         service.setTargetNoteId(*targetId);
-    service.setEditorAvailable(editorOpen);
+    // A window's editor showing the target note takes the captures.
+    std::optional<RecordingNoteView> editor;
+    if (editorOpen)
+        editor.emplace(*keeper, service.targetNoteId());
 
     QStringList markups;
     QObject::connect(&service, &QuickCaptureService::markupCaptured,
@@ -157,8 +163,7 @@ int runCapture(Args &args)
     JsonWriter out;
     out.add(QStringLiteral("captures"), service.dropSuccessCount())
         .addRaw(QStringLiteral("markups"), JsonWriter::array(markups))
-        .add(QStringLiteral("pendingInsertion"),
-             service.pendingInsertion() ? std::optional<QString>(service.pendingInsertion()->markup) : std::nullopt)
+        .add(QStringLiteral("pendingInsertion"), editor ? editor->appended() : std::nullopt)
         .add(QStringLiteral("inputText"), service.inputText())
         .add(QStringLiteral("targetNoteId"), service.targetNoteId())
         .addRaw(QStringLiteral("note"), capturedNoteJson(note));

@@ -4,6 +4,7 @@
 // window; the desktop's opener and clipboard are recorded instead of used.
 
 #include "DevCommand.h"
+#include "RecordingNoteView.h"
 
 #include "capture/QuickCaptureService.h"
 #include "export/ActionFeedback.h"
@@ -126,7 +127,10 @@ public:
         });
         m_handler.setBringMainWindowToFront([this] { m_activated = true; });
         m_capture.setPrefixMapping(m_context.prefixMapping());
-        m_capture.setEditorAvailable(options.editor);
+        // The window's editor shows the current note and takes the text
+        // appended to it.
+        if (options.editor)
+            m_editorView = std::make_unique<RecordingNoteView>(m_context.keeper(), options.current);
         // The requests are recorded as they are made; the window takes them
         // once the action is done.
         QObject::connect(&m_handler, &URLActionHandler::pendingSelectNoteIdChanged, [this] {
@@ -137,14 +141,9 @@ public:
             if (m_handler.pendingBrowseQuery())
                 m_browse = m_handler.pendingBrowseQuery();
         });
-        QObject::connect(&m_capture, &QuickCaptureService::pendingInsertionChanged, [this] {
-            if (m_capture.pendingInsertion())
-                m_insert = m_capture.pendingInsertion()->markup;
-        });
         if (!options.window)
             return;
         m_context.setVault(m_vault);
-        m_capture.setVaultManager(m_vault);
         m_handler.setAppDatabase(m_db.get());
         m_handler.setVaultManager(m_vault);
         m_handler.setDelegate(&m_bridge);
@@ -204,6 +203,8 @@ public:
                 items.add(name, value);
             resultJson = items.toString();
         }
+        if (m_editorView)
+            m_insert = m_editorView->appended();
         QString clipboard = QStringLiteral("null");
         if (m_pasteboard.written) {
             clipboard = JsonWriter()
@@ -240,6 +241,8 @@ private:
         if (const std::optional<qint64> id = m_handler.pendingSelectNoteId()) {
             m_handler.setPendingSelectNoteId(std::nullopt);
             m_current = id;
+            if (m_editorView)
+                m_editorView->show(id);
             m_rendered.startObserving(*id);
         }
     }
@@ -248,7 +251,8 @@ private:
         if (m_options.window) {
             takeSelection();
             m_handler.setPendingBrowseQuery(std::nullopt);
-            m_capture.setPendingInsertion(std::nullopt);
+            if (m_editorView)
+                m_editorView->clear();
         }
         m_opener.opened.clear();
         m_pasteboard.written = false;
@@ -276,6 +280,7 @@ private:
     std::optional<qint64> m_select;
     std::optional<QString> m_browse;
     std::optional<QString> m_insert;
+    std::unique_ptr<RecordingNoteView> m_editorView;
     std::optional<qint64> m_newWindow;
     bool m_activated = false;
     bool m_clipboardAsked = false;

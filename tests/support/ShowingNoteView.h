@@ -1,0 +1,58 @@
+#pragma once
+
+#include "vault/OpenNoteView.h"
+#include "vault/VaultKeeper.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessaly::test {
+
+// A window's editor as the keeper reaches it, for the tests of the roads
+// that add text to a note: it shows one note (or none), takes what is
+// appended to it into its text as the editor would, and stores as told.
+class ShowingNoteView final : public OpenNoteView {
+public:
+    ShowingNoteView(VaultKeeper &keeper, std::optional<qint64> noteId, QString text = {})
+        : m_keeper(keeper)
+        , id(noteId)
+        , text(std::move(text))
+    {
+        m_keeper.attach(this);
+    }
+    ~ShowingNoteView() { m_keeper.detach(this); }
+    ShowingNoteView(const ShowingNoteView &) = delete;
+    ShowingNoteView &operator=(const ShowingNoteView &) = delete;
+
+    std::optional<qint64> shownNoteId() const override { return id; }
+    QString shownText() const override { return text; }
+    void noteFileChanged() override {}
+    void appendToShownNote(const QString &markup) override
+    {
+        appended.push_back(markup);
+        text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
+    }
+    void takeTextOfOtherView(const QString &taken) override { text = taken; }
+    bool storeShownNote() override
+    {
+        ++storeCalls;
+        return stores;
+    }
+    void shownNoteTrashed(std::optional<qint64> next) override { id = next; }
+    void vaultSettingsChanged() override {}
+
+private:
+    VaultKeeper &m_keeper;
+
+public:
+    std::optional<qint64> id;
+    QString text;
+    QStringList appended;
+    // What storeShownNote answers.
+    bool stores = true;
+    int storeCalls = 0;
+};
+
+} // namespace tessaly::test

@@ -1,0 +1,52 @@
+#include "vault/AppendedLines.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+TEST(AppendedLinesTest, AStoredTextTakesTheMarkupOnALineOfItsOwnWithoutATrailingLineFeed)
+{
+    const struct {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"", "+ b"},
+        {"a", "a\n+ b"},
+        {"a\n", "a\n+ b"},
+        {"a\n\n", "a\n\n+ b"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(AppendedLines::joined(QString::fromUtf8(c.text), QStringLiteral("+ b")), QString::fromUtf8(c.expected))
+            << "text: " << c.text;
+    }
+}
+
+TEST(AppendedLinesTest, ATextBeingTypedNeverHasItsLastLineJoined)
+{
+    // The caret at the very end is where the user types: it must end on a
+    // line the markup does not share.
+    const struct {
+        const char *text;
+        const char *expected;
+        bool caretFollows;
+    } cases[] = {
+        {"", "+ b\n", true},
+        {"+ a", "+ a\n+ b", false},
+        {"+ a\n", "+ a\n+ b\n", true},
+        {"+ a\n\n", "+ a\n\n+ b\n", true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const AppendedLines::Insertion insertion = AppendedLines::insertion(text, QStringLiteral("+ b"));
+        const QString after = insertion.appliedTo(text);
+        EXPECT_EQ(after, QString::fromUtf8(c.expected)) << "text: " << c.text;
+        EXPECT_EQ(insertion.position, text.size()) << "text: " << c.text;
+        EXPECT_EQ(insertion.caretFollows, c.caretFollows) << "text: " << c.text;
+        // Typing at the caret after the insertion starts or continues a line
+        // of its own.
+        const qsizetype caret = insertion.caretFollows ? text.size() + insertion.text.size() : text.size();
+        const QString typed = QString(after).insert(caret, QStringLiteral("typed"));
+        EXPECT_FALSE(typed.contains(QStringLiteral("+ btyped")) || typed.contains(QStringLiteral("typed+ b")))
+            << "text: " << c.text;
+    }
+}

@@ -1,0 +1,27 @@
+#include "AppendedLines.h"
+
+namespace tessaly {
+
+QString AppendedLines::joined(const QString &text, const QString &markup)
+{
+    if (text.isEmpty())
+        return markup;
+    if (text.endsWith(QLatin1Char('\n')))
+        return text + markup;
+    return text + QLatin1Char('\n') + markup;
+}
+
+AppendedLines::Insertion AppendedLines::insertion(const QString &text, const QString &markup)
+{
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
+        return {text.size(), markup + QLatin1Char('\n'), true};
+    return {text.size(), QLatin1Char('\n') + markup, false};
+}
+
+QString AppendedLines::Insertion::appliedTo(const QString &original) const
+{
+    QString applied = original;
+    return applied.insert(position, text);
+}
+
+} // namespace tessaly

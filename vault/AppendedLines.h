@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaly {
+
+// Where text added to a note from outside its editor (quick capture, a link,
+// the bus) goes: on lines of its own at the note's end.
+class AppendedLines {
+public:
+    // The text with the markup appended on a line of its own: an empty text
+    // gives the markup alone, a text ending in a line feed gets the markup
+    // right after it, any other text a line feed and then the markup. Nothing
+    // follows the markup. The road for a note no editor shows.
+    static QString joined(const QString &text, const QString &markup);
+
+    // The same as an edit of a text someone may be typing in, whose last
+    // line may be the one being typed: the markup never joins it. After a
+    // last line with text the edit is a line feed and the markup, and a
+    // caret at the end stays before it; an empty last line (or an empty
+    // text) stays last, with the markup and a line feed inserted before it,
+    // and a caret there moves on with it.
+    struct Insertion {
+        qsizetype position = 0;
+        QString text;
+        // Whether a caret at `position` moves past the inserted text.
+        bool caretFollows = false;
+
+        QString appliedTo(const QString &text) const;
+    };
+    static Insertion insertion(const QString &text, const QString &markup);
+};
+
+} // namespace tessaly
