@@ -154,7 +154,10 @@ bool QuickCaptureService::route(const QString &markup)
         if (!appended.fileProblem.isEmpty())
             qCCritical(log::quickCaptureService, "captureDirectly: vault write failed: %s",
                        qUtf8Printable(appended.fileProblem));
-        qCInfo(log::quickCaptureService, "captureDirectly: appended to note %lld", static_cast<long long>(id));
+        if (appended.note)
+            qCInfo(log::quickCaptureService, "captureDirectly: appended to note %lld", static_cast<long long>(id));
+        else
+            qCInfo(log::quickCaptureService, "Captured into note %lld, open in a window", static_cast<long long>(id));
         break;
     case VaultKeeper::Appended::Outcome::taken:
         // The window shows it and stores it as it stores typing.
