@@ -99,13 +99,7 @@ void EditorViewModel::appendLines(const QString &markup)
     setText(insertion.appliedTo(m_text));
 }
 
-void EditorViewModel::setCursorLine(int line)
-{
-    if (line == m_cursorLine)
-        return;
-    m_cursorLine = line;
-    Q_EMIT cursorLineChanged(m_cursorLine);
-}
+void EditorViewModel::setCursorLine(int line) { m_cursorLine = line; }
 
 void EditorViewModel::setCompletionResults(const QMap<int, bool> &results)
 {
@@ -179,7 +173,6 @@ void EditorViewModel::setLoadedTitle(const QString &title)
     if (title == m_loadedTitle)
         return;
     m_loadedTitle = title;
-    Q_EMIT loadedTitleChanged(m_loadedTitle);
 }
 
 void EditorViewModel::setLoadedText(const QString &text)
@@ -187,7 +180,6 @@ void EditorViewModel::setLoadedText(const QString &text)
     if (text == m_loadedText)
         return;
     m_loadedText = text;
-    Q_EMIT loadedTextChanged(m_loadedText);
 }
 
 bool EditorViewModel::blocksDisabled() const
@@ -347,14 +339,10 @@ void EditorViewModel::downloadRemoteMedia()
     auto *pass = new RemoteMediaPass(*m_noteId, m_text, mediaPrefixWithSpace(), vault ? vault->vaultURL() : QUrl(),
                                      *m_network, m_remoteMediaLimits, this);
     m_remoteMediaPass = pass;
-    connect(pass, &RemoteMediaPass::downloadStarted, this, [this](const QString &address) {
-        m_activeDownloads.insert(address);
-        Q_EMIT activeDownloadsChanged();
-    });
-    connect(pass, &RemoteMediaPass::downloadEnded, this, [this](const QString &address) {
-        m_activeDownloads.remove(address);
-        Q_EMIT activeDownloadsChanged();
-    });
+    connect(pass, &RemoteMediaPass::downloadStarted, this,
+            [this](const QString &address) { m_activeDownloads.insert(address); });
+    connect(pass, &RemoteMediaPass::downloadEnded, this,
+            [this](const QString &address) { m_activeDownloads.remove(address); });
     connect(pass, &RemoteMediaPass::finished, this, [this, pass] { finishRemoteMedia(pass); });
     pass->start();
 }

@@ -193,17 +193,13 @@ Q_SIGNALS:
     // Just before the textChanged of appendLines: the text inserted at
     // `position`, and whether a caret there moves on with it.
     void linesAppended(qsizetype position, const QString &text, bool caretFollows);
-    void cursorLineChanged(int line);
     void completionResultsChanged();
     void lastProcessedItemsChanged();
-    void activeDownloadsChanged();
     void externallyModifiedChanged(bool modified);
     void noteTitleChanged(const QString &title);
     void noteIdChanged();
     void prefixMappingChanged();
     void isLoadingNoteChanged(bool loading);
-    void loadedTitleChanged(const QString &title);
-    void loadedTextChanged(const QString &text);
 
     // The end of each debounced job that ran (for views and tests that follow
     // the road of an edit).

@@ -71,19 +71,16 @@ void URLActionHandler::setAppDatabase(AppDatabase *database)
 void URLActionHandler::setVaultManager(std::shared_ptr<VaultManager> vault)
 {
     m_vaultManager = std::move(vault);
-    Q_EMIT vaultManagerChanged();
 }
 
 void URLActionHandler::setDelegate(URLActionDelegate *delegate)
 {
     m_delegate = delegate;
-    Q_EMIT delegateChanged();
 }
 
 void URLActionHandler::setOpenNewWindow(std::function<void()> open)
 {
     m_openNewWindow = std::move(open);
-    Q_EMIT openNewWindowChanged();
 }
 
 void URLActionHandler::setPendingSelectNoteId(std::optional<qint64> id)

@@ -181,9 +181,6 @@ public:
 
 Q_SIGNALS:
     void appDatabaseChanged();
-    void vaultManagerChanged();
-    void delegateChanged();
-    void openNewWindowChanged();
     void pendingSelectNoteIdChanged();
     void pendingBrowseQueryChanged();
     void pendingNewWindowNoteIdChanged();

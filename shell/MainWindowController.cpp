@@ -632,7 +632,6 @@ void MainWindowController::setSettingsToolbarVisible(bool visible)
     if (visible == m_settingsToolbarVisible)
         return;
     m_settingsToolbarVisible = visible;
-    Q_EMIT settingsToolbarVisibleChanged(m_settingsToolbarVisible);
 }
 
 void MainWindowController::setHighlightedNoteId(std::optional<qint64> id)

@@ -285,7 +285,6 @@ Q_SIGNALS:
     void isMediaBrowsingChanged(bool browsing);
     void isShowingSettingsChanged(bool showing);
     void isShowingCheatSheetChanged(bool showing);
-    void settingsToolbarVisibleChanged(bool visible);
     void highlightedNoteIdChanged();
     void pendingRenameNoteIdChanged();
     void pendingDeleteNoteIdChanged();
