@@ -365,6 +365,9 @@ void MarkupSettingsModel::toggleVisibility(const QString &key)
     if (m_renderedVM)
         m_renderedVM->toggleHidden(key);
     writeKeySet(hiddenKey, hidden);
+    // The vault's copy of the display defaults, from what is now stored.
+    if (m_renderedVM)
+        m_renderedVM->writeVaultDisplayDefaults();
     Q_EMIT changed();
 }
 

@@ -9,9 +9,13 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
+#include "vault/WriteEchoTracker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -478,6 +482,39 @@ TEST_F(MarkupSettingsWithNoteTest, EditsReachTheNoteAndResetClearsIt)
                             vm->displayPreference()->upliftedCategories.end()),
               (QSet<QString>{QStringLiteral("task"), QStringLiteral("highlight"), QStringLiteral("question"),
                              QStringLiteral("quotation")}));
+}
+
+} // namespace
+
+namespace {
+
+// The vault's copy of the display defaults holds, after each toggle of a
+// type's visibility, exactly the hidden types the settings store.
+TEST_F(MarkupSettingsWithNoteTest, TheVaultFileFollowsEachVisibilityToggle)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
+                                                std::make_shared<WriteEchoTracker>());
+    vault->ensureDirectories();
+    context->setVault(vault);
+    open(vm.get());
+    const struct {
+        const char *toggled;
+        QStringList hidden;
+    } steps[] = {
+        {"bullet", {QStringLiteral("bullet")}},
+        {"task", {QStringLiteral("bullet"), QStringLiteral("task")}},
+        {"bullet", {QStringLiteral("task")}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.toggled);
+        model->toggleVisibility(QString::fromUtf8(step.toggled));
+        QStringList written = VaultSettings::readFile(vault->settingsFilePath()).defaultHiddenCategories;
+        written.sort();
+        EXPECT_EQ(written, step.hidden);
+        EXPECT_EQ(storedSet(QStringLiteral("defaultHiddenCategories")),
+                  QSet<QString>(step.hidden.begin(), step.hidden.end()));
+    }
 }
 
 } // namespace
