@@ -161,6 +161,24 @@ QString PrintableHtml::forTextDocument(const QString &page)
         return oneCellTable(codeCell, QStringLiteral("<pre style=\"margin:0;\">") + match.captured(1)
                                           + QStringLiteral("</pre>"));
     });
+    // A picture is a line of its own in the body: as a bare image after a
+    // paragraph QTextDocument would set it on that paragraph's last line,
+    // and it takes a paragraph of its own, one picture high (the page's line
+    // height would add half the picture's height of blank paper below it).
+    static const QRegularExpression picture(QStringLiteral("^[ \\t]*(<img\\b[^>]*>)[ \\t]*$"),
+                                            QRegularExpression::MultilineOption);
+    body = replaced(body, picture, [](const QRegularExpressionMatch &match) {
+        return QStringLiteral("<p style=\"line-height:100%;\">") + match.captured(1) + QStringLiteral("</p>");
+    });
+    // Small capitals: the word is lower-cased and drawn in small capitals.
+    // QTextDocument keeps only one of the two styles (the later one, lower
+    // case), so the word goes in lower-cased and keeps the small capitals.
+    static const QRegularExpression smallCaps(
+        QStringLiteral("<span style=\"font-variant:small-caps;text-transform:lowercase\">([^<]*)</span>"));
+    body = replaced(body, smallCaps, [](const QRegularExpressionMatch &match) {
+        return QStringLiteral("<span style=\"font-variant:small-caps;\">") + match.captured(1).toLower()
+            + QStringLiteral("</span>");
+    });
     if (table.contains(QStringLiteral("width")))
         body.replace(QStringLiteral("<table>"),
                      QStringLiteral("<table width=\"") + table.value(QStringLiteral("width")) + QStringLiteral("\">"));

@@ -13,7 +13,10 @@ namespace tessaly {
 //   left rule and padding, and a preformatted block a one-cell table whose
 //   cell paints the block's background and padding once for all its lines
 //   (QTextDocument draws borders and padding on table cells only);
-// - a table takes the width the style sheet gives tables.
+// - a table takes the width the style sheet gives tables;
+// - a picture stands in a paragraph of its own, one picture high;
+// - a word in small capitals goes in lower-cased with the small capitals
+//   alone (QTextDocument keeps only one of the two styles the page gives).
 // The values come from the page's own style sheet: the rules for
 // "blockquote", "pre", "pre, code", "table". The body is the renderer's
 // HTML, whose quotations and preformatted blocks are never nested.
