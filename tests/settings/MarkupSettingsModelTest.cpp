@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessaly;
 
 namespace {
@@ -488,9 +490,10 @@ TEST_F(MarkupSettingsWithNoteTest, EditsReachTheNoteAndResetClearsIt)
 
 namespace {
 
-// The vault's copy of the display defaults holds, after each toggle of a
-// type's visibility, exactly the hidden types the settings store.
-TEST_F(MarkupSettingsWithNoteTest, TheVaultFileFollowsEachVisibilityToggle)
+// The vault's copy of the display defaults holds, after each edit of them
+// in the panel, exactly what the settings store: hiding and showing types,
+// uplifting one and moving it. (The file once lagged one toggle behind.)
+TEST_F(MarkupSettingsWithNoteTest, TheVaultFileFollowsEachEditOfTheDisplayDefaults)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
     auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
@@ -498,22 +501,34 @@ TEST_F(MarkupSettingsWithNoteTest, TheVaultFileFollowsEachVisibilityToggle)
     vault->ensureDirectories();
     context->setVault(vault);
     open(vm.get());
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
     const struct {
-        const char *toggled;
+        const char *name;
+        std::function<void()> edit;
         QStringList hidden;
     } steps[] = {
-        {"bullet", {QStringLiteral("bullet")}},
-        {"task", {QStringLiteral("bullet"), QStringLiteral("task")}},
-        {"bullet", {QStringLiteral("task")}},
+        {"hide bullet", [&] { model->toggleVisibility(QStringLiteral("bullet")); }, {QStringLiteral("bullet")}},
+        {"hide task", [&] { model->toggleVisibility(QStringLiteral("task")); },
+         {QStringLiteral("bullet"), QStringLiteral("task")}},
+        {"show bullet", [&] { model->toggleVisibility(QStringLiteral("bullet")); }, {QStringLiteral("task")}},
+        {"uplift math", [&] { model->toggleUplift(Entry::ofType(ItemType::math)); }, {QStringLiteral("task")}},
+        {"move it first", [&] { model->moveUpliftedEntries(int(model->upliftedEntries().size()) - 1, 0); },
+         {QStringLiteral("task")}},
     };
     for (const auto &step : steps) {
-        SCOPED_TRACE(step.toggled);
-        model->toggleVisibility(QString::fromUtf8(step.toggled));
-        QStringList written = VaultSettings::readFile(vault->settingsFilePath()).defaultHiddenCategories;
-        written.sort();
-        EXPECT_EQ(written, step.hidden);
-        EXPECT_EQ(storedSet(QStringLiteral("defaultHiddenCategories")),
-                  QSet<QString>(step.hidden.begin(), step.hidden.end()));
+        SCOPED_TRACE(step.name);
+        const VaultSettings before = VaultSettings::fromDefaults(*settings);
+        step.edit();
+        const VaultSettings stored = VaultSettings::fromDefaults(*settings);
+        ASSERT_FALSE(stored == before) << "the step changed nothing";
+        EXPECT_EQ(sorted(stored.defaultHiddenCategories), step.hidden);
+        const VaultSettings written = VaultSettings::readFile(vault->settingsFilePath());
+        EXPECT_EQ(sorted(written.defaultHiddenCategories), sorted(stored.defaultHiddenCategories));
+        EXPECT_EQ(sorted(written.defaultUpliftedCategories), sorted(stored.defaultUpliftedCategories));
+        EXPECT_EQ(written.defaultCategoryOrder, stored.defaultCategoryOrder);
     }
 }
 
