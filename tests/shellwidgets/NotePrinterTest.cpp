@@ -288,6 +288,19 @@ QList<int> pictureRows(const QImage &page, int shortest = 40)
     return rows;
 }
 
+// The box of a filled picture's dark pixels on the page.
+QRect pictureBox(const QImage &page)
+{
+    QRect box;
+    for (const int y : pictureRows(page)) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 100)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    }
+    return box;
+}
+
 // The rows holding ink (text) in the columns from `from` to `to`.
 QList<int> inkRows(const QImage &page, int from, int to, int top, int bottom)
 {
@@ -343,13 +356,7 @@ TEST(NotePrinter, APicturePrintsOnItsOwnLineAndSmallCapsAsCapitals)
     if (!above.isEmpty()) {
         EXPECT_LE(top - above.last(), 24) << "a band of " << top - above.last() << " points";
     }
-    QRect box;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = 0; x < page.width(); ++x) {
-            if (qGray(page.pixel(x, y)) < 100)
-                box = box.united(QRect(x, y, 1, 1));
-        }
-    }
+    const QRect box = pictureBox(page);
     EXPECT_TRUE(inkRows(page, box.right() + 2, page.width() - margin, top, bottom).isEmpty());
     const QList<int> below = inkRows(page, margin, page.width() - margin, bottom + 1, page.height() - margin);
     ASSERT_FALSE(below.isEmpty());
@@ -358,4 +365,29 @@ TEST(NotePrinter, APicturePrintsOnItsOwnLineAndSmallCapsAsCapitals)
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("SPF 50"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("spf"), Qt::CaseSensitive)) << text.toStdString();
+}
+
+// A picture wider than the text prints as wide as the text, in its own
+// proportions, as the page's style sheet asks ("max-width: 100%"); it was
+// once printed at its own size and cut off at the right margin.
+TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("panorama.png"));
+    QImage picture(1600, 200, QImage::Format_RGB32);
+    picture.fill(QColor(30, 30, 30));
+    ASSERT_TRUE(picture.save(file));
+    const QString body = QStringLiteral("<p>Lookout</p>\n<img src=\"%1\" alt=\"media/panorama.png\" />\n<p>after</p>")
+                             .arg(QUrl::fromLocalFile(file).toString());
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    ASSERT_TRUE(NotePrinter::printToPdf(NotePrinter::page(body, QStringLiteral("T"), Theme::named({})), pdf));
+    const QList<QImage> pages = pdfPages(pdf, dir);
+    ASSERT_EQ(pages.size(), 1);
+    const QRect box = pictureBox(pages.first());
+    ASSERT_FALSE(box.isNull());
+    const int margin = int(NotePrinter::marginPoints);
+    const int text = pages.first().width() - 2 * margin;
+    EXPECT_NEAR(box.left(), margin, 1);
+    EXPECT_NEAR(box.width(), text, 2);
+    EXPECT_NEAR(box.height(), box.width() / 8.0, 2);
 }
