@@ -109,6 +109,7 @@ void BrowserListModel::refresh()
     // place, so the rows' pointers hold until the next refresh.
     const QList<Note> live = m_notes.isSearching() ? m_notes.filteredNotes() : m_notes.notes();
     const QList<Note> trashed = m_notes.trashedNotes();
+    const bool searched = std::exchange(m_searched, m_notes.isSearching());
     // The trash section starts collapsed each time it is shown anew: a
     // search or an empty trash that hides it forgets that it was open.
     const bool collapsed = m_trashExpanded && (m_notes.isSearching() || trashed.isEmpty());
@@ -156,16 +157,17 @@ void BrowserListModel::refresh()
         }
     }
     // The rows stand as they should; now their contents. Search results
-    // are asked for afresh on every change of the list. One signal over
-    // the span of changed rows, not one per row: a list of thousands
-    // repaints once.
-    const bool searching = m_notes.isSearching();
+    // are asked for afresh on every change of the list, and once more when
+    // a search ends, which takes their snippets away. One signal over the
+    // span of changed rows, not one per row: a list of thousands repaints
+    // once.
+    const bool snippetsChanged = m_notes.isSearching() || searched;
     int first = -1;
     int last = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const bool changed = !(rows[i] == m_rows[i]);
         m_rows[i] = rows[i];
-        if (changed || (searching && m_rows[i].kind == Kind::note)) {
+        if (changed || (snippetsChanged && m_rows[i].kind == Kind::note)) {
             first = first < 0 ? i : first;
             last = i;
         }

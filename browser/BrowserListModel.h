@@ -91,6 +91,9 @@ private:
     QList<Note> m_live;
     QList<Note> m_trashed;
     bool m_trashExpanded = false;
+    // Whether the rows stood for a search at the last refresh: a row that
+    // had a snippet then has none now.
+    bool m_searched = false;
 };
 
 } // namespace tessaly

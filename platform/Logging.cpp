@@ -24,6 +24,7 @@ Q_LOGGING_CATEGORY(exportDestinationService, "com.orvend.Tessaly.ExportDestinati
 Q_LOGGING_CATEGORY(urlScheme, "com.orvend.Tessaly.URLScheme")
 Q_LOGGING_CATEGORY(urlAction, "com.orvend.Tessaly.URLAction")
 Q_LOGGING_CATEGORY(automation, "com.orvend.Tessaly.Automation")
+Q_LOGGING_CATEGORY(desktopPortal, "com.orvend.Tessaly.DesktopPortal")
 Q_LOGGING_CATEGORY(startup, "com.orvend.Tessaly.Startup", QtWarningMsg)
 
 } // namespace tessaly::log

@@ -28,6 +28,7 @@ Q_DECLARE_LOGGING_CATEGORY(exportDestinationService)
 Q_DECLARE_LOGGING_CATEGORY(urlScheme)
 Q_DECLARE_LOGGING_CATEGORY(urlAction)
 Q_DECLARE_LOGGING_CATEGORY(automation)
+Q_DECLARE_LOGGING_CATEGORY(desktopPortal)
 // Start-up milestones for the benchmarks; silent unless enabled with
 // QT_LOGGING_RULES="com.orvend.Tessaly.Startup.info=true".
 Q_DECLARE_LOGGING_CATEGORY(startup)

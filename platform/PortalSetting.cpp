@@ -1,7 +1,12 @@
 #include "PortalSetting.h"
 
+#include "platform/Logging.h"
+
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
+
+#include <atomic>
 
 namespace tessaly {
 
@@ -20,8 +25,13 @@ PortalSetting::PortalSetting(const QDBusConnection &bus, QString nameSpace, QStr
     if (!bus.isConnected())
         return;
     QDBusConnection connection(bus);
-    connection.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!connection.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                            SLOT(onSettingChanged(QDBusMessage)))) {
+        static std::atomic_bool logged = false;
+        if (!logged.exchange(true))
+            qCWarning(log::desktopPortal, "Cannot follow the desktop portal's setting changes: %s",
+                      qUtf8Printable(connection.lastError().message()));
+    }
     // ReadOne (version 2 of the interface) answers with the value itself;
     // portals without it only know Read.
     m_value = read(connection, QStringLiteral("ReadOne"), timeoutMs);
@@ -47,11 +57,12 @@ QVariant PortalSetting::read(QDBusConnection &connection, const QString &method,
     return unwrapped(reply.arguments().constFirst());
 }
 
-void PortalSetting::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+void PortalSetting::onSettingChanged(const QDBusMessage &message)
 {
-    if (nameSpace != m_nameSpace || key != m_key)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 3 || arguments.at(0).toString() != m_nameSpace || arguments.at(1).toString() != m_key)
         return;
-    m_value = unwrapped(value.variant());
+    m_value = unwrapped(arguments.at(2));
     Q_EMIT valueChanged(m_value);
 }
 

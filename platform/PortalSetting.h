@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-class QDBusVariant;
+class QDBusMessage;
 
 namespace tessaly {
 
@@ -17,7 +17,8 @@ namespace tessaly {
 // variant that older portals wrap once more, and ReadOne (asked first) and
 // the change signal with a single variant. A bus that is not connected, a
 // missing portal and a key the portal does not know all give an invalid
-// value, quietly.
+// value, quietly. A change signal that cannot be listened to is logged, once
+// for the process.
 //
 // Main thread only (the change signal is delivered on the thread the object
 // lives in).
@@ -41,7 +42,10 @@ Q_SIGNALS:
     void valueChanged(const QVariant &value);
 
 private Q_SLOTS:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    // The whole message: a slot naming the signal's argument types needs
+    // their D-Bus types registered before the connection is made, and
+    // QDBusVariant is not, so QtDBus refuses such a connection.
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     QVariant read(QDBusConnection &connection, const QString &method, int timeoutMs) const;

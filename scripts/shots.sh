@@ -87,8 +87,11 @@ socks
 passport
 +
 # Later
-Another section with a plain line of text that is long enough to wrap at the narrow width.
+Another section with a plain line of text that is long enough to wrap at the narrow width. Pack SPF 50.
 EOF
+# The picture the note's media line names, in the internal media folder.
+mkdir -p "$XDG_DATA_HOME/Tessaly/media"
+convert -size 480x300 gradient:'#ff9a44-#fc6076' "$XDG_DATA_HOME/Tessaly/media/photo.png"
 
 # A vault with pictures for the media views, and notes for the browser.
 vault="$work/vault"

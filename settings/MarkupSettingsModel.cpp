@@ -344,6 +344,13 @@ void MarkupSettingsModel::saveEntryOrder()
     if (m_renderedVM)
         m_renderedVM->setCategoryOrder(ids);
     m_settings.setString(orderKey, KeyList::encode(ids));
+    mirrorDisplayDefaults();
+}
+
+void MarkupSettingsModel::mirrorDisplayDefaults()
+{
+    if (m_renderedVM)
+        m_renderedVM->writeVaultDisplayDefaults();
 }
 
 void MarkupSettingsModel::moveUpliftedEntries(int from, int to)
@@ -365,6 +372,7 @@ void MarkupSettingsModel::toggleVisibility(const QString &key)
     if (m_renderedVM)
         m_renderedVM->toggleHidden(key);
     writeKeySet(hiddenKey, hidden);
+    mirrorDisplayDefaults();
     Q_EMIT changed();
 }
 
@@ -382,6 +390,8 @@ void MarkupSettingsModel::toggleUplift(const ContentEntry &entry)
                                      [&](const ContentEntry &e) { return !uplifted.contains(e.id()); });
         m_orderedEntries.insert(it - m_orderedEntries.begin(), entry);
         saveEntryOrder();
+    } else {
+        mirrorDisplayDefaults();
     }
     Q_EMIT changed();
 }
@@ -444,6 +454,7 @@ void MarkupSettingsModel::resetToDefaults()
         }
         m_renderedVM->setCategoryOrder({});
     }
+    mirrorDisplayDefaults();
     Q_EMIT changed();
 }
 
@@ -571,6 +582,7 @@ bool MarkupSettingsModel::deleteCallout(const QString &calloutId)
     QSet<QString> uplifted = currentUpliftedCategories();
     uplifted.remove(key);
     writeKeySet(upliftedKey, uplifted);
+    mirrorDisplayDefaults();
     Q_EMIT changed();
     return true;
 }

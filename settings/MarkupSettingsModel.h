@@ -189,6 +189,9 @@ private:
 
     QStringList readKeyList(const QString &key, const QString &fallback) const;
     void writeKeySet(const QString &key, const QSet<QString> &set);
+    // The vault's copy of the display defaults, from what is stored now:
+    // called after each store of them.
+    void mirrorDisplayDefaults();
     void writeMapping(const PrefixMapping &mapping);
     void writeCallouts(const CalloutStore &store);
     void readCallouts();

@@ -269,6 +269,7 @@ void NoteBrowserView::setTheme(const Theme &theme)
     m_state.selection = theme.color(ThemeRoles::selectionBackground);
     m_state.accent = palette().color(QPalette::Highlight);
     m_background = theme.color(ThemeRoles::editorBackground);
+    m_state.background = m_background;
     QPalette colors = palette();
     colors.setColor(QPalette::Base, m_background);
     colors.setColor(QPalette::Window, m_background);
@@ -277,9 +278,7 @@ void NoteBrowserView::setTheme(const Theme &theme)
     setPalette(colors);
     m_list->setPalette(colors);
     QPalette bar = colors;
-    QColor selection = m_state.selection;
-    selection.setAlphaF(0.3);
-    bar.setColor(QPalette::Window, selection);
+    bar.setColor(QPalette::Window, NoteRowDelegate::bandColor(m_state.selection));
     bar.setColor(QPalette::Base, Qt::transparent);
     m_newNoteBar->setPalette(bar);
     m_toolbar->setTheme(theme);
@@ -449,6 +448,15 @@ void NoteBrowserView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     m_lastSelectedNoteId = m_state.highlighted;
     m_list->setFocus();
+}
+
+void NoteBrowserView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Left (not only minimised with its window), the browser forgets an
+    // open trash: it is collapsed when the browser is shown again.
+    if (!event->spontaneous())
+        m_rows->setTrashExpanded(false);
 }
 
 void NoteBrowserView::scheduleAgeRefresh()

@@ -35,6 +35,9 @@ class ToolbarPill;
 // field along the bottom. One list view over BrowserListModel, drawn by one
 // NoteRowDelegate.
 //
+// The trash section is collapsed whenever the browser is left, so that it
+// is shown collapsed each time the browser is shown anew.
+//
 // Two things move: a new highlight scrolls the list just far enough to
 // show its row, and a search started or ended from the keys or the Find
 // button fades the rows shown before into the rows shown after; both ease
@@ -124,6 +127,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool handleKey(QKeyEvent *event);

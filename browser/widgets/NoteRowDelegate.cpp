@@ -4,6 +4,7 @@
 #include "browser/RelativeAgeText.h"
 #include "browser/SearchQuery.h"
 #include "documents/PreviewStyle.h"
+#include "themes/TextStyles.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -187,6 +188,13 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {width, caption};
 }
 
+QColor NoteRowDelegate::bandColor(const QColor &selection)
+{
+    QColor band = selection;
+    band.setAlphaF(float(selection.alphaF() * 0.3));
+    return band;
+}
+
 void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QPainter &p = *painter;
@@ -197,13 +205,26 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QFont caption = captionFont();
     const QFontMetrics captionMetrics(caption);
     const std::optional<qint64> id = idOf(index);
+    // The colours the row's texts are drawn in: on the highlighted row's
+    // band each is made to read on it as body text must.
+    const bool onBand = kindOf(index) == Kind::note && id && id == m_state.highlighted;
+    const auto ink = [&](const QColor &color) {
+        if (!onBand || !m_state.background.isValid())
+            return color;
+        return TextStyles::readableOn(color, TextStyles::over(bandColor(m_state.selection), m_state.background),
+                                      4.5);
+    };
+    const QColor titleInk = ink(m_state.text);
+    const QColor secondary = ink(m_state.secondary);
+    const QColor accent = ink(m_state.accent);
+    const QColor destructiveText = ink(m_state.destructive);
 
     auto drawButtons = [&] {
         for (const auto &[button, box] : buttons(rect, index)) {
             const bool pinned = index.data(BrowserListModel::pinnedRole).toBool();
             const bool confirming = id && id == m_state.confirmingDelete;
             const bool destructive = button == Button::remove || button == Button::emptyTrash;
-            const QColor color = destructive ? m_state.destructive : m_state.secondary;
+            const QColor color = destructive ? destructiveText : secondary;
             QRect textBox = box;
             if (const QString symbol = buttonSymbol(button); !symbol.isEmpty()) {
                 const int side = box.height();
@@ -274,18 +295,15 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     case Kind::note: {
         const bool highlighted = id && id == m_state.highlighted;
-        if (highlighted) {
-            QColor background = m_state.selection;
-            background.setAlphaF(0.3);
-            p.fillRect(rect, background);
-        }
+        if (highlighted)
+            p.fillRect(rect, bandColor(m_state.selection));
         const QFont title = titleFont();
         const QFontMetrics titleMetrics(title);
         const QString age = relativeAgeText(index.data(BrowserListModel::updatedAtRole).toDateTime(), m_now());
         const int ageWidth = captionMetrics.horizontalAdvance(age);
         const QRect titleLine(inner.left(), rect.top() + rowPadding, inner.width(), titleMetrics.height());
         p.setFont(caption);
-        p.setPen(m_state.secondary);
+        p.setPen(secondary);
         p.drawText(titleLine, Qt::AlignRight | Qt::AlignTop, age);
 
         const bool pinned = index.data(BrowserListModel::pinnedRole).toBool();
@@ -295,17 +313,17 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const int titleWidth = std::max(0, titleLine.width() - ageWidth - 8 - badges);
         const QString text = titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, titleWidth);
         p.setFont(title);
-        p.setPen(m_state.text);
+        p.setPen(titleInk);
         p.drawText(QRect(titleLine.left(), titleLine.top(), titleWidth, titleLine.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, text);
         qreal x = titleLine.left() + titleMetrics.horizontalAdvance(text) + 4;
         const qreal badgeTop = titleLine.center().y() - badge / 2.0;
         if (pinned) {
-            drawPin(p, QRectF(x, badgeTop, badge * 0.7, badge), m_state.secondary);
+            drawPin(p, QRectF(x, badgeTop, badge * 0.7, badge), secondary);
             x += badge + 4;
         }
         if (timed)
-            drawTimer(p, QRectF(x, badgeTop, badge, badge), m_state.secondary);
+            drawTimer(p, QRectF(x, badgeTop, badge, badge), secondary);
 
         int y = titleLine.bottom() + 1;
         const QVariant snippet = index.data(BrowserListModel::snippetRole);
@@ -326,7 +344,7 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
                 const QFontMetrics metrics(font);
                 const QString piece = metrics.elidedText(run.text, Qt::ElideRight, int(limit - sx));
                 p.setFont(font);
-                p.setPen(run.emphasised ? m_state.accent : m_state.secondary);
+                p.setPen(run.emphasised ? accent : secondary);
                 p.drawText(QPointF(sx, y + captionMetrics.ascent()), piece);
                 sx += metrics.horizontalAdvance(piece);
                 if (piece != run.text)
@@ -334,7 +352,7 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             }
             if (!countText.isEmpty()) {
                 p.setFont(small);
-                p.setPen(m_state.secondary);
+                p.setPen(secondary);
                 p.drawText(QPointF(sx, y + captionMetrics.ascent()), countText);
             }
         }

@@ -28,12 +28,17 @@ public:
         QColor selection;
         QColor accent;
         QColor destructive{0xff, 0x3b, 0x30};
+        // The list's background, under the highlighted row's band.
+        QColor background;
     };
     enum class Button { pin, rename, save, remove, restore, emptyTrash };
 
     explicit NoteRowDelegate(const State &state, QObject *parent = nullptr);
 
     static constexpr int horizontalPadding = 24;
+    // The band behind the highlighted row and the new-note field: the
+    // selection colour at 30 % of its own opacity.
+    static QColor bandColor(const QColor &selection);
     static QFont titleFont();
     static QFont captionFont();
 

@@ -43,10 +43,14 @@ void CalloutCard::paintCard(QPainter &painter, const QRectF &card, const QColor 
     shape.closeSubpath();
     painter.fillPath(shape, background);
 
+    // The bar's leading half rounded, its trailing half square: the two
+    // shapes overlap, and the winding rule fills the overlap rather than
+    // cutting it out.
     QPainterPath edge;
+    edge.setFillRule(Qt::WindingFill);
     edge.addRoundedRect(QRectF(card.left(), card.top(), 3, card.height()), 1.5, 1.5);
     edge.addRect(QRectF(card.left() + 1.5, card.top(), 1.5, card.height()));
-    painter.fillPath(edge.simplified(), bar);
+    painter.fillPath(edge, bar);
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 #include "FolderChooser.h"
 
 #include "documents/PreviewStyle.h"
+#include "settings/StorageFolderEvents.h"
 #include "settings/widgets/SettingsSection.h"
 #include "settings/widgets/SettingsToggle.h"
 #include "themes/TextStyles.h"
@@ -108,6 +109,10 @@ ExportSettingsSection::ExportSettingsSection(Settings &settings, const Theme &th
     connect(m_chooseButton, &QPushButton::clicked, &m_model, &ExportSettingsModel::chooseFolder);
     connect(m_mediaSwitch, &SettingsToggle::toggled, &m_model, &ExportSettingsModel::setIncludeMedia);
     connect(&m_model, &ExportSettingsModel::changed, this, &ExportSettingsSection::refresh);
+    // The media hint depends on the media folder in use, which every window
+    // takes up directly on this news: queued, the hint is read after them.
+    connect(&StorageFolderEvents::shared(), &StorageFolderEvents::mediaStorageChanged, this,
+            &ExportSettingsSection::refresh, Qt::QueuedConnection);
     setTheme(theme);
     m_model.loadDestination();
 }

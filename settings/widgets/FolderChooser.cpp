@@ -1,5 +1,6 @@
 #include "FolderChooser.h"
 
+#include "platform/DialogFolder.h"
 #include "platform/FolderBookmark.h"
 
 #include <QFileDialog>
@@ -9,7 +10,7 @@ namespace tessaly {
 
 void FolderChooser::chooseFolder(QWidget *parent, Answer answer)
 {
-    auto *dialog = new QFileDialog(parent);
+    auto *dialog = new QFileDialog(parent, QString(), DialogFolder::start());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -20,6 +21,7 @@ void FolderChooser::chooseFolder(QWidget *parent, Answer answer)
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer, answered](const QString &path) {
         *answered = true;
+        DialogFolder::remember(path);
         const QByteArray data = FolderBookmark::bookmarkData(path);
         if (data.isEmpty()) {
             answer(std::nullopt);

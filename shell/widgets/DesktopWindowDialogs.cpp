@@ -3,6 +3,7 @@
 #include "NotePrinter.h"
 
 #include "export/ExportService.h"
+#include "platform/DialogFolder.h"
 
 #include <QFileDialog>
 
@@ -20,9 +21,10 @@ void showChooser(QFileDialog *dialog, WindowDialogs::PathAnswer answer)
             return;
         *answered = true;
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
+        if (result == QDialog::Accepted && !files.isEmpty()) {
+            DialogFolder::remember(files.first());
             answer(files.first());
-        else
+        } else
             answer(std::nullopt);
     });
     dialog->open();
@@ -54,7 +56,7 @@ const QStringList &DesktopWindowDialogs::importFilters()
 void DesktopWindowDialogs::chooseSaveFile(const QString &suggestedName, PathAnswer answer)
 {
     // A free-standing dialog, modal for the whole application.
-    auto *dialog = new QFileDialog(nullptr, QStringLiteral("Save to File"));
+    auto *dialog = new QFileDialog(nullptr, QStringLiteral("Save to File"), DialogFolder::start());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(saveFilters());
@@ -66,7 +68,7 @@ void DesktopWindowDialogs::chooseSaveFile(const QString &suggestedName, PathAnsw
 
 void DesktopWindowDialogs::chooseImportFile(PathAnswer answer)
 {
-    auto *dialog = new QFileDialog(nullptr, QStringLiteral("Import Note"));
+    auto *dialog = new QFileDialog(nullptr, QStringLiteral("Import Note"), DialogFolder::start());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(importFilters());

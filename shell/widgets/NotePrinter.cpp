@@ -65,7 +65,9 @@ void NotePrinter::printOn(const QString &pageHTML, QPrinter &printer)
     // printed.
     OfflineDocument document;
     document.documentLayout()->setPaintDevice(&printer);
-    document.setHtml(PrintableHtml::forTextDocument(pageHTML));
+    // The text's width in CSS pixels, 96 to the inch, for the pictures.
+    const qreal textWidth = printer.pageLayout().paintRect(QPageLayout::Point).width() * 96 / 72;
+    document.setHtml(PrintableHtml::forTextDocument(pageHTML, textWidth));
     document.setDocumentMargin(0);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     document.setPageSize(page.size());

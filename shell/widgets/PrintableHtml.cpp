@@ -3,8 +3,13 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessaly {
 
@@ -101,6 +106,31 @@ QString withInstalledFamilies(const QString &styleSheet)
     });
 }
 
+// The image element as drawn at most `width` CSS pixels wide: a local
+// picture wider than that gets a width and height that keep its
+// proportions. Others (and all with no width given) stay as they are.
+QString fittedPicture(const QString &element, qreal width)
+{
+    static const QRegularExpression source(QStringLiteral("\\bsrc=\"([^\"]*)\""));
+    const QRegularExpressionMatch match = source.match(element);
+    if (width <= 0 || !match.hasMatch() || element.contains(QLatin1String(" width=")))
+        return element;
+    // The renderer writes file URLs, escaped for HTML.
+    QString reference = match.captured(1);
+    reference.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+    const QUrl url(reference);
+    if (!url.isLocalFile())
+        return element;
+    const QSize size = QImageReader(url.toLocalFile()).size();
+    if (!size.isValid() || size.width() <= width)
+        return element;
+    const int fittedWidth = int(width);
+    const int fittedHeight = std::max(1, int(std::lround(size.height() * width / size.width())));
+    QString fitted = element;
+    fitted.insert(4, QStringLiteral(" width=\"%1\" height=\"%2\"").arg(fittedWidth).arg(fittedHeight));
+    return fitted;
+}
+
 } // namespace
 
 QString PrintableHtml::installedFamily(const QString &generic)
@@ -121,7 +151,7 @@ QString PrintableHtml::installedFamily(const QString &generic)
     return QFontInfo(font).family();
 }
 
-QString PrintableHtml::forTextDocument(const QString &page)
+QString PrintableHtml::forTextDocument(const QString &page, qreal textWidth)
 {
     static const QRegularExpression style(QStringLiteral("<style>(.*?)</style>"),
                                           QRegularExpression::DotMatchesEverythingOption);
@@ -160,6 +190,25 @@ QString PrintableHtml::forTextDocument(const QString &page)
     body = replaced(body, preformatted, [&](const QRegularExpressionMatch &match) {
         return oneCellTable(codeCell, QStringLiteral("<pre style=\"margin:0;\">") + match.captured(1)
                                           + QStringLiteral("</pre>"));
+    });
+    // A picture is a line of its own in the body: as a bare image after a
+    // paragraph QTextDocument would set it on that paragraph's last line,
+    // and it takes a paragraph of its own, one picture high (the page's line
+    // height would add half the picture's height of blank paper below it).
+    static const QRegularExpression picture(QStringLiteral("^[ \\t]*(<img\\b[^>]*>)[ \\t]*$"),
+                                            QRegularExpression::MultilineOption);
+    body = replaced(body, picture, [textWidth](const QRegularExpressionMatch &match) {
+        return QStringLiteral("<p style=\"line-height:100%;\">") + fittedPicture(match.captured(1), textWidth)
+            + QStringLiteral("</p>");
+    });
+    // Small capitals: the word is lower-cased and drawn in small capitals.
+    // QTextDocument keeps only one of the two styles (the later one, lower
+    // case), so the word goes in lower-cased and keeps the small capitals.
+    static const QRegularExpression smallCaps(
+        QStringLiteral("<span style=\"font-variant:small-caps;text-transform:lowercase\">([^<]*)</span>"));
+    body = replaced(body, smallCaps, [](const QRegularExpressionMatch &match) {
+        return QStringLiteral("<span style=\"font-variant:small-caps;\">") + match.captured(1).toLower()
+            + QStringLiteral("</span>");
     });
     if (table.contains(QStringLiteral("width")))
         body.replace(QStringLiteral("<table>"),

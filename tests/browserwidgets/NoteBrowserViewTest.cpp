@@ -697,3 +697,132 @@ TEST_F(NoteBrowserViewTest, ASwitchedThemeRepaintsTheListInItsColours)
     QApplication::setPalette(original);
 }
 
+
+namespace {
+
+// Notes whose text a search finds, so that their rows carry a snippet.
+struct SearchedBrowserTest : NoteBrowserViewTest {
+    void storeSearchable()
+    {
+        for (const char *title : {"Packing", "Trip"}) {
+            clock.advance(1);
+            Note note(QString::fromUtf8(title), clock);
+            note.rawText = QStringLiteral("Bring sunscreen and a hat for the beach");
+            db.saveNote(note);
+            ids.push_front(*note.id);
+        }
+        notes.startObserving();
+        deliver();
+    }
+    QRect rowRect(qint64 id) const
+    {
+        return browser.list()->visualRect(browser.rows().index(browser.rows().rowOfNote(id)));
+    }
+};
+
+// The band behind the highlighted row and behind the new-note field is the
+// selection colour at 30 % of its own opacity, and every text on the row
+// reads on it: title, age, snippet and the buttons Pin, Rename, Save and
+// Delete.
+// (The band once set the opacity to 0.3 whatever the colour's own, three
+// to four times too strong: "Pin" read at 1.4:1 in Dracula.)
+TEST_F(SearchedBrowserTest, TheHighlightBandIsLightAndItsTextsReadInEveryTheme)
+{
+    storeSearchable();
+    const QPalette original = QApplication::palette();
+    notes.setSearching(true);
+    notes.setSearchQuery(QStringLiteral("sunscreen"));
+    browser.setHighlightedNoteId(ids[0]);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(browser.rows().index(browser.rows().rowOfNote(ids[0])).data(BrowserListModel::hasSnippetRole).toBool());
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+            && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    const int title = QFontMetrics(NoteRowDelegate::titleFont()).height();
+    const int caption = QFontMetrics(NoteRowDelegate::captionFont()).height();
+    for (const Theme &theme : Theme::builtIns()) {
+        SCOPED_TRACE(theme.id().toStdString());
+        QApplication::setPalette(theme.isDark() ? PaletteApplicationAppearance::darkPalette()
+                                                : PaletteApplicationAppearance::lightPalette());
+        browser.setTheme(theme);
+        QCoreApplication::processEvents();
+        const QColor background = theme.color(Theme::editorBackground);
+        QColor selection = theme.color(Theme::selectionBackground);
+        selection.setAlphaF(selection.alphaF() * 0.3f);
+        const QColor band = test::over(selection, background);
+
+        const QImage drawn = browser.list()->viewport()->grab().toImage();
+        const QRect row = rowRect(ids[0]);
+        EXPECT_TRUE(near(drawn.pixelColor(row.left() + 2, row.top() + 2), band))
+            << drawn.pixelColor(row.left() + 2, row.top() + 2).name().toStdString() << " for "
+            << band.name().toStdString();
+        const int left = row.left() + NoteRowDelegate::horizontalPadding;
+        const int right = row.right() - NoteRowDelegate::horizontalPadding;
+        const struct {
+            const char *name;
+            QRect area;
+        } texts[] = {
+            {"title", QRect(QPoint(left, row.top()), QPoint(row.center().x(), row.top() + 4 + title))},
+            {"age", QRect(QPoint(row.center().x(), row.top()), QPoint(right, row.top() + 4 + title))},
+            {"snippet", QRect(left, row.top() + 4 + title + 2, right - left, caption)},
+        };
+        for (const auto &text : texts)
+            EXPECT_GE(test::strongestContrast(drawn, text.area, band), 4.5) << text.name;
+        const auto *delegate = qobject_cast<NoteRowDelegate *>(browser.list()->itemDelegate());
+        ASSERT_TRUE(delegate);
+        const QModelIndex index = browser.rows().index(browser.rows().rowOfNote(ids[0]));
+        for (const auto &[button, box] : delegate->buttons(row, index)) {
+            EXPECT_GE(test::strongestContrast(drawn, box, band), 4.5)
+                << NoteRowDelegate::buttonText(button, false, false).toStdString();
+        }
+    }
+
+    // The new-note field lies on the same band.
+    notes.setSearching(false);
+    browser.beginNewNote();
+    QCoreApplication::processEvents();
+    for (const char *id : {"system-light", "dracula"}) {
+        SCOPED_TRACE(id);
+        const Theme &theme = Theme::named(QString::fromUtf8(id));
+        browser.setTheme(theme);
+        QCoreApplication::processEvents();
+        QColor selection = theme.color(Theme::selectionBackground);
+        selection.setAlphaF(selection.alphaF() * 0.3f);
+        const QColor band = test::over(selection, theme.color(Theme::editorBackground));
+        const QImage field = browser.list()->viewport()->grab().toImage();
+        const QPoint corner = browser.newNoteField()->parentWidget()->mapTo(browser.list()->viewport(), QPoint(1, 1));
+        EXPECT_TRUE(near(field.pixelColor(corner), band))
+            << field.pixelColor(corner).name().toStdString() << " for " << band.name().toStdString();
+    }
+    QApplication::setPalette(original);
+}
+
+// Ended with Escape, a search takes its snippet line away from the
+// highlighted row at once: no empty band is left between its title and its
+// buttons.
+TEST_F(SearchedBrowserTest, TheSnippetLineLeavesWithTheSearch)
+{
+    storeSearchable();
+    browser.list()->setFocus();
+    const int plainHeight = rowRect(ids[0]).height();
+    browser.setHighlightedNoteId(ids[0]);
+    QCoreApplication::processEvents();
+    const int highlightedHeight = rowRect(ids[0]).height();
+    ASSERT_GT(highlightedHeight, plainHeight);
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(browser.searchField(), QStringLiteral("sunscreen"));
+    browser.setHighlightedNoteId(ids[0]);
+    QCoreApplication::processEvents();
+    ASSERT_GT(rowRect(ids[0]).height(), highlightedHeight);
+
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(notes.isSearching());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser.highlightedNoteId(), ids[0]);
+    EXPECT_EQ(rowRect(ids[0]).height(), highlightedHeight);
+    EXPECT_EQ(rowRect(ids[1]).height(), plainHeight);
+}
+
+} // namespace

@@ -9,9 +9,13 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
+#include "vault/WriteEchoTracker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tessaly;
 
@@ -478,6 +484,52 @@ TEST_F(MarkupSettingsWithNoteTest, EditsReachTheNoteAndResetClearsIt)
                             vm->displayPreference()->upliftedCategories.end()),
               (QSet<QString>{QStringLiteral("task"), QStringLiteral("highlight"), QStringLiteral("question"),
                              QStringLiteral("quotation")}));
+}
+
+} // namespace
+
+namespace {
+
+// The vault's copy of the display defaults holds, after each edit of them
+// in the panel, exactly what the settings store: hiding and showing types,
+// uplifting one and moving it. (The file once lagged one toggle behind.)
+TEST_F(MarkupSettingsWithNoteTest, TheVaultFileFollowsEachEditOfTheDisplayDefaults)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    auto vault = std::make_shared<VaultManager>(dir.filePath(QStringLiteral("vault")),
+                                                std::make_shared<WriteEchoTracker>());
+    vault->ensureDirectories();
+    context->setVault(vault);
+    open(vm.get());
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+        QStringList hidden;
+    } steps[] = {
+        {"hide bullet", [&] { model->toggleVisibility(QStringLiteral("bullet")); }, {QStringLiteral("bullet")}},
+        {"hide task", [&] { model->toggleVisibility(QStringLiteral("task")); },
+         {QStringLiteral("bullet"), QStringLiteral("task")}},
+        {"show bullet", [&] { model->toggleVisibility(QStringLiteral("bullet")); }, {QStringLiteral("task")}},
+        {"uplift math", [&] { model->toggleUplift(Entry::ofType(ItemType::math)); }, {QStringLiteral("task")}},
+        {"move it first", [&] { model->moveUpliftedEntries(int(model->upliftedEntries().size()) - 1, 0); },
+         {QStringLiteral("task")}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const VaultSettings before = VaultSettings::fromDefaults(*settings);
+        step.edit();
+        const VaultSettings stored = VaultSettings::fromDefaults(*settings);
+        ASSERT_FALSE(stored == before) << "the step changed nothing";
+        EXPECT_EQ(sorted(stored.defaultHiddenCategories), step.hidden);
+        const VaultSettings written = VaultSettings::readFile(vault->settingsFilePath());
+        EXPECT_EQ(sorted(written.defaultHiddenCategories), sorted(stored.defaultHiddenCategories));
+        EXPECT_EQ(sorted(written.defaultUpliftedCategories), sorted(stored.defaultUpliftedCategories));
+        EXPECT_EQ(written.defaultCategoryOrder, stored.defaultCategoryOrder);
+    }
 }
 
 } // namespace

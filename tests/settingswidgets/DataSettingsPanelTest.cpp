@@ -13,6 +13,7 @@
 #include "platform/ApplicationAppearance.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/FolderBookmark.h"
+#include "platform/MediaStorageConfiguration.h"
 #include "settings/FolderJobRunner.h"
 #include "settings/StorageFolderEvents.h"
 #include "settings/widgets/ExportSettingsSection.h"
@@ -286,6 +287,48 @@ TEST_F(DataSettingsPanelTest, ResetButtonShowsItsLabelVerbatimAndFadesOnHover)
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(button.fillOpacity() - 0.08) < 1e-9; }, 10000));
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// The export section's warning that media kept internally cannot reach the
+// export target follows the media folder at once: gone when an external
+// folder is chosen, back when the media return to internal storage, each
+// time as soon as the windows take the new folder up, without the settings
+// being opened again.
+TEST_F(DataSettingsPanelTest, TheExportMediaWarningFollowsTheMediaFolderAtOnce)
+{
+    const QString folder = choose(QStringLiteral("External"));
+    // What every window does with the news: it uses the folder stored.
+    const QMetaObject::Connection windows = QObject::connect(
+        &StorageFolderEvents::shared(), &StorageFolderEvents::mediaStorageChanged, [&] {
+            setActiveExternalMediaURL(settings->contains(MediaStorageConfiguration::settingsKey)
+                                          ? QUrl::fromLocalFile(folder)
+                                          : QUrl());
+        });
+    DataSettingsPanel *p = makePanel();
+    ExportSettingsSection *exports = p->exportSection();
+    const int obsidian = exports->picker()->findText(QStringLiteral("Obsidian"));
+    ASSERT_GT(obsidian, 0);
+    exports->picker()->setCurrentIndex(obsidian);
+    QLabel *hint = exports->hintLabel();
+    ASSERT_TRUE(hint->isVisible());
+    ASSERT_TRUE(hint->text().startsWith(QStringLiteral("Media files stored internally are not accessible")));
+
+    const struct {
+        const char *step;
+        QPushButton *button;
+        bool warned;
+    } steps[] = {
+        {"external folder chosen", p->mediaSection()->chooseButton(), false},
+        {"back to internal storage", p->mediaSection()->useInternalButton(), true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        ASSERT_TRUE(step.button->isVisible());
+        QTest::mouseClick(step.button, Qt::LeftButton);
+        runner.waitForIdle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hint->isVisible() == step.warned; }, 10000));
+    }
+    QObject::disconnect(windows);
 }
 
 } // namespace

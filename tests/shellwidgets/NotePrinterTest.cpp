@@ -1,6 +1,9 @@
 #include "shell/widgets/NotePrinter.h"
 #include "shell/widgets/PrintableHtml.h"
 
+#include "rendered/RenderedHtml.h"
+#include "rendered/TypographyLocale.h"
+
 #include "themes/Theme.h"
 
 #include <QApplication>
@@ -11,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -265,4 +269,125 @@ TEST(NotePrinter, APageReachesNoServerAndRunsNoScript)
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("after")));
     EXPECT_FALSE(text.contains(QStringLiteral("scripted")));
+}
+
+namespace {
+
+// The rows of a page holding a run of at least `shortest` dark pixels side
+// by side: a filled picture's, never a line of text's.
+QList<int> pictureRows(const QImage &page, int shortest = 40)
+{
+    QList<int> rows;
+    for (int y = 0; y < page.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < page.width() && run < shortest; ++x)
+            run = qGray(page.pixel(x, y)) < 100 ? run + 1 : 0;
+        if (run >= shortest)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+// The box of a filled picture's dark pixels on the page.
+QRect pictureBox(const QImage &page)
+{
+    QRect box;
+    for (const int y : pictureRows(page)) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 100)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    }
+    return box;
+}
+
+// The rows holding ink (text) in the columns from `from` to `to`.
+QList<int> inkRows(const QImage &page, int from, int to, int top, int bottom)
+{
+    QList<int> rows;
+    for (int y = std::max(0, top); y <= std::min(bottom, page.height() - 1); ++y) {
+        for (int x = from; x <= to; ++x) {
+            if (qGray(page.pixel(x, y)) < 160) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// A picture after a stock line prints below that line, not beside it, and
+// the next line follows right under the picture, without a band of blank
+// paper half the picture's height (the page's line height once applied to
+// the picture's line). A word the stylizer sets in small capitals prints as
+// capitals at the small size, never in lower case.
+TEST(NotePrinter, APicturePrintsOnItsOwnLineAndSmallCapsAsCapitals)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tower.png"));
+    QImage picture(150, 300, QImage::Format_RGB32);
+    picture.fill(QColor(30, 30, 30));
+    ASSERT_TRUE(picture.save(file));
+    const QString body = QStringLiteral("<p>AAPL 187.20 (+1.2%)</p>\n<img src=\"%1\" alt=\"media/tower.png\" />\n"
+                                        "<p>%2</p>")
+                             .arg(QUrl::fromLocalFile(file).toString(),
+                                  RenderedHtml::stylizedHTML(QStringLiteral("Wear SPF 50 at noon"), true,
+                                                             TypographyLocale(QLocale(QLocale::English))));
+    ASSERT_TRUE(body.contains(QStringLiteral("small-caps"))) << body.toStdString();
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    ASSERT_TRUE(NotePrinter::printToPdf(NotePrinter::page(body, QStringLiteral("T"), Theme::named({})), pdf));
+    const QList<QImage> pages = pdfPages(pdf, dir);
+    ASSERT_EQ(pages.size(), 1);
+    const QImage &page = pages.first();
+
+    const QList<int> rows = pictureRows(page);
+    ASSERT_FALSE(rows.isEmpty());
+    const int top = rows.first();
+    const int bottom = rows.last();
+    const int margin = int(NotePrinter::marginPoints);
+    // The stock line stands above the picture, and nothing beside it.
+    const QList<int> above = inkRows(page, margin, page.width() - margin, 0, top - 1);
+    EXPECT_FALSE(above.isEmpty()) << "the stock line is printed beside the picture";
+    // No band of blank paper anywhere: the line starts at the top margin,
+    // the picture right under it and the next line right under the picture.
+    EXPECT_LE(inkBox(page).top(), margin + 12);
+    if (!above.isEmpty()) {
+        EXPECT_LE(top - above.last(), 24) << "a band of " << top - above.last() << " points";
+    }
+    const QRect box = pictureBox(page);
+    EXPECT_TRUE(inkRows(page, box.right() + 2, page.width() - margin, top, bottom).isEmpty());
+    const QList<int> below = inkRows(page, margin, page.width() - margin, bottom + 1, page.height() - margin);
+    ASSERT_FALSE(below.isEmpty());
+    EXPECT_LE(below.first() - bottom, 24) << "a band of " << below.first() - bottom << " points";
+
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("SPF 50"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("spf"), Qt::CaseSensitive)) << text.toStdString();
+}
+
+// A picture wider than the text prints as wide as the text, in its own
+// proportions, as the page's style sheet asks ("max-width: 100%"); it was
+// once printed at its own size and cut off at the right margin.
+TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("panorama.png"));
+    QImage picture(1600, 200, QImage::Format_RGB32);
+    picture.fill(QColor(30, 30, 30));
+    ASSERT_TRUE(picture.save(file));
+    const QString body = QStringLiteral("<p>Lookout</p>\n<img src=\"%1\" alt=\"media/panorama.png\" />\n<p>after</p>")
+                             .arg(QUrl::fromLocalFile(file).toString());
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    ASSERT_TRUE(NotePrinter::printToPdf(NotePrinter::page(body, QStringLiteral("T"), Theme::named({})), pdf));
+    const QList<QImage> pages = pdfPages(pdf, dir);
+    ASSERT_EQ(pages.size(), 1);
+    const QRect box = pictureBox(pages.first());
+    ASSERT_FALSE(box.isNull());
+    const int margin = int(NotePrinter::marginPoints);
+    const int text = pages.first().width() - 2 * margin;
+    EXPECT_NEAR(box.left(), margin, 1);
+    EXPECT_NEAR(box.width(), text, 2);
+    EXPECT_NEAR(box.height(), box.width() / 8.0, 2);
 }

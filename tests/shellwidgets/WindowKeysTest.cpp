@@ -4,6 +4,7 @@
 
 #include "AssembledWindowTest.h"
 
+#include "browser/BrowserListModel.h"
 #include "browser/NoteListViewModel.h"
 #include "browser/widgets/NoteBrowserView.h"
 #include "shell/widgets/InlineSettingsView.h"
@@ -102,6 +103,39 @@ TEST_F(WindowKeysTest, NewNoteMakesTheNoteWhereverTheRequestComesFrom)
     EXPECT_TRUE(browser->isCreatingNewNote());
     EXPECT_FALSE(controller().noteList().pendingNewNote());
     EXPECT_EQ(database->fetchAllNotes().size(), before);
+}
+
+// The trash section is collapsed each time the browser is shown anew: left
+// with Escape and opened again with Ctrl+L, it shows the trash's header
+// alone, however it was left.
+TEST_F(WindowKeysTest, TheTrashIsCollapsedWhenTheBrowserIsShownAgain)
+{
+    Note old(QStringLiteral("Old draft"));
+    database->saveNote(old);
+    controller().noteList().deleteNote(*old.id);
+    clickIntoEditor();
+    press(Qt::Key_L, Qt::ControlModifier);
+    auto *browser = window->findChild<NoteBrowserView *>();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible() && browser->rows().rowCount() > 0
+                                             && browser->rows().kind(browser->rows().rowCount() - 1)
+                                                    == BrowserListModel::Kind::trashHeader; },
+                                10000));
+    const auto trashedRowShown = [&] {
+        const int last = browser->rows().rowCount() - 1;
+        return last >= 0 && browser->rows().kind(last) == BrowserListModel::Kind::trashedNote;
+    };
+    for (const bool expanded : {true, false}) {
+        SCOPED_TRACE(expanded);
+        browser->rows().setTrashExpanded(expanded);
+        ASSERT_EQ(trashedRowShown(), expanded);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->isVisible(); }, 10000));
+        press(Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 10000));
+        EXPECT_FALSE(browser->rows().isTrashExpanded());
+        EXPECT_FALSE(trashedRowShown());
+    }
 }
 
 } // namespace
