@@ -370,15 +370,14 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             note.ttlDays = meta.ttlDays;
             // The row's text goes to the trash as a copy first, unless the
             // file held it for the program (another program then changed
-            // what it found there) or the file's text is the program's own,
-            // written after that row was stored.
+            // what it found there), the file's text holds it whole, or the
+            // file's text is the program's own, written after that row was
+            // stored.
             if (newText && !(known && own->holds(*newText))) {
                 const std::optional<Note> stored = withStoredText(note);
-                if (stored && !stored->rawText.isEmpty() && *newText != stored->rawText
+                if (stored && !stored->rawText.isEmpty() && !newText->contains(stored->rawText)
                     && !(known && own->holds(stored->rawText))) {
-                    if (VaultKeeper::keepForeignText(database, note.title, stored->rawText))
-                        ++result.kept;
-                    else
+                    if (!VaultKeeper::keepForeignText(database, note.title, stored->rawText))
                         newText.reset();
                 }
             }

@@ -26,7 +26,6 @@ public:
         qint64 updated = 0; // notes whose text was replaced from their newer file
         qint64 deleted = 0; // notes without a file, moved to the trash
         qint64 rewritten = 0; // files that held an older text of the program's, written again
-        qint64 kept = 0; // rows' texts kept as trashed copies before a file's text replaced them
     };
 
     struct Result {
@@ -61,27 +60,31 @@ public:
     //
     // No row's text is replaced without a trace. A row whose text the file
     // never held for the program (typed while the "changed on disk" banner
-    // asked, or stored before a kill cut off the file's write) is kept first
-    // as a trashed "TITLE (changed on disk)" note, as the keeper's door
-    // keeps another program's text (VaultKeeper::keepForeignText); when
-    // that copy cannot be made, the row is left as it is. The rule for a
-    // file and its note's row ("newer" is by more than 2.0 s; "the
-    // program's" is what the ledger knows the file held):
+    // asked, or stored before a kill cut off the file's write), and which the
+    // file's new text does not hold whole, is kept first as a trashed
+    // "TITLE (changed on disk)" note, as the keeper's door keeps another
+    // program's text (VaultKeeper::keepForeignText); when that copy cannot
+    // be made, the row is left as it is. The rule for a file and its note's
+    // row ("newer" is by more than 2.0 s; "the program's" is what the ledger
+    // knows the file held):
     //
     //   the file                              | its text                         | the start   | the row's text
     //   --------------------------------------+----------------------------------+-------------+---------------------------
     //   newer than the row (its date, or its  | another program's                | takes it    | kept as a trashed copy,
     //   status change with a text that        |                                  |             | unless the file held it
-    //   differs)                              |                                  |             | for the program
+    //   differs)                              |                                  |             | for the program or its
+    //                                         |                                  |             | new text holds it whole
     //                                         | the program's newest, recorded   | takes it    | replaced (an older text
     //                                         | after the row's last store (that |             | of the same typing)
     //                                         | store failed)                    |             |
     //                                         | an older one of the program's    | rewrites    | written to the file
-    //   written after the row, within 2.0 s,  | another program's                | takes it    | as for a newer file
-    //   the ledger knowing the file           | the program's, older             | leaves it   | stays
-    //   older than the row, the row stored    | an older one of the program's    | rewrites    | written to the file
-    //   after the file's last record          | another program's                | leaves it   | stays; the open note's
+    //   not newer; the row was stored after   | an older one of the program's    | rewrites    | written to the file
+    //   the file's last record                | another program's                | leaves it   | stays; the open note's
     //                                         |                                  |             | banner asks
+    //   written after the row, within 2.0 s,  | another program's, or the        | takes it    | as for a newer file
+    //   the ledger knowing the file           | program's newest after a failed  |             |
+    //                                         | store                            |             |
+    //                                         | the program's, older             | leaves it   | stays
     //   any other file of a note              | any                              | leaves it   | stays
     //   a file of no live note                | UTF-8 text                       | takes it    | a new note
     //   none, for a live note                 |                                  | trashes the | restorable for

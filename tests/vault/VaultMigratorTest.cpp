@@ -847,6 +847,8 @@ TEST_F(MigratorFixture, TheStartTakesRewritesOrLeavesEachFileAndKeepsReplacedRow
          "+ theirs", nullptr},
         {"Written by an older version", nullptr, "+ mine", Written::withoutRecord, nullptr, nullptr, "+ theirs", 3000,
          "+ theirs", "+ theirs", "+ mine"},
+        {"Appended to by an older version", nullptr, "+ mine", Written::withoutRecord, nullptr, nullptr,
+         "+ mine\n+ theirs", 3000, "+ mine\n+ theirs", "+ mine\n+ theirs", nullptr},
         {"Killed before the write, then edited", nullptr, "+ mine", Written::never, nullptr, nullptr, "+ theirs", 3000,
          "+ theirs", "+ theirs", "+ mine"},
         {"Store failed", nullptr, "+ stored", Written::byProgram, nullptr, "+ stored\n+ unstored", nullptr, 3000,
