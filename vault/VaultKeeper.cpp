@@ -398,9 +398,12 @@ bool VaultKeeper::keepForeignText(AppDatabase &database, const QString &title, c
 {
     Note copy(title + QStringLiteral(" (changed on disk)"), database.clock());
     copy.rawText = text;
+    // Stored in the trash at once, in one write: a process ended between a
+    // store and a move to the trash would leave a live copy beside the note.
+    copy.deletedAt = copy.createdAt;
+    copy.permanentlyDeleteAt = copy.createdAt.addDays(AppDatabase::trashDays);
     try {
         database.saveNote(copy);
-        database.trashNote(*copy.id, AppDatabase::trashDays);
     } catch (const DatabaseError &error) {
         if (reason)
             *reason = error.description();
