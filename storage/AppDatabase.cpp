@@ -732,7 +732,12 @@ std::optional<qint64> AppDatabase::fetchFirstLiveNoteId()
 
 std::optional<Note> AppDatabase::fetchNote(qint64 id)
 {
-    return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE id = ?"), id); });
+    return m_db.read([&](Connection &c) { return fetchNote(c, id); });
+}
+
+std::optional<Note> AppDatabase::fetchNote(Connection &c, qint64 id)
+{
+    return oneNote(c, QStringLiteral(" WHERE id = ?"), id);
 }
 
 std::optional<Note> AppDatabase::fetchNoteByUUID(const QString &uuid)
@@ -791,7 +796,7 @@ qint64 AppDatabase::trashExpiredNotes(QStringList *trashedTitles)
 {
     const QDateTime now = m_clock.now();
     const QString nowText = dateText(now);
-    const QString purgeText = dateText(afterDays(now, 30));
+    const QString purgeText = dateText(afterDays(now, trashDays));
     return m_db.write([&](Connection &c) {
         const QList<Row> expired = c.fetchAll(
             QStringLiteral("SELECT title FROM note WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL "

@@ -111,6 +111,8 @@ public:
     // Deletes the note for good, with its items and display preference; true
     // when a row was deleted.
     bool deleteNote(qint64 id);
+    // Days a note moved to the trash stays restorable before it is purged.
+    static constexpr qint64 trashDays = 30;
     void trashNote(qint64 id, qint64 days);
     // Takes the note out of the trash, giving it `title` when one is given,
     // in one write; its update time stays, so that it goes back to the
@@ -121,7 +123,7 @@ public:
     // Deletes the trashed notes whose purge date has passed; returns how many.
     qint64 purgeExpiredTrash();
     // Moves live notes whose time to live ran out to the trash with a purge
-    // date 30 days on; returns how many, and their titles in trashedTitles
+    // date trashDays on; returns how many, and their titles in trashedTitles
     // when given (read in the same transaction as the move).
     qint64 trashExpiredNotes(QStringList *trashedTitles = nullptr);
     // When trashExpiredNotes or purgeExpiredTrash next has work: the
@@ -164,6 +166,8 @@ public:
     static QList<NoteTitle> fetchNoteTitles(Connection &c);
     // The note without its text (rawText empty), trashed or not.
     static std::optional<Note> fetchListedNote(Connection &c, qint64 id);
+    // The note with its text, trashed or not.
+    static std::optional<Note> fetchNote(Connection &c, qint64 id);
 
 private:
     // Writes note rows, reusing its statements across the notes of one access.

@@ -18,7 +18,9 @@ class Connection;
 // kill between storing a typed line and the file's delayed write, the file
 // still holds an older text of the program's own: the next start rewrites
 // it from the database without asking, while a text no record knows is
-// another program's, taken or raised in the banner as ever.
+// another program's, taken or raised in the banner as ever. A row whose
+// text no record knows (typed while the banner asked, then a kill) is kept
+// in the trash before the start gives it a newer file's text.
 //
 // Kept in the local database and never in the vault folder: a vault synced
 // between machines must not teach one machine that the other one's texts

@@ -8,9 +8,9 @@
 #include "VaultError.h"
 #include "VaultFileSystem.h"
 #include "VaultManager.h"
-#include "VaultMigrator.h"
 #include "WriteEchoTracker.h"
 
+#include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
 #include "platform/TextLimit.h"
@@ -29,6 +29,31 @@ std::mutex &noteFileWrites()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// The stored text of the live note whose vault file is `fileName` (the
+// last in list order where several share it, as the start pairs them), read
+// in one access; none without such a note or when the read fails (logged).
+// Usable on any thread, as the door is.
+std::optional<QString> storedTextOf(AppDatabase &database, const QString &fileName)
+{
+    try {
+        return database.dbQueue().read([&](Connection &c) -> std::optional<QString> {
+            std::optional<qint64> id;
+            for (const AppDatabase::NoteTitle &note : AppDatabase::fetchNoteTitles(c)) {
+                if (!note.trashed && VaultManager::fileName(note.title) == fileName)
+                    id = note.id;
+            }
+            if (!id)
+                return std::nullopt;
+            const std::optional<Note> note = AppDatabase::fetchNote(c, *id);
+            return note ? std::optional(note->rawText) : std::nullopt;
+        });
+    } catch (const DatabaseError &error) {
+        qCWarning(log::vault, "The stored text of the note of file %s could not be read: %s",
+                  qUtf8Printable(fileName), qUtf8Printable(error.description()));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -416,10 +441,12 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
                                                   ForeignText foreign)
 {
     FileWrite written;
-    VaultManager *const current = &vault;
     std::lock_guard lock(noteFileWrites());
     const QString fileName = VaultManager::fileName(title);
-    const OutsideFile::Bytes read = VaultFileSystem::readFile(current->noteFilePath(title));
+    const QString path = vault.noteFilePath(title);
+    // The one read of the file in this write: the write below does not read
+    // it again.
+    const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
     if (read.failure == OutsideFile::Failure::tooLarge) {
         // Another program's text too large to read, so too large to keep a
         // copy of: it stays where it is.
@@ -433,28 +460,37 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
         // The text is compared, not the bytes: a byte-order mark another
         // program wrote is no change.
         const std::optional<QString> found = VaultFileSystem::decodeUtf8(*bytes);
-        const auto own = [&](const QString &t) {
-            return t == text || (isOwn && isOwn(t)) || (current->ledger() && current->ledger()->holds(fileName, t));
-        };
-        if (foreign == ForeignText::leave) {
-            if (!found || !own(*found)) {
+        if (!found) {
+            // Bytes that are not UTF-8 would be lost: the file keeps them.
+            if (foreign == ForeignText::leave) {
+                written.outcome = FileWrite::Outcome::leftAlone;
+            } else {
+                written.outcome = FileWrite::Outcome::failed;
+                written.what = tr("The note's vault file could not be written");
+                written.reason = VaultManager::notUtf8Error(path).message();
+            }
+            return written;
+        }
+        if (!isOwnText(database, vault, fileName, *found, text, isOwn)) {
+            if (foreign == ForeignText::leave) {
                 written.outcome = FileWrite::Outcome::leftAlone;
                 return written;
             }
-        } else if (found && !found->isEmpty() && !own(*found)) {
             // Without a copy of what another program wrote there, nothing
-            // goes over it. (Bytes that are not UTF-8 make the write below
-            // refuse.)
-            if (QString reason; !keepForeignText(database, title, *found, &reason)) {
-                written.outcome = FileWrite::Outcome::notKept;
-                written.what = tr("The text another program wrote to the note's file could not be kept");
-                written.reason = reason;
-                return written;
+            // goes over it; a text the new one holds whole needs none (the
+            // note's text before an append, or before a prepend).
+            if (!found->isEmpty() && !text.contains(*found)) {
+                if (QString reason; !keepForeignText(database, title, *found, &reason)) {
+                    written.outcome = FileWrite::Outcome::notKept;
+                    written.what = tr("The text another program wrote to the note's file could not be kept");
+                    written.reason = reason;
+                    return written;
+                }
             }
         }
     }
     try {
-        current->writeNote(title, text);
+        vault.writeNoteOverRead(title, text);
     } catch (const VaultError &error) {
         written.outcome = FileWrite::Outcome::failed;
         written.what = tr("The note's vault file could not be written");
@@ -463,20 +499,38 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
     return written;
 }
 
+bool VaultKeeper::isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,
+                            const QString &found, const QString &text,
+                            const std::function<bool(const QString &)> &isOwn)
+{
+    if (found == text || (isOwn && isOwn(found)))
+        return true;
+    if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger(); ledger && ledger->holds(fileName, found))
+        return true;
+    // A file holding what the note's row holds was written by the program,
+    // before any record of it (an older version, a run before the ledger).
+    // Read last: the checks above settle the writes of every day.
+    return storedTextOf(database, fileName) == found;
+}
+
 bool VaultKeeper::keepForeignText(AppDatabase &database, const QString &title, const QString &text, QString *reason)
 {
     Note copy(title + QStringLiteral(" (changed on disk)"), database.clock());
     copy.rawText = text;
+    // Stored in the trash at once, in one write: a process ended between a
+    // store and a move to the trash would leave a live copy beside the note.
+    copy.deletedAt = copy.createdAt;
+    copy.permanentlyDeleteAt = copy.createdAt.addDays(AppDatabase::trashDays);
     try {
         database.saveNote(copy);
-        database.trashNote(*copy.id, VaultMigrator::trashDays);
     } catch (const DatabaseError &error) {
-        *reason = error.description();
-        qCWarning(log::contentView, "The text another program wrote to the file of \"%s\" could not be kept: %s",
-                  qUtf8Printable(title), qUtf8Printable(error.description()));
+        if (reason)
+            *reason = error.description();
+        qCWarning(log::vault, "The text of \"%s\" about to be replaced could not be kept: %s", qUtf8Printable(title),
+                  qUtf8Printable(error.description()));
         return false;
     }
-    qCWarning(log::editorViewModel, "Kept the text another program wrote to the file of \"%s\" as \"%s\" in the trash",
+    qCWarning(log::vault, "Kept the text of \"%s\" about to be replaced as \"%s\" in the trash",
               qUtf8Printable(title), qUtf8Printable(copy.title));
     return true;
 }

@@ -49,9 +49,12 @@ class VaultManager;
 //
 // A text is the note's own when the caller says so (the editor knows what it
 // loaded, stored and shows), when the ledger knows the file held it for the
-// program, or when it is the text being written. The check and the write
-// happen under one lock: two writers of one file take turns, and neither
-// writes over what the other found there.
+// program, when it is the text being written, or when it is the text the
+// note's row holds (a file the program wrote before any record of it). A
+// foreign text the written one holds whole (the note's text before an
+// append or a prepend) needs no kept copy: nothing of it is lost. The check
+// and the write happen under one lock: two writers of one file take turns,
+// and neither writes over what the other found there; the file is read once.
 //
 // Whatever adds text to a note from outside the editor (quick capture, a
 // link, the bus) calls append with the note's id and nothing else: the
@@ -205,6 +208,14 @@ public:
                                    const QString &text, const std::function<bool(const QString &)> &isOwn = {},
                                    ForeignText foreign = ForeignText::keep);
 
+    // Keeps a text about to be replaced as a trashed note "TITLE (changed on
+    // disk)", restorable for AppDatabase::trashDays: another program's text
+    // in a note's file before the door writes over it, or a note's row before
+    // the start gives it the text of a newer file. False (with why, when
+    // asked) when it could not be kept; logged either way.
+    static bool keepForeignText(AppDatabase &database, const QString &title, const QString &text,
+                                QString *reason = nullptr);
+
 Q_SIGNALS:
     // Another vault folder is in use, or none.
     void vaultChanged();
@@ -216,12 +227,13 @@ private:
     };
     void deliver(const QList<FileWatcherEvent> &events);
     void updatePathChecks();
-    // Keeps the file's text as a trashed note; false (with why) when it
-    // could not be kept.
-    static bool keepForeignText(AppDatabase &database, const QString &title, const QString &text,
-                                QString *reason);
     // The direct road of append: the row, then the file.
     Appended appendToRow(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
+    // Whether `found`, read from the file `fileName` before writing `text`
+    // there, is the note's own (see above).
+    static bool isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,
+                          const QString &found, const QString &text,
+                          const std::function<bool(const QString &)> &isOwn);
 
     AppDatabase &m_database;
     mutable std::mutex m_vaultMutex;

@@ -198,9 +198,19 @@ void VaultManager::writeNote(const QString &title, const QString &content)
     if (VaultFileSystem::isRegularFile(target)) {
         const std::optional<QByteArray> existing = VaultFileSystem::readRegularFile(target);
         if (existing && !VaultFileSystem::decodeUtf8(*existing))
-            throw VaultError(QStringLiteral("Could not write %1: it holds text that is not UTF-8, which is kept")
-                                 .arg(target));
+            throw notUtf8Error(target);
     }
+    writeNoteOverRead(title, content);
+}
+
+VaultError VaultManager::notUtf8Error(const QString &path)
+{
+    return VaultError(QStringLiteral("Could not write %1: it holds text that is not UTF-8, which is kept").arg(path));
+}
+
+void VaultManager::writeNoteOverRead(const QString &title, const QString &content)
+{
+    const QString target = noteFilePath(title);
     const QByteArray bytes = content.toUtf8();
     VaultFileSystem::writeAtomically(target, bytes);
     m_echoTracker->record(target, content);

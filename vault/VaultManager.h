@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NoteMeta.h"
+#include "VaultError.h"
 #include "VaultFileSystem.h"
 #include "VaultSettings.h"
 #include "WriteEchoTracker.h"
@@ -90,6 +91,12 @@ public:
     // would be lost) and the write throws. A written file takes its name off
     // the unwritten notes.
     void writeNote(const QString &title, const QString &content);
+    // The same for a caller that has just read the file and found UTF-8 text
+    // or nothing there (the keeper's door): the file is not read again.
+    void writeNoteOverRead(const QString &title, const QString &content);
+    // The error writeNote throws for a file at `path` that does not hold
+    // UTF-8 text.
+    static VaultError notUtf8Error(const QString &path);
 
     // Notes that live in the database only because their file could not be
     // written (its name held by a folder, a full disk): remembered in the

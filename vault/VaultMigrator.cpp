@@ -368,6 +368,19 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             note.isPinned = meta.isPinned;
             note.ttlEnabled = meta.ttlEnabled;
             note.ttlDays = meta.ttlDays;
+            // The row's text goes to the trash as a copy first, unless the
+            // file held it for the program (another program then changed
+            // what it found there), the file's text holds it whole, or the
+            // file's text is the program's own, written after that row was
+            // stored.
+            if (newText && !(known && own->holds(*newText))) {
+                const std::optional<Note> stored = withStoredText(note);
+                if (stored && !stored->rawText.isEmpty() && !newText->contains(stored->rawText)
+                    && !(known && own->holds(stored->rawText))) {
+                    if (!VaultKeeper::keepForeignText(database, note.title, stored->rawText))
+                        newText.reset();
+                }
+            }
             if (newText) {
                 writes.add(note, *newText, file.title);
                 ++result.updated;
@@ -455,7 +468,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
         missing.clear();
     }
     for (const qint64 id : missing) {
-        database.trashNote(id, trashDays);
+        database.trashNote(id, AppDatabase::trashDays);
         ++result.deleted;
     }
     for (const Note &note : toWrite) {

@@ -36,9 +36,6 @@ public:
         QStringList errors;
     };
 
-    // Days a note that lost its vault file stays restorable in the trash.
-    static constexpr qint64 trashDays = 30;
-
     // Files newer than their note (by more than 2.0 s) replace its text; the
     // metadata files' flags are copied onto the notes; other files become
     // notes; live notes without a file go to the trash. Nothing is moved to
@@ -60,6 +57,38 @@ public:
     // program's own (NoteFileLedger) is never taken: it is written again
     // from the database, as the process ended before its delayed write. The
     // texts taken from files are recorded in the ledger.
+    //
+    // No row's text is replaced without a trace. A row whose text the file
+    // never held for the program (typed while the "changed on disk" banner
+    // asked, or stored before a kill cut off the file's write), and which the
+    // file's new text does not hold whole, is kept first as a trashed
+    // "TITLE (changed on disk)" note, as the keeper's door keeps another
+    // program's text (VaultKeeper::keepForeignText); when that copy cannot
+    // be made, the row is left as it is. The rule for a file and its note's
+    // row ("newer" is by more than 2.0 s; "the program's" is what the ledger
+    // knows the file held):
+    //
+    //   the file                              | its text                         | the start   | the row's text
+    //   --------------------------------------+----------------------------------+-------------+---------------------------
+    //   newer than the row (its date, or its  | another program's                | takes it    | kept as a trashed copy,
+    //   status change with a text that        |                                  |             | unless the file held it
+    //   differs)                              |                                  |             | for the program or its
+    //                                         |                                  |             | new text holds it whole
+    //                                         | the program's newest, recorded   | takes it    | replaced (an older text
+    //                                         | after the row's last store (that |             | of the same typing)
+    //                                         | store failed)                    |             |
+    //                                         | an older one of the program's    | rewrites    | written to the file
+    //   not newer; the row was stored after   | an older one of the program's    | rewrites    | written to the file
+    //   the file's last record                | another program's                | leaves it   | stays; the open note's
+    //                                         |                                  |             | banner asks
+    //   written after the row, within 2.0 s,  | another program's, or the        | takes it    | as for a newer file
+    //   the ledger knowing the file           | program's newest after a failed  |             |
+    //                                         | store                            |             |
+    //                                         | the program's, older             | leaves it   | stays
+    //   any other file of a note              | any                              | leaves it   | stays
+    //   a file of no live note                | UTF-8 text                       | takes it    | a new note
+    //   none, for a live note                 |                                  | trashes the | restorable for
+    //                                         |                                  | row         | AppDatabase::trashDays
     static ReconcileResult reconcile(VaultManager &vault, AppDatabase &database);
 
     // Writes every live note, its non-default metadata, the internal media

@@ -992,7 +992,9 @@ TEST_F(EditorFixture, AnotherProgramsTextTooLargeToKeepIsNeverWrittenOver)
 // After a kill between the store of a typed line and the file's delayed
 // write, the file holds an older text of the program's own. The vault's
 // record of what the program wrote tells it from another program's text:
-// the next write goes over it without a banner or a kept copy.
+// the next write goes over it without a banner or a kept copy. Without the
+// record the banner asks; the write the user then asks for keeps no copy
+// either, as the note's text holds the file's whole.
 TEST_F(EditorFixture, AnOlderTextOfAnEarlierRunIsTheNotesOwn)
 {
     for (const bool recorded : {true, false}) {
@@ -1011,7 +1013,8 @@ TEST_F(EditorFixture, AnOlderTextOfAnEarlierRunIsTheNotesOwn)
         EXPECT_EQ(restarted.externallyModified(), !recorded);
         EXPECT_EQ(vaultFile(title), recorded ? QByteArray("+ v1\n+ v2\n+ v3") : QByteArray("+ v1"));
         ASSERT_TRUE(restarted.flush());
-        EXPECT_EQ(db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)")).has_value(), !recorded);
+        EXPECT_FALSE(db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)")));
+        EXPECT_EQ(vaultFile(title), QByteArray("+ v1\n+ v2\n+ v3"));
     }
 }
 

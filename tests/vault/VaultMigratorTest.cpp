@@ -615,7 +615,7 @@ TEST_F(MigratorFixture, ReplaceThatKeptAnOlderDateIsTaken)
 {
     clock.set(QDateTime::currentDateTimeUtc().addSecs(-10));
     const Note a = addNote(QStringLiteral("A"), QStringLiteral("text of A"));
-    const Note b = addNote(QStringLiteral("B"), QStringLiteral("text of B"));
+    addNote(QStringLiteral("B"), QStringLiteral("text of B"));
     const Note same = addNote(QStringLiteral("Same"), QStringLiteral("unchanged"));
     for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Same")})
         setModified(at(name + QStringLiteral(".tessaly")), a.updatedAt.addSecs(-60));
@@ -629,8 +629,13 @@ TEST_F(MigratorFixture, ReplaceThatKeptAnOlderDateIsTaken)
     EXPECT_EQ(db->fetchNote(*a.id)->rawText, QStringLiteral("text of B"));
     EXPECT_EQ(db->fetchNote(*same.id)->rawText, QStringLiteral("unchanged"));
     EXPECT_EQ(db->fetchNote(*same.id)->updatedAt, same.updatedAt);
-    ASSERT_EQ(db->fetchTrashedNotes().size(), 1);
-    EXPECT_EQ(db->fetchTrashedNotes()[0].id, b.id);
+    // B's note lost its file; A's text, which no record says its file held,
+    // is kept beside it.
+    QStringList trashed;
+    for (const Note &note : db->fetchTrashedNotes())
+        trashed.append(note.title + QLatin1Char(':') + note.rawText);
+    trashed.sort();
+    EXPECT_EQ(trashed, (QStringList{QStringLiteral("A (changed on disk):text of A"), QStringLiteral("B:text of B")}));
 
     // Within 2.0 s of the note's last save the date rule alone decides.
     const Note c = addNote(QStringLiteral("C"), QStringLiteral("saved"));
@@ -810,4 +815,110 @@ TEST_F(MigratorFixture, LedgerRecordsSeveralTextsOfOneFileInOneGo)
     ledger.recordAll(texts);
     EXPECT_EQ(ledger.entry(QStringLiteral("Busy"))->digests, newestFirst.mid(0, NoteFileLedger::keptTexts));
     EXPECT_TRUE(ledger.holds(QStringLiteral("Quiet"), QStringLiteral("one")));
+}
+
+// The start's rule, one note per row of the table in VaultMigrator.h: which
+// file the start takes, rewrites or leaves, and that no row's text is
+// replaced without a trace. Each note's row is stored (and, unless said, its
+// file written by the program) a minute after the note before, so that no
+// file's status change counts as newer than its row.
+TEST_F(MigratorFixture, TheStartTakesRewritesOrLeavesEachFileAndKeepsReplacedRows)
+{
+    auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
+    vault->setLedger(ledger);
+    enum class Written { byProgram, withoutRecord, never };
+    struct Case {
+        const char *title;
+        const char *earlier;  // an older text the program wrote to the file first, or none
+        const char *stored;   // the row's text, then the file's as `written` says; none: no row
+        Written written;
+        const char *typed;    // stored later, never written (a banner asked, a kill came); none
+        const char *unstored; // written by the program after that, its store failed; none
+        const char *outside;  // then another program's text in the file; none
+        qint64 fileAfterRowMs; // the file's date, set when there is an outside or unstored text
+        const char *row;      // what the pass leaves in the row (none: no live note)
+        const char *file;     // and in the file (none: no file)
+        const char *kept;     // the row's text kept as a trashed copy, or none
+    };
+    const Case cases[] = {
+        {"Typed under the banner", nullptr, "+ mine", Written::byProgram, "+ mine\n+ typed under the banner", nullptr,
+         "+ theirs", 3000, "+ theirs", "+ theirs", "+ mine\n+ typed under the banner"},
+        {"Edited outside", nullptr, "+ mine", Written::byProgram, nullptr, nullptr, "+ theirs", 3000, "+ theirs",
+         "+ theirs", nullptr},
+        {"Written by an older version", nullptr, "+ mine", Written::withoutRecord, nullptr, nullptr, "+ theirs", 3000,
+         "+ theirs", "+ theirs", "+ mine"},
+        {"Appended to by an older version", nullptr, "+ mine", Written::withoutRecord, nullptr, nullptr,
+         "+ mine\n+ theirs", 3000, "+ mine\n+ theirs", "+ mine\n+ theirs", nullptr},
+        {"Killed before the write, then edited", nullptr, "+ mine", Written::never, nullptr, nullptr, "+ theirs", 3000,
+         "+ theirs", "+ theirs", "+ mine"},
+        {"Store failed", nullptr, "+ stored", Written::byProgram, nullptr, "+ stored\n+ unstored", nullptr, 3000,
+         "+ stored\n+ unstored", "+ stored\n+ unstored", nullptr},
+        {"Older text restored", "first", "second", Written::byProgram, nullptr, nullptr, "first", 60'000, "second",
+         "second", nullptr},
+        {"Edited soon after the write", nullptr, "mine", Written::byProgram, nullptr, nullptr, "mine\ntheirs", 500,
+         "mine\ntheirs", "mine\ntheirs", nullptr},
+        {"Stored after the write, edited soon", nullptr, "mine", Written::byProgram, "mine, later", nullptr,
+         "theirs", 500, "mine, later", "theirs", nullptr},
+        {"Edited before the last store", nullptr, "mine", Written::byProgram, "mine, later", nullptr, "theirs",
+         -60'000, "mine, later", "theirs", nullptr},
+        {"Killed before the write", nullptr, "+ typed", Written::byProgram, "+ typed\n+ more", nullptr, nullptr, 0,
+         "+ typed\n+ more", "+ typed\n+ more", nullptr},
+        {"In step", nullptr, "same", Written::byProgram, nullptr, nullptr, nullptr, 0, "same", "same", nullptr},
+        {"New file", nullptr, nullptr, Written::never, nullptr, nullptr, "new", 0, "new", "new", nullptr},
+        {"Deleted file", nullptr, "gone", Written::never, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    };
+    const auto text = [](const char *t) { return QString::fromUtf8(t); };
+    for (const Case &c : cases) {
+        const QString title = text(c.title);
+        const QString path = vault->noteFilePath(title);
+        clock.advance(60);
+        if (c.earlier)
+            vault->writeNote(title, text(c.earlier));
+        if (!c.stored) {
+            writeFile(path, c.outside);
+            continue;
+        }
+        Note note = addNote(title, text(c.stored), c.written == Written::byProgram);
+        if (c.written == Written::withoutRecord)
+            writeFile(path, c.stored);
+        if (c.typed) {
+            clock.advance(5);
+            note.rawText = text(c.typed);
+            db->saveNote(note);
+        }
+        if (c.unstored) {
+            clock.advance(5);
+            vault->writeNote(title, text(c.unstored));
+        }
+        if (c.outside)
+            writeFile(path, c.outside);
+        if (c.outside || c.unstored)
+            setModified(path, note.updatedAt.addMSecs(c.fileAfterRowMs));
+    }
+
+    VaultMigrator::reconcile(*vault, *db);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case &c : cases) {
+            const QString title = text(c.title);
+            SCOPED_TRACE(c.title);
+            SCOPED_TRACE(pass == 0 ? "the start" : "the start after it");
+            const std::optional<Note> row = db->fetchNoteByTitle(title);
+            if (c.row) {
+                ASSERT_TRUE(row && !row->deletedAt);
+                EXPECT_EQ(row->rawText, text(c.row));
+            } else {
+                EXPECT_TRUE(!row || row->deletedAt);
+            }
+            EXPECT_EQ(readAll(vault->noteFilePath(title)), c.file ? QByteArray(c.file) : QByteArray("<missing>"));
+            QStringList kept;
+            for (const Note &trashed : db->fetchTrashedNotes()) {
+                if (trashed.title == title + QStringLiteral(" (changed on disk)"))
+                    kept.append(trashed.rawText);
+            }
+            EXPECT_EQ(kept, c.kept ? QStringList{text(c.kept)} : QStringList());
+        }
+        // A second start finds everything in step and keeps nothing twice.
+        clock.advance(60);
+        VaultMigrator::reconcile(*vault, *db);
+    }
 }

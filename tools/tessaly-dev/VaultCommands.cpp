@@ -12,6 +12,7 @@
 #include "shell/MainWindowController.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/VaultError.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
@@ -160,6 +161,9 @@ int vaultReconcileCommand(Args &args)
     const QString folder = existingFolder(args);
     args.finish();
     VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    // The window's record of what the program wrote to each file, without
+    // which every text a newer file replaces would be kept in the trash.
+    vault.setLedger(std::make_shared<NoteFileLedger>(AppDatabase::shared(), folder));
     try {
         vault.ensureDirectories();
     } catch (const VaultError &) {

@@ -1,0 +1,196 @@
+// Journeys where a note's text is about to be replaced by another: at the
+// next start after a kill, and by an append beside a file the program wrote
+// before it kept any record. A text replaced leaves a trace (a trashed
+// "TITLE (changed on disk)" note), and only a text that would otherwise be
+// lost does.
+
+#include "AssembledWindowTest.h"
+
+#include "browser/NoteListViewModel.h"
+#include "database/Connection.h"
+#include "editor/widgets/EditorPaneView.h"
+#include "export/AutomationService.h"
+#include "export/TypeOptionsProvider.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "TestFiles.h"
+
+#include <functional>
+
+using namespace tessaly;
+
+namespace {
+
+// Gives the file the modification time `date`.
+void setFileDate(const QString &path, const QDateTime &date)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime)) << path.toStdString();
+}
+
+// What a kill leaves on the disk, taken now and put back once the window
+// closed as it does (which writes what it holds): the database's file with
+// its log, and note files with their dates.
+class DiskAtKill {
+public:
+    DiskAtKill(AppDatabase &database, const QString &databasePath, const QStringList &noteFiles)
+        : m_databasePath(databasePath)
+    {
+        // Inside an access, so that no write is half done.
+        database.dbQueue().read([&](Connection &) {
+            for (const QString &path : {databasePath, logPath()})
+                m_files.append({path, test::readAll(path), {}});
+        });
+        for (const QString &path : noteFiles)
+            m_files.append({path, test::readAll(path), QFileInfo(path).lastModified()});
+    }
+
+    void putBack() const
+    {
+        QFile::remove(m_databasePath + QStringLiteral("-shm"));
+        for (const File &file : m_files) {
+            QFile::remove(file.path);
+            if (file.bytes == QByteArrayLiteral("<missing>"))
+                continue;
+            test::writeFile(file.path, file.bytes);
+            if (file.modified.isValid())
+                setFileDate(file.path, file.modified);
+        }
+    }
+
+private:
+    struct File {
+        QString path;
+        QByteArray bytes;
+        QDateTime modified;
+    };
+    QString logPath() const { return m_databasePath + QStringLiteral("-wal"); }
+
+    QString m_databasePath;
+    QList<File> m_files;
+};
+
+class ReplacedTextJourneyTest : public test::AssembledWindowTest {
+protected:
+    QString databasePath() const { return dir.filePath(QStringLiteral("db.sqlite")); }
+    std::optional<Note> copyKeptOf(const QString &title)
+    {
+        return database->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+    }
+    bool isBannerUp()
+    {
+        auto *pane = window->findChild<EditorPaneView *>();
+        return pane && pane->isBannerShown();
+    }
+};
+
+// Type and store a line, which reaches the file; another program replaces
+// the file and the banner asks; a line typed under it is stored, never
+// written; the other program's file is dated past that store by more than
+// the start's margin. Then a kill, and a new start over the same folders:
+// the note takes the newer file, and the typed lines it held are kept in the
+// trash.
+TEST_F(ReplacedTextJourneyTest, LinesTypedUnderTheBannerSurviveAKillAndTheNewerFileAtTheNextStart)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    const QString title = database->fetchNote(id)->title;
+    const QString file = noteFile(title);
+    clickIntoEditor();
+    typeText(QStringLiteral("+ mine"));
+    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ mine")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ mine"); }, 10000));
+
+    test::writeFile(file, "+ theirs\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isBannerUp(); }, 10000));
+    press(Qt::Key_End, Qt::ControlModifier);
+    press(Qt::Key_Return);
+    typeText(QStringLiteral("+ typed under the banner"));
+    const QString typed = QStringLiteral("+ mine\n+ typed under the banner");
+    ASSERT_TRUE(waitForStored(id, typed));
+    setFileDate(file, database->fetchNote(id)->updatedAt.addSecs(3));
+
+    const DiskAtKill killed(*database, databasePath(), {file});
+    quit();
+    killed.putBack();
+    start();
+
+    const std::optional<Note> kept = copyKeptOf(title);
+    ASSERT_TRUE(kept) << "the typed lines are lost";
+    EXPECT_EQ(kept->rawText, typed);
+    EXPECT_TRUE(kept->deletedAt);
+    EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ theirs\n"));
+    EXPECT_EQ(editorModel().noteId(), id);
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ theirs\n"));
+    EXPECT_EQ(test::readAll(file), QByteArrayLiteral("+ theirs\n"));
+}
+
+// Notes open nowhere whose files hold exactly their stored texts, written
+// before any record of the program's writes (by an older version): an
+// append by each road stores and writes the note, and keeps no copy of the
+// text the note held anyway.
+TEST_F(ReplacedTextJourneyTest, AnAppendBesideAFileHoldingTheStoredTextKeepsNoCopy)
+{
+    struct Road {
+        const char *title;
+        const char *markup;
+        std::function<void(const Note &note, const QString &markup)> append;
+    };
+    const QList<Road> roads = {
+        {"Captured", "+ captured",
+         [&](const Note &note, const QString &markup) {
+             capture->setTargetNoteId(*note.id);
+             ASSERT_TRUE(capture->capture(markup));
+         }},
+        {"Linked", "+ linked",
+         [&](const Note &note, const QString &markup) {
+             urlActions.handleURL(QStringLiteral("tessaly://add-text?title=%1&text=%2")
+                                      .arg(QString::fromLatin1(QUrl::toPercentEncoding(note.title)),
+                                           QString::fromLatin1(QUrl::toPercentEncoding(markup))));
+         }},
+        {"By the bus", "+ from the bus",
+         [&](const Note &note, const QString &markup) {
+             AutomationService bus(*database, urlActions, [] { return TypeOptionsProvider::Choices(); });
+             std::optional<AutomationService::Reply> reply;
+             bus.call(QStringLiteral("AddTextToNote"), {note.uuid, markup, QString()},
+                      [&](const AutomationService::Reply &r) { reply = r; });
+             ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+             EXPECT_FALSE(reply->isError()) << reply->errorMessage.toStdString();
+         }},
+    };
+    const QString stored = QStringLiteral("+ stored");
+    QList<Note> notes;
+    for (const Road &road : roads) {
+        Note note(QString::fromUtf8(road.title), database->clock());
+        note.rawText = stored;
+        database->saveNote(note);
+        notes.append(note);
+    }
+    // The window shows another note, newer than these.
+    Note shown(QStringLiteral("Shown"), database->clock());
+    database->saveNote(shown);
+    quit();
+    for (const Note &note : notes) {
+        const QString file = noteFile(note.title);
+        test::writeFile(file, stored.toUtf8());
+        // Dated as the row, so that the start finds the file in step.
+        setFileDate(file, note.updatedAt);
+    }
+    start();
+    ASSERT_EQ(editorModel().noteId(), shown.id);
+
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.title);
+        const Note note = *database->fetchNoteByTitle(QString::fromUtf8(road.title));
+        road.append(note, QString::fromUtf8(road.markup));
+        const QString appended = stored + QLatin1Char('\n') + QString::fromUtf8(road.markup);
+        EXPECT_TRUE(waitForStored(*note.id, appended));
+        EXPECT_EQ(test::readAll(noteFile(note.title)), appended.toUtf8());
+        EXPECT_FALSE(copyKeptOf(note.title)) << "a copy of the text the note held anyway";
+    }
+}
+
+} // namespace
