@@ -178,7 +178,8 @@ int main(int argc, char **argv)
     urlActions.setAnswerConsent([&windows](const URLActionHandler::AnswerRequest &request) {
         const QList<MainWindow *> open = windows.windows();
         return CallbackLinkQuestion::ask(open.isEmpty() ? nullptr : open.first(),
-                                         CallbackLink{request.action, request.note, request.addresses});
+                                         CallbackLink{request.action, request.note, request.addresses,
+                                                      request.requester});
     });
 
     // Other programs' actions on the notes, over the session bus. Without a

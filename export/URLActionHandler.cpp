@@ -158,10 +158,11 @@ bool URLActionHandler::answersAllowed(const ParsedURL &parsed)
         return true;
     bool allowed = false;
     // The question runs the event loop: another program's request arriving
-    // meanwhile is refused, never stacked over the first.
-    if (m_answerConsent && !m_asking) {
-        const URLAction &action = parsed.action;
-        AnswerRequest request{action.name(), {}, parsed.askedAnswerURLs};
+    // meanwhile is refused, never stacked over the first. An action refused
+    // anyway asks nothing.
+    const URLAction &action = parsed.action;
+    if (m_answerConsent && !m_asking && !action.namesSeveralNotes) {
+        AnswerRequest request{action.name(), {}, parsed.askedAnswerURLs, launchRequester()};
         if (action.uuid)
             request.note = QStringLiteral("uuid ") + *action.uuid;
         else if (action.id)
@@ -199,6 +200,9 @@ URLSchemeRouter::Result URLActionHandler::perform(const URLAction &action)
             m_bearExportStep(action.identifier.value_or(QString()), action.token.value_or(QString()));
         return {};
     }
+    // Guessing which note was meant could answer with another's text.
+    if (action.namesSeveralNotes)
+        throw URLActionError(URLActionError::Kind::severalNotes);
     if (!m_appDatabase)
         throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
     switch (action.kind) {
