@@ -13,6 +13,8 @@
 
 namespace tessaly {
 
+class VaultKeeper;
+
 class AppDatabase;
 class VaultManager;
 
@@ -36,8 +38,17 @@ public:
     // one line of text, and a terminal or a log shows what follows an
     // escape as a command. The direction overrides and isolates (U+202A to
     // U+202E, U+2066 to U+2069) go too: they would make a title read
-    // backwards in the list, or hide what it ends with.
+    // backwards in the list, or hide what it ends with. A title longer
+    // than TextLimit::maximumTitleLength is cut to it (logged "Title longer
+    // than 200 characters cut to its first 200"), past which it is never
+    // read.
     static QString cleanTitle(const QString &title);
+
+    // Why the note a window shows would be over the text limit once
+    // `markup` is appended to what it shows, as the window appends it; none
+    // when it stays within or no window shows it. A window saves what it
+    // shows whole: its note must stay one its vault file holds.
+    static std::optional<QString> openNoteRefusal(VaultKeeper &keeper, qint64 noteId, const QString &markup);
 
     // Stores a new note with the text and its items (derived with the
     // mapping, no type disabled, blocks and inline formatting on) in one

@@ -157,6 +157,7 @@ void AutomationService::call(const QString &method, const QStringList &arguments
                 // as if typed: a write here would be overwritten by the
                 // editor's next save.
                 bool handedToEditor = false;
+                std::optional<QString> refusal;
                 QMetaObject::invokeMethod(
                     this,
                     [&] {
@@ -164,7 +165,8 @@ void AutomationService::call(const QString &method, const QStringList &arguments
                         // without windows (tools), the handler's editor.
                         const std::shared_ptr<VaultKeeper> keeper = VaultKeeper::of(database);
                         if (keeper->hasViews()) {
-                            handedToEditor = keeper->appendToOpenNote(*note.id, markup);
+                            refusal = AutomationNotes::openNoteRefusal(*keeper, *note.id, markup);
+                            handedToEditor = !refusal && keeper->appendToOpenNote(*note.id, markup);
                             return;
                         }
                         QuickCaptureService *capture = m_handler.captureService();
@@ -175,6 +177,8 @@ void AutomationService::call(const QString &method, const QStringList &arguments
                         handedToEditor = true;
                     },
                     Qt::BlockingQueuedConnection);
+                if (refusal)
+                    throw URLActionError(URLActionError::Kind::textTooLarge, *refusal);
                 if (handedToEditor)
                     return nothing();
                 const std::optional<Note> changed = AutomationNotes::editNote(

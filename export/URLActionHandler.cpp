@@ -361,6 +361,8 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     if (action.mode == URLAction::AddTextMode::append && shown && (views || editorTakes)) {
         // A window showing the note takes the text and saves it as if it
         // were typed; a write here would be overwritten by its next save.
+        if (const std::optional<QString> refusal = AutomationNotes::openNoteRefusal(*keeper, *target->id, markup))
+            throw URLActionError(URLActionError::Kind::textTooLarge, *refusal);
         if (!keeper->appendToOpenNote(*target->id, markup))
             m_captureService->setPendingInsertion(CapturedContent{markup, target->id});
         return noteResult(*target);
@@ -483,8 +485,18 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
     const QString fileTitle = info.completeBaseName();
     const bool markdown = hasMarkdownExtension(path);
     const PrefixMapping mapping = prefixMapping();
-    const auto converted = [markdown](const QString &text) {
-        return markdown ? MarkdownToTessaly::convert(text, PrefixMapping::defaults()) : text;
+    // Converting can make one line several: the note is held to the limit,
+    // not only the file. None, logged, over it.
+    const auto converted = [markdown, &path](const QString &text) -> std::optional<QString> {
+        if (!markdown)
+            return text;
+        QString note = MarkdownToTessaly::convert(text, PrefixMapping::defaults());
+        if (const std::optional<QString> refusal = TextLimit::refusal(note)) {
+            qCCritical(log::urlAction, "File open failed: %s: %s once converted", qUtf8Printable(path),
+                       qUtf8Printable(*refusal));
+            return std::nullopt;
+        }
+        return note;
     };
 
     if (m_vaultManager) {
@@ -517,9 +529,12 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
                 return true;
             }
             if (const std::optional<QString> text = AutomationNotes::readTextFile(path, nullptr)) {
+                const std::optional<QString> noteText = converted(*text);
+                if (!noteText)
+                    return false;
                 Note note;
                 try {
-                    note = AutomationNotes::createNote(database, fileTitle, converted(*text), mapping);
+                    note = AutomationNotes::createNote(database, fileTitle, *noteText, mapping);
                 } catch (const DatabaseError &error) {
                     qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error.description()));
                     return false;
@@ -538,9 +553,12 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error));
         return false;
     }
+    const std::optional<QString> noteText = converted(*text);
+    if (!noteText)
+        return false;
     Note note;
     try {
-        note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), converted(*text), mapping);
+        note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), *noteText, mapping);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
         return false;
