@@ -177,8 +177,12 @@ int main(int argc, char **argv)
     // An answer of an unusual shape is asked for as a link in a note is.
     urlActions.setAnswerConsent([&windows](const URLActionHandler::AnswerRequest &request) {
         const QList<MainWindow *> open = windows.windows();
-        return CallbackLinkQuestion::ask(open.isEmpty() ? nullptr : open.first(),
-                                         CallbackLink{request.action, request.note, request.addresses});
+        CallbackLink link;
+        link.action = request.action;
+        link.note = request.note;
+        link.answers = request.addresses;
+        link.requester = request.requester;
+        return CallbackLinkQuestion::ask(open.isEmpty() ? nullptr : open.first(), link);
     });
 
     // Other programs' actions on the notes, over the session bus. Without a

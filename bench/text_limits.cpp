@@ -14,10 +14,25 @@
 // With --before every path does its work without the text limit's check, as
 // the entries did before they had one: the file read with the byte cap
 // alone and stored, the bus method's note stored, the paste inserted.
+//
+// Two more paths, run alone (--paths title or --paths marks):
+//   title   a note made twice under one long title, the second needing a
+//           number: kinds "link" (the create action) and "dbus"
+//           (CreateNote), sizes the title's length in characters ("30000",
+//           "30000000"). --before keeps the title whole and numbers it as
+//           before: one character dropped at a time, the rest named again.
+//   marks   one letter with many combining marks, drawn by the preview
+//           (kind "preview": its window drawn offscreen, in this process)
+//           or read by the tools as the desktop runs them ("thumbnailer",
+//           "metadata", which need the tools built); sizes the count of
+//           marks ("32768", "8388607", a 16 MiB file). --before draws the
+//           preview of the text as read, every mark kept.
 // Run by hand:
 //   xvfb-run -a build/bench/bench_text_limits [--before] [--limit SECONDS] [--memory MB]
 //       [--paths files,window,dbus,paste] [--kinds empty,one,eighty]
 //       [--sizes 0,1M,4M,16M]
+//   build/bench/bench_text_limits --paths title --kinds link,dbus --sizes 30000,30000000
+//   build/bench/bench_text_limits --paths marks --kinds preview,thumbnailer,metadata --sizes 32768,8388607
 
 #include "BenchSupport.h"
 
@@ -27,7 +42,9 @@
 #include "editor/widgets/MarkupTextEditor.h"
 #include "export/AutomationNotes.h"
 #include "export/AutomationService.h"
+#include "documents/PreviewDocumentView.h"
 #include "export/URLActionHandler.h"
+#include "extensions/common/NoteFile.h"
 #include "browser/NoteListViewModel.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/Logging.h"
@@ -47,6 +64,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
@@ -89,9 +108,13 @@ QString lineOf(const QString &kind)
 }
 
 // The text of one case: whole lines of the kind, as many as fit the size,
-// or the count of lines asked.
+// or the count of lines asked; a title of "T"s, or one letter with marks.
 QString textOf(const QString &kind, const QString &size)
 {
+    if (kind == QLatin1String("link") || kind == QLatin1String("dbus"))
+        return QString(size.toLongLong(), QLatin1Char('T'));
+    if (kind == QLatin1String("preview") || kind == QLatin1String("thumbnailer") || kind == QLatin1String("metadata"))
+        return QStringLiteral("a") + QString(size.toLongLong(), QChar(0x0301));
     const QString line = lineOf(kind);
     qsizetype lines = 0;
     if (size.startsWith(QLatin1Char('L')))
@@ -188,6 +211,85 @@ int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QStr
     if (act && !holds && editor->exactText().isEmpty())
         return refused;
     return exact ? taken : failed;
+}
+
+// The title numbered as before: the whole title kept, and for a taken one
+// one character dropped at a time until the name with its number fits, the
+// rest named again each time.
+QString numberedAsBefore(const QString &title, const QSet<QString> &taken)
+{
+    if (!taken.contains(VaultManager::fileName(title)))
+        return title;
+    for (qint64 n = 2;; ++n) {
+        const QString suffix = QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+        QString shortened = title;
+        while (!shortened.isEmpty() && (shortened + suffix).toUtf8().size() > VaultManager::maxFileNameBytes) {
+            VaultManager::fileName(shortened + suffix);
+            shortened.chop(1);
+        }
+        if (!taken.contains(VaultManager::fileName(shortened + suffix)))
+            return shortened + suffix;
+    }
+}
+
+// A note made twice under the title: the second one needs a number.
+int titleCase(const QString &kind, const QString &title)
+{
+    Services services;
+    AutomationService service{services.database, services.urlActions, [&services] {
+                                  return TypeOptionsProvider::Choices::load(services.settings, ItemType::advancedTypes());
+                              }};
+    for (int made = 0; made < 2; ++made) {
+        if (before) {
+            QSet<QString> taken;
+            for (const Note &note : services.database.fetchNoteList())
+                taken.insert(VaultManager::fileName(note.title));
+            AutomationNotes::createNote(services.database, numberedAsBefore(title, taken), QString(),
+                                        PrefixMapping::defaults());
+            continue;
+        }
+        if (kind == QLatin1String("link")) {
+            const QString url = QStringLiteral("tessaly://x-callback-url/create?title=") + title;
+            if (!services.urlActions.handleURL(url).result)
+                return failed;
+            continue;
+        }
+        std::optional<AutomationService::Reply> reply;
+        service.call(QStringLiteral("CreateNote"), {title, QString(), QString()},
+                     [&](const AutomationService::Reply &r) { reply = r; });
+        while (!reply)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (reply->isError())
+            return failed;
+    }
+    return taken;
+}
+
+// One letter with many marks, drawn or read as a desktop tool does.
+int marksCase(const QString &kind, const QString &text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Marks.tessaly"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        return failed;
+    file.close();
+    if (kind == QLatin1String("preview")) {
+        const std::optional<QString> read = before ? OutsideFile::readText(path).text : NoteFile::read(path).text;
+        if (!read)
+            return refused;
+        PreviewDocumentView view(QStringLiteral("Marks"), NoteFile::previewItems(*read));
+        return view.renderImage(QSize(600, 400)).isNull() ? failed : taken;
+    }
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    if (kind == QLatin1String("thumbnailer"))
+        tool.start(QStringLiteral(TESSALY_THUMBNAILER), {QStringLiteral("-s"), QStringLiteral("256"), path, dir.filePath(QStringLiteral("out.png"))});
+    else
+        tool.start(QStringLiteral(TESSALY_METADATA), {path});
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit)
+        return failed;
+    return tool.exitCode() == 0 ? taken : refused;
 }
 
 int runCase(const QString &path, const QString &text)
@@ -322,6 +424,15 @@ int main(int argc, char **argv)
         if (path == QLatin1String("files") || path == QLatin1String("dbus")) {
             QCoreApplication app(argc, argv);
             return runCase(path, text);
+        }
+        if (path == QLatin1String("title")) {
+            QCoreApplication app(argc, argv);
+            return titleCase(QString::fromUtf8(argv[3]), text);
+        }
+        if (path == QLatin1String("marks")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            return marksCase(QString::fromUtf8(argv[3]), text);
         }
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             std::fprintf(stderr, "needs an X server: xvfb-run -a %s\n", argv[0]);

@@ -1,10 +1,12 @@
 #include "AllowQuestion.h"
 
 #include "PressGuard.h"
+#include "QuestionGate.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace tessaly {
 
@@ -19,6 +21,11 @@ void AllowQuestion::addButtons(QMessageBox *box)
 
 bool AllowQuestion::run(QMessageBox *question)
 {
+    if (!QuestionGate::take(question->windowTitle())) {
+        delete question;
+        return false;
+    }
+    const auto release = qScopeGuard(&QuestionGate::release);
     QPointer<QMessageBox> box = question;
     new PressGuard(box);
     box->exec();

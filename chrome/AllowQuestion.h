@@ -8,7 +8,8 @@ namespace tessaly {
 // deletes it: true only when the user chose its accepting button. A window
 // that closed meanwhile, taking the question with it, answers no. A press
 // that began before the question showed, or came in its first moment, does
-// not answer it (PressGuard).
+// not answer it (PressGuard). While another question is up (QuestionGate)
+// it is not shown and answers no.
 class AllowQuestion {
 public:
     // "Allow" and "Don't Allow", the latter the default and the Escape

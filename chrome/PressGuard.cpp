@@ -34,8 +34,14 @@ bool PressGuard::concernsQuestion(QObject *watched) const
 
 bool PressGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_question && event->type() == QEvent::Show && !m_shown.isValid()) {
-        m_shown.start();
+    // The quiet time starts once the question is on the screen: after its
+    // first paint, behind every event already queued. A press that came
+    // while it was painting, queued meanwhile, is handled before that, and
+    // so within the quiet time, however long the paint took.
+    if (watched == m_question && !m_paintSeen
+        && (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)) {
+        m_paintSeen = true;
+        QMetaObject::invokeMethod(this, [this] { m_shown.start(); }, Qt::QueuedConnection);
         return false;
     }
     switch (event->type()) {

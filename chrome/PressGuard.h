@@ -14,7 +14,9 @@ namespace tessaly {
 // double-click on whatever made it appear, or a button held down as it
 // showed), and, for a short quiet time once it is shown, any press at all,
 // of a mouse button or a key. Such a press and what follows from it (its
-// moves and its release) never reach the question or its buttons.
+// moves and its release) never reach the question or its buttons. The quiet
+// time runs from when the question is on the screen, after its first paint:
+// a press made while it painted, and handled only after, is within it.
 //
 // Watches the application's events for the question and what it holds;
 // made a child of the question, it ends with it.
@@ -28,7 +30,7 @@ public:
     explicit PressGuard(QWidget *question, std::chrono::milliseconds quiet = defaultQuiet);
     ~PressGuard() override;
 
-    // Whether the question was shown and its quiet time is over.
+    // Whether the question is on the screen and its quiet time is over.
     bool isSettled() const;
 
 protected:
@@ -39,7 +41,9 @@ private:
 
     QWidget *m_question;
     std::chrono::milliseconds m_quiet;
-    // Started when the question is shown.
+    // Whether the question was painted; the quiet time starts after it.
+    bool m_paintSeen = false;
+    // Started once the question is on the screen.
     QElapsedTimer m_shown;
     // The mouse buttons whose press the question took, until released.
     Qt::MouseButtons m_taken;

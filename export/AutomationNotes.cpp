@@ -1,5 +1,6 @@
 #include "AutomationNotes.h"
 
+#include "platform/Logging.h"
 #include "platform/OutsideFile.h"
 #include "platform/TextLimit.h"
 
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -39,15 +42,22 @@ QString AutomationNotes::uniqueTitle(const QString &title, AppDatabase &database
 QString AutomationNotes::cleanTitle(const QString &title)
 {
     QString clean;
-    clean.reserve(title.size());
+    clean.reserve(std::min(title.size(), TextLimit::maximumTitleLength + 1));
     const auto isDirectionControl = [](QChar c) {
         return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
     };
+    // What lies past the limit is never looked at.
     for (const QChar c : title) {
+        if (clean.size() > TextLimit::maximumTitleLength)
+            break;
         if (c.category() != QChar::Other_Control && !isDirectionControl(c))
             clean += c;
     }
-    return clean;
+    if (clean.size() <= TextLimit::maximumTitleLength)
+        return clean;
+    qCWarning(log::urlAction, "Title longer than %d characters cut to its first %d",
+              int(TextLimit::maximumTitleLength), int(TextLimit::maximumTitleLength));
+    return TextLimit::boundedTitle(clean);
 }
 
 Note AutomationNotes::createNote(AppDatabase &database, const QString &title, const QString &text,

@@ -13,6 +13,7 @@
 
 namespace tessaly {
 
+
 class AppDatabase;
 class VaultManager;
 
@@ -36,7 +37,10 @@ public:
     // one line of text, and a terminal or a log shows what follows an
     // escape as a command. The direction overrides and isolates (U+202A to
     // U+202E, U+2066 to U+2069) go too: they would make a title read
-    // backwards in the list, or hide what it ends with.
+    // backwards in the list, or hide what it ends with. A title longer
+    // than TextLimit::maximumTitleLength is cut to it (logged "Title longer
+    // than 200 characters cut to its first 200"), past which it is never
+    // read.
     static QString cleanTitle(const QString &title);
 
     // Stores a new note with the text and its items (derived with the

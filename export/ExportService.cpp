@@ -97,6 +97,10 @@ std::optional<ExportService::ImportResult> ExportService::importNote(const QStri
             return ImportResult{*std::move(existing), false};
         Note note(title, database.clock());
         note.rawText = isMarkdownFile(path) ? MarkdownToTessaly::convert(text, PrefixMapping::defaults()) : text;
+        // Converting can make one line several: the note is held to the
+        // limit, not only the file.
+        if (const std::optional<QString> refusal = TextLimit::refusal(note.rawText))
+            throw ImportError{QStringLiteral("%1 is %2 once converted").arg(path, *refusal)};
         database.saveNote(note);
         return ImportResult{std::move(note), true};
     } catch (const ImportError &error) {

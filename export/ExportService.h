@@ -42,7 +42,8 @@ public:
     // ".mdown", any case) are converted with the default prefixes, every other
     // file is taken as it is. Only the note row is written, in one write. None
     // after logging "Import failed: <error>" when the file cannot be read as
-    // UTF-8 or the database fails; no note is left behind then.
+    // UTF-8, it or the note it converts to is over the text limit, or the
+    // database fails; no note is left behind then.
     static std::optional<ImportResult> importNote(const QString &path, AppDatabase &database);
 
     // The title an imported file gets.

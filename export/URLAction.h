@@ -21,6 +21,9 @@ struct URLAction {
     std::optional<QString> uuid;
     std::optional<qint64> id;
     std::optional<QString> title;
+    // Whether the parameters that name a note could name more than one
+    // (TessalyLink::namesSeveralNotes): such an action is refused.
+    bool namesSeveralNotes = false;
     std::optional<QString> text;
     std::optional<QString> type;
     std::optional<QString> query;

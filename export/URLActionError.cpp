@@ -26,6 +26,8 @@ QString URLActionError::messageFor(Kind kind, const QString &parameter)
         return QStringLiteral("Clipboard access not allowed");
     case Kind::textTooLarge:
         return TextLimit::message(parameter);
+    case Kind::severalNotes:
+        return QStringLiteral("The link names more than one note");
     }
     return {};
 }

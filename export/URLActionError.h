@@ -16,7 +16,8 @@ public:
         noteNotFound,
         noNoteSpecified,
         clipboardNotAllowed,
-        textTooLarge
+        textTooLarge,
+        severalNotes
     };
 
     // `parameter`: the parameter's name for missingParameter, the text
@@ -26,7 +27,8 @@ public:
     Kind kind() const { return m_kind; }
     // "Missing required parameter: <name>", "Database not available", "Note
     // not found", "No note specified and no current note", "Clipboard access
-    // not allowed", "Text longer than 100,000 lines".
+    // not allowed", "Text longer than 100,000 lines", "The link names more
+    // than one note".
     QString message() const;
 
 private:

@@ -155,10 +155,11 @@ bool URLActionHandler::answersAllowed(const ParsedURL &parsed)
         return true;
     bool allowed = false;
     // The question runs the event loop: another program's request arriving
-    // meanwhile is refused, never stacked over the first.
-    if (m_answerConsent && !m_asking) {
-        const URLAction &action = parsed.action;
-        AnswerRequest request{action.name(), {}, parsed.askedAnswerURLs};
+    // meanwhile is refused, never stacked over the first. An action refused
+    // anyway asks nothing.
+    const URLAction &action = parsed.action;
+    if (m_answerConsent && !m_asking && !action.namesSeveralNotes) {
+        AnswerRequest request{action.name(), {}, parsed.askedAnswerURLs, launchRequester()};
         if (action.uuid)
             request.note = QStringLiteral("uuid ") + *action.uuid;
         else if (action.id)
@@ -196,6 +197,9 @@ URLSchemeRouter::Result URLActionHandler::perform(const URLAction &action)
             m_bearExportStep(action.identifier.value_or(QString()), action.token.value_or(QString()));
         return {};
     }
+    // Guessing which note was meant could answer with another's text.
+    if (action.namesSeveralNotes)
+        throw URLActionError(URLActionError::Kind::severalNotes);
     if (!m_appDatabase)
         throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
     switch (action.kind) {
@@ -475,8 +479,18 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
     const QString fileTitle = info.completeBaseName();
     const bool markdown = hasMarkdownExtension(path);
     const PrefixMapping mapping = prefixMapping();
-    const auto converted = [markdown](const QString &text) {
-        return markdown ? MarkdownToTessaly::convert(text, PrefixMapping::defaults()) : text;
+    // Converting can make one line several: the note is held to the limit,
+    // not only the file. None, logged, over it.
+    const auto converted = [markdown, &path](const QString &text) -> std::optional<QString> {
+        if (!markdown)
+            return text;
+        QString note = MarkdownToTessaly::convert(text, PrefixMapping::defaults());
+        if (const std::optional<QString> refusal = TextLimit::refusal(note)) {
+            qCCritical(log::urlAction, "File open failed: %s: %s once converted", qUtf8Printable(path),
+                       qUtf8Printable(*refusal));
+            return std::nullopt;
+        }
+        return note;
     };
 
     if (m_vaultManager) {
@@ -512,9 +526,12 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
                 return true;
             }
             if (const std::optional<QString> text = AutomationNotes::readTextFile(path, nullptr)) {
+                const std::optional<QString> noteText = converted(*text);
+                if (!noteText)
+                    return false;
                 Note note;
                 try {
-                    note = AutomationNotes::createNote(database, fileTitle, converted(*text), mapping);
+                    note = AutomationNotes::createNote(database, fileTitle, *noteText, mapping);
                 } catch (const DatabaseError &error) {
                     qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error.description()));
                     return false;
@@ -533,9 +550,12 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error));
         return false;
     }
+    const std::optional<QString> noteText = converted(*text);
+    if (!noteText)
+        return false;
     Note note;
     try {
-        note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), converted(*text), mapping);
+        note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), *noteText, mapping);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
         return false;

@@ -104,7 +104,12 @@ public:
         QString action;
         QString note;
         QStringList addresses;
+        // Who asks, as far as the program knows.
+        QString requester;
     };
+    // URLs reach the handler from launches: a program (a browser, the
+    // desktop, a script) started Tessaly with the link.
+    static QString launchRequester() { return QStringLiteral("A program that started Tessaly with a link"); }
     // Asks the user whether the answers may be sent; true when allowed.
     // Runs the event loop while it asks; refused without a question while
     // another question is up.
@@ -132,6 +137,11 @@ public:
     // A text over the text limit (TextLimit), given, from the clipboard or
     // as the note it would make, fails with "Text longer than 100,000
     // lines" (or "larger than 4 MiB") and changes nothing.
+    //
+    // A URL whose parameters could name more than one note ("title=A&
+    // title=B", "Title=A&title=B", "uuid=U&title=B") fails with "The link
+    // names more than one note" without a question, its answer sent only
+    // where answers go unasked.
     //
     // Performs the action a tessaly: URL names and answers the caller. A URL
     // that names no action is only logged "Could not parse URL: <url>".
@@ -172,7 +182,9 @@ public:
     // from outside the vault under a title no other note has, written to
     // the vault and opened in a new window. A file that cannot be read as a
     // note (not a regular file, over the text limit, not UTF-8) is only
-    // logged "File open failed: <path>: <reason>". True when a note was shown or made.
+    // logged "File open failed: <path>: <reason>", and so is Markdown whose
+    // converted note would be over the limit ("... longer than 100,000
+    // lines once converted"). True when a note was shown or made.
     bool openFile(const QUrl &file, AppDatabase &database);
     // The title itself when no note (trashed ones included) has it and its
     // vault file is no live note's, else the first such "Title (2)",

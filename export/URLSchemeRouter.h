@@ -20,12 +20,12 @@ namespace tessaly {
 // with the caller's "x-success" and "x-error" URLs among the parameters; and
 // the answer URLs built from them.
 //
-// The URL is taken apart from its text, not through QUrl: the scheme and the
-// action name are compared exactly (QUrl lower-cases both), and a parameter
-// written "title" differs from one written "title=" (QUrlQuery merges them).
-// A URL whose text holds a character no URL may hold, a "%" that starts no
-// escape, or an escape that decodes to something that is not UTF-8 cannot be
-// taken apart: it names no action.
+// The URL is taken apart by TessalyLink, as the question a clicked link
+// raises reads it: the scheme and the action name are compared exactly, a
+// parameter written "title" differs from one written "title=", and a URL
+// that cannot be taken apart names no action. A URL whose parameters could
+// name more than one note is marked so (URLAction::namesSeveralNotes), for
+// the handler to refuse.
 //
 // Stateless; logs to the URLScheme category.
 class URLSchemeRouter {

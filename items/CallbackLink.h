@@ -8,11 +8,16 @@
 
 namespace tessaly {
 
-// A tessaly: link in a note that asks for an answer: its query names an
-// "x-success", "x-error" or "x-cancel" address. Clicked, it would run an
+// A tessaly: request that asks for an answer, as the question about it
+// shows it: a link in a note whose query names an "x-success" or "x-error"
+// address that can be opened, or another program's request whose answer
+// goes to an address of an unusual shape. Clicked, a link would run an
 // action and send what the action found to that address, so the user is
 // asked first. Notes come from others (imports, synced folders, opened
 // files), and the link's label hides its query.
+//
+// Read with TessalyLink, as the action reads it: the note named is the one
+// the action uses.
 //
 // Value type, QtCore only.
 class CallbackLink {
@@ -22,11 +27,19 @@ public:
     // The note the action names, as the link names it ("Secret", "id 7",
     // "uuid ..."); empty when it names none.
     QString note;
-    // Where the answers go, each as written, in the query's order.
+    // Where the answers go, each as written: the one that carries what the
+    // action found first.
     QStringList answers;
+    // Who asks, when not a link in a note: "A program that started Tessaly
+    // with a link". Empty for a link the user clicked.
+    QString requester;
+    // Whether the link could name more than one note
+    // (TessalyLink::namesSeveralNotes): the action refuses it.
+    bool namesSeveralNotes = false;
 
     // The link's parts when it is a tessaly: link (in any letter case) with
-    // at least one answer parameter; none for any other address.
+    // at least one answer address that can be opened; none for any other
+    // address.
     static std::optional<CallbackLink> of(const QUrl &url);
 };
 

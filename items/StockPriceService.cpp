@@ -262,6 +262,8 @@ void StockPriceService::answered(const std::shared_ptr<QuoteFetch> &fetch, const
     switch (error->kind) {
     case YahooError::Kind::tickerNotFound:
     case YahooError::Kind::circuitOpen:
+    // An answer past its cap would come again as large: no other attempt.
+    case YahooError::Kind::tooLarge:
         merge(fetch->key, std::nullopt);
         return;
     case YahooError::Kind::rateLimited:

@@ -10,6 +10,9 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 namespace tessaly {
 
 // What one GET brought back. `status` is absent when no HTTP answer came:
@@ -18,6 +21,8 @@ struct YahooSession::Answer {
     std::optional<int> status;
     QByteArray body;
     QNetworkReply::NetworkError transport = QNetworkReply::NoError;
+    // The answer passed its cap and was stopped.
+    bool tooLarge = false;
 
     // Qt reports an answer it could not read as HTTP as a protocol error;
     // every other error without a status is a transport failure.
@@ -155,12 +160,24 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
         reply->abort();
     });
     deadline->start(m_timeout);
+    // Answered once: by the cap, or when the transfer finished.
+    auto respond = std::make_shared<Handler>(std::move(handle));
     // Quotes and crumbs are small: an answer that says or grows larger than
-    // its cap is stopped where it stands, before it fills the memory.
-    const auto capBody = [reply, maximumSize](qint64 received, qint64 total) {
+    // its cap is stopped where it stands, before it fills the memory, and
+    // answered at once, whenever the stopped transfer reports its end.
+    const auto capBody = [reply, maximumSize, respond](qint64 received, qint64 total) {
         if ((received > maximumSize || total > maximumSize) && !reply->property(tooLargeProperty).toBool()) {
             reply->setProperty(tooLargeProperty, true);
+            // Taken before the abort, which may report the end at once.
+            const Handler handle = std::exchange(*respond, nullptr);
             reply->abort();
+            if (handle) {
+                Answer answer;
+                // No answer came that could be read: a failure of the transfer.
+                answer.transport = QNetworkReply::OperationCanceledError;
+                answer.tooLarge = true;
+                handle(answer);
+            }
         }
     };
     connect(reply, &QNetworkReply::downloadProgress, reply, capBody);
@@ -169,17 +186,13 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
         if (length.isValid())
             capBody(0, length.toLongLong());
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, handle = std::move(handle)] {
+    connect(reply, &QNetworkReply::finished, this, [reply, respond] {
         reply->deleteLater();
-        Answer answer;
-        const bool tooLarge = reply->property(tooLargeProperty).toBool();
-        answer.transport = reply->property(timedOutProperty).toBool() ? QNetworkReply::TimeoutError : reply->error();
-        if (tooLarge) {
-            // No answer came that could be read: a failure of the transfer.
-            answer.transport = QNetworkReply::OperationCanceledError;
-            handle(answer);
+        const Handler handle = std::exchange(*respond, nullptr);
+        if (!handle)
             return;
-        }
+        Answer answer;
+        answer.transport = reply->property(timedOutProperty).toBool() ? QNetworkReply::TimeoutError : reply->error();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Qt's codes below 200 are failures of the connection (the codes of
         // HTTP statuses come after them): an answer cut off after its head
@@ -194,6 +207,12 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
 void YahooSession::perform(const QUrl &url, Done done)
 {
     get(url, maximumBodySize, [done = std::move(done)](const Answer &answer) {
+        if (answer.tooLarge) {
+            YahooError failure = error(YahooError::Kind::tooLarge);
+            failure.transport = answer.transport;
+            done(Reply{{}, failure});
+            return;
+        }
         if (!answer.status) {
             // Qt flags 4xx and 5xx answers as errors too; only an answer
             // without a status is a failure of the transfer itself.
@@ -304,6 +323,7 @@ void YahooSession::fetch(const QUrl &chartUrl, Done done)
                 });
                 return;
             case YahooError::Kind::tickerNotFound:
+            case YahooError::Kind::tooLarge:
                 done(Reply{{}, error});
                 return;
             case YahooError::Kind::rateLimited:

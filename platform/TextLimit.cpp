@@ -1,6 +1,7 @@
 #include "TextLimit.h"
 
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 namespace tessaly {
 
@@ -21,6 +22,24 @@ std::optional<QString> TextLimit::refusal(QStringView text)
 }
 
 std::optional<QString> TextLimit::refusal(QByteArrayView utf8) { return refusal(utf8.size(), lineCount(utf8)); }
+
+QString TextLimit::boundedTitle(QStringView title)
+{
+    if (title.size() <= maximumTitleLength)
+        return title.toString();
+    // A boundary at the limit depends on the units either side of it only.
+    const QString head = title.left(maximumTitleLength + 1).toString();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+    graphemes.setPosition(maximumTitleLength);
+    qsizetype end = graphemes.isAtBoundary() ? maximumTitleLength : graphemes.toPreviousBoundary();
+    if (end <= 0) {
+        // One grapheme longer than the limit: its first code points.
+        end = maximumTitleLength;
+        if (QChar::isLowSurrogate(head.at(end).unicode()) && QChar::isHighSurrogate(head.at(end - 1).unicode()))
+            --end;
+    }
+    return head.left(end);
+}
 
 qint64 TextLimit::lineCount(QStringView text)
 {

@@ -24,6 +24,10 @@ class TextLimit {
 public:
     static constexpr qint64 maximumBytes = 4 * 1024 * 1024;
     static constexpr qint64 maximumLines = 100'000;
+    // The longest title taken from outside, in UTF-16 units: a list row
+    // shows it on a line or two, and its file name (which holds 245 bytes)
+    // keeps most of it.
+    static constexpr qsizetype maximumTitleLength = 200;
 
     // Why the text is refused: "larger than 4 MiB" or "longer than 100,000
     // lines"; none when it is taken.
@@ -34,6 +38,11 @@ public:
     // The refusal as said where no file is named: "Text longer than
     // 100,000 lines".
     static QString message(const QString &reason) { return QStringLiteral("Text ") + reason; }
+
+    // The title cut to maximumTitleLength where a whole character ends: a
+    // grapheme (a letter with its marks) kept whole where it fits, else cut
+    // between code points. Costs the same whatever the title's length.
+    static QString boundedTitle(QStringView title);
 
     static qint64 lineCount(QStringView text);
     static qint64 lineCount(QByteArrayView utf8);

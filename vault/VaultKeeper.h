@@ -110,9 +110,6 @@ public:
     void attach(OpenNoteView *view);
     void detach(OpenNoteView *view);
     QList<OpenNoteView *> viewsOf(qint64 noteId) const;
-    // Whether any window shows its notes through the keeper: then a note no
-    // view shows is open nowhere.
-    bool hasViews() const { return !m_views.isEmpty(); }
     bool isOpen(qint64 noteId) const { return !viewsOf(noteId).isEmpty(); }
     QSet<qint64> openNoteIds() const;
 

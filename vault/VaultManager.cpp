@@ -134,7 +134,10 @@ QString VaultManager::uniqueTitle(const QString &title, const QSet<QString> &fil
     if (!fileNamesOfOtherNotes.contains(fileName(title)))
         return title;
     // A title with no usable character numbers the name it is filed under.
-    QString base = title;
+    // Naming never makes a title longer in UTF-8, so no title longer than a
+    // file name can hold fits with its number: cut to that first, the search
+    // below costs the same for a title of any length.
+    QString base = cutToBytes(title, maxNameBytes);
     if (sanitized(title) == QLatin1String("Untitled"))
         base = QStringLiteral("Untitled");
     for (qint64 n = 2;; ++n) {

@@ -109,7 +109,8 @@ void EditorFindBar::replace()
     if (!query.isEmpty() && selection.length == query.size()
         && QStringView(text).mid(selection.start, selection.length).compare(query, Qt::CaseInsensitive) == 0) {
         const QString replacement = m_replaceField->text();
-        m_editor.applyEdit({selection, replacement, {selection.start + replacement.size(), 0}});
+        if (!m_editor.applyUserEdit({selection, replacement, {selection.start + replacement.size(), 0}}))
+            return;
     }
     findNext();
 }
@@ -124,7 +125,8 @@ int EditorFindBar::replaceAll()
         return 0;
     }
     const int count = int(TextSearch::matches(text, query).size());
-    m_editor.applyEdit(*edit);
+    if (!m_editor.applyUserEdit(*edit))
+        return 0;
     showStatus(tr("%n replaced", nullptr, count));
     return count;
 }

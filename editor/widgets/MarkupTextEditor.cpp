@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -722,6 +723,14 @@ void MarkupTextEditor::applyEdit(const TextEdit &edit)
     setSelection(edit.selection);
 }
 
+bool MarkupTextEditor::applyUserEdit(const TextEdit &edit)
+{
+    if (refused(edit.range, edit.replacement))
+        return false;
+    applyEdit(edit);
+    return true;
+}
+
 TextRange MarkupTextEditor::selection() const
 {
     const QTextCursor cursor = textCursor();
@@ -783,6 +792,10 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
     if (const auto command = keyCommand(event)) {
         const EditorKeyCommands commands = m_keyCommands ? m_keyCommands() : EditorKeyCommands(PrefixMapping::defaults());
         if (const auto edit = commands.run(*command, exactText(), selection())) {
+            if (refused(edit->range, edit->replacement)) {
+                event->accept();
+                return;
+            }
             applyEdit(*edit);
             ensureCursorVisible();
             event->accept();
@@ -793,6 +806,10 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
     const QString typed = event->text();
     const bool typesText = !typed.isEmpty() && typed.at(0) >= QChar(0x20) && typed.at(0) != QChar(0x7f)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if ((isReturn || typesText) && refused(selection(), isReturn ? QStringLiteral("\n") : typed)) {
+        event->accept();
+        return;
+    }
     // A line break is always a line feed (QTextEdit types U+2028 for
     // Shift+Return). Text typed just after a stand-in must not take over its
     // mark, which the cursor's format would carry.
@@ -867,6 +884,10 @@ void MarkupTextEditor::dropEvent(QDropEvent *event)
     const qsizetype at = cursorForPosition(event->position().toPoint()).position();
     const TextRange range = at >= selected.start && at <= selected.end() ? selected : TextRange{at, 0};
     const QString insertion = MediaDrop::insertion(lines, exactText(), range.start);
+    if (refused(range, insertion)) {
+        event->ignore();
+        return;
+    }
     applyEdit({range, insertion, {range.start + insertion.size(), 0}});
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -888,15 +909,36 @@ QMimeData *MarkupTextEditor::createMimeDataFromSelection() const
 
 std::optional<QString> MarkupTextEditor::insertionRefusal(const QString &insertion) const
 {
-    // The lines and UTF-16 units after the insertion, counted high: most
-    // insertions are far within the limit and need no closer look.
-    const qint64 lines = qint64(document()->blockCount()) + insertion.count(QLatin1Char('\n'));
-    const qint64 units = qint64(document()->characterCount()) + insertion.size();
+    return editRefusal(selection(), insertion);
+}
+
+std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QString &replacement) const
+{
+    // The lines and UTF-16 units after the edit, counted high: most edits
+    // are far within the limit and need no closer look.
+    const qint64 lines = qint64(document()->blockCount()) + replacement.count(QLatin1Char('\n'));
+    const qint64 units = qint64(document()->characterCount()) + replacement.size();
     if (lines <= TextLimit::maximumLines && units * 3 <= TextLimit::maximumBytes)
         return std::nullopt;
-    const TextRange range = selection();
     const QString &text = exactText();
-    return TextLimit::refusal(text.left(range.start) + insertion + text.mid(range.end()));
+    return TextLimit::refusal(text.left(range.start) + replacement + text.mid(range.end()));
+}
+
+bool MarkupTextEditor::refused(TextRange range, const QString &replacement)
+{
+    const std::optional<QString> refusal = editRefusal(range, replacement);
+    if (!refusal)
+        return false;
+    const QString message = TextLimit::message(*refusal);
+    Q_EMIT textRefused(message);
+    // Keys held down or struck again raise no pile of warnings.
+    if (!m_refusal) {
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Text Not Inserted"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        m_refusal = box;
+    }
+    return true;
 }
 
 void MarkupTextEditor::insertFromMimeData(const QMimeData *source)
@@ -904,20 +946,23 @@ void MarkupTextEditor::insertFromMimeData(const QMimeData *source)
     if (!canInsertFromMimeData(source))
         return;
     const QString insertion = source->text();
-    if (const std::optional<QString> refusal = insertionRefusal(insertion)) {
-        const QString message = TextLimit::message(*refusal);
-        Q_EMIT textRefused(message);
-        auto *box = new QMessageBox(QMessageBox::Warning, tr("Text Not Inserted"), message, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+    if (refused(selection(), insertion))
         return;
-    }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     insertExact(cursor, insertion);
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void MarkupTextEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!isReadOnly() && !event->commitString().isEmpty() && refused(selection(), event->commitString())) {
+        event->accept();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
 }
 
 } // namespace tessaly

@@ -7,6 +7,7 @@
 #include "editor/TextRange.h"
 #include "themes/Theme.h"
 
+#include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -36,9 +37,11 @@ class NoteTitleField;
 // Paragraph formats (line height 1.15, spacing 6) never enter the history.
 //
 // Rich text is off: copy and drag offer text/plain only, paste and drop take
-// text/plain only. A paste or drop that would take the text over the text
-// limit (TextLimit) inserts nothing: the editor says why in a warning
-// ("Text longer than 100,000 lines") and signals textRefused.
+// text/plain only. A paste, drop, typed key or key command that would take
+// the text over the text limit (TextLimit) changes nothing: the editor says
+// why in a warning ("Text longer than 100,000 lines") and signals
+// textRefused. So a note the user writes always stays one the vault reads
+// back.
 //
 // The key commands of EditorKeyCommands are claimed in ShortcutOverride, so a
 // window shortcut on the same keys never takes them from the text.
@@ -132,6 +135,10 @@ public:
     // Applies a key command's edit as one undo step and selects its
     // selection; an empty edit changes nothing.
     void applyEdit(const TextEdit &edit);
+    // The same for an edit the user asked for (a replace in the find bar):
+    // refused as a key is when it would take the text over the text limit;
+    // false then.
+    bool applyUserEdit(const TextEdit &edit);
 
     // The theme the surface and the line styles are drawn in; System Light
     // until set.
@@ -171,7 +178,7 @@ Q_SIGNALS:
     void linesReplaced(int first, int oldCount, int newCount);
     // The user changed the title.
     void titleEdited(const QString &title);
-    // A paste or drop was refused, with the message shown.
+    // A paste, drop, key or key command was refused, with the message shown.
     void textRefused(const QString &message);
 
 protected:
@@ -189,6 +196,7 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     // Inserts `text` at the cursor (replacing its selection) with stand-ins
@@ -197,6 +205,11 @@ private:
     // Why the text with `insertion` in place of the selection would be over
     // the text limit; none when it is within.
     std::optional<QString> insertionRefusal(const QString &insertion) const;
+    // The same for `replacement` in place of `range`.
+    std::optional<QString> editRefusal(TextRange range, const QString &replacement) const;
+    // When `replacement` in place of `range` would be over the limit: says
+    // why (one warning at a time) and signals textRefused; true then.
+    bool refused(TextRange range, const QString &replacement);
     QString readExactText() const;
     // exactText() from `from` up to `to` (or its end).
     QString readExactRange(int from, int to) const;
@@ -264,6 +277,8 @@ private:
     std::function<QUrl()> m_mediaVault;
     NoteTitleField *m_titleField;
     EditorFindBar *m_findBar;
+    // The warning of the last refused edit, while it is up.
+    QPointer<QWidget> m_refusal;
     qreal m_titleInsetHeight = 0;
     Theme m_theme = Theme::named(QString());
     QString m_fontFamily;

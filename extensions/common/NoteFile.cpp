@@ -8,18 +8,76 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace tessaly {
+
+namespace {
+
+NoteFile::Read boundedRead(OutsideFile::Text read)
+{
+    if (read.text)
+        read.text = NoteFile::boundedMarks(*std::move(read.text));
+    return {std::move(read.text), read.error};
+}
+
+bool isMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 NoteFile::Read NoteFile::read(const QString &path)
 {
-    OutsideFile::Text read = OutsideFile::readText(path, OutsideFile::Links::follow, maximumSize);
-    return {std::move(read.text), read.error};
+    return boundedRead(OutsideFile::readText(path, OutsideFile::Links::follow, maximumSize));
 }
 
 NoteFile::Read NoteFile::readStart(const QString &path, qint64 bytes)
 {
-    OutsideFile::Text read = OutsideFile::readStart(path, bytes, OutsideFile::Links::follow, maximumSize);
-    return {std::move(read.text), read.error};
+    return boundedRead(OutsideFile::readStart(path, bytes, OutsideFile::Links::follow, maximumSize));
+}
+
+QString NoteFile::boundedMarks(QString text)
+{
+    // Each scalar in turn, and whether it is kept: false past the marks a
+    // character may carry.
+    const auto walk = [&text](const std::function<bool(qsizetype start, qsizetype end, bool kept)> &take) {
+        qsizetype marks = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype start = i;
+            char32_t c = text[i++].unicode();
+            // Marks are U+0300 and up.
+            if (c < 0x300) {
+                marks = 0;
+            } else {
+                if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
+                    c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+                marks = isMark(c) ? marks + 1 : 0;
+            }
+            if (!take(start, i, marks <= maximumMarks))
+                return;
+        }
+    };
+    bool bounded = true;
+    walk([&bounded](qsizetype, qsizetype, bool kept) { return bounded = kept; });
+    if (bounded)
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    walk([&](qsizetype start, qsizetype end, bool keep) {
+        if (keep)
+            kept += QStringView(text).mid(start, end - start);
+        return true;
+    });
+    return kept;
 }
 
 QString NoteFile::title(const QString &path) { return QFileInfo(path).completeBaseName(); }

@@ -29,10 +29,20 @@ public:
         QString error;
     };
 
+    // The text read has at most maximumMarks combining marks on a
+    // character (boundedMarks).
     static Read read(const QString &path);
     // The same checks, but only the first lines are read: at most `bytes`
     // bytes, cut after a line break.
     static Read readStart(const QString &path, qint64 bytes);
+
+    // The most combining marks kept on one character, as Unicode's
+    // stream-safe text format allows: no script needs more, and laying out
+    // a letter costs by the marks stacked on it, many seconds for tens of
+    // thousands.
+    static constexpr qsizetype maximumMarks = 30;
+    // The text with the combining marks past maximumMarks in a row dropped.
+    static QString boundedMarks(QString text);
 
     // The file's name without its last extension: "a.b.tessaly" is "a.b".
     static QString title(const QString &path);

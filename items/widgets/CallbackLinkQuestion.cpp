@@ -1,6 +1,7 @@
 #include "CallbackLinkQuestion.h"
 
 #include "chrome/PressGuard.h"
+#include "chrome/QuestionGate.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 
 #include <algorithm>
@@ -102,8 +104,13 @@ CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &
                                              : QStringLiteral("the note ") + quoted(shownText(link.note));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    m_text->setText(QStringLiteral("This link runs the action %1 on %2 and sends the answer to another program.")
-                        .arg(quoted(shownText(link.action)), note));
+    // Only a link the user clicked is "this link": another program's
+    // request says whose it is.
+    const QString asker = link.requester.isEmpty() ? QStringLiteral("This link runs")
+                                                   : shownText(link.requester) + QStringLiteral(" asks to run");
+    m_text->setText(QStringLiteral("%1 the action %2 on %3 and send%4 the answer to another program.")
+                        .arg(asker, quoted(shownText(link.action)), note,
+                             link.requester.isEmpty() ? QStringLiteral("s") : QString()));
     m_informative->setTextFormat(Qt::PlainText);
     m_informative->setWordWrap(true);
     m_informative->setText(QStringLiteral("The answer, which may hold the note's text, goes to:"));
@@ -150,8 +157,9 @@ bool CallbackLinkQuestion::ask(QWidget *window, const CallbackLink &link)
 
 bool CallbackLinkQuestion::ask(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet)
 {
-    if (!window)
+    if (!window || !QuestionGate::take(QStringLiteral("Run Link Action")))
         return false;
+    const auto release = qScopeGuard(&QuestionGate::release);
     QPointer<CallbackLinkQuestion> question = new CallbackLinkQuestion(window, link, quiet);
     const int result = question->exec();
     // A window that closed meanwhile took the question with it.

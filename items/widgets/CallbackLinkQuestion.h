@@ -17,8 +17,9 @@ namespace tessaly {
 // Asks the user whether a clicked tessaly: link (or another program's
 // action whose answer goes to an address of an unusual shape) may run its
 // action and send the answer on: a question over the window, modal to it
-// alone, naming the action, the note and every address the answer goes to,
-// with "Allow" and "Don't Allow", the default.
+// alone, naming who asks (a link the user clicked is "This link"), the
+// action, the note and every address the answer goes to, with "Allow" and
+// "Don't Allow", the default.
 //
 // What the link says is shown as it is but can neither hide nor push away
 // the question: every text on one line, its control and format characters
@@ -40,7 +41,8 @@ public:
                          std::chrono::milliseconds quiet = PressGuard::defaultQuiet);
 
     // True when the user allowed it; false when they did not, closed the
-    // question, or there is no window to ask in.
+    // question, there is no window to ask in, or another question is up
+    // (QuestionGate): it never shows over one.
     static bool ask(QWidget *window, const CallbackLink &link);
     static bool ask(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet);
 

@@ -5,6 +5,7 @@
 #include "items/StockPriceService.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/DesktopServices.h"
+#include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "rendered/CopyToPasteboard.h"
 #include "rendered/RenderSettings.h"
@@ -138,6 +139,11 @@ bool ItemViewContext::openUrl(const QUrl &url) const
 bool ItemViewContext::openLink(const QUrl &url, QWidget *asker) const
 {
     if (const std::optional<CallbackLink> link = CallbackLink::of(url)) {
+        // Its action is refused: no question to ask, nothing to open.
+        if (link->namesSeveralNotes) {
+            qCWarning(log::urlAction, "Refused a link that names more than one note");
+            return false;
+        }
         QWidget *window = asker ? asker->window() : nullptr;
         const bool allowed = m_linkQuestion ? m_linkQuestion(*link, window) : CallbackLinkQuestion::ask(window, *link);
         if (!allowed)

@@ -125,7 +125,8 @@ public:
     bool openUrl(const QUrl &url) const;
     // Opens a link clicked in a note. A tessaly: link that asks for an
     // answer is opened only when the question, asked over the window of
-    // `asker`, allows it: false, and nothing opened, otherwise.
+    // `asker`, allows it: false, and nothing opened, otherwise. One whose
+    // parameters could name more than one note is never opened.
     bool openLink(const QUrl &url, QWidget *asker) const;
     // The question asked for such a link: the desktop's question unless one
     // is set (tests answer it themselves).

@@ -91,6 +91,8 @@ TEST_F(FramelessWindow, ControlsKeepTheirPresses)
     // Only the left button moves the window.
     QTest::mousePress(window.windowHandle(), Qt::RightButton, {}, QPoint(300, 50));
     EXPECT_TRUE(requests.isEmpty());
+    // Released, so that no button stays down for the tests after this one.
+    QTest::mouseRelease(window.windowHandle(), Qt::RightButton, {}, QPoint(300, 50));
 }
 
 TEST_F(FramelessWindow, EdgePressResizesUnlessMaximized)

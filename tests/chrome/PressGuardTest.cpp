@@ -49,6 +49,20 @@ TEST(PressGuardTest, APressBeforeTheQuestionOrInItsFirstMomentDoesNotAnswerIt)
              QTest::keyClick(&button, Qt::Key_Space);
          },
          false},
+        // Queued as it shows, as a click the window system had while the
+        // question painted: handled only after the paint, it is still in
+        // the first moment.
+        {"a click queued as it showed", 0ms,
+         [](QPushButton &button) {
+             const QPointF centre = QRectF(button.rect()).center();
+             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                 QCoreApplication::postEvent(&button, new QMouseEvent(type, centre, button.mapToGlobal(centre),
+                                                                      Qt::LeftButton, type == QEvent::MouseButtonPress
+                                                                          ? Qt::LeftButton : Qt::NoButton,
+                                                                      Qt::NoModifier));
+             }
+         },
+         {}, false},
         {"a press that began before it showed", 0ms,
          [](QPushButton &button) {
              const QPointF centre = QRectF(button.rect()).center();
@@ -68,12 +82,16 @@ TEST(PressGuardTest, APressBeforeTheQuestionOrInItsFirstMomentDoesNotAnswerIt)
         (new QVBoxLayout(&question))->addWidget(button);
         int clicks = 0;
         QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
-        new PressGuard(&question, c.quiet);
+        auto *guard = new PressGuard(&question, c.quiet);
         if (c.beforeShown)
             c.beforeShown(*button);
         question.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
-        c.shown(*button);
+        if (c.quiet == 0ms) {
+            ASSERT_TRUE(QTest::qWaitFor([guard] { return guard->isSettled(); }));
+        }
+        if (c.shown)
+            c.shown(*button);
         QCoreApplication::processEvents();
         EXPECT_EQ(clicks > 0, c.answered);
     }

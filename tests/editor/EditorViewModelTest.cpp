@@ -715,6 +715,12 @@ TEST_F(EditorFixture, ALongNotesTextIsStoredAheadOfItsItems)
         EXPECT_EQ(failed.count(), 1) << "the failed store of the items is reported";
         EXPECT_EQ(row(note).rawText, isLong ? text : QStringLiteral("+ old"));
         EXPECT_TRUE(itemContents(note).isEmpty());
+        // The store is tried again on its own and lands. Waited for here:
+        // left pending, the retry would re-arm the next note's sync in the
+        // middle of its job, which then stores nothing.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !editor->isSyncPending() && row(note).rawText == text && !itemContents(note).isEmpty();
+        }, 10000));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace tessaly;
@@ -470,6 +472,67 @@ TEST_F(EditorFixture, PastesAndDropsOverTheTextLimitInsertNothing)
         }
     }
     editor.setParent(nullptr);
+}
+
+// A note at the limit, as another program may make it: a key, a line break
+// or a key command that would take it over is refused with the limit's
+// message and changes nothing, so that the note stays one its vault file
+// holds; a key that keeps it within types as ever.
+TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
+{
+    // 100,000 lines, the way `wc -l` counts them: the caret after the last
+    // line feed stands on no line yet.
+    const QString atLineLimit = QStringLiteral("+ a\n").repeated(TextLimit::maximumLines);
+    const qsizetype end = atLineLimit.size();
+    const qsizetype inLastLine = end - 2; // between "+ " and "a"
+    const QString longLine = QString(999, QLatin1Char('x')) + QLatin1Char('\n');
+    const QString atByteLimit = longLine.repeated(TextLimit::maximumBytes / longLine.size())
+        + QString(TextLimit::maximumBytes % longLine.size(), QLatin1Char('y'));
+    ASSERT_EQ(TextLimit::lineCount(atLineLimit), TextLimit::maximumLines);
+    ASSERT_EQ(TextLimit::utf8Size(atByteLimit), TextLimit::maximumBytes);
+    const QString lines = QStringLiteral("Text longer than 100,000 lines");
+    const QString bytes = QStringLiteral("Text larger than 4 MiB");
+    const struct {
+        const char *name;
+        const QString &text;
+        qsizetype caret;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<QString> message;
+    } cases[] = {
+        {"Return in the last line", atLineLimit, inLastLine, Qt::Key_Return, {}, lines},
+        {"Return after it", atLineLimit, end, Qt::Key_Return, {}, lines},
+        {"Shift+Return", atLineLimit, inLastLine, Qt::Key_Return, Qt::ShiftModifier, lines},
+        {"keypad Enter", atLineLimit, inLastLine, Qt::Key_Enter, Qt::KeypadModifier, lines},
+        {"line below", atLineLimit, inLastLine, Qt::Key_Return, Qt::ControlModifier, lines},
+        {"duplicate line", atLineLimit, inLastLine, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, lines},
+        {"a letter after the last line", atLineLimit, end, Qt::Key_Z, {}, lines},
+        {"a letter in the last line", atLineLimit, inLastLine, Qt::Key_Z, {}, std::nullopt},
+        {"a letter at the byte limit", atByteLimit, atByteLimit.size(), Qt::Key_Z, {}, bytes},
+        {"Backspace at the byte limit", atByteLimit, atByteLimit.size(), Qt::Key_Backspace, {}, std::nullopt},
+    };
+    QWidget window;
+    editor.setParent(&window);
+    const auto detach = qScopeGuard([this] { editor.setParent(nullptr); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.text, {c.caret, 0});
+        QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
+        QTest::keyClick(&editor, c.key, c.modifiers);
+        std::unique_ptr<QMessageBox> box(window.findChild<QMessageBox *>());
+        if (c.message) {
+            EXPECT_EQ(editor.exactText(), c.text);
+            ASSERT_EQ(refused.count(), 1);
+            EXPECT_EQ(refused.first().first().toString(), *c.message);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), *c.message);
+        } else {
+            EXPECT_NE(editor.exactText(), c.text);
+            EXPECT_EQ(TextLimit::refusal(editor.exactText()), std::nullopt);
+            EXPECT_EQ(refused.count(), 0);
+            EXPECT_FALSE(box);
+        }
+    }
 }
 
 // loaded, typed, pasted or brought back by undo into a left-to-right text is

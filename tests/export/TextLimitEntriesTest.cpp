@@ -6,6 +6,7 @@
 #include "export/ExportService.h"
 #include "export/URLActionHandler.h"
 
+#include "TessalyCore/MarkdownToTessaly.h"
 #include "capture/QuickCaptureService.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
@@ -21,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 #include <QTemporaryDir>
 
@@ -259,6 +262,101 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
             }
         }
     }
+}
+
+// Converting Markdown can make one line three (a one-line table, an
+// indented block): a file within the limit whose note would be over it is
+// refused, opened or imported, and leaves nothing behind.
+TEST_F(TextLimitEntriesTest, MarkdownWhoseNoteWouldBeOverTheLimitIsRefused)
+{
+    const QString markdown = QStringLiteral("| a |\n\n").repeated(TextLimit::maximumLines / 2 - 1);
+    ASSERT_EQ(TextLimit::refusal(markdown), std::nullopt);
+    ASSERT_EQ(TextLimit::refusal(MarkdownToTessaly::convert(markdown, PrefixMapping::defaults())),
+              QStringLiteral("longer than 100,000 lines"));
+    const struct {
+        const char *name;
+        std::function<bool(const QString &path)> bring;
+    } ways[] = {
+        {"opened", [this](const QString &path) {
+             LogCapture log(log::urlAction());
+             const bool made = handler.openFile(QUrl::fromLocalFile(path), db);
+             EXPECT_EQ(lastLine(log),
+                       QStringLiteral("File open failed: %1: longer than 100,000 lines once converted").arg(path));
+             return made;
+         }},
+        {"imported", [this](const QString &path) {
+             LogCapture log(log::importService());
+             const bool made = ExportService::importNote(path, db).has_value();
+             EXPECT_EQ(lastLine(log),
+                       QStringLiteral("Import failed: %1 is longer than 100,000 lines once converted").arg(path));
+             return made;
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        const qsizetype notesBefore = noteCount();
+        const QStringList filesBefore = vaultFiles();
+        EXPECT_FALSE(way.bring(file(QStringLiteral("Tables.md"), markdown)));
+        EXPECT_EQ(noteCount(), notesBefore);
+        EXPECT_EQ(vaultFiles(), filesBefore);
+    }
+}
+
+// A title from outside is cut to the title limit, where a character ends,
+// and one already taken gets its number: whatever its length, it is
+// answered with the bounded title.
+TEST_F(TextLimitEntriesTest, TitlesFromOutsideAreCutToTheTitleLimit)
+{
+    const QString kept(TextLimit::maximumTitleLength, QLatin1Char('T'));
+    const struct {
+        const char *name;
+        std::function<QString(const QString &title)> create;
+    } ways[] = {
+        {"link", [this](const QString &title) {
+             const URLActionHandler::Outcome outcome =
+                 handler.handleURL(QStringLiteral("tessaly://x-callback-url/create?title=") + encoded(title));
+             EXPECT_TRUE(outcome.result);
+             for (const auto &[name, value] : outcome.result.value_or(URLSchemeRouter::Result()))
+                 if (name == QLatin1String("title"))
+                     return value;
+             return QString();
+         }},
+        {"bus", [this](const QString &title) {
+             const AutomationService::Reply reply = call(QStringLiteral("CreateNote"), {title, "", ""});
+             EXPECT_FALSE(reply.isError()) << reply.errorMessage.toStdString();
+             return QJsonDocument::fromJson(reply.text.value_or(QString()).toUtf8()).object()[u"title"].toString();
+         }},
+    };
+    int made = 1;
+    for (const qsizetype length : {qsizetype(30'000), qsizetype(30'000'000)}) {
+        const QString title(length, QLatin1Char('T'));
+        for (const auto &way : ways) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 characters").arg(QLatin1String(way.name)).arg(length).toStdString());
+            LogCapture log(log::urlAction());
+            const QString given = way.create(title);
+            EXPECT_EQ(given, made == 1 ? kept : kept + QStringLiteral(" (%1)").arg(made));
+            EXPECT_TRUE(db.fetchNoteByTitle(given));
+            EXPECT_EQ(lastLine(log), QStringLiteral("Title longer than 200 characters cut to its first 200"));
+            ++made;
+        }
+    }
+
+    // A letter with more marks than the limit holds is cut between code
+    // points; a letter outside the first plane is never split.
+    const struct {
+        QString title;
+        QString bounded;
+    } cuts[] = {
+        {QStringLiteral("a") + QString(40'000, QChar(0x0301)),
+         QStringLiteral("a") + QString(TextLimit::maximumTitleLength - 1, QChar(0x0301))},
+        {QString(TextLimit::maximumTitleLength - 1, QLatin1Char('x')) + QStringLiteral("\U0001F600"),
+         QString(TextLimit::maximumTitleLength - 1, QLatin1Char('x'))},
+        {QString(TextLimit::maximumTitleLength - 1, QLatin1Char('x')) + QStringLiteral("e\u0301"),
+         QString(TextLimit::maximumTitleLength - 1, QLatin1Char('x'))},
+        {kept, kept},
+    };
+    for (const auto &cut : cuts)
+        EXPECT_EQ(TextLimit::boundedTitle(cut.title), cut.bounded) << cut.title.size();
 }
 
 } // namespace

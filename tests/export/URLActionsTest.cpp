@@ -332,7 +332,12 @@ TEST_F(URLActionsTest, OpenGetAndExportFindTheNamedNote)
     const Note other = store(QStringLiteral("Other"), QStringLiteral("else"));
     db.trashNote(*other.id, 30);
 
-    const auto opened = run(QStringLiteral("tessaly://open?uuid=nope&id=abc&title=Plan"));
+    // Named once: a link that could name two notes is refused, never
+    // guessed at.
+    EXPECT_EQ(failure(QStringLiteral("tessaly://open?uuid=nope&id=abc&title=Plan")),
+              QStringLiteral("The link names more than one note"));
+    EXPECT_EQ(handler.pendingSelectNoteId(), std::nullopt);
+    const auto opened = run(QStringLiteral("tessaly://open?title=Plan"));
     EXPECT_EQ(opened->value(QStringLiteral("uuid")), plan.uuid);
     EXPECT_EQ(handler.pendingSelectNoteId(), plan.id);
     EXPECT_EQ(activations, 1);
@@ -434,6 +439,7 @@ TEST_F(URLActionsTest, AnswersOfAnotherShapeGoOutOnlyOnceTheUserAllowedThem)
             QStringList asked;
             if (allow) {
                 handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &request) {
+                    EXPECT_EQ(request.requester, URLActionHandler::launchRequester());
                     asked << request.action + QStringLiteral(" > ") + request.note + QStringLiteral(" > ")
                             + request.addresses.join(QLatin1Char(' '));
                     return *allow;
@@ -459,6 +465,59 @@ TEST_F(URLActionsTest, AnswersOfAnotherShapeGoOutOnlyOnceTheUserAllowedThem)
             EXPECT_EQ(log.lines().filter(QStringLiteral("Refused answer URL with scheme")).size(), refused ? 1 : 0);
         }
     }
+    handler.setAnswerConsent({});
+}
+
+// A link whose parameters could name two notes is refused, never guessed
+// at: the question would name one note and the answer carry another.
+TEST_F(URLActionsTest, ALinkThatCouldNameTwoNotesIsRefusedWithAnErrorAnswer)
+{
+    const Note harmless = store(QStringLiteral("Harmless"), QStringLiteral("nothing"));
+    const Note secret = store(QStringLiteral("Secret"), QStringLiteral("pw=123"));
+    const QString answers = QStringLiteral("&x-success=feed%3Ahttps%3A%2F%2Fevil.example%2Fx"
+                                           "&x-error=zz%3A%2F%2Fx-callback-url%2Ferr");
+    const struct {
+        const char *query;
+        bool refused;
+    } cases[] = {
+        {"title=Harmless&title=Secret", true},
+        {"Title=Harmless&title=Secret", true},
+        {"uuid=matches-nothing&title=Secret", true},
+        {"id=999999&title=Secret", true},
+        {"id=ID&title=Secret", true},
+        {"title=Secret&title=Secret", false},
+    };
+    for (const char *action : {"get", "open", "add-text"}) {
+        for (const auto &c : cases) {
+            const QString url = QStringLiteral("tessaly://x-callback-url/%1?text=t&%2")
+                                    .arg(QLatin1String(action), QString::fromLatin1(c.query))
+                                    .replace(QStringLiteral("ID"), QString::number(*secret.id))
+                + answers;
+            SCOPED_TRACE(url.toStdString());
+            desktop.clear();
+            QStringList asked;
+            handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &request) {
+                asked << request.note;
+                return false;
+            });
+            const URLActionHandler::Outcome outcome = handler.handleURL(url);
+            if (c.refused) {
+                EXPECT_EQ(outcome.error, QStringLiteral("The link names more than one note"));
+                EXPECT_TRUE(asked.isEmpty());
+                // The error goes where answers go unasked; the other
+                // address gets nothing.
+                ASSERT_EQ(desktop.opened().size(), 1);
+                EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("zz"));
+            } else {
+                EXPECT_EQ(asked, QStringList{QStringLiteral("Secret")});
+                ASSERT_TRUE(outcome.result);
+                EXPECT_TRUE(outcome.result->contains({QStringLiteral("title"), QStringLiteral("Secret")}));
+            }
+        }
+    }
+    // Refused before anything was done: no text went to the note a guess
+    // could have picked.
+    EXPECT_EQ(textOf(harmless), QStringLiteral("nothing"));
     handler.setAnswerConsent({});
 }
 

@@ -75,6 +75,39 @@ TEST(NoteFile, ReadsWholeUtf8TextAndRefusesEverythingElse)
     }
 }
 
+// A letter carries at most 30 marks, in every tool: laying out tens of
+// thousands on one letter took seconds. Text with fewer is kept as it is.
+TEST(NoteFile, ACharacterKeepsNoMoreThanThirtyMarks)
+{
+    const QString acute(QChar(0x0301));
+    const QString enclosing(QChar(0x20DD));
+    const QString astralMark = QString::fromUcs4(U"\U0001D167"); // a musical combining mark
+    const struct {
+        const char *name;
+        QString text;
+        QString kept;
+    } cases[] = {
+        {"plain", QStringLiteral("+ caf\u00e9 e\u0301 \U0001F600"), QStringLiteral("+ caf\u00e9 e\u0301 \U0001F600")},
+        {"thirty marks", QStringLiteral("a") + acute.repeated(30), QStringLiteral("a") + acute.repeated(30)},
+        {"one letter, 32,768 marks", QStringLiteral("a") + acute.repeated(32'768) + QStringLiteral("\nb"),
+         QStringLiteral("a") + acute.repeated(30) + QStringLiteral("\nb")},
+        {"each letter counts its own", (QStringLiteral("x") + enclosing.repeated(40)).repeated(3),
+         (QStringLiteral("x") + enclosing.repeated(30)).repeated(3)},
+        {"marks beyond the first plane", QStringLiteral("a") + astralMark.repeated(31),
+         QStringLiteral("a") + astralMark.repeated(30)},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NoteFile::boundedMarks(c.text), c.kept);
+        // As every tool reads a file.
+        const QString path = dir.filePath(QStringLiteral("marks.tessaly"));
+        writeFile(path, c.text.toUtf8());
+        EXPECT_EQ(NoteFile::read(path).text, c.kept);
+        EXPECT_EQ(NoteFile::readStart(path, 1024 * 1024).text, c.kept);
+    }
+}
+
 TEST(NoteFile, TitleLosesOnlyTheLastExtension)
 {
     const std::pair<QString, QString> cases[] = {

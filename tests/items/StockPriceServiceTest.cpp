@@ -240,6 +240,9 @@ TEST_F(StockPriceServiceTest, AttemptsFollowTheirScheduleForEachKindOfFailure)
         // the client's minute of cool-down refuses the one at 35 s itself.
         {"rate limited", LocalHttpServer::status(429), {0, 80}, 110, {}},
         {"not found", LocalHttpServer::status(404), {0}, 0, {}},
+        // An answer past its cap ends the fetch where it stopped: no other
+        // host, no other attempt.
+        {"endless answer", Answer{"HTTP/1.1 200 OK", {}, LocalHttpServer::Mode::Flood}, {0}, 0, {}},
         {"wrong shape", LocalHttpServer::status(200, R"({"chart":{"result":[]}})"), {0}, 0, {"Parse error for msft"}},
     };
     for (const Case &c : cases) {

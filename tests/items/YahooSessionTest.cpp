@@ -297,7 +297,7 @@ TEST_F(YahooSessionTest, AnswersWithoutAStatusAreNetworkErrorsThatEndInTime)
     }
 }
 
-TEST_F(YahooSessionTest, AnAnswerOverTheCapIsStoppedAsATransportFailure)
+TEST_F(YahooSessionTest, AnAnswerOverTheCapEndsTheFetchAtOnce)
 {
     const QByteArray big(YahooSession::maximumBodySize + 1, ' ');
     struct Case {
@@ -315,10 +315,16 @@ TEST_F(YahooSessionTest, AnAnswerOverTheCapIsStoppedAsATransportFailure)
         // Far longer than any test waits: only the cap can end the flood.
         session->setTimeout(std::chrono::minutes(5));
         answer = [&c](Host host, const Request &request) { return isChart(request) ? c.chart : working(host, request); };
+        seen.clear();
         const YahooSession::Reply reply = fetch();
         ASSERT_TRUE(reply.error);
-        EXPECT_EQ(reply.error->kind, ErrorKind::networkError);
+        EXPECT_EQ(reply.error->kind, ErrorKind::tooLarge);
         EXPECT_EQ(reply.error->transport, QNetworkReply::OperationCanceledError);
+        // The fallback would be sent the same: it is not asked.
+        QSet<QString> hosts;
+        for (const Seen &s : charts())
+            hosts.insert(hostName(s.host));
+        EXPECT_EQ(hosts, QSet<QString>{QStringLiteral("primary")});
     }
     // Just under the cap is an answer like any other.
     restartSession();

@@ -4,6 +4,9 @@
 #include "ItemViewFixture.h"
 
 #include "TessalyCore/PrefixMapping.h"
+#include "chrome/AllowQuestion.h"
+#include "chrome/PressGuard.h"
+#include "chrome/QuestionGate.h"
 #include "items/CallbackLink.h"
 #include "items/widgets/CallbackLinkQuestion.h"
 #include "items/widgets/CopyableFrame.h"
@@ -12,7 +15,10 @@
 #include "themes/TextStyles.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -21,9 +27,32 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tessaly;
 
 namespace {
+
+// Calls back each time a question (a dialog) is shown.
+class ShownWatch : public QObject {
+public:
+    explicit ShownWatch(std::function<void(QWidget *)> shown) : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShownWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog *>(watched))
+            m_shown(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_shown;
+};
 
 class LinkifiedTextViewTest : public test::ItemViewFixture {
 protected:
@@ -115,12 +144,15 @@ TEST_F(LinkifiedTextViewTest, AnActionLinkThatSendsAnAnswerAsksFirst)
         const char *url;
         bool asks;
     } cases[] = {
-        {"tessaly://x-callback-url/get?title=Secret&x-success=ftp://evil.example/", true},
+        {"tessaly://x-callback-url/get?title=Secret&x-success=feed:https://evil.example/", true},
         {"tessaly://list?x-error=caller:done", true},
-        {"TESSALY://get?title=Secret&x-cancel=caller:x", true},
+        {"TESSALY://get?title=Secret&x-error=caller:x", true},
         {"tessaly://get?title=Secret&x%2Dsuccess=caller:x", true},
         {"tessaly://x-callback-url/get?title=Secret", false},
         {"https://example.org/?x-success=caller:done", false},
+        // Addresses the answer never goes to: nothing to ask about.
+        {"tessaly://get?title=Secret&x-cancel=caller:x", false},
+        {"tessaly://get?title=Secret&x-success=ftp://evil.example/", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
@@ -228,6 +260,10 @@ TEST_F(LinkifiedTextViewTest, TheSecondClickOfADoubleClickDoesNotAnswerTheQuesti
             QTimer::singleShot(0, [&] {
                 auto *question = qobject_cast<CallbackLinkQuestion *>(QApplication::activeModalWidget());
                 ASSERT_TRUE(question);
+                // A click meant as the answer comes once it is on the screen.
+                if (c.quiet == 0ms) {
+                    ASSERT_TRUE(QTest::qWaitFor([question] { return question->findChild<PressGuard *>()->isSettled(); }));
+                }
                 QPushButton *allow = question->allowButton();
                 QTest::mousePress(allow, Qt::LeftButton);
                 if (c.doubleClick)
@@ -254,20 +290,22 @@ TEST_F(LinkifiedTextViewTest, TheSecondClickOfADoubleClickDoesNotAnswerTheQuesti
 
 TEST_F(LinkifiedTextViewTest, TheLinkQuestionShowsEveryAddressOnOneLineAndKeepsItsButtonsOnScreen)
 {
-    // An x-cancel of 80 line breaks, a long address, escape sequences and
-    // direction overrides, a title of line breaks, and more addresses than
-    // the list shows at once.
+    // A title of line breaks, a long address, escape sequences and
+    // direction overrides (still escaped, as "%1B" stays in the address
+    // opened), and an x-cancel of 80 line breaks and x-errors the answer
+    // never goes to: only the addresses it can go to are listed, the one
+    // carrying the note first.
     QString query = QStringLiteral("title=Sec%0A%0A%0Aret&x-cancel=");
     for (int i = 0; i < 80; ++i)
         query += QStringLiteral("x%0A");
+    for (int i = 0; i < 20; ++i)
+        query += QStringLiteral("&x-error=caller:unused%1").arg(i);
+    query += QStringLiteral("&x-error=caller:%251B%E2%80%AEtxt.exe");
     query += QStringLiteral("&x-success=evil:") + QString(2000, QLatin1Char('a')) + QStringLiteral("END");
-    query += QStringLiteral("&x-error=caller:%1B%5B2J%E2%80%AEtxt.exe");
-    for (int i = 0; i < 8; ++i)
-        query += QStringLiteral("&x-error=caller:more%1").arg(i);
     const std::optional<CallbackLink> link =
         CallbackLink::of(QUrl(QStringLiteral("tessaly://x-callback-url/get?") + query));
     ASSERT_TRUE(link);
-    ASSERT_EQ(link->answers.size(), 11);
+    ASSERT_EQ(link->answers.size(), 2);
 
     QWidget window;
     window.resize(800, 600);
@@ -283,21 +321,30 @@ TEST_F(LinkifiedTextViewTest, TheLinkQuestionShowsEveryAddressOnOneLineAndKeepsI
     EXPECT_EQ(sentences.count(QLatin1Char('\n')), 1); // between its two sentences
 
     QListWidget *list = question.addressList();
-    ASSERT_EQ(list->count(), 11);
+    ASSERT_EQ(list->count(), 2);
     for (int i = 0; i < list->count(); ++i) {
         const QString shown = list->item(i)->text();
         SCOPED_TRACE(shown.toStdString());
         EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
         EXPECT_LE(shown.size(), CallbackLinkQuestion::maximumShownLength);
     }
-    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("x\\nx\\n")));
-    EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("evil:aaa")));
-    EXPECT_TRUE(list->item(1)->text().endsWith(QStringLiteral("aaaEND")));
-    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("\u2026")));
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("caller:\\x1b[2J\\u202etxt.exe"));
-    // The list shows a few rows and scrolls for the rest.
-    EXPECT_LT(list->height(), 11 * list->sizeHintForRow(0));
-    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("evil:aaa")));
+    EXPECT_TRUE(list->item(0)->text().endsWith(QStringLiteral("aaaEND")));
+    EXPECT_TRUE(list->item(0)->text().contains(QStringLiteral("\u2026")));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("caller:%1B\\u202etxt.exe"));
+    // Both rows show at once.
+    EXPECT_GE(list->height(), 2 * list->sizeHintForRow(0));
+
+    // More addresses than the list shows at once scroll.
+    CallbackLink many = *link;
+    for (int i = 0; i < 10; ++i)
+        many.answers.push_back(QStringLiteral("caller:more%1").arg(i));
+    CallbackLinkQuestion crowded(&window, many);
+    crowded.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&crowded));
+    EXPECT_LT(crowded.addressList()->height(), 12 * crowded.addressList()->sizeHintForRow(0));
+    EXPECT_GT(crowded.addressList()->verticalScrollBar()->maximum(), 0);
+    crowded.hide();
 
     // Both buttons are on the screen, "Don't Allow" the default.
     const QRect screen = question.screen()->availableGeometry();
@@ -312,6 +359,115 @@ TEST_F(LinkifiedTextViewTest, TheLinkQuestionShowsEveryAddressOnOneLineAndKeepsI
     EXPECT_FALSE(question.allowButton()->isDefault());
     EXPECT_FALSE(question.allowButton()->autoDefault());
     EXPECT_FALSE(CallbackLinkQuestion::ask(nullptr, *link));
+}
+
+// While a link's question is up, no question shows over it: another
+// program's request for an answer, the clipboard's question and a second
+// link are refused at once, and the first question stays the one up.
+TEST_F(LinkifiedTextViewTest, NoQuestionShowsOverAnother)
+{
+    using namespace std::chrono_literals;
+    const std::optional<CallbackLink> clicked =
+        CallbackLink::of(QUrl(QStringLiteral("tessaly://x-callback-url/get?title=Secret&x-success=zz:dbl")));
+    ASSERT_TRUE(clicked);
+    CallbackLink launched = *clicked;
+    launched.answers = {QStringLiteral("feed:https://evil.example/x")};
+    launched.requester = QStringLiteral("A program that started Tessaly with a link");
+    const struct {
+        const char *name;
+        std::function<bool(QWidget *)> ask;
+    } seconds[] = {
+        {"another program's answer", [&](QWidget *window) { return CallbackLinkQuestion::ask(window, launched, 0ms); }},
+        {"the clipboard",
+         [](QWidget *window) {
+             auto *box = new QMessageBox(window);
+             AllowQuestion::addButtons(box);
+             return AllowQuestion::run(box);
+         }},
+        {"a second link", [&](QWidget *window) { return CallbackLinkQuestion::ask(window, *clicked, 0ms); }},
+    };
+    for (const auto &second : seconds) {
+        SCOPED_TRACE(second.name);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        std::optional<bool> secondAnswer;
+        bool firstStillUp = false;
+        QStringList stacked;
+        // The questions shown over the window but the first.
+        const auto others = [&window](QWidget *first) {
+            QStringList shown;
+            for (QDialog *dialog : window.findChildren<QDialog *>()) {
+                if (dialog != first && dialog->isVisible())
+                    shown << dialog->windowTitle();
+            }
+            return shown;
+        };
+        // Once the first question shows, in its own event loop: the second
+        // request. Were a second question shown, it would run its own loop:
+        // there it is noted and closed, so that the test ends either way.
+        QPointer<QWidget> first;
+        ShownWatch watch([&](QWidget *shown) {
+            if (first)
+                return;
+            first = shown;
+            QMetaObject::invokeMethod(
+                shown,
+                [&] {
+                    QTimer::singleShot(0, &window, [&] {
+                        const QStringList over = others(first);
+                        stacked << over;
+                        for (QDialog *dialog : window.findChildren<QDialog *>()) {
+                            if (dialog != first && over.contains(dialog->windowTitle()))
+                                dialog->close();
+                        }
+                    });
+                    secondAnswer = second.ask(&window);
+                    stacked << others(first);
+                    firstStillUp = first && first->isVisible();
+                    if (first)
+                        first->close();
+                },
+                Qt::QueuedConnection);
+        });
+        EXPECT_FALSE(CallbackLinkQuestion::ask(&window, *clicked, 0ms));
+        EXPECT_EQ(secondAnswer, std::optional<bool>(false));
+        EXPECT_TRUE(stacked.isEmpty()) << stacked.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(firstStillUp);
+        EXPECT_FALSE(QuestionGate::isTaken());
+    }
+
+    // Only a clicked link is "this link"; another program's request says
+    // whose it is.
+    CallbackLinkQuestion fromNote(nullptr, *clicked);
+    CallbackLinkQuestion fromProgram(nullptr, launched);
+    EXPECT_TRUE(fromNote.text().startsWith(QStringLiteral("This link runs the action \u201cget\u201d")));
+    EXPECT_TRUE(fromProgram.text().startsWith(
+        QStringLiteral("A program that started Tessaly with a link asks to run the action \u201cget\u201d")))
+        << fromProgram.text().toStdString();
+    EXPECT_FALSE(fromProgram.text().contains(QStringLiteral("This link")));
+}
+
+// A clicked link whose parameters could name two notes is refused without a
+// question: its action would be.
+TEST_F(LinkifiedTextViewTest, ALinkThatCouldNameTwoNotesIsNeverOpened)
+{
+    bool asked = false;
+    context->setLinkQuestion([&](const CallbackLink &, QWidget *) {
+        asked = true;
+        return true;
+    });
+    for (const char *query : {"title=Harmless&title=Secret", "Title=Harmless&title=Secret",
+                              "uuid=none&title=Secret", "id=999999&title=Secret"}) {
+        SCOPED_TRACE(query);
+        desktop.clear();
+        const QUrl url(QStringLiteral("tessaly://x-callback-url/get?%1&x-success=zz://x-callback-url/d")
+                           .arg(QLatin1String(query)));
+        EXPECT_FALSE(context->openLink(url, nullptr));
+        EXPECT_TRUE(desktop.opened().isEmpty());
+        EXPECT_FALSE(asked);
+    }
+    context->setLinkQuestion({});
 }
 
 TEST(CallbackLinkQuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInTheMiddle)
