@@ -5,10 +5,10 @@
 // is not UTF-8, with varied pauses. Two storms, each over a vault of its own:
 //   watch:  tessaly-dev vault-watch reports the changes; one vault-reconcile
 //           afterwards stores them;
-//   window: a main window (vault-watch --window --type) takes and stores
-//           them as it would for the user, the database checked after each
-//           batch it stored, while lines are typed into its open note;
-//           nothing runs after it.
+//   window: main windows (vault-watch --window --type) take and store them
+//           as they would for the user, the database checked after each
+//           batch stored, while lines are typed into the note open in two
+//           windows, in each in turn; nothing runs after it.
 // Prints one JSON line of counts for both and exits 1 on any loss:
 //   unreported:   a change with no event for its path after it;
 //   lostNotes:    a final file whose text is not its live note's, or a note
@@ -108,7 +108,7 @@ public:
         while (!err.contains("watching") && watch.waitForReadyRead(30000))
             err += watch.readAllStandardError();
         watch.setReadChannel(QProcess::StandardOutput);
-        // The window's open note keeps its outside changes for the user to
+        // The windows' open note keeps its outside changes for the user to
         // take: the storm leaves it alone.
         for (const QByteArray &line : err.split('\n')) {
             if (line.startsWith("open: "))

@@ -3,6 +3,7 @@
 
 #include "DevCommand.h"
 
+#include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
@@ -13,6 +14,8 @@
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
 #include "vault/VaultError.h"
+#include "vault/VaultEventQueue.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 
@@ -67,11 +70,12 @@ QString eventsJson(const QList<FileWatcherEvent> &events)
 
 // A main window over the vault (chosen in the settings, reconciled, then
 // watched) without drawing it: each batch of outside changes is printed as
-// one JSON line once the window has stored all it took from it, batches
-// that arrived meanwhile in the same line. The title of the note it opened
-// (whose outside changes wait for the user) is printed on standard error
-// before "watching". With `typing`, each line on standard input is typed at
-// the end of that note, as the user would while the window watches.
+// one JSON line once the keeper's queue has stored all it took from it,
+// batches that arrived meanwhile in the same line. The title of the note it
+// opened (whose outside changes wait for the user) is printed on standard
+// error before "watching". With `typing`, a second window shows the same
+// note, and each line on standard input is typed at the end of that note,
+// in the two windows in turn, as users would while the windows watch.
 int watchAsWindow(const QString &folder, double seconds, bool typing)
 {
     Settings &settings = Settings::shared();
@@ -79,12 +83,14 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
     QuickCaptureService capture(settings, &AppDatabase::shared());
     URLActionHandler urlActions;
     MainWindowController window(AppDatabase::shared(), settings, capture, urlActions);
+    VaultKeeper &keeper = window.context().keeper();
     QList<FileWatcherEvent> taken;
-    QObject::connect(&window, &MainWindowController::vaultEventsReceived,
+    QObject::connect(&keeper, &VaultKeeper::vaultEventsReceived,
                      [&taken](const QList<FileWatcherEvent> &events) { taken += events; });
     QTimer stored;
     QObject::connect(&stored, &QTimer::timeout, [&] {
-        if (taken.isEmpty() || window.hasQueuedVaultEvents())
+        const VaultEventQueue *queue = keeper.vaultEvents();
+        if (taken.isEmpty() || (queue && queue->hasQueued()))
             return;
         writeLine(eventsJson(std::exchange(taken, {})));
         std::fflush(stdout);
@@ -92,11 +98,17 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
     stored.start(10);
     window.load();
     const std::optional<Note> open = window.currentNote();
+    std::unique_ptr<MainWindowController> second;
     std::unique_ptr<QSocketNotifier> keys;
     QByteArray input;
     if (typing) {
+        second = std::make_unique<MainWindowController>(AppDatabase::shared(), settings, capture, urlActions);
+        second->load();
+        if (open && open->id)
+            second->noteList().setSelectedNoteId(open->id);
+        EditorViewModel *const editors[] = {&window.editor(), &second->editor()};
         keys = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(keys.get(), &QSocketNotifier::activated, [&] {
+        QObject::connect(keys.get(), &QSocketNotifier::activated, [&, editors, lines = qint64(0)]() mutable {
             char buffer[4096];
             const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (read <= 0) {
@@ -104,9 +116,10 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
                 return;
             }
             input.append(buffer, read);
-            EditorViewModel &editor = window.editor();
-            for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1))
+            for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1)) {
+                EditorViewModel &editor = *editors[lines++ % 2];
                 editor.setText(editor.text() + QString::fromUtf8(input.left(end + 1)));
+            }
         });
     }
     std::fprintf(stderr, "open: %s\nwatching\n", open ? qUtf8Printable(open->title) : "");
@@ -114,6 +127,8 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
     if (seconds >= 0)
         QTimer::singleShot(int(seconds * 1000), QCoreApplication::instance(), &QCoreApplication::quit);
     const int status = QCoreApplication::exec();
+    if (second)
+        second->closing();
     window.closing();
     return status;
 }
@@ -224,7 +239,8 @@ const CommandRegistrar vaultCommands{
     {QStringLiteral("vault-watch"),
      QStringLiteral("vault-watch DIR [--seconds N] [--window [--type]]  (each batch of outside changes as one JSON "
                     "line; with --window, once a main window over the vault has stored it; with --type, each "
-                    "line on stdin typed at the end of the window's open note)"),
+                    "line on stdin typed at the end of the window's open note, shown in a second window too, in "
+                    "the two windows in turn)"),
      vaultWatchCommand},
     {QStringLiteral("vault-reconcile"),
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
