@@ -48,9 +48,9 @@ class WindowFlash;
 // every window over the database; the window is one OpenNoteView of it (the
 // keeper reaches the note shown through it), and the keeper's queue takes the
 // watcher's batches in for all windows (VaultEventQueue), so that no window's
-// close drops any. The open
-// note's file goes through the editor's OpenNoteFile, and saving, printing,
-// importing and the clipboard through its NoteFileActions.
+// close drops any. The open note's file goes through the editor's
+// OpenNoteFile, and saving, printing, importing and the clipboard through its
+// NoteFileActions.
 //
 // Lifecycle:
 //   1. Created with the window: the models exist but know neither the vault
