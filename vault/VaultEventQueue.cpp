@@ -96,7 +96,11 @@ void VaultEventQueue::process()
     }
     QElapsedTimer elapsed;
     elapsed.start();
-    m_engine = std::make_unique<SyncEngine>(WindowContext::storedPrefixMapping(m_settings));
+    // The slice derives items with the prefix mapping of its start; a slice
+    // run from within this one (a view turning the event loop while it
+    // stores) uses its own.
+    SyncEngine engine(WindowContext::storedPrefixMapping(m_settings));
+    SyncEngine *const outer = std::exchange(m_engine, &engine);
     bool waiting = false;
     while (!m_events.isEmpty()) {
         const FileWatcherEvent &next = m_events.first().event;
@@ -129,7 +133,7 @@ void VaultEventQueue::process()
         if (elapsed.elapsed() >= m_slice.count())
             break;
     }
-    m_engine.reset();
+    m_engine = outer;
     writeWaitingStores();
     if (!waiting)
         schedule();

@@ -113,7 +113,7 @@ private:
     std::chrono::milliseconds m_slice = defaultSlice;
     // While a slice runs: the engine that derives items, made with the
     // prefix mapping of the settings at the slice's start.
-    std::unique_ptr<SyncEngine> m_engine;
+    SyncEngine *m_engine = nullptr;
     // While events are handled: the notes by file name, read when the first
     // event came, then as each write left them, with the slices' own
     // deletions. Dropped once all is handled and written.
