@@ -73,10 +73,11 @@ QString eventsJson(const QList<FileWatcherEvent> &events)
 // one JSON line once the keeper's queue has stored all it took from it,
 // batches that arrived meanwhile in the same line. The title of the note it
 // opened (whose outside changes wait for the user) is printed on standard
-// error before "watching". With `typing`, a second window shows the same
-// note, and each line on standard input is typed at the end of that note,
-// in the two windows in turn, as users would while the windows watch.
-int watchAsWindow(const QString &folder, double seconds, bool typing)
+// error before "watching". With `typing`, each line on standard input is
+// typed at the end of that note, as the user would while the window
+// watches; with `twoWindows` too, a second window shows the same note, and
+// the lines are typed into the two windows in turn.
+int watchAsWindow(const QString &folder, double seconds, bool typing, bool twoWindows)
 {
     Settings &settings = Settings::shared();
     settings.setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(folder));
@@ -102,11 +103,14 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
     std::unique_ptr<QSocketNotifier> keys;
     QByteArray input;
     if (typing) {
-        second = std::make_unique<MainWindowController>(AppDatabase::shared(), settings, capture, urlActions);
-        second->load();
-        if (open && open->id)
-            second->noteList().setSelectedNoteId(open->id);
-        EditorViewModel *const editors[] = {&window.editor(), &second->editor()};
+        QList<EditorViewModel *> editors{&window.editor()};
+        if (twoWindows) {
+            second = std::make_unique<MainWindowController>(AppDatabase::shared(), settings, capture, urlActions);
+            second->load();
+            if (open && open->id)
+                second->noteList().setSelectedNoteId(open->id);
+            editors.append(&second->editor());
+        }
         keys = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(keys.get(), &QSocketNotifier::activated, [&, editors, lines = qint64(0)]() mutable {
             char buffer[4096];
@@ -117,7 +121,7 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
             }
             input.append(buffer, read);
             for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1)) {
-                EditorViewModel &editor = *editors[lines++ % 2];
+                EditorViewModel &editor = *editors[lines++ % editors.size()];
                 editor.setText(editor.text() + QString::fromUtf8(input.left(end + 1)));
             }
         });
@@ -140,10 +144,13 @@ int vaultWatchCommand(Args &args)
     const std::optional<QString> secondsText = args.option(QStringLiteral("--seconds"));
     const bool asWindow = args.flag(QStringLiteral("--window"));
     const bool typing = args.flag(QStringLiteral("--type"));
+    const bool twoWindows = args.flag(QStringLiteral("--two-windows"));
     const QString folder = existingFolder(args);
     args.finish();
     if (typing && !asWindow)
         throw UsageError(QStringLiteral("--type needs --window"));
+    if (twoWindows && !typing)
+        throw UsageError(QStringLiteral("--two-windows needs --type"));
     double seconds = -1;
     if (secondsText) {
         bool ok = false;
@@ -152,7 +159,7 @@ int vaultWatchCommand(Args &args)
             throw UsageError(QStringLiteral("--seconds needs a number of seconds"));
     }
     if (asWindow)
-        return watchAsWindow(folder, seconds, typing);
+        return watchAsWindow(folder, seconds, typing, twoWindows);
     auto watcher = std::make_shared<FileWatcher>(folder, std::make_shared<WriteEchoTracker>());
     QObject::connect(watcher.get(), &FileWatcher::onEvents, [](const QList<FileWatcherEvent> &events) {
         writeLine(eventsJson(events));
@@ -237,10 +244,11 @@ const CommandRegistrar vaultCommands{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
     {QStringLiteral("vault-watch"),
-     QStringLiteral("vault-watch DIR [--seconds N] [--window [--type]]  (each batch of outside changes as one JSON "
-                    "line; with --window, once a main window over the vault has stored it; with --type, each "
-                    "line on stdin typed at the end of the window's open note, shown in a second window too, in "
-                    "the two windows in turn)"),
+     QStringLiteral("vault-watch DIR [--seconds N] [--window [--type [--two-windows]]]  (each batch of outside "
+                    "changes as one JSON line; with --window, once a main window over the vault has stored it; "
+                    "with --type, each line on stdin typed at the end of the window's open note; with "
+                    "--two-windows, that note is shown in a second window too, and the lines typed into the two "
+                    "in turn)"),
      vaultWatchCommand},
     {QStringLiteral("vault-reconcile"),
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
