@@ -20,7 +20,7 @@
 #include "platform/PortalDesktopMotion.h"
 #include "platform/Settings.h"
 #include "platform/XkbKeyboardLayout.h"
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 #include "shell/DesktopRegistration.h"
 #include "shell/FeatureSetMigration.h"
 #include "shell/LaunchMessage.h"

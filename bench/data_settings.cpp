@@ -16,7 +16,7 @@
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Settings.h"
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 #include "settings/FolderJobRunner.h"
 #include "settings/MediaFolderPass.h"
 #include "settings/MediaStorageModel.h"

@@ -22,7 +22,10 @@
 #include "storage/Note.h"
 #include "themes/Theme.h"
 #include "vault/FileWatcherEvent.h"
+#include "vault/VaultEventQueue.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
+#include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QApplication>
@@ -48,8 +51,8 @@ struct Drained {
     double longestBlock = 0;
 };
 
-// Hands the batch to the window and turns the event loop until the window
-// has stored all of it: the whole time, and the longest stretch in which
+// Hands the batch to the window's keeper and turns the event loop until its
+// queue has stored all of it: the whole time, and the longest stretch in which
 // the loop could not run anything else (measured by a zero-delay timer).
 Drained drain(MainWindowController &window, const QList<FileWatcherEvent> &events)
 {
@@ -64,10 +67,11 @@ Drained drain(MainWindowController &window, const QList<FileWatcherEvent> &event
         sinceTurn.restart();
     });
     turn.start(0);
-    window.handleVaultEvents(events);
+    VaultEventQueue &queue = *window.context().keeper().vaultEvents();
+    queue.handle(events);
     result.longestBlock = std::max(result.longestBlock, double(sinceTurn.nsecsElapsed()) / 1e6);
     sinceTurn.restart();
-    while (window.hasQueuedVaultEvents())
+    while (queue.hasQueued())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     result.total = double(total.nsecsElapsed()) / 1e6;
     return result;
@@ -165,7 +169,8 @@ void watchedChanges()
 
     QSet<QString> reported;
     int batches = 0;
-    QObject::connect(&window, &MainWindowController::vaultEventsReceived, [&](const QList<FileWatcherEvent> &events) {
+    VaultKeeper &keeper = window.context().keeper();
+    QObject::connect(&keeper, &VaultKeeper::vaultEventsReceived, [&](const QList<FileWatcherEvent> &events) {
         ++batches;
         for (const FileWatcherEvent &event : events)
             reported.insert(event.title);
@@ -188,7 +193,7 @@ void watchedChanges()
         }
         written = clock.nsecsElapsed();
     });
-    while ((reported.size() < count || window.hasQueuedVaultEvents()) && clock.elapsed() < 30'000)
+    while ((reported.size() < count || keeper.vaultEvents()->hasQueued()) && clock.elapsed() < 30'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     const double done = double(clock.nsecsElapsed()) / 1e6;
     writer.join();

@@ -1,7 +1,7 @@
 #include "CheatSheetInputs.h"
 
 #include "platform/Settings.h"
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 #include "vault/WindowContext.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "TessalyCore/Graphemes.h"
 #include "TessalyCore/MarkupParser.h"
 #include "platform/Settings.h"
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 
 #include <algorithm>
 
@@ -53,8 +53,7 @@ EditorKeyCommands::EditorKeyCommands(PrefixMapping prefixMapping, std::optional<
 
 EditorKeyCommands EditorKeyCommands::fromSettings(const PrefixMapping &prefixMapping, const Settings &settings)
 {
-    const std::optional<bool> blocksDisabled = settings.boolValue(QStringLiteral("multiLineBlocksDisabled"));
-    if (blocksDisabled.has_value() && !*blocksDisabled)
+    if (!loadBlocksDisabled(settings))
         return EditorKeyCommands(prefixMapping, loadDisabledPrefixes(settings));
     return EditorKeyCommands(prefixMapping);
 }

@@ -5,7 +5,7 @@
 #include "browser/DefaultNoteTitle.h"
 #include "database/DatabaseError.h"
 #include "export/ExportService.h"
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 #include "storage/AppDatabase.h"
 #include "vault/AppendedLines.h"
 #include "vault/VaultError.h"
@@ -182,15 +182,9 @@ void EditorViewModel::setLoadedText(const QString &text)
     m_loadedText = text;
 }
 
-bool EditorViewModel::blocksDisabled() const
-{
-    return settings().boolValue(QStringLiteral("multiLineBlocksDisabled"), true);
-}
+bool EditorViewModel::blocksDisabled() const { return loadBlocksDisabled(settings()); }
 
-bool EditorViewModel::inlineFormattingDisabled() const
-{
-    return settings().boolValue(QStringLiteral("inlineFormattingDisabled"), true);
-}
+bool EditorViewModel::inlineFormattingDisabled() const { return loadInlineFormattingDisabled(settings()); }
 
 void EditorViewModel::setNetworkAccessManager(QNetworkAccessManager *network) { m_network = network; }
 

@@ -2,7 +2,7 @@
 
 #include "editor/MovingCompletionResults.h"
 #include "platform/Settings.h"
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 #include "storage/CalloutStore.h"
 
 #include <algorithm>
@@ -31,8 +31,7 @@ HighlightModel::HighlightModel(const Settings &settings) : m_settings(settings) 
 
 HighlightStyler::Rules HighlightModel::rules(const PrefixMapping &prefixMapping) const
 {
-    return {loadDisabledPrefixes(m_settings), m_settings.boolValue(QStringLiteral("multiLineBlocksDisabled"), true),
-            prefixMapping, CalloutStore()};
+    return {loadDisabledPrefixes(m_settings), loadBlocksDisabled(m_settings), prefixMapping, CalloutStore()};
 }
 
 void HighlightModel::linesReplaced(int first, int oldCount, int newCount)

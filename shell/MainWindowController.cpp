@@ -71,7 +71,6 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     , m_titleBarHover(std::make_unique<TitleBarHover>())
     , m_capture(capture)
     , m_urlActions(urlActions)
-    , m_vaultEvents(std::make_unique<VaultEventQueue>(*m_context, *m_noteList, *m_editor))
     , m_fileActions(std::make_unique<NoteFileActions>(*m_context, *m_noteList, *m_editor, *m_rendered, *m_windowFlash))
 {
     m_fileActions->setOpenNote([this](qint64 id) { selectNoteFromBrowser(id); });
@@ -296,18 +295,13 @@ void MainWindowController::configureURLActionHandler()
 
 void MainWindowController::startFileWatcher()
 {
-    stopFileWatcher();
     if (!m_context->vault())
         return;
-    // One watcher for every window; its batches go to the first window
-    // subscribed, whose queue takes them in for all.
+    // One watcher for every window, and one queue that takes its batches in
+    // for all: the keeper's, started by the first window that asks.
     VaultKeeper &keeper = m_context->keeper();
-    keeper.subscribeToEvents(this, [this](const QList<FileWatcherEvent> &events) {
-        handleVaultEvents(events);
-        Q_EMIT vaultEventsReceived(events);
-    });
     keeper.setWindowActive(this, m_windowActive);
-    keeper.startWatching(fileWatcherDelay);
+    keeper.startWatching(m_context->settings(), fileWatcherDelay);
 }
 
 void MainWindowController::setWindowActive(bool active)
@@ -317,12 +311,6 @@ void MainWindowController::setWindowActive(bool active)
 }
 
 bool MainWindowController::isCheckingVaultPath() const { return m_context->keeper().isCheckingVaultPath(); }
-
-void MainWindowController::stopFileWatcher()
-{
-    m_vaultEvents->stop();
-    m_context->keeper().unsubscribeFromEvents(this);
-}
 
 void MainWindowController::chooseFirstNote()
 {
@@ -363,7 +351,6 @@ void MainWindowController::reloadVault()
 {
     // Typed text still waiting goes to the folder it was typed for.
     m_editor->flush();
-    stopFileWatcher();
     openVault(false);
     if (m_context->vault())
         followReconciledOpenNote();
@@ -382,8 +369,6 @@ void MainWindowController::closing()
     if (m_closed)
         return;
     m_closed = true;
-    m_vaultEvents->close();
-    stopFileWatcher();
     m_editor->flush();
     m_context->keeper().setWindowActive(this, false);
     m_context->keeper().detach(this);
@@ -988,19 +973,6 @@ void MainWindowController::vaultSettingsChanged()
     } catch (const DatabaseError &error) {
         qCWarning(log::contentView, "The rendered note could not be read: %s", qUtf8Printable(error.description()));
     }
-}
-
-// Edits made by other programs ----------------------------------------------
-
-void MainWindowController::handleVaultEvents(const QList<FileWatcherEvent> &events) { m_vaultEvents->handle(events); }
-
-void MainWindowController::setVaultEventSlice(std::chrono::milliseconds slice) { m_vaultEvents->setSlice(slice); }
-
-bool MainWindowController::hasQueuedVaultEvents() const { return m_vaultEvents->hasQueued(); }
-
-void MainWindowController::setVaultNoteWrite(VaultEventWriter::SaveNotes save)
-{
-    m_vaultEvents->setNoteWrite(std::move(save));
 }
 
 } // namespace tessaly

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "NoteFileActions.h"
-#include "VaultEventQueue.h"
 #include "WindowActions.h"
 
 #include "rendered/RtfWriter.h"
@@ -9,9 +8,7 @@
 #include "TessalyCore/RgbaColor.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
-#include "vault/FileWatcherEvent.h"
 #include "vault/OpenNoteView.h"
-#include "vault/VaultEventWriter.h"
 
 #include <QList>
 #include <QObject>
@@ -20,7 +17,6 @@
 #include <QSize>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,10 +46,11 @@ class WindowFlash;
 // follow its signals and forward the user's input to it. The vault folder,
 // its watcher and the door to its files are the VaultKeeper's, shared by
 // every window over the database; the window is one OpenNoteView of it (the
-// keeper reaches the note shown through it), and its VaultEventQueue takes
-// the watcher's batches while it is the first window subscribed. The open
-// note's file goes through the editor's OpenNoteFile, and saving, printing,
-// importing and the clipboard through its NoteFileActions.
+// keeper reaches the note shown through it), and the keeper's queue takes the
+// watcher's batches in for all windows (VaultEventQueue), so that no window's
+// close drops any. The open note's file goes through the editor's
+// OpenNoteFile, and saving, printing, importing and the clipboard through its
+// NoteFileActions.
 //
 // Lifecycle:
 //   1. Created with the window: the models exist but know neither the vault
@@ -73,9 +70,10 @@ class WindowFlash;
 //   3. While open: reloadVault() and reloadMediaStorage() after the folder
 //      settings changed; the navigation steps and actions; the change
 //      handlers below.
-//   4. closing(), when the window closes: stops the folder watcher and
-//      writes the editor's pending edits. The destructor does the same when
-//      closing() was not called.
+//   4. closing(), when the window closes: writes the editor's pending edits
+//      and leaves the keeper. The folder's watcher and its queue of outside
+//      changes are the keeper's and go on for the other windows. The
+//      destructor does the same when closing() was not called.
 //
 // Change handlers. Each watched value (the note list's selection, the
 // URL handler's pending selection
@@ -260,15 +258,6 @@ public:
     // when that line is gone), closes the media browser and flashes.
     void insertMedia(const QString &reference);
 
-    // A batch of changes other programs made in the vault folder, in order
-    // (VaultEventQueue).
-    void handleVaultEvents(const QList<FileWatcherEvent> &events);
-    static constexpr std::chrono::milliseconds vaultEventSlice = VaultEventQueue::defaultSlice;
-    void setVaultEventSlice(std::chrono::milliseconds slice);
-    // Events not yet handled, or notes of them not yet written.
-    bool hasQueuedVaultEvents() const;
-    // The database write of those notes (tests hold it or make it fail).
-    void setVaultNoteWrite(VaultEventWriter::SaveNotes save);
     // The text with the media line inserted before line `line`.
     static QString textWithMediaLine(const QString &text, int line, const QString &reference);
 
@@ -296,8 +285,6 @@ Q_SIGNALS:
     void titleOverrideChanged();
     // The title of this window (not of whichever window is active).
     void windowTitleChanged(const QString &title);
-    // A batch of changes other programs made in the vault folder.
-    void vaultEventsReceived(const QList<tessaly::FileWatcherEvent> &events);
 
 private:
     // What the keeper asks of the note this window shows.
@@ -324,7 +311,6 @@ private:
     void finishLoading(bool withVaultPass = true);
     void configureURLActionHandler();
     void startFileWatcher();
-    void stopFileWatcher();
     void chooseFirstNote();
     bool hasLiveNote();
 
@@ -369,7 +355,6 @@ private:
     std::function<void()> m_openNewWindow;
     std::function<FlashColors()> m_flashColors;
     std::unique_ptr<TTLManager> m_ttlManager;
-    std::unique_ptr<VaultEventQueue> m_vaultEvents;
     std::unique_ptr<NoteFileActions> m_fileActions;
 
     bool m_hasLoaded = false;

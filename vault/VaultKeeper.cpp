@@ -6,6 +6,7 @@
 #include "NoteMeta.h"
 #include "OpenNoteView.h"
 #include "VaultError.h"
+#include "VaultEventQueue.h"
 #include "VaultFileSystem.h"
 #include "VaultManager.h"
 #include "WriteEchoTracker.h"
@@ -120,11 +121,13 @@ void VaultKeeper::setVault(std::shared_ptr<VaultManager> vault)
 
 // Watching ------------------------------------------------------------------
 
-void VaultKeeper::startWatching(double debounceInterval)
+void VaultKeeper::startWatching(const Settings &settings, double debounceInterval)
 {
     const std::shared_ptr<VaultManager> current = vault();
     if (!current || (m_watcher && m_watcher->isRunning()))
         return;
+    if (!m_events)
+        m_events = std::make_unique<VaultEventQueue>(*this, current, settings);
     m_watcher = std::make_shared<FileWatcher>(current->vaultPath(), current->echoTracker(), debounceInterval);
     connect(m_watcher.get(), &FileWatcher::onEvents, this, &VaultKeeper::deliver);
     updatePathChecks();
@@ -133,45 +136,27 @@ void VaultKeeper::startWatching(double debounceInterval)
 
 void VaultKeeper::stopWatching()
 {
-    if (!m_watcher)
-        return;
-    m_watcher->stop();
-    disconnect(m_watcher.get(), nullptr, this, nullptr);
-    m_watcher.reset();
+    if (m_watcher) {
+        m_watcher->stop();
+        disconnect(m_watcher.get(), nullptr, this, nullptr);
+        m_watcher.reset();
+    }
+    if (m_events) {
+        m_events->stop();
+        m_events.reset();
+    }
 }
 
 bool VaultKeeper::isWatching() const { return m_watcher && m_watcher->isRunning(); }
 
-void VaultKeeper::subscribeToEvents(QObject *receiver, std::function<void(const QList<FileWatcherEvent> &)> handle)
-{
-    unsubscribeFromEvents(receiver);
-    m_subscribers.append({receiver, std::move(handle)});
-}
-
-void VaultKeeper::unsubscribeFromEvents(QObject *receiver)
-{
-    m_subscribers.removeIf([receiver](const Subscriber &s) { return !s.receiver || s.receiver == receiver; });
-}
-
-bool VaultKeeper::handlesEvents(const QObject *receiver) const
-{
-    for (const Subscriber &subscriber : m_subscribers) {
-        if (subscriber.receiver)
-            return subscriber.receiver == receiver;
-    }
-    return false;
-}
-
 void VaultKeeper::deliver(const QList<FileWatcherEvent> &events)
 {
-    // One handler for each batch: two windows each taking the same new file
+    // One queue for each folder: two windows each taking the same new file
     // in would make two notes of it.
-    for (const Subscriber &subscriber : std::as_const(m_subscribers)) {
-        if (subscriber.receiver) {
-            subscriber.handle(events);
-            return;
-        }
-    }
+    if (!m_events)
+        return;
+    m_events->handle(events);
+    Q_EMIT vaultEventsReceived(events);
 }
 
 void VaultKeeper::setWindowActive(const QObject *window, bool active)

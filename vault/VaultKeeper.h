@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -22,15 +21,19 @@ class AppDatabase;
 class FileWatcher;
 class OpenNoteView;
 class PrefixMapping;
+class Settings;
+class VaultEventQueue;
 class VaultManager;
 
 // The one keeper of the notes' files for everything in the process that uses
 // one notes database: every window, quick capture, links and the bus. It
 // holds the vault folder in use (one VaultManager, so one echo tracker and
-// one ledger, whoever writes), its one folder watcher, which hands each batch
-// of outside changes to one handler, the registry of which window shows
-// which note (OpenNoteView), and the one door through which a note's file is
-// written.
+// one ledger, whoever writes), its one folder watcher with the one queue
+// that takes the watcher's batches of outside changes into the database
+// (VaultEventQueue: made with the watcher, kept while the folder is in use,
+// so that no window's coming or going drops a change), the registry of which
+// window shows which note (OpenNoteView), and the one door through which a
+// note's file is written.
 //
 // Several writers meet at a note's file; the keeper alone knows all of them:
 //
@@ -93,15 +96,15 @@ public:
     // Uses a vault made elsewhere (tools and tests), or none.
     void setVault(std::shared_ptr<VaultManager> vault);
 
-    // The folder watcher of the vault in use, started once however many
-    // windows ask; its batches go to the first subscriber still there.
-    void startWatching(double debounceInterval);
-    void stopWatching();
+    // The folder watcher of the vault in use and the queue its batches go
+    // to, started once however many windows ask; the queue derives items
+    // under `settings`, which must outlive the keeper. Both stop when the
+    // folder is left and when the keeper goes, the queue writing what it
+    // read.
+    void startWatching(const Settings &settings, double debounceInterval);
     bool isWatching() const;
-    void subscribeToEvents(QObject *receiver, std::function<void(const QList<FileWatcherEvent> &)> handle);
-    void unsubscribeFromEvents(QObject *receiver);
-    // Whether `receiver` is the one that takes the batches now.
-    bool handlesEvents(const QObject *receiver) const;
+    // The queue of the folder watched; null while none is.
+    VaultEventQueue *vaultEvents() const { return m_events.get(); }
     // The watcher checks the folder's path only while some window is active.
     void setWindowActive(const QObject *window, bool active);
     bool isCheckingVaultPath() const;
@@ -216,12 +219,11 @@ public:
 Q_SIGNALS:
     // Another vault folder is in use, or none.
     void vaultChanged();
+    // A batch of the watcher's, once the queue took it.
+    void vaultEventsReceived(const QList<tessaly::FileWatcherEvent> &events);
 
 private:
-    struct Subscriber {
-        QPointer<QObject> receiver;
-        std::function<void(const QList<FileWatcherEvent> &)> handle;
-    };
+    void stopWatching();
     void deliver(const QList<FileWatcherEvent> &events);
     void updatePathChecks();
     // The direct road of append: the row, then the file.
@@ -236,7 +238,7 @@ private:
     mutable std::mutex m_vaultMutex;
     std::shared_ptr<VaultManager> m_vault;
     std::shared_ptr<FileWatcher> m_watcher;
-    QList<Subscriber> m_subscribers;
+    std::unique_ptr<VaultEventQueue> m_events;
     QSet<const QObject *> m_activeWindows;
     QList<OpenNoteView *> m_views;
     bool m_relaying = false;

@@ -7,8 +7,9 @@
 //           afterwards stores them;
 //   window: a main window (vault-watch --window --type) takes and stores
 //           them as it would for the user, the database checked after each
-//           batch it stored, while lines are typed into its open note;
-//           nothing runs after it.
+//           batch it stored, while lines are typed into its open note (with
+//           --windows 2, into that note shown in two windows, in each in
+//           turn); nothing runs after it.
 // Prints one JSON line of counts for both and exits 1 on any loss:
 //   unreported:   a change with no event for its path after it;
 //   lostNotes:    a final file whose text is not its live note's, or a note
@@ -21,7 +22,7 @@
 //                 line, in order, once the storm is over.
 // Also prints the delay from the last change to the batch reporting it.
 //
-//   storm_test [--edits E] [--notes N] [--seed S] [--only watch|window]
+//   storm_test [--edits E] [--notes N] [--seed S] [--windows 1|2] [--only watch|window]
 
 #include "ReliabilitySupport.h"
 
@@ -61,8 +62,8 @@ class Storm {
 public:
     enum class Taker { watch, window };
 
-    Storm(Taker taker, int edits, int notes, quint32 seed)
-        : m_taker(taker), m_edits(edits), m_noteCount(notes), m_random(seed)
+    Storm(Taker taker, int edits, int notes, quint32 seed, int windows = 1)
+        : m_taker(taker), m_windows(windows), m_edits(edits), m_noteCount(notes), m_random(seed)
     {
     }
 
@@ -87,6 +88,8 @@ public:
         QStringList arguments{QStringLiteral("vault-watch"), m_vault};
         if (m_taker == Taker::window)
             arguments.append({QStringLiteral("--window"), QStringLiteral("--type")});
+        if (m_taker == Taker::window && m_windows == 2)
+            arguments.append(QStringLiteral("--two-windows"));
         m_home.start(watch, arguments, {}, m_taker == Taker::window);
         QElapsedTimer clock;
         clock.start();
@@ -391,6 +394,7 @@ private:
     DevHome m_home;
     QString m_vault;
     const Taker m_taker;
+    const int m_windows;
     QString m_open;
     qint64 m_damagedBatches = 0;
     const int m_edits;
@@ -410,7 +414,7 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const char *usage = "storm_test [--edits E] [--notes N] [--seed S] [--only watch|window]";
+    const char *usage = "storm_test [--edits E] [--notes N] [--seed S] [--windows 1|2] [--only watch|window]";
     QStringList args = app.arguments().mid(1);
     // Which storms run: both unless one is named.
     bool watch = true;
@@ -426,9 +430,15 @@ int main(int argc, char **argv)
         args.remove(only, 2);
     }
     const auto options = wholeNumberOptions(
-        args, {{QStringLiteral("--edits"), 200}, {QStringLiteral("--notes"), 50}, {QStringLiteral("--seed"), 1}}, usage);
-    if (!options)
+        args,
+        {{QStringLiteral("--edits"), 200}, {QStringLiteral("--notes"), 50}, {QStringLiteral("--seed"), 1},
+         {QStringLiteral("--windows"), 1}},
+        usage);
+    if (!options || options->value(QStringLiteral("--windows")) < 1 || options->value(QStringLiteral("--windows")) > 2) {
+        if (options)
+            std::fprintf(stderr, "usage: %s\n", usage);
         return 2;
+    }
     const int edits = options->value(QStringLiteral("--edits"));
     const int notes = std::max(options->value(QStringLiteral("--notes")), 4);
     const auto seed = quint32(options->value(QStringLiteral("--seed")));
@@ -441,7 +451,9 @@ int main(int argc, char **argv)
     }
     if (window) {
         bool windowFailed = true;
-        report.insert(QStringLiteral("window"), Storm(Storm::Taker::window, edits, notes, seed + 1).run(windowFailed));
+        report.insert(QStringLiteral("window"), Storm(Storm::Taker::window, edits, notes, seed + 1,
+                                                      options->value(QStringLiteral("--windows")))
+                                                    .run(windowFailed));
         failed = failed || windowFailed;
     }
     std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());

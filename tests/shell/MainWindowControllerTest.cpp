@@ -25,6 +25,7 @@
 #include "shell/WindowFlash.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultSettings.h"
 #include "vault/WindowContext.h"
@@ -217,8 +218,8 @@ TEST_F(MainWindowControllerTest, ReconcilesTheVaultAndWiresItIntoTheWindow)
     EXPECT_EQ(activeVaultURL(), vaultURL);
     EXPECT_EQ(urlActions.vaultManager(), window->context().vault());
 
-    // The window's watcher reports other programs' changes.
-    QSignalSpy events(window.get(), &MainWindowController::vaultEventsReceived);
+    // The keeper's watcher reports other programs' changes.
+    QSignalSpy events(&window->context().keeper(), &VaultKeeper::vaultEventsReceived);
     test::writeFile(files.noteFilePath(QStringLiteral("From elsewhere")), "x");
     ASSERT_TRUE(events.wait(10000));
 }
@@ -269,7 +270,7 @@ TEST_F(MainWindowControllerTest, ADeferredVaultPassShowsTheStoredNoteFirstAndNev
         // Once is enough; the watcher runs from the pass on.
         window->runVaultPass();
         EXPECT_EQ(logs.lines().size(), 1);
-        QSignalSpy events(window.get(), &MainWindowController::vaultEventsReceived);
+        QSignalSpy events(&window->context().keeper(), &VaultKeeper::vaultEventsReceived);
         test::writeFile(files.noteFilePath(QStringLiteral("From elsewhere")), "x");
         ASSERT_TRUE(events.wait(10000));
         window.reset();

@@ -1,5 +1,6 @@
-// A main window taking the edits other programs make in its vault folder:
-// the files are changed by a shell, the window's own watcher reports them.
+// A main window over a vault folder in which other programs make edits: the
+// files are changed by a shell, the keeper's watcher reports them and its
+// queue takes them in; the window shows what they changed.
 
 #include "shell/MainWindowController.h"
 
@@ -14,6 +15,8 @@
 #include "rendered/RenderedViewModel.h"
 #include "storage/AppDatabase.h"
 #include "vault/NoteFileLedger.h"
+#include "vault/VaultEventQueue.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultSettings.h"
 #include "vault/WriteEchoTracker.h"
@@ -75,15 +78,17 @@ struct VaultEventsTest : ::testing::Test {
     // it causes to be handled.
     void outside(const QString &command)
     {
-        QSignalSpy events(window.get(), &MainWindowController::vaultEventsReceived);
+        QSignalSpy events(&window->context().keeper(), &VaultKeeper::vaultEventsReceived);
         QProcess shell;
         shell.setWorkingDirectory(vaultPath);
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
         ASSERT_TRUE(shell.waitForFinished(10000));
         ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
         ASSERT_TRUE(events.wait(10000)) << command.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
     }
+    // The queue of outside changes of the vault in use, the keeper's.
+    VaultEventQueue &queue() const { return *window->context().keeper().vaultEvents(); }
     std::optional<Note> byTitle(const QString &title) { return db.fetchNoteByTitle(title); }
     qint64 idOf(const QString &title) { return *byTitle(title)->id; }
     FileWatcherEvent event(FileWatcherEvent (*make)(const QString &, const QString &), const QString &title) const
@@ -97,7 +102,7 @@ struct VaultEventsTest : ::testing::Test {
 // touch the database. A write that is never released goes on after 10 s,
 // so that a fault shows as a failed check rather than a hang.
 struct HeldWrite : test::HeldVaultWrite {
-    void install(MainWindowController &window) { window.setVaultNoteWrite(save()); }
+    void install(VaultEventQueue &queue) { queue.setNoteWrite(save()); }
 };
 
 } // namespace
@@ -252,11 +257,11 @@ TEST_F(VaultEventsTest, MassDisappearancesDeleteNothing)
     EXPECT_TRUE(byTitle(QStringLiteral("E")).has_value());
     EXPECT_TRUE(logs.take().isEmpty());
 
-    // A batch that reports them deleted all the same is refused by the window.
+    // A batch that reports them deleted all the same is refused.
     QList<FileWatcherEvent> deletions;
     for (const QString &title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
         deletions.push_back(FileWatcherEvent::deleted(files->noteFilePath(title), title));
-    window->handleVaultEvents(deletions);
+    queue().handle(deletions);
     for (const QString &title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
         EXPECT_FALSE(byTitle(title)->deletedAt) << title.toStdString();
     ASSERT_EQ(logs.lines().size(), 1);
@@ -285,16 +290,16 @@ TEST_F(VaultEventsTest, LongBatchesRunInSlicesOnLaterTurnsInTheirOrder)
         return make(files->noteFilePath(name), name);
     };
     // One event a slice: the window gets its turns between them.
-    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    queue().setSlice(std::chrono::milliseconds(0));
     QFile::remove(files->noteFilePath(QStringLiteral("C")));
-    window->handleVaultEvents({event(&FileWatcherEvent::added, "A"), event(&FileWatcherEvent::added, "B"),
-                               event(&FileWatcherEvent::added, "C"), event(&FileWatcherEvent::deleted, "A")});
+    queue().handle({event(&FileWatcherEvent::added, "A"), event(&FileWatcherEvent::added, "B"),
+                    event(&FileWatcherEvent::added, "C"), event(&FileWatcherEvent::deleted, "A")});
     EXPECT_TRUE(byTitle(QStringLiteral("A")));
     EXPECT_FALSE(byTitle(QStringLiteral("B")));
-    EXPECT_TRUE(window->hasQueuedVaultEvents());
+    EXPECT_TRUE(queue().hasQueued());
     QFile::remove(files->noteFilePath(QStringLiteral("A")));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
     ASSERT_TRUE(byTitle(QStringLiteral("B")));
     EXPECT_EQ(byTitle(QStringLiteral("B"))->rawText, QStringLiteral("+ B"));
     EXPECT_EQ(db.fetchItems(idOf(QStringLiteral("B"))).size(), 1);
@@ -311,17 +316,17 @@ TEST_F(VaultEventsTest, LeavingTheVaultDropsItsQueuedEventsAndWritesPendingTextT
     open({QStringLiteral("Open")});
     window->noteList().setSelectedNoteId(idOf(QStringLiteral("Open")));
     test::writeFile(files->noteFilePath(QStringLiteral("Late")), "+ late");
-    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    queue().setSlice(std::chrono::milliseconds(0));
     const QString late = files->noteFilePath(QStringLiteral("Late"));
-    window->handleVaultEvents({FileWatcherEvent::modified(files->noteFilePath(QStringLiteral("Open")),
-                                                          QStringLiteral("Open")),
-                               FileWatcherEvent::added(late, QStringLiteral("Late"))});
-    ASSERT_TRUE(window->hasQueuedVaultEvents());
+    queue().handle({FileWatcherEvent::modified(files->noteFilePath(QStringLiteral("Open")), QStringLiteral("Open")),
+                    FileWatcherEvent::added(late, QStringLiteral("Late"))});
+    ASSERT_TRUE(queue().hasQueued());
     window->editor().setText(QStringLiteral("typed before the switch"));
 
     settings.remove(QStringLiteral("vaultBookmarkData"));
     window->reloadVault();
-    EXPECT_FALSE(window->hasQueuedVaultEvents());
+    // The queue went with the folder.
+    EXPECT_FALSE(window->context().keeper().vaultEvents());
     QCoreApplication::processEvents();
     EXPECT_FALSE(byTitle(QStringLiteral("Late")));
     EXPECT_EQ(test::readAll(files->noteFilePath(QStringLiteral("Open"))), QByteArray("typed before the switch"));
@@ -330,19 +335,19 @@ TEST_F(VaultEventsTest, LeavingTheVaultDropsItsQueuedEventsAndWritesPendingTextT
 TEST_F(VaultEventsTest, AnEventOfAFileWhoseNoteIsBeingWrittenWaitsForThatWrite)
 {
     open({QStringLiteral("Kept")});
-    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    queue().setSlice(std::chrono::milliseconds(0));
     HeldWrite held;
-    held.install(*window);
+    held.install(queue());
     test::writeFile(files->noteFilePath(QStringLiteral("New")), "+ new");
-    window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("New"))});
+    queue().handle({event(&FileWatcherEvent::added, QStringLiteral("New"))});
     // Deleted again while its add is still being written: the delete must
     // find the note the add stores.
     QFile::remove(files->noteFilePath(QStringLiteral("New")));
-    window->handleVaultEvents({event(&FileWatcherEvent::deleted, QStringLiteral("New"))});
-    EXPECT_TRUE(window->hasQueuedVaultEvents());
+    queue().handle({event(&FileWatcherEvent::deleted, QStringLiteral("New"))});
+    EXPECT_TRUE(queue().hasQueued());
     held.release();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
     const std::optional<Note> added = byTitle(QStringLiteral("New"));
     ASSERT_TRUE(added);
     EXPECT_TRUE(added->deletedAt);
@@ -350,35 +355,48 @@ TEST_F(VaultEventsTest, AnEventOfAFileWhoseNoteIsBeingWrittenWaitsForThatWrite)
     EXPECT_FALSE(byTitle(QStringLiteral("Kept"))->deletedAt);
 }
 
+// Leaving the vault stops its queue, which first writes every note it
+// already read; closing the window stops nothing of the keeper's queue,
+// which goes on to store them.
 TEST_F(VaultEventsTest, ClosingOrLeavingTheVaultWritesEveryNoteAlreadyRead)
 {
-    const std::function<void(VaultEventsTest &)> ways[] = {
-        [](VaultEventsTest &t) { t.window->closing(); },
-        [](VaultEventsTest &t) {
-            t.settings.remove(QStringLiteral("vaultBookmarkData"));
-            t.window->reloadVault();
-        },
+    const struct {
+        const char *name;
+        std::function<void(VaultEventsTest &)> leave;
+        bool queueStays;
+    } ways[] = {
+        {"closing the window", [](VaultEventsTest &t) { t.window->closing(); }, true},
+        {"leaving the vault",
+         [](VaultEventsTest &t) {
+             t.settings.remove(QStringLiteral("vaultBookmarkData"));
+             t.window->reloadVault();
+         },
+         false},
     };
-    for (const auto &leave : ways) {
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
         window.reset();
         db.dbQueue().write([](Connection &c) {
             c.execute(QStringLiteral("DELETE FROM note"));
         });
         settings.setData(QStringLiteral("vaultBookmarkData"), FolderBookmark::bookmarkData(vaultPath));
         open({QStringLiteral("Kept")});
-        window->setVaultEventSlice(std::chrono::milliseconds(0));
+        queue().setSlice(std::chrono::milliseconds(0));
         HeldWrite held;
-        held.install(*window);
+        held.install(queue());
         test::writeFile(files->noteFilePath(QStringLiteral("First")), "+ first");
         test::writeFile(files->noteFilePath(QStringLiteral("Second")), "+ second");
         // The first is being written; the second is read while it is, and
         // waits for the writer.
-        window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("First"))});
-        window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("Second"))});
+        queue().handle({event(&FileWatcherEvent::added, QStringLiteral("First"))});
+        queue().handle({event(&FileWatcherEvent::added, QStringLiteral("Second"))});
         held.release();
-        leave(*this);
+        way.leave(*this);
 
-        EXPECT_FALSE(window->hasQueuedVaultEvents());
+        if (way.queueStays)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
+        else
+            EXPECT_FALSE(window->context().keeper().vaultEvents());
         ASSERT_TRUE(byTitle(QStringLiteral("First")));
         ASSERT_TRUE(byTitle(QStringLiteral("Second")));
         EXPECT_EQ(byTitle(QStringLiteral("Second"))->rawText, QStringLiteral("+ second"));
@@ -409,21 +427,21 @@ TEST_F(VaultEventsTest, AChangeOfANoteOpenedBeforeItsWriteRaisesTheBannerInstead
 {
     open({QStringLiteral("A"), QStringLiteral("B")});
     window->noteList().setSelectedNoteId(idOf(QStringLiteral("A")));
-    window->setVaultEventSlice(std::chrono::milliseconds(0));
+    queue().setSlice(std::chrono::milliseconds(0));
     HeldWrite held;
-    held.install(*window);
+    held.install(queue());
     test::writeFile(files->noteFilePath(QStringLiteral("C")), "+ c");
     test::writeFile(files->noteFilePath(QStringLiteral("B")), "changed outside");
-    window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("C"))});
+    queue().handle({event(&FileWatcherEvent::added, QStringLiteral("C"))});
     // Read while the add is written, so written after it.
-    window->handleVaultEvents({event(&FileWatcherEvent::modified, QStringLiteral("B"))});
+    queue().handle({event(&FileWatcherEvent::modified, QStringLiteral("B"))});
     held.release();
     const qint64 b = idOf(QStringLiteral("B"));
     window->noteList().setSelectedNoteId(b);
     ASSERT_EQ(window->editor().noteId(), b);
     EXPECT_FALSE(window->editor().externallyModified());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
     EXPECT_TRUE(window->editor().externallyModified());
     EXPECT_EQ(db.fetchNote(b)->rawText, QStringLiteral("text of B"));
     EXPECT_TRUE(byTitle(QStringLiteral("C")));
@@ -435,15 +453,15 @@ TEST_F(VaultEventsTest, ANewFileStoredMeanwhileByAnotherWindowIsNotAddedAgain)
     test::writeFile(files->noteFilePath(QStringLiteral("New")), "+ new");
     // Another window on the same database stores the file's note after this
     // window read its notes and the file, just before this window writes.
-    window->setVaultNoteWrite([](AppDatabase &database, QList<AppDatabase::NoteWithItems> &notes,
-                                 const AppDatabase::PrepareWrite &prepare) {
+    queue().setNoteWrite([](AppDatabase &database, QList<AppDatabase::NoteWithItems> &notes,
+                            const AppDatabase::PrepareWrite &prepare) {
         Note other(QStringLiteral("New"));
         other.rawText = QStringLiteral("+ new");
         database.saveNote(other);
         database.saveNotesWithItems(notes, prepare);
     });
-    window->handleVaultEvents({event(&FileWatcherEvent::added, QStringLiteral("New"))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->hasQueuedVaultEvents(); }, 10000));
+    queue().handle({event(&FileWatcherEvent::added, QStringLiteral("New"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
 
     int news = 0;
     for (const Note &note : db.fetchAllNotes())

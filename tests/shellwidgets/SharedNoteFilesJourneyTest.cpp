@@ -6,22 +6,27 @@
 #include "AssembledWindowTest.h"
 
 #include "browser/NoteListViewModel.h"
+#include "browser/TTLManager.h"
 #include "browser/widgets/NoteBrowserView.h"
 #include "database/Connection.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "export/AutomationService.h"
 #include "export/TypeOptionsProvider.h"
 #include "rendered/RenderedViewModel.h"
-#include "browser/TTLManager.h"
-#include "vault/WindowContext.h"
 #include "vault/AppendedLines.h"
+#include "vault/VaultEventQueue.h"
 #include "vault/VaultKeeper.h"
+#include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <functional>
 
+#include "HeldVaultWrite.h"
 #include "TestFiles.h"
 
 using namespace tessaly;
@@ -445,6 +450,59 @@ TEST_F(SharedNoteFilesJourneyTest, AFailedFlushKeepsTheNoteOpen)
     controller().noteList().setSelectedNoteId(other);
     EXPECT_EQ(editorModel().noteId(), other);
     EXPECT_EQ(editorModel().text(), QStringLiteral("+ other"));
+}
+
+// Two windows are open; another program writes a few hundred notes into the
+// vault. The window that took the watcher's batch closes while most of it is
+// still unread and the first notes are being written: every note reaches the
+// database all the same, with its text.
+TEST_F(SharedNoteFilesJourneyTest, ClosingTheWindowThatTookABatchMidwayLosesNoneOfIt)
+{
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    VaultKeeper &keeper = second->controller().context().keeper();
+    ASSERT_TRUE(keeper.vaultEvents());
+    VaultEventQueue &queue = *keeper.vaultEvents();
+    test::HeldVaultWrite held;
+    queue.setNoteWrite(held.save());
+    // One file read per turn of the event loop: the batch stays in flight.
+    queue.setSlice(std::chrono::milliseconds(0));
+    QSignalSpy batches(&keeper, &VaultKeeper::vaultEventsReceived);
+    constexpr int written = 300;
+    const QString script = QStringLiteral("i=0; while [ $i -lt %1 ]; do printf '+ outside %s' $i > \"Outside $i.tessaly\"; "
+                                          "i=$((i + 1)); done")
+                               .arg(written);
+    QProcess writer;
+    writer.setWorkingDirectory(vaultPath);
+    writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(batches.wait(10000));
+    ASSERT_TRUE(queue.hasQueued());
+    // The first file read is being written, on the writer's thread; the
+    // event loop does not turn meanwhile, so the rest stays unread.
+    for (QDeadlineTimer deadline(10000); held.writes.load() == 0 && !deadline.hasExpired();)
+        QThread::yieldCurrentThread();
+    ASSERT_EQ(held.writes.load(), 1);
+
+    held.release();
+    window->close();
+    window.reset();
+    const auto arrived = [&] {
+        qsizetype count = 0;
+        for (const Note &note : database->fetchNoteList())
+            count += note.title.startsWith(QStringLiteral("Outside "));
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived() == written; }, 60000)) << arrived() << " of " << written;
+    QStringList wrong;
+    for (int i = 0; i < written; ++i) {
+        const std::optional<Note> note = database->fetchNoteByTitle(QStringLiteral("Outside %1").arg(i));
+        if (!note || note->rawText != QStringLiteral("+ outside %1").arg(i))
+            wrong.append(QString::number(i));
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " missing or wrong, the first: Outside "
+                                 << wrong.value(0).toStdString();
+    second->close();
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include "rendered/MarkdownFlavor.h"
 #include "rendered/RenderedViewModel.h"
 #include "export/ExportDestination.h"
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 #include "shell/URLActionBridge.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultManager.h"

@@ -3,6 +3,7 @@
 
 #include "DevCommand.h"
 
+#include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "export/URLActionHandler.h"
@@ -14,6 +15,8 @@
 #include "vault/FileWatcher.h"
 #include "vault/NoteFileLedger.h"
 #include "vault/VaultError.h"
+#include "vault/VaultEventQueue.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
 
@@ -68,24 +71,28 @@ QString eventsJson(const QList<FileWatcherEvent> &events)
 
 // A main window over the vault (chosen in the settings, reconciled, then
 // watched) without drawing it: each batch of outside changes is printed as
-// one JSON line once the window has stored all it took from it, batches
-// that arrived meanwhile in the same line. The title of the note it opened
-// (whose outside changes wait for the user) is printed on standard error
-// before "watching". With `typing`, each line on standard input is typed at
-// the end of that note, as the user would while the window watches.
-int watchAsWindow(const QString &folder, double seconds, bool typing)
+// one JSON line once the keeper's queue has stored all it took from it,
+// batches that arrived meanwhile in the same line. The title of the note it
+// opened (whose outside changes wait for the user) is printed on standard
+// error before "watching". With `typing`, each line on standard input is
+// typed at the end of that note, as the user would while the window
+// watches; with `twoWindows` too, a second window shows the same note, and
+// the lines are typed into the two windows in turn.
+int watchAsWindow(const QString &folder, double seconds, bool typing, bool twoWindows)
 {
     Settings &settings = Settings::shared();
     settings.setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(folder));
     QuickCaptureService capture(settings, &AppDatabase::shared());
     URLActionHandler urlActions;
     MainWindowController window(AppDatabase::shared(), settings, capture, urlActions);
+    VaultKeeper &keeper = window.context().keeper();
     QList<FileWatcherEvent> taken;
-    QObject::connect(&window, &MainWindowController::vaultEventsReceived,
+    QObject::connect(&keeper, &VaultKeeper::vaultEventsReceived,
                      [&taken](const QList<FileWatcherEvent> &events) { taken += events; });
     QTimer stored;
     QObject::connect(&stored, &QTimer::timeout, [&] {
-        if (taken.isEmpty() || window.hasQueuedVaultEvents())
+        const VaultEventQueue *queue = keeper.vaultEvents();
+        if (taken.isEmpty() || (queue && queue->hasQueued()))
             return;
         writeLine(eventsJson(std::exchange(taken, {})));
         std::fflush(stdout);
@@ -93,11 +100,20 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
     stored.start(10);
     window.load();
     const std::optional<Note> open = window.currentNote();
+    std::unique_ptr<MainWindowController> second;
     std::unique_ptr<QSocketNotifier> keys;
     QByteArray input;
     if (typing) {
+        QList<EditorViewModel *> editors{&window.editor()};
+        if (twoWindows) {
+            second = std::make_unique<MainWindowController>(AppDatabase::shared(), settings, capture, urlActions);
+            second->load();
+            if (open && open->id)
+                second->noteList().setSelectedNoteId(open->id);
+            editors.append(&second->editor());
+        }
         keys = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(keys.get(), &QSocketNotifier::activated, [&] {
+        QObject::connect(keys.get(), &QSocketNotifier::activated, [&, editors, lines = qint64(0)]() mutable {
             char buffer[4096];
             const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (read <= 0) {
@@ -105,9 +121,10 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
                 return;
             }
             input.append(buffer, read);
-            EditorViewModel &editor = window.editor();
-            for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1))
+            for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1)) {
+                EditorViewModel &editor = *editors[lines++ % editors.size()];
                 editor.setText(editor.text() + QString::fromUtf8(input.left(end + 1)));
+            }
         });
     }
     std::fprintf(stderr, "open: %s\nwatching\n", open ? qUtf8Printable(open->title) : "");
@@ -115,6 +132,8 @@ int watchAsWindow(const QString &folder, double seconds, bool typing)
     if (seconds >= 0)
         QTimer::singleShot(int(seconds * 1000), QCoreApplication::instance(), &QCoreApplication::quit);
     const int status = QCoreApplication::exec();
+    if (second)
+        second->closing();
     window.closing();
     return status;
 }
@@ -126,10 +145,13 @@ int vaultWatchCommand(Args &args)
     const std::optional<QString> secondsText = args.option(QStringLiteral("--seconds"));
     const bool asWindow = args.flag(QStringLiteral("--window"));
     const bool typing = args.flag(QStringLiteral("--type"));
+    const bool twoWindows = args.flag(QStringLiteral("--two-windows"));
     const QString folder = existingFolder(args);
     args.finish();
     if (typing && !asWindow)
         throw UsageError(QStringLiteral("--type needs --window"));
+    if (twoWindows && !typing)
+        throw UsageError(QStringLiteral("--two-windows needs --type"));
     double seconds = -1;
     if (secondsText) {
         bool ok = false;
@@ -138,7 +160,7 @@ int vaultWatchCommand(Args &args)
             throw UsageError(QStringLiteral("--seconds needs a number of seconds"));
     }
     if (asWindow)
-        return watchAsWindow(folder, seconds, typing);
+        return watchAsWindow(folder, seconds, typing, twoWindows);
     auto watcher = std::make_shared<FileWatcher>(folder, std::make_shared<WriteEchoTracker>());
     QObject::connect(watcher.get(), &FileWatcher::onEvents, [](const QList<FileWatcherEvent> &events) {
         writeLine(eventsJson(events));
@@ -226,9 +248,11 @@ const CommandRegistrar vaultCommands{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
     {QStringLiteral("vault-watch"),
-     QStringLiteral("vault-watch DIR [--seconds N] [--window [--type]]  (each batch of outside changes as one JSON "
-                    "line; with --window, once a main window over the vault has stored it; with --type, each "
-                    "line on stdin typed at the end of the window's open note)"),
+     QStringLiteral("vault-watch DIR [--seconds N] [--window [--type [--two-windows]]]  (each batch of outside "
+                    "changes as one JSON line; with --window, once a main window over the vault has stored it; "
+                    "with --type, each line on stdin typed at the end of the window's open note; with "
+                    "--two-windows, that note is shown in a second window too, and the lines typed into the two "
+                    "in turn)"),
      vaultWatchCommand},
     {QStringLiteral("vault-reconcile"),
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),

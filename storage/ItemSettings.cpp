@@ -1,4 +1,4 @@
-#include "DisabledPrefixes.h"
+#include "ItemSettings.h"
 
 #include "platform/Settings.h"
 
@@ -28,6 +28,16 @@ QSet<ItemType> loadDisabledPrefixes(const Settings &settings)
             types.insert(*type);
     }
     return types;
+}
+
+bool loadBlocksDisabled(const Settings &settings)
+{
+    return settings.boolValue(QStringLiteral("multiLineBlocksDisabled"), true);
+}
+
+bool loadInlineFormattingDisabled(const Settings &settings)
+{
+    return settings.boolValue(QStringLiteral("inlineFormattingDisabled"), true);
 }
 
 } // namespace tessaly

@@ -1,4 +1,4 @@
-#include "settings/DisabledPrefixes.h"
+#include "storage/ItemSettings.h"
 
 #include "platform/Settings.h"
 
@@ -12,7 +12,7 @@
 
 using namespace tessaly;
 
-TEST(DisabledPrefixes, StoredTextDecodesOrFallsBackToTheAdvancedTypes)
+TEST(ItemSettings, StoredTextDecodesOrFallsBackToTheAdvancedTypes)
 {
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("settings.json")));
@@ -45,7 +45,32 @@ TEST(DisabledPrefixes, StoredTextDecodesOrFallsBackToTheAdvancedTypes)
     EXPECT_EQ(loadDisabledPrefixes(settings), advanced);
 }
 
-TEST(DisabledPrefixes, ReadersOnOtherThreadsSeeOneWholeValueOrTheOther)
+TEST(ItemSettings, BlocksAndInlineFormattingAreOffUnlessTheSettingIsTheBooleanFalse)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    const struct {
+        const char *key;
+        bool (*load)(const Settings &);
+    } flags[] = {
+        {"multiLineBlocksDisabled", &loadBlocksDisabled},
+        {"inlineFormattingDisabled", &loadInlineFormattingDisabled},
+    };
+    for (const auto &flag : flags) {
+        SCOPED_TRACE(flag.key);
+        const QString key = QString::fromLatin1(flag.key);
+        EXPECT_TRUE(flag.load(settings)); // nothing stored
+        settings.setBool(key, false);
+        EXPECT_FALSE(flag.load(settings));
+        settings.setString(key, QStringLiteral("false"));
+        EXPECT_TRUE(flag.load(settings));
+        settings.setBool(key, true);
+        EXPECT_TRUE(flag.load(settings));
+        settings.remove(key);
+    }
+}
+
+TEST(ItemSettings, ReadersOnOtherThreadsSeeOneWholeValueOrTheOther)
 {
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("settings.json")));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vault/FileWatcherEvent.h"
-#include "vault/VaultEventWriter.h"
+#include "FileWatcherEvent.h"
+#include "VaultEventWriter.h"
 
 #include <QHash>
 #include <QList>
@@ -16,35 +16,39 @@
 
 namespace tessaly {
 
-class EditorViewModel;
-class NoteListViewModel;
+class Settings;
+class SyncEngine;
+class VaultKeeper;
 class VaultManager;
-class WindowContext;
 
-// The changes other programs made in the vault folder, as the keeper's one
-// watcher reports them to the one window that takes its batches
-// (VaultKeeper), taken into the database in order; one failing event
-// never stops the rest. New files become notes, with items derived under the
-// user's settings (a file that is not UTF-8 text is left alone); changed
-// files update their notes, or, for a note open in any window, go to those
-// windows' editors (OpenNoteFile), which raise the banner for another
-// program's text; deleted files move their notes to the trash, keeping what
-// was typed into them in any window. Files
-// pair with notes by file name. A batch that looks like a vanished folder
-// (the vault or its side folder gone, or more than half of several note
-// files gone at once) deletes nothing. A file holding a text the program
-// itself wrote or took there (the vault's NoteFileLedger) is no other
-// program's change and is never taken back over the database; each text
-// taken from a file is recorded there.
+// The changes other programs made in one vault folder, as the keeper's
+// watcher reports them, taken into the database in order; one failing event
+// never stops the rest. The keeper makes one for the folder it watches and
+// keeps it while it uses that folder, so windows opening and closing change
+// nothing of it. New files become notes, with items derived under the
+// user's settings as they are when the file is read (the prefix mapping,
+// the item types switched off, multi-line blocks, inline formatting); a file
+// that is not UTF-8 text is left alone. Changed files update their notes,
+// or, for a note open in any window, go to those windows
+// (VaultKeeper::noteFileChanged), which raise the banner for another
+// program's text. Deleted files move their notes to the trash through the
+// keeper (VaultKeeper::trashNote), which first stores what was typed into
+// them in any window. Files pair with notes by file name. A batch that
+// looks like a vanished folder (the vault or its side folder gone, or more
+// than half of several note files gone at once) deletes nothing. A file
+// holding a text the program itself wrote or took there (the vault's
+// NoteFileLedger) is no other program's change and is never taken back over
+// the database; each text taken from a file is recorded there.
 //
 // The events queue up and are read and derived in slices of at most
 // `slice` (at least one event each), the rest on later turns of the event
-// loop, so that thousands of new files never freeze the window. The notes
+// loop, so that thousands of new files never freeze the windows. The notes
 // they add or change are written off the main thread (VaultEventWriter),
 // one write at a time of at most about a slice at the last write's pace; an
 // event of a file whose note is still being written waits until that write
-// is done. stop() (leaving the vault, closing the window) drops the events
-// not yet read and waits for the notes already read to be written.
+// is done. stop() (the keeper leaving the folder, or going) drops the events
+// not yet read, which name files of a folder no longer in use, and waits
+// for the notes already read to be written.
 //
 // Main thread only.
 class VaultEventQueue : public QObject {
@@ -52,9 +56,11 @@ class VaultEventQueue : public QObject {
 public:
     static constexpr std::chrono::milliseconds defaultSlice{25};
 
-    VaultEventQueue(WindowContext &context, NoteListViewModel &noteList, EditorViewModel &editor,
+    VaultEventQueue(VaultKeeper &keeper, std::shared_ptr<VaultManager> vault, const Settings &settings,
                     QObject *parent = nullptr);
     ~VaultEventQueue() override;
+
+    const std::shared_ptr<VaultManager> &vault() const { return m_vault; }
 
     void handle(const QList<FileWatcherEvent> &events);
     // Events not yet handled, or notes of them not yet written.
@@ -64,8 +70,6 @@ public:
     void setNoteWrite(VaultEventWriter::SaveNotes save);
     // Drops the events not yet read and writes the notes read, blocking.
     void stop();
-    // The window closed: events that still arrive are dropped.
-    void close() { m_closed = true; }
 
 private:
     struct QueuedEvent {
@@ -76,12 +80,11 @@ private:
     using Store = VaultEventWriter::Store;
     void process();
     void schedule();
-    void added(VaultManager &vault, const QString &fileTitle);
-    void modified(VaultManager &vault, const QString &fileTitle);
+    void added(const QString &fileTitle);
+    void modified(const QString &fileTitle);
     void deleted(const QString &fileTitle);
-    void settingsChanged();
     // Why the batch's deletions must be ignored; none when they may go ahead.
-    std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events, VaultManager &vault) const;
+    std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events) const;
     // Queues the note with its items, derived with the user's settings, for
     // the next write.
     void queueStore(Store::Kind kind, const QString &fileTitle, Note note);
@@ -98,9 +101,9 @@ private:
     void finishWrites();
     bool isRunOver() const;
 
-    WindowContext &m_context;
-    NoteListViewModel &m_noteList;
-    EditorViewModel &m_editor;
+    VaultKeeper &m_keeper;
+    const std::shared_ptr<VaultManager> m_vault;
+    const Settings &m_settings;
     std::unique_ptr<VaultEventWriter> m_writer;
     QList<QueuedEvent> m_events;
     // The next slice: a timer rather than a queued call, so that timers and
@@ -108,6 +111,9 @@ private:
     // slices; queued calls back to back would run before any timer.
     QTimer m_timer;
     std::chrono::milliseconds m_slice = defaultSlice;
+    // While a slice runs: the engine that derives items, made with the
+    // prefix mapping of the settings at the slice's start.
+    SyncEngine *m_engine = nullptr;
     // While events are handled: the notes by file name, read when the first
     // event came, then as each write left them, with the slices' own
     // deletions. Dropped once all is handled and written.
@@ -123,7 +129,6 @@ private:
     // What writing one note took in the last write; none until one was
     // timed.
     std::optional<double> m_storeMilliseconds;
-    bool m_closed = false;
 };
 
 } // namespace tessaly

@@ -1,20 +1,18 @@
 #include "VaultEventQueue.h"
 
-#include "browser/NoteListViewModel.h"
+#include "NoteFileLedger.h"
+#include "NoteMeta.h"
+#include "VaultError.h"
+#include "VaultFileSystem.h"
+#include "VaultKeeper.h"
+#include "VaultManager.h"
+#include "WindowContext.h"
+
 #include "database/DatabaseError.h"
-#include "editor/EditorViewModel.h"
 #include "platform/Logging.h"
-#include "platform/Settings.h"
-#include "settings/DisabledPrefixes.h"
 #include "storage/AppDatabase.h"
+#include "storage/ItemSettings.h"
 #include "storage/SyncEngine.h"
-#include "vault/NoteFileLedger.h"
-#include "vault/NoteMeta.h"
-#include "vault/VaultError.h"
-#include "vault/VaultFileSystem.h"
-#include "vault/VaultKeeper.h"
-#include "vault/VaultManager.h"
-#include "vault/WindowContext.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,14 +21,14 @@
 
 namespace tessaly {
 
-VaultEventQueue::VaultEventQueue(WindowContext &context, NoteListViewModel &noteList, EditorViewModel &editor,
+VaultEventQueue::VaultEventQueue(VaultKeeper &keeper, std::shared_ptr<VaultManager> vault, const Settings &settings,
                                  QObject *parent)
     : QObject(parent)
-    , m_context(context)
-    , m_noteList(noteList)
-    , m_editor(editor)
+    , m_keeper(keeper)
+    , m_vault(std::move(vault))
+    , m_settings(settings)
     , m_writer(std::make_unique<VaultEventWriter>(
-          context.database(), [this](VaultEventWriter::Result result) { notesWritten(std::move(result)); }))
+          keeper.database(), [this](VaultEventWriter::Result result) { notesWritten(std::move(result)); }))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
@@ -41,8 +39,8 @@ VaultEventQueue::~VaultEventQueue() { stop(); }
 
 void VaultEventQueue::stop()
 {
-    // What the watcher reported and is still queued names files of the
-    // folder being left; what was read of it is written all the same.
+    // What the watcher reported and is still queued names files of a folder
+    // no longer in use; what was read of it is written all the same.
     m_events.clear();
     m_timer.stop();
     finishWrites();
@@ -51,10 +49,7 @@ void VaultEventQueue::stop()
 
 void VaultEventQueue::handle(const QList<FileWatcherEvent> &events)
 {
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    if (!vault)
-        return;
-    const std::optional<QString> veto = deletionsVeto(events, *vault);
+    const std::optional<QString> veto = deletionsVeto(events);
     if (veto)
         qCWarning(log::contentView, "Vault deletions ignored: %s", qUtf8Printable(*veto));
     for (const FileWatcherEvent &event : events)
@@ -87,16 +82,11 @@ void VaultEventQueue::schedule()
 void VaultEventQueue::process()
 {
     m_timer.stop();
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    if (!vault || m_closed) {
-        m_events.clear();
-        return;
-    }
     if (!m_noteFiles) {
         // Read once for all the events that follow: the writes hand back
         // the notes as they left them.
         try {
-            m_noteFiles = VaultEventWriter::NoteFiles::read(m_context.database());
+            m_noteFiles = VaultEventWriter::NoteFiles::read(m_keeper.database());
         } catch (const DatabaseError &error) {
             qCCritical(log::contentView, "External change error: %s", qUtf8Printable(error.description()));
             m_events.clear();
@@ -105,6 +95,11 @@ void VaultEventQueue::process()
     }
     QElapsedTimer elapsed;
     elapsed.start();
+    // The slice derives items with the prefix mapping of its start; a slice
+    // run from within this one (a view turning the event loop while it
+    // stores) uses its own.
+    SyncEngine engine(WindowContext::storedPrefixMapping(m_settings));
+    SyncEngine *const outer = std::exchange(m_engine, &engine);
     bool waiting = false;
     while (!m_events.isEmpty()) {
         const FileWatcherEvent &next = m_events.first().event;
@@ -119,23 +114,25 @@ void VaultEventQueue::process()
         const FileWatcherEvent &event = queued.event;
         switch (event.kind) {
         case FileWatcherEvent::Kind::added:
-            added(*vault, event.title);
+            added(event.title);
             break;
         case FileWatcherEvent::Kind::modified:
-            modified(*vault, event.title);
+            modified(event.title);
             break;
         case FileWatcherEvent::Kind::deleted:
             if (queued.deletionAllowed)
                 deleted(event.title);
             break;
         case FileWatcherEvent::Kind::settingsChanged:
-            settingsChanged();
+            // Every window's rendered pane reads the vault's settings.
+            m_keeper.vaultSettingsChanged();
             break;
         }
         keepWriterBusy();
         if (elapsed.elapsed() >= m_slice.count())
             break;
     }
+    m_engine = outer;
     writeWaitingStores();
     if (!waiting)
         schedule();
@@ -143,9 +140,9 @@ void VaultEventQueue::process()
         m_noteFiles.reset();
 }
 
-std::optional<QString> VaultEventQueue::deletionsVeto(const QList<FileWatcherEvent> &events,
-                                                          VaultManager &vault) const
+std::optional<QString> VaultEventQueue::deletionsVeto(const QList<FileWatcherEvent> &events) const
 {
+    VaultManager &vault = *m_vault;
     qsizetype deleted = 0;
     qsizetype added = 0;
     for (const FileWatcherEvent &event : events) {
@@ -172,20 +169,17 @@ std::optional<QString> VaultEventQueue::deletionsVeto(const QList<FileWatcherEve
 
 void VaultEventQueue::queueStore(Store::Kind kind, const QString &fileTitle, Note note)
 {
-    SyncEngine engine(m_context.prefixMapping());
-    const Settings &settings = m_context.settings();
     const SyncEngine::Result result =
-        engine.sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(settings), m_editor.blocksDisabled(),
-                    m_editor.inlineFormattingDisabled());
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    QByteArray digest = vault && vault->ledger() ? NoteFileLedger::digest(note.rawText) : QByteArray();
+        m_engine->sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(m_settings),
+                       loadBlocksDisabled(m_settings), loadInlineFormattingDisabled(m_settings));
+    QByteArray digest = m_vault->ledger() ? NoteFileLedger::digest(note.rawText) : QByteArray();
     m_waitingStores.append({kind, fileTitle, std::move(note), result.items, std::move(digest)});
     m_storeTitles.insert(fileTitle);
 }
 
 qsizetype VaultEventQueue::storesPerWrite() const
 {
-    // A write holds the database, which the window's own reads wait for:
+    // A write holds the database, which the windows' own reads wait for:
     // about a slice's worth at the last write's pace, the rest after it.
     // Before any write was timed, a few.
     qsizetype count = 8;
@@ -210,8 +204,7 @@ void VaultEventQueue::writeWaitingStores()
     QList<Store> stores = m_waitingStores.first(count);
     m_waitingStores.remove(0, count);
     m_trashedWhileWriting.clear();
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    m_writer->write(std::move(stores), m_context.keeper().openNoteIds(), vault ? vault->ledger() : nullptr);
+    m_writer->write(std::move(stores), m_keeper.openNoteIds(), m_vault->ledger());
 }
 
 void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
@@ -226,7 +219,7 @@ void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
         } else if (written.outcome == VaultEventWriter::Outcome::open && written.noteId) {
             // Open in a window while its change was read: the editors keep
             // their version until the user reloads.
-            m_context.keeper().noteFileChanged(*written.noteId);
+            m_keeper.noteFileChanged(*written.noteId);
         }
     }
     if (!result.stores.isEmpty())
@@ -254,8 +247,9 @@ void VaultEventQueue::finishWrites()
     }
 }
 
-void VaultEventQueue::added(VaultManager &vault, const QString &fileTitle)
+void VaultEventQueue::added(const QString &fileTitle)
 {
+    VaultManager &vault = *m_vault;
     // A file whose name pairs with any note, live or trashed, is known.
     if (m_noteFiles->find(fileTitle, true))
         return;
@@ -272,7 +266,7 @@ void VaultEventQueue::added(VaultManager &vault, const QString &fileTitle)
     const QString metaPath = vault.metaFilePath(fileTitle);
     const bool hasMeta = VaultFileSystem::isRegularFile(metaPath);
     const NoteMeta meta = hasMeta ? NoteMeta::readFile(metaPath) : NoteMeta::defaultMeta();
-    Note note(fileTitle, m_context.clock());
+    Note note(fileTitle, m_keeper.database().clock());
     note.rawText = *text;
     if (hasMeta && meta.createdAt.isValid())
         note.createdAt = meta.createdAt;
@@ -282,15 +276,16 @@ void VaultEventQueue::added(VaultManager &vault, const QString &fileTitle)
     queueStore(Store::Kind::add, fileTitle, std::move(note));
 }
 
-void VaultEventQueue::modified(VaultManager &vault, const QString &fileTitle)
+void VaultEventQueue::modified(const QString &fileTitle)
 {
+    VaultManager &vault = *m_vault;
     const std::optional<qint64> id = m_noteFiles->find(fileTitle, true);
     if (!id)
         return;
-    if (m_context.keeper().isOpen(*id)) {
+    if (m_keeper.isOpen(*id)) {
         // Open in any window: its editors keep their version until the user
         // reloads; a text of the note's own asks nothing.
-        m_context.keeper().noteFileChanged(*id);
+        m_keeper.noteFileChanged(*id);
         return;
     }
     const QString path = vault.noteFilePath(fileTitle);
@@ -316,17 +311,13 @@ void VaultEventQueue::deleted(const QString &fileTitle)
         return;
     // The note goes to the trash like any deleted note: what was typed into
     // it in any window is stored first (a file that brings back goes to the
-    // vault's trash with it), and those windows move on.
-    m_noteList.deleteNote(*id);
+    // vault's trash with it), and those windows move on, each to a note of
+    // its choosing. What could not be trashed stays live, and is logged.
+    if (!m_keeper.trashNote(*id, AppDatabase::trashDays, std::nullopt))
+        return;
     m_noteFiles->moveToTrash(fileTitle, *id);
     if (m_writer->isWriting())
         m_trashedWhileWriting.insert(fileTitle, *id);
-}
-
-void VaultEventQueue::settingsChanged()
-{
-    // Every window's rendered pane reads the vault's settings.
-    m_context.keeper().vaultSettingsChanged();
 }
 
 } // namespace tessaly

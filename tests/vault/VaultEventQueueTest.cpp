@@ -1,0 +1,176 @@
+// The keeper's queue of outside changes with no window open: what it derives
+// from the settings alone, and what it asks of the views through the keeper.
+
+#include "vault/VaultEventQueue.h"
+
+#include "TessalyCore/PrefixMapping.h"
+#include "platform/Settings.h"
+#include "storage/AppDatabase.h"
+#include "storage/SyncEngine.h"
+#include "vault/OpenNoteView.h"
+#include "vault/VaultKeeper.h"
+#include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+// A window's editor as the keeper sees it: it shows one note with text typed
+// into it, and records what it is asked.
+struct RecordingView : OpenNoteView {
+    explicit RecordingView(AppDatabase &database) : db(database) {}
+
+    std::optional<qint64> shownNoteId() const override { return shown; }
+    QString shownText() const override { return typed; }
+    void noteFileChanged() override { told.append(QStringLiteral("file changed")); }
+    void appendToShownNote(const QString &) override {}
+    void takeTextOfOtherView(const QString &) override {}
+    bool storeShownNote() override
+    {
+        db.changeNote(*shown, [this](Note &note) { note.rawText = typed; });
+        told.append(QStringLiteral("stored"));
+        return true;
+    }
+    void shownNoteTrashed(std::optional<qint64> next) override
+    {
+        told.append(QStringLiteral("trashed"));
+        shown = next;
+    }
+    void vaultSettingsChanged() override { told.append(QStringLiteral("settings changed")); }
+
+    AppDatabase &db;
+    std::optional<qint64> shown;
+    QString typed;
+    QStringList told;
+};
+
+struct VaultEventQueueTest : ::testing::Test {
+    QTemporaryDir dir;
+    Settings settings{dir.filePath(QStringLiteral("settings.json"))};
+    AppDatabase db{dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings};
+    std::shared_ptr<VaultKeeper> keeper = std::make_shared<VaultKeeper>(db);
+    std::shared_ptr<VaultManager> vault;
+
+    // The files in the vault, reconciled, then watched by the keeper. Its
+    // watcher waits an hour after a notice: the batches are the test's.
+    void open(const QStringList &titles)
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+        vault = keeper->useFolder(QDir(dir.filePath(QStringLiteral("vault"))).canonicalPath());
+        for (const QString &title : titles)
+            test::writeFile(vault->noteFilePath(title), ("text of " + title).toUtf8());
+        VaultMigrator::reconcile(*vault, db);
+        keeper->startWatching(settings, 3600);
+        ASSERT_TRUE(keeper->vaultEvents());
+    }
+    VaultEventQueue &queue() const { return *keeper->vaultEvents(); }
+    // Hands the events to the queue and waits until it stored all of them.
+    void take(const QList<FileWatcherEvent> &events)
+    {
+        queue().handle(events);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
+    }
+    FileWatcherEvent event(FileWatcherEvent (*make)(const QString &, const QString &), const QString &title) const
+    {
+        return make(vault->noteFilePath(title), title);
+    }
+    qint64 idOf(const QString &title) { return *db.fetchNoteByTitle(title)->id; }
+
+    static QStringList itemsOf(const QList<NoteItem> &items)
+    {
+        QStringList listed;
+        for (const NoteItem &item : items)
+            listed.append(item.type.rawValue() + (item.isCompleted ? QStringLiteral(" done ") : QStringLiteral(" "))
+                          + item.content);
+        return listed;
+    }
+};
+
+// A block, an inline format and a type switched off by default: the items
+// of a new file are those of the settings when it is read, as the editor
+// derives them.
+TEST_F(VaultEventQueueTest, ItemsFollowTheItemSettingsWithNoWindowOpen)
+{
+    open({QStringLiteral("Kept")});
+    // With inline formatting, the completion finds "buy" in "**buy**".
+    const QString text = QStringLiteral("+\na\n+\n+ **buy** milk\n- buy\n= 2 + 2");
+    const struct {
+        const char *name;
+        const char *key;
+        QVariant stored;
+        QSet<ItemType> locked;
+        bool blocksDisabled;
+        bool inlineFormattingDisabled;
+    } cases[] = {
+        {"nothing set", nullptr, {}, ItemType::advancedTypes(), true, true},
+        {"every type", "disabledPrefixes", QStringLiteral("[]"), {}, true, true},
+        {"blocks", "multiLineBlocksDisabled", false, ItemType::advancedTypes(), false, true},
+        {"inline formatting", "inlineFormattingDisabled", false, ItemType::advancedTypes(), true, false},
+    };
+    QStringList unset;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *key : {"disabledPrefixes", "multiLineBlocksDisabled", "inlineFormattingDisabled"})
+            settings.remove(QString::fromLatin1(key));
+        if (c.key && c.stored.typeId() == QMetaType::Bool)
+            settings.setBool(QString::fromLatin1(c.key), c.stored.toBool());
+        else if (c.key)
+            settings.setString(QString::fromLatin1(c.key), c.stored.toString());
+        const QString title = QString::fromLatin1(c.name);
+        test::writeFile(vault->noteFilePath(title), text.toUtf8());
+        take({event(&FileWatcherEvent::added, title)});
+
+        const QStringList stored = itemsOf(db.fetchItems(idOf(title)));
+        SyncEngine engine(PrefixMapping::defaults());
+        EXPECT_EQ(stored,
+                  itemsOf(engine.sync(0, text, c.locked, c.blocksDisabled, c.inlineFormattingDisabled).items));
+        if (!c.key)
+            unset = stored;
+        else
+            EXPECT_NE(stored, unset);
+    }
+}
+
+// The views hear of the open note's file and of the vault's settings; a
+// deleted file trashes its note through the keeper, which first stores what
+// was typed into it, then moves the view on.
+TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
+{
+    open({QStringLiteral("Open"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    RecordingView view(db);
+    view.shown = idOf(QStringLiteral("Open"));
+    view.typed = QStringLiteral("typed, not stored");
+    keeper->attach(&view);
+
+    test::writeFile(vault->noteFilePath(QStringLiteral("Open")), "theirs");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("Open"))});
+    EXPECT_EQ(view.told, QStringList{QStringLiteral("file changed")});
+    EXPECT_EQ(db.fetchNote(*view.shown)->rawText, QStringLiteral("text of Open"));
+
+    test::writeFile(vault->settingsFilePath(), "{}");
+    take({FileWatcherEvent::settingsChanged()});
+    EXPECT_EQ(view.told.last(), QStringLiteral("settings changed"));
+
+    const qint64 open = *view.shown;
+    ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("Open"))));
+    view.told.clear();
+    take({event(&FileWatcherEvent::deleted, QStringLiteral("Open"))});
+    EXPECT_EQ(view.told, (QStringList{QStringLiteral("stored"), QStringLiteral("trashed")}));
+    const Note trashed = *db.fetchNote(open);
+    EXPECT_TRUE(trashed.deletedAt);
+    EXPECT_EQ(trashed.rawText, QStringLiteral("typed, not stored"));
+    EXPECT_FALSE(db.fetchNoteByTitle(QStringLiteral("B"))->deletedAt);
+    keeper->detach(&view);
+}
+
+} // namespace
