@@ -247,6 +247,14 @@ void VaultEventQueue::finishWrites()
     }
 }
 
+std::optional<QByteArray> VaultEventQueue::readNoteFile(const QString &path)
+{
+    OutsideFile::Bytes read = VaultFileSystem::readFile(path);
+    if (read.failure == OutsideFile::Failure::tooLarge)
+        qCWarning(log::vault, "Skipped vault file %s: %s", qPrintable(read.reason), qPrintable(path));
+    return std::move(read.bytes);
+}
+
 void VaultEventQueue::added(const QString &fileTitle)
 {
     VaultManager &vault = *m_vault;
@@ -254,7 +262,7 @@ void VaultEventQueue::added(const QString &fileTitle)
     if (m_noteFiles->find(fileTitle, true))
         return;
     const QString path = vault.noteFilePath(fileTitle);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    const std::optional<QByteArray> bytes = readNoteFile(path);
     if (!bytes)
         return; // gone again before it could be read
     const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
@@ -289,7 +297,7 @@ void VaultEventQueue::modified(const QString &fileTitle)
         return;
     }
     const QString path = vault.noteFilePath(fileTitle);
-    const std::optional<QByteArray> bytes = VaultFileSystem::readRegularFile(path);
+    const std::optional<QByteArray> bytes = readNoteFile(path);
     if (!bytes)
         return; // gone again; its delete follows
     const std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);

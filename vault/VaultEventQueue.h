@@ -80,6 +80,9 @@ private:
     using Store = VaultEventWriter::Store;
     void process();
     void schedule();
+    // The bytes of a note file an event names; none when it is gone again,
+    // or over the text limit (logged, as the start logs it).
+    static std::optional<QByteArray> readNoteFile(const QString &path);
     void added(const QString &fileTitle);
     void modified(const QString &fileTitle);
     void deleted(const QString &fileTitle);

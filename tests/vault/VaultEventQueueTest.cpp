@@ -4,7 +4,9 @@
 #include "vault/VaultEventQueue.h"
 
 #include "TessalyCore/PrefixMapping.h"
+#include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
 #include "vault/OpenNoteView.h"
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "LogCapture.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +174,24 @@ TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
     EXPECT_EQ(trashed.rawText, QStringLiteral("typed, not stored"));
     EXPECT_FALSE(db.fetchNoteByTitle(QStringLiteral("B"))->deletedAt);
     keeper->detach(&view);
+}
+
+// A file over the text limit, new or changed, is left alone and said so:
+// taken in, the note's next write would cut it.
+TEST_F(VaultEventQueueTest, AFileOverTheTextLimitIsSkippedAndLogged)
+{
+    open({QStringLiteral("Grown")});
+    const QByteArray tooLong = QByteArray("\n").repeated(TextLimit::maximumLines + 1);
+    test::writeFile(vault->noteFilePath(QStringLiteral("Huge")), tooLong);
+    test::writeFile(vault->noteFilePath(QStringLiteral("Grown")), tooLong);
+    test::LogCapture logs(log::vault());
+    take({event(&FileWatcherEvent::added, QStringLiteral("Huge")), event(&FileWatcherEvent::modified, QStringLiteral("Grown"))});
+    EXPECT_FALSE(db.fetchNoteByTitle(QStringLiteral("Huge")));
+    EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("Grown"))->rawText, QStringLiteral("text of Grown"));
+    const QStringList lines = logs.take();
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("Skipped vault file longer than 100,000 lines"))) << qPrintable(line);
 }
 
 } // namespace
