@@ -98,188 +98,210 @@ void AutomationService::inBackground(Work work, Done done)
 
 void AutomationService::call(const QString &method, const QStringList &arguments, Done done)
 {
-    AppDatabase &database = m_database;
-    const auto argument = [&arguments](int i) { return arguments.value(i); };
-    const auto expect = [&](qsizetype count) {
-        if (arguments.size() == count)
-            return true;
-        finish(done, error(invalidArgsError, QStringLiteral("%1 takes %2 arguments").arg(method).arg(count)));
-        return false;
+    // Each method, the number of arguments it takes (none: any), and the
+    // member that runs it.
+    struct Method {
+        QLatin1StringView name;
+        std::optional<qsizetype> argumentCount;
+        void (AutomationService::*run)(const QString &method, const QStringList &arguments, Done done);
     };
-
-    if (method == QLatin1String("CreateNote")) {
-        if (!expect(3))
-            return;
-        const QString title = AutomationNotes::cleanTitle(given(argument(0)).value_or(QStringLiteral("Untitled")));
-        const QString body = argument(1);
-        if (const std::optional<QString> refusal = TextLimit::refusal(body)) {
-            finish(done, error(invalidArgsError, TextLimit::message(*refusal)));
-            return;
-        }
-        const std::optional<QString> type = given(argument(2));
-        const TypeOptionsProvider::Choices choices = m_choices();
-        const std::shared_ptr<VaultManager> vault = m_handler.vaultManager();
-        inBackground(
-            [&database, title, body, type, choices, vault] {
-                QString content;
-                if (!body.isEmpty()) {
-                    const std::optional<QString> prefix = TypeOptionsProvider::prefixForTypeOption(type, choices);
-                    content = prefix ? *prefix + QLatin1Char(' ') + body : body;
-                }
-                const Note note = AutomationNotes::createNote(
-                    database, AutomationNotes::uniqueTitle(title, database, vault.get()), content, choices.mapping);
-                AutomationNotes::mirror(note, database, vault.get(), log::automation());
-                return text(AutomationNotes::noteJson(note, QStringLiteral("id")));
-            },
-            std::move(done));
-        return;
-    }
-    if (method == QLatin1String("AddTextToNote")) {
-        if (!expect(3))
-            return;
-        const QString uuid = argument(0);
-        if (argument(1).isEmpty()) {
-            finish(done, error(invalidArgsError, QStringLiteral("Missing required parameter: text")));
+    static const Method methods[] = {
+        {QLatin1StringView("CreateNote"), 3, &AutomationService::createNote},
+        {QLatin1StringView("AddTextToNote"), 3, &AutomationService::addTextToNote},
+        {QLatin1StringView("GetNoteContent"), 2, &AutomationService::getNoteContent},
+        {QLatin1StringView("ListNotes"), 1, &AutomationService::listNotes},
+        {QLatin1StringView("EntitiesMatching"), 1, &AutomationService::listNotes},
+        {QLatin1StringView("EntitiesForIds"), std::nullopt, &AutomationService::entitiesForIds},
+        {QLatin1StringView("SuggestedEntities"), 0, &AutomationService::suggestedEntities},
+        {QLatin1StringView("DefaultEntity"), 0, &AutomationService::defaultEntity},
+        {QLatin1StringView("TypeOptions"), 0, &AutomationService::typeOptions},
+        {QLatin1StringView("OpenNote"), 1, &AutomationService::openOrSearch},
+        {QLatin1StringView("SearchNotes"), 1, &AutomationService::openOrSearch},
+    };
+    for (const Method &known : methods) {
+        if (method != known.name)
+            continue;
+        if (known.argumentCount && arguments.size() != *known.argumentCount) {
+            finish(done, error(invalidArgsError,
+                               QStringLiteral("%1 takes %2 arguments").arg(method).arg(*known.argumentCount)));
             return;
         }
-        const TypeOptionsProvider::Choices choices = m_choices();
-        const std::optional<QString> prefix = TypeOptionsProvider::prefixForTypeOption(given(argument(2)), choices);
-        const QString markup = prefix ? wrapCapturedText(argument(1), *prefix) : argument(1);
-        if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
-            finish(done, error(invalidArgsError, TextLimit::message(*refusal)));
-            return;
-        }
-        inBackground(
-            [this, &database, uuid, markup, choices] {
-                const Note note = lookUp(database, uuid);
-                // The keeper gives it to the windows showing the note, as if
-                // typed, or to its row and file; the answer waits for the
-                // store.
-                VaultKeeper::Appended appended;
-                QMetaObject::invokeMethod(
-                    this, [&] { appended = VaultKeeper::of(database)->append(*note.id, markup, choices.mapping); },
-                    Qt::BlockingQueuedConnection);
-                switch (appended.outcome) {
-                case VaultKeeper::Appended::Outcome::stored:
-                    if (!appended.fileProblem.isEmpty())
-                        qCWarning(log::automation, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
-                    return nothing();
-                case VaultKeeper::Appended::Outcome::tooLarge:
-                    throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
-                case VaultKeeper::Appended::Outcome::notFound:
-                    throw URLActionError(URLActionError::Kind::noteNotFound);
-                case VaultKeeper::Appended::Outcome::taken:
-                case VaultKeeper::Appended::Outcome::failed:
-                    break;
-                }
-                qCWarning(log::automation, "The text added to note %lld is not stored: %s", qlonglong(*note.id),
-                          qUtf8Printable(appended.reason));
-                throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
-            },
-            std::move(done));
-        return;
-    }
-    if (method == QLatin1String("GetNoteContent")) {
-        if (!expect(2))
-            return;
-        const QString uuid = argument(0);
-        const QString format = given(argument(1)).value_or(QStringLiteral("raw"));
-        if (format != QLatin1String("raw") && format != QLatin1String("markdown") && format != QLatin1String("html")) {
-            finish(done, error(invalidArgsError, QStringLiteral("Unknown format: ") + format));
-            return;
-        }
-        const Conversions conversions = m_conversions;
-        inBackground(
-            [&database, uuid, format, conversions] {
-                const Note note = lookUp(database, uuid);
-                if (format == QLatin1String("raw"))
-                    return text(note.rawText);
-                if (format == QLatin1String("markdown") && conversions.markdown)
-                    return text(conversions.markdown(note.rawText));
-                if (format == QLatin1String("html") && conversions.html)
-                    return text(conversions.html(note.rawText, note.title));
-                return error(failedError, QStringLiteral("No conversion to ") + format);
-            },
-            std::move(done));
-        return;
-    }
-    if (method == QLatin1String("ListNotes") || method == QLatin1String("EntitiesMatching")) {
-        if (!expect(1))
-            return;
-        const QString query = argument(0);
-        const bool all = method == QLatin1String("ListNotes") && query.isEmpty();
-        inBackground(
-            [&database, query, all] {
-                QList<Note> notes = database.fetchAllNotes();
-                if (!all)
-                    notes = AutomationNotes::titlesContaining(notes, query);
-                return text(AutomationNotes::notesJson(notes, QStringLiteral("id")));
-            },
-            std::move(done));
-        return;
-    }
-    if (method == QLatin1String("EntitiesForIds")) {
-        inBackground(
-            [&database, arguments] {
-                QList<Note> notes;
-                for (const QString &uuid : arguments) {
-                    if (std::optional<Note> note = database.fetchNoteByUUID(uuid))
-                        notes.push_back(*note);
-                }
-                return text(AutomationNotes::notesJson(notes, QStringLiteral("id")));
-            },
-            std::move(done));
-        return;
-    }
-    if (method == QLatin1String("SuggestedEntities")) {
-        if (!expect(0))
-            return;
-        inBackground(
-            [&database] {
-                return text(AutomationNotes::notesJson(database.fetchAllNotes().mid(0, suggestionCount),
-                                                       QStringLiteral("id")));
-            },
-            std::move(done));
-        return;
-    }
-    if (method == QLatin1String("DefaultEntity")) {
-        if (!expect(0))
-            return;
-        inBackground(
-            [&database] {
-                // The default of a note choice never fails: no note is null.
-                try {
-                    const QList<Note> notes = database.fetchAllNotes();
-                    if (!notes.isEmpty())
-                        return text(AutomationNotes::noteJson(notes.first(), QStringLiteral("id")));
-                } catch (const DatabaseError &) {
-                }
-                return text(QStringLiteral("null"));
-            },
-            std::move(done));
-        return;
-    }
-    if (method == QLatin1String("TypeOptions")) {
-        if (!expect(0))
-            return;
-        finish(done, text(JsonWriter::array(TypeOptionsProvider::results(m_choices()))));
-        return;
-    }
-    if (method == QLatin1String("OpenNote") || method == QLatin1String("SearchNotes")) {
-        if (!expect(1))
-            return;
-        const bool open = method == QLatin1String("OpenNote");
-        finish(done, run([&] {
-                   if (open)
-                       m_handler.setPendingSelectNoteId(lookUp(database, argument(0)).id);
-                   else
-                       m_handler.setPendingBrowseQuery(argument(0));
-                   m_handler.bringToFront();
-                   return nothing();
-               }));
+        (this->*known.run)(method, arguments, std::move(done));
         return;
     }
     finish(done, error(invalidArgsError, QStringLiteral("Unknown method: ") + method));
+}
+
+void AutomationService::createNote(const QString &, const QStringList &arguments, Done done)
+{
+    AppDatabase &database = m_database;
+    const QString title = AutomationNotes::cleanTitle(given(arguments.at(0)).value_or(QStringLiteral("Untitled")));
+    const QString body = arguments.at(1);
+    if (const std::optional<QString> refusal = TextLimit::refusal(body)) {
+        finish(done, error(invalidArgsError, TextLimit::message(*refusal)));
+        return;
+    }
+    const std::optional<QString> type = given(arguments.at(2));
+    const TypeOptionsProvider::Choices choices = m_choices();
+    const std::shared_ptr<VaultManager> vault = m_handler.vaultManager();
+    inBackground(
+        [&database, title, body, type, choices, vault] {
+            QString content;
+            if (!body.isEmpty()) {
+                const std::optional<QString> prefix = TypeOptionsProvider::prefixForTypeOption(type, choices);
+                content = prefix ? *prefix + QLatin1Char(' ') + body : body;
+            }
+            const Note note = AutomationNotes::createNote(
+                database, AutomationNotes::uniqueTitle(title, database, vault.get()), content, choices.mapping);
+            AutomationNotes::mirror(note, database, vault.get(), log::automation());
+            return text(AutomationNotes::noteJson(note, QStringLiteral("id")));
+        },
+        std::move(done));
+}
+
+void AutomationService::addTextToNote(const QString &, const QStringList &arguments, Done done)
+{
+    AppDatabase &database = m_database;
+    const QString uuid = arguments.at(0);
+    if (arguments.at(1).isEmpty()) {
+        finish(done, error(invalidArgsError, QStringLiteral("Missing required parameter: text")));
+        return;
+    }
+    const TypeOptionsProvider::Choices choices = m_choices();
+    const std::optional<QString> prefix = TypeOptionsProvider::prefixForTypeOption(given(arguments.at(2)), choices);
+    const QString markup = prefix ? wrapCapturedText(arguments.at(1), *prefix) : arguments.at(1);
+    if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
+        finish(done, error(invalidArgsError, TextLimit::message(*refusal)));
+        return;
+    }
+    inBackground(
+        [this, &database, uuid, markup, choices] {
+            const Note note = lookUp(database, uuid);
+            // The keeper gives it to the windows showing the note, as if
+            // typed, or to its row and file; the answer waits for the store.
+            VaultKeeper::Appended appended;
+            QMetaObject::invokeMethod(
+                this, [&] { appended = VaultKeeper::of(database)->append(*note.id, markup, choices.mapping); },
+                Qt::BlockingQueuedConnection);
+            switch (appended.outcome) {
+            case VaultKeeper::Appended::Outcome::stored:
+                if (!appended.fileProblem.isEmpty())
+                    qCWarning(log::automation, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
+                return nothing();
+            case VaultKeeper::Appended::Outcome::tooLarge:
+                throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
+            case VaultKeeper::Appended::Outcome::notFound:
+                throw URLActionError(URLActionError::Kind::noteNotFound);
+            case VaultKeeper::Appended::Outcome::taken:
+            case VaultKeeper::Appended::Outcome::failed:
+                break;
+            }
+            qCWarning(log::automation, "The text added to note %lld is not stored: %s", qlonglong(*note.id),
+                      qUtf8Printable(appended.reason));
+            throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
+        },
+        std::move(done));
+}
+
+void AutomationService::getNoteContent(const QString &, const QStringList &arguments, Done done)
+{
+    AppDatabase &database = m_database;
+    const QString uuid = arguments.at(0);
+    const QString format = given(arguments.at(1)).value_or(QStringLiteral("raw"));
+    if (format != QLatin1String("raw") && format != QLatin1String("markdown") && format != QLatin1String("html")) {
+        finish(done, error(invalidArgsError, QStringLiteral("Unknown format: ") + format));
+        return;
+    }
+    const Conversions conversions = m_conversions;
+    inBackground(
+        [&database, uuid, format, conversions] {
+            const Note note = lookUp(database, uuid);
+            if (format == QLatin1String("raw"))
+                return text(note.rawText);
+            if (format == QLatin1String("markdown") && conversions.markdown)
+                return text(conversions.markdown(note.rawText));
+            if (format == QLatin1String("html") && conversions.html)
+                return text(conversions.html(note.rawText, note.title));
+            return error(failedError, QStringLiteral("No conversion to ") + format);
+        },
+        std::move(done));
+}
+
+void AutomationService::listNotes(const QString &method, const QStringList &arguments, Done done)
+{
+    AppDatabase &database = m_database;
+    const QString query = arguments.at(0);
+    const bool all = method == QLatin1String("ListNotes") && query.isEmpty();
+    inBackground(
+        [&database, query, all] {
+            QList<Note> notes = database.fetchAllNotes();
+            if (!all)
+                notes = AutomationNotes::titlesContaining(notes, query);
+            return text(AutomationNotes::notesJson(notes, QStringLiteral("id")));
+        },
+        std::move(done));
+}
+
+void AutomationService::entitiesForIds(const QString &, const QStringList &arguments, Done done)
+{
+    AppDatabase &database = m_database;
+    inBackground(
+        [&database, arguments] {
+            QList<Note> notes;
+            for (const QString &uuid : arguments) {
+                if (std::optional<Note> note = database.fetchNoteByUUID(uuid))
+                    notes.push_back(*note);
+            }
+            return text(AutomationNotes::notesJson(notes, QStringLiteral("id")));
+        },
+        std::move(done));
+}
+
+void AutomationService::suggestedEntities(const QString &, const QStringList &, Done done)
+{
+    AppDatabase &database = m_database;
+    inBackground(
+        [&database] {
+            return text(
+                AutomationNotes::notesJson(database.fetchAllNotes().mid(0, suggestionCount), QStringLiteral("id")));
+        },
+        std::move(done));
+}
+
+void AutomationService::defaultEntity(const QString &, const QStringList &, Done done)
+{
+    AppDatabase &database = m_database;
+    inBackground(
+        [&database] {
+            // The default of a note choice never fails: no note is null.
+            try {
+                const QList<Note> notes = database.fetchAllNotes();
+                if (!notes.isEmpty())
+                    return text(AutomationNotes::noteJson(notes.first(), QStringLiteral("id")));
+            } catch (const DatabaseError &error) {
+                qCWarning(log::automation, "The notes could not be read: %s", qUtf8Printable(error.description()));
+            }
+            return text(QStringLiteral("null"));
+        },
+        std::move(done));
+}
+
+void AutomationService::typeOptions(const QString &, const QStringList &, Done done)
+{
+    finish(done, text(JsonWriter::array(TypeOptionsProvider::results(m_choices()))));
+}
+
+void AutomationService::openOrSearch(const QString &method, const QStringList &arguments, Done done)
+{
+    const bool open = method == QLatin1String("OpenNote");
+    finish(done, run([&] {
+               if (open)
+                   m_handler.setPendingSelectNoteId(lookUp(m_database, arguments.at(0)).id);
+               else
+                   m_handler.setPendingBrowseQuery(arguments.at(0));
+               m_handler.bringToFront();
+               return nothing();
+           }));
 }
 
 bool AutomationService::registerOn(QDBusConnection connection)

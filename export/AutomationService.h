@@ -99,6 +99,20 @@ public Q_SLOTS:
     QString TypeOptions(const QDBusMessage &message);
 
 private:
+    // One member for each family of methods, given arguments of the count
+    // the method takes.
+    void createNote(const QString &method, const QStringList &arguments, Done done);
+    void addTextToNote(const QString &method, const QStringList &arguments, Done done);
+    void getNoteContent(const QString &method, const QStringList &arguments, Done done);
+    // ListNotes and EntitiesMatching.
+    void listNotes(const QString &method, const QStringList &arguments, Done done);
+    void entitiesForIds(const QString &method, const QStringList &arguments, Done done);
+    void suggestedEntities(const QString &method, const QStringList &arguments, Done done);
+    void defaultEntity(const QString &method, const QStringList &arguments, Done done);
+    void typeOptions(const QString &method, const QStringList &arguments, Done done);
+    // OpenNote and SearchNotes.
+    void openOrSearch(const QString &method, const QStringList &arguments, Done done);
+
     // The work of a background method; it returns the reply or throws.
     using Work = std::function<Reply()>;
     void inBackground(Work work, Done done);
