@@ -13,6 +13,7 @@
 #include "vault/VaultError.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 #include "vault/WindowContext.h"
 
 #include <QLocale>
@@ -171,19 +172,11 @@ QList<NoteSectionGroup> NoteListViewModel::groupedNotes() const
 QString NoteListViewModel::uniqueTitle(const QString &base, const QList<Note> &allLiveNotes, VaultManager *vault,
                                        std::optional<qint64> excludedId) const
 {
-    QList<Note> liveNotes = allLiveNotes;
-    QString ownFileName;
-    if (excludedId) {
-        liveNotes.removeIf([&](const Note &note) {
-            if (note.id != excludedId)
-                return false;
-            ownFileName = VaultManager::fileName(note.title);
-            return true;
-        });
-    }
     QSet<QString> titles;
-    for (const Note &note : liveNotes)
-        titles.insert(note.title);
+    for (const Note &note : allLiveNotes) {
+        if (!excludedId || note.id != excludedId)
+            titles.insert(note.title);
+    }
     QString title = base;
     for (qint64 n = 2; titles.contains(title); ++n)
         title = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
@@ -193,20 +186,7 @@ QString NoteListViewModel::uniqueTitle(const QString &base, const QList<Note> &a
     // Titles that differ can share a file name ("a:b" and "a-b"); the new
     // note's file must not replace another note's, nor a file that no note
     // owns yet.
-    QSet<QString> fileNames;
-    for (const Note &note : liveNotes)
-        fileNames.insert(VaultManager::fileName(note.title));
-    // The renamed note's own file is no other note's.
-    const bool ownFileShared = fileNames.contains(ownFileName);
-    try {
-        for (const VaultManager::NoteFile &file : vault->listNoteFiles()) {
-            if (file.title != ownFileName || ownFileShared)
-                fileNames.insert(file.title);
-        }
-    } catch (const VaultError &) {
-        // An unreadable folder is found again by the write that follows.
-    }
-    return VaultManager::uniqueTitle(title, fileNames);
+    return VaultManager::uniqueTitle(title, VaultMigrator::takenFileNames(allLiveNotes, vault, excludedId));
 }
 
 bool NoteListViewModel::createNote(const std::optional<QString> &title)

@@ -11,6 +11,7 @@
 #include "vault/VaultError.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 #include "vault/WindowContext.h"
 
 #include "platform/Logging.h"
@@ -560,28 +561,7 @@ std::optional<QString> EditorViewModel::vaultTitle()
 
 QString EditorViewModel::availableTitle(const QString &title, const Note &row) const
 {
-    QSet<QString> taken;
-    const QList<Note> notes =
-        database().dbQueue().read([](Connection &c) { return AppDatabase::fetchLiveNoteList(c); });
-    for (const Note &note : notes) {
-        if (note.id != row.id)
-            taken.insert(VaultManager::fileName(note.title));
-    }
-    if (const std::shared_ptr<VaultManager> vault = m_context.vault()) {
-        // A file that no note owns yet (another program just put it there)
-        // is not taken over either.
-        const QString ownFileName = VaultManager::fileName(row.title);
-        try {
-            for (const VaultManager::NoteFile &file : vault->listNoteFiles()) {
-                if (file.title != ownFileName)
-                    taken.insert(file.title);
-            }
-        } catch (const VaultError &error) {
-            // Logged only: the rename itself refuses a name that is taken.
-            qCWarning(log::editorViewModel, "Vault listing error: %s", qUtf8Printable(error.message()));
-        }
-    }
-    return VaultManager::uniqueTitle(title, taken);
+    return VaultMigrator::availableTitle(database(), title, row.id, m_context.vault().get());
 }
 
 bool EditorViewModel::renameVaultFiles(const QString &from, const QString &to)

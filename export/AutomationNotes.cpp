@@ -23,22 +23,6 @@
 
 namespace tessaly {
 
-QString AutomationNotes::uniqueTitle(const QString &title, AppDatabase &database, const VaultManager *vault)
-{
-    QSet<QString> taken;
-    for (const Note &note : database.fetchNoteList())
-        taken.insert(VaultManager::fileName(note.title));
-    if (vault) {
-        try {
-            for (const VaultManager::NoteFile &file : vault->listNoteFiles())
-                taken.insert(file.title);
-        } catch (const VaultError &) {
-            // An unreadable folder is found again by the write that follows.
-        }
-    }
-    return VaultManager::uniqueTitle(title, taken);
-}
-
 QString AutomationNotes::cleanTitle(const QString &title)
 {
     QString clean;

@@ -25,13 +25,6 @@ class AutomationNotes {
 public:
     AutomationNotes() = delete;
 
-    // A title for a new note that shares its vault file with no live note
-    // and no file in the vault: the title itself, else the first free
-    // "Title (2)", "Title (3)", ... by the vault's file-name rule. The same
-    // rule holds without a vault, so that choosing one later pairs every
-    // note with a file of its own.
-    static QString uniqueTitle(const QString &title, AppDatabase &database, const VaultManager *vault);
-
     // A title from another program with its control characters (NUL, tab,
     // line breaks, escape, delete and the C1 range) taken out: a title is
     // one line of text, and a terminal or a log shows what follows an

@@ -12,6 +12,7 @@
 #include "storage/AppDatabase.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 
 #include "TessalyCore/JsonWriter.h"
 
@@ -152,7 +153,7 @@ void AutomationService::createNote(const QString &, const QStringList &arguments
                 content = prefix ? *prefix + QLatin1Char(' ') + body : body;
             }
             const Note note = AutomationNotes::createNote(
-                database, AutomationNotes::uniqueTitle(title, database, vault.get()), content, choices.mapping);
+                database, VaultMigrator::availableTitle(database, title, std::nullopt, vault.get()), content, choices.mapping);
             AutomationNotes::mirror(note, database, vault.get(), log::automation());
             return text(AutomationNotes::noteJson(note, QStringLiteral("id")));
         },

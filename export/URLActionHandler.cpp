@@ -13,10 +13,10 @@
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
-#include "vault/OpenNoteView.h"
 #include "vault/VaultError.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
+#include "vault/VaultMigrator.h"
 
 #include "TessalyCore/ItemType.h"
 #include "TessalyCore/MarkdownToTessaly.h"
@@ -296,8 +296,9 @@ Note URLActionHandler::findNamedNote(const URLAction &action)
 URLSchemeRouter::Result URLActionHandler::create(const URLAction &action)
 {
     AppDatabase &database = *m_appDatabase;
-    const QString title = AutomationNotes::uniqueTitle(
-        AutomationNotes::cleanTitle(action.title.value_or(QStringLiteral("Untitled"))), database, m_vaultManager.get());
+    const QString title = VaultMigrator::availableTitle(
+        database, AutomationNotes::cleanTitle(action.title.value_or(QStringLiteral("Untitled"))), std::nullopt,
+        m_vaultManager.get());
     const std::optional<QString> text = action.clipboard ? clipboardText({action.name(), title}) : action.text;
     const QString body = text && !text->isEmpty() ? wrapped(*text, action.type) : QString();
     refuseTooLarge(body);
@@ -456,11 +457,9 @@ void URLActionHandler::openPendingFiles()
 
 QString URLActionHandler::uniqueTitle(const QString &title, AppDatabase &database)
 {
-    QSet<QString> liveFileNames;
     QString candidate = title;
     try {
-        for (const Note &note : database.fetchNoteList())
-            liveFileNames.insert(VaultManager::fileName(note.title));
+        const QSet<QString> liveFileNames = VaultMigrator::takenFileNames(database.fetchNoteList(), nullptr);
         for (qint64 n = 2;; ++n) {
             // A title of its own, and a file no live note writes.
             if (!liveFileNames.contains(VaultManager::fileName(candidate)) && !database.fetchNoteByTitle(candidate))

@@ -606,15 +606,36 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
     return result;
 }
 
-QString VaultMigrator::availableTitle(AppDatabase &database, const QString &title,
-                                      std::optional<qint64> excludedNoteId)
+QSet<QString> VaultMigrator::takenFileNames(const QList<Note> &liveNotes, const VaultManager *vault,
+                                            std::optional<qint64> excludedNoteId)
 {
     QSet<QString> taken;
-    for (const Note &note : database.fetchAllNotes()) {
-        if (!excludedNoteId || note.id != excludedNoteId)
+    QString ownFileName;
+    for (const Note &note : liveNotes) {
+        if (excludedNoteId && note.id == excludedNoteId)
+            ownFileName = VaultManager::fileName(note.title);
+        else
             taken.insert(VaultManager::fileName(note.title));
     }
-    return VaultManager::uniqueTitle(title, taken);
+    if (!vault)
+        return taken;
+    // The note's own file is no other's, unless another note's title gives
+    // the same name, which is in the set already.
+    try {
+        for (const VaultManager::NoteFile &file : vault->listNoteFiles()) {
+            if (file.title != ownFileName)
+                taken.insert(file.title);
+        }
+    } catch (const VaultError &error) {
+        qCWarning(log::vault, "Vault listing error: %s", qUtf8Printable(error.message()));
+    }
+    return taken;
+}
+
+QString VaultMigrator::availableTitle(AppDatabase &database, const QString &title,
+                                      std::optional<qint64> excludedNoteId, const VaultManager *vault)
+{
+    return VaultManager::uniqueTitle(title, takenFileNames(database.fetchNoteList(), vault, excludedNoteId));
 }
 
 std::optional<Note> VaultMigrator::noteForFile(AppDatabase &database, const QString &fileTitle, bool includeTrashed)

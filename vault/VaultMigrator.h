@@ -106,12 +106,21 @@ public:
     // counted in result.titleCollisions. The name's file name is added.
     static QString uniqueTitle(const QString &title, QSet<QString> &usedFileNames, Result &result);
 
+    // The file names a note's title must not give it: those of the live
+    // notes but excludedNoteId's (the note being renamed or restored) and,
+    // with a vault, of every note file in it but that note's own: a file no
+    // note owns yet (another program just put it there) is not taken over
+    // either. A vault that cannot be listed is logged; the write that
+    // follows finds it again.
+    static QSet<QString> takenFileNames(const QList<Note> &liveNotes, const VaultManager *vault,
+                                        std::optional<qint64> excludedNoteId = std::nullopt);
     // The title a note can be given (created, renamed, restored) without
-    // sharing its vault file with another live note: the title itself, or the
-    // next free "Title (2)", "Title (3)", ... The note of excludedNoteId (the
-    // one being renamed or restored) does not count. Throws DatabaseError.
+    // sharing its vault file with another live note or a file in the vault:
+    // the title itself, or the next free "Title (2)", "Title (3)", ...
+    // Throws DatabaseError.
     static QString availableTitle(AppDatabase &database, const QString &title,
-                                  std::optional<qint64> excludedNoteId = std::nullopt);
+                                  std::optional<qint64> excludedNoteId = std::nullopt,
+                                  const VaultManager *vault = nullptr);
 
     // The note a vault file belongs to, given the file's base name (a
     // watcher event's title): the live note whose file name it is, as
