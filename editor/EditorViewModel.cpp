@@ -382,6 +382,7 @@ void EditorViewModel::storeRetitled(Note &row, const QString &title, const std::
         throw;
     }
     m_storedTitle = row.title;
+    m_titleOfRow = row.title;
 }
 
 void EditorViewModel::saveTitle()
@@ -592,6 +593,7 @@ void EditorViewModel::loadNote(const Note &note)
     setLoadedTitle(note.title);
     setLoadedText(note.rawText);
     m_storedTitle = note.title;
+    m_titleOfRow = note.title;
     m_syncedText.reset();
     m_savedTitle.reset();
     setCursorLine(0);
@@ -617,7 +619,16 @@ void EditorViewModel::loadNote(const Note &note)
 
 void EditorViewModel::takeStoredNote(const Note &row)
 {
-    if (row.id != m_noteId || row.deletedAt || row.rawText == m_text || m_file.storedHere(row.rawText))
+    if (row.id != m_noteId || row.deletedAt)
+        return;
+    if (row.title != m_titleOfRow && !m_titleDebouncer.isPending()) {
+        // Renamed by another road: shown as it is, no rename of ours.
+        m_titleOfRow = row.title;
+        m_storedTitle = row.title;
+        m_noteTitle = row.title;
+        Q_EMIT noteTitleChanged(m_noteTitle);
+    }
+    if (row.rawText == m_text || m_file.storedHere(row.rawText))
         return;
     // Nothing typed here since this editor last stored or loaded the note:
     // it shows that text (a sync still waiting would only have stored what
@@ -678,6 +689,7 @@ void EditorViewModel::reloadFromVault()
         // loaded one, so that flush still writes it.
         setLoadedText(fileText);
         m_syncedText.reset();
+        Q_EMIT externalChangeAnswered(fileText);
     } catch (const DatabaseError &error) {
         report("Reload from vault error: %s", tr("The reloaded text could not be saved"), error.description());
     }
@@ -687,7 +699,19 @@ void EditorViewModel::dismissExternalChange()
 {
     // The user asked: a failure is told again.
     m_file.userAsked();
-    if (writeVaultNote(OpenNoteFile::WriteKind::asked))
+    if (writeVaultNote(OpenNoteFile::WriteKind::asked)) {
+        setExternallyModified(false);
+        Q_EMIT externalChangeAnswered(m_text);
+    }
+}
+
+void EditorViewModel::takeExternalChangeAnswer(const QString &fileText)
+{
+    if (fileText != m_text)
+        takeTextOfOtherEditor(fileText);
+    if (const std::optional<QString> title = m_context.vault() ? vaultTitle() : std::nullopt)
+        m_file.reloaded(*title, fileText);
+    else
         setExternallyModified(false);
 }
 

@@ -184,6 +184,10 @@ public:
     // "Dismiss": keeps the editor's text and writes it over the vault file.
     // When that write fails the banner stays (and the failure is reported).
     void dismissExternalChange();
+    // Another editor of the note answered the banner (Reload or Dismiss):
+    // the file and the row hold `fileText`, which this editor shows too,
+    // and its banner goes.
+    void takeExternalChangeAnswer(const QString &fileText);
 
     static void recordExportPath(qint64 noteId, const QUrl &url);
     static void recordExportPath(Settings &settings, qint64 noteId, const QUrl &url);
@@ -210,6 +214,9 @@ Q_SIGNALS:
     // A database or vault step failed (already logged): what failed and why,
     // in words the window can show. Emitted once per failed step.
     void failed(const QString &message);
+    // Reload or Dismiss went through: the file holds `fileText`, which the
+    // note's other editors take (takeExternalChangeAnswer).
+    void externalChangeAnswered(const QString &fileText);
     // The note shown was moved to the trash by another road (a time to
     // live, a link, the bus): keys must not edit it any longer.
     void shownNoteTrashed(qint64 id);
@@ -343,6 +350,12 @@ private:
     //                       while the banner is up. Set and cleared by flush
     //                       around that write.
     bool m_isLoadingNote = false;
+    // The row's title that the title shown stands for: the one loaded, or
+    // given by this editor's own rename. A row that comes back with another
+    // title was renamed by another road (another window, the browser), and
+    // the title shown follows it unless a title typed here waits for its
+    // save.
+    QString m_titleOfRow;
     std::optional<QString> m_syncedText;
     std::optional<QString> m_savedTitle;
     std::optional<QString> m_storedTitle;

@@ -92,6 +92,11 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
         if (const std::optional<qint64> id = m_editor->noteId(); id && !m_editor->isLoadingNote())
             m_context->keeper().textEdited(this, *id, text);
     });
+    // So does a Reload or Dismiss of the banner.
+    connect(m_editor.get(), &EditorViewModel::externalChangeAnswered, this, [this](const QString &fileText) {
+        if (const std::optional<qint64> id = m_editor->noteId())
+            m_context->keeper().externalChangeAnswered(this, *id, fileText);
+    });
     connect(m_editor.get(), &EditorViewModel::shownNoteTrashed, this,
             [this](qint64 id) { shownNoteTrashed(m_noteList->nextNoteId(id)); });
     m_context->keeper().attach(this);
@@ -943,6 +948,11 @@ void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }
 
 void MainWindowController::takeTextOfOtherView(const QString &text) { m_editor->takeTextOfOtherEditor(text); }
+
+void MainWindowController::takeAnswerOfOtherView(const QString &fileText)
+{
+    m_editor->takeExternalChangeAnswer(fileText);
+}
 
 bool MainWindowController::storeShownNote() { return m_editor->flush() || m_editor->databaseHoldsText(); }
 

@@ -29,6 +29,9 @@ public:
     // Another view of the same note changed its text: this view shows the
     // same text (one note, one text, however many windows show it).
     virtual void takeTextOfOtherView(const QString &text) = 0;
+    // Another view of the note answered the banner (Reload, Dismiss): the
+    // file holds `fileText`, which this view shows too, without a banner.
+    virtual void takeAnswerOfOtherView(const QString &fileText) = 0;
     // Stores what was typed and is not stored yet; false when that failed
     // (already reported by the view).
     virtual bool storeShownNote() = 0;

@@ -221,6 +221,16 @@ void VaultKeeper::textEdited(OpenNoteView *from, qint64 noteId, const QString &t
     m_relaying = false;
 }
 
+void VaultKeeper::externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText)
+{
+    const bool relaying = std::exchange(m_relaying, true);
+    for (OpenNoteView *view : viewsOf(noteId)) {
+        if (view != from)
+            view->takeAnswerOfOtherView(fileText);
+    }
+    m_relaying = relaying;
+}
+
 VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
 {
     Appended appended;

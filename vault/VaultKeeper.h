@@ -66,7 +66,8 @@ class VaultManager;
 //
 // Windows that show the same note show one text: each edit of one view
 // reaches the others (textEdited), which take it as their own, so that one
-// window's store is never taken for another program's change in the other. A note moved to
+// window's store is never taken for another program's change in the other;
+// a banner answered in one is answered in all (externalChangeAnswered). A note moved to
 // the trash through trashNote first has every view's typing stored (a
 // failure stops the move), and every view showing it then moves on.
 //
@@ -118,6 +119,8 @@ public:
 
     // One view's edit of a note, passed on to the other views of it.
     void textEdited(OpenNoteView *from, qint64 noteId, const QString &text);
+    // One view's answer to the banner, passed on to the other views of it.
+    void externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText);
 
     // Insertions ------------------------------------------------------------
     struct Appended {

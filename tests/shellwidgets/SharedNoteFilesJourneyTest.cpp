@@ -384,6 +384,55 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteTypedInTurnKeepEveryKey)
     second->close();
 }
 
+// Two windows on one note are one note to the user: another program's
+// change raises the banner in both, and answering it in either (Dismiss,
+// Reload) answers it in both; a rename in one window's title field, or in
+// the browser, shows in the other's title field, window title and pane.
+TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteShareItsBannerAndItsTitle)
+{
+    const qint64 alpha = makeNote(QStringLiteral("Alpha"), QStringLiteral("+ one"));
+    writeOwnFile(alpha);
+    controller().noteList().setSelectedNoteId(alpha);
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(alpha);
+    EditorViewModel &other = second->controller().editor();
+    const auto bothBanners = [&](bool shown) {
+        return QTest::qWaitFor([&] { return bannerShown(*window) == shown && bannerShown(*second) == shown; }, 10000);
+    };
+
+    test::writeFile(noteFile(QStringLiteral("Alpha")), "+ theirs\n");
+    ASSERT_TRUE(bothBanners(true));
+    other.dismissExternalChange();
+    EXPECT_TRUE(bothBanners(false));
+    EXPECT_EQ(test::readAll(noteFile(QStringLiteral("Alpha"))), QByteArray("+ one"));
+
+    test::writeFile(noteFile(QStringLiteral("Alpha")), "+ reloaded\n");
+    ASSERT_TRUE(bothBanners(true));
+    editorModel().reloadFromVault();
+    EXPECT_TRUE(bothBanners(false));
+    EXPECT_EQ(other.text(), QStringLiteral("+ reloaded\n"));
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ reloaded\n"));
+    EXPECT_TRUE(waitForStored(alpha, QStringLiteral("+ reloaded\n")));
+
+    QSignalSpy renamed(&editorModel(), &EditorViewModel::titleSaveFinished);
+    editorModel().setNoteTitle(QStringLiteral("Beta"));
+    ASSERT_TRUE(renamed.wait(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.noteTitle() == QStringLiteral("Beta"); }, 10000));
+    EXPECT_EQ(second->controller().windowTitle(), QStringLiteral("Beta"));
+    EXPECT_EQ(editorModel().noteTitle(), QStringLiteral("Beta"));
+
+    controller().noteList().renameNote(alpha, QStringLiteral("Gamma"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return other.noteTitle() == QStringLiteral("Gamma") && editorModel().noteTitle() == QStringLiteral("Gamma"); },
+        10000));
+    EXPECT_EQ(controller().windowTitle(), QStringLiteral("Gamma"));
+    // Neither window renames it back.
+    editorModel().flush();
+    other.flush();
+    EXPECT_EQ(database->fetchNote(alpha)->title, QStringLiteral("Gamma"));
+    second->close();
+}
+
 // Deleting the note both windows show: both move to the next note, with its
 // title, rendered pane and capture road; keys then edit that note, and a
 // capture aimed at the deleted note is refused with the text kept.

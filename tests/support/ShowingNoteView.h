@@ -35,6 +35,7 @@ public:
         text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
     }
     void takeTextOfOtherView(const QString &taken) override { text = taken; }
+    void takeAnswerOfOtherView(const QString &taken) override { text = taken; }
     bool storeShownNote() override
     {
         ++storeCalls;

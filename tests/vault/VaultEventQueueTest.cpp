@@ -38,6 +38,7 @@ struct RecordingView : OpenNoteView {
     void noteFileChanged() override { told.append(QStringLiteral("file changed")); }
     void appendToShownNote(const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
+    void takeAnswerOfOtherView(const QString &) override {}
     bool storeShownNote() override
     {
         db.changeNote(*shown, [this](Note &note) { note.rawText = typed; });

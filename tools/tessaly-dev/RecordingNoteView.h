@@ -31,6 +31,7 @@ public:
     void noteFileChanged() override {}
     void appendToShownNote(const QString &markup) override { m_appended = markup; }
     void takeTextOfOtherView(const QString &) override {}
+    void takeAnswerOfOtherView(const QString &) override {}
     bool storeShownNote() override { return true; }
     void shownNoteTrashed(std::optional<qint64>) override { m_noteId.reset(); }
     void vaultSettingsChanged() override {}
