@@ -41,8 +41,9 @@
 namespace tessaly {
 namespace {
 
-// The character a stand-in shows in place of, kept in the stand-in's own
-// character format so that undo and redo bring it back with the stand-in.
+// The characters the stand-ins of a piece of text show in place of (see
+// ExactText::Run), kept in its own character format so that undo and redo
+// bring them back with the stand-ins.
 constexpr int standInProperty = QTextFormat::UserProperty + 0x2d1;
 
 QTextCharFormat unmarked(QTextCharFormat format)
@@ -58,16 +59,17 @@ void restoreStandIns(const QTextBlock &block, int origin, QString &text)
 {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        const QVariant original = fragment.charFormat().property(standInProperty);
-        if (!original.isValid())
+        const QVariant originals = fragment.charFormat().property(standInProperty);
+        if (!originals.isValid())
             continue;
-        const QChar character(char16_t(original.toUInt()));
-        const QChar standIn = ExactText::standIn(character);
         const qsizetype begin = fragment.position() - origin;
         const qsizetype end = std::min<qsizetype>(begin + fragment.length(), text.size());
-        for (qsizetype i = std::max<qsizetype>(begin, 0); i < end; ++i) {
-            if (text.at(i) == standIn)
-                text[i] = character;
+        for (const QChar character : originals.toString()) {
+            const QChar standIn = ExactText::standIn(character);
+            for (qsizetype i = std::max<qsizetype>(begin, 0); i < end; ++i) {
+                if (text.at(i) == standIn)
+                    text[i] = character;
+            }
         }
     }
 }
@@ -547,16 +549,16 @@ void MarkupTextEditor::insertExact(QTextCursor &cursor, const QString &text)
     const ExactText::Shown shown = ExactText::shown(text);
     const QTextCharFormat plain = unmarked(cursor.charFormat());
     qsizetype done = 0;
-    for (const qsizetype position : shown.standIns) {
-        if (position > done)
-            cursor.insertText(shown.text.mid(done, position - done), plain);
+    for (const ExactText::Run &run : shown.runs) {
+        if (run.start > done)
+            cursor.insertText(shown.text.mid(done, run.start - done), plain);
         QTextCharFormat marked = plain;
-        marked.setProperty(standInProperty, uint(text.at(position).unicode()));
-        cursor.insertText(shown.text.mid(position, 1), marked);
-        done = position + 1;
+        marked.setProperty(standInProperty, run.originals);
+        cursor.insertText(shown.text.mid(run.start, run.length), marked);
+        done = run.start + run.length;
     }
     if (done < shown.text.size())
-        cursor.insertText(shown.text.mid(done), plain);
+        cursor.insertText(done == 0 ? shown.text : shown.text.mid(done), plain);
 }
 
 void MarkupTextEditor::applyParagraphFormat()
@@ -682,9 +684,13 @@ void MarkupTextEditor::loadText(const QString &text)
     cursor.select(QTextCursor::Document);
     // Every new line takes the paragraph format of the line it was split
     // from, and the first line has kept it: no second pass over the text
-    // (each pass over a long note lays all of it out again).
+    // (each pass over a long note lays all of it out again). One edit: the
+    // document is laid out once the whole text is in, not after each of its
+    // pieces.
     m_loadingText = true;
+    cursor.beginEditBlock();
     insertExact(cursor, text);
+    cursor.endEditBlock();
     m_loadingText = false;
     document()->setUndoRedoEnabled(true);
     keepTitleRoom();

@@ -218,6 +218,39 @@ TEST_F(EditorFixture, LoadingStartsANewHistory)
     EXPECT_EQ(editor.exactText(), QStringLiteral("second note"));
 }
 
+// A note of many characters the document shows as stand-ins goes in as one
+// edit: one change of the text, which the document's layout follows with one
+// pass, and one step to undo after it. Inserted piece by piece, each piece
+// was a change of its own and the line was laid out again after each
+// (minutes for a few thousand carriage returns on one line).
+TEST_F(EditorFixture, LoadingATextOfManyStandInsIsOneEditLaidOutOnce)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("a\r");
+    text += QStringLiteral("\nold Mac\rline ends\r\r\nwindows\r\n");
+    for (int i = 0; i < 500; ++i)
+        text += QStringLiteral("p\u2029\ufdd0\ufdd1 typed \u240d \u00b6 \ufffd\r");
+    editor.resize(600, 400);
+    editor.show();
+    QSignalSpy changes(editor.document(), &QTextDocument::contentsChange);
+    QSignalSpy lines(&editor, &MarkupTextEditor::linesReplaced);
+    editor.loadText(text);
+    EXPECT_TRUE(editor.exactText() == text);
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(lines.count(), 1);
+    EXPECT_EQ(lines.at(0).at(2).toInt(), 4);
+    for (int line = 0; line < 4; ++line)
+        EXPECT_TRUE(editor.exactLine(line) == text.split(QLatin1Char('\n')).at(line)) << line;
+
+    editor.setSelection({2, 0});
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(editor.exactText() == QString(text).insert(2, QLatin1Char('x')));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(editor.exactText() == text);
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
 TEST_F(EditorFixture, ReplacingIsOneUndoStepOfTheChangedMiddleWithTheSelectionKept)
 {
     const QString before = QStringLiteral("one\r\ntwo\nthree");
