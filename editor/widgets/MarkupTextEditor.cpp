@@ -3,6 +3,7 @@
 #include "TessalyCore/CalloutColorPalette.h"
 #include "TessalyCore/Utf16Scan.h"
 #include "editor/ExactText.h"
+#include "TessalyCore/LongWords.h"
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
 #include "editor/TextDiff.h"
@@ -92,6 +93,7 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int charsRemoved, int charsAdded) {
         patchExactText(position, charsRemoved, charsAdded);
         followWritingDirection(position, charsAdded);
+        followLongWords(position, charsAdded);
         reportLinesReplaced(position, charsAdded);
     });
     // Also sent for a change made while the document reports another, when
@@ -597,6 +599,28 @@ void MarkupTextEditor::followWritingDirection(int position, int charsAdded)
         setLeftToRightOnly(false);
 }
 
+void MarkupTextEditor::setWrapAnywhere(bool anywhere)
+{
+    const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
+}
+
+void MarkupTextEditor::followLongWords(int position, int charsAdded)
+{
+    if (m_loadingText || charsAdded <= 0 || wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    const QTextBlock last = document()->findBlock(position + charsAdded);
+    for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+        if (block.length() > LongWords::longest && LongWords::hasTooLong(block.text())) {
+            setWrapAnywhere(true);
+            return;
+        }
+        if (block == last)
+            return;
+    }
+}
+
 void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
 {
     // The signal gives the changed range in the new text only; the lines it
@@ -680,6 +704,7 @@ void MarkupTextEditor::loadText(const QString &text)
     // Before the text goes in: a change of direction lays the text out
     // anew, and the old text is only laid out in its first steps then.
     setLeftToRightOnly(!WritingDirection::hasRightToLeft(text));
+    setWrapAnywhere(LongWords::hasTooLong(text));
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     // Every new line takes the paragraph format of the line it was split

@@ -2,6 +2,7 @@
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
+#include "TessalyCore/LongWords.h"
 #include "editor/TextEdit.h"
 #include "platform/TextLimit.h"
 
@@ -249,6 +250,39 @@ TEST_F(EditorFixture, LoadingATextOfManyStandInsIsOneEditLaidOutOnce)
     QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(editor.exactText() == text);
     EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+// A word too long to wrap at word boundaries in reasonable time, loaded or
+// typed, makes the text wrap anywhere, until a note without one is loaded;
+// the text stays whole and wraps within the width.
+TEST_F(EditorFixture, ATooLongWordMakesTheTextWrapAnywhereUntilTheNextNote)
+{
+    const QString longWord(LongWords::longest + 1, QLatin1Char('a'));
+    const QString words = QStringLiteral("# words\nof ordinary length\n");
+    editor.resize(600, 400);
+    editor.show();
+    for (const QString &text : {longWord, words + longWord, QStringLiteral("a\r").repeated(3000)}) {
+        load(text);
+        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
+        EXPECT_TRUE(editor.exactText() == text);
+        const QTextBlock last = editor.document()->lastBlock();
+        editor.document()->documentLayout()->blockBoundingRect(last);
+        EXPECT_GT(last.layout()->lineCount(), 10);
+        EXPECT_LE(last.layout()->boundingRect().width(), editor.viewport()->width());
+
+        load(words);
+        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+    // Pasted, or typed on to a word just long enough.
+    load(words, {words.size(), 0});
+    QGuiApplication::clipboard()->setText(longWord);
+    editor.paste();
+    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_TRUE(editor.exactText() == words + longWord);
+    load(words + longWord.chopped(1), {words.size(), 0});
+    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    type(QStringLiteral("b"));
+    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 TEST_F(EditorFixture, ReplacingIsOneUndoStepOfTheChangedMiddleWithTheSelectionKept)
