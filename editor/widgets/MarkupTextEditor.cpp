@@ -665,6 +665,19 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
     return format;
 }
 
+bool MarkupTextEditor::setLineFormats(const QTextBlock &block, const LineStyle &style) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    if (style.isStyled())
+        formats.append({style.start, style.length, lineFormat(style)});
+    // A block keeps its formats through edits of its text: the prefix of a
+    // line being typed usually has them already.
+    if (block.layout()->formats() == formats)
+        return false;
+    block.layout()->setFormats(formats);
+    return true;
+}
+
 void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines)
 {
     // Layout formats, as QSyntaxHighlighter sets them: no edit block, so
@@ -680,15 +693,8 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         const QTextBlock block = doc->findBlockByNumber(line);
         if (!block.isValid() || line >= styles.size())
             continue;
-        const LineStyle &style = styles.at(line);
-        QList<QTextLayout::FormatRange> formats;
-        if (style.isStyled())
-            formats.append({style.start, style.length, lineFormat(style)});
-        // A block keeps its formats through edits of its text: the prefix
-        // of a line being typed usually has them already.
-        if (block.layout()->formats() == formats)
+        if (!setLineFormats(block, styles.at(line)))
             continue;
-        block.layout()->setFormats(formats);
         if (dirtyFrom < 0)
             dirtyFrom = block.position();
         dirtyTo = block.position() + block.length();
@@ -697,7 +703,7 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
-void MarkupTextEditor::loadText(const QString &text)
+void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &styles)
 {
     // Turning the history off clears it.
     document()->setUndoRedoEnabled(false);
@@ -715,6 +721,14 @@ void MarkupTextEditor::loadText(const QString &text)
     m_loadingText = true;
     cursor.beginEditBlock();
     insertExact(cursor, text);
+    // The layout waits for the end of the edit, and draws these with it.
+    QTextBlock block = document()->begin();
+    for (const LineStyle &style : styles) {
+        if (!block.isValid())
+            break;
+        setLineFormats(block, style);
+        block = block.next();
+    }
     cursor.endEditBlock();
     m_loadingText = false;
     document()->setUndoRedoEnabled(true);

@@ -7,6 +7,7 @@
 #include "editor/TextRange.h"
 #include "themes/Theme.h"
 
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -96,8 +97,11 @@ public:
     // the last line. Reads that line alone.
     QString exactLine(int blockNumber) const;
     // Shows another note's text: the history starts anew and the caret is
-    // at the start, scrolled into view.
-    void loadText(const QString &text);
+    // at the start, scrolled into view. The lines take their `styles` (one
+    // per line, as applyLineStyles() takes them; lines past the list none)
+    // before the text is first laid out: styled afterwards, the whole text
+    // would be laid out a second time.
+    void loadText(const QString &text, const QList<LineStyle> &styles = {});
     // Replaces the text from outside, as one undo step of the changed middle;
     // the selection is kept, moved with the text around it, and brought
     // inside the new text.
@@ -227,6 +231,8 @@ private:
     // Turns to wrapping anywhere once an edit brings in a word too long.
     void followLongWords(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
+    // Gives the block the formats of its style; false when it had them.
+    bool setLineFormats(const QTextBlock &block, const LineStyle &style) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();

@@ -352,6 +352,39 @@ TEST_F(EditorFixture, RestylingManyLinesLaysTheTextOutOnceAndReachesTheLastLine)
     EXPECT_GT(doc->documentLayout()->blockBoundingRect(last).height(), plainHeight);
 }
 
+// Styles given with the text are in its first layout, and styling the
+// lines the same way afterwards lays out nothing again.
+TEST_F(EditorFixture, LoadingWithLineStylesLaysTheTextOutOnceWithThem)
+{
+    constexpr int lineCount = 3000;
+    QString text;
+    for (int i = 0; i < lineCount; ++i)
+        text += QStringLiteral("# heading %1\n").arg(i);
+    editor.resize(600, 400);
+    editor.show();
+    QTextDocument *doc = editor.document();
+    load(text);
+    const qreal plainHeight = doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(lineCount - 1)).height();
+
+    const LineStyle heading{0, 9, ThemeRoles::heading, {}, LineStyle::Font::heading};
+    const QList<LineStyle> styles(lineCount, heading);
+    editor.loadText(QStringLiteral("another note"));
+    editor.loadText(text, styles);
+    EXPECT_TRUE(editor.exactText() == text);
+    const QTextBlock last = doc->findBlockByNumber(lineCount - 1);
+    EXPECT_EQ(doc->begin().layout()->formats().size(), 1);
+    EXPECT_EQ(last.layout()->formats().size(), 1);
+    EXPECT_GT(doc->documentLayout()->blockBoundingRect(last).height(), plainHeight);
+    EXPECT_TRUE(doc->lastBlock().layout()->formats().isEmpty());
+
+    QList<int> lines;
+    for (int i = 0; i < lineCount; ++i)
+        lines << i;
+    QSignalSpy relayouts(doc->documentLayout(), &QAbstractTextDocumentLayout::update);
+    editor.applyLineStyles(styles, lines);
+    EXPECT_EQ(relayouts.count(), 0);
+}
+
 struct KeyCase {
     const char *name;
     QString text;
