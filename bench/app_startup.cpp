@@ -8,8 +8,15 @@
 //   - a second launch handing one file to the running program, until it
 //     exits (target under 50 ms);
 //   - the running program's processor use with one idle window over 10 s
-//     (target under 1 %).
+//     (target under 1 %);
+//   - a note of 5,000, 50,000 and 100,000 lines of mixed items opened from
+//     the command line in an empty profile: the first paint of the window
+//     the note opens in, after the empty first window's ("shown"), the
+//     time until the program is quiet (no 10 ms of processor time in half a
+//     second: "settled"), and its resident memory 3 s after that and at its
+//     peak; medians of 3.
 // Needs an X server. Run by hand: xvfb-run -a build/bench/bench_app_startup
+// [--big-notes] (the big notes alone)
 
 #include "BenchSupport.h"
 
@@ -26,6 +33,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -89,12 +98,13 @@ public:
     }
 
     // Milliseconds from the start to the arrival of the first line that
-    // holds the text, whether it came before this call or comes within the
-    // patience; none when the program ended or took too long.
-    std::optional<double> lineArrival(const QByteArray &text)
+    // holds the text (or the one after `skip` others that do), whether it
+    // came before this call or comes within the patience; none when the
+    // program ended or took too long.
+    std::optional<double> lineArrival(const QByteArray &text, int skip = 0)
     {
         for (const auto &[line, arrival] : m_lines) {
-            if (line.contains(text))
+            if (line.contains(text) && skip-- == 0)
                 return arrival;
         }
         const QDeadlineTimer deadline(patience);
@@ -102,7 +112,7 @@ public:
             while (m_process.canReadLine()) {
                 const double arrival = double(m_sinceStart.nsecsElapsed()) / 1e6;
                 m_lines.emplace_back(m_process.readLine(), arrival);
-                if (m_lines.back().first.contains(text))
+                if (m_lines.back().first.contains(text) && skip-- == 0)
                     return arrival;
             }
             if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
@@ -259,6 +269,75 @@ void secondLaunchAndIdle()
     first.stop();
 }
 
+// The resident memory now and at its peak, in MB, from /proc.
+std::pair<double, double> residentMB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {0, 0};
+    double now = 0, peak = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == "VmRSS:")
+            now = fields[1].toDouble() / 1024.0;
+        else if (fields.size() >= 2 && fields[0] == "VmHWM:")
+            peak = fields[1].toDouble() / 1024.0;
+    }
+    return {now, peak};
+}
+
+void bigNotes()
+{
+    for (const int lines : {5000, 50000, 100000}) {
+        std::vector<double> shown, settled, memory, peaks;
+        for (int i = 0; i < 3; ++i) {
+            const Profile profile;
+            const QString path = profile.path(QStringLiteral("work/Big.tessaly"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(mixedNoteLines(lines).join(QLatin1Char('\n')).toUtf8()) < 0)
+                return;
+            file.close();
+            Run run(profile, {path});
+            const auto paint = run.lineArrival("First paint", 1);
+            if (!paint) {
+                std::printf("%d lines: the program never painted\n", lines);
+                return;
+            }
+            shown.push_back(*paint);
+            // Quiet: under 10 ms of processor time in the last half second.
+            QElapsedTimer since;
+            since.start();
+            std::vector<std::pair<double, double>> samples; // (ms since start, processor ms)
+            for (;;) {
+                const auto cpu = cpuMsOf(run.pid());
+                if (!cpu)
+                    break;
+                const double at = *paint + double(since.nsecsElapsed()) / 1e6;
+                samples.emplace_back(at, *cpu);
+                auto first = std::find_if(samples.begin(), samples.end(),
+                                          [&](const auto &s) { return s.first >= at - 500; });
+                if (at - samples.front().first >= 500 && first != samples.end() && *cpu - first->second < 10) {
+                    settled.push_back(first->first);
+                    break;
+                }
+                if (at > patience)
+                    break;
+                QThread::msleep(50);
+            }
+            QThread::sleep(3);
+            const auto [now, peak] = residentMB(run.pid());
+            memory.push_back(now);
+            peaks.push_back(peak);
+            run.stop();
+        }
+        std::printf("%6d lines of mixed items from the command line: shown %6.0f ms, settled %6.0f ms, "
+                    "memory %4.0f MB (peak %4.0f MB)  (medians of 3)\n",
+                    lines, median(shown), median(settled), median(memory), median(peaks));
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -268,8 +347,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "needs an X server: xvfb-run -a %s\n", argv[0]);
         return 1;
     }
+    if (argc > 1 && QByteArray(argv[1]) == "--big-notes") {
+        bigNotes();
+        return 0;
+    }
     emptyProfile();
     secondLaunchAndIdle();
     largeVault();
+    bigNotes();
     return 0;
 }

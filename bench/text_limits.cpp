@@ -8,9 +8,17 @@
 //   paste   the text pasted into the editor of a main window on an empty
 //           note.
 // Texts: empty lines, one-character lines, 80-character lines and
-// 1,000-character lines ("empty", "one", "eighty", "wide"), by size
-// ("1M", "4M", "16M": MiB) or by count of lines ("L100000"); "0" is an empty
-// text, the floor of each path.
+// 1,000-character lines ("empty", "one", "eighty", "wide"), and texts that
+// are hard to lay out: "a\r" ("cr-a"), "\r" ("cr"), "hello world, this is a
+// line\r" ("cr-line": old Mac line ends), "a\r\n" ("crlf"), "a" with no
+// line end ("nobreak": one line without a break opportunity), and "a" with
+// combining acute accents after it ("marks": one letter carrying them all).
+// Each kind repeats its unit by size ("64K", "1M", "4M": KiB or MiB of
+// UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
+// path. --table runs the hard texts at the sizes people met them, through
+// the window.
+// In the window, once the note is shown, a character is typed at the end
+// of the text and the time until the editor holds it is printed ("key").
 // With --before every path does its work without the text limit's check, as
 // the entries did before they had one: the file read with the byte cap
 // alone and stored, the bus method's note stored, the paste inserted.
@@ -33,6 +41,7 @@
 //       [--sizes 0,1M,4M,16M]
 //   build/bench/bench_text_limits --paths title --kinds link,dbus --sizes 30000,30000000
 //   build/bench/bench_text_limits --paths marks --kinds preview,thumbnailer,metadata --sizes 32768,8388607
+//   xvfb-run -a build/bench/bench_text_limits --table [--limit SECONDS]
 
 #include "BenchSupport.h"
 
@@ -64,6 +73,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -98,6 +108,18 @@ bool before = false;
 
 QString lineOf(const QString &kind)
 {
+    if (kind == QLatin1String("cr-a"))
+        return QStringLiteral("a\r");
+    if (kind == QLatin1String("cr"))
+        return QStringLiteral("\r");
+    if (kind == QLatin1String("cr-line"))
+        return QStringLiteral("hello world, this is a line\r");
+    if (kind == QLatin1String("crlf"))
+        return QStringLiteral("a\r\n");
+    if (kind == QLatin1String("nobreak"))
+        return QStringLiteral("a");
+    if (kind == QLatin1String("marks"))
+        return QString(QChar(0x0301));
     if (kind == QLatin1String("empty"))
         return QStringLiteral("\n");
     if (kind == QLatin1String("one"))
@@ -107,8 +129,8 @@ QString lineOf(const QString &kind)
     return QString(79, QLatin1Char('x')) + QLatin1Char('\n');
 }
 
-// The text of one case: whole lines of the kind, as many as fit the size,
-// or the count of lines asked; a title of "T"s, or one letter with marks.
+// The text of one case: whole units of the kind, as many as fit the size,
+// or the count asked; a title of "T"s, or one letter with marks.
 QString textOf(const QString &kind, const QString &size)
 {
     if (kind == QLatin1String("link") || kind == QLatin1String("dbus"))
@@ -120,8 +142,31 @@ QString textOf(const QString &kind, const QString &size)
     if (size.startsWith(QLatin1Char('L')))
         lines = size.mid(1).toLongLong();
     else if (size.endsWith(QLatin1Char('M')))
-        lines = size.chopped(1).toLongLong() * 1024 * 1024 / line.size();
-    return line.repeated(lines);
+        lines = size.chopped(1).toLongLong() * 1024 * 1024 / line.toUtf8().size();
+    else if (size.endsWith(QLatin1Char('K')))
+        lines = size.chopped(1).toLongLong() * 1024 / line.toUtf8().size();
+    const QString text = line.repeated(lines);
+    return kind == QLatin1String("marks") ? QStringLiteral("a") + text.chopped(std::min<qsizetype>(1, text.size()))
+                                          : text;
+}
+
+double wallSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Where a case writes what it has to add to its line: a pipe to the
+// parent, whose descriptor the parent passes in the environment.
+void report(const QString &text)
+{
+    const int fd = qEnvironmentVariableIntValue("TESSALY_BENCH_REPORT_FD");
+    if (fd <= 0)
+        return;
+    const QByteArray bytes = text.toUtf8() + ' ';
+    if (write(fd, bytes.constData(), size_t(bytes.size())) < 0)
+        std::perror("report");
 }
 
 class LightDesktop : public DesktopAppearance {
@@ -207,6 +252,20 @@ int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QStr
     spinUntil([&] { return !window.controller().editor().isSyncPending(); }, 600000);
     spinFor(300);
     const bool exact = holds && editor->exactText() == expected;
+    if (exact && !act) {
+        // A character typed at the end, until the editor holds it and the
+        // events it caused are handled.
+        editor->setFocus();
+        editor->setSelection({expected.size(), 0});
+        const double start = wallSeconds();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(editor, &release);
+        spinUntil([&] { return editor->document()->characterCount() == expected.size() + 2; }, 600000);
+        QCoreApplication::processEvents();
+        report(QStringLiteral("key %1 ms").arg(1000 * (wallSeconds() - start), 0, 'f', 0));
+    }
     window.finish();
     if (act && !holds && editor->exactText().isEmpty())
         return refused;
@@ -350,13 +409,6 @@ int runCase(const QString &path, const QString &text)
     return failed;
 }
 
-double wallSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // The resident memory of a process, in MB; 0 once it is gone.
 double residentMB(pid_t pid)
 {
@@ -373,9 +425,14 @@ void measure(const char *self, const QString &path, const QString &kind, const Q
              double memoryLimitMB)
 {
     const QByteArray pathBytes = path.toUtf8(), kindBytes = kind.toUtf8(), sizeBytes = size.toUtf8();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        std::exit(failed);
     const double start = wallSeconds();
     const pid_t child = fork();
     if (child == 0) {
+        close(pipeFds[0]);
+        setenv("TESSALY_BENCH_REPORT_FD", QByteArray::number(pipeFds[1]).constData(), 1);
         execl(self, self, before ? "--case-before" : "--case", pathBytes.constData(), kindBytes.constData(),
               sizeBytes.constData(), nullptr);
         _exit(127);
@@ -400,16 +457,22 @@ void measure(const char *self, const QString &path, const QString &kind, const Q
         usleep(20000);
     }
     const double seconds = wallSeconds() - start;
+    close(pipeFds[1]);
+    QByteArray reported;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        reported.append(buffer, n);
+    close(pipeFds[0]);
     const QString text = textOf(kind, size);
     const char *outcome = killed ? "KILLED"
         : !WIFEXITED(status)     ? "CRASHED"
         : WEXITSTATUS(status) == taken   ? "taken"
         : WEXITSTATUS(status) == refused ? "refused"
                                          : "FAILED";
-    std::printf("%-6s %-6s %-8s %8lld lines %9lld bytes  %-7s %s%7.1f s  %s%7.0f MB peak%s\n", qPrintable(path),
+    std::printf("%-6s %-7s %-8s %8lld lines %9lld bytes  %-7s %s%7.1f s  %s%7.0f MB peak%s  %s\n", qPrintable(path),
                 qPrintable(kind), qPrintable(size), (long long)(text.isEmpty() ? 0 : text.count(QLatin1Char('\n'))),
                 (long long)text.toUtf8().size(), outcome, killed ? ">" : " ", seconds, killed ? ">" : " ",
-                double(usage.ru_maxrss) / 1024.0, why);
+                double(usage.ru_maxrss) / 1024.0, why, reported.constData());
     std::fflush(stdout);
 }
 
@@ -448,10 +511,23 @@ int main(int argc, char **argv)
     QStringList paths{QStringLiteral("files"), QStringLiteral("window"), QStringLiteral("dbus"), QStringLiteral("paste")};
     QStringList kinds{QStringLiteral("empty"), QStringLiteral("one"), QStringLiteral("eighty")};
     QStringList sizes{QStringLiteral("0"), QStringLiteral("1M"), QStringLiteral("4M"), QStringLiteral("16M")};
+    // The hard texts, each at the sizes it was met at.
+    QList<std::pair<QString, QString>> table;
     for (int i = 1; i < argc; i += 2) {
         const QByteArray option(argv[i]);
         if (option == "--before") {
             before = true;
+            --i;
+            continue;
+        }
+        if (option == "--table") {
+            for (const char *kindAndSize : {"cr-a:L500", "cr-a:L2000", "cr-a:L5000", "cr-a:4M", "cr:L5000", "cr:4M",
+                                            "cr-line:L2000", "cr-line:4M", "nobreak:64K", "nobreak:256K",
+                                            "nobreak:1M", "nobreak:4M", "marks:64K", "marks:4M", "crlf:L100000",
+                                            "one:L100000"}) {
+                const QStringList parts = QString::fromLatin1(kindAndSize).split(QLatin1Char(':'));
+                table.append({parts.at(0), parts.at(1)});
+            }
             --i;
             continue;
         }
@@ -471,6 +547,11 @@ int main(int argc, char **argv)
     }
     std::printf("each case in a child process, killed after %.0f s or past %.0f MB%s\n", limit, memoryLimitMB,
                 before ? "; without the text limit's check" : "");
+    if (!table.isEmpty()) {
+        for (const auto &[kind, size] : table)
+            measure(argv[0], QStringLiteral("window"), kind, size, limit, memoryLimitMB);
+        return 0;
+    }
     for (const QString &path : paths) {
         for (const QString &kind : kinds) {
             for (const QString &size : sizes) {

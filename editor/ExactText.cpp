@@ -2,6 +2,8 @@
 
 #include "TessalyCore/Utf16Scan.h"
 
+#include <utility>
+
 namespace tessaly {
 namespace {
 
@@ -51,12 +53,51 @@ bool ExactText::mayHoldStandIns(QStringView text)
 ExactText::Shown ExactText::shown(const QString &text)
 {
     Shown result{text, {}};
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (needsStandIn(text.at(i))) {
-            result.text[i] = standIn(text.at(i));
-            result.standIns.push_back(i);
+    // The run being gathered: from `start` to the last stand-in met, and the
+    // looks of stand-in it holds as typed characters (which must not be
+    // read as stand-ins).
+    qsizetype start = -1;
+    qsizetype last = -1;
+    QString originals;
+    QString typedLooks;
+    const auto close = [&] {
+        if (start >= 0)
+            result.runs.push_back({start, last + 1 - start, originals});
+        start = -1;
+        originals.clear();
+        typedLooks.clear();
+    };
+    const auto originalLookingLike = [&](QChar look) {
+        for (const QChar original : std::as_const(originals)) {
+            if (standIn(original) == look)
+                return original;
         }
-    }
+        return QChar();
+    };
+    Utf16Scan::forEach<Utf16Scan::AnyOf<carriageReturn, paragraphSeparator, frameStart, frameEnd, carriageReturnSymbol,
+                                        pilcrow, replacementCharacter>>(text, [&](qsizetype at) {
+        const QChar character = text.at(at);
+        if (!needsStandIn(character)) {
+            // A stand-in's look typed as such ends a run that reads it as a
+            // stand-in.
+            if (!originalLookingLike(character).isNull())
+                close();
+            else if (start >= 0)
+                typedLooks += character;
+            return;
+        }
+        const QChar look = standIn(character);
+        const QChar sameLook = originalLookingLike(look);
+        if ((!sameLook.isNull() && sameLook != character) || typedLooks.contains(look))
+            close();
+        if (start < 0)
+            start = at;
+        if (sameLook.isNull() || sameLook != character)
+            originals += character;
+        last = at;
+        result.text[at] = look;
+    });
+    close();
     return result;
 }
 

@@ -16,12 +16,29 @@ namespace tessaly {
 // that reading the text back restores it. Line feeds stay line feeds (one
 // paragraph each); every other character is shown as it is. Positions are
 // the same in the note's text and in the shown text.
+//
+// The stand-ins are marked by spans (Run), as few as can be: each mark is a
+// piece of the document, and a text of many stand-ins marked one by one
+// would be pieces by the million. A span may hold other characters, and
+// stand-ins of several characters as long as no two of them look the same.
 class ExactText {
 public:
+    // A span of the shown text, from a stand-in to a stand-in, in which
+    // every character that looks like the stand-in of one of `originals` is
+    // that stand-in (see standIn()).
+    struct Run {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        // At most one character per look of stand-in, in the order met.
+        QString originals;
+
+        bool operator==(const Run &) const = default;
+    };
+
     struct Shown {
         QString text;
-        // The positions holding a stand-in, ascending.
-        QList<qsizetype> standIns;
+        // Covering every stand-in, ascending, apart from each other.
+        QList<Run> runs;
     };
 
     static Shown shown(const QString &text);

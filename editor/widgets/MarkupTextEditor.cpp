@@ -3,6 +3,7 @@
 #include "TessalyCore/CalloutColorPalette.h"
 #include "TessalyCore/Utf16Scan.h"
 #include "editor/ExactText.h"
+#include "TessalyCore/LongWords.h"
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
 #include "editor/TextDiff.h"
@@ -42,8 +43,9 @@
 namespace tessaly {
 namespace {
 
-// The character a stand-in shows in place of, kept in the stand-in's own
-// character format so that undo and redo bring it back with the stand-in.
+// The characters the stand-ins of a piece of text show in place of (see
+// ExactText::Run), kept in its own character format so that undo and redo
+// bring them back with the stand-ins.
 constexpr int standInProperty = QTextFormat::UserProperty + 0x2d1;
 
 QTextCharFormat unmarked(QTextCharFormat format)
@@ -59,16 +61,17 @@ void restoreStandIns(const QTextBlock &block, int origin, QString &text)
 {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        const QVariant original = fragment.charFormat().property(standInProperty);
-        if (!original.isValid())
+        const QVariant originals = fragment.charFormat().property(standInProperty);
+        if (!originals.isValid())
             continue;
-        const QChar character(char16_t(original.toUInt()));
-        const QChar standIn = ExactText::standIn(character);
         const qsizetype begin = fragment.position() - origin;
         const qsizetype end = std::min<qsizetype>(begin + fragment.length(), text.size());
-        for (qsizetype i = std::max<qsizetype>(begin, 0); i < end; ++i) {
-            if (text.at(i) == standIn)
-                text[i] = character;
+        for (const QChar character : originals.toString()) {
+            const QChar standIn = ExactText::standIn(character);
+            for (qsizetype i = std::max<qsizetype>(begin, 0); i < end; ++i) {
+                if (text.at(i) == standIn)
+                    text[i] = character;
+            }
         }
     }
 }
@@ -91,6 +94,7 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int charsRemoved, int charsAdded) {
         patchExactText(position, charsRemoved, charsAdded);
         followWritingDirection(position, charsAdded);
+        followLongWords(position, charsAdded);
         reportLinesReplaced(position, charsAdded);
     });
     // Also sent for a change made while the document reports another, when
@@ -548,16 +552,16 @@ void MarkupTextEditor::insertExact(QTextCursor &cursor, const QString &text)
     const ExactText::Shown shown = ExactText::shown(text);
     const QTextCharFormat plain = unmarked(cursor.charFormat());
     qsizetype done = 0;
-    for (const qsizetype position : shown.standIns) {
-        if (position > done)
-            cursor.insertText(shown.text.mid(done, position - done), plain);
+    for (const ExactText::Run &run : shown.runs) {
+        if (run.start > done)
+            cursor.insertText(shown.text.mid(done, run.start - done), plain);
         QTextCharFormat marked = plain;
-        marked.setProperty(standInProperty, uint(text.at(position).unicode()));
-        cursor.insertText(shown.text.mid(position, 1), marked);
-        done = position + 1;
+        marked.setProperty(standInProperty, run.originals);
+        cursor.insertText(shown.text.mid(run.start, run.length), marked);
+        done = run.start + run.length;
     }
     if (done < shown.text.size())
-        cursor.insertText(shown.text.mid(done), plain);
+        cursor.insertText(done == 0 ? shown.text : shown.text.mid(done), plain);
 }
 
 void MarkupTextEditor::applyParagraphFormat()
@@ -594,6 +598,28 @@ void MarkupTextEditor::followWritingDirection(int position, int charsAdded)
         return;
     if (WritingDirection::hasRightToLeft(readExactRange(position, position + charsAdded)))
         setLeftToRightOnly(false);
+}
+
+void MarkupTextEditor::setWrapAnywhere(bool anywhere)
+{
+    const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
+}
+
+void MarkupTextEditor::followLongWords(int position, int charsAdded)
+{
+    if (m_loadingText || charsAdded <= 0 || wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    const QTextBlock last = document()->findBlock(position + charsAdded);
+    for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+        if (block.length() > LongWords::longest && LongWords::hasTooLong(block.text())) {
+            setWrapAnywhere(true);
+            return;
+        }
+        if (block == last)
+            return;
+    }
 }
 
 void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
@@ -640,6 +666,19 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
     return format;
 }
 
+bool MarkupTextEditor::setLineFormats(const QTextBlock &block, const LineStyle &style) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    if (style.isStyled())
+        formats.append({style.start, style.length, lineFormat(style)});
+    // A block keeps its formats through edits of its text: the prefix of a
+    // line being typed usually has them already.
+    if (block.layout()->formats() == formats)
+        return false;
+    block.layout()->setFormats(formats);
+    return true;
+}
+
 void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines)
 {
     // Layout formats, as QSyntaxHighlighter sets them: no edit block, so
@@ -655,15 +694,8 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         const QTextBlock block = doc->findBlockByNumber(line);
         if (!block.isValid() || line >= styles.size())
             continue;
-        const LineStyle &style = styles.at(line);
-        QList<QTextLayout::FormatRange> formats;
-        if (style.isStyled())
-            formats.append({style.start, style.length, lineFormat(style)});
-        // A block keeps its formats through edits of its text: the prefix
-        // of a line being typed usually has them already.
-        if (block.layout()->formats() == formats)
+        if (!setLineFormats(block, styles.at(line)))
             continue;
-        block.layout()->setFormats(formats);
         if (dirtyFrom < 0)
             dirtyFrom = block.position();
         dirtyTo = block.position() + block.length();
@@ -672,20 +704,33 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
-void MarkupTextEditor::loadText(const QString &text)
+void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &styles)
 {
     // Turning the history off clears it.
     document()->setUndoRedoEnabled(false);
     // Before the text goes in: a change of direction lays the text out
     // anew, and the old text is only laid out in its first steps then.
     setLeftToRightOnly(!WritingDirection::hasRightToLeft(text));
+    setWrapAnywhere(LongWords::hasTooLong(text));
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     // Every new line takes the paragraph format of the line it was split
     // from, and the first line has kept it: no second pass over the text
-    // (each pass over a long note lays all of it out again).
+    // (each pass over a long note lays all of it out again). One edit: the
+    // document is laid out once the whole text is in, not after each of its
+    // pieces.
     m_loadingText = true;
+    cursor.beginEditBlock();
     insertExact(cursor, text);
+    // The layout waits for the end of the edit, and draws these with it.
+    QTextBlock block = document()->begin();
+    for (const LineStyle &style : styles) {
+        if (!block.isValid())
+            break;
+        setLineFormats(block, style);
+        block = block.next();
+    }
+    cursor.endEditBlock();
     m_loadingText = false;
     document()->setUndoRedoEnabled(true);
     keepTitleRoom();

@@ -8,6 +8,7 @@
 #include "themes/Theme.h"
 
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -77,6 +78,10 @@ class NoteTitleField;
 // Pointer: in the band along the bottom where the editor pane shows its
 // toolbar (bottomBandHeight), the pointer is an arrow, not a text cursor.
 //
+// Wrapping: at word boundaries, or anywhere while the text holds a word too
+// long to wrap at its boundaries in reasonable time (LongWords): from the
+// load of such a text or the edit that brings one in until the next load.
+//
 // Reading position: when the width changes by more than a pixel, the line
 // at the top of the view stays at the top once the text has re-wrapped
 // (while the title is in view, the scroll offset stays). A live resize, a
@@ -95,8 +100,11 @@ public:
     // the last line. Reads that line alone.
     QString exactLine(int blockNumber) const;
     // Shows another note's text: the history starts anew and the caret is
-    // at the start, scrolled into view.
-    void loadText(const QString &text);
+    // at the start, scrolled into view. The lines take their `styles` (one
+    // per line, as applyLineStyles() takes them; lines past the list none)
+    // before the text is first laid out: styled afterwards, the whole text
+    // would be laid out a second time.
+    void loadText(const QString &text, const QList<LineStyle> &styles = {});
     // Replaces the text from outside, as one undo step of the changed middle;
     // the selection is kept, moved with the text around it, and brought
     // inside the new text.
@@ -234,7 +242,14 @@ private:
     // Turns to each paragraph's own direction once an edit brings in a
     // right-to-left letter.
     void followWritingDirection(int position, int charsAdded);
+    // Wraps lines anywhere, or at word boundaries where it can (see
+    // LongWords).
+    void setWrapAnywhere(bool anywhere);
+    // Turns to wrapping anywhere once an edit brings in a word too long.
+    void followLongWords(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
+    // Gives the block the formats of its style; false when it had them.
+    bool setLineFormats(const QTextBlock &block, const LineStyle &style) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();

@@ -140,7 +140,7 @@ void MarkupTextEditorCoordinator::update()
         if (anotherNote || textView->exactText() != m_model.text()) {
             m_isProgrammaticUpdate = true;
             if (anotherNote)
-                textView->loadText(m_model.text());
+                textView->loadText(m_model.text(), firstStyles());
             else
                 textView->replaceText(m_model.text());
             m_isProgrammaticUpdate = false;
@@ -174,6 +174,20 @@ void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &
         : m_highlight.highlight(textView->exactText(), shownCompletionResults(), processedItems, appearance,
                                 m_prefixMapping);
     textView->applyLineStyles(m_highlight.styles(), pass.changedLines);
+}
+
+QList<LineStyle> MarkupTextEditorCoordinator::firstStyles() const
+{
+    // A pass of its own: the pass after the load, which builds on the view's
+    // lines, finds the lines styled already and lays nothing out again.
+    const MarkupTextEditor *textView = m_textView;
+    const bool itemsFitText = m_model.lastProcessedText() == m_model.text();
+    HighlightModel first(m_context.settings());
+    first.highlight(m_model.text(), itemsFitText ? m_model.completionResults() : QMap<int, bool>(),
+                    itemsFitText ? m_model.lastProcessedItems() : QList<ProcessedItem>(),
+                    {textView->theme().id(), textView->editorFontFamily(), textView->editorFontSize()},
+                    m_model.prefixMapping());
+    return first.styles();
 }
 
 const QMap<int, bool> &MarkupTextEditorCoordinator::shownCompletionResults() const

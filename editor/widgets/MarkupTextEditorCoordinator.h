@@ -81,6 +81,8 @@ private:
     void selectionDidChange();
     void titleDidChange(const QString &title);
     void applyHighlighting(const QList<ProcessedItem> &processedItems);
+    // The styles of the model's text, for the view to load it with.
+    QList<LineStyle> firstStyles() const;
     void applyAppearance();
     // The completion results that belong to the text shown.
     const QMap<int, bool> &shownCompletionResults() const;

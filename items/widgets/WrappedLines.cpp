@@ -1,5 +1,7 @@
 #include "WrappedLines.h"
 
+#include "TessalyCore/LongWords.h"
+
 #include <QTextLayout>
 #include <QTextLine>
 
@@ -11,6 +13,13 @@ namespace tessaly {
 int WrappedLines::layOut(QTextLayout &layout, double width)
 {
     const qreal lineWidth = std::max<qreal>(1.0, width);
+    // Wrapping at word boundaries lays out a word too long in a time that
+    // grows with the square of its length (see LongWords).
+    QTextOption option = layout.textOption();
+    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && LongWords::hasTooLong(layout.text())) {
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        layout.setTextOption(option);
+    }
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

@@ -11,7 +11,9 @@ public:
     WrappedLines() = delete;
 
     // Lays out the layout's text and formats at a width (at least one
-    // pixel); the height of its lines, rounded up.
+    // pixel); the height of its lines, rounded up. A layout wrapping at word
+    // boundaries where it can wraps anywhere once its text holds a word too
+    // long (LongWords).
     static int layOut(QTextLayout &layout, double width);
 };
 

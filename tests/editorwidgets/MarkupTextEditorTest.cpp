@@ -2,6 +2,7 @@
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
+#include "TessalyCore/LongWords.h"
 #include "editor/TextEdit.h"
 #include "platform/TextLimit.h"
 
@@ -220,6 +221,72 @@ TEST_F(EditorFixture, LoadingStartsANewHistory)
     EXPECT_EQ(editor.exactText(), QStringLiteral("second note"));
 }
 
+// A note of many characters the document shows as stand-ins goes in as one
+// edit: one change of the text, which the document's layout follows with one
+// pass, and one step to undo after it. Inserted piece by piece, each piece
+// was a change of its own and the line was laid out again after each
+// (minutes for a few thousand carriage returns on one line).
+TEST_F(EditorFixture, LoadingATextOfManyStandInsIsOneEditLaidOutOnce)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("a\r");
+    text += QStringLiteral("\nold Mac\rline ends\r\r\nwindows\r\n");
+    for (int i = 0; i < 500; ++i)
+        text += QStringLiteral("p\u2029\ufdd0\ufdd1 typed \u240d \u00b6 \ufffd\r");
+    editor.resize(600, 400);
+    editor.show();
+    QSignalSpy changes(editor.document(), &QTextDocument::contentsChange);
+    QSignalSpy lines(&editor, &MarkupTextEditor::linesReplaced);
+    editor.loadText(text);
+    EXPECT_TRUE(editor.exactText() == text);
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(lines.count(), 1);
+    EXPECT_EQ(lines.at(0).at(2).toInt(), 4);
+    for (int line = 0; line < 4; ++line)
+        EXPECT_TRUE(editor.exactLine(line) == text.split(QLatin1Char('\n')).at(line)) << line;
+
+    editor.setSelection({2, 0});
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(editor.exactText() == QString(text).insert(2, QLatin1Char('x')));
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(editor.exactText() == text);
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+// A word too long to wrap at word boundaries in reasonable time, loaded or
+// typed, makes the text wrap anywhere, until a note without one is loaded;
+// the text stays whole and wraps within the width.
+TEST_F(EditorFixture, ATooLongWordMakesTheTextWrapAnywhereUntilTheNextNote)
+{
+    const QString longWord(LongWords::longest + 1, QLatin1Char('a'));
+    const QString words = QStringLiteral("# words\nof ordinary length\n");
+    editor.resize(600, 400);
+    editor.show();
+    for (const QString &text : {longWord, words + longWord, QStringLiteral("a\r").repeated(3000)}) {
+        load(text);
+        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
+        EXPECT_TRUE(editor.exactText() == text);
+        const QTextBlock last = editor.document()->lastBlock();
+        editor.document()->documentLayout()->blockBoundingRect(last);
+        EXPECT_GT(last.layout()->lineCount(), 10);
+        EXPECT_LE(last.layout()->boundingRect().width(), editor.viewport()->width());
+
+        load(words);
+        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+    // Pasted, or typed on to a word just long enough.
+    load(words, {words.size(), 0});
+    QGuiApplication::clipboard()->setText(longWord);
+    editor.paste();
+    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_TRUE(editor.exactText() == words + longWord);
+    load(words + longWord.chopped(1), {words.size(), 0});
+    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    type(QStringLiteral("b"));
+    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
 TEST_F(EditorFixture, ReplacingIsOneUndoStepOfTheChangedMiddleWithTheSelectionKept)
 {
     const QString before = QStringLiteral("one\r\ntwo\nthree");
@@ -285,6 +352,39 @@ TEST_F(EditorFixture, RestylingManyLinesLaysTheTextOutOnceAndReachesTheLastLine)
     EXPECT_EQ(last.layout()->formats().size(), 1);
     // The larger heading font took effect down to the last line.
     EXPECT_GT(doc->documentLayout()->blockBoundingRect(last).height(), plainHeight);
+}
+
+// Styles given with the text are in its first layout, and styling the
+// lines the same way afterwards lays out nothing again.
+TEST_F(EditorFixture, LoadingWithLineStylesLaysTheTextOutOnceWithThem)
+{
+    constexpr int lineCount = 3000;
+    QString text;
+    for (int i = 0; i < lineCount; ++i)
+        text += QStringLiteral("# heading %1\n").arg(i);
+    editor.resize(600, 400);
+    editor.show();
+    QTextDocument *doc = editor.document();
+    load(text);
+    const qreal plainHeight = doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(lineCount - 1)).height();
+
+    const LineStyle heading{0, 9, ThemeRoles::heading, {}, LineStyle::Font::heading};
+    const QList<LineStyle> styles(lineCount, heading);
+    editor.loadText(QStringLiteral("another note"));
+    editor.loadText(text, styles);
+    EXPECT_TRUE(editor.exactText() == text);
+    const QTextBlock last = doc->findBlockByNumber(lineCount - 1);
+    EXPECT_EQ(doc->begin().layout()->formats().size(), 1);
+    EXPECT_EQ(last.layout()->formats().size(), 1);
+    EXPECT_GT(doc->documentLayout()->blockBoundingRect(last).height(), plainHeight);
+    EXPECT_TRUE(doc->lastBlock().layout()->formats().isEmpty());
+
+    QList<int> lines;
+    for (int i = 0; i < lineCount; ++i)
+        lines << i;
+    QSignalSpy relayouts(doc->documentLayout(), &QAbstractTextDocumentLayout::update);
+    editor.applyLineStyles(styles, lines);
+    EXPECT_EQ(relayouts.count(), 0);
 }
 
 struct KeyCase {
