@@ -38,6 +38,10 @@ QList<QPair<QString, QString>> parametersOf(const URLAction &action)
         if (value)
             items.push_back({QString::fromLatin1(name), *value});
     };
+    // A parameter the action does not read, in another letter case, keeps
+    // the link refused for naming several notes.
+    if (action.namesSeveralNotes)
+        items.push_back({QStringLiteral("Title"), QString()});
     text("uuid", action.uuid);
     if (action.id)
         items.push_back({QStringLiteral("id"), QString::number(*action.id)});
