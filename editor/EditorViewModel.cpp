@@ -88,8 +88,10 @@ void EditorViewModel::setText(const QString &text)
 
 void EditorViewModel::takeTextOfOtherEditor(const QString &text)
 {
-    // That editor stores it: its store coming back is no news here.
+    // That editor stores it and writes the file: its store coming back is
+    // no news here, and the sync here only derives the items it shows.
     m_file.stored(text);
+    m_textOfOtherEditor = text;
     setText(text);
 }
 
@@ -246,8 +248,9 @@ void EditorViewModel::performSync()
     // Before the store: the row's observation may bring the stored text
     // back before the job's end does.
     m_file.stored(m_text);
+    const bool store = !m_textOfOtherEditor || *m_textOfOtherEditor != m_text;
     m_syncWorker.start(database(), {*m_noteId, m_text, loadDisabledPrefixes(settings()), blocksDisabled(),
-                                    inlineFormattingDisabled(), m_syncEngine});
+                                    inlineFormattingDisabled(), m_syncEngine, store});
 }
 
 void EditorViewModel::syncJobFinished()
@@ -258,6 +261,11 @@ void EditorViewModel::syncJobFinished()
         // The remote media pass waits for the job of the newest text.
         endSyncPass();
         performSync();
+        return;
+    }
+    // The editor that stores the text downloads its pictures.
+    if (!m_lastJobStored) {
+        endSyncPass();
         return;
     }
     downloadRemoteMedia();
@@ -275,11 +283,13 @@ bool EditorViewModel::takeFinishedJob()
     if (!outcome)
         return false;
     takeSyncOutcome(*outcome);
+    m_lastJobStored = outcome->job.store;
     // The file follows the database, never leads it: a text that could not
-    // be stored waits for the retry, whose store arms the write.
+    // be stored waits for the retry, whose store arms the write. The editor
+    // that stored a text writes its file, once for every window.
     if (outcome->error) {
         retryStore();
-    } else {
+    } else if (outcome->job.store) {
         m_storeRetryDelay = 0;
         armVaultWrite();
     }
@@ -594,6 +604,7 @@ void EditorViewModel::loadNote(const Note &note)
     setLoadedText(note.rawText);
     m_storedTitle = note.title;
     m_titleOfRow = note.title;
+    m_textOfOtherEditor.reset();
     m_syncedText.reset();
     m_savedTitle.reset();
     setCursorLine(0);

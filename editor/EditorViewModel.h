@@ -356,6 +356,13 @@ private:
     // the title shown follows it unless a title typed here waits for its
     // save.
     QString m_titleOfRow;
+    // The last text another window's editor of the note passed on, which
+    // that editor stores and writes: while it is the text shown, the sync
+    // here derives the items without storing them, and arms no vault
+    // write. Set by takeTextOfOtherEditor; cleared by loadNote.
+    std::optional<QString> m_textOfOtherEditor;
+    // The last sync job stored its text (see m_textOfOtherEditor).
+    bool m_lastJobStored = true;
     std::optional<QString> m_syncedText;
     std::optional<QString> m_savedTitle;
     std::optional<QString> m_storedTitle;

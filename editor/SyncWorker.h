@@ -42,6 +42,9 @@ public:
         bool inlineFormattingDisabled = true;
         // Held by the job: the editor replaces its engine with the mapping.
         std::shared_ptr<SyncEngine> engine;
+        // False: the items are derived, not stored (another window's editor
+        // of the note stores this text).
+        bool store = true;
     };
     struct Outcome {
         Job job;

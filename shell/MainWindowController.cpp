@@ -92,7 +92,12 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
         if (const std::optional<qint64> id = m_editor->noteId(); id && !m_editor->isLoadingNote())
             m_context->keeper().textEdited(this, *id, text);
     });
-    // So does a Reload or Dismiss of the banner.
+    // So do the banner and a Reload or Dismiss of it: the file is the note's,
+    // whichever window found another program's text there.
+    connect(m_editor.get(), &EditorViewModel::externallyModifiedChanged, this, [this](bool modified) {
+        if (const std::optional<qint64> id = m_editor->noteId(); id && modified)
+            m_context->keeper().bannerRaised(this, *id);
+    });
     connect(m_editor.get(), &EditorViewModel::externalChangeAnswered, this, [this](const QString &fileText) {
         if (const std::optional<qint64> id = m_editor->noteId())
             m_context->keeper().externalChangeAnswered(this, *id, fileText);
@@ -948,6 +953,8 @@ void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }
 
 void MainWindowController::takeTextOfOtherView(const QString &text) { m_editor->takeTextOfOtherEditor(text); }
+
+void MainWindowController::takeBannerOfOtherView() { m_editor->setExternallyModified(true); }
 
 void MainWindowController::takeAnswerOfOtherView(const QString &fileText)
 {

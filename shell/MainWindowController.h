@@ -293,6 +293,7 @@ private:
     void noteFileChanged() override;
     void appendToShownNote(const QString &markup) override;
     void takeTextOfOtherView(const QString &text) override;
+    void takeBannerOfOtherView() override;
     void takeAnswerOfOtherView(const QString &fileText) override;
     bool storeShownNote() override;
     void shownNoteTrashed(std::optional<qint64> next) override;

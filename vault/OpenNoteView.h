@@ -29,6 +29,9 @@ public:
     // Another view of the same note changed its text: this view shows the
     // same text (one note, one text, however many windows show it).
     virtual void takeTextOfOtherView(const QString &text) = 0;
+    // Another view of the note found another program's text in its file:
+    // this view raises the banner too.
+    virtual void takeBannerOfOtherView() = 0;
     // Another view of the note answered the banner (Reload, Dismiss): the
     // file holds `fileText`, which this view shows too, without a banner.
     virtual void takeAnswerOfOtherView(const QString &fileText) = 0;

@@ -221,6 +221,14 @@ void VaultKeeper::textEdited(OpenNoteView *from, qint64 noteId, const QString &t
     m_relaying = false;
 }
 
+void VaultKeeper::bannerRaised(OpenNoteView *from, qint64 noteId)
+{
+    for (OpenNoteView *view : viewsOf(noteId)) {
+        if (view != from)
+            view->takeBannerOfOtherView();
+    }
+}
+
 void VaultKeeper::externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText)
 {
     const bool relaying = std::exchange(m_relaying, true);

@@ -67,7 +67,8 @@ class VaultManager;
 // Windows that show the same note show one text: each edit of one view
 // reaches the others (textEdited), which take it as their own, so that one
 // window's store is never taken for another program's change in the other;
-// a banner answered in one is answered in all (externalChangeAnswered). A note moved to
+// a banner raised in one is raised in all (bannerRaised), and answered in
+// one, answered in all (externalChangeAnswered). A note moved to
 // the trash through trashNote first has every view's typing stored (a
 // failure stops the move), and every view showing it then moves on.
 //
@@ -119,6 +120,8 @@ public:
 
     // One view's edit of a note, passed on to the other views of it.
     void textEdited(OpenNoteView *from, qint64 noteId, const QString &text);
+    // One view raised the banner, which the other views of the note raise.
+    void bannerRaised(OpenNoteView *from, qint64 noteId);
     // One view's answer to the banner, passed on to the other views of it.
     void externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText);
 

@@ -433,6 +433,54 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteShareItsBannerAndItsTitle)
     second->close();
 }
 
+// Two windows on one note, typing in one: each pause stores the note once
+// and writes its file once, however many windows show it.
+TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteItOncePerPause)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    EditorViewModel &other = second->controller().editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editorModel().isSyncPending() && !other.isSyncPending()
+                                             && !editorModel().isVaultWritePending() && !other.isVaultWritePending(); },
+                                10000));
+    // Every store of a note's row and every write of a note's file leaves a
+    // row here.
+    database->dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TABLE writeLog (what TEXT)"));
+        c.execute(QStringLiteral("CREATE TRIGGER logNoteStore AFTER UPDATE ON note BEGIN "
+                                 "INSERT INTO writeLog VALUES ('store'); END"));
+        for (const char *op : {"INSERT", "UPDATE"}) {
+            c.execute(QStringLiteral("CREATE TRIGGER logFileWrite%1 AFTER %1 ON noteFileText BEGIN "
+                                     "INSERT INTO writeLog VALUES ('file'); END")
+                          .arg(QString::fromLatin1(op)));
+        }
+    });
+    const auto count = [&](const char *what) {
+        return database->dbQueue().read([what](Connection &c) {
+            return c.fetchOne(QStringLiteral("SELECT COUNT(*) AS n FROM writeLog WHERE what = ?"),
+                              {QString::fromLatin1(what)})
+                ->integer(QStringLiteral("n"));
+        });
+    };
+
+    QSignalSpy written(&editorModel(), &EditorViewModel::vaultWriteFinished);
+    QSignalSpy derived(&other, &EditorViewModel::syncPassFinished);
+    activate(*window);
+    clickIntoEditor();
+    typeAtEnd(QStringLiteral("+ one pause"));
+    ASSERT_TRUE(written.wait(10000));
+    ASSERT_TRUE(derived.count() > 0 || derived.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.isSyncPending(); }, 10000));
+    EXPECT_FALSE(other.isVaultWritePending());
+    EXPECT_EQ(other.text(), editorModel().text());
+    EXPECT_EQ(count("store"), 1);
+    EXPECT_EQ(count("file"), 1);
+    // The other window still colours what it shows.
+    EXPECT_EQ(other.lastProcessedText(), other.text());
+    second->close();
+}
+
 // Deleting the note both windows show: both move to the next note, with its
 // title, rendered pane and capture road; keys then edit that note, and a
 // capture aimed at the deleted note is refused with the text kept.

@@ -36,6 +36,7 @@ public:
     }
     void takeTextOfOtherView(const QString &taken) override { text = taken; }
     void takeAnswerOfOtherView(const QString &taken) override { text = taken; }
+    void takeBannerOfOtherView() override {}
     bool storeShownNote() override
     {
         ++storeCalls;

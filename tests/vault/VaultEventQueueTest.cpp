@@ -39,6 +39,7 @@ struct RecordingView : OpenNoteView {
     void appendToShownNote(const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
     void takeAnswerOfOtherView(const QString &) override {}
+    void takeBannerOfOtherView() override {}
     bool storeShownNote() override
     {
         db.changeNote(*shown, [this](Note &note) { note.rawText = typed; });

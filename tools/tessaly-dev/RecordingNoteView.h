@@ -32,6 +32,7 @@ public:
     void appendToShownNote(const QString &markup) override { m_appended = markup; }
     void takeTextOfOtherView(const QString &) override {}
     void takeAnswerOfOtherView(const QString &) override {}
+    void takeBannerOfOtherView() override {}
     bool storeShownNote() override { return true; }
     void shownNoteTrashed(std::optional<qint64>) override { m_noteId.reset(); }
     void vaultSettingsChanged() override {}
