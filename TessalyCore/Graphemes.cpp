@@ -24,18 +24,6 @@ bool isPrepend(char16_t u)
         || u == 0x08E2 || u == 0x0D4E || (u >= 0xD804 && u <= 0xD807);
 }
 
-bool isMark(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether the scalar at `i` may continue the character before it: combining
 // and spacing marks, the zero-width joiners, emoji modifiers, tags and a few
 // letters that count as spacing marks. Nothing below U+0300 does. When this
@@ -48,11 +36,12 @@ bool mayExtend(QStringView text, qsizetype i)
         return false;
     if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
         const char32_t c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
-        return (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || isMark(c);
+        return (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || Graphemes::isMark(c);
     }
     if (isSurrogate(u))
         return true;
-    return isMark(u) || u == 0x200C || u == 0x200D || u == 0xFF9E || u == 0xFF9F || u == 0x0E33 || u == 0x0EB3;
+    return Graphemes::isMark(u) || u == 0x200C || u == 0x200D || u == 0xFF9E || u == 0xFF9F || u == 0x0E33
+        || u == 0x0EB3;
 }
 
 } // namespace
@@ -116,6 +105,18 @@ qsizetype Graphemes::count(QStringView text)
     for (qsizetype i = 0; i < text.size(); i = next(text, i))
         ++n;
     return n;
+}
+
+bool Graphemes::isMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace tessaly

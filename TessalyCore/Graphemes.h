@@ -39,6 +39,9 @@ public:
     // (a combining mark, a joiner, ...); false means it surely starts a new
     // character, unless the one before is a Hangul jamo or a prepended mark.
     static bool mayContinueCharacter(QStringView text, qsizetype position);
+    // Whether the scalar is a combining mark: non-spacing, spacing or
+    // enclosing.
+    static bool isMark(char32_t c);
 
 private:
     static qsizetype nextBoundary(QStringView text, qsizetype position);

@@ -1,5 +1,7 @@
 #include "AutomationNotes.h"
 
+#include "URLActionError.h"
+
 #include "platform/Logging.h"
 #include "platform/OutsideFile.h"
 #include "platform/TextLimit.h"
@@ -42,6 +44,27 @@ QString AutomationNotes::cleanTitle(const QString &title)
     qCWarning(log::urlAction, "Title longer than %d characters cut to its first %d",
               int(TextLimit::maximumTitleLength), int(TextLimit::maximumTitleLength));
     return TextLimit::boundedTitle(clean);
+}
+
+void AutomationNotes::requireStored(const VaultKeeper::Appended &appended, qint64 noteId,
+                                    const QLoggingCategory &category)
+{
+    switch (appended.outcome) {
+    case VaultKeeper::Appended::Outcome::stored:
+        if (!appended.fileProblem.isEmpty())
+            qCWarning(category, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
+        return;
+    case VaultKeeper::Appended::Outcome::tooLarge:
+        throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
+    case VaultKeeper::Appended::Outcome::notFound:
+        throw URLActionError(URLActionError::Kind::noteNotFound);
+    case VaultKeeper::Appended::Outcome::taken:
+    case VaultKeeper::Appended::Outcome::failed:
+        break;
+    }
+    qCWarning(category, "The text added to note %lld is not stored: %s", qlonglong(noteId),
+              qUtf8Printable(appended.reason));
+    throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
 }
 
 Note AutomationNotes::createNote(AppDatabase &database, const QString &title, const QString &text,

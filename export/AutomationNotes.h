@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/Note.h"
+#include "vault/VaultKeeper.h"
 
 #include "TessalyCore/PrefixMapping.h"
 
@@ -35,6 +36,14 @@ public:
     // than 200 characters cut to its first 200"), past which it is never
     // read.
     static QString cleanTitle(const QString &title);
+
+    // What an append through the keeper answers a link or the bus: it
+    // returns once the row holds the text (a file that could not be
+    // written is logged in `category`), and throws URLActionError when the
+    // text is refused, its note is gone, or its store failed (logged: a
+    // window showing the note keeps the text and stores it later).
+    static void requireStored(const VaultKeeper::Appended &appended, qint64 noteId,
+                              const QLoggingCategory &category);
 
     // Stores a new note with the text and its items (derived with the
     // mapping, no type disabled, blocks and inline formatting on) in one

@@ -184,22 +184,8 @@ void AutomationService::addTextToNote(const QString &, const QStringList &argume
             QMetaObject::invokeMethod(
                 this, [&] { appended = VaultKeeper::of(database)->append(*note.id, markup, choices.mapping); },
                 Qt::BlockingQueuedConnection);
-            switch (appended.outcome) {
-            case VaultKeeper::Appended::Outcome::stored:
-                if (!appended.fileProblem.isEmpty())
-                    qCWarning(log::automation, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
-                return nothing();
-            case VaultKeeper::Appended::Outcome::tooLarge:
-                throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
-            case VaultKeeper::Appended::Outcome::notFound:
-                throw URLActionError(URLActionError::Kind::noteNotFound);
-            case VaultKeeper::Appended::Outcome::taken:
-            case VaultKeeper::Appended::Outcome::failed:
-                break;
-            }
-            qCWarning(log::automation, "The text added to note %lld is not stored: %s", qlonglong(*note.id),
-                      qUtf8Printable(appended.reason));
-            throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
+            AutomationNotes::requireStored(appended, *note.id, log::automation());
+            return nothing();
         },
         std::move(done));
 }

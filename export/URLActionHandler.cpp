@@ -355,21 +355,8 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
         // The keeper gives it to the windows showing the note, as if typed,
         // or to its row and file; the answer waits for the store.
         const VaultKeeper::Appended appended = keeper.append(*target->id, markup, prefixMapping());
-        switch (appended.outcome) {
-        case VaultKeeper::Appended::Outcome::stored:
-            if (!appended.fileProblem.isEmpty())
-                qCWarning(log::urlAction, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
-            return noteResult(appended.note ? *appended.note : *target);
-        case VaultKeeper::Appended::Outcome::tooLarge:
-            throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
-        case VaultKeeper::Appended::Outcome::notFound:
-            throw URLActionError(URLActionError::Kind::noteNotFound);
-        case VaultKeeper::Appended::Outcome::taken:
-        case VaultKeeper::Appended::Outcome::failed:
-            qCWarning(log::urlAction, "The text added to note %lld is not stored: %s", qlonglong(*target->id),
-                      qUtf8Printable(appended.reason));
-            throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
-        }
+        AutomationNotes::requireStored(appended, *target->id, log::urlAction());
+        return noteResult(appended.note ? *appended.note : *target);
     }
     // What the user typed and the editors have not saved yet goes first,
     // so the prepended text lands in the note as the user sees it and the

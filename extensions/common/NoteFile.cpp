@@ -1,5 +1,7 @@
 #include "NoteFile.h"
 
+#include "TessalyCore/Graphemes.h"
+
 #include "TessalyCore/BlockParser.h"
 #include "TessalyCore/MarkupParser.h"
 #include "TessalyCore/PrefixMapping.h"
@@ -19,18 +21,6 @@ NoteFile::Read boundedRead(OutsideFile::Text read)
     if (read.text)
         read.text = NoteFile::boundedMarks(*std::move(read.text));
     return {std::move(read.text), read.error};
-}
-
-bool isMark(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -60,7 +50,7 @@ QString NoteFile::boundedMarks(QString text)
             } else {
                 if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
                     c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
-                marks = isMark(c) ? marks + 1 : 0;
+                marks = Graphemes::isMark(c) ? marks + 1 : 0;
             }
             if (!take(start, i, marks <= maximumMarks))
                 return;
