@@ -25,8 +25,6 @@ namespace tessaly {
 
 namespace {
 
-constexpr qint64 trashDays = 30;
-
 NoteMeta metaOf(const Note &note) { return NoteMeta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt}; }
 
 // A vault step never stops a command: the database stays the record, and
@@ -270,7 +268,7 @@ void NoteListViewModel::deleteNote(qint64 id)
         setSelectedNoteId(std::nullopt);
     // The keeper stores what every other window typed into it too, and
     // moves each window that shows it to the next note.
-    m_context.keeper().trashNote(id, trashDays, next);
+    m_context.keeper().trashNote(id, AppDatabase::trashDays, next);
 }
 
 std::optional<qint64> NoteListViewModel::nextNoteId(qint64 deleted) const
