@@ -11,8 +11,10 @@
 // 1,000-character lines ("empty", "one", "eighty", "wide"), and texts that
 // are hard to lay out: "a\r" ("cr-a"), "\r" ("cr"), "hello world, this is a
 // line\r" ("cr-line": old Mac line ends), "a\r\n" ("crlf"), "a" with no
-// line end ("nobreak": one line without a break opportunity), and "a" with
-// combining acute accents after it ("marks": one letter carrying them all).
+// line end ("nobreak": one line without a break opportunity), "a" with
+// combining acute accents after it ("marks": one letter carrying them all),
+// and letters of N acute accents each ("marks-N", "marks-30": as many
+// letters as fill the size, on one line; "marklines-N": a line each).
 // Each kind repeats its unit by size ("64K", "1M", "4M": KiB or MiB of
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
 // path. --table runs the hard texts at the sizes people met them, through
@@ -23,7 +25,7 @@
 // the entries did before they had one: the file read with the byte cap
 // alone and stored, the bus method's note stored, the paste inserted.
 //
-// Two more paths, run alone (--paths title or --paths marks):
+// Three more paths, run alone (--paths title, marks or check):
 //   title   a note made twice under one long title, the second needing a
 //           number: kinds "link" (the create action) and "dbus"
 //           (CreateNote), sizes the title's length in characters ("30000",
@@ -35,12 +37,15 @@
 //           "metadata", which need the tools built); sizes the count of
 //           marks ("32768", "8388607", a 16 MiB file). --before draws the
 //           preview of the text as read, every mark kept.
+//   check   the text limit's check alone, of the text as a string and as
+//           UTF-8 (the kinds and sizes above): the median time of each.
 // Run by hand:
 //   xvfb-run -a build/bench/bench_text_limits [--before] [--limit SECONDS] [--memory MB]
 //       [--paths files,window,dbus,paste] [--kinds empty,one,eighty]
 //       [--sizes 0,1M,4M,16M]
 //   build/bench/bench_text_limits --paths title --kinds link,dbus --sizes 30000,30000000
 //   build/bench/bench_text_limits --paths marks --kinds preview,thumbnailer,metadata --sizes 32768,8388607
+//   build/bench/bench_text_limits --paths check --kinds eighty,marks-30 --sizes 4M
 //   xvfb-run -a build/bench/bench_text_limits --table [--limit SECONDS]
 
 #include "BenchSupport.h"
@@ -60,6 +65,7 @@
 #include "platform/OutsideFile.h"
 #include "platform/PaletteApplicationAppearance.h"
 #include "platform/Settings.h"
+#include "platform/TextLimit.h"
 #include "shell/MainWindowController.h"
 #include "shell/widgets/MainWindow.h"
 #include "storage/AppDatabase.h"
@@ -120,6 +126,12 @@ QString lineOf(const QString &kind)
         return QStringLiteral("a");
     if (kind == QLatin1String("marks"))
         return QString(QChar(0x0301));
+    // "marks-N": letters of N marks each, one after another; "marklines-N":
+    // each on a line of its own.
+    if (kind.startsWith(QLatin1String("marks-")))
+        return QLatin1Char('a') + QString(kind.mid(6).toLongLong(), QChar(0x0301));
+    if (kind.startsWith(QLatin1String("marklines-")))
+        return QLatin1Char('a') + QString(kind.mid(10).toLongLong(), QChar(0x0301)) + QLatin1Char('\n');
     if (kind == QLatin1String("empty"))
         return QStringLiteral("\n");
     if (kind == QLatin1String("one"))
@@ -351,6 +363,21 @@ int marksCase(const QString &kind, const QString &text)
     return tool.exitCode() == 0 ? taken : refused;
 }
 
+// The text limit's check of the text as a string and as UTF-8: the median
+// of seven runs of each.
+int checkCase(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    bool over = false;
+    std::vector<double> asText, asUtf8;
+    for (int run = 0; run < 7; ++run) {
+        asText.push_back(millis([&] { over = TextLimit::refusal(text).has_value(); }));
+        asUtf8.push_back(millis([&] { over = TextLimit::refusal(QByteArrayView(utf8)).has_value() || over; }));
+    }
+    report(QStringLiteral("check %1 ms text, %2 ms utf-8").arg(median(asText), 0, 'f', 2).arg(median(asUtf8), 0, 'f', 2));
+    return over ? refused : taken;
+}
+
 int runCase(const QString &path, const QString &text)
 {
     if (path == QLatin1String("files")) {
@@ -487,6 +514,10 @@ int main(int argc, char **argv)
         if (path == QLatin1String("files") || path == QLatin1String("dbus")) {
             QCoreApplication app(argc, argv);
             return runCase(path, text);
+        }
+        if (path == QLatin1String("check")) {
+            QCoreApplication app(argc, argv);
+            return checkCase(text);
         }
         if (path == QLatin1String("title")) {
             QCoreApplication app(argc, argv);

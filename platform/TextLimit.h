@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <optional>
 
 namespace tessaly {
@@ -20,20 +21,36 @@ namespace tessaly {
 // length; bytes bind for texts of long lines, whose layout costs by the
 // character (bench/text_limits.cpp measures both). Files are refused by
 // their size before they are read.
+//
+// Combining marks stacked on one letter cost by the square of their number
+// (the shaper places each mark of a letter against the ones before it): a
+// letter of 10,000 marks takes a tenth of a second, one of 100,000 several
+// seconds, one of two million minutes, while letters of 30 or 100 marks cost
+// no more than plain text. A text with more than maximumMarks marks in a row
+// is refused like a larger one; marks spread over many letters are taken.
 class TextLimit {
 public:
     static constexpr qint64 maximumBytes = 4 * 1024 * 1024;
     static constexpr qint64 maximumLines = 100'000;
+    // The most combining marks (Graphemes::isMark) in a row, as Unicode's
+    // stream-safe text format allows: no script's writing needs more.
+    static constexpr qsizetype maximumMarks = 30;
     // The longest title taken from outside, in UTF-16 units: a list row
     // shows it on a line or two, and its file name (which holds 245 bytes)
     // keeps most of it.
     static constexpr qsizetype maximumTitleLength = 200;
 
-    // Why the text is refused: "larger than 4 MiB" or "longer than 100,000
-    // lines"; none when it is taken.
+    // Why the text is refused: "larger than 4 MiB", "longer than 100,000
+    // lines" or "stacked with more than 30 combining marks on one letter";
+    // none when it is taken. The UTF-8 is not trusted to be valid: a broken
+    // sequence counts as no mark.
     static std::optional<QString> refusal(qint64 bytes, qint64 lines);
     static std::optional<QString> refusal(QStringView text);
     static std::optional<QString> refusal(QByteArrayView utf8);
+    // Why the text made of `pieces` one after another is refused for its
+    // marks alone: the pieces are not joined, and a surrogate pair may
+    // straddle two of them.
+    static std::optional<QString> marksRefusal(std::initializer_list<QStringView> pieces);
 
     // The refusal as said where no file is named: "Text longer than
     // 100,000 lines".

@@ -959,14 +959,29 @@ std::optional<QString> MarkupTextEditor::insertionRefusal(const QString &inserti
 
 std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QString &replacement) const
 {
+    const QString &text = exactText();
     // The lines and UTF-16 units after the edit, counted high: most edits
     // are far within the limit and need no closer look.
     const qint64 lines = qint64(document()->blockCount()) + replacement.count(QLatin1Char('\n'));
     const qint64 units = qint64(document()->characterCount()) + replacement.size();
-    if (lines <= TextLimit::maximumLines && units * 3 <= TextLimit::maximumBytes)
+    if (lines > TextLimit::maximumLines || units * 3 > TextLimit::maximumBytes) {
+        const QString edited = text.left(range.start) + replacement + text.mid(range.end());
+        if (std::optional<QString> refusal = TextLimit::refusal(TextLimit::utf8Size(edited), TextLimit::lineCount(edited)))
+            return refusal;
+    }
+    // Only the runs of marks the edit touches can grow, and the marks
+    // beyond the limit on either side of it are all that need be seen. A run
+    // already over (in a note kept from before the limit) holds up no edit
+    // beside it.
+    const qsizetype reach = 2 * (TextLimit::maximumMarks + 1);
+    const QStringView all(text);
+    const qsizetype from = std::max<qsizetype>(0, range.start - reach);
+    const qsizetype to = std::min(all.size(), range.end() + reach);
+    std::optional<QString> refusal = TextLimit::marksRefusal(
+        {all.sliced(from, range.start - from), replacement, all.sliced(range.end(), to - range.end())});
+    if (refusal && TextLimit::marksRefusal({all.sliced(from, to - from)}))
         return std::nullopt;
-    const QString &text = exactText();
-    return TextLimit::refusal(text.left(range.start) + replacement + text.mid(range.end()));
+    return refusal;
 }
 
 bool MarkupTextEditor::refused(TextRange range, const QString &replacement)

@@ -2,6 +2,7 @@
 
 #include "TessalyCore/ProcessedItem.h"
 #include "platform/OutsideFile.h"
+#include "platform/TextLimit.h"
 
 #include <QList>
 #include <QString>
@@ -36,11 +37,10 @@ public:
     // bytes, cut after a line break.
     static Read readStart(const QString &path, qint64 bytes);
 
-    // The most combining marks kept on one character, as Unicode's
-    // stream-safe text format allows: no script needs more, and laying out
-    // a letter costs by the marks stacked on it, many seconds for tens of
-    // thousands.
-    static constexpr qsizetype maximumMarks = 30;
+    // The most combining marks kept on one character: the text limit's,
+    // since laying out a letter costs by the square of the marks stacked on
+    // it, many seconds for tens of thousands.
+    static constexpr qsizetype maximumMarks = TextLimit::maximumMarks;
     // The text with the combining marks past maximumMarks in a row dropped.
     static QString boundedMarks(QString text);
 

@@ -73,4 +73,87 @@ TEST(TextLimitTest, RefusesJustOverEitherLimitAndTakesWhatIsAtIt)
     EXPECT_EQ(TextLimit::message(lines), QStringLiteral("Text longer than 100,000 lines"));
 }
 
+// Runs of combining marks longer than the limit are refused, as string and
+// as UTF-8 alike; what only looks like a run (marks spread over letters,
+// joiners, variation selectors, Hangul jamo, broken UTF-8) is taken.
+TEST(TextLimitTest, RefusesALetterWithMoreMarksThanTheLimit)
+{
+    const QString marks = QStringLiteral("stacked with more than 30 combining marks on one letter");
+    const qsizetype most = TextLimit::maximumMarks;
+    const QString acute(QChar(0x0301));
+    // U+1D167, a combining mark outside the first plane: two units each.
+    const QString tremolo = QStringLiteral("\U0001D167");
+    const QString letterAtLimit = QLatin1Char('a') + acute.repeated(most);
+    const struct {
+        const char *name;
+        QString text;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"a letter at the limit", letterAtLimit, std::nullopt},
+        {"a letter one over", letterAtLimit + acute, marks},
+        {"marks without a letter, one over", acute.repeated(most + 1), marks},
+        {"the run last in a long text", QString(5000, QLatin1Char('x')) + letterAtLimit + acute, marks},
+        {"letters at the limit one after another", letterAtLimit.repeated(1000), std::nullopt},
+        {"at the limit on each side of a line feed", letterAtLimit + QLatin1Char('\n') + acute.repeated(most),
+         std::nullopt},
+        {"at the limit on each side of a joiner", letterAtLimit + QChar(0x200D) + acute.repeated(most), std::nullopt},
+        {"marks outside the first plane at the limit", QLatin1Char('a') + tremolo.repeated(most), std::nullopt},
+        {"marks outside the first plane one over", QLatin1Char('a') + tremolo.repeated(most + 1), marks},
+        {"both planes mixed one over", QLatin1Char('a') + (acute + tremolo).repeated((most + 1) / 2) + acute, marks},
+        {"a lone high surrogate between runs", letterAtLimit + QChar(0xD834) + acute.repeated(most), std::nullopt},
+        // Emoji sequences: joiners, variation selectors, skin tones and tags
+        // are no marks, however many follow one another.
+        {"an emoji family", QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466").repeated(20),
+         std::nullopt},
+        {"emoji with variation selectors", QStringLiteral("\u2764\uFE0F").repeated(40), std::nullopt},
+        // A variation selector is a non-spacing mark: piled on one letter
+        // they cost what other marks do.
+        {"variation selectors one over", QStringLiteral("\u2764") + QString(most + 1, QChar(0xFE0F)), marks},
+        {"skin tones", QStringLiteral("\U0001F3FD").repeated(40),
+         std::nullopt},
+        {"a flag of tags", QStringLiteral("\U0001F3F4") + QStringLiteral("\U000E0067").repeated(40), std::nullopt},
+        {"Hangul jamo", QString(40, QChar(0x1100)) + QString(40, QChar(0x1161)) + QString(40, QChar(0x11A8)),
+         std::nullopt},
+        {"Devanagari vowel signs, one over", QString(QChar(0x0915)) + QString(most + 1, QChar(0x093F)), marks},
+        {"enclosing marks, one over", QLatin1Char('a') + QString(most + 1, QChar(0x20DD)), marks},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextLimit::refusal(c.text), c.refusal);
+        const QByteArray utf8 = c.text.toUtf8();
+        EXPECT_EQ(TextLimit::refusal(QByteArrayView(utf8)), c.refusal);
+        // Cut anywhere into pieces, the pieces read as the whole.
+        for (const qsizetype cut : {qsizetype(1), c.text.size() / 2, c.text.size() - 1}) {
+            if (cut <= 0 || cut >= c.text.size())
+                continue;
+            EXPECT_EQ(TextLimit::marksRefusal({QStringView(c.text).left(cut), QStringView(), QStringView(c.text).mid(cut)}),
+                      c.refusal)
+                << cut;
+        }
+    }
+    // Over the other limits too: the size is named first.
+    EXPECT_EQ(TextLimit::refusal(acute.repeated(TextLimit::maximumBytes)), QStringLiteral("larger than 4 MiB"));
+    EXPECT_EQ(TextLimit::message(marks), QStringLiteral("Text ") + marks);
+
+    // Broken UTF-8: a sequence cut short or a byte no UTF-8 has breaks a
+    // run, as a character that is no mark does.
+    const QByteArray acuteUtf8 = QByteArray("\xCC\x81");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QString> refusal;
+    } broken[] = {
+        {"cut short between runs", "a" + acuteUtf8.repeated(most) + "\xE2\x80" + acuteUtf8.repeated(most),
+         std::nullopt},
+        {"an invalid byte between runs", "a" + acuteUtf8.repeated(most) + "\xFF" + acuteUtf8.repeated(most),
+         std::nullopt},
+        {"a lead byte at the end", "a" + acuteUtf8.repeated(most + 1) + "\xF0", marks},
+        {"cut short at the end", "a" + acuteUtf8.repeated(most) + "\xCC", std::nullopt},
+    };
+    for (const auto &c : broken) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextLimit::refusal(QByteArrayView(c.bytes)), c.refusal);
+    }
+}
+
 } // namespace
