@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessaly {
@@ -15,19 +16,15 @@ namespace {
 // passed the limit. No mark lies below U+0300.
 struct MarkRun {
     qsizetype length = 0;
-    bool over = false;
+    qsizetype longest = 0;
 
     void scalar(char32_t c)
     {
         length = c >= 0x300 && Graphemes::isMark(c) ? length + 1 : 0;
-        over = over || length > TextLimit::maximumMarks;
+        longest = std::max(longest, length);
     }
+    bool over() const { return longest > TextLimit::maximumMarks; }
 };
-
-QString marksReason()
-{
-    return QStringLiteral("stacked with more than %1 combining marks on one letter").arg(TextLimit::maximumMarks);
-}
 
 // Whether UTF-8 holds more than maximumMarks marks in a row.
 bool tooManyMarks(QByteArrayView utf8)
@@ -35,7 +32,7 @@ bool tooManyMarks(QByteArrayView utf8)
     const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
     const qsizetype size = utf8.size();
     MarkRun run;
-    for (qsizetype i = 0; i < size && !run.over;) {
+    for (qsizetype i = 0; i < size && !run.over();) {
         // Eight ASCII bytes at a time: none is a mark.
         if (i + 8 <= size) {
             quint64 word;
@@ -62,7 +59,7 @@ bool tooManyMarks(QByteArrayView utf8)
         run.scalar(n == count ? c : 0);
         i += n;
     }
-    return run.over;
+    return run.over();
 }
 
 } // namespace
@@ -94,7 +91,19 @@ std::optional<QString> TextLimit::refusal(QByteArrayView utf8)
     return std::nullopt;
 }
 
+QString TextLimit::marksReason()
+{
+    return QStringLiteral("stacked with more than %1 combining marks on one letter").arg(maximumMarks);
+}
+
 std::optional<QString> TextLimit::marksRefusal(std::initializer_list<QStringView> pieces)
+{
+    if (longestMarkRun(pieces) > maximumMarks)
+        return marksReason();
+    return std::nullopt;
+}
+
+qsizetype TextLimit::longestMarkRun(std::initializer_list<QStringView> pieces)
 {
     MarkRun run;
     // A high surrogate waiting for the unit after it.
@@ -128,10 +137,8 @@ std::optional<QString> TextLimit::marksRefusal(std::initializer_list<QStringView
             else
                 run.scalar(u);
         }
-        if (run.over)
-            return marksReason();
     }
-    return std::nullopt;
+    return run.longest;
 }
 
 QString TextLimit::boundedTitle(QStringView title)

@@ -51,6 +51,10 @@ public:
     // marks alone: the pieces are not joined, and a surrogate pair may
     // straddle two of them.
     static std::optional<QString> marksRefusal(std::initializer_list<QStringView> pieces);
+    // The most marks in a row in the pieces read one after another.
+    static qsizetype longestMarkRun(std::initializer_list<QStringView> pieces);
+    // "stacked with more than 30 combining marks on one letter"
+    static QString marksReason();
 
     // The refusal as said where no file is named: "Text longer than
     // 100,000 lines".

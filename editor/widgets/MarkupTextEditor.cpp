@@ -972,16 +972,16 @@ std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QStr
     // Only the runs of marks the edit touches can grow, and the marks
     // beyond the limit on either side of it are all that need be seen. A run
     // already over (in a note kept from before the limit) holds up no edit
-    // beside it.
+    // that leaves it no longer.
     const qsizetype reach = 2 * (TextLimit::maximumMarks + 1);
     const QStringView all(text);
     const qsizetype from = std::max<qsizetype>(0, range.start - reach);
     const qsizetype to = std::min(all.size(), range.end() + reach);
-    std::optional<QString> refusal = TextLimit::marksRefusal(
+    const qsizetype after = TextLimit::longestMarkRun(
         {all.sliced(from, range.start - from), replacement, all.sliced(range.end(), to - range.end())});
-    if (refusal && TextLimit::marksRefusal({all.sliced(from, to - from)}))
-        return std::nullopt;
-    return refusal;
+    if (after > TextLimit::maximumMarks && after > TextLimit::longestMarkRun({all.sliced(from, to - from)}))
+        return TextLimit::marksReason();
+    return std::nullopt;
 }
 
 bool MarkupTextEditor::refused(TextRange range, const QString &replacement)

@@ -505,7 +505,6 @@ TEST_F(EditorFixture, CopyAndPasteCarryPlainTextOnly)
     EXPECT_EQ(editor.selection(), (TextRange{4, 0}));
 }
 
-// Each paragraph runs in its own direction: a right-to-left line that is
 // A paste or a drop that would take the text over the text limit inserts
 // nothing and says why; one that brings it exactly to the limit, counted
 // with the selection it replaces, goes in.
@@ -547,6 +546,10 @@ TEST_F(EditorFixture, PastesAndDropsOverTheTextLimitInsertNothing)
         {"a byte over", longLine.repeated(TextLimit::maximumBytes / longLine.size()) + QString(TextLimit::maximumBytes % longLine.size() - 1, QLatin1Char('y')),
          QStringLiteral("Text larger than 4 MiB")},
         {"at the line limit", QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines - 1), std::nullopt},
+        {"a mark over on one letter", QLatin1Char('e') + QString(TextLimit::maximumMarks + 1, QChar(0x0301)),
+         QStringLiteral("Text stacked with more than 30 combining marks on one letter")},
+        {"letters at the mark limit", (QLatin1Char('e') + QString(TextLimit::maximumMarks, QChar(0x0301))).repeated(3),
+         std::nullopt},
     };
     QWidget window;
     editor.setParent(&window);
@@ -635,6 +638,59 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
     }
 }
 
+// A key that would put one mark more than the limit on a letter is refused
+// with the limit's message, wherever the caret stands in the letter's
+// marks; a letter below the limit takes it. A run over the limit that a note
+// kept from before holds stops no key that leaves it no longer.
+TEST_F(EditorFixture, AMarkPastTheLimitOnALetterIsRefused)
+{
+    const qsizetype most = TextLimit::maximumMarks;
+    const QString acute(QChar(0x0301));
+    const QString full = QLatin1Char('e') + acute.repeated(most);
+    const QString kept = QLatin1Char('e') + acute.repeated(most + 10);
+    const QString marks = QStringLiteral("Text stacked with more than 30 combining marks on one letter");
+    const struct {
+        const char *name;
+        QString text;
+        qsizetype caret;
+        QString typed;
+        std::optional<QString> message;
+    } cases[] = {
+        {"after the last mark", full, full.size(), acute, marks},
+        {"amid the marks", full, most / 2, acute, marks},
+        {"a mark outside the first plane", full, full.size(), QStringLiteral("\U0001D167"), marks},
+        {"on a letter with one fewer", full.chopped(1), full.size() - 1, acute, std::nullopt},
+        {"a letter after a full one", full, full.size(), QStringLiteral("x"), std::nullopt},
+        {"a mark on the next letter", full + QLatin1Char('x'), full.size() + 1, acute, std::nullopt},
+        {"a letter after a run kept from before", kept, kept.size(), QStringLiteral("x"), std::nullopt},
+        {"a mark on a run kept from before", kept, kept.size(), acute, marks},
+    };
+    QWidget window;
+    editor.setParent(&window);
+    const auto detach = qScopeGuard([this] { editor.setParent(nullptr); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.text, {c.caret, 0});
+        QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
+        // The whole scalar as the key's text, as a keyboard layout sends it.
+        QTest::sendKeyEvent(QTest::Press, &editor, Qt::Key_unknown, c.typed, {});
+        QTest::sendKeyEvent(QTest::Release, &editor, Qt::Key_unknown, c.typed, {});
+        std::unique_ptr<QMessageBox> box(window.findChild<QMessageBox *>());
+        if (c.message) {
+            EXPECT_EQ(editor.exactText(), c.text);
+            ASSERT_EQ(refused.count(), 1);
+            EXPECT_EQ(refused.first().first().toString(), *c.message);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), *c.message);
+        } else {
+            EXPECT_EQ(editor.exactText(), c.text.left(c.caret) + c.typed + c.text.mid(c.caret));
+            EXPECT_EQ(refused.count(), 0);
+            EXPECT_FALSE(box);
+        }
+    }
+}
+
+// Each paragraph runs in its own direction: a right-to-left line that is
 // loaded, typed, pasted or brought back by undo into a left-to-right text is
 // laid out right to left, and the lines around it keep their direction.
 TEST_F(EditorFixture, RightToLeftLinesRunRightToLeftHoweverTheyCameIn)

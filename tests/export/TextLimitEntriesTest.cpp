@@ -1,6 +1,7 @@
 // Every way a text comes into a note from outside holds it to the one text
-// limit: a text just over it, by lines or by bytes, is refused with the
-// limit's message and changes nothing; a text at the limit is taken.
+// limit: a text just over it, by lines, by bytes or by the marks on a
+// letter, is refused with the limit's message and changes nothing; a text
+// at the limit is taken.
 
 #include "export/AutomationService.h"
 #include "export/ExportService.h"
@@ -223,6 +224,9 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
     };
     const QString lineReason = QStringLiteral("longer than 100,000 lines");
     const QString byteReason = QStringLiteral("larger than 4 MiB");
+    const QString marksReason = QStringLiteral("stacked with more than 30 combining marks on one letter");
+    // One letter with a mark more than the limit, on a line of its own.
+    const QString overMarked = QLatin1Char('e') + QString(TextLimit::maximumMarks + 1, QChar(0x0301)) + QLatin1Char('\n');
     ASSERT_EQ(TextLimit::refusal(lines(TextLimit::maximumLines + 1)), lineReason);
     ASSERT_EQ(TextLimit::refusal(bytes(TextLimit::maximumBytes + 1)), byteReason);
 
@@ -238,6 +242,7 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
         const Case cases[] = {
             {"a line over", lines(TextLimit::maximumLines - heldLines + 1), lineReason},
             {"a byte over", bytes(TextLimit::maximumBytes - heldBytes + 1), byteReason},
+            {"a mark over on one letter", overMarked, marksReason},
             {"at the line limit", lines(TextLimit::maximumLines - heldLines), std::nullopt},
         };
         for (const Case &c : cases) {

@@ -248,8 +248,9 @@ TEST_F(MigratorFixture, UnreadableFilesAmongManyNewOnesGiveNoNote)
     }
 }
 
-// A file over the size limit is skipped with a log line, as one that is not
-// UTF-8 is: no note, and the file stays as it is.
+// A file over the text limit (its size, its lines or the marks on a
+// letter) is skipped with a log line, as one that is not UTF-8 is: no note,
+// and the file stays as it is.
 TEST_F(MigratorFixture, FilesOverTheSizeLimitAreSkippedAndLogged)
 {
     writeFile(at(QStringLiteral("Small.tessaly")), "+ task");
@@ -261,18 +262,29 @@ TEST_F(MigratorFixture, FilesOverTheSizeLimitAreSkippedAndLogged)
     const QByteArray longer = QByteArray("\n").repeated(TextLimit::maximumLines + 1);
     writeFile(at(QStringLiteral("Long.tessaly")), longer);
     writeFile(at(QStringLiteral("Full.tessaly")), QByteArray("\n").repeated(TextLimit::maximumLines));
+    // A letter with a mark more than the limit; one with as many as the
+    // limit holds is a note.
+    const QByteArray acute("\xCC\x81");
+    const QByteArray overMarked = "e" + acute.repeated(TextLimit::maximumMarks + 1);
+    writeFile(at(QStringLiteral("Marked.tessaly")), overMarked);
+    writeFile(at(QStringLiteral("Accented.tessaly")), "e" + acute.repeated(TextLimit::maximumMarks));
     tessaly::test::LogCapture log(tessaly::log::vault());
-    expectCounts(VaultMigrator::reconcile(*vault, *db), 2, 0, 0);
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 3, 0, 0);
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Huge")).has_value());
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Long")).has_value());
     EXPECT_TRUE(db->fetchNoteByTitle(QStringLiteral("Small")).has_value());
     EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Full"))->rawText.size(), TextLimit::maximumLines);
+    EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Marked")).has_value());
+    EXPECT_TRUE(db->fetchNoteByTitle(QStringLiteral("Accented")).has_value());
     for (const QString &line : {QStringLiteral("Skipped vault file larger than 4 MiB: ") + at(QStringLiteral("Huge.tessaly")),
                                 QStringLiteral("Skipped vault file longer than 100,000 lines: ")
-                                    + at(QStringLiteral("Long.tessaly"))})
+                                    + at(QStringLiteral("Long.tessaly")),
+                                QStringLiteral("Skipped vault file stacked with more than 30 combining marks on one letter: ")
+                                    + at(QStringLiteral("Marked.tessaly"))})
         EXPECT_TRUE(log.lines().contains(line)) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QFileInfo(at(QStringLiteral("Huge.tessaly"))).size(), VaultFileSystem::maximumFileSize + 1);
     EXPECT_EQ(tessaly::test::readAll(at(QStringLiteral("Long.tessaly"))), longer);
+    EXPECT_EQ(tessaly::test::readAll(at(QStringLiteral("Marked.tessaly"))), overMarked);
 }
 
 // A pass that fails part way (here a note the database refuses) keeps the
