@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TessalyCore/StackedMarks.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -22,19 +24,15 @@ namespace tessaly {
 // character (bench/text_limits.cpp measures both). Files are refused by
 // their size before they are read.
 //
-// Combining marks stacked on one letter cost by the square of their number
-// (the shaper places each mark of a letter against the ones before it): a
-// letter of 10,000 marks takes a tenth of a second, one of 100,000 several
-// seconds, one of two million minutes, while letters of 30 or 100 marks cost
-// no more than plain text. A text with more than maximumMarks marks in a row
-// is refused like a larger one; marks spread over many letters are taken.
+// A letter may carry at most maximumMarks combining marks: more are laid
+// out at a cost growing with their square (StackedMarks). A text with a
+// longer run is refused like a larger one; marks spread over many letters
+// are taken.
 class TextLimit {
 public:
     static constexpr qint64 maximumBytes = 4 * 1024 * 1024;
     static constexpr qint64 maximumLines = 100'000;
-    // The most combining marks (Graphemes::isMark) in a row, as Unicode's
-    // stream-safe text format allows: no script's writing needs more.
-    static constexpr qsizetype maximumMarks = 30;
+    static constexpr qsizetype maximumMarks = StackedMarks::most;
     // The longest title taken from outside, in UTF-16 units: a list row
     // shows it on a line or two, and its file name (which holds 245 bytes)
     // keeps most of it.
@@ -51,8 +49,6 @@ public:
     // marks alone: the pieces are not joined, and a surrogate pair may
     // straddle two of them.
     static std::optional<QString> marksRefusal(std::initializer_list<QStringView> pieces);
-    // The most marks in a row in the pieces read one after another.
-    static qsizetype longestMarkRun(std::initializer_list<QStringView> pieces);
     // "stacked with more than 30 combining marks on one letter"
     static QString marksReason();
 

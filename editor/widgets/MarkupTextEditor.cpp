@@ -4,6 +4,7 @@
 #include "TessalyCore/Utf16Scan.h"
 #include "editor/ExactText.h"
 #include "TessalyCore/LongWords.h"
+#include "TessalyCore/StackedMarks.h"
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
 #include "editor/TextDiff.h"
@@ -671,6 +672,11 @@ bool MarkupTextEditor::setLineFormats(const QTextBlock &block, const LineStyle &
     QList<QTextLayout::FormatRange> formats;
     if (style.isStyled())
         formats.append({style.start, style.length, lineFormat(style)});
+    // Each range starts a piece the layout shapes on its own.
+    if (m_cutStackedMarks) {
+        for (const StackedMarks::Cut &cut : StackedMarks::cuts(block.text()))
+            formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
+    }
     // A block keeps its formats through edits of its text: the prefix of a
     // line being typed usually has them already.
     if (block.layout()->formats() == formats)
@@ -712,6 +718,7 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     // anew, and the old text is only laid out in its first steps then.
     setLeftToRightOnly(!WritingDirection::hasRightToLeft(text));
     setWrapAnywhere(LongWords::hasTooLong(text));
+    m_cutStackedMarks = StackedMarks::longestRun({text}) > StackedMarks::most;
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     // Every new line takes the paragraph format of the line it was split
@@ -724,10 +731,8 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     insertExact(cursor, text);
     // The layout waits for the end of the edit, and draws these with it.
     QTextBlock block = document()->begin();
-    for (const LineStyle &style : styles) {
-        if (!block.isValid())
-            break;
-        setLineFormats(block, style);
+    for (qsizetype line = 0; block.isValid() && (line < styles.size() || m_cutStackedMarks); ++line) {
+        setLineFormats(block, line < styles.size() ? styles.at(line) : LineStyle());
         block = block.next();
     }
     cursor.endEditBlock();
@@ -977,9 +982,9 @@ std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QStr
     const QStringView all(text);
     const qsizetype from = std::max<qsizetype>(0, range.start - reach);
     const qsizetype to = std::min(all.size(), range.end() + reach);
-    const qsizetype after = TextLimit::longestMarkRun(
+    const qsizetype after = StackedMarks::longestRun(
         {all.sliced(from, range.start - from), replacement, all.sliced(range.end(), to - range.end())});
-    if (after > TextLimit::maximumMarks && after > TextLimit::longestMarkRun({all.sliced(from, to - from)}))
+    if (after > TextLimit::maximumMarks && after > StackedMarks::longestRun({all.sliced(from, to - from)}))
         return TextLimit::marksReason();
     return std::nullopt;
 }

@@ -249,6 +249,8 @@ private:
     void followLongWords(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
     // Gives the block the formats of its style; false when it had them.
+    // The block's layout formats: the line's style, and cuts in runs of
+    // marks too long to shape at once when the note holds any.
     bool setLineFormats(const QTextBlock &block, const LineStyle &style) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
@@ -294,6 +296,10 @@ private:
     EditorFindBar *m_findBar;
     // The warning of the last refused edit, while it is up.
     QPointer<QWidget> m_refusal;
+    // Whether the note loaded holds more marks in a row than a letter may
+    // carry (kept from before the limit): its lines' layouts are cut in
+    // such runs (StackedMarks), until the next load.
+    bool m_cutStackedMarks = false;
     qreal m_titleInsetHeight = 0;
     Theme m_theme = Theme::named(QString());
     QString m_fontFamily;

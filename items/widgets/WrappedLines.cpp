@@ -1,6 +1,7 @@
 #include "WrappedLines.h"
 
 #include "TessalyCore/LongWords.h"
+#include "TessalyCore/StackedMarks.h"
 
 #include <QTextLayout>
 #include <QTextLine>
@@ -19,6 +20,17 @@ int WrappedLines::layOut(QTextLayout &layout, double width)
     if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && LongWords::hasTooLong(layout.text())) {
         option.setWrapMode(QTextOption::WrapAnywhere);
         layout.setTextOption(option);
+    }
+    // A run of marks longer than a letter may carry (in a text from before
+    // the limit) is shaped in pieces (StackedMarks).
+    if (layout.text().size() > StackedMarks::most) {
+        const QList<StackedMarks::Cut> cuts = StackedMarks::cuts(layout.text());
+        if (!cuts.isEmpty()) {
+            QList<QTextLayout::FormatRange> formats = layout.formats();
+            for (const StackedMarks::Cut &cut : cuts)
+                formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
+            layout.setFormats(formats);
+        }
     }
     layout.beginLayout();
     qreal y = 0;

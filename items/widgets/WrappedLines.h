@@ -13,7 +13,8 @@ public:
     // Lays out the layout's text and formats at a width (at least one
     // pixel); the height of its lines, rounded up. A layout wrapping at word
     // boundaries where it can wraps anywhere once its text holds a word too
-    // long (LongWords).
+    // long (LongWords). Runs of marks longer than a letter may carry are
+    // shaped in pieces (StackedMarks).
     static int layOut(QTextLayout &layout, double width);
 };
 

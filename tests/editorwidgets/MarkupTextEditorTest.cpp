@@ -690,6 +690,31 @@ TEST_F(EditorFixture, AMarkPastTheLimitOnALetterIsRefused)
     }
 }
 
+// A note kept from before the limit with more marks on a letter than it may
+// carry loads whole, its run cut for the layout into pieces it shapes on
+// their own; the next note without such a run is laid out as it comes.
+TEST_F(EditorFixture, ANoteWithALetterOverTheMarkLimitLoadsWholeCutForTheLayout)
+{
+    const qsizetype most = TextLimit::maximumMarks;
+    const QString over = QStringLiteral("# kept\n") + QLatin1Char('e') + QString(2 * most + 5, QChar(0x0301)) + QStringLiteral(" x");
+    load(over);
+    EXPECT_TRUE(editor.exactText() == over);
+    const auto cutsOf = [this](int line) {
+        std::vector<int> starts;
+        for (const QTextLayout::FormatRange &range : editor.document()->findBlockByNumber(line).layout()->formats())
+            if (range.format.isEmpty())
+                starts.push_back(range.start);
+        return starts;
+    };
+    EXPECT_EQ(cutsOf(1), (std::vector<int>{int(most) + 1, 2 * int(most) + 1}));
+    EXPECT_TRUE(cutsOf(0).empty());
+
+    const QString within = QStringLiteral("# kept\n") + QLatin1Char('e') + QString(most, QChar(0x0301)) + QStringLiteral("\n");
+    load(within);
+    EXPECT_TRUE(editor.exactText() == within);
+    EXPECT_TRUE(editor.document()->findBlockByNumber(1).layout()->formats().isEmpty());
+}
+
 // Each paragraph runs in its own direction: a right-to-left line that is
 // loaded, typed, pasted or brought back by undo into a left-to-right text is
 // laid out right to left, and the lines around it keep their direction.

@@ -1,6 +1,7 @@
 #include "items/widgets/WrappedLines.h"
 
 #include "TessalyCore/LongWords.h"
+#include "TessalyCore/StackedMarks.h"
 
 #include <QTextLayout>
 
@@ -49,4 +50,30 @@ TEST(WrappedLines, WrapsATooLongWordAnywhereAndOtherTextAtWordBoundaries)
     const QString words = QStringLiteral("words ") + QString(40, QLatin1Char('m'));
     EXPECT_NE(layOut(words, QTextOption::WrapAtWordBoundaryOrAnywhere).lines,
               layOut(words, QTextOption::WrapAnywhere).lines);
+}
+
+// A run of marks longer than a letter may carry (a text kept from before the
+// limit) is laid out whole, shaped in pieces: the layout's formats gain a
+// range at each cut and keep the caller's.
+TEST(WrappedLines, ShapesARunOfMarksTooLongForALetterInPieces)
+{
+    const qsizetype most = StackedMarks::most;
+    const QString text = QStringLiteral("a") + QString(2 * most + 10, QChar(0x0301)) + QStringLiteral(" b");
+    QTextLayout layout(text);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    layout.setFormats({{int(text.size()) - 1, 1, bold}});
+    EXPECT_GT(WrappedLines::layOut(layout, 200), 0);
+    EXPECT_EQ(layout.text(), text);
+    std::vector<std::pair<int, int>> ranges;
+    for (const QTextLayout::FormatRange &range : layout.formats())
+        ranges.emplace_back(range.start, range.length);
+    const std::vector<std::pair<int, int>> expected{{int(text.size()) - 1, 1}, {int(most) + 1, 1}, {2 * int(most) + 1, 1}};
+    EXPECT_EQ(ranges, expected);
+    EXPECT_EQ(layout.formats().first().format, bold);
+
+    // A letter with the most marks is laid out as it comes.
+    QTextLayout plain(QStringLiteral("a") + QString(most, QChar(0x0301)));
+    WrappedLines::layOut(plain, 200);
+    EXPECT_TRUE(plain.formats().isEmpty());
 }
