@@ -12,13 +12,15 @@ namespace tessaly {
 // them.
 //
 // Qt shapes a letter with its marks as one piece, up to 4,096 characters,
-// and the shaper places each mark against the ones before it: a mark costs
-// half a microsecond on a letter of 30 or 100 marks, two on one of 1,000 and
-// eight from 4,096 on (bench/text_limits.cpp), so a letter of two million
-// marks took minutes to show. The text limit refuses more than `most` marks
-// in a row; a text kept from before the limit is shown whole, its layout cut
-// into pieces of `most` marks where a run is longer (`cuts`), each shaped
-// on its own: the marks past the 30th are drawn as if on no letter.
+// and the shaper places each mark against the ones before it: laid out
+// alone, a mark costs under a microsecond on letters of 30 or 100 marks,
+// three on letters of 1,000 and eleven from 10,000 on (bench/text_limits
+// --paths shape), and the editor and the rendered pane each lay a note out,
+// so one letter of two million marks took minutes to show. The text limit
+// refuses more than `most` marks in a row; a text kept from before the limit
+// is shown whole, its layout cut into pieces of `most` marks where a run is
+// longer (`cuts`), each shaped on its own (under a microsecond a mark): the
+// marks past the 30th are drawn as if on no letter.
 class StackedMarks {
 public:
     StackedMarks() = delete;

@@ -25,7 +25,7 @@
 // the entries did before they had one: the file read with the byte cap
 // alone and stored, the bus method's note stored, the paste inserted.
 //
-// Three more paths, run alone (--paths title, marks or check):
+// Four more paths, run alone (--paths title, marks, check or shape):
 //   title   a note made twice under one long title, the second needing a
 //           number: kinds "link" (the create action) and "dbus"
 //           (CreateNote), sizes the title's length in characters ("30000",
@@ -39,6 +39,9 @@
 //           preview of the text as read, every mark kept.
 //   check   the text limit's check alone, of the text as a string and as
 //           UTF-8 (the kinds and sizes above): the median time of each.
+//   shape   the text laid out alone in one QTextLayout (offscreen), as it
+//           comes and with its long runs of marks cut (StackedMarks): the
+//           time of each, and per acute accent.
 // Run by hand:
 //   xvfb-run -a build/bench/bench_text_limits [--before] [--limit SECONDS] [--memory MB]
 //       [--paths files,window,dbus,paste] [--kinds empty,one,eighty]
@@ -46,9 +49,12 @@
 //   build/bench/bench_text_limits --paths title --kinds link,dbus --sizes 30000,30000000
 //   build/bench/bench_text_limits --paths marks --kinds preview,thumbnailer,metadata --sizes 32768,8388607
 //   build/bench/bench_text_limits --paths check --kinds eighty,marks-30 --sizes 4M
+//   build/bench/bench_text_limits --paths shape --kinds marks-30,marks-1000,marks-10000,marks --sizes 1M
 //   xvfb-run -a build/bench/bench_text_limits --table [--limit SECONDS]
 
 #include "BenchSupport.h"
+
+#include "TessalyCore/StackedMarks.h"
 
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
@@ -84,6 +90,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -378,6 +385,42 @@ int checkCase(const QString &text)
     return over ? refused : taken;
 }
 
+// The text laid out alone as one paragraph wrapping anywhere, 600 pixels
+// wide: as it comes, and with its runs of marks cut as the views cut those
+// of a text kept from before the mark limit.
+int shapeCase(const QString &text)
+{
+    const auto layOut = [&text](bool cut) {
+        QTextLayout layout(text);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        layout.setTextOption(option);
+        if (cut) {
+            QList<QTextLayout::FormatRange> ranges;
+            for (const StackedMarks::Cut &piece : StackedMarks::cuts(text))
+                ranges.append({int(piece.position), int(piece.length), QTextCharFormat()});
+            layout.setFormats(ranges);
+        }
+        return millis([&] {
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(600);
+            layout.endLayout();
+        });
+    };
+    // Fonts are loaded by the first layout.
+    layOut(false);
+    const QByteArray utf8 = text.toUtf8();
+    const double marks = double(utf8.count("\xCC\x81"));
+    const double whole = layOut(false), cut = layOut(true);
+    report(QStringLiteral("shape %1 ms (%2 us a mark), cut %3 ms (%4 us a mark)")
+               .arg(whole, 0, 'f', 0)
+               .arg(marks > 0 ? 1000 * whole / marks : 0, 0, 'f', 2)
+               .arg(cut, 0, 'f', 0)
+               .arg(marks > 0 ? 1000 * cut / marks : 0, 0, 'f', 2));
+    return taken;
+}
+
 int runCase(const QString &path, const QString &text)
 {
     if (path == QLatin1String("files")) {
@@ -514,6 +557,11 @@ int main(int argc, char **argv)
         if (path == QLatin1String("files") || path == QLatin1String("dbus")) {
             QCoreApplication app(argc, argv);
             return runCase(path, text);
+        }
+        if (path == QLatin1String("shape")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return shapeCase(text);
         }
         if (path == QLatin1String("check")) {
             QCoreApplication app(argc, argv);
