@@ -248,9 +248,9 @@ private:
     // Turns to wrapping anywhere once an edit brings in a word too long.
     void followLongWords(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
-    // Gives the block the formats of its style; false when it had them.
-    // The block's layout formats: the line's style, and cuts in runs of
-    // marks too long to shape at once when the note holds any.
+    // Gives the block the formats of its style, and cuts in its runs of
+    // marks too long to shape at once while m_cutStackedMarks holds; false
+    // when it had them.
     bool setLineFormats(const QTextBlock &block, const LineStyle &style) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
