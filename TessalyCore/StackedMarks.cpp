@@ -13,8 +13,8 @@ namespace {
 
 // Each scalar of the pieces in turn, with where it starts in them all and
 // its units; a unit of a broken pair is a scalar of its own (no mark).
-// Units below U+0100 are never marks, so four of them at a time are passed
-// over as one scalar 0.
+// Units below U+0100 are never marks, so a stretch of them, eight at a
+// time, is passed over as one scalar 0.
 template<typename Take>
 void forEachScalar(std::initializer_list<QStringView> pieces, Take take)
 {
@@ -26,14 +26,17 @@ void forEachScalar(std::initializer_list<QStringView> pieces, Take take)
         const char16_t *units = piece.utf16();
         const qsizetype size = piece.size();
         for (qsizetype i = 0; i < size; ++i) {
-            if (!high && i + 4 <= size) {
-                quint64 word;
-                std::memcpy(&word, units + i, sizeof word);
-                if ((word & 0xFF00FF00FF00FF00ULL) == 0) {
-                    take(char32_t(0), offset + i, 4);
-                    i += 3;
-                    continue;
+            if (!high) {
+                const qsizetype start = i;
+                for (quint64 words[2]; i + 8 <= size; i += 8) {
+                    std::memcpy(words, units + i, sizeof words);
+                    if (((words[0] | words[1]) & 0xFF00FF00FF00FF00ULL) != 0)
+                        break;
                 }
+                if (i > start)
+                    take(char32_t(0), offset + start, i - start);
+                if (i == size)
+                    break;
             }
             const char16_t u = units[i];
             if (high) {
@@ -56,7 +59,9 @@ void forEachScalar(std::initializer_list<QStringView> pieces, Take take)
         take(char32_t(0), highAt, 1);
 }
 
-bool isMark(char32_t c) { return c >= 0x300 && Graphemes::isMark(c); }
+// The combining diacritical marks (U+0300 to U+036F) are all marks, and
+// the most common: no lookup for them.
+bool isMark(char32_t c) { return c >= 0x300 && (c <= 0x36F || Graphemes::isMark(c)); }
 
 } // namespace
 
@@ -94,6 +99,12 @@ qsizetype StackedMarks::longestRun(QByteArrayView utf8)
         if (lead < 0xCC || lead > 0xF4) {
             run = lead < 0x80 || lead >= 0xC0 ? 0 : run;
             ++i;
+            continue;
+        }
+        // U+0300 to U+036F, marks all: CC 80 to CD AF.
+        if (i + 1 < size && (lead == 0xCC || (lead == 0xCD && bytes[i + 1] < 0xB0)) && (bytes[i + 1] & 0xC0) == 0x80) {
+            longest = std::max(longest, ++run);
+            i += 2;
             continue;
         }
         const qsizetype count = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;

@@ -42,6 +42,8 @@ TEST(StackedMarks, CutsOnlyRunsLongerThanALetterMayCarryIntoPiecesOfTheMost)
         {"a letter with two pieces and one more", QLatin1Char('a') + acute.repeated(2 * most + 1),
          {{most + 1, 1}, {2 * most + 1, 1}}},
         {"marks with no letter", acute.repeated(most + 1), {{most, 1}}},
+        {"after a stretch of plain text", QStringLiteral("0123456789 plain a") + acute.repeated(most + 1),
+         {{18 + most, 1}}},
         {"two letters, each one over", (QLatin1Char('a') + acute.repeated(most + 1)).repeated(2),
          {{most + 1, 1}, {2 * (most + 2) - 1, 1}}},
         {"a letter between two runs at the most", acute.repeated(most) + QLatin1Char('a') + acute.repeated(most), {}},
