@@ -19,8 +19,8 @@
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
 // path. --table runs the hard texts at the sizes people met them, through
 // the window.
-// In the window, once the note is shown, a character is typed at the end
-// of the text and the time until the editor holds it is printed ("key").
+// In the window, once the note is shown, a character is typed over the last
+// one of the text and the time until the editor holds it is printed ("key").
 // With --before every path does its work without the text limit's check, as
 // the entries did before they had one: the file read with the byte cap
 // alone and stored, the bus method's note stored, the paste inserted.
@@ -271,19 +271,24 @@ int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QStr
     spinUntil([&] { return !window.controller().editor().isSyncPending(); }, 600000);
     spinFor(300);
     const bool exact = holds && editor->exactText() == expected;
-    if (exact && !act) {
-        // A character typed at the end, until the editor holds it and the
-        // events it caused are handled.
+    if (exact && !act && !expected.isEmpty()) {
+        // A character typed over the last one, until the editor holds it
+        // and the events it caused are handled. Over it, not after it: a
+        // text at the limit takes no character more.
         editor->setFocus();
-        editor->setSelection({expected.size(), 0});
+        editor->setSelection({expected.size() - 1, 1});
         const double start = wallSeconds();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(editor, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(editor, &release);
-        spinUntil([&] { return editor->document()->characterCount() == expected.size() + 2; }, 600000);
+        spinUntil([&] {
+            return refusedText || (editor->document()->characterCount() == expected.size() + 1
+                                   && editor->document()->characterAt(int(expected.size()) - 1) == QLatin1Char('x'));
+        }, 600000);
         QCoreApplication::processEvents();
-        report(QStringLiteral("key %1 ms").arg(1000 * (wallSeconds() - start), 0, 'f', 0));
+        report(refusedText ? QStringLiteral("key refused")
+                           : QStringLiteral("key %1 ms").arg(1000 * (wallSeconds() - start), 0, 'f', 0));
     }
     window.finish();
     if (act && !holds && editor->exactText().isEmpty())
