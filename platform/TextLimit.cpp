@@ -18,11 +18,16 @@ std::optional<QString> TextLimit::refusal(qint64 bytes, qint64 lines)
 
 std::optional<QString> TextLimit::refusal(QStringView text)
 {
-    // Every UTF-16 unit is at most three bytes: most texts need no count.
-    const qint64 bytes = text.size() * 3 <= maximumBytes ? text.size() : utf8Size(text);
-    if (std::optional<QString> reason = refusal(bytes, lineCount(text)))
+    if (std::optional<QString> reason = sizeRefusal(text))
         return reason;
     return marksRefusal({text});
+}
+
+std::optional<QString> TextLimit::sizeRefusal(QStringView text)
+{
+    // Every UTF-16 unit is at most three bytes: most texts need no count.
+    const qint64 bytes = text.size() * 3 <= maximumBytes ? text.size() : utf8Size(text);
+    return refusal(bytes, lineCount(text));
 }
 
 std::optional<QString> TextLimit::refusal(QByteArrayView utf8)

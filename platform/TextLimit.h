@@ -45,6 +45,10 @@ public:
     static std::optional<QString> refusal(qint64 bytes, qint64 lines);
     static std::optional<QString> refusal(QStringView text);
     static std::optional<QString> refusal(QByteArrayView utf8);
+    // Why the text is refused for its size or its lines alone: for a text
+    // whose parts were each held to the whole limit and are joined at a
+    // line break, which makes no run of marks longer.
+    static std::optional<QString> sizeRefusal(QStringView text);
     // Why the text made of `pieces` one after another is refused for its
     // marks alone: the pieces are not joined, and a surrogate pair may
     // straddle two of them.

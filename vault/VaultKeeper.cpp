@@ -250,10 +250,12 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     const QList<OpenNoteView *> showing = viewsOf(noteId);
     if (showing.isEmpty())
         return appendToRow(noteId, markup, mapping);
-    // Each insertion is within the limit; the note with it may not be.
+    // Each insertion is within the limit; the note with it may not be. Its
+    // marks were held to the limit, and a line break joins it: a note kept
+    // from before with more marks on a letter still takes it.
     const QString shown = showing.first()->shownText();
     if (const std::optional<QString> refusal =
-            TextLimit::refusal(AppendedLines::insertion(shown, markup).appliedTo(shown))) {
+            TextLimit::sizeRefusal(AppendedLines::insertion(shown, markup).appliedTo(shown))) {
         appended.outcome = Appended::Outcome::tooLarge;
         appended.reason = *refusal;
         return appended;
@@ -285,8 +287,9 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const QString &mar
         // can change the text between them and have its change overwritten.
         appended.note = m_database.updateNote(noteId, [&](Note &stored) {
             QString joined = AppendedLines::joined(stored.rawText, markup);
-            // Thrown inside the write: the note stays as it was.
-            if (const std::optional<QString> refusal = TextLimit::refusal(joined))
+            // Thrown inside the write: the note stays as it was. Held to
+            // the size alone, as above.
+            if (const std::optional<QString> refusal = TextLimit::sizeRefusal(joined))
                 throw TooLarge{*refusal};
             before = std::exchange(stored.rawText, std::move(joined));
             // A fresh engine: it has stored nothing for the note, so its

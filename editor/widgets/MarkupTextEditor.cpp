@@ -970,8 +970,8 @@ std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QStr
     const qint64 lines = qint64(document()->blockCount()) + replacement.count(QLatin1Char('\n'));
     const qint64 units = qint64(document()->characterCount()) + replacement.size();
     if (lines > TextLimit::maximumLines || units * 3 > TextLimit::maximumBytes) {
-        const QString edited = text.left(range.start) + replacement + text.mid(range.end());
-        if (std::optional<QString> refusal = TextLimit::refusal(TextLimit::utf8Size(edited), TextLimit::lineCount(edited)))
+        if (std::optional<QString> refusal =
+                TextLimit::sizeRefusal(text.left(range.start) + replacement + text.mid(range.end())))
             return refusal;
     }
     // Only the runs of marks the edit touches can grow, and the marks

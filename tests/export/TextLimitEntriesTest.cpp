@@ -269,6 +269,53 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
     }
 }
 
+// A note kept from before the mark limit, with more marks on a letter than
+// it may carry, still takes text added to it from outside: the text alone
+// is held to the marks' limit, and the note with it to the size's.
+TEST_F(TextLimitEntriesTest, ANoteOverTheMarkLimitFromBeforeStillTakesAddedText)
+{
+    const QString kept = QLatin1Char('e') + QString(TextLimit::maximumMarks + 10, QChar(0x0301)) + QLatin1Char('\n');
+    const struct {
+        const char *name;
+        std::function<std::optional<QString>()> add;
+        QString expected;
+    } ways[] = {
+        {"URL add-text",
+         [this] {
+             return handler.handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=append&text=added")
+                                          .arg(*target.id))
+                 .error;
+         },
+         kept + QStringLiteral("added")},
+        {"URL add-text prepended",
+         [this] {
+             return handler.handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=prepend&text=added")
+                                          .arg(*target.id))
+                 .error;
+         },
+         QStringLiteral("added\n") + kept},
+        {"bus AddTextToNote",
+         [this]() -> std::optional<QString> {
+             const AutomationService::Reply reply = call(QStringLiteral("AddTextToNote"), {target.uuid, "added", ""});
+             return reply.isError() ? std::optional<QString>(reply.errorMessage) : std::nullopt;
+         },
+         kept + QStringLiteral("added")},
+        {"capture",
+         [this]() -> std::optional<QString> {
+             if (capture.capture(QStringLiteral("added")))
+                 return std::nullopt;
+             return QStringLiteral("capture refused");
+         },
+         kept + QStringLiteral("added")},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        db.changeNote(*target.id, [&kept](Note &note) { note.rawText = kept; });
+        EXPECT_EQ(way.add(), std::nullopt);
+        EXPECT_EQ(db.fetchNote(*target.id)->rawText, way.expected);
+    }
+}
+
 // Converting Markdown can make one line three (a one-line table, an
 // indented block): a file within the limit whose note would be over it is
 // refused, opened or imported, and leaves nothing behind.
