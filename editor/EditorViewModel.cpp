@@ -123,7 +123,13 @@ void EditorViewModel::setLastProcessedItems(const QList<ProcessedItem> &items, c
     Q_EMIT lastProcessedItemsChanged();
 }
 
-void EditorViewModel::setExternallyModified(bool modified) { m_file.setChangedElsewhere(modified); }
+void EditorViewModel::setExternallyModified(bool modified)
+{
+    if (modified == m_file.isChangedElsewhere())
+        return;
+    const std::optional<QString> title = m_context.vault() ? vaultTitle() : std::nullopt;
+    m_file.setChangedElsewhere(modified, title.value_or(QString()));
+}
 
 void EditorViewModel::fileChangedOnDisk()
 {

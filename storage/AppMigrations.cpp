@@ -143,6 +143,15 @@ Migrator AppMigrations::migrator()
                             "\"digests\" BLOB NOT NULL, "
                             "\"recordedAt\" INTEGER NOT NULL, "
                             "PRIMARY KEY (\"vault\", \"fileName\")) WITHOUT ROWID"));
+    // The note files whose "changed on disk" banner is up and unanswered,
+    // so that a kill under the banner still leaves a trace: the next start
+    // keeps the note's text before it takes the file's.
+    m.registerMigration(QStringLiteral("v19"),
+                        sql("CREATE TABLE \"noteFileBanner\" ("
+                            "\"vault\" TEXT NOT NULL, "
+                            "\"fileName\" TEXT NOT NULL, "
+                            "\"raisedAt\" INTEGER NOT NULL, "
+                            "PRIMARY KEY (\"vault\", \"fileName\")) WITHOUT ROWID"));
     return m;
 }
 

@@ -126,10 +126,62 @@ void NoteFileLedger::rename(const QString &from, const QString &to)
             c.execute(QStringLiteral("UPDATE \"noteFileText\" SET \"fileName\" = ? "
                                      "WHERE \"vault\" = ? AND \"fileName\" = ?"),
                       {to, m_vaultPath, from});
+            c.execute(QStringLiteral("DELETE FROM \"noteFileBanner\" WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                      {m_vaultPath, to});
+            c.execute(QStringLiteral("UPDATE \"noteFileBanner\" SET \"fileName\" = ? "
+                                     "WHERE \"vault\" = ? AND \"fileName\" = ?"),
+                      {to, m_vaultPath, from});
         });
     } catch (const DatabaseError &error) {
         logFailure("renamed", error);
     }
+}
+
+void NoteFileLedger::raiseBanner(const QString &fileName)
+{
+    try {
+        m_database.dbQueue().write([&](Connection &c) {
+            c.execute(QStringLiteral("INSERT OR REPLACE INTO \"noteFileBanner\" (\"vault\", \"fileName\", "
+                                     "\"raisedAt\") VALUES (?, ?, ?)"),
+                      {m_vaultPath, fileName, m_database.clock().now().toMSecsSinceEpoch()});
+        });
+    } catch (const DatabaseError &error) {
+        logFailure("written", error);
+    }
+}
+
+void NoteFileLedger::settleBanner(const QString &fileName) { settleBanners({fileName}); }
+
+void NoteFileLedger::settleBanners(const QList<QString> &fileNames)
+{
+    if (fileNames.isEmpty())
+        return;
+    try {
+        m_database.dbQueue().write([&](Connection &c) {
+            Statement remove = c.prepare(
+                QStringLiteral("DELETE FROM \"noteFileBanner\" WHERE \"vault\" = ? AND \"fileName\" = ?"));
+            for (const QString &fileName : fileNames)
+                remove.execute({m_vaultPath, fileName});
+        });
+    } catch (const DatabaseError &error) {
+        logFailure("written", error);
+    }
+}
+
+QSet<QString> NoteFileLedger::pendingBanners() const
+{
+    QSet<QString> names;
+    try {
+        const QList<Row> rows = m_database.dbQueue().read([&](Connection &c) {
+            return c.fetchAll(QStringLiteral("SELECT \"fileName\" FROM \"noteFileBanner\" WHERE \"vault\" = ?"),
+                              {m_vaultPath});
+        });
+        for (const Row &row : rows)
+            names.insert(row.value(QStringLiteral("fileName")).text().value_or(QString()));
+    } catch (const DatabaseError &error) {
+        logFailure("read", error);
+    }
+    return names;
 }
 
 std::optional<NoteFileLedger::Entry> NoteFileLedger::entry(const QString &fileName) const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,13 @@ class Connection;
 // what the file held (reconcile, the watcher, Reload). Files are named by
 // their base name, as VaultManager::fileName gives it.
 //
+// Beside the texts, the files whose "changed on disk" banner is up and not
+// answered yet (raiseBanner, settleBanner): the banner asks the user before
+// the note's text gives way to the file's, and a kill does not answer it.
+// The next start keeps the note's text as a trashed copy before it takes
+// such a file's text (VaultMigrator::reconcile). The record goes with a
+// renamed file and leaves with a file moved to the trash.
+//
 // Thread-safe: the database serialises every access. Failures of the
 // database are logged and otherwise ignored: a missing record only costs a
 // question the user would have been asked anyway.
@@ -62,8 +70,16 @@ public:
     // database's failures.
     void record(Connection &c, const QString &fileName, const QByteArray &digest) const;
     void recordAll(Connection &c, const QList<std::pair<QString, QByteArray>> &digests) const;
-    // The file was renamed: its record goes with it.
+    // The file was renamed: its records go with it.
     void rename(const QString &from, const QString &to);
+
+    // The banner is up for the file: stored at once, in one write.
+    void raiseBanner(const QString &fileName);
+    // The banner for the file was answered, or is no longer about it.
+    void settleBanner(const QString &fileName);
+    void settleBanners(const QList<QString> &fileNames);
+    // The files whose banner is up and unanswered.
+    QSet<QString> pendingBanners() const;
 
     // The database the records are kept in.
     AppDatabase &database() const { return m_database; }

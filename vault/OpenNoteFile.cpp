@@ -21,7 +21,8 @@ void OpenNoteFile::open(const QString &storedText)
 {
     m_fileText = storedText;
     m_storedTexts = {textHash(storedText)};
-    setChangedElsewhere(false);
+    m_bannerFile.clear();
+    showBanner(false);
 }
 
 quint64 OpenNoteFile::textHash(const QString &text)
@@ -55,11 +56,31 @@ bool OpenNoteFile::isOwn(const QString &title, const QString &text, const QStrin
     return vault && vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), text);
 }
 
-void OpenNoteFile::setChangedElsewhere(bool changed)
+void OpenNoteFile::setChangedElsewhere(bool changed, const QString &title)
 {
     if (changed == m_changedElsewhere)
         return;
-    m_changedElsewhere = changed;
+    // Recorded before it shows: a kill right after the banner went up must
+    // find it on record.
+    if (const std::shared_ptr<VaultManager> vault = m_context.vault(); vault && vault->ledger()) {
+        // A rename while the banner was up took its record along.
+        const QString fileName = title.isEmpty() ? m_bannerFile : VaultManager::fileName(title);
+        if (!fileName.isEmpty()) {
+            if (changed)
+                vault->ledger()->raiseBanner(fileName);
+            else
+                vault->ledger()->settleBanner(fileName);
+        }
+        m_bannerFile = changed ? fileName : QString();
+    }
+    showBanner(changed);
+}
+
+void OpenNoteFile::showBanner(bool shown)
+{
+    if (shown == m_changedElsewhere)
+        return;
+    m_changedElsewhere = shown;
     Q_EMIT changedElsewhereChanged(m_changedElsewhere);
 }
 
@@ -84,7 +105,7 @@ bool OpenNoteFile::holdsForeignText(const QString &title, const QString &shown) 
 void OpenNoteFile::fileReported(const QString &title, const QString &shown)
 {
     if (holdsForeignText(title, shown))
-        setChangedElsewhere(true);
+        setChangedElsewhere(true, title);
 }
 
 OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &text, const QString &shown,
@@ -111,7 +132,7 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
         m_fileText = text;
         return written;
     case VaultKeeper::FileWrite::Outcome::leftAlone:
-        setChangedElsewhere(true);
+        setChangedElsewhere(true, title);
         written.outcome = Written::Outcome::leftAlone;
         return written;
     case VaultKeeper::FileWrite::Outcome::notKept:
@@ -155,7 +176,7 @@ void OpenNoteFile::reloaded(const QString &title, const QString &text)
 {
     m_fileText = text;
     stored(text);
-    setChangedElsewhere(false);
+    setChangedElsewhere(false, title);
     // The file's text is now the database's: a later start must not take
     // it for another program's.
     if (const std::shared_ptr<VaultManager> vault = m_context.vault(); vault && vault->ledger())

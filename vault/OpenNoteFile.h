@@ -31,6 +31,12 @@ class WindowContext;
 //   (the banner)     | (or the editor was told so)| setChangedElsewhere(true)   | alone           | trashed note "TITLE (changed on    |
 //                    |                            |                             |                 | disk)", then writes                |
 //
+// The banner is kept in the vault's ledger too (NoteFileLedger::raiseBanner)
+// from the moment it goes up until it is answered, so that a kill under it
+// leaves a trace for the next start. Opening a note drops the banner shown,
+// not its record: the note switch wrote the note's text over the file (the
+// foreign text kept first), and the next start finds that file in step.
+//
 // Beside the state: a write that failed (a full disk) leaves the file's old
 // bytes whole and is tried again by the next write; only the first failure
 // of a run is reported (failureShown), until one succeeds or the user asks.
@@ -57,7 +63,10 @@ public:
     bool isOwn(const QString &title, const QString &text, const QString &shown) const;
 
     bool isChangedElsewhere() const { return m_changedElsewhere; }
-    void setChangedElsewhere(bool changed);
+    // Raises or answers the banner about the file of the note titled
+    // `title` (empty: the file it was raised for), and records it in the
+    // ledger.
+    void setChangedElsewhere(bool changed, const QString &title);
 
     // Reads the file of the note titled `title`: true when it holds a text
     // that is not the note's own (or bytes that are not UTF-8). A file that
@@ -98,9 +107,12 @@ Q_SIGNALS:
 
 private:
     static quint64 textHash(const QString &text);
+    void showBanner(bool shown);
 
     WindowContext &m_context;
     bool m_changedElsewhere = false;
+    // The file name the ledger holds the banner under, while it is up.
+    QString m_bannerFile;
     bool m_failureShown = false;
     // What the file held when last opened, reloaded or written here.
     QString m_fileText;

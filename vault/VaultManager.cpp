@@ -323,6 +323,9 @@ void VaultManager::moveToTrash(const QString &title)
         moveReplacingOrphan(noteFilePath(title), trashedNoteFilePath(title), true);
         m_echoTracker->recordRemoval(noteFilePath(title));
     }
+    // A banner about the file asks nothing of a note in the trash.
+    if (m_ledger)
+        m_ledger->settleBanner(fileName(title));
     if (VaultFileSystem::exists(metaFilePath(title)))
         moveReplacingOrphan(metaFilePath(title), trashedMetaFilePath(title), true);
 }

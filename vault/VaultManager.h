@@ -120,7 +120,8 @@ public:
     // Writes a non-default meta; a default one removes the file.
     void writeMeta(const QString &title, const NoteMeta &meta);
     // Moves the note file and the metadata file into the vault's trash,
-    // replacing older trashed files of the same name.
+    // replacing older trashed files of the same name; a banner the ledger
+    // holds for the file is settled.
     void moveToTrash(const QString &title);
     // Moves them back, under the file name of restoredTitle (the title the
     // note is restored with, see uniqueTitle). Throws instead of replacing a

@@ -281,6 +281,10 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
 
     NoteFileLedger *const ledger = vault.ledger().get();
     const QHash<QString, NoteFileLedger::Entry> ownTexts = ledger ? ledger->entries() : QHash<QString, NoteFileLedger::Entry>();
+    // Files whose banner was up when the process ended, and those of them
+    // this pass settles.
+    const QSet<QString> pendingBanners = ledger ? ledger->pendingBanners() : QSet<QString>();
+    QList<QString> settledBanners;
     // New files make a commit a batch; the log is copied into the database
     // file once they are all in.
     database.dbQueue().pauseCheckpoints();
@@ -304,6 +308,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             };
             const auto own = ownTexts.constFind(file.title);
             const bool known = own != ownTexts.cend();
+            const bool bannerPending = pendingBanners.contains(file.title);
             // The program wrote this text to the file after the note's last
             // store: a store that failed (a locked database, a full disk)
             // before the program ended. The file is then the newer copy.
@@ -370,15 +375,27 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             note.ttlDays = meta.ttlDays;
             // The row's text goes to the trash as a copy first, unless the
             // file held it for the program (another program then changed
-            // what it found there), the file's text holds it whole, or the
-            // file's text is the program's own, written after that row was
-            // stored.
+            // what it found there) and no banner was left asking about that
+            // change, the file's text holds it whole, or the file's text is
+            // the program's own, written after that row was stored.
             if (newText && !(known && own->holds(*newText))) {
                 const std::optional<Note> stored = withStoredText(note);
                 if (stored && !stored->rawText.isEmpty() && !newText->contains(stored->rawText)
-                    && !(known && own->holds(stored->rawText))) {
+                    && (bannerPending || !(known && own->holds(stored->rawText)))) {
                     if (!VaultKeeper::keepForeignText(database, note.title, stored->rawText))
                         newText.reset();
+                }
+            }
+            // A pending banner is settled once the row takes the file's text
+            // or the file holds the row's (the last write before the end
+            // answered it); a file left for the banner keeps it.
+            if (bannerPending) {
+                if (newText) {
+                    settledBanners.append(file.title);
+                } else if (const std::optional<QString> text = readNoteText(file.path)) {
+                    const std::optional<Note> stored = withStoredText(note);
+                    if (stored && *text == stored->rawText)
+                        settledBanners.append(file.title);
                 }
             }
             if (newText) {
@@ -425,6 +442,8 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
 
     writes.finish();
     result.added = writes.filesWritten();
+    if (ledger)
+        ledger->settleBanners(settledBanners);
 
     // Live notes without a file go to the trash, where they stay restorable.
     const bool vaultThere = VaultFileSystem::exists(vault.sideFolderPath()) && !vault.createdSideFolder();

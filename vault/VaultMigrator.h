@@ -64,9 +64,12 @@ public:
     // file's new text does not hold whole, is kept first as a trashed
     // "TITLE (changed on disk)" note, as the keeper's door keeps another
     // program's text (VaultKeeper::keepForeignText); when that copy cannot
-    // be made, the row is left as it is. The rule for a file and its note's
-    // row ("newer" is by more than 2.0 s; "the program's" is what the ledger
-    // knows the file held):
+    // be made, the row is left as it is. Nor is a row replaced without a
+    // trace whose file's "changed on disk" banner was still up, unanswered,
+    // when the process ended (NoteFileLedger::raiseBanner): the file held
+    // the row's text for the program, but the user was still being asked.
+    // The rule for a file and its note's row ("newer" is by more than 2.0 s;
+    // "the program's" is what the ledger knows the file held):
     //
     //   the file                              | its text                         | the start   | the row's text
     //   --------------------------------------+----------------------------------+-------------+---------------------------
@@ -85,6 +88,15 @@ public:
     //   the ledger knowing the file           | program's newest after a failed  |             |
     //                                         | store                            |             |
     //                                         | the program's, older             | leaves it   | stays
+    //   taken as above, its banner pending    | another program's                | takes it,   | kept as a trashed copy,
+    //   (up and unanswered at the end)        |                                  | settles the | even when the file held
+    //                                         |                                  | banner      | it for the program, unless
+    //                                         |                                  |             | the new text holds it whole
+    //   left as above, its banner pending     | the row's text                   | settles the | stays
+    //                                         |                                  | banner      |
+    //                                         | another program's                | leaves it,  | stays; the banner's
+    //                                         |                                  | banner and  | record too
+    //                                         |                                  | all         |
     //   any other file of a note              | any                              | leaves it   | stays
     //   a file of no live note                | UTF-8 text                       | takes it    | a new note
     //   none, for a live note                 |                                  | trashes the | restorable for

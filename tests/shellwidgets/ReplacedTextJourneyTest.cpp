@@ -128,6 +128,84 @@ TEST_F(ReplacedTextJourneyTest, LinesTypedUnderTheBannerSurviveAKillAndTheNewerF
     EXPECT_EQ(test::readAll(file), QByteArrayLiteral("+ theirs\n"));
 }
 
+// Type and store a line, which reaches the file, so that the ledger knows
+// the file held it; another program replaces the file and the banner asks;
+// nothing answers it before a kill. The start takes the newer file, and the
+// line the banner was asking about is kept in the trash all the same.
+TEST_F(ReplacedTextJourneyTest, ALineWrittenToTheFileSurvivesAKillUnderTheBannerAndTheNewerFileAtTheNextStart)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    const QString title = database->fetchNote(id)->title;
+    const QString file = noteFile(title);
+    clickIntoEditor();
+    typeText(QStringLiteral("+ mine"));
+    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ mine")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ mine"); }, 10000));
+
+    test::writeFile(file, "+ theirs\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isBannerUp(); }, 10000));
+    setFileDate(file, database->fetchNote(id)->updatedAt.addSecs(3));
+
+    const DiskAtKill killed(*database, databasePath(), {file});
+    quit();
+    killed.putBack();
+    start();
+
+    const std::optional<Note> kept = copyKeptOf(title);
+    ASSERT_TRUE(kept) << "the line the banner asked about is lost";
+    EXPECT_EQ(kept->rawText, QStringLiteral("+ mine"));
+    EXPECT_TRUE(kept->deletedAt);
+    EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ theirs\n"));
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ theirs\n"));
+    EXPECT_EQ(test::readAll(file), QByteArrayLiteral("+ theirs\n"));
+}
+
+// A banner answered, by Reload or Dismiss, asks nothing of a later start:
+// after a kill, another program's newer file replaces the answered text as
+// any change of a file the program wrote does, without a copy of it.
+TEST_F(ReplacedTextJourneyTest, ABannerAnsweredBeforeAKillKeepsNoCopyAtTheNextStart)
+{
+    struct Answer {
+        const char *name;
+        std::function<void(EditorViewModel &)> answer;
+        const char *answered; // the note's text and file after the answer
+    };
+    const QList<Answer> answers = {
+        {"Reload", [](EditorViewModel &model) { model.reloadFromVault(); }, "+ theirs\n"},
+        {"Dismiss", [](EditorViewModel &model) { model.dismissExternalChange(); }, "+ mine"},
+    };
+    for (const Answer &answer : answers) {
+        SCOPED_TRACE(answer.name);
+        ASSERT_TRUE(controller().noteList().createNote(QString::fromUtf8(answer.name)));
+        const qint64 id = *controller().noteList().selectedNoteId();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().noteId() == id; }, 10000));
+        const QString file = noteFile(database->fetchNote(id)->title);
+        clickIntoEditor();
+        typeText(QStringLiteral("+ mine"));
+        ASSERT_TRUE(waitForStored(id, QStringLiteral("+ mine")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ mine"); }, 10000));
+        test::writeFile(file, "+ theirs\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isBannerUp(); }, 10000));
+
+        answer.answer(editorModel());
+        const QString answered = QString::fromUtf8(answer.answered);
+        ASSERT_TRUE(waitForStored(id, answered));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == answered.toUtf8(); }, 10000));
+        ASSERT_FALSE(isBannerUp());
+
+        const DiskAtKill killed(*database, databasePath(), {file});
+        quit();
+        killed.putBack();
+        test::writeFile(file, "+ later, outside\n");
+        setFileDate(file, QDateTime::currentDateTimeUtc().addSecs(60));
+        start();
+
+        EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ later, outside\n"));
+        for (const Note &trashed : database->fetchTrashedNotes())
+            EXPECT_NE(trashed.rawText, answered) << "a copy of the answered text: " << trashed.title.toStdString();
+    }
+}
+
 // Notes open nowhere whose files hold exactly their stored texts, written
 // before any record of the program's writes (by an older version): an
 // append by each road stores and writes the note, and keeps no copy of the

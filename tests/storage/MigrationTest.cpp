@@ -67,13 +67,13 @@ TEST_F(MigrationTest, NewFileGetsExactlyTheCurrentSchema)
     { AppDatabase app(path()); }
     Database db(path());
     EXPECT_EQ(names(db, QStringLiteral("table")),
-              (QStringList{"displayPreference", "note", "noteFileText", "noteItem", "schema_migrations", "sqlite_sequence"}));
+              (QStringList{"displayPreference", "note", "noteFileBanner", "noteFileText", "noteItem", "schema_migrations", "sqlite_sequence"}));
     EXPECT_EQ(names(db, QStringLiteral("index")),
               (QStringList{"noteItem_noteId_sortOrder", "note_expiresAt", "note_listed", "note_permanentlyDeleteAt",
                            "note_uuid_unique"}));
     QStringList applied = Migrator::appliedIdentifiers(db);
-    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 18);
-    EXPECT_EQ(applied.size(), 18);
+    EXPECT_EQ(QSet<QString>(applied.begin(), applied.end()).size(), 19);
+    EXPECT_EQ(applied.size(), 19);
 
     const std::optional<QString> none;
     const auto q = [](const char *s) { return std::optional<QString>(QString::fromUtf8(s)); };
@@ -197,7 +197,7 @@ TEST_F(MigrationTest, FileAtV4IsBroughtUpToDateKeepingItsRows)
     EXPECT_EQ(second.createdAt, QDateTime(QDate(2024, 3, 2), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(app.fetchItems(3)[0].languageHint, QStringLiteral("swift"));
     app.dbQueue().read([](Connection &c) { EXPECT_FALSE(c.tableExists(QStringLiteral("exportRecord"))); });
-    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 18);
+    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 19);
 }
 
 TEST_F(MigrationTest, V10GivesEveryExistingNoteItsOwnUuid)
@@ -248,7 +248,7 @@ TEST_F(MigrationTest, FileAtV15LosesTheSingleColumnItemIndexKeepingRowsAndPlans)
         ASSERT_TRUE(names(db, QStringLiteral("index")).contains(QStringLiteral("noteItem_on_noteId")));
     }
     AppDatabase app(path());
-    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 18);
+    EXPECT_EQ(Migrator::appliedIdentifiers(app.dbQueue()).size(), 19);
     {
         Database db(path());
         EXPECT_FALSE(names(db, QStringLiteral("index")).contains(QStringLiteral("noteItem_on_noteId")));
@@ -417,7 +417,7 @@ TEST(SharedDatabaseTest, LivesInTheDataFolderAndIsMigrated)
     const QString expected = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tessaly/db.sqlite");
     EXPECT_EQ(db.dbQueue().path(), expected);
     EXPECT_TRUE(QFile::exists(expected));
-    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 18);
+    EXPECT_EQ(Migrator::appliedIdentifiers(db.dbQueue()).size(), 19);
 }
 
 } // namespace

@@ -829,6 +829,22 @@ TEST_F(MigratorFixture, LedgerRecordsSeveralTextsOfOneFileInOneGo)
     EXPECT_TRUE(ledger.holds(QStringLiteral("Quiet"), QStringLiteral("one")));
 }
 
+// A banner left up goes with its file: along when the file is renamed,
+// away when it moves to the trash.
+TEST_F(MigratorFixture, APendingBannerFollowsItsFile)
+{
+    auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
+    vault->setLedger(ledger);
+    addNote(QStringLiteral("Before"), QStringLiteral("text"));
+    addNote(QStringLiteral("Beside"), QStringLiteral("text"));
+    ledger->raiseBanner(VaultManager::fileName(QStringLiteral("Before")));
+    ledger->raiseBanner(VaultManager::fileName(QStringLiteral("Beside")));
+    vault->renameNoteFile(QStringLiteral("Before"), QStringLiteral("After"));
+    EXPECT_EQ(ledger->pendingBanners(), (QSet<QString>{QStringLiteral("After"), QStringLiteral("Beside")}));
+    vault->moveToTrash(QStringLiteral("After"));
+    EXPECT_EQ(ledger->pendingBanners(), QSet<QString>{QStringLiteral("Beside")});
+}
+
 // The start's rule, one note per row of the table in VaultMigrator.h: which
 // file the start takes, rewrites or leaves, and that no row's text is
 // replaced without a trace. Each note's row is stored (and, unless said, its
@@ -851,6 +867,8 @@ TEST_F(MigratorFixture, TheStartTakesRewritesOrLeavesEachFileAndKeepsReplacedRow
         const char *row;      // what the pass leaves in the row (none: no live note)
         const char *file;     // and in the file (none: no file)
         const char *kept;     // the row's text kept as a trashed copy, or none
+        bool banner = false;  // the file's banner was up, unanswered, at the end
+        bool bannerStays = false; // and the start leaves its record
     };
     const Case cases[] = {
         {"Typed under the banner", nullptr, "+ mine", Written::byProgram, "+ mine\n+ typed under the banner", nullptr,
@@ -876,6 +894,16 @@ TEST_F(MigratorFixture, TheStartTakesRewritesOrLeavesEachFileAndKeepsReplacedRow
         {"Killed before the write", nullptr, "+ typed", Written::byProgram, "+ typed\n+ more", nullptr, nullptr, 0,
          "+ typed\n+ more", "+ typed\n+ more", nullptr},
         {"In step", nullptr, "same", Written::byProgram, nullptr, nullptr, nullptr, 0, "same", "same", nullptr},
+        {"Banner left up", nullptr, "+ mine", Written::byProgram, nullptr, nullptr, "+ theirs", 3000, "+ theirs",
+         "+ theirs", "+ mine", true},
+        {"Banner left up, edited soon after the write", nullptr, "mine", Written::byProgram, nullptr, nullptr, "theirs",
+         500, "theirs", "theirs", "mine", true},
+        {"Banner left up over an append", nullptr, "+ mine", Written::byProgram, nullptr, nullptr, "+ mine\n+ theirs",
+         3000, "+ mine\n+ theirs", "+ mine\n+ theirs", nullptr, true},
+        {"Banner left up, file written at the end", nullptr, "same", Written::byProgram, nullptr, nullptr, nullptr, 0,
+         "same", "same", nullptr, true},
+        {"Banner left up over an older edit", nullptr, "mine", Written::byProgram, "mine, later", nullptr, "theirs",
+         -60'000, "mine, later", "theirs", nullptr, true, true},
         {"New file", nullptr, nullptr, Written::never, nullptr, nullptr, "new", 0, "new", "new", nullptr},
         {"Deleted file", nullptr, "gone", Written::never, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     };
@@ -906,6 +934,8 @@ TEST_F(MigratorFixture, TheStartTakesRewritesOrLeavesEachFileAndKeepsReplacedRow
             writeFile(path, c.outside);
         if (c.outside || c.unstored)
             setModified(path, note.updatedAt.addMSecs(c.fileAfterRowMs));
+        if (c.banner)
+            ledger->raiseBanner(VaultManager::fileName(title));
     }
 
     VaultMigrator::reconcile(*vault, *db);
@@ -928,6 +958,7 @@ TEST_F(MigratorFixture, TheStartTakesRewritesOrLeavesEachFileAndKeepsReplacedRow
                     kept.append(trashed.rawText);
             }
             EXPECT_EQ(kept, c.kept ? QStringList{text(c.kept)} : QStringList());
+            EXPECT_EQ(ledger->pendingBanners().contains(VaultManager::fileName(title)), c.bannerStays);
         }
         // A second start finds everything in step and keeps nothing twice.
         clock.advance(60);
