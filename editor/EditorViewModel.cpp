@@ -92,7 +92,25 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
     // no news here, and the sync here only derives the items it shows.
     m_file.stored(text);
     m_textOfOtherEditor = text;
+    if (text != m_text)
+        Q_EMIT textOfOtherEditorTaken(text);
     setText(text);
+}
+
+void EditorViewModel::takeEditOfOtherEditor(const NoteEdit &edit, const QString &text)
+{
+    m_file.stored(text);
+    m_textOfOtherEditor = text;
+    Q_EMIT editOfOtherEditor(edit, text);
+    setText(text);
+}
+
+void EditorViewModel::viewEdited(const NoteEdit &edit, const QString &text)
+{
+    // This editor stores what its view changed, even a text another editor
+    // had passed on before (an undo back to it).
+    m_textOfOtherEditor.reset();
+    Q_EMIT editedInView(edit, text);
 }
 
 void EditorViewModel::appendLines(const QString &markup)

@@ -9,6 +9,7 @@
 #include "storage/Debouncer.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/NoteEdit.h"
 #include "vault/OpenNoteFile.h"
 
 #include "TessalyCore/PrefixMapping.h"
@@ -88,8 +89,16 @@ public:
     // the document, which would clear the undo history), keeping the caret.
     void setText(const QString &text);
     // The same text as another window's editor of the note, which that
-    // editor stores: setText, and its store is this editor's own.
+    // editor stores: setText, and its store is this editor's own. The view
+    // shows it with a history starting anew (textOfOtherEditorTaken).
     void takeTextOfOtherEditor(const QString &text);
+    // The same for one change that editor made (`text` after it), which
+    // the view makes as the same step of the note's history
+    // (editOfOtherEditor) before the text is set.
+    void takeEditOfOtherEditor(const NoteEdit &edit, const QString &text);
+    // The view changed the text (`text` after it), which this editor then
+    // stores; for the other windows' editors of the note: editedInView.
+    void viewEdited(const NoteEdit &edit, const QString &text);
     // Markup another writer adds (a capture, a link, the bus), on lines of
     // its own at the end (AppendedLines::insertion): linesAppended, then
     // setText.
@@ -194,6 +203,9 @@ public:
 
 Q_SIGNALS:
     void textChanged(const QString &text);
+    void editedInView(const tessaly::NoteEdit &edit, const QString &text);
+    void editOfOtherEditor(const tessaly::NoteEdit &edit, const QString &text);
+    void textOfOtherEditorTaken(const QString &text);
     // Just before the textChanged of appendLines: the text inserted at
     // `position`, and whether a caret there moves on with it.
     void linesAppended(qsizetype position, const QString &text, bool caretFollows);
@@ -359,7 +371,8 @@ private:
     // The last text another window's editor of the note passed on, which
     // that editor stores and writes: while it is the text shown, the sync
     // here derives the items without storing them, and arms no vault
-    // write. Set by takeTextOfOtherEditor; cleared by loadNote.
+    // write. Set by takeTextOfOtherEditor and takeEditOfOtherEditor;
+    // cleared by loadNote and by an edit of this editor's own view.
     std::optional<QString> m_textOfOtherEditor;
     // The last sync job stored its text (see m_textOfOtherEditor).
     bool m_lastJobStored = true;

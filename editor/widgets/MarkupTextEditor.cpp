@@ -17,11 +17,13 @@
 #include "themes/TextStyles.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -96,6 +98,7 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
         followWritingDirection(position, charsAdded);
         followLongWords(position, charsAdded);
         reportLinesReplaced(position, charsAdded);
+        reportEdit(position, charsAdded);
     });
     // Also sent for a change made while the document reports another, when
     // it sends no contentsChange; and after every contentsChange, when the
@@ -636,6 +639,105 @@ void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
     Q_EMIT linesReplaced(first, oldCount, newCount);
 }
 
+void MarkupTextEditor::reportEdit(int position, int charsAdded)
+{
+    // The commands count the steps closely enough: a change that adds none
+    // merged into the last step (QTextDocument runs typed characters
+    // together that way); a change in an edit block of its own adds some.
+    const QTextDocument *doc = document();
+    const int commands = std::exchange(m_undoCommands, doc->availableUndoSteps());
+    const qsizetype length = doc->characterCount() - 1;
+    const qsizetype before = std::exchange(m_textLength, length);
+    if (m_quiet || m_loadingText || !doc->isUndoRedoEnabled())
+        return;
+    // On a wholesale replacement QTextDocument counts one character past
+    // the end: the text after the change says what it really replaced.
+    const QString inserted = readExactRange(position, position + charsAdded);
+    const qsizetype removed = before - (length - inserted.size());
+    const NoteEdit::Step step = m_undoCommands > commands ? NoteEdit::Step::opens : NoteEdit::Step::joins;
+    Q_EMIT edited({position, removed, inserted, step});
+}
+
+void MarkupTextEditor::undo() { stepThroughHistory(NoteEdit::Step::undo); }
+
+void MarkupTextEditor::redo() { stepThroughHistory(NoteEdit::Step::redo); }
+
+void MarkupTextEditor::stepThroughHistory(NoteEdit::Step step)
+{
+    // QTextEdit's own undo and redo move the caret to the change and show
+    // it; one step may report several changes, so the step is reported
+    // once, as what it changed in the whole text.
+    // Whether a step was taken shows in the count of undo commands (the
+    // count of redo commands reads one short).
+    const QString before = exactText();
+    const int commands = document()->availableUndoSteps();
+    m_quiet = true;
+    if (step == NoteEdit::Step::undo)
+        QTextEdit::undo();
+    else
+        QTextEdit::redo();
+    m_quiet = false;
+    if (document()->availableUndoSteps() == commands)
+        return;
+    const TextEdit change = TextDiff::middleReplacement(before, exactText(), selection());
+    Q_EMIT edited({change.range.start, change.range.length, change.replacement, step});
+}
+
+void MarkupTextEditor::applyEditOfOtherView(const NoteEdit &edit)
+{
+    m_quiet = true;
+    switch (edit.step) {
+    case NoteEdit::Step::undo:
+        document()->undo();
+        break;
+    case NoteEdit::Step::redo:
+        document()->redo();
+        break;
+    case NoteEdit::Step::opens:
+    case NoteEdit::Step::joins: {
+        const int last = std::max(0, document()->characterCount() - 1);
+        QTextCursor cursor(document());
+        if (edit.step == NoteEdit::Step::joins)
+            cursor.joinPreviousEditBlock();
+        else
+            cursor.beginEditBlock();
+        cursor.setPosition(int(std::clamp<qsizetype>(edit.position, 0, last)));
+        cursor.setPosition(int(std::clamp<qsizetype>(edit.position + edit.removed, 0, last)), QTextCursor::KeepAnchor);
+        insertExact(cursor, edit.inserted);
+        cursor.endEditBlock();
+        break;
+    }
+    }
+    m_quiet = false;
+}
+
+void MarkupTextEditor::takeTextAnew(const QString &text)
+{
+    const TextEdit edit = TextDiff::middleReplacement(exactText(), text, selection());
+    m_quiet = true;
+    // Turning the history off clears it.
+    document()->setUndoRedoEnabled(false);
+    applyEdit(edit);
+    document()->setUndoRedoEnabled(true);
+    m_quiet = false;
+    m_undoCommands = 0;
+}
+
+void MarkupTextEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    // QTextEdit's menu, with its Undo and Redo taking the road of the keys.
+    QMenu *menu = createStandardContextMenu(event->pos());
+    for (QAction *action : menu->actions()) {
+        const bool isUndo = action->objectName() == QLatin1String("edit-undo");
+        if (!isUndo && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, isUndo ? &MarkupTextEditor::undo : &MarkupTextEditor::redo);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 void MarkupTextEditor::setTheme(const Theme &theme)
 {
     if (theme.id() == m_theme.id())
@@ -832,6 +934,11 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
     }
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        event->matches(QKeySequence::Undo) ? undo() : redo();
+        event->accept();
         return;
     }
     if (const auto command = keyCommand(event)) {

@@ -34,9 +34,22 @@ public:
         appended.push_back(markup);
         text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
     }
-    void takeTextOfOtherView(const QString &taken) override { text = taken; }
-    void takeAnswerOfOtherView(const QString &taken) override { text = taken; }
-    void takeBannerOfOtherView() override {}
+    void takeEditOfOtherView(const NoteEdit &edit, const QString &taken) override
+    {
+        edits.push_back(edit);
+        text = taken;
+    }
+    void takeTextOfOtherView(const QString &taken) override
+    {
+        ++wholeTexts;
+        text = taken;
+    }
+    void takeAnswerOfOtherView(const QString &taken) override
+    {
+        banner = false;
+        text = taken;
+    }
+    void takeBannerOfOtherView() override { banner = true; }
     bool storeShownNote() override
     {
         ++storeCalls;
@@ -52,6 +65,11 @@ public:
     std::optional<qint64> id;
     QString text;
     QStringList appended;
+    // The edits of other views taken, the texts taken whole, and whether
+    // the banner is up.
+    QList<NoteEdit> edits;
+    int wholeTexts = 0;
+    bool banner = false;
     // What storeShownNote answers.
     bool stores = true;
     int storeCalls = 0;

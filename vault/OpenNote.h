@@ -1,0 +1,113 @@
+#pragma once
+
+#include "NoteEdit.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+class OpenNoteView;
+
+// One note open in one or more windows: the VaultKeeper makes it when the
+// first view shows the note's id and drops it when the last view leaves it
+// (a view that shows another note moves to that note's OpenNote). It holds
+// the views, the note's text as they agree on it, the banner, and the one
+// undo history of the note across its views.
+//
+// Each view keeps its own document, caret and layout. Every change one view
+// makes (typed, a key command, a paste, an undo or redo, a text the view's
+// editor took as its own edit) comes here as a range (NoteEdit) with the
+// text after it, and every other view applies the same range at once, in its
+// history as a step of its own or as part of the last step as the typing
+// view had it, or undoes or redoes its last step. So every view's history
+// holds the same steps, and Ctrl+Z in any window undoes the note's last
+// step in all of them. A view whose text then disagrees with the note's
+// (it joined after some steps, and has none of them to undo) takes the
+// acting view's text whole with a history of its own starting anew; that is
+// logged.
+//
+// Storing: the view whose editor made the change stores the note (one store
+// of the row and one delayed write of the file per typing pause, whatever
+// the number of views); the others take the text as stored elsewhere and
+// only derive its items for showing. The store, its retry and the file's
+// state stay in each view's editor (EditorViewModel, OpenNoteFile).
+//
+// The states of an open note and who moves it where:
+//
+//   state                 | moves to, and by whom
+//   ----------------------+--------------------------------------------------------------------
+//   no view               | shown clean: a view shows the note (made here with its text)
+//   shown clean           | typed not stored: the typing view's edit, or an undo or redo there,
+//   (row and file hold    |   reaches every other view at once;
+//   the views' text)      | typed not stored: the keeper's append, in every view, one step each;
+//                         | banner raised: the folder watcher reports the file, a view finds
+//                         |   another program's text there (that view raises, all show it);
+//                         | no view: the last view leaves;
+//                         | trashed: the keeper's trash or the time-to-live sweep, once every
+//                         |   view's typing is stored (a failed store stops either)
+//   typed not stored      | shown clean: the typing view's store 0.2 s after the last edit, its
+//                         |   file 2 s after (others never store it: it is theirs already);
+//                         | store refused, retrying: the database refused the typing view's store;
+//                         | banner raised: as from shown clean
+//   store refused,        | shown clean: a retry of the view that stored, or its flush;
+//   retrying              | no view: never while typing is unstored (a failed flush keeps the
+//                         |   note open, and a failed store stops the trash)
+//   banner raised         | banner answered: Reload or Dismiss in any view;
+//                         | typed not stored: typing goes on in any view, and the delayed
+//                         |   write leaves the file alone while the banner is up
+//   banner answered       | shown clean: every other view takes the answer (the file's text, or
+//                         |   the text kept over it) and lowers its banner
+//   trashed               | no view: every view moves to the next note
+//
+// A view joining a note that other views show takes their text (typed
+// there and maybe not stored yet) and a raised banner.
+//
+// Main thread only; QtCore only.
+class OpenNote {
+public:
+    // Made for the first view of the note, with that view's text.
+    OpenNote(qint64 noteId, OpenNoteView &first);
+
+    qint64 noteId() const { return m_noteId; }
+    const QList<OpenNoteView *> &views() const { return m_views; }
+    bool isEmpty() const { return m_views.isEmpty(); }
+    // The note's text as its views show it.
+    const QString &text() const { return m_text; }
+    bool isBannerRaised() const { return m_bannerRaised; }
+
+    // A view that shows the note now, or no more.
+    void join(OpenNoteView &view);
+    void leave(OpenNoteView &view);
+    // A view that just came to the note takes the text and a raised banner
+    // of the other views; the only view's text is the note's.
+    void catchUp(OpenNoteView &view);
+
+    // One view's change of the text (`text` after it), applied at once by
+    // every other view. A range that does not turn the note's text into
+    // `text` (the view's text had gone its own way) is passed on as the
+    // whole text instead, and logged.
+    void edited(OpenNoteView &from, const NoteEdit &edit, const QString &text);
+    // One view found another program's text in the file: all raise the
+    // banner.
+    void bannerRaised(OpenNoteView &from);
+    // One view's answer to the banner (Reload, Dismiss): the file holds
+    // `fileText`, which every other view shows too, without a banner.
+    void externalChangeAnswered(OpenNoteView &from, const QString &fileText);
+    // Appends the markup on lines of its own in every view, each as a step
+    // of its own, none of them passed on to the others.
+    void append(const QString &markup);
+
+private:
+    qint64 m_noteId;
+    QList<OpenNoteView *> m_views;
+    QString m_text;
+    bool m_bannerRaised = false;
+    // Set while the views take a change from here: what they report then
+    // is that change, not one of theirs.
+    bool m_relaying = false;
+};
+
+} // namespace tessaly
