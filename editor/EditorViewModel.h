@@ -97,7 +97,9 @@ public:
     // (editOfOtherEditor) before the text is set.
     void takeEditOfOtherEditor(const NoteEdit &edit, const QString &text);
     // The view changed the text (`text` after it), which this editor then
-    // stores; for the other windows' editors of the note: editedInView.
+    // stores; for the other windows' editors of the note: editedInView. A
+    // change of the text the view does not report (setText without a view)
+    // is passed on as its changed middle, a step of its own.
     void viewEdited(const NoteEdit &edit, const QString &text);
     // Markup another writer adds (a capture, a link, the bus), on lines of
     // its own at the end (AppendedLines::insertion): linesAppended, then
@@ -374,6 +376,9 @@ private:
     // write. Set by takeTextOfOtherEditor and takeEditOfOtherEditor;
     // cleared by loadNote and by an edit of this editor's own view.
     std::optional<QString> m_textOfOtherEditor;
+    // The text after the last change the view reported or another editor
+    // passed on: a text set since that differs is passed on from setText.
+    QString m_reportedText;
     // The last sync job stored its text (see m_textOfOtherEditor).
     bool m_lastJobStored = true;
     std::optional<QString> m_syncedText;

@@ -12,6 +12,7 @@
 #include "editor/widgets/EditorFont.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "keys/KeyCombo.h"
+#include "platform/Logging.h"
 #include "platform/TextLimit.h"
 #include "themes/FontCatalog.h"
 #include "themes/TextStyles.h"
@@ -695,6 +696,8 @@ void MarkupTextEditor::applyEditOfOtherView(const NoteEdit &edit)
         break;
     case NoteEdit::Step::opens:
     case NoteEdit::Step::joins: {
+        if (applyAsTyped(edit))
+            break;
         const int last = std::max(0, document()->characterCount() - 1);
         QTextCursor cursor(document());
         if (edit.step == NoteEdit::Step::joins)
@@ -709,6 +712,44 @@ void MarkupTextEditor::applyEditOfOtherView(const NoteEdit &edit)
     }
     }
     m_quiet = false;
+}
+
+bool MarkupTextEditor::applyAsTyped(const NoteEdit &edit)
+{
+    // Typed characters and deletions run together in QTextDocument by
+    // merging each into the last command, outside any edit block; an edit
+    // block joined to a command typed here would stay a step of its own,
+    // and a command typed here would not merge into an edit block. So what
+    // looks typed is applied as typing is, and merges or not as it did in
+    // the editor that typed it.
+    const bool typed = edit.removed == 0 && !edit.inserted.isEmpty() && !edit.inserted.contains(QLatin1Char('\n'))
+        && ExactText::shown(edit.inserted).runs.isEmpty();
+    const bool deleted = edit.inserted.isEmpty() && edit.removed > 0 && edit.removed <= 2;
+    const qsizetype length = document()->characterCount() - 1;
+    if ((!typed && !deleted) || !edit.fits(length))
+        return false;
+    const int commands = document()->availableUndoSteps();
+    QTextCursor cursor(document());
+    cursor.setPosition(int(edit.position + edit.removed));
+    if (typed)
+        cursor.insertText(edit.inserted, unmarked(cursor.charFormat()));
+    else
+        cursor.deletePreviousChar();
+    // A deletion of another length than the other editor's leaves another
+    // text, which the caller finds and replaces.
+    if (document()->characterCount() - 1 != length - edit.removed + edit.inserted.size())
+        return true;
+    const bool merged = document()->availableUndoSteps() == commands;
+    if (merged == (edit.step == NoteEdit::Step::joins))
+        return true;
+    if (merged) {
+        // Cannot be taken apart again: this history holds one step fewer.
+        qCInfo(log::contentView, "An edit of another editor ran into the last step here");
+        return true;
+    }
+    // A command of its own, which undoes alone: joined as an edit block.
+    document()->undo();
+    return false;
 }
 
 void MarkupTextEditor::takeTextAnew(const QString &text)

@@ -267,6 +267,11 @@ private:
     // Reports a change of the text as an edit, unless it is a load or
     // another editor's change; keeps the count of undo commands.
     void reportEdit(int position, int charsAdded);
+    // Applies another editor's edit that looks typed (characters without a
+    // line feed or stand-in, or a deletion of one character) as typing
+    // does; false, having changed nothing, for any other edit, or one that
+    // joins the last step but would not merge into it.
+    bool applyAsTyped(const NoteEdit &edit);
     // Undoes or redoes through QTextEdit and reports what that changed.
     void stepThroughHistory(NoteEdit::Step step);
     // Lays the whole text out left to right, or each paragraph in its own
