@@ -24,10 +24,10 @@ class OpenNoteView;
 // history as a step of its own or as part of the last step as the typing
 // view had it, or undoes or redoes its last step. So every view's history
 // holds the same steps, and Ctrl+Z in any window undoes the note's last
-// step in all of them. A view whose text then disagrees with the note's
-// (it joined after some steps, and has none of them to undo) takes the
-// acting view's text whole with a history of its own starting anew; that is
-// logged.
+// step in all of them. A view that came to the note after some steps has
+// none of them: its Ctrl+Z stops where its history starts, and when
+// another view undoes past that, its text disagrees with the note's and it
+// takes the acting view's text whole, its history starting anew (logged).
 //
 // Storing: the view whose editor made the change stores the note (one store
 // of the row and one delayed write of the file per typing pause, whatever
@@ -35,32 +35,40 @@ class OpenNoteView;
 // only derive its items for showing. The store, its retry and the file's
 // state stay in each view's editor (EditorViewModel, OpenNoteFile).
 //
-// The states of an open note and who moves it where:
+// The states of an open note, who moves it out of each, and where to:
 //
-//   state                 | moves to, and by whom
-//   ----------------------+--------------------------------------------------------------------
-//   no view               | shown clean: a view shows the note (made here with its text)
-//   shown clean           | typed not stored: the typing view's edit, or an undo or redo there,
-//   (row and file hold    |   reaches every other view at once;
-//   the views' text)      | typed not stored: the keeper's append, in every view, one step each;
-//                         | banner raised: the folder watcher reports the file, a view finds
-//                         |   another program's text there (that view raises, all show it);
-//                         | no view: the last view leaves;
-//                         | trashed: the keeper's trash or the time-to-live sweep, once every
-//                         |   view's typing is stored (a failed store stops either)
-//   typed not stored      | shown clean: the typing view's store 0.2 s after the last edit, its
-//                         |   file 2 s after (others never store it: it is theirs already);
-//                         | store refused, retrying: the database refused the typing view's store;
-//                         | banner raised: as from shown clean
-//   store refused,        | shown clean: a retry of the view that stored, or its flush;
-//   retrying              | no view: never while typing is unstored (a failed flush keeps the
-//                         |   note open, and a failed store stops the trash)
-//   banner raised         | banner answered: Reload or Dismiss in any view;
-//                         | typed not stored: typing goes on in any view, and the delayed
-//                         |   write leaves the file alone while the banner is up
-//   banner answered       | shown clean: every other view takes the answer (the file's text, or
-//                         |   the text kept over it) and lowers its banner
-//   trashed               | no view: every view moves to the next note
+//   state                | who                        | moves it to
+//   ---------------------+----------------------------+----------------------------------------------
+//   no view              | a view showing the note    | shown clean (made here with the view's text)
+//   shown clean (row and | the typing view: a key, a  | typed not stored; every other view makes the
+//   file hold the views' |   key command, a paste, an |   same change at once, as the same step
+//   text)                |   undo or redo             |
+//                        | another view of the note   | the same: any view may type, undo or redo
+//                        | the keeper's append        | typed not stored: every view appends the lines
+//                        |   (capture, links, bus)    |   as a step of its own, and one view stores
+//                        | the folder watcher         | banner raised, when a view finds another
+//                        |                            |   program's text in the file (all raise it)
+//                        | trash, the TTL sweep       | trashed, once every view's typing is stored
+//                        | the last view leaving      | no view (dropped)
+//   typed not stored     | the view that made the     | shown clean: its store 0.2 s after the last
+//                        |   change                   |   change, its file write 2 s after; the other
+//                        |                            |   views never store it (theirs already)
+//                        |                            | store refused, retrying: the database refused
+//                        | any view, the watcher      | as from shown clean
+//                        | trash, the TTL sweep       | trashed after storing every view's typing; a
+//                        |                            |   failed store stops them (stays here)
+//   store refused,       | the view that stored       | shown clean: a retry or its flush succeeds
+//   retrying             | the view going to another  | stays: its failed flush keeps the note open
+//                        |   note                     |   there
+//                        | trash, the TTL sweep       | stays: a failed store stops them
+//   banner raised        | any view: Reload, Dismiss  | banner answered
+//                        | any view typing            | stays raised; the delayed write leaves the
+//                        |                            |   file alone until an answer
+//                        | a view coming to the note  | stays raised: the view raises it too
+//   banner answered      | the answering view         | shown clean: every other view takes the answer
+//                        |                            |   (the file's text, or the text kept over it)
+//                        |                            |   and lowers its banner
+//   trashed              | the keeper, the note list  | no view: every view moves to another note
 //
 // A view joining a note that other views show takes their text (typed
 // there and maybe not stored yet) and a raised banner.
