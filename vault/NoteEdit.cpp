@@ -2,13 +2,14 @@
 
 namespace tessaly {
 
-QString NoteEdit::appliedTo(const QString &text) const
+bool NoteEdit::leads(const QString &before, const QString &after) const
 {
-    if (!fits(text.size()))
-        return text;
-    QString result = text;
-    result.replace(position, removed, inserted);
-    return result;
+    if (!fits(before.size()) || after.size() != before.size() - removed + inserted.size())
+        return false;
+    const QStringView from(before);
+    const QStringView to(after);
+    return from.first(position) == to.first(position) && to.sliced(position, inserted.size()) == inserted
+        && from.sliced(position + removed) == to.sliced(position + inserted.size());
 }
 
 } // namespace tessaly

@@ -29,8 +29,8 @@ struct NoteEdit {
 
     // Whether the range lies inside a text of `length` units.
     bool fits(qsizetype length) const { return position >= 0 && removed >= 0 && position + removed <= length; }
-    // The text after the edit; `text` unchanged when the range does not fit.
-    QString appliedTo(const QString &text) const;
+    // Whether the edit turns `before` into `after`.
+    bool leads(const QString &before, const QString &after) const;
 
     friend bool operator==(const NoteEdit &, const NoteEdit &) = default;
 };

@@ -44,7 +44,7 @@ void OpenNote::edited(OpenNoteView &from, const NoteEdit &edit, const QString &t
     if (m_relaying)
         return;
     const QString before = std::exchange(m_text, text);
-    const bool fits = edit.fits(before.size()) && edit.appliedTo(before) == text;
+    const bool fits = edit.leads(before, text);
     if (!fits) {
         // Nothing new: a view took the note's text as its own (joining it).
         if (before == text)

@@ -90,6 +90,36 @@ TEST_F(OpenNoteFixture, PassesEachChangeOnToTheOtherViewsOfItsNote)
     EXPECT_EQ(other.text, QStringLiteral("+ its own way"));
 }
 
+// Whether a view's range leads from the note's text to the view's text
+// decides between passing the range on and passing the whole text.
+TEST(NoteEditTest, LeadsOnlyFromTheTextItWasMadeInToTheTextItMade)
+{
+    using Step = NoteEdit::Step;
+    const struct {
+        const char *name;
+        NoteEdit edit;
+        QString before;
+        QString after;
+        bool leads;
+    } cases[] = {
+        {"typed at the end", {5, 0, QStringLiteral(" more"), Step::joins}, QStringLiteral("+ one"),
+         QStringLiteral("+ one more"), true},
+        {"a word replaced", {2, 3, QStringLiteral("two"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("+ two"), true},
+        {"undone to the start", {0, 5, QString(), Step::undo}, QStringLiteral("+ one"), QString(), true},
+        {"another text of the same length", {2, 3, QStringLiteral("two"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("+ six"), false},
+        {"another start", {5, 0, QStringLiteral("!"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("- one!"), false},
+        {"another end", {0, 1, QStringLiteral("-"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("- two"), false},
+        {"a range past the end", {4, 3, QString(), Step::opens}, QStringLiteral("+ one"), QStringLiteral("+ on"),
+         false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.edit.leads(c.before, c.after), c.leads) << c.name;
+}
+
 TEST_F(OpenNoteFixture, RaisesAndAnswersTheBannerInEveryViewOfTheNote)
 {
     ShowingNoteView finder(keeper, 1, QStringLiteral("+ mine"));
