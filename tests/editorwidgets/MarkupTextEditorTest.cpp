@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -186,7 +188,7 @@ TEST(MirroredEditors, KeepTheStepsOfOneEditorWhicheverOfThemActs)
     for (MarkupTextEditor *editor : {&first, &second, &alone})
         editor->loadText(start);
 
-    enum class Act { type, keyCommand, paste, backspace, undo, redo };
+    enum class Act { type, keyCommand, paste, backspace, undo, redo, menuUndo };
     const struct {
         const char *name;
         MarkupTextEditor *by;
@@ -206,7 +208,7 @@ TEST(MirroredEditors, KeepTheStepsOfOneEditorWhicheverOfThemActs)
         {"typed over the paste", &second, Act::type, 7, QStringLiteral("r")},
         {"undone", &first, Act::undo, 0, QString()},
         {"undone again", &second, Act::undo, 0, QString()},
-        {"undone once more", &first, Act::undo, 0, QString()},
+        {"undone from the context menu", &first, Act::menuUndo, 0, QString()},
         {"undone to the start", &second, Act::undo, 0, QString()},
         {"nothing left to undo", &first, Act::undo, 0, QString()},
         {"redone", &second, Act::redo, 0, QString()},
@@ -247,6 +249,17 @@ TEST(MirroredEditors, KeepTheStepsOfOneEditorWhicheverOfThemActs)
             case Act::redo:
                 QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
                 break;
+            case Act::menuUndo: {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30), editor->mapToGlobal(QPoint(30, 30)));
+                QApplication::sendEvent(editor->viewport(), &event);
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu) << action.name;
+                QAction *undo = menu->findChild<QAction *>(QStringLiteral("edit-undo"));
+                ASSERT_TRUE(undo) << action.name;
+                undo->trigger();
+                menu->close();
+                break;
+            }
             }
         }
         EXPECT_EQ(first.exactText(), alone.exactText()) << action.name;
