@@ -84,10 +84,10 @@ void EditorViewModel::setText(const QString &text)
         return;
     const QString before = std::exchange(m_text, text);
     Q_EMIT textChanged(m_text);
-    // A change the view did not report as its edit (there is no view, as in
-    // the tools, or it shows the text later): the other windows' editors of
-    // the note take its changed middle, as a step of its own.
-    if (m_reportedText != m_text && !m_isLoadingNote) {
+    // Without a view reporting its edits (as in the tools), the other
+    // windows' editors of the note take the change's middle, as a step of
+    // its own.
+    if (!m_viewReportsEdits && m_reportedText != m_text && !m_isLoadingNote) {
         const TextEdit middle = TextDiff::middleReplacement(before, m_text, {});
         m_reportedText = m_text;
         Q_EMIT editedInView({middle.range.start, middle.range.length, middle.replacement, NoteEdit::Step::opens},
@@ -115,6 +115,12 @@ void EditorViewModel::takeEditOfOtherEditor(const NoteEdit &edit, const QString 
     m_reportedText = text;
     Q_EMIT editOfOtherEditor(edit, text);
     setText(text);
+}
+
+void EditorViewModel::stepElsewhere(NoteEdit::Step step)
+{
+    if (m_noteId && !m_isLoadingNote)
+        m_context.keeper().stepNote(*m_noteId, step);
 }
 
 void EditorViewModel::viewEdited(const NoteEdit &edit, const QString &text)

@@ -97,10 +97,18 @@ public:
     // (editOfOtherEditor) before the text is set.
     void takeEditOfOtherEditor(const NoteEdit &edit, const QString &text);
     // The view changed the text (`text` after it), which this editor then
-    // stores; for the other windows' editors of the note: editedInView. A
-    // change of the text the view does not report (setText without a view)
-    // is passed on as its changed middle, a step of its own.
+    // stores; for the other windows' editors of the note: editedInView.
     void viewEdited(const NoteEdit &edit, const QString &text);
+    // Whether a view reports every change of the text it shows (viewEdited),
+    // also of a text set here; without one (as in the tools), setText
+    // passes each change on as its changed middle, a step of its own.
+    void setViewReportsEdits(bool reports) { m_viewReportsEdits = reports; }
+    // The view found no step to undo or redo (step): another window's
+    // editor of the note that has it takes it (VaultKeeper::stepNote).
+    void stepElsewhere(NoteEdit::Step step);
+    // Asked for by another window's editor of the note: the view undoes or
+    // redoes its last step (historyStepAsked), as if typed here.
+    void stepHistory(NoteEdit::Step step) { Q_EMIT historyStepAsked(step); }
     // Markup another writer adds (a capture, a link, the bus), on lines of
     // its own at the end (AppendedLines::insertion): linesAppended, then
     // setText.
@@ -208,6 +216,7 @@ Q_SIGNALS:
     void editedInView(const tessaly::NoteEdit &edit, const QString &text);
     void editOfOtherEditor(const tessaly::NoteEdit &edit, const QString &text);
     void textOfOtherEditorTaken(const QString &text);
+    void historyStepAsked(tessaly::NoteEdit::Step step);
     // Just before the textChanged of appendLines: the text inserted at
     // `position`, and whether a caret there moves on with it.
     void linesAppended(qsizetype position, const QString &text, bool caretFollows);
@@ -379,6 +388,7 @@ private:
     // The text after the last change the view reported or another editor
     // passed on: a text set since that differs is passed on from setText.
     QString m_reportedText;
+    bool m_viewReportsEdits = false;
     // The last sync job stored its text (see m_textOfOtherEditor).
     bool m_lastJobStored = true;
     std::optional<QString> m_syncedText;

@@ -954,12 +954,11 @@ void MainWindowController::takeEditOfOtherView(const NoteEdit &edit, const QStri
 
 void MainWindowController::takeTextOfOtherView(const QString &text) { m_editor->takeTextOfOtherEditor(text); }
 
+void MainWindowController::stepShownNote(NoteEdit::Step step) { m_editor->stepHistory(step); }
+
 void MainWindowController::takeBannerOfOtherView() { m_editor->setExternallyModified(true); }
 
-void MainWindowController::takeAnswerOfOtherView(const QString &fileText)
-{
-    m_editor->takeExternalChangeAnswer(fileText);
-}
+void MainWindowController::takeAnswerOfOtherView(const QString &text) { m_editor->takeExternalChangeAnswer(text); }
 
 bool MainWindowController::storeShownNote() { return m_editor->flush() || m_editor->databaseHoldsText(); }
 

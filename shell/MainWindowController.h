@@ -294,6 +294,7 @@ private:
     void appendToShownNote(const QString &markup) override;
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override;
     void takeTextOfOtherView(const QString &text) override;
+    void stepShownNote(NoteEdit::Step step) override;
     void takeBannerOfOtherView() override;
     void takeAnswerOfOtherView(const QString &fileText) override;
     bool storeShownNote() override;

@@ -43,6 +43,8 @@ void OpenNote::edited(OpenNoteView &from, const NoteEdit &edit, const QString &t
     // goes nowhere further.
     if (m_relaying)
         return;
+    if (m_stepping && (edit.step == NoteEdit::Step::undo || edit.step == NoteEdit::Step::redo))
+        m_stepTaken = true;
     const QString before = std::exchange(m_text, text);
     const bool fits = edit.leads(before, text);
     if (!fits) {
@@ -91,6 +93,22 @@ void OpenNote::externalChangeAnswered(OpenNoteView &from, const QString &fileTex
             view->takeAnswerOfOtherView(fileText);
     }
     m_relaying = false;
+}
+
+void OpenNote::step(NoteEdit::Step step)
+{
+    // The views asked find no step themselves and ask here again: no further.
+    if (m_stepping)
+        return;
+    m_stepping = true;
+    m_stepTaken = false;
+    const QList<OpenNoteView *> views = m_views;
+    for (OpenNoteView *view : views) {
+        view->stepShownNote(step);
+        if (m_stepTaken)
+            break;
+    }
+    m_stepping = false;
 }
 
 void OpenNote::append(const QString &markup)

@@ -25,9 +25,10 @@ class OpenNoteView;
 // view had it, or undoes or redoes its last step. So every view's history
 // holds the same steps, and Ctrl+Z in any window undoes the note's last
 // step in all of them. A view that came to the note after some steps has
-// none of them: its Ctrl+Z stops where its history starts, and when
-// another view undoes past that, its text disagrees with the note's and it
-// takes the acting view's text whole, its history starting anew (logged).
+// none of them: an undo or redo past the start of its history is asked of
+// the other views (step), and the view that takes it passes it on as any
+// edit; a view that cannot follow a step takes the acting view's text
+// whole, its history starting anew.
 //
 // Storing: the view whose editor made the change stores the note (one store
 // of the row and one delayed write of the file per typing pause, whatever
@@ -104,6 +105,9 @@ public:
     // One view's answer to the banner (Reload, Dismiss): the file holds
     // `fileText`, which every other view shows too, without a banner.
     void externalChangeAnswered(OpenNoteView &from, const QString &fileText);
+    // A view had no step to undo or redo (`step`): the first view that has
+    // one takes it, and its edit reaches the others as any edit does.
+    void step(NoteEdit::Step step);
     // Appends the markup on lines of its own in every view, each as a step
     // of its own, none of them passed on to the others.
     void append(const QString &markup);
@@ -116,6 +120,9 @@ private:
     // Set while the views take a change from here: what they report then
     // is that change, not one of theirs.
     bool m_relaying = false;
+    // Set while a view is asked to take a step, and once one took it.
+    bool m_stepping = false;
+    bool m_stepTaken = false;
 };
 
 } // namespace tessaly

@@ -34,6 +34,10 @@ public:
     // step), and shows `text` (one note, one text, however many windows
     // show it). That view stores it.
     virtual void takeEditOfOtherView(const NoteEdit &edit, const QString &text) = 0;
+    // Another view of the note has no step to undo or redo (it came to the
+    // note later): this view undoes or redoes its own last step, which
+    // reaches the others as its edit.
+    virtual void stepShownNote(NoteEdit::Step step) = 0;
     // This view shows the note's text whole, with a history of its own
     // starting anew: it just came to the note, or its text had gone its own
     // way.

@@ -279,6 +279,12 @@ void VaultKeeper::externalChangeAnswered(OpenNoteView *from, qint64 noteId, cons
         note->externalChangeAnswered(*from, fileText);
 }
 
+void VaultKeeper::stepNote(qint64 noteId, NoteEdit::Step step)
+{
+    if (OpenNote *note = openNote(noteId))
+        note->step(step);
+}
+
 VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
 {
     Appended appended;

@@ -137,6 +137,8 @@ public:
     void textEdited(OpenNoteView *from, qint64 noteId, const NoteEdit &edit, const QString &text);
     void bannerRaised(OpenNoteView *from, qint64 noteId);
     void externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText);
+    // A view of the note had no step to undo or redo: OpenNote::step.
+    void stepNote(qint64 noteId, NoteEdit::Step step);
 
     // Insertions ------------------------------------------------------------
     struct Appended {

@@ -678,8 +678,10 @@ void MarkupTextEditor::stepThroughHistory(NoteEdit::Step step)
     else
         QTextEdit::redo();
     m_quiet = false;
-    if (document()->availableUndoSteps() == commands)
+    if (document()->availableUndoSteps() == commands) {
+        Q_EMIT historyEnded(step);
         return;
+    }
     const TextEdit change = TextDiff::middleReplacement(before, exactText(), selection());
     Q_EMIT edited({change.range.start, change.range.length, change.replacement, step});
 }

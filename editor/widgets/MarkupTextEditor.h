@@ -204,6 +204,9 @@ Q_SIGNALS:
     // The text changed (see above): emitted before textChanged, after
     // linesReplaced.
     void edited(const tessaly::NoteEdit &edit);
+    // An undo or redo found no step here (the editor came to the note
+    // after the step was made): another editor of the note may take it.
+    void historyEnded(tessaly::NoteEdit::Step step);
     // Another theme or font: the lines keep their old formats until their
     // styles are applied again.
     void appearanceChanged();

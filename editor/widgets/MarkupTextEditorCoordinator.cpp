@@ -60,6 +60,8 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     // the note through the model, as a step of the note's one history; the
     // changes they make come back here and are applied at once, as the same
     // steps. A view that cannot follow them takes the text whole.
+    model.setViewReportsEdits(true);
+    connect(&editor, &QObject::destroyed, this, [this] { m_model.setViewReportsEdits(false); });
     connect(&editor, &MarkupTextEditor::edited, this, [this](const NoteEdit &edit) {
         if (m_textView)
             m_model.viewEdited(edit, m_textView->exactText());
@@ -68,13 +70,26 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
         MarkupTextEditor *textView = showsModelNote();
         if (!textView)
             return;
+        // A view that came to the note after the step has none to undo.
+        const QTextDocument *document = textView->document();
+        const bool behind = (edit.step == NoteEdit::Step::undo && !document->isUndoAvailable())
+            || (edit.step == NoteEdit::Step::redo && !document->isRedoAvailable());
         m_isProgrammaticUpdate = true;
         textView->applyEditOfOtherView(edit);
         if (textView->exactText() != text) {
-            qCWarning(log::contentView, "The editor could not follow another window's step; it takes its text");
+            if (!behind)
+                qCWarning(log::contentView, "The editor could not follow another window's step; it takes its text");
             textView->takeTextAnew(text);
         }
         m_isProgrammaticUpdate = false;
+    });
+    // An undo or redo past the start of this view's history is the note's
+    // all the same: another view that has the step takes it.
+    connect(&editor, &MarkupTextEditor::historyEnded, this,
+            [this](NoteEdit::Step step) { m_model.stepElsewhere(step); });
+    connect(&model, &EditorViewModel::historyStepAsked, this, [this](NoteEdit::Step step) {
+        if (MarkupTextEditor *textView = showsModelNote())
+            step == NoteEdit::Step::undo ? textView->undo() : textView->redo();
     });
     connect(&model, &EditorViewModel::textOfOtherEditorTaken, this, [this](const QString &text) {
         if (MarkupTextEditor *textView = showsModelNote()) {
@@ -134,6 +149,7 @@ void MarkupTextEditorCoordinator::followTheme(const ThemeManager &themes)
 
 MarkupTextEditorCoordinator::~MarkupTextEditorCoordinator()
 {
+    m_model.setViewReportsEdits(false);
     if (m_textView) {
         m_textView->setKeyCommands(nullptr);
         m_textView->setMediaVault(nullptr);

@@ -20,6 +20,7 @@
 #include "vault/WriteEchoTracker.h"
 
 #include <QDeadlineTimer>
+#include <QTextDocument>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -547,6 +548,44 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteUndoAndRedoItsStepsTogethe
     EXPECT_FALSE(bannerShown(*window));
     EXPECT_FALSE(bannerShown(*second));
     EXPECT_FALSE(keptCopy(QStringLiteral("Steps")));
+
+    // The two still hold the same steps: undone to the start from the
+    // first window, neither has one left.
+    activate(*window);
+    clickIntoEditor();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(bothShow(start));
+    EXPECT_FALSE(editor()->document()->isUndoAvailable());
+    EXPECT_FALSE(editorOf(*second)->document()->isUndoAvailable());
+    second->close();
+}
+
+// A window that came to the note after its steps were made undoes and
+// redoes them all the same, in both windows.
+TEST_F(SharedNoteFilesJourneyTest, AWindowThatCameLaterUndoesTheStepsMadeBefore)
+{
+    const QString start = QStringLiteral("+ first");
+    const qint64 id = makeNote(QStringLiteral("Later"), start);
+    controller().noteList().setSelectedNoteId(id);
+    activate(*window);
+    clickIntoEditor();
+    typeAtEnd(QStringLiteral(" typed"));
+    const QString typed = QStringLiteral("+ first typed");
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    ASSERT_EQ(second->controller().editor().text(), typed);
+    clickIntoEditor(second.get());
+    const auto bothShow = [&](const QString &text) {
+        return editor()->exactText() == text && editorOf(*second)->exactText() == text;
+    };
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(bothShow(start));
+    EXPECT_TRUE(waitForStored(id, start));
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(bothShow(typed));
+    EXPECT_TRUE(waitForStored(id, typed));
     second->close();
 }
 

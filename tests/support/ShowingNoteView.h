@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tessaly::test {
@@ -50,6 +51,12 @@ public:
         text = taken;
     }
     void takeBannerOfOtherView() override { banner = true; }
+    void stepShownNote(NoteEdit::Step step) override
+    {
+        steps.push_back(step);
+        if (onStep)
+            onStep(step);
+    }
     bool storeShownNote() override
     {
         ++storeCalls;
@@ -68,6 +75,10 @@ public:
     // The edits of other views taken, the texts taken whole, and whether
     // the banner is up.
     QList<NoteEdit> edits;
+    // The undo and redo steps other views asked of this one.
+    QList<NoteEdit::Step> steps;
+    // What the view does when asked for a step; nothing when unset.
+    std::function<void(NoteEdit::Step)> onStep;
     int wholeTexts = 0;
     bool banner = false;
     // What storeShownNote answers.

@@ -90,6 +90,30 @@ TEST_F(OpenNoteFixture, PassesEachChangeOnToTheOtherViewsOfItsNote)
     EXPECT_EQ(other.text, QStringLiteral("+ its own way"));
 }
 
+// A view that came to the note later has none of its earlier steps: its
+// undo is asked of the other views in turn until one takes it, and that
+// view's undo reaches every view.
+TEST_F(OpenNoteFixture, AsksForAStepTheAskingViewLacksUntilAViewTakesIt)
+{
+    ShowingNoteView late(keeper, 1, QStringLiteral("+ one more"));
+    ShowingNoteView older(keeper, 1);
+    ShowingNoteView oldest(keeper, 1);
+    // As an editor without the step does: it asks the note again.
+    late.onStep = [&](NoteEdit::Step step) { keeper.stepNote(1, step); };
+    const NoteEdit undone{5, 5, QString(), NoteEdit::Step::undo};
+    older.onStep = [&](NoteEdit::Step) {
+        older.text = QStringLiteral("+ one");
+        keeper.textEdited(&older, 1, undone, older.text);
+    };
+
+    keeper.stepNote(1, NoteEdit::Step::undo);
+    EXPECT_EQ(late.steps, QList<NoteEdit::Step>{NoteEdit::Step::undo});
+    EXPECT_EQ(older.steps, QList<NoteEdit::Step>{NoteEdit::Step::undo});
+    EXPECT_TRUE(oldest.steps.isEmpty());
+    EXPECT_EQ(late.edits, QList<NoteEdit>{undone});
+    EXPECT_EQ(oldest.text, QStringLiteral("+ one"));
+}
+
 // Whether a view's range leads from the note's text to the view's text
 // decides between passing the range on and passing the whole text.
 TEST(NoteEditTest, LeadsOnlyFromTheTextItWasMadeInToTheTextItMade)

@@ -39,6 +39,7 @@ struct RecordingView : OpenNoteView {
     void appendToShownNote(const QString &) override {}
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
+    void stepShownNote(NoteEdit::Step) override {}
     void takeAnswerOfOtherView(const QString &) override {}
     void takeBannerOfOtherView() override {}
     bool storeShownNote() override

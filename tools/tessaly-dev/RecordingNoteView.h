@@ -32,6 +32,7 @@ public:
     void appendToShownNote(const QString &markup) override { m_appended = markup; }
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
+    void stepShownNote(NoteEdit::Step) override {}
     void takeAnswerOfOtherView(const QString &) override {}
     void takeBannerOfOtherView() override {}
     bool storeShownNote() override { return true; }
