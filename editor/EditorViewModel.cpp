@@ -1,6 +1,7 @@
 #include "EditorViewModel.h"
 
 #include "ExportPaths.h"
+#include "TextDiff.h"
 
 #include "browser/DefaultNoteTitle.h"
 #include "database/DatabaseError.h"
@@ -81,8 +82,17 @@ void EditorViewModel::setText(const QString &text)
 {
     if (text == m_text)
         return;
-    m_text = text;
+    const QString before = std::exchange(m_text, text);
     Q_EMIT textChanged(m_text);
+    // Without a view reporting its edits (as in the tools), the other
+    // windows' editors of the note take the change's middle, as a step of
+    // its own.
+    if (!m_viewReportsEdits && m_reportedText != m_text && !m_isLoadingNote) {
+        const TextEdit middle = TextDiff::middleReplacement(before, m_text, {});
+        m_reportedText = m_text;
+        Q_EMIT editedInView({middle.range.start, middle.range.length, middle.replacement, NoteEdit::Step::opens},
+                            m_text);
+    }
     scheduleSync();
 }
 
@@ -92,7 +102,34 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
     // no news here, and the sync here only derives the items it shows.
     m_file.stored(text);
     m_textOfOtherEditor = text;
+    m_reportedText = text;
+    if (text != m_text)
+        Q_EMIT textOfOtherEditorTaken(text);
     setText(text);
+}
+
+void EditorViewModel::takeEditOfOtherEditor(const NoteEdit &edit, const QString &text)
+{
+    m_file.stored(text);
+    m_textOfOtherEditor = text;
+    m_reportedText = text;
+    Q_EMIT editOfOtherEditor(edit, text);
+    setText(text);
+}
+
+void EditorViewModel::stepElsewhere(NoteEdit::Step step)
+{
+    if (m_noteId && !m_isLoadingNote)
+        m_context.keeper().stepNote(*m_noteId, step);
+}
+
+void EditorViewModel::viewEdited(const NoteEdit &edit, const QString &text)
+{
+    // This editor stores what its view changed, even a text another editor
+    // had passed on before (an undo back to it).
+    m_textOfOtherEditor.reset();
+    m_reportedText = text;
+    Q_EMIT editedInView(edit, text);
 }
 
 void EditorViewModel::appendLines(const QString &markup)

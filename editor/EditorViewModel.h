@@ -9,6 +9,7 @@
 #include "storage/Debouncer.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/NoteEdit.h"
 #include "vault/OpenNoteFile.h"
 
 #include "TessalyCore/PrefixMapping.h"
@@ -88,8 +89,26 @@ public:
     // the document, which would clear the undo history), keeping the caret.
     void setText(const QString &text);
     // The same text as another window's editor of the note, which that
-    // editor stores: setText, and its store is this editor's own.
+    // editor stores: setText, and its store is this editor's own. The view
+    // shows it with a history starting anew (textOfOtherEditorTaken).
     void takeTextOfOtherEditor(const QString &text);
+    // The same for one change that editor made (`text` after it), which
+    // the view makes as the same step of the note's history
+    // (editOfOtherEditor) before the text is set.
+    void takeEditOfOtherEditor(const NoteEdit &edit, const QString &text);
+    // The view changed the text (`text` after it), which this editor then
+    // stores; for the other windows' editors of the note: editedInView.
+    void viewEdited(const NoteEdit &edit, const QString &text);
+    // Whether a view reports every change of the text it shows (viewEdited),
+    // also of a text set here; without one (as in the tools), setText
+    // passes each change on as its changed middle, a step of its own.
+    void setViewReportsEdits(bool reports) { m_viewReportsEdits = reports; }
+    // The view found no step to undo or redo (step): another window's
+    // editor of the note that has it takes it (VaultKeeper::stepNote).
+    void stepElsewhere(NoteEdit::Step step);
+    // Asked for by another window's editor of the note: the view undoes or
+    // redoes its last step (historyStepAsked), as if typed here.
+    void stepHistory(NoteEdit::Step step) { Q_EMIT historyStepAsked(step); }
     // Markup another writer adds (a capture, a link, the bus), on lines of
     // its own at the end (AppendedLines::insertion): linesAppended, then
     // setText.
@@ -194,6 +213,10 @@ public:
 
 Q_SIGNALS:
     void textChanged(const QString &text);
+    void editedInView(const tessaly::NoteEdit &edit, const QString &text);
+    void editOfOtherEditor(const tessaly::NoteEdit &edit, const QString &text);
+    void textOfOtherEditorTaken(const QString &text);
+    void historyStepAsked(tessaly::NoteEdit::Step step);
     // Just before the textChanged of appendLines: the text inserted at
     // `position`, and whether a caret there moves on with it.
     void linesAppended(qsizetype position, const QString &text, bool caretFollows);
@@ -359,8 +382,13 @@ private:
     // The last text another window's editor of the note passed on, which
     // that editor stores and writes: while it is the text shown, the sync
     // here derives the items without storing them, and arms no vault
-    // write. Set by takeTextOfOtherEditor; cleared by loadNote.
+    // write. Set by takeTextOfOtherEditor and takeEditOfOtherEditor;
+    // cleared by loadNote and by an edit of this editor's own view.
     std::optional<QString> m_textOfOtherEditor;
+    // The text after the last change the view reported or another editor
+    // passed on: a text set since that differs is passed on from setText.
+    QString m_reportedText;
+    bool m_viewReportsEdits = false;
     // The last sync job stored its text (see m_textOfOtherEditor).
     bool m_lastJobStored = true;
     std::optional<QString> m_syncedText;

@@ -86,11 +86,11 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     // The editor has logged what it could not store or write; the window
     // flashes in the failure colour so that the user sees it.
     connect(m_editor.get(), &EditorViewModel::failed, m_windowFlash.get(), [this] { m_windowFlash->flash(false); });
-    // Other windows that show the note show every edit made here; loading
-    // a note is no edit.
-    connect(m_editor.get(), &EditorViewModel::textChanged, this, [this](const QString &text) {
+    // Other windows that show the note make every edit made here, as the
+    // same step of its history; loading a note is no edit.
+    connect(m_editor.get(), &EditorViewModel::editedInView, this, [this](const NoteEdit &edit, const QString &text) {
         if (const std::optional<qint64> id = m_editor->noteId(); id && !m_editor->isLoadingNote())
-            m_context->keeper().textEdited(this, *id, text);
+            m_context->keeper().textEdited(this, *id, edit, text);
     });
     // So do the banner and a Reload or Dismiss of it: the file is the note's,
     // whichever window found another program's text there.
@@ -466,13 +466,8 @@ void MainWindowController::selectedNoteChanged(std::optional<qint64> previous, s
     setCurrentNote(*note);
     m_editor->loadNote(*note);
     // Another window shows the note already: this one shows the same text,
-    // typed there and not stored yet.
-    for (const OpenNoteView *other : m_context->keeper().viewsOf(*selected)) {
-        if (other != this) {
-            m_editor->takeTextOfOtherEditor(other->shownText());
-            break;
-        }
-    }
+    // typed there and not stored yet, and its banner.
+    m_context->keeper().viewMoved(this);
     m_rendered->startObserving(*selected);
     m_capture.setCurrentNoteTitle(note->title);
     m_capture.setTargetNoteId(selected);
@@ -952,14 +947,18 @@ void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 
 void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }
 
+void MainWindowController::takeEditOfOtherView(const NoteEdit &edit, const QString &text)
+{
+    m_editor->takeEditOfOtherEditor(edit, text);
+}
+
 void MainWindowController::takeTextOfOtherView(const QString &text) { m_editor->takeTextOfOtherEditor(text); }
+
+void MainWindowController::stepShownNote(NoteEdit::Step step) { m_editor->stepHistory(step); }
 
 void MainWindowController::takeBannerOfOtherView() { m_editor->setExternallyModified(true); }
 
-void MainWindowController::takeAnswerOfOtherView(const QString &fileText)
-{
-    m_editor->takeExternalChangeAnswer(fileText);
-}
+void MainWindowController::takeAnswerOfOtherView(const QString &text) { m_editor->takeExternalChangeAnswer(text); }
 
 bool MainWindowController::storeShownNote() { return m_editor->flush() || m_editor->databaseHoldsText(); }
 

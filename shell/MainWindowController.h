@@ -292,7 +292,9 @@ private:
     QString shownText() const override;
     void noteFileChanged() override;
     void appendToShownNote(const QString &markup) override;
+    void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override;
     void takeTextOfOtherView(const QString &text) override;
+    void stepShownNote(NoteEdit::Step step) override;
     void takeBannerOfOtherView() override;
     void takeAnswerOfOtherView(const QString &fileText) override;
     bool storeShownNote() override;

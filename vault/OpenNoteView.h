@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NoteEdit.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,8 +28,19 @@ public:
     // of this view: the line being typed is never joined, and the caret
     // stays on its line.
     virtual void appendToShownNote(const QString &markup) = 0;
-    // Another view of the same note changed its text: this view shows the
-    // same text (one note, one text, however many windows show it).
+    // Another view of the same note made this change of its text (`text`
+    // after it): this view makes the same change, as the same step of the
+    // note's undo history (an undo or redo undoes or redoes its own last
+    // step), and shows `text` (one note, one text, however many windows
+    // show it). That view stores it.
+    virtual void takeEditOfOtherView(const NoteEdit &edit, const QString &text) = 0;
+    // Another view of the note has no step to undo or redo (it came to the
+    // note later): this view undoes or redoes its own last step, which
+    // reaches the others as its edit.
+    virtual void stepShownNote(NoteEdit::Step step) = 0;
+    // This view shows the note's text whole, with a history of its own
+    // starting anew: it just came to the note, or its text had gone its own
+    // way.
     virtual void takeTextOfOtherView(const QString &text) = 0;
     // Another view of the note found another program's text in its file:
     // this view raises the banner too.

@@ -4,6 +4,7 @@
 #include "FileWatcher.h"
 #include "NoteFileLedger.h"
 #include "NoteMeta.h"
+#include "OpenNote.h"
 #include "OpenNoteView.h"
 #include "VaultError.h"
 #include "VaultEventQueue.h"
@@ -184,59 +185,104 @@ void VaultKeeper::attach(OpenNoteView *view)
 {
     if (!m_views.contains(view))
         m_views.append(view);
+    viewMoved(view);
 }
 
-void VaultKeeper::detach(OpenNoteView *view) { m_views.removeAll(view); }
+void VaultKeeper::detach(OpenNoteView *view)
+{
+    m_views.removeAll(view);
+    regroup();
+}
+
+void VaultKeeper::regroup() const
+{
+    const auto leave = [this](OpenNoteView *view, qint64 id) {
+        const auto note = m_openNotes.find(id);
+        if (note == m_openNotes.end())
+            return;
+        note->second->leave(*view);
+        if (note->second->isEmpty())
+            m_openNotes.erase(note);
+    };
+    for (auto joined = m_joined.begin(); joined != m_joined.end();) {
+        if (m_views.contains(joined.key())) {
+            ++joined;
+            continue;
+        }
+        leave(joined.key(), joined.value());
+        joined = m_joined.erase(joined);
+    }
+    for (OpenNoteView *view : m_views) {
+        const std::optional<qint64> shown = view->shownNoteId();
+        const auto joined = m_joined.constFind(view);
+        if (joined != m_joined.cend()) {
+            if (shown == joined.value())
+                continue;
+            leave(view, joined.value());
+            m_joined.erase(joined);
+        }
+        if (!shown)
+            continue;
+        m_joined.insert(view, *shown);
+        std::unique_ptr<OpenNote> &note = m_openNotes[*shown];
+        if (note)
+            note->join(*view);
+        else
+            note = std::make_unique<OpenNote>(*shown, *view);
+    }
+}
+
+void VaultKeeper::viewMoved(OpenNoteView *view)
+{
+    regroup();
+    if (const std::optional<qint64> shown = view->shownNoteId(); shown && m_views.contains(view))
+        openNote(*shown)->catchUp(*view);
+}
+
+OpenNote *VaultKeeper::openNote(qint64 noteId) const
+{
+    regroup();
+    const auto note = m_openNotes.find(noteId);
+    return note == m_openNotes.end() ? nullptr : note->second.get();
+}
 
 QList<OpenNoteView *> VaultKeeper::viewsOf(qint64 noteId) const
 {
-    QList<OpenNoteView *> showing;
-    for (OpenNoteView *view : m_views) {
-        if (view->shownNoteId() == noteId)
-            showing.append(view);
-    }
-    return showing;
+    const OpenNote *note = openNote(noteId);
+    return note ? note->views() : QList<OpenNoteView *>();
 }
 
 QSet<qint64> VaultKeeper::openNoteIds() const
 {
+    regroup();
     QSet<qint64> ids;
-    for (OpenNoteView *view : m_views) {
-        if (const std::optional<qint64> id = view->shownNoteId())
-            ids.insert(*id);
-    }
+    for (const auto &note : m_openNotes)
+        ids.insert(note.first);
     return ids;
 }
 
-void VaultKeeper::textEdited(OpenNoteView *from, qint64 noteId, const QString &text)
+void VaultKeeper::textEdited(OpenNoteView *from, qint64 noteId, const NoteEdit &edit, const QString &text)
 {
-    // A view taking the text edits it too; that edit goes nowhere further.
-    if (m_relaying)
-        return;
-    m_relaying = true;
-    for (OpenNoteView *view : viewsOf(noteId)) {
-        if (view != from)
-            view->takeTextOfOtherView(text);
-    }
-    m_relaying = false;
+    if (OpenNote *note = openNote(noteId))
+        note->edited(*from, edit, text);
 }
 
 void VaultKeeper::bannerRaised(OpenNoteView *from, qint64 noteId)
 {
-    for (OpenNoteView *view : viewsOf(noteId)) {
-        if (view != from)
-            view->takeBannerOfOtherView();
-    }
+    if (OpenNote *note = openNote(noteId))
+        note->bannerRaised(*from);
 }
 
 void VaultKeeper::externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText)
 {
-    const bool relaying = std::exchange(m_relaying, true);
-    for (OpenNoteView *view : viewsOf(noteId)) {
-        if (view != from)
-            view->takeAnswerOfOtherView(fileText);
-    }
-    m_relaying = relaying;
+    if (OpenNote *note = openNote(noteId))
+        note->externalChangeAnswered(*from, fileText);
+}
+
+void VaultKeeper::stepNote(qint64 noteId, NoteEdit::Step step)
+{
+    if (OpenNote *note = openNote(noteId))
+        note->step(step);
 }
 
 VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
@@ -260,11 +306,7 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
         appended.reason = *refusal;
         return appended;
     }
-    // Every view takes the same edit; none relays it to the others.
-    const bool relaying = std::exchange(m_relaying, true);
-    for (OpenNoteView *view : showing)
-        view->appendToShownNote(markup);
-    m_relaying = relaying;
+    openNote(noteId)->append(markup);
     // Stored now, so that whoever sent the text hears of success only once
     // the row holds it.
     if (!showing.first()->storeShownNote()) {

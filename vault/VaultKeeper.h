@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileWatcherEvent.h"
+#include "NoteEdit.h"
 
 #include "storage/Note.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,7 @@ namespace tessaly {
 
 class AppDatabase;
 class FileWatcher;
+class OpenNote;
 class OpenNoteView;
 class PrefixMapping;
 class Settings;
@@ -64,11 +67,12 @@ class VaultManager;
 // keeper alone knows whether a window shows the note. No insertion waits for
 // a window that may never come.
 //
-// Windows that show the same note show one text: each edit of one view
-// reaches the others (textEdited), which take it as their own, so that one
-// window's store is never taken for another program's change in the other;
-// a banner raised in one is raised in all (bannerRaised), and answered in
-// one, answered in all (externalChangeAnswered). A note moved to
+// Windows that show the same note are views of one OpenNote, made with the
+// first and dropped with the last: each edit of one view reaches the others
+// as a range and a step of the note's one undo history (textEdited), so that
+// one window's store is never taken for another program's change in the
+// other; a banner raised in one is raised in all (bannerRaised), and
+// answered in one, answered in all (externalChangeAnswered). A note moved to
 // the trash through trashNote first has every view's typing stored (a
 // failure stops the move), and every view showing it then moves on.
 //
@@ -112,18 +116,29 @@ public:
     bool isCheckingVaultPath() const;
 
     // Views ---------------------------------------------------------------
+    // A view comes (and catches up with the note it shows, see viewMoved),
+    // or goes.
     void attach(OpenNoteView *view);
     void detach(OpenNoteView *view);
+    // The view shows another note now, or none: it leaves the open note it
+    // showed (dropped with its last view) for the open note of its new id
+    // (made for it when no other view shows that note), whose text and
+    // banner it takes.
+    void viewMoved(OpenNoteView *view);
+    // The open note of the id; null while no view shows it.
+    OpenNote *openNote(qint64 noteId) const;
     QList<OpenNoteView *> viewsOf(qint64 noteId) const;
-    bool isOpen(qint64 noteId) const { return !viewsOf(noteId).isEmpty(); }
+    bool isOpen(qint64 noteId) const { return openNote(noteId) != nullptr; }
     QSet<qint64> openNoteIds() const;
 
-    // One view's edit of a note, passed on to the other views of it.
-    void textEdited(OpenNoteView *from, qint64 noteId, const QString &text);
-    // One view raised the banner, which the other views of the note raise.
+    // What a view tells the open note of the id (OpenNote's edited,
+    // bannerRaised and externalChangeAnswered); nothing while no view shows
+    // it.
+    void textEdited(OpenNoteView *from, qint64 noteId, const NoteEdit &edit, const QString &text);
     void bannerRaised(OpenNoteView *from, qint64 noteId);
-    // One view's answer to the banner, passed on to the other views of it.
     void externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText);
+    // A view of the note had no step to undo or redo: OpenNote::step.
+    void stepNote(qint64 noteId, NoteEdit::Step step);
 
     // Insertions ------------------------------------------------------------
     struct Appended {
@@ -246,8 +261,14 @@ private:
     std::shared_ptr<FileWatcher> m_watcher;
     std::unique_ptr<VaultEventQueue> m_events;
     QSet<const QObject *> m_activeWindows;
+    // The open notes stay in step with the notes the views show at every
+    // use (regroup): a view may show another note before it says so.
+    void regroup() const;
+
     QList<OpenNoteView *> m_views;
-    bool m_relaying = false;
+    mutable std::map<qint64, std::unique_ptr<OpenNote>> m_openNotes;
+    // The id of the open note each view of m_views is a view of.
+    mutable QHash<OpenNoteView *, qint64> m_joined;
 };
 
 } // namespace tessaly

@@ -13,16 +13,19 @@
 #include "editor/widgets/EditorFont.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "keys/KeyCombo.h"
+#include "platform/Logging.h"
 #include "platform/TextLimit.h"
 #include "themes/FontCatalog.h"
 #include "themes/TextStyles.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -97,6 +100,7 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
         followWritingDirection(position, charsAdded);
         followLongWords(position, charsAdded);
         reportLinesReplaced(position, charsAdded);
+        reportEdit(position, charsAdded);
     });
     // Also sent for a change made while the document reports another, when
     // it sends no contentsChange; and after every contentsChange, when the
@@ -637,6 +641,147 @@ void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
     Q_EMIT linesReplaced(first, oldCount, newCount);
 }
 
+void MarkupTextEditor::reportEdit(int position, int charsAdded)
+{
+    // The commands count the steps closely enough: a change that adds none
+    // merged into the last step (QTextDocument runs typed characters
+    // together that way); a change in an edit block of its own adds some.
+    const QTextDocument *doc = document();
+    const int commands = std::exchange(m_undoCommands, doc->availableUndoSteps());
+    const qsizetype length = doc->characterCount() - 1;
+    const qsizetype before = std::exchange(m_textLength, length);
+    if (m_quiet || m_loadingText || !doc->isUndoRedoEnabled())
+        return;
+    // On a wholesale replacement QTextDocument counts one character past
+    // the end: the text after the change says what it really replaced.
+    const QString inserted = readExactRange(position, position + charsAdded);
+    const qsizetype removed = before - (length - inserted.size());
+    const NoteEdit::Step step = m_undoCommands > commands ? NoteEdit::Step::opens : NoteEdit::Step::joins;
+    Q_EMIT edited({position, removed, inserted, step});
+}
+
+void MarkupTextEditor::undo() { stepThroughHistory(NoteEdit::Step::undo); }
+
+void MarkupTextEditor::redo() { stepThroughHistory(NoteEdit::Step::redo); }
+
+void MarkupTextEditor::stepThroughHistory(NoteEdit::Step step)
+{
+    // QTextEdit's own undo and redo move the caret to the change and show
+    // it; one step may report several changes, so the step is reported
+    // once, as what it changed in the whole text.
+    // Whether a step was taken shows in the count of undo commands (the
+    // count of redo commands reads one short).
+    const QString before = exactText();
+    const int commands = document()->availableUndoSteps();
+    m_quiet = true;
+    if (step == NoteEdit::Step::undo)
+        QTextEdit::undo();
+    else
+        QTextEdit::redo();
+    m_quiet = false;
+    if (document()->availableUndoSteps() == commands) {
+        Q_EMIT historyEnded(step);
+        return;
+    }
+    const TextEdit change = TextDiff::middleReplacement(before, exactText(), selection());
+    Q_EMIT edited({change.range.start, change.range.length, change.replacement, step});
+}
+
+void MarkupTextEditor::applyEditOfOtherView(const NoteEdit &edit)
+{
+    m_quiet = true;
+    switch (edit.step) {
+    case NoteEdit::Step::undo:
+        document()->undo();
+        break;
+    case NoteEdit::Step::redo:
+        document()->redo();
+        break;
+    case NoteEdit::Step::opens:
+    case NoteEdit::Step::joins: {
+        if (applyAsTyped(edit))
+            break;
+        const int last = std::max(0, document()->characterCount() - 1);
+        QTextCursor cursor(document());
+        if (edit.step == NoteEdit::Step::joins)
+            cursor.joinPreviousEditBlock();
+        else
+            cursor.beginEditBlock();
+        cursor.setPosition(int(std::clamp<qsizetype>(edit.position, 0, last)));
+        cursor.setPosition(int(std::clamp<qsizetype>(edit.position + edit.removed, 0, last)), QTextCursor::KeepAnchor);
+        insertExact(cursor, edit.inserted);
+        cursor.endEditBlock();
+        break;
+    }
+    }
+    m_quiet = false;
+}
+
+bool MarkupTextEditor::applyAsTyped(const NoteEdit &edit)
+{
+    // Typed characters and deletions run together in QTextDocument by
+    // merging each into the last command, outside any edit block; an edit
+    // block joined to a command typed here would stay a step of its own,
+    // and a command typed here would not merge into an edit block. So what
+    // looks typed is applied as typing is, and merges or not as it did in
+    // the editor that typed it.
+    const bool typed = edit.removed == 0 && !edit.inserted.isEmpty() && !edit.inserted.contains(QLatin1Char('\n'))
+        && ExactText::shown(edit.inserted).runs.isEmpty();
+    const bool deleted = edit.inserted.isEmpty() && edit.removed > 0 && edit.removed <= 2;
+    const qsizetype length = document()->characterCount() - 1;
+    if ((!typed && !deleted) || !edit.fits(length))
+        return false;
+    const int commands = document()->availableUndoSteps();
+    QTextCursor cursor(document());
+    cursor.setPosition(int(edit.position + edit.removed));
+    if (typed)
+        cursor.insertText(edit.inserted, unmarked(cursor.charFormat()));
+    else
+        cursor.deletePreviousChar();
+    // A deletion of another length than the other editor's leaves another
+    // text, which the caller finds and replaces.
+    if (document()->characterCount() - 1 != length - edit.removed + edit.inserted.size())
+        return true;
+    const bool merged = document()->availableUndoSteps() == commands;
+    if (merged == (edit.step == NoteEdit::Step::joins))
+        return true;
+    if (merged) {
+        // Cannot be taken apart again: this history holds one step fewer.
+        qCInfo(log::contentView, "An edit of another editor ran into the last step here");
+        return true;
+    }
+    // A command of its own, which undoes alone: joined as an edit block.
+    document()->undo();
+    return false;
+}
+
+void MarkupTextEditor::takeTextAnew(const QString &text)
+{
+    const TextEdit edit = TextDiff::middleReplacement(exactText(), text, selection());
+    m_quiet = true;
+    // Turning the history off clears it.
+    document()->setUndoRedoEnabled(false);
+    applyEdit(edit);
+    document()->setUndoRedoEnabled(true);
+    m_quiet = false;
+    m_undoCommands = 0;
+}
+
+void MarkupTextEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    // QTextEdit's menu, with its Undo and Redo taking the road of the keys.
+    QMenu *menu = createStandardContextMenu(event->pos());
+    for (QAction *action : menu->actions()) {
+        const bool isUndo = action->objectName() == QLatin1String("edit-undo");
+        if (!isUndo && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, isUndo ? &MarkupTextEditor::undo : &MarkupTextEditor::redo);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 void MarkupTextEditor::setTheme(const Theme &theme)
 {
     if (theme.id() == m_theme.id())
@@ -837,6 +982,11 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
     }
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        event->matches(QKeySequence::Undo) ? undo() : redo();
+        event->accept();
         return;
     }
     if (const auto command = keyCommand(event)) {

@@ -6,6 +6,7 @@
 #include "editor/TextEdit.h"
 #include "editor/TextRange.h"
 #include "themes/Theme.h"
+#include "vault/NoteEdit.h"
 
 #include <QPointer>
 #include <QTextBlock>
@@ -33,9 +34,19 @@ class NoteTitleField;
 // types a line feed. Positions (selection, edits) are UTF-16 offsets into
 // that exact text.
 //
-// Undo: each edit and each key command is one step. loadText() starts a new
-// history; replaceText() replaces only the changed middle, as one step.
+// Undo: each edit and each key command is one step; typed characters run
+// together into one step as QTextDocument merges them. loadText() starts a
+// new history; replaceText() replaces only the changed middle, as one step.
 // Paragraph formats (line height 1.15, spacing 6) never enter the history.
+//
+// Several editors may show one note, with one history: every change of the
+// text other than a load and than what another editor of the note sends
+// here is reported (edited) as a range with its place in the history (a
+// step of its own, part of the last step, an undo, a redo), and the other
+// editors apply it (applyEditOfOtherView) as the same step, so that their
+// histories hold the same steps. Undo and redo, by key, by the slots (the
+// Edit menu) or by the context menu, go through undo() and redo(), which
+// report the step they took.
 //
 // Rich text is off: copy and drag offer text/plain only, paste and drop take
 // text/plain only. A paste, drop, typed key or key command that would take
@@ -109,6 +120,14 @@ public:
     // the selection is kept, moved with the text around it, and brought
     // inside the new text.
     void replaceText(const QString &text);
+    // Another editor of the note made this change (edited): applied as the
+    // same step of the history, or as an undo or redo of the last step; the
+    // selection moves with the text around it. Not reported as an edit.
+    void applyEditOfOtherView(const NoteEdit &edit);
+    // Shows the note's text as another editor of it has it, when this one
+    // cannot follow that editor's steps: the changed middle is replaced, the
+    // selection kept, and the history starts anew. Not reported as an edit.
+    void takeTextAnew(const QString &text);
     // Inserts text from outside at `position`, as one undo step: a selection
     // after it moves with the text, one before it stays, and one that meets
     // it at `position` moves on when `caretFollows`.
@@ -176,7 +195,18 @@ public:
     // document or without a style are passed over.
     void applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines);
 
+public Q_SLOTS:
+    // In place of QTextEdit's: the step undone or redone is reported.
+    void undo();
+    void redo();
+
 Q_SIGNALS:
+    // The text changed (see above): emitted before textChanged, after
+    // linesReplaced.
+    void edited(const tessaly::NoteEdit &edit);
+    // An undo or redo found no step here (the editor came to the note
+    // after the step was made): another editor of the note may take it.
+    void historyEnded(tessaly::NoteEdit::Step step);
     // Another theme or font: the lines keep their old formats until their
     // styles are applied again.
     void appearanceChanged();
@@ -205,6 +235,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // Inserts `text` at the cursor (replacing its selection) with stand-ins
@@ -236,6 +267,16 @@ private:
     void keepTitleRoom();
     void placeFindBar();
     void reportLinesReplaced(int position, int charsAdded);
+    // Reports a change of the text as an edit, unless it is a load or
+    // another editor's change; keeps the count of undo commands.
+    void reportEdit(int position, int charsAdded);
+    // Applies another editor's edit that looks typed (characters without a
+    // line feed or stand-in, or a deletion of one character) as typing
+    // does; false, having changed nothing, for any other edit, or one that
+    // joins the last step but would not merge into it.
+    bool applyAsTyped(const NoteEdit &edit);
+    // Undoes or redoes through QTextEdit and reports what that changed.
+    void stepThroughHistory(NoteEdit::Step step);
     // Lays the whole text out left to right, or each paragraph in its own
     // direction (see WritingDirection).
     void setLeftToRightOnly(bool only);
@@ -324,6 +365,13 @@ private:
     int m_blockCount = 1;
     // Set while loadText() replaces the text, whose direction it decided.
     bool m_loadingText = false;
+    // Set while a change of the text is not to be reported as an edit.
+    bool m_quiet = false;
+    // The document's undo commands and the length of the text after the
+    // last change: a typed character that merges into the last command
+    // adds none.
+    int m_undoCommands = 0;
+    qsizetype m_textLength = 0;
 };
 
 } // namespace tessaly

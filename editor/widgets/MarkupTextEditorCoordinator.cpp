@@ -4,6 +4,7 @@
 #include "editor/EditorKeyCommands.h"
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
+#include "platform/Logging.h"
 #include "platform/Settings.h"
 #include "themes/ThemeManager.h"
 #include "vault/VaultManager.h"
@@ -48,14 +49,55 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     // caret at the end belongs before or after them.
     connect(&model, &EditorViewModel::linesAppended, this,
             [this](qsizetype position, const QString &text, bool caretFollows) {
-                MarkupTextEditor *textView = m_textView;
-                if (!textView || m_isUpdatingFromUser || m_model.isLoadingNote() || m_shownNoteId != m_model.noteId()
-                    || textView->exactText().size() != position)
+                MarkupTextEditor *textView = showsModelNote();
+                if (!textView || textView->exactText().size() != position)
                     return;
                 m_isProgrammaticUpdate = true;
                 textView->insertAt(position, text, caretFollows);
                 m_isProgrammaticUpdate = false;
             });
+    // Every change of the view's text reaches the other windows' views of
+    // the note through the model, as a step of the note's one history; the
+    // changes they make come back here and are applied at once, as the same
+    // steps. A view that cannot follow them takes the text whole.
+    model.setViewReportsEdits(true);
+    connect(&editor, &QObject::destroyed, this, [this] { m_model.setViewReportsEdits(false); });
+    connect(&editor, &MarkupTextEditor::edited, this, [this](const NoteEdit &edit) {
+        if (m_textView)
+            m_model.viewEdited(edit, m_textView->exactText());
+    });
+    connect(&model, &EditorViewModel::editOfOtherEditor, this, [this](const NoteEdit &edit, const QString &text) {
+        MarkupTextEditor *textView = showsModelNote();
+        if (!textView)
+            return;
+        // A view that came to the note after the step has none to undo.
+        const QTextDocument *document = textView->document();
+        const bool behind = (edit.step == NoteEdit::Step::undo && !document->isUndoAvailable())
+            || (edit.step == NoteEdit::Step::redo && !document->isRedoAvailable());
+        m_isProgrammaticUpdate = true;
+        textView->applyEditOfOtherView(edit);
+        if (textView->exactText() != text) {
+            if (!behind)
+                qCWarning(log::contentView, "The editor could not follow another window's step; it takes its text");
+            textView->takeTextAnew(text);
+        }
+        m_isProgrammaticUpdate = false;
+    });
+    // An undo or redo past the start of this view's history is the note's
+    // all the same: another view that has the step takes it.
+    connect(&editor, &MarkupTextEditor::historyEnded, this,
+            [this](NoteEdit::Step step) { m_model.stepElsewhere(step); });
+    connect(&model, &EditorViewModel::historyStepAsked, this, [this](NoteEdit::Step step) {
+        if (MarkupTextEditor *textView = showsModelNote())
+            step == NoteEdit::Step::undo ? textView->undo() : textView->redo();
+    });
+    connect(&model, &EditorViewModel::textOfOtherEditorTaken, this, [this](const QString &text) {
+        if (MarkupTextEditor *textView = showsModelNote()) {
+            m_isProgrammaticUpdate = true;
+            textView->takeTextAnew(text);
+            m_isProgrammaticUpdate = false;
+        }
+    });
     connect(&model, &EditorViewModel::noteIdChanged, this, &MarkupTextEditorCoordinator::showModelText);
     connect(&model, &EditorViewModel::isLoadingNoteChanged, this, [this](bool loading) {
         if (!loading)
@@ -75,6 +117,13 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     });
     applyAppearance();
     update();
+}
+
+MarkupTextEditor *MarkupTextEditorCoordinator::showsModelNote() const
+{
+    if (m_isUpdatingFromUser || m_model.isLoadingNote() || m_shownNoteId != m_model.noteId())
+        return nullptr;
+    return m_textView;
 }
 
 void MarkupTextEditorCoordinator::applyAppearance()
@@ -100,6 +149,7 @@ void MarkupTextEditorCoordinator::followTheme(const ThemeManager &themes)
 
 MarkupTextEditorCoordinator::~MarkupTextEditorCoordinator()
 {
+    m_model.setViewReportsEdits(false);
     if (m_textView) {
         m_textView->setKeyCommands(nullptr);
         m_textView->setMediaVault(nullptr);

@@ -31,6 +31,11 @@ class WindowContext;
 // a user edit is written into the model, update() leaves the editor's text
 // alone; the same for the title.
 //
+// Other windows' editors of the same note: every change of the editor's
+// text goes to the model as a range (viewEdited), and a change another
+// editor made comes from the model as the same step of the note's history,
+// applied before the model's text follows (see MarkupTextEditor).
+//
 // Text from the model is shown at once (a note being loaded, when its load
 // ends), so that keys typed right after always edit the model's note.
 // Another note (a new note id) is loaded into the
@@ -77,6 +82,10 @@ public:
 
 private:
     void showModelText();
+    // The editor, while it shows the model's note and nothing else is
+    // being written into either; null otherwise (update() brings the
+    // model's text in then).
+    MarkupTextEditor *showsModelNote() const;
     void textDidChange();
     void selectionDidChange();
     void titleDidChange(const QString &title);

@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -171,6 +173,108 @@ TEST_F(EditorFixture, TheTextReadBackFollowsEveryEditExactly)
             ASSERT_EQ(editor.exactText(), expected) << "step " << step << " from " << start.toStdString();
         }
     }
+}
+
+// Two editors of one note, each applying what the other reports, keep one
+// history in the steps one editor alone has: whichever of them types, runs
+// a key command or pastes, and whichever undoes or redoes, both show the
+// text the lone editor shows after the same actions, stand-ins included.
+TEST(MirroredEditors, KeepTheStepsOfOneEditorWhicheverOfThemActs)
+{
+    MarkupTextEditor first, second, alone;
+    QObject::connect(&first, &MarkupTextEditor::edited, &second, &MarkupTextEditor::applyEditOfOtherView);
+    QObject::connect(&second, &MarkupTextEditor::edited, &first, &MarkupTextEditor::applyEditOfOtherView);
+    const QString start = QStringLiteral("+ a\r\nb\u00a0c\n- done");
+    for (MarkupTextEditor *editor : {&first, &second, &alone})
+        editor->loadText(start);
+
+    enum class Act { type, keyCommand, paste, backspace, undo, redo, menuUndo };
+    const struct {
+        const char *name;
+        MarkupTextEditor *by;
+        Act act;
+        // Where the caret goes first (-1: the end), or how many keys.
+        qsizetype at;
+        QString text;
+    } actions[] = {
+        {"typed at the end", &first, Act::type, 14, QStringLiteral(" one two")},
+        {"typed on in the other", &second, Act::type, 22, QStringLiteral(" three")},
+        {"typed after a stand-in", &second, Act::type, 4, QStringLiteral("x")},
+        {"a key command", &first, Act::keyCommand, 0, QString()},
+        {"undone in the other", &second, Act::undo, 0, QString()},
+        {"undone again", &second, Act::undo, 0, QString()},
+        {"redone in the first", &first, Act::redo, 0, QString()},
+        {"a paste of stand-ins", &first, Act::paste, 2, QStringLiteral("p\rq\u2029")},
+        {"typed over the paste", &second, Act::type, 7, QStringLiteral("r")},
+        {"undone", &first, Act::undo, 0, QString()},
+        {"undone again", &second, Act::undo, 0, QString()},
+        {"undone from the context menu", &first, Act::menuUndo, 0, QString()},
+        {"undone to the start", &second, Act::undo, 0, QString()},
+        {"nothing left to undo", &first, Act::undo, 0, QString()},
+        {"redone", &second, Act::redo, 0, QString()},
+        {"deleted at the end", &first, Act::backspace, 3, QString()},
+        {"deleted on in the other", &second, Act::backspace, 2, QString()},
+        {"typed after the deletions", &first, Act::type, -1, QStringLiteral("z")},
+        {"undone after the deletions", &second, Act::undo, 0, QString()},
+        {"undone past them", &first, Act::undo, 0, QString()},
+        {"undone once more again", &second, Act::undo, 0, QString()},
+    };
+    for (const auto &action : actions) {
+        for (MarkupTextEditor *editor : {action.by, &alone}) {
+            switch (action.act) {
+            case Act::type:
+                editor->setSelection({action.at < 0 ? editor->exactText().size() : action.at, 0});
+                for (const QChar character : action.text) {
+                    QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(character), {});
+                    QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(character), {});
+                }
+                break;
+            case Act::keyCommand:
+                editor->setSelection({action.at, 0});
+                QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+                break;
+            case Act::paste:
+                editor->setSelection({action.at, 0});
+                QApplication::clipboard()->setText(action.text);
+                editor->paste();
+                break;
+            case Act::backspace:
+                editor->setSelection({editor->exactText().size(), 0});
+                for (qsizetype key = 0; key < action.at; ++key)
+                    QTest::keyClick(editor, Qt::Key_Backspace);
+                break;
+            case Act::undo:
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case Act::redo:
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                break;
+            case Act::menuUndo: {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30), editor->mapToGlobal(QPoint(30, 30)));
+                QApplication::sendEvent(editor->viewport(), &event);
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu) << action.name;
+                QAction *undo = menu->findChild<QAction *>(QStringLiteral("edit-undo"));
+                ASSERT_TRUE(undo) << action.name;
+                undo->trigger();
+                menu->close();
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(first.exactText(), alone.exactText()) << action.name;
+        EXPECT_EQ(second.exactText(), alone.exactText()) << action.name;
+    }
+    // And as many steps are left as the lone editor has.
+    for (int step = 0; alone.document()->isUndoAvailable(); ++step) {
+        alone.undo();
+        (step % 2 ? first : second).undo();
+        EXPECT_EQ(first.exactText(), alone.exactText()) << "last steps";
+        EXPECT_EQ(second.exactText(), alone.exactText()) << "last steps";
+    }
+    EXPECT_EQ(alone.exactText(), start);
+    EXPECT_FALSE(first.document()->isUndoAvailable());
+    EXPECT_FALSE(second.document()->isUndoAvailable());
 }
 
 TEST_F(EditorFixture, UndoBringsBackDeletedCarriageReturnsExactly)

@@ -20,6 +20,7 @@
 #include "vault/WriteEchoTracker.h"
 
 #include <QDeadlineTimer>
+#include <QTextDocument>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -478,6 +479,113 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteItOncePerPaus
     EXPECT_EQ(count("file"), 1);
     // The other window still colours what it shows.
     EXPECT_EQ(other.lastProcessedText(), other.text());
+    second->close();
+}
+
+// Two windows on one note have one undo history, in the steps one window
+// has (a run of typed characters, a key command): Ctrl+Z in either undoes
+// the note's last step in both at once, whichever window made it, and
+// Ctrl+Shift+Z (or the Edit menu) redoes it in both. The row and the file
+// then hold the text undone to, stored from the window that undid it.
+TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteUndoAndRedoItsStepsTogether)
+{
+    const QString start = QStringLiteral("+ first\n+ second");
+    const qint64 id = makeNote(QStringLiteral("Steps"), start);
+    writeOwnFile(id);
+    controller().noteList().setSelectedNoteId(id);
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    EditorViewModel &other = second->controller().editor();
+    const auto bothShow = [&](const QString &text) {
+        return editor()->exactText() == text && editorOf(*second)->exactText() == text
+            && editorModel().text() == text && other.text() == text;
+    };
+
+    // The first window types at the end and moves that line up; the second
+    // types at the start.
+    activate(*window);
+    clickIntoEditor();
+    typeAtEnd(QStringLiteral(" typed here"));
+    press(Qt::Key_Up, Qt::AltModifier);
+    activate(*second);
+    clickIntoEditor(second.get());
+    press(Qt::Key_Home, Qt::ControlModifier);
+    typeText(QStringLiteral("and there "));
+    const QString typedHere = QStringLiteral("+ first\n+ second typed here");
+    const QString moved = QStringLiteral("+ second typed here\n+ first");
+    const QString typedThere = QStringLiteral("and there ") + moved;
+    ASSERT_TRUE(bothShow(typedThere));
+
+    QAction *undoItem = nullptr;
+    QAction *redoItem = nullptr;
+    for (QAction *action : second->menuBar().findChildren<QAction *>()) {
+        if (action->text() == QStringLiteral("Undo"))
+            undoItem = action;
+        else if (action->text() == QStringLiteral("Redo"))
+            redoItem = action;
+    }
+    ASSERT_TRUE(undoItem && redoItem);
+    const struct {
+        const char *how;
+        std::function<void()> act;
+        QString shown;
+    } steps[] = {
+        {"Ctrl+Z: the second window's words", [] { press(Qt::Key_Z, Qt::ControlModifier); }, moved},
+        {"Ctrl+Z: the first window's move", [] { press(Qt::Key_Z, Qt::ControlModifier); }, typedHere},
+        {"Edit > Undo: the first window's words", [&] { undoItem->trigger(); }, start},
+        {"Ctrl+Shift+Z: the words again", [] { press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
+         typedHere},
+        {"Edit > Redo: the move again", [&] { redoItem->trigger(); }, moved},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        EXPECT_TRUE(bothShow(step.shown)) << step.how << ": " << qPrintable(editor()->exactText()) << " | "
+                                          << qPrintable(editorOf(*second)->exactText());
+    }
+    EXPECT_TRUE(waitForStored(id, moved));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(noteFile(QStringLiteral("Steps"))) == moved.toUtf8(); },
+                                10000));
+    EXPECT_FALSE(bannerShown(*window));
+    EXPECT_FALSE(bannerShown(*second));
+    EXPECT_FALSE(keptCopy(QStringLiteral("Steps")));
+
+    // The two still hold the same steps: undone to the start from the
+    // first window, neither has one left.
+    activate(*window);
+    clickIntoEditor();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(bothShow(start));
+    EXPECT_FALSE(editor()->document()->isUndoAvailable());
+    EXPECT_FALSE(editorOf(*second)->document()->isUndoAvailable());
+    second->close();
+}
+
+// A window that came to the note after its steps were made undoes and
+// redoes them all the same, in both windows.
+TEST_F(SharedNoteFilesJourneyTest, AWindowThatCameLaterUndoesTheStepsMadeBefore)
+{
+    const QString start = QStringLiteral("+ first");
+    const qint64 id = makeNote(QStringLiteral("Later"), start);
+    controller().noteList().setSelectedNoteId(id);
+    activate(*window);
+    clickIntoEditor();
+    typeAtEnd(QStringLiteral(" typed"));
+    const QString typed = QStringLiteral("+ first typed");
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    ASSERT_EQ(second->controller().editor().text(), typed);
+    clickIntoEditor(second.get());
+    const auto bothShow = [&](const QString &text) {
+        return editor()->exactText() == text && editorOf(*second)->exactText() == text;
+    };
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(bothShow(start));
+    EXPECT_TRUE(waitForStored(id, start));
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(bothShow(typed));
+    EXPECT_TRUE(waitForStored(id, typed));
     second->close();
 }
 

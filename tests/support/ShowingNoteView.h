@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tessaly::test {
@@ -34,9 +35,28 @@ public:
         appended.push_back(markup);
         text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
     }
-    void takeTextOfOtherView(const QString &taken) override { text = taken; }
-    void takeAnswerOfOtherView(const QString &taken) override { text = taken; }
-    void takeBannerOfOtherView() override {}
+    void takeEditOfOtherView(const NoteEdit &edit, const QString &taken) override
+    {
+        edits.push_back(edit);
+        text = taken;
+    }
+    void takeTextOfOtherView(const QString &taken) override
+    {
+        ++wholeTexts;
+        text = taken;
+    }
+    void takeAnswerOfOtherView(const QString &taken) override
+    {
+        banner = false;
+        text = taken;
+    }
+    void takeBannerOfOtherView() override { banner = true; }
+    void stepShownNote(NoteEdit::Step step) override
+    {
+        steps.push_back(step);
+        if (onStep)
+            onStep(step);
+    }
     bool storeShownNote() override
     {
         ++storeCalls;
@@ -52,6 +72,15 @@ public:
     std::optional<qint64> id;
     QString text;
     QStringList appended;
+    // The edits of other views taken, the texts taken whole, and whether
+    // the banner is up.
+    QList<NoteEdit> edits;
+    // The undo and redo steps other views asked of this one.
+    QList<NoteEdit::Step> steps;
+    // What the view does when asked for a step; nothing when unset.
+    std::function<void(NoteEdit::Step)> onStep;
+    int wholeTexts = 0;
+    bool banner = false;
     // What storeShownNote answers.
     bool stores = true;
     int storeCalls = 0;

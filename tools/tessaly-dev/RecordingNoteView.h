@@ -30,7 +30,9 @@ public:
     QString shownText() const override { return {}; }
     void noteFileChanged() override {}
     void appendToShownNote(const QString &markup) override { m_appended = markup; }
+    void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
+    void stepShownNote(NoteEdit::Step) override {}
     void takeAnswerOfOtherView(const QString &) override {}
     void takeBannerOfOtherView() override {}
     bool storeShownNote() override { return true; }

@@ -1,0 +1,174 @@
+// The open notes the keeper holds: one per note id its views show, made
+// with the first view and dropped with the last; a view's change reaches
+// the other views of its note, and no others, as the same step, and the
+// banner is the note's.
+
+#include "storage/AppDatabase.h"
+#include "vault/OpenNote.h"
+#include "vault/VaultKeeper.h"
+
+#include "platform/ManualClock.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ShowingNoteView.h"
+
+using namespace tessaly;
+using test::ShowingNoteView;
+
+namespace {
+
+struct OpenNoteFixture : ::testing::Test {
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
+    AppDatabase database{dir.filePath(QStringLiteral("db.sqlite")), clock};
+    VaultKeeper keeper{database};
+
+    QList<OpenNoteView *> views(qint64 id) const { return keeper.viewsOf(id); }
+};
+
+TEST_F(OpenNoteFixture, IsMadeWithItsFirstViewAndDroppedWithItsLast)
+{
+    ShowingNoteView first(keeper, 1, QStringLiteral("+ typed, not stored"));
+    ASSERT_TRUE(keeper.openNote(1));
+    EXPECT_EQ(keeper.openNote(1)->text(), QStringLiteral("+ typed, not stored"));
+    {
+        // A second view of the note shows what the first shows.
+        ShowingNoteView second(keeper, 1, QStringLiteral("+ stored"));
+        EXPECT_EQ(second.text, QStringLiteral("+ typed, not stored"));
+        EXPECT_EQ(views(1), (QList<OpenNoteView *>{&first, &second}));
+
+        // A view showing another note moves to that note's open note, told
+        // or not.
+        second.id = 2;
+        second.text = QStringLiteral("+ two");
+        keeper.viewMoved(&second);
+        EXPECT_EQ(views(1), QList<OpenNoteView *>{&first});
+        ASSERT_TRUE(keeper.openNote(2));
+        EXPECT_EQ(keeper.openNote(2)->text(), QStringLiteral("+ two"));
+        first.id = 3;
+        EXPECT_FALSE(keeper.openNote(1));
+        EXPECT_EQ(views(3), QList<OpenNoteView *>{&first});
+    }
+    EXPECT_FALSE(keeper.openNote(2));
+    EXPECT_EQ(keeper.openNoteIds(), QSet<qint64>{3});
+    first.id.reset();
+    EXPECT_TRUE(keeper.openNoteIds().isEmpty());
+}
+
+TEST_F(OpenNoteFixture, PassesEachChangeOnToTheOtherViewsOfItsNote)
+{
+    ShowingNoteView typing(keeper, 1, QStringLiteral("+ one"));
+    ShowingNoteView other(keeper, 1);
+    ShowingNoteView elsewhere(keeper, 2, QStringLiteral("+ two"));
+
+    const NoteEdit typed{5, 0, QStringLiteral(" more"), NoteEdit::Step::opens};
+    typing.text = QStringLiteral("+ one more");
+    keeper.textEdited(&typing, 1, typed, typing.text);
+    EXPECT_EQ(other.edits, QList<NoteEdit>{typed});
+    EXPECT_EQ(other.text, QStringLiteral("+ one more"));
+    EXPECT_TRUE(typing.edits.isEmpty());
+    EXPECT_TRUE(elsewhere.edits.isEmpty());
+    EXPECT_EQ(keeper.openNote(1)->text(), QStringLiteral("+ one more"));
+
+    // An undo in the other view is undone in the typing one.
+    const NoteEdit undone{5, 5, QString(), NoteEdit::Step::undo};
+    other.text = QStringLiteral("+ one");
+    keeper.textEdited(&other, 1, undone, other.text);
+    EXPECT_EQ(typing.edits, QList<NoteEdit>{undone});
+    EXPECT_EQ(typing.text, QStringLiteral("+ one"));
+
+    // A range that does not lead from the note's text to the view's (the
+    // view went its own way): the others take the view's text whole.
+    typing.text = QStringLiteral("+ its own way");
+    const int wholeTexts = other.wholeTexts;
+    keeper.textEdited(&typing, 1, NoteEdit{0, 0, QStringLiteral("x"), NoteEdit::Step::opens}, typing.text);
+    EXPECT_EQ(other.edits, QList<NoteEdit>{typed});
+    EXPECT_EQ(other.wholeTexts, wholeTexts + 1);
+    EXPECT_EQ(other.text, QStringLiteral("+ its own way"));
+}
+
+// A view that came to the note later has none of its earlier steps: its
+// undo is asked of the other views in turn until one takes it, and that
+// view's undo reaches every view.
+TEST_F(OpenNoteFixture, AsksForAStepTheAskingViewLacksUntilAViewTakesIt)
+{
+    ShowingNoteView late(keeper, 1, QStringLiteral("+ one more"));
+    ShowingNoteView older(keeper, 1);
+    ShowingNoteView oldest(keeper, 1);
+    // As an editor without the step does: it asks the note again.
+    late.onStep = [&](NoteEdit::Step step) { keeper.stepNote(1, step); };
+    const NoteEdit undone{5, 5, QString(), NoteEdit::Step::undo};
+    older.onStep = [&](NoteEdit::Step) {
+        older.text = QStringLiteral("+ one");
+        keeper.textEdited(&older, 1, undone, older.text);
+    };
+
+    keeper.stepNote(1, NoteEdit::Step::undo);
+    EXPECT_EQ(late.steps, QList<NoteEdit::Step>{NoteEdit::Step::undo});
+    EXPECT_EQ(older.steps, QList<NoteEdit::Step>{NoteEdit::Step::undo});
+    EXPECT_TRUE(oldest.steps.isEmpty());
+    EXPECT_EQ(late.edits, QList<NoteEdit>{undone});
+    EXPECT_EQ(oldest.text, QStringLiteral("+ one"));
+}
+
+// Whether a view's range leads from the note's text to the view's text
+// decides between passing the range on and passing the whole text.
+TEST(NoteEditTest, LeadsOnlyFromTheTextItWasMadeInToTheTextItMade)
+{
+    using Step = NoteEdit::Step;
+    const struct {
+        const char *name;
+        NoteEdit edit;
+        QString before;
+        QString after;
+        bool leads;
+    } cases[] = {
+        {"typed at the end", {5, 0, QStringLiteral(" more"), Step::joins}, QStringLiteral("+ one"),
+         QStringLiteral("+ one more"), true},
+        {"a word replaced", {2, 3, QStringLiteral("two"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("+ two"), true},
+        {"undone to the start", {0, 5, QString(), Step::undo}, QStringLiteral("+ one"), QString(), true},
+        {"another text of the same length", {2, 3, QStringLiteral("two"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("+ six"), false},
+        {"another start", {5, 0, QStringLiteral("!"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("- one!"), false},
+        {"another end", {0, 1, QStringLiteral("-"), Step::opens}, QStringLiteral("+ one"),
+         QStringLiteral("- two"), false},
+        {"a range past the end", {4, 3, QString(), Step::opens}, QStringLiteral("+ one"), QStringLiteral("+ on"),
+         false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.edit.leads(c.before, c.after), c.leads) << c.name;
+}
+
+TEST_F(OpenNoteFixture, RaisesAndAnswersTheBannerInEveryViewOfTheNote)
+{
+    ShowingNoteView finder(keeper, 1, QStringLiteral("+ mine"));
+    ShowingNoteView other(keeper, 1);
+    ShowingNoteView elsewhere(keeper, 2);
+
+    keeper.bannerRaised(&finder, 1);
+    EXPECT_TRUE(keeper.openNote(1)->isBannerRaised());
+    EXPECT_TRUE(other.banner);
+    EXPECT_FALSE(elsewhere.banner);
+    // A view coming to the note while the banner is up shows it too.
+    ShowingNoteView late(keeper, 1);
+    EXPECT_TRUE(late.banner);
+    EXPECT_EQ(late.text, QStringLiteral("+ mine"));
+
+    // Reload in one view: every other shows the file's text, bannerless.
+    keeper.externalChangeAnswered(&other, 1, QStringLiteral("+ theirs"));
+    EXPECT_FALSE(keeper.openNote(1)->isBannerRaised());
+    for (const ShowingNoteView *view : {&finder, &late}) {
+        EXPECT_FALSE(view->banner);
+        EXPECT_EQ(view->text, QStringLiteral("+ theirs"));
+    }
+    EXPECT_EQ(keeper.openNote(1)->text(), QStringLiteral("+ theirs"));
+    ShowingNoteView afterwards(keeper, 1);
+    EXPECT_FALSE(afterwards.banner);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "NoteEdit.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tessaly {
+
+class OpenNoteView;
+
+// One note open in one or more windows: the VaultKeeper makes it when the
+// first view shows the note's id and drops it when the last view leaves it
+// (a view that shows another note moves to that note's OpenNote). It holds
+// the views, the note's text as they agree on it, the banner, and the one
+// undo history of the note across its views.
+//
+// Each view keeps its own document, caret and layout. Every change one view
+// makes (typed, a key command, a paste, an undo or redo, a text the view's
+// editor took as its own edit) comes here as a range (NoteEdit) with the
+// text after it, and every other view applies the same range at once, in its
+// history as a step of its own or as part of the last step as the typing
+// view had it, or undoes or redoes its last step. So every view's history
+// holds the same steps, and Ctrl+Z in any window undoes the note's last
+// step in all of them. A view that came to the note after some steps has
+// none of them: an undo or redo past the start of its history is asked of
+// the other views (step), and the view that takes it passes it on as any
+// edit; a view that cannot follow a step takes the acting view's text
+// whole, its history starting anew.
+//
+// Storing: the view whose editor made the change stores the note (one store
+// of the row and one delayed write of the file per typing pause, whatever
+// the number of views); the others take the text as stored elsewhere and
+// only derive its items for showing. The store, its retry and the file's
+// state stay in each view's editor (EditorViewModel, OpenNoteFile).
+//
+// The states of an open note, who moves it out of each, and where to:
+//
+//   state                | who                        | moves it to
+//   ---------------------+----------------------------+----------------------------------------------
+//   no view              | a view showing the note    | shown clean (made here with the view's text)
+//   shown clean (row and | the typing view: a key, a  | typed not stored; every other view makes the
+//   file hold the views' |   key command, a paste, an |   same change at once, as the same step
+//   text)                |   undo or redo             |
+//                        | another view of the note   | the same: any view may type, undo or redo
+//                        | the keeper's append        | typed not stored: every view appends the lines
+//                        |   (capture, links, bus)    |   as a step of its own, and one view stores
+//                        | the folder watcher         | banner raised, when a view finds another
+//                        |                            |   program's text in the file (all raise it)
+//                        | trash, the TTL sweep       | trashed, once every view's typing is stored
+//                        | the last view leaving      | no view (dropped)
+//   typed not stored     | the view that made the     | shown clean: its store 0.2 s after the last
+//                        |   change                   |   change, its file write 2 s after; the other
+//                        |                            |   views never store it (theirs already)
+//                        |                            | store refused, retrying: the database refused
+//                        | any view, the watcher      | as from shown clean
+//                        | trash, the TTL sweep       | trashed after storing every view's typing; a
+//                        |                            |   failed store stops them (stays here)
+//   store refused,       | the view that stored       | shown clean: a retry or its flush succeeds
+//   retrying             | the view going to another  | stays: its failed flush keeps the note open
+//                        |   note                     |   there
+//                        | trash, the TTL sweep       | stays: a failed store stops them
+//   banner raised        | any view: Reload, Dismiss  | banner answered
+//                        | any view typing            | stays raised; the delayed write leaves the
+//                        |                            |   file alone until an answer
+//                        | a view coming to the note  | stays raised: the view raises it too
+//   banner answered      | the answering view         | shown clean: every other view takes the answer
+//                        |                            |   (the file's text, or the text kept over it)
+//                        |                            |   and lowers its banner
+//   trashed              | the keeper, the note list  | no view: every view moves to another note
+//
+// A view joining a note that other views show takes their text (typed
+// there and maybe not stored yet) and a raised banner.
+//
+// Main thread only; QtCore only.
+class OpenNote {
+public:
+    // Made for the first view of the note, with that view's text.
+    OpenNote(qint64 noteId, OpenNoteView &first);
+
+    qint64 noteId() const { return m_noteId; }
+    const QList<OpenNoteView *> &views() const { return m_views; }
+    bool isEmpty() const { return m_views.isEmpty(); }
+    // The note's text as its views show it.
+    const QString &text() const { return m_text; }
+    bool isBannerRaised() const { return m_bannerRaised; }
+
+    // A view that shows the note now, or no more.
+    void join(OpenNoteView &view);
+    void leave(OpenNoteView &view);
+    // A view that just came to the note takes the text and a raised banner
+    // of the other views; the only view's text is the note's.
+    void catchUp(OpenNoteView &view);
+
+    // One view's change of the text (`text` after it), applied at once by
+    // every other view. A range that does not turn the note's text into
+    // `text` (the view's text had gone its own way) is passed on as the
+    // whole text instead, and logged.
+    void edited(OpenNoteView &from, const NoteEdit &edit, const QString &text);
+    // One view found another program's text in the file: all raise the
+    // banner.
+    void bannerRaised(OpenNoteView &from);
+    // One view's answer to the banner (Reload, Dismiss): the file holds
+    // `fileText`, which every other view shows too, without a banner.
+    void externalChangeAnswered(OpenNoteView &from, const QString &fileText);
+    // A view had no step to undo or redo (`step`): the first view that has
+    // one takes it, and its edit reaches the others as any edit does.
+    void step(NoteEdit::Step step);
+    // Appends the markup on lines of its own in every view, each as a step
+    // of its own, none of them passed on to the others.
+    void append(const QString &markup);
+
+private:
+    qint64 m_noteId;
+    QList<OpenNoteView *> m_views;
+    QString m_text;
+    bool m_bannerRaised = false;
+    // Set while the views take a change from here: what they report then
+    // is that change, not one of theirs.
+    bool m_relaying = false;
+    // Set while a view is asked to take a step, and once one took it.
+    bool m_stepping = false;
+    bool m_stepTaken = false;
+};
+
+} // namespace tessaly
