@@ -86,6 +86,31 @@ protected:
         auto *pane = window->findChild<EditorPaneView *>();
         return pane && pane->isBannerShown();
     }
+    // Types "+ mine" into the note shown, `id`, and waits until its row and
+    // its file hold it; then another program replaces the file with
+    // "+ theirs\n" and the banner asks. The note's file.
+    QString typeALineAndRaiseTheBanner(qint64 id)
+    {
+        const QString file = noteFile(database->fetchNote(id)->title);
+        clickIntoEditor();
+        typeText(QStringLiteral("+ mine"));
+        EXPECT_TRUE(waitForStored(id, QStringLiteral("+ mine")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ mine"); }, 10000));
+        test::writeFile(file, "+ theirs\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return isBannerUp(); }, 10000));
+        return file;
+    }
+    // A kill: the disk as it is now, with `file`, is what the next start
+    // finds; `beforeStart` runs on it first.
+    void killAndStart(const QString &file, const std::function<void()> &beforeStart = {})
+    {
+        const DiskAtKill killed(*database, databasePath(), {file});
+        quit();
+        killed.putBack();
+        if (beforeStart)
+            beforeStart();
+        start();
+    }
 };
 
 // Type and store a line, which reaches the file; another program replaces
@@ -98,14 +123,8 @@ TEST_F(ReplacedTextJourneyTest, LinesTypedUnderTheBannerSurviveAKillAndTheNewerF
 {
     const qint64 id = *controller().noteList().selectedNoteId();
     const QString title = database->fetchNote(id)->title;
-    const QString file = noteFile(title);
-    clickIntoEditor();
-    typeText(QStringLiteral("+ mine"));
-    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ mine")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ mine"); }, 10000));
-
-    test::writeFile(file, "+ theirs\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isBannerUp(); }, 10000));
+    const QString file = typeALineAndRaiseTheBanner(id);
+    ASSERT_FALSE(HasFailure());
     press(Qt::Key_End, Qt::ControlModifier);
     press(Qt::Key_Return);
     typeText(QStringLiteral("+ typed under the banner"));
@@ -113,10 +132,7 @@ TEST_F(ReplacedTextJourneyTest, LinesTypedUnderTheBannerSurviveAKillAndTheNewerF
     ASSERT_TRUE(waitForStored(id, typed));
     setFileDate(file, database->fetchNote(id)->updatedAt.addSecs(3));
 
-    const DiskAtKill killed(*database, databasePath(), {file});
-    quit();
-    killed.putBack();
-    start();
+    killAndStart(file);
 
     const std::optional<Note> kept = copyKeptOf(title);
     ASSERT_TRUE(kept) << "the typed lines are lost";
@@ -136,20 +152,11 @@ TEST_F(ReplacedTextJourneyTest, ALineWrittenToTheFileSurvivesAKillUnderTheBanner
 {
     const qint64 id = *controller().noteList().selectedNoteId();
     const QString title = database->fetchNote(id)->title;
-    const QString file = noteFile(title);
-    clickIntoEditor();
-    typeText(QStringLiteral("+ mine"));
-    ASSERT_TRUE(waitForStored(id, QStringLiteral("+ mine")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ mine"); }, 10000));
-
-    test::writeFile(file, "+ theirs\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isBannerUp(); }, 10000));
+    const QString file = typeALineAndRaiseTheBanner(id);
+    ASSERT_FALSE(HasFailure());
     setFileDate(file, database->fetchNote(id)->updatedAt.addSecs(3));
 
-    const DiskAtKill killed(*database, databasePath(), {file});
-    quit();
-    killed.putBack();
-    start();
+    killAndStart(file);
 
     const std::optional<Note> kept = copyKeptOf(title);
     ASSERT_TRUE(kept) << "the line the banner asked about is lost";
@@ -179,13 +186,8 @@ TEST_F(ReplacedTextJourneyTest, ABannerAnsweredBeforeAKillKeepsNoCopyAtTheNextSt
         ASSERT_TRUE(controller().noteList().createNote(QString::fromUtf8(answer.name)));
         const qint64 id = *controller().noteList().selectedNoteId();
         ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().noteId() == id; }, 10000));
-        const QString file = noteFile(database->fetchNote(id)->title);
-        clickIntoEditor();
-        typeText(QStringLiteral("+ mine"));
-        ASSERT_TRUE(waitForStored(id, QStringLiteral("+ mine")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ mine"); }, 10000));
-        test::writeFile(file, "+ theirs\n");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return isBannerUp(); }, 10000));
+        const QString file = typeALineAndRaiseTheBanner(id);
+        ASSERT_FALSE(HasFailure());
 
         answer.answer(editorModel());
         const QString answered = QString::fromUtf8(answer.answered);
@@ -193,12 +195,10 @@ TEST_F(ReplacedTextJourneyTest, ABannerAnsweredBeforeAKillKeepsNoCopyAtTheNextSt
         ASSERT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == answered.toUtf8(); }, 10000));
         ASSERT_FALSE(isBannerUp());
 
-        const DiskAtKill killed(*database, databasePath(), {file});
-        quit();
-        killed.putBack();
-        test::writeFile(file, "+ later, outside\n");
-        setFileDate(file, QDateTime::currentDateTimeUtc().addSecs(60));
-        start();
+        killAndStart(file, [&] {
+            test::writeFile(file, "+ later, outside\n");
+            setFileDate(file, QDateTime::currentDateTimeUtc().addSecs(60));
+        });
 
         EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ later, outside\n"));
         for (const Note &trashed : database->fetchTrashedNotes())
