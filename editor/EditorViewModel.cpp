@@ -625,7 +625,13 @@ void EditorViewModel::loadNote(const Note &note)
             takeStoredNote(*row);
         }
     });
-    scheduleSync();
+    // A note stored with its text alone (a file just opened) gets its items
+    // now rather than after the typing pause: a quit right after the open
+    // waits for them.
+    if (database().takeItemsOwed(id))
+        performSync();
+    else
+        scheduleSync();
 }
 
 void EditorViewModel::takeStoredNote(const Note &row)
