@@ -249,8 +249,10 @@ void EditorViewModel::performSync()
     // back before the job's end does.
     m_file.stored(m_text);
     const bool store = !m_textOfOtherEditor || *m_textOfOtherEditor != m_text;
+    // Nothing typed since the load: the row holds the text.
+    const bool textStored = !m_syncedText && m_text == m_loadedText;
     m_syncWorker.start(database(), {*m_noteId, m_text, loadDisabledPrefixes(settings()), blocksDisabled(),
-                                    inlineFormattingDisabled(), m_syncEngine, store});
+                                    inlineFormattingDisabled(), m_syncEngine, store, textStored});
 }
 
 void EditorViewModel::syncJobFinished()
