@@ -3,7 +3,9 @@
 # in two note editors people use on Linux, gnote (GTK's text view) and
 # ghostwriter (Qt, with a Markdown preview), side by side, and prints for each
 # the medians of 3 runs of:
-#   shown    the time from the start until a window naming the note is mapped;
+#   shown    the time from the start until a window naming the note is mapped
+#            (Tessaly's: until it first painted the note, which it loads into
+#            the window once mapped);
 #   settled  the time until the program's processes are quiet (under 10 ms of
 #            processor time in the last half second);
 #   memory   the resident memory of those processes 3 s after that.
@@ -202,6 +204,7 @@ run_once() {
         QTWEBENGINE_DISABLE_SANDBOX=1 \
         XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run" \
         DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)" LANG=C.UTF-8 \
+        QT_LOGGING_RULES=com.orvend.Tessaly.Startup.info=true \
         "${command[@]}" >"$profile/log" 2>&1 &
     app_pid=$!
     local deadline=$((start + 120000))
@@ -215,6 +218,17 @@ run_once() {
         sleep 0.05
     done
     stop_tree "$watcher"
+    if [ -n "$shown" ] && [ "$program" = tessaly ]; then
+        # Tessaly maps the note's window before it loads the note into it:
+        # shown is its first paint with the note, as its start-up log tells
+        # it (the second window's), in ms since the process started.
+        local painted=
+        while [ "$(now_ms)" -lt "$deadline" ] && [ -z "$painted" ]; do
+            painted=$(grep -o 'Window shown [0-9]* ms' "$profile/log" | sed -n 2p | tr -dc '0-9')
+            sleep 0.05
+        done
+        [ -n "$painted" ] && [ "$painted" -gt "$shown" ] && shown=$painted
+    fi
     if [ -n "$shown" ]; then
         # Quiet: under 10 ms of processor time over the last half second.
         local -a times=() cpus=()
