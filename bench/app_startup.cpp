@@ -15,10 +15,20 @@
 //     time until the program is quiet (no 10 ms of processor time in half a
 //     second: "settled"), and its resident memory 3 s after that and at its
 //     peak; medians of 3.
+// With --per-line, in this process instead: the heap each part keeps for a
+// note of 50,000 lines of mixed items, in bytes per line (the text itself,
+// the sync's item rows and processed items, the highlight state, the editor's
+// document laid out, the rendered pane's sections); the big notes' resident
+// memory per line is the slope between the 5,000 and 50,000-line notes.
 // Needs an X server. Run by hand: xvfb-run -a build/bench/bench_app_startup
-// [--big-notes] (the big notes alone)
+// [--big-notes] (the big notes alone) [--per-line]
 
 #include "BenchSupport.h"
+
+#include "editor/HighlightModel.h"
+#include "editor/widgets/MarkupTextEditor.h"
+#include "rendered/RenderedBuild.h"
+#include "storage/SyncEngine.h"
 
 #include "platform/FolderBookmark.h"
 #include "platform/Settings.h"
@@ -26,17 +36,21 @@
 #include "storage/AppDatabase.h"
 #include "vault/VaultMigrator.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QThread>
 
 #include <algorithm>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -286,8 +300,69 @@ std::pair<double, double> residentMB(qint64 pid)
     return {now, peak};
 }
 
+// Bytes the heap holds for the program now.
+double heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+void perLine()
+{
+    constexpr int lineCount = 50000;
+    const auto report = [](const char *part, double bytes) {
+        std::printf("  %-34s %7.0f B a line\n", part, bytes / lineCount);
+    };
+    std::printf("a note of %d lines of mixed items, the heap each part keeps:\n", lineCount);
+    double before = heapBytes();
+    QString text = mixedNoteLines(lineCount).join(QLatin1Char('\n'));
+    report("the text", heapBytes() - before);
+
+    before = heapBytes();
+    SyncEngine engine(PrefixMapping::defaults());
+    SyncEngine::Result result = engine.sync(1, text, {}, false, true);
+    const double synced = heapBytes() - before;
+    before = heapBytes();
+    QList<ProcessedItem> processed = std::exchange(result.processedItems, {});
+    processed.clear();
+    processed.squeeze();
+    const double processedBytes = before - heapBytes();
+    report("item rows (sync result)", synced - processedBytes);
+    report("processed items", processedBytes);
+    result = engine.sync(1, text, {}, false, true);
+
+    const QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    MarkupTextEditor editor;
+    editor.resize(900, 700);
+    editor.show();
+    spinUntil([&] { return editor.windowHandle() && editor.windowHandle()->isExposed(); }, patience);
+
+    before = heapBytes();
+    auto highlight = std::make_unique<HighlightModel>(settings);
+    highlight->highlight(text, result.completionResults, result.processedItems,
+                         {editor.theme().id(), editor.editorFontFamily(), editor.editorFontSize()},
+                         PrefixMapping::defaults());
+    report("highlight state", heapBytes() - before);
+
+    before = heapBytes();
+    editor.loadText(text, highlight->styles());
+    (void)editor.document()->documentLayout()->documentSize();
+    spinFor(200);
+    report("editor document, laid out", heapBytes() - before);
+
+    before = heapBytes();
+    RenderedBuild::Input input;
+    input.items = result.items;
+    input.mapping = PrefixMapping::defaults();
+    RenderedBuild::Result built = RenderedBuild::run(std::move(input));
+    report("rendered sections", heapBytes() - before);
+    std::fflush(stdout);
+}
+
 void bigNotes()
 {
+    std::vector<std::pair<int, double>> memoryByLines;
     for (const int lines : {5000, 50000, 100000}) {
         std::vector<double> shown, settled, memory, peaks;
         for (int i = 0; i < 3; ++i) {
@@ -335,6 +410,13 @@ void bigNotes()
                     "memory %4.0f MB (peak %4.0f MB)  (medians of 3)\n",
                     lines, median(shown), median(settled), median(memory), median(peaks));
         std::fflush(stdout);
+        memoryByLines.emplace_back(lines, median(memory));
+    }
+    if (memoryByLines.size() >= 2) {
+        const auto &[fewer, fewerMB] = memoryByLines[0];
+        const auto &[more, moreMB] = memoryByLines[1];
+        std::printf("resident memory per line, %d to %d lines: %.0f B\n", fewer, more,
+                    (moreMB - fewerMB) * 1024 * 1024 / (more - fewer));
     }
 }
 
@@ -342,6 +424,11 @@ void bigNotes()
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--per-line") {
+        QApplication app(argc, argv);
+        perLine();
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "needs an X server: xvfb-run -a %s\n", argv[0]);

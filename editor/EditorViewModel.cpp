@@ -292,8 +292,10 @@ void EditorViewModel::performSync()
     // back before the job's end does.
     m_file.stored(m_text);
     const bool store = !m_textOfOtherEditor || *m_textOfOtherEditor != m_text;
+    // Nothing typed since the load: the row holds the text.
+    const bool textStored = !m_syncedText && m_text == m_loadedText;
     m_syncWorker.start(database(), {*m_noteId, m_text, loadDisabledPrefixes(settings()), blocksDisabled(),
-                                    inlineFormattingDisabled(), m_syncEngine, store});
+                                    inlineFormattingDisabled(), m_syncEngine, store, textStored});
 }
 
 void EditorViewModel::syncJobFinished()
@@ -668,7 +670,13 @@ void EditorViewModel::loadNote(const Note &note)
             takeStoredNote(*row);
         }
     });
-    scheduleSync();
+    // A note stored with its text alone (a file just opened) gets its items
+    // now rather than after the typing pause: a quit right after the open
+    // waits for them.
+    if (database().takeItemsOwed(id))
+        performSync();
+    else
+        scheduleSync();
 }
 
 void EditorViewModel::takeStoredNote(const Note &row)

@@ -55,7 +55,7 @@ void SyncWorker::run(AppDatabase &database, Running &running)
 {
     Outcome &outcome = *running.outcome;
     const Job &job = outcome.job;
-    if (job.store && job.text.size() >= textFirstLength) {
+    if (job.store && !job.textStored && job.text.size() >= textFirstLength) {
         // The text on its own first: a long note's sync and the store of its
         // items take about a second, which the typed text need not wait for
         // to be safe. The store below writes it again, with its items; until

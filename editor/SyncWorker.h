@@ -45,6 +45,9 @@ public:
         // False: the items are derived, not stored (another window's editor
         // of the note stores this text).
         bool store = true;
+        // The row holds this text already (the note as loaded): a long
+        // text is not written ahead of its items.
+        bool textStored = false;
     };
     struct Outcome {
         Job job;

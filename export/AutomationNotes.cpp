@@ -77,6 +77,15 @@ Note AutomationNotes::createNote(AppDatabase &database, const QString &title, co
     return note;
 }
 
+Note AutomationNotes::importNote(AppDatabase &database, const QString &title, const QString &text)
+{
+    Note note(title, database.clock());
+    note.rawText = text;
+    database.saveNote(note);
+    database.markItemsOwed(*note.id);
+    return note;
+}
+
 std::optional<Note> AutomationNotes::editNote(AppDatabase &database, qint64 id, const PrefixMapping &mapping,
                                               const std::function<QString(const QString &)> &edit)
 {

@@ -51,6 +51,12 @@ public:
     static Note createNote(AppDatabase &database, const QString &title, const QString &text,
                            const PrefixMapping &mapping);
 
+    // Stores a new note with its text alone, its items owed, for a note a
+    // window opens at once: the editor's first sync derives its items and
+    // stores them, so a long note is not parsed and its items written twice
+    // before it shows. The note gets its id and dates.
+    static Note importNote(AppDatabase &database, const QString &title, const QString &text);
+
     // Reads the note, gives it edit(text) and saves it with its items
     // derived anew, in one write transaction, so that no other writer comes
     // between the read and the save. None when the note is gone.

@@ -468,7 +468,6 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
     const QFileInfo info(path);
     const QString fileTitle = info.completeBaseName();
     const bool markdown = hasMarkdownExtension(path);
-    const PrefixMapping mapping = prefixMapping();
     // Converting can make one line several: the note is held to the limit,
     // not only the file. None, logged, over it.
     const auto converted = [markdown, &path](const QString &text) -> std::optional<QString> {
@@ -521,7 +520,7 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
                     return false;
                 Note note;
                 try {
-                    note = AutomationNotes::createNote(database, fileTitle, *noteText, mapping);
+                    note = AutomationNotes::importNote(database, fileTitle, *noteText);
                 } catch (const DatabaseError &error) {
                     qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(error.description()));
                     return false;
@@ -545,7 +544,7 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
         return false;
     Note note;
     try {
-        note = AutomationNotes::createNote(database, uniqueTitle(fileTitle, database), *noteText, mapping);
+        note = AutomationNotes::importNote(database, uniqueTitle(fileTitle, database), *noteText);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
         return false;

@@ -184,7 +184,9 @@ public:
     // note (not a regular file, over the text limit, not UTF-8) is only
     // logged "File open failed: <path>: <reason>", and so is Markdown whose
     // converted note would be over the limit ("... longer than 100,000
-    // lines once converted"). True when a note was shown or made.
+    // lines once converted"). A note made here is stored with its text
+    // alone: the editor that shows it stores its items. True when a note
+    // was shown or made.
     bool openFile(const QUrl &file, AppDatabase &database);
     // The title itself when no note (trashed ones included) has it and its
     // vault file is no live note's, else the first such "Title (2)",

@@ -1,6 +1,7 @@
 #include "SectionBuilder.h"
 
 #include "rendered/TableSplit.h"
+#include "storage/Hasher.h"
 
 #include <algorithm>
 #include <array>
@@ -181,14 +182,17 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
         std::optional<RenderedSection> section;
         bool found = false;
         const RenderedSection *lastSection = nullptr;
+        quint64 itemsHash = 0;
         if (reuse) {
+            Hasher hasher;
+            for (qsizetype p : positions)
+                items.at(p).hash(hasher);
+            itemsHash = hasher.finalize();
             auto last = reuse->m_built.find(key);
             if (last != reuse->m_built.end() && last->second.section)
                 lastSection = &*last->second.section;
             if (last != reuse->m_built.end() && last->second.hasContent == hasContent
-                && last->second.items.size() == qsizetype(positions.size())
-                && std::equal(positions.begin(), positions.end(), last->second.items.cbegin(),
-                              [&](qsizetype p, const NoteItem &was) { return items.at(p) == was; })) {
+                && last->second.itemCount == qsizetype(positions.size()) && last->second.itemsHash == itemsHash) {
                 section = last->second.section;
                 built.emplace(key, std::move(last->second));
                 reuse->m_built.erase(last);
@@ -206,7 +210,7 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
             if (section && finish)
                 finish(*section);
             if (reuse)
-                built.emplace(key, Reuse::Built{std::move(sectionItems), hasContent, section});
+                built.emplace(key, Reuse::Built{itemsHash, qsizetype(positions.size()), hasContent, section});
         }
         if (section)
             sections.push_back(std::move(*section));

@@ -31,10 +31,12 @@ public:
     using SectionKeys = std::unordered_set<SectionKey>;
 
     // What one build of a note's sections leaves for the next: each section
-    // with the items it was built from. A typed line changes one section of
+    // with the hash of the items it was built from (64 bits, as the rendered
+    // build's own test of a changed note; keeping the items themselves cost
+    // a copy of every item of the note). A typed line changes one section of
     // a long note; the next build takes every other section from here
     // instead of grouping and chunking all of the note again. The result is
-    // always that of a build from nothing.
+    // that of a build from nothing.
     class Reuse {
     public:
         void clear();
@@ -47,7 +49,8 @@ public:
     private:
         friend class SectionBuilder;
         struct Built {
-            QList<NoteItem> items;
+            quint64 itemsHash = 0;
+            qsizetype itemCount = 0;
             bool hasContent = false;
             std::optional<RenderedSection> section;
         };

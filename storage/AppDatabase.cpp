@@ -834,6 +834,18 @@ QList<NoteItem> AppDatabase::fetchItems(qint64 noteId)
     return m_db.read([&](Connection &c) { return fetchItems(c, noteId); });
 }
 
+void AppDatabase::markItemsOwed(qint64 noteId)
+{
+    std::lock_guard lock(m_owedMutex);
+    m_itemsOwed.insert(noteId);
+}
+
+bool AppDatabase::takeItemsOwed(qint64 noteId)
+{
+    std::lock_guard lock(m_owedMutex);
+    return m_itemsOwed.remove(noteId);
+}
+
 QList<AppDatabase::MediaReference> AppDatabase::fetchMediaReferences()
 {
     return m_db.read([](Connection &c) {

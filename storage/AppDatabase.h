@@ -12,11 +12,13 @@
 #include "platform/Clock.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -132,6 +134,12 @@ public:
     std::optional<QDateTime> nextExpiry();
     // The note's items that are not ignored, by sortOrder.
     QList<NoteItem> fetchItems(qint64 noteId);
+    // A note saved with its text alone, for a window to open at once (a
+    // file opened with the program): its items are owed, and the editor that
+    // opens it takes that (true once) to derive and store them without
+    // waiting for a typing pause, so that a quit right after waits for them.
+    void markItemsOwed(qint64 noteId);
+    bool takeItemsOwed(qint64 noteId);
     // Media items of live notes, ignored and removed ones included.
     QList<MediaReference> fetchMediaReferences();
     // The stored preference, or the default one (which is not stored).
@@ -201,6 +209,8 @@ private:
     std::shared_ptr<StoredNoteText> m_lastWrittenText = std::make_shared<StoredNoteText>();
     static QDateTime afterDays(const QDateTime &date, qint64 days);
 
+    std::mutex m_owedMutex;
+    QSet<qint64> m_itemsOwed;
     Database m_db;
     const Clock &m_clock;
     const Settings *m_settings;

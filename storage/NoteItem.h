@@ -14,22 +14,26 @@ class Row;
 
 // One row of the table "noteItem": an item derived from a note's text by the
 // sync engine. Written only by storage from the engine's result.
+// The kind and the flags lie together, between the numbers and the texts: a
+// long note keeps a few copies of each of its items (the rows as stored, the
+// rendered pane's groups and chunks), and padding after each flag cost 16
+// bytes a copy.
 struct NoteItem {
     std::optional<qint64> id;
     qint64 noteId = 0;
-    ItemType type = ItemType::plainText;
-    QString content;
-    bool isCompleted = false;
-    bool isRemoved = false;
-    std::optional<QString> sectionHeading;
     qint64 sortOrder = 0;
     qint64 lineNumber = 0;
+    qint64 indentLevel = 0;
+    ItemType type = ItemType::plainText;
+    bool isCompleted = false;
+    bool isRemoved = false;
     bool isIgnored = false;
     bool isBlock = false;
+    QString content;
+    std::optional<QString> sectionHeading;
     std::optional<QString> blockGroupId;
     std::optional<QString> blockName;
     std::optional<QString> languageHint;
-    qint64 indentLevel = 0;
     std::optional<QString> calloutId;
 
     static constexpr const char *tableName = "noteItem";
@@ -38,7 +42,8 @@ struct NoteItem {
     // required, and type must be one of the raw names ("image" for media).
     static NoteItem fromRow(const Row &row);
 
-    // The displayed content: every field but id and noteId, in field order.
+    // The displayed content: every field but id and noteId, in the table's
+    // column order.
     void hashContent(Hasher &hasher) const;
     // id and noteId, then the fields of hashContent.
     void hash(Hasher &hasher) const;

@@ -532,6 +532,25 @@ TEST_F(EditorFixture, QuittingWritesEditsStillWaitingForTheirDelay)
     EXPECT_FALSE(editor->isSyncPending());
 }
 
+// A note stored with its text alone and its items owed (a file opened with
+// the program) is synced at its load, not after the typing pause: a quit
+// right after finds its items stored. A note loaded again later waits for
+// the pause as any other.
+TEST_F(EditorFixture, ANoteOwingItsItemsIsSyncedAtItsLoad)
+{
+    const Note note = makeNote(QStringLiteral("Opened"), QStringLiteral("+ pack"));
+    db->markItemsOwed(*note.id);
+    editor->loadNote(note);
+    EXPECT_TRUE(editor->isSyncRunning());
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(itemContents(note), QStringList{QStringLiteral("task:pack")});
+    EXPECT_EQ(editor->lastProcessedText(), QStringLiteral("+ pack"));
+
+    editor->loadNote(note);
+    EXPECT_FALSE(editor->isSyncRunning());
+    EXPECT_TRUE(editor->isSyncPending());
+}
+
 TEST_F(EditorFixture, ExternalChangeIsReloadedOrDismissed)
 {
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ mine"));

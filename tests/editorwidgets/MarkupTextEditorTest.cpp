@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -489,6 +490,35 @@ TEST_F(EditorFixture, LoadingWithLineStylesLaysTheTextOutOnceWithThem)
     QSignalSpy relayouts(doc->documentLayout(), &QAbstractTextDocumentLayout::update);
     editor.applyLineStyles(styles, lines);
     EXPECT_EQ(relayouts.count(), 0);
+}
+
+// A long note is shown once its first lines are laid out: the rest is laid
+// out from the top between events, and the caret sent anywhere meanwhile
+// brings its line into view.
+TEST_F(EditorFixture, ALongNoteIsLaidOutFromTheTopBetweenEvents)
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("+ line %1 of a long note\n").arg(i);
+    editor.resize(600, 400);
+    editor.show();
+    QTextDocument *doc = editor.document();
+    for (const bool caretToTheEnd : {false, true}) {
+        SCOPED_TRACE(caretToTheEnd ? "caret to the end at once" : "left to lay out");
+        editor.loadText(QStringLiteral("another note"));
+        editor.loadText(text);
+        EXPECT_TRUE(editor.exactText() == text);
+        EXPECT_EQ(editor.selection(), (TextRange{0, 0}));
+        EXPECT_EQ(editor.verticalScrollBar()->value(), 0);
+        EXPECT_GT(doc->begin().layout()->lineCount(), 0);
+        EXPECT_EQ(doc->lastBlock().previous().layout()->lineCount(), 0);
+        if (!caretToTheEnd) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return doc->lastBlock().previous().layout()->lineCount() > 0; }, 20000));
+        }
+        editor.setSelection({text.size() - 1, 0});
+        EXPECT_TRUE(editor.viewport()->rect().contains(editor.cursorRect())) << editor.verticalScrollBar()->value();
+        EXPECT_GT(editor.verticalScrollBar()->value(), 0);
+    }
 }
 
 struct KeyCase {

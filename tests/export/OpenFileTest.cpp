@@ -93,7 +93,9 @@ TEST_F(OpenFileTest, AnUnknownVaultFileIsImportedInPlace)
     const std::optional<Note> note = db.fetchNoteByTitle(QStringLiteral("Fresh.Notes"));
     ASSERT_TRUE(note);
     EXPECT_EQ(note->rawText, MarkdownToTessaly::convert(QStringLiteral("# Head\n- item\n"), PrefixMapping::defaults()));
-    EXPECT_FALSE(db.fetchItems(*note->id).isEmpty());
+    // The text alone: the editor that shows the note stores its items.
+    EXPECT_TRUE(db.fetchItems(*note->id).isEmpty());
+    EXPECT_TRUE(db.takeItemsOwed(*note->id));
     EXPECT_EQ(handler.pendingSelectNoteId(), note->id);
     EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(QStringLiteral("Fresh.Notes"))));
     EXPECT_EQ(test::readAll(path("vault/sub/Fresh.Notes.MD")), QByteArray("# Head\n- item\n"));
@@ -113,6 +115,8 @@ TEST_F(OpenFileTest, AFileFromOutsideGetsAFreeTitleTheVaultAndANewWindow)
     EXPECT_EQ(note->rawText, MarkdownToTessaly::convert(QStringLiteral("- [ ] pack\n"), PrefixMapping::defaults()));
     EXPECT_EQ(QString::fromUtf8(test::readAll(vault->noteFilePath(note->title))), note->rawText);
     EXPECT_EQ(handler.pendingNewWindowNoteId(), note->id);
+    EXPECT_TRUE(db.fetchItems(*note->id).isEmpty());
+    EXPECT_TRUE(db.takeItemsOwed(*note->id));
     EXPECT_EQ(newWindows, 1);
     EXPECT_EQ(log.lines(), QStringList{"File open: imported external file as 'Trip (4)' → new window"});
 

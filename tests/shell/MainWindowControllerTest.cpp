@@ -159,6 +159,41 @@ TEST_F(MainWindowControllerTest, ANewWindowOpensTheNoteItWasOpenedForAndTakesThe
     EXPECT_EQ(second->noteList().selectedNoteId(), first);
 }
 
+// A file opened with the program is stored with its text alone; the window
+// opened for it derives its items once: the row and the rendered pane get
+// them from the editor's sync, and a quit right after the window loaded the
+// note still waits for them.
+TEST_F(MainWindowControllerTest, AFileOpenedWithTheProgramGetsItsItemsFromTheWindowOpenedForIt)
+{
+    const QByteArray text = "# Trip\n+ pack\n! tickets";
+    for (const bool quitAtOnce : {false, true}) {
+        SCOPED_TRACE(quitAtOnce ? "quit at once" : "left to settle");
+        const QString path = dir.filePath(quitAtOnce ? QStringLiteral("Quit.tessaly") : QStringLiteral("Trip.tessaly"));
+        test::writeFile(path, text);
+        ASSERT_TRUE(urlActions.openFile(QUrl::fromLocalFile(path), db));
+        const std::optional<qint64> id = urlActions.pendingNewWindowNoteId();
+        ASSERT_TRUE(id);
+        EXPECT_TRUE(db.fetchItems(*id).isEmpty());
+
+        auto opened = makeWindow();
+        opened->load();
+        ASSERT_EQ(opened->editor().noteId(), id);
+        if (quitAtOnce) {
+            ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened->rendered().sections().isEmpty(); }, 10000));
+            const QList<RenderedSection> &sections = opened->rendered().sections();
+            ASSERT_EQ(sections.size(), 1);
+            EXPECT_EQ(sections.first().heading, QStringLiteral("Trip"));
+        }
+        QStringList items;
+        for (const NoteItem &item : db.fetchItems(*id))
+            items << item.type.rawValue() + QLatin1Char(':') + item.content;
+        EXPECT_EQ(items, (QStringList{"heading:Trip", "task:pack", "highlight:tickets"}));
+        EXPECT_EQ(row(*id).rawText, QString::fromUtf8(text));
+    }
+}
+
 TEST_F(MainWindowControllerTest, AFailedReadOfTheNotesSelectsNothingButStillOpensWaitingFiles)
 {
     QStringList opened;
