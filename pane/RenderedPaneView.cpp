@@ -171,6 +171,8 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
             Q_EMIT rebuilt(m_rendered.rebuildGeneration());
     });
     connect(&m_editor, &EditorViewModel::noteTitleChanged, this, &RenderedPaneView::updateTitle);
+    connect(&m_editor, &EditorViewModel::textChanged, this, &RenderedPaneView::updateEmptyState);
+    connect(&m_editor, &EditorViewModel::lastProcessedItemsChanged, this, &RenderedPaneView::updateEmptyState);
     connect(&m_context.settings(), &Settings::changed, this, [this](const QString &key) {
         if (key == exportDestinationKey)
             updateExportButton();
@@ -382,6 +384,18 @@ void RenderedPaneView::rowsMade()
     applyRows(made.sections, std::move(made.rows), made.heightsRevision == m_heights.revision());
 }
 
+void RenderedPaneView::updateEmptyState()
+{
+    // A text whose items are still being derived, or derived and not
+    // stored yet, leaves the pane blank: a long note opened with the program
+    // shows its text a moment before its items, and is no empty note. A
+    // blank text has none to wait for.
+    const QString &text = m_editor.text();
+    const bool itemsOnTheirWay = !QStringView(text).trimmed().isEmpty()
+        && (m_editor.lastProcessedText() != text || !m_editor.lastProcessedItems().isEmpty());
+    m_empty->setVisible(m_noSections && !itemsOnTheirWay);
+}
+
 void RenderedPaneView::rebuildRows()
 {
     ++m_rowsSerial;
@@ -394,7 +408,8 @@ void RenderedPaneView::applyRows(const QList<RenderedSection> &sections, QList<P
 {
     const Anchor anchor = captureAnchor();
     const QSet<QString> &collapsed = m_rendered.collapsedSections();
-    m_empty->setVisible(sections.isEmpty());
+    m_noSections = sections.isEmpty();
+    updateEmptyState();
     // Views that exist are updated in place and vanished ones deleted; the
     // rest are made when they come near the viewport.
     QHash<QString, SectionView *> next;

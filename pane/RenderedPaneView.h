@@ -182,6 +182,9 @@ private:
     void applyRows(const QList<RenderedSection> &sections, QList<PaneGeometry::Section> rows,
                    bool estimated = false);
     void rowsMade();
+    // "Nothing to show" while the pane has no sections and the editor's
+    // text has no items on their way to it.
+    void updateEmptyState();
     void refreshEstimates();
     void heightsChanged();
     void computeBoxes();
@@ -235,6 +238,7 @@ private:
     QFutureWatcher<MadeRows> *m_rowsWatcher;
     // Counts the updates: only rows made for the last one are applied.
     quint64 m_rowsSerial = 0;
+    bool m_noSections = true;
     bool m_rowsRunning = false;
     // A rebuild shown once its rows come, and a scroll that waits for them.
     std::optional<qint64> m_rebuiltPending;

@@ -128,6 +128,12 @@ TEST_F(RenderedPaneViewTest, TitleAndEmptyStateFollowTheModels)
     EXPECT_EQ(pane->titleLabel()->text(), QString()); // an empty override stays empty
     pane->setTitleOverride(std::nullopt);
     EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Groceries"));
+    // A text whose items are not derived yet is no empty note: the pane
+    // stays blank until they come; a blank text has none to wait for.
+    editor->setText(QStringLiteral("+ bread"));
+    EXPECT_FALSE(pane->emptyState()->isVisible());
+    editor->setText(QStringLiteral("  \n"));
+    EXPECT_TRUE(pane->emptyState()->isVisible());
     ASSERT_TRUE(edit(note, QStringLiteral("+ bread")));
     EXPECT_FALSE(pane->emptyState()->isVisible());
 }
