@@ -729,7 +729,6 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
         {"a letter at the end of a line at its limit", atLineLength, maxLine, Qt::Key_Z, {}, line},
         {"a letter in the line after it", atLineLength, atLineLength.size(), Qt::Key_Z, {}, std::nullopt},
         {"a letter in a line kept from before over the limit", keptLine, keptLine.size(), Qt::Key_Z, {}, line},
-        {"Return amid that line", keptLine, keptLine.size() / 2, Qt::Key_Return, {}, std::nullopt},
     };
     QWidget window;
     editor.setParent(&window);
@@ -753,6 +752,12 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
             EXPECT_FALSE(box);
         }
     }
+    // A line break that leaves the kept line shorter, if still over, goes in.
+    load(keptLine, {5, 0});
+    QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.exactText(), keptLine.left(5) + QLatin1Char('\n') + keptLine.mid(5));
+    EXPECT_EQ(refused.count(), 0);
 }
 
 // A key that would put one mark more than the limit on a letter is refused
