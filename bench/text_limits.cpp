@@ -17,8 +17,8 @@
 // letters as fill the size, on one line; "marklines-N": a line each).
 // Each kind repeats its unit by size ("64K", "1M", "4M": KiB or MiB of
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
-// path. --table runs the hard texts at the sizes people met them, through
-// the window.
+// path. --table runs the hard texts at the sizes people met them, and one
+// line at the line limit (1 MiB), through the window.
 // In the window, once the note is shown, a character is typed over the last
 // one of the text and the time until the editor holds it is printed ("key").
 // With --before every path does its work without the text limit's check, as
@@ -605,9 +605,10 @@ int main(int argc, char **argv)
             continue;
         }
         if (option == "--table") {
-            for (const char *kindAndSize : {"cr-a:L500", "cr-a:L2000", "cr-a:L5000", "cr-a:4M", "cr:L5000", "cr:4M",
-                                            "cr-line:L2000", "cr-line:4M", "nobreak:64K", "nobreak:256K",
-                                            "nobreak:1M", "nobreak:4M", "marks:64K", "marks:4M", "crlf:L100000",
+            for (const char *kindAndSize : {"cr-a:L500", "cr-a:L2000", "cr-a:L5000", "cr-a:1M", "cr-a:4M", "cr:L5000",
+                                            "cr:1M", "cr:4M",
+                                            "cr-line:L2000", "cr-line:1M", "cr-line:4M", "nobreak:64K",
+                                            "nobreak:256K", "nobreak:1M", "nobreak:4M", "marks:64K", "marks:4M", "crlf:L100000",
                                             "one:L100000"}) {
                 const QStringList parts = QString::fromLatin1(kindAndSize).split(QLatin1Char(':'));
                 table.append({parts.at(0), parts.at(1)});

@@ -368,9 +368,9 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
         AutomationNotes::editNote(database, *target->id, prefixMapping(), [&](const QString &old) {
             QString joined = old.isEmpty() ? markup : markup + QLatin1Char('\n') + old;
             // Thrown inside the write: the note stays as it was. The markup's
-            // marks were held to the limit and a line break joins it, so the
-            // size alone is checked: a note kept from before with more marks
-            // on a letter still takes it.
+            // lines and marks were held to the limit and a line break joins
+            // it, so the size alone is checked: a note kept from before with
+            // a longer line or more marks on a letter still takes it.
             if (const std::optional<QString> refusal = TextLimit::sizeRefusal(joined))
                 throw URLActionError(URLActionError::Kind::textTooLarge, *refusal);
             return joined;

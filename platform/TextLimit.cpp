@@ -4,8 +4,88 @@
 
 #include <QLocale>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace tessaly {
+
+namespace {
+
+// A line of at most this many UTF-16 units is within the line limit, as no
+// unit takes more than three bytes: it needs no encoding.
+constexpr qint64 surelyShortLine = TextLimit::maximumLineBytes / 3;
+
+// The lines of a text: how many, the way `wc -l` counts them, and the
+// longest one's UTF-8 size (counted by its units where it is surely short).
+struct Lines {
+    qint64 count = 0;
+    qint64 longest = 0;
+};
+
+// The lines of the pieces read one after another, in one pass. Counting
+// stops once there are more than `most`: the text is over the limit then
+// whatever its lines hold.
+Lines scanLines(std::initializer_list<QStringView> pieces, qint64 most)
+{
+    Lines lines;
+    // The current line, as its parts in the pieces it spans.
+    QVarLengthArray<QStringView, 4> parts;
+    qint64 units = 0;
+    const auto endLine = [&] {
+        qint64 bytes = units;
+        if (units > surelyShortLine) {
+            bytes = 0;
+            for (const QStringView part : parts)
+                bytes += TextLimit::utf8Size(part);
+        }
+        lines.longest = std::max(lines.longest, bytes);
+        ++lines.count;
+        parts.clear();
+        units = 0;
+    };
+    for (const QStringView piece : pieces) {
+        for (qsizetype from = 0; from < piece.size() && lines.count <= most;) {
+            const qsizetype feed = piece.indexOf(QLatin1Char('\n'), from);
+            const qsizetype end = feed < 0 ? piece.size() : feed;
+            parts.append(piece.sliced(from, end - from));
+            units += end - from;
+            if (feed < 0)
+                break;
+            endLine();
+            from = feed + 1;
+        }
+    }
+    if (units > 0)
+        endLine();
+    return lines;
+}
+
+Lines scanLines(QByteArrayView utf8, qint64 most)
+{
+    Lines lines;
+    const char *bytes = utf8.data();
+    for (qsizetype from = 0; from < utf8.size() && lines.count <= most;) {
+        const auto *feed = static_cast<const char *>(std::memchr(bytes + from, '\n', size_t(utf8.size() - from)));
+        const qsizetype end = feed ? feed - bytes : utf8.size();
+        lines.longest = std::max<qint64>(lines.longest, end - from);
+        ++lines.count;
+        from = end + 1;
+    }
+    return lines;
+}
+
+// The text's UTF-8 size, or its units where that is surely within the
+// limit: every UTF-16 unit is at most three bytes, so most texts need no
+// count.
+qint64 sizeToHold(QStringView text)
+{
+    return text.size() * 3 <= TextLimit::maximumBytes ? text.size() : TextLimit::utf8Size(text);
+}
+
+} // namespace
 
 std::optional<QString> TextLimit::refusal(qint64 bytes, qint64 lines)
 {
@@ -18,22 +98,28 @@ std::optional<QString> TextLimit::refusal(qint64 bytes, qint64 lines)
 
 std::optional<QString> TextLimit::refusal(QStringView text)
 {
-    if (std::optional<QString> reason = sizeRefusal(text))
+    const qint64 bytes = sizeToHold(text);
+    const Lines lines = scanLines({text}, maximumLines);
+    if (std::optional<QString> reason = refusal(bytes, lines.count))
         return reason;
+    if (lines.longest > maximumLineBytes)
+        return lineReason();
     return marksRefusal({text});
 }
 
 std::optional<QString> TextLimit::sizeRefusal(QStringView text)
 {
-    // Every UTF-16 unit is at most three bytes: most texts need no count.
-    const qint64 bytes = text.size() * 3 <= maximumBytes ? text.size() : utf8Size(text);
+    const qint64 bytes = sizeToHold(text);
     return refusal(bytes, lineCount(text));
 }
 
 std::optional<QString> TextLimit::refusal(QByteArrayView utf8)
 {
-    if (std::optional<QString> reason = refusal(utf8.size(), lineCount(utf8)))
+    const Lines lines = scanLines(utf8, maximumLines);
+    if (std::optional<QString> reason = refusal(utf8.size(), lines.count))
         return reason;
+    if (lines.longest > maximumLineBytes)
+        return lineReason();
     if (StackedMarks::longestRun(utf8) > maximumMarks)
         return marksReason();
     return std::nullopt;
@@ -42,6 +128,16 @@ std::optional<QString> TextLimit::refusal(QByteArrayView utf8)
 QString TextLimit::marksReason()
 {
     return QStringLiteral("stacked with more than %1 combining marks on one letter").arg(maximumMarks);
+}
+
+QString TextLimit::lineReason()
+{
+    return QStringLiteral("larger than %1 MiB on one line").arg(maximumLineBytes / (1024 * 1024));
+}
+
+qint64 TextLimit::longestLine(std::initializer_list<QStringView> pieces)
+{
+    return scanLines(pieces, std::numeric_limits<qint64>::max()).longest;
 }
 
 std::optional<QString> TextLimit::marksRefusal(std::initializer_list<QStringView> pieces)

@@ -24,6 +24,11 @@ namespace tessaly {
 // character (bench/text_limits.cpp measures both). Files are refused by
 // their size before they are read.
 //
+// A line may hold at most maximumLineBytes: Qt lays out a paragraph whole,
+// so one long line costs seconds at every load and at every key typed into
+// it, however it wraps. Only a line feed ends a line; a carriage return is
+// shown inside one.
+//
 // A letter may carry at most maximumMarks combining marks: more are laid
 // out at a cost growing with their square (StackedMarks). A text with a
 // longer run is refused like a larger one; marks spread over many letters
@@ -32,6 +37,7 @@ class TextLimit {
 public:
     static constexpr qint64 maximumBytes = 4 * 1024 * 1024;
     static constexpr qint64 maximumLines = 100'000;
+    static constexpr qint64 maximumLineBytes = 1024 * 1024;
     static constexpr qsizetype maximumMarks = StackedMarks::most;
     // The longest title taken from outside, in UTF-16 units: a list row
     // shows it on a line or two, and its file name (which holds 245 bytes)
@@ -39,15 +45,16 @@ public:
     static constexpr qsizetype maximumTitleLength = 200;
 
     // Why the text is refused: "larger than 4 MiB", "longer than 100,000
-    // lines" or "stacked with more than 30 combining marks on one letter";
-    // none when it is taken. The UTF-8 is not trusted to be valid: a broken
+    // lines", "larger than 1 MiB on one line" or "stacked with more than 30
+    // combining marks on one letter"; none when it is taken. Each reads
+    // after "Text" and after "<file> is". The UTF-8 is not trusted to be valid: a broken
     // sequence counts as no mark.
     static std::optional<QString> refusal(qint64 bytes, qint64 lines);
     static std::optional<QString> refusal(QStringView text);
     static std::optional<QString> refusal(QByteArrayView utf8);
     // Why the text is refused for its size or its lines alone: for a text
     // whose parts were each held to the whole limit and are joined at a
-    // line break, which makes no run of marks longer.
+    // line break, which makes no line and no run of marks longer.
     static std::optional<QString> sizeRefusal(QStringView text);
     // Why the text made of `pieces` one after another is refused for its
     // marks alone: the pieces are not joined, and a surrogate pair may
@@ -55,6 +62,13 @@ public:
     static std::optional<QString> marksRefusal(std::initializer_list<QStringView> pieces);
     // "stacked with more than 30 combining marks on one letter"
     static QString marksReason();
+    // "larger than 1 MiB on one line"
+    static QString lineReason();
+    // The UTF-8 size of the longest line of the pieces read one after
+    // another. A line of at most a third of maximumLineBytes in UTF-16 units
+    // is counted by its units, which is within the limit either way: most
+    // texts need no encoding.
+    static qint64 longestLine(std::initializer_list<QStringView> pieces);
 
     // The refusal as said where no file is named: "Text longer than
     // 100,000 lines".

@@ -297,8 +297,9 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     if (showing.isEmpty())
         return appendToRow(noteId, markup, mapping);
     // Each insertion is within the limit; the note with it may not be. Its
-    // marks were held to the limit, and a line break joins it: a note kept
-    // from before with more marks on a letter still takes it.
+    // lines and marks were held to the limit, and a line break joins it: a
+    // note kept from before with a longer line or more marks on a letter
+    // still takes it.
     const QString shown = showing.first()->shownText();
     if (const std::optional<QString> refusal =
             TextLimit::sizeRefusal(AppendedLines::insertion(shown, markup).appliedTo(shown))) {

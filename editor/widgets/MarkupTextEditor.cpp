@@ -1133,12 +1133,26 @@ std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QStr
                 TextLimit::sizeRefusal(text.left(range.start) + replacement + text.mid(range.end())))
             return refusal;
     }
+    const QStringView all(text);
+    // Only the lines the edit touches can grow: from the line feed before
+    // it to the one after it. A line already over (in a note kept from
+    // before the limit) holds up no edit that leaves it no longer. A line
+    // feed deleted by Backspace or Delete is left to QTextEdit and joins its
+    // two lines unchecked. A text of few units holds no line that long.
+    if (units * 3 > TextLimit::maximumLineBytes) {
+        const qsizetype lineStart = range.start == 0 ? 0 : all.lastIndexOf(QLatin1Char('\n'), range.start - 1) + 1;
+        const qsizetype feed = all.indexOf(QLatin1Char('\n'), range.end());
+        const qsizetype lineEnd = feed < 0 ? all.size() : feed;
+        const qint64 after = TextLimit::longestLine({all.sliced(lineStart, range.start - lineStart), replacement,
+                                                     all.sliced(range.end(), lineEnd - range.end())});
+        if (after > TextLimit::maximumLineBytes
+            && after > TextLimit::longestLine({all.sliced(lineStart, lineEnd - lineStart)}))
+            return TextLimit::lineReason();
+    }
     // Only the runs of marks the edit touches can grow, and the marks
     // beyond the limit on either side of it are all that need be seen. A run
-    // already over (in a note kept from before the limit) holds up no edit
-    // that leaves it no longer.
+    // already over holds up no edit that leaves it no longer, as above.
     const qsizetype reach = 2 * (TextLimit::maximumMarks + 1);
-    const QStringView all(text);
     const qsizetype from = std::max<qsizetype>(0, range.start - reach);
     const qsizetype to = std::min(all.size(), range.end() + reach);
     const qsizetype after = StackedMarks::longestRun(

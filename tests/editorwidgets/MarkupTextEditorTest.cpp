@@ -684,6 +684,8 @@ TEST_F(EditorFixture, PastesAndDropsOverTheTextLimitInsertNothing)
          QStringLiteral("Text stacked with more than 30 combining marks on one letter")},
         {"letters at the mark limit", (QLatin1Char('e') + QString(TextLimit::maximumMarks, QChar(0x0301))).repeated(3),
          std::nullopt},
+        {"a line a byte over", QString(TextLimit::maximumLineBytes + 1, QLatin1Char('x')),
+         QStringLiteral("Text larger than 1 MiB on one line")},
     };
     QWidget window;
     editor.setParent(&window);
@@ -729,6 +731,13 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
     ASSERT_EQ(TextLimit::utf8Size(atByteLimit), TextLimit::maximumBytes);
     const QString lines = QStringLiteral("Text longer than 100,000 lines");
     const QString bytes = QStringLiteral("Text larger than 4 MiB");
+    // A line at its limit with a short one after it, and a line over it as
+    // a note kept from before may hold: loaded whole, it takes no key that
+    // makes it longer and any that does not.
+    const qsizetype maxLine = TextLimit::maximumLineBytes;
+    const QString atLineLength = QString(maxLine, QLatin1Char('x')) + QStringLiteral("\nb");
+    const QString keptLine = QString(maxLine + 10, QLatin1Char('x'));
+    const QString line = QStringLiteral("Text larger than 1 MiB on one line");
     const struct {
         const char *name;
         const QString &text;
@@ -747,6 +756,9 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
         {"a letter in the last line", atLineLimit, inLastLine, Qt::Key_Z, {}, std::nullopt},
         {"a letter at the byte limit", atByteLimit, atByteLimit.size(), Qt::Key_Z, {}, bytes},
         {"Backspace at the byte limit", atByteLimit, atByteLimit.size(), Qt::Key_Backspace, {}, std::nullopt},
+        {"a letter at the end of a line at its limit", atLineLength, maxLine, Qt::Key_Z, {}, line},
+        {"a letter in the line after it", atLineLength, atLineLength.size(), Qt::Key_Z, {}, std::nullopt},
+        {"a letter in a line kept from before over the limit", keptLine, keptLine.size(), Qt::Key_Z, {}, line},
     };
     QWidget window;
     editor.setParent(&window);
@@ -770,6 +782,12 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
             EXPECT_FALSE(box);
         }
     }
+    // A line break that leaves the kept line shorter, if still over, goes in.
+    load(keptLine, {5, 0});
+    QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.exactText(), keptLine.left(5) + QLatin1Char('\n') + keptLine.mid(5));
+    EXPECT_EQ(refused.count(), 0);
 }
 
 // A key that would put one mark more than the limit on a letter is refused

@@ -174,8 +174,8 @@ TEST_F(AutomationServiceTest, AddTextToNoteBlockWrapsJoinsAndMirrors)
     EXPECT_EQ(call("AddTextToNote", {ending.uuid, "", ""}).errorName, AutomationService::invalidArgsError);
     EXPECT_EQ(textOf(ending), QStringLiteral("line\nnext"));
 
-    // A huge text arrives whole.
-    const QString huge(2'000'000, QLatin1Char('h'));
+    // A huge text arrives whole, in lines within the limit of one line.
+    const QString huge = (QString(999, QLatin1Char('h')) + QLatin1Char('\n')).repeated(2'000);
     call("AddTextToNote", {ending.uuid, huge, ""});
     EXPECT_EQ(textOf(ending).size(), 10 + huge.size());
 }

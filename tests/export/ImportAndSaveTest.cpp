@@ -116,8 +116,11 @@ TEST_F(ImportTest, UnreadableFilesLogAndCreateNothing)
     {
         QFile over(dir.filePath(QStringLiteral("Over.md")));
         ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(TextLimit::maximumBytes + 1));
+        // Lines of 1,000 bytes: far from the limit of one line's size.
+        QByteArray atLimit = (QByteArray(999, 'x') + '\n').repeated(TextLimit::maximumBytes / 1000);
+        atLimit += QByteArray(TextLimit::maximumBytes - atLimit.size(), 'y');
         QFile limit(dir.filePath(QStringLiteral("Limit.tessaly")));
-        ASSERT_TRUE(limit.open(QIODevice::WriteOnly) && limit.resize(TextLimit::maximumBytes));
+        ASSERT_TRUE(limit.open(QIODevice::WriteOnly) && limit.write(atLimit) == TextLimit::maximumBytes);
     }
     const QString paths[] = {
         file(QStringLiteral("Latin1.txt"), "caf\xe9"),

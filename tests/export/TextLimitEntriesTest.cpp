@@ -1,6 +1,6 @@
 // Every way a text comes into a note from outside holds it to the one text
-// limit: a text just over it, by lines, by bytes or by the marks on a
-// letter, is refused with the limit's message and changes nothing; a text
+// limit: a text just over it, by lines, by bytes, by one line's bytes or
+// by the marks on a letter, is refused with the limit's message and changes nothing; a text
 // at the limit is taken.
 
 #include "export/AutomationService.h"
@@ -225,6 +225,10 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
     const QString lineReason = QStringLiteral("longer than 100,000 lines");
     const QString byteReason = QStringLiteral("larger than 4 MiB");
     const QString marksReason = QStringLiteral("stacked with more than 30 combining marks on one letter");
+    const QString lineLengthReason = QStringLiteral("larger than 1 MiB on one line");
+    // One line a byte over the line limit, of its own: added to a note, it
+    // joins no line there.
+    const QString overLong = QString(TextLimit::maximumLineBytes + 1, QLatin1Char('x')) + QLatin1Char('\n');
     // One letter with a mark more than the limit, on a line of its own.
     const QString overMarked = QLatin1Char('e') + QString(TextLimit::maximumMarks + 1, QChar(0x0301)) + QLatin1Char('\n');
     ASSERT_EQ(TextLimit::refusal(lines(TextLimit::maximumLines + 1)), lineReason);
@@ -243,6 +247,7 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
             {"a line over", lines(TextLimit::maximumLines - heldLines + 1), lineReason},
             {"a byte over", bytes(TextLimit::maximumBytes - heldBytes + 1), byteReason},
             {"a mark over on one letter", overMarked, marksReason},
+            {"one line a byte over", overLong, lineLengthReason},
             {"at the line limit", lines(TextLimit::maximumLines - heldLines), std::nullopt},
         };
         for (const Case &c : cases) {
@@ -269,12 +274,14 @@ TEST_F(TextLimitEntriesTest, EachEntryRefusesATextOverTheLimitAndTakesOneAtIt)
     }
 }
 
-// A note kept from before the mark limit, with more marks on a letter than
-// it may carry, still takes text added to it from outside: the text alone
-// is held to the marks' limit, and the note with it to the size's.
-TEST_F(TextLimitEntriesTest, ANoteOverTheMarkLimitFromBeforeStillTakesAddedText)
+// A note kept from before the mark and line limits, with a longer line and
+// more marks on a letter than it may carry, still takes text added to it
+// from outside: the text alone is held to those limits, and the note with it
+// to the size's.
+TEST_F(TextLimitEntriesTest, ANoteOverTheMarkAndLineLimitsFromBeforeStillTakesAddedText)
 {
-    const QString kept = QLatin1Char('e') + QString(TextLimit::maximumMarks + 10, QChar(0x0301)) + QLatin1Char('\n');
+    const QString kept = QString(TextLimit::maximumLineBytes + 10, QLatin1Char('x')) + QLatin1Char('\n') + QLatin1Char('e')
+        + QString(TextLimit::maximumMarks + 10, QChar(0x0301)) + QLatin1Char('\n');
     const struct {
         const char *name;
         std::function<std::optional<QString>()> add;

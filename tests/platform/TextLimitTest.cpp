@@ -42,8 +42,11 @@ TEST(TextLimitTest, RefusesJustOverEitherLimitAndTakesWhatIsAtIt)
 {
     const QString lines = QStringLiteral("longer than 100,000 lines");
     const QString bytes = QStringLiteral("larger than 4 MiB");
+    const QString line = QStringLiteral("larger than 1 MiB on one line");
     const qint64 maxLines = TextLimit::maximumLines;
     const qint64 maxBytes = TextLimit::maximumBytes;
+    const qsizetype maxLine = TextLimit::maximumLineBytes;
+    const QString euros = QString(maxLine / 3, QChar(0x20AC));
     // Lines of three-byte characters: the bytes counted are UTF-8's, not
     // UTF-16's.
     const QString wide = QString(999, QChar(0x20AC)) + QLatin1Char('\n');
@@ -63,14 +66,47 @@ TEST(TextLimitTest, RefusesJustOverEitherLimitAndTakesWhatIsAtIt)
         {"three-byte characters a byte over",
          wide.repeated(maxBytes / wideLine) + QString(maxBytes % wideLine + 1, QLatin1Char('y')), bytes},
         {"both over: bytes named", QString(QLatin1Char('\n')).repeated(maxBytes + 1), bytes},
+        {"one line at the line limit", QString(maxLine, QLatin1Char('x')), std::nullopt},
+        {"one line a byte over", QString(maxLine + 1, QLatin1Char('x')), line},
+        {"lines at the line limit one after another", (QString(maxLine, QLatin1Char('x')) + QLatin1Char('\n')).repeated(3),
+         std::nullopt},
+        {"a line over between short ones", QStringLiteral("a\n") + QString(maxLine + 1, QLatin1Char('x')) + QStringLiteral("\nb\n"),
+         line},
+        {"three-byte characters on one line at the limit", euros + QString(maxLine % 3, QLatin1Char('y')), std::nullopt},
+        {"three-byte characters on one line a byte over", euros + QString(maxLine % 3 + 1, QLatin1Char('y')), line},
+        {"a surrogate pair ending a line at the limit", QString(maxLine - 4, QLatin1Char('x')) + QStringLiteral("\U0001F600\n"),
+         std::nullopt},
+        {"a surrogate pair ending a line a byte over", QString(maxLine - 3, QLatin1Char('x')) + QStringLiteral("\U0001F600\n"),
+         line},
+        // A carriage return is shown inside the line it is on.
+        {"carriage returns in one line of 4 MiB", QStringLiteral("a\r").repeated(maxBytes / 2), line},
+        {"lines of carriage returns at the limit",
+         QString(maxLine, QLatin1Char('\r')) + QLatin1Char('\n') + QString(maxLine, QLatin1Char('\r')), std::nullopt},
+        {"over the lines and with a long line: lines named",
+         QString(maxLine + 1, QLatin1Char('x')) + QString(QLatin1Char('\n')).repeated(maxLines + 1), lines},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TextLimit::refusal(c.text), c.refusal);
         const QByteArray utf8 = c.text.toUtf8();
         EXPECT_EQ(TextLimit::refusal(QByteArrayView(utf8)), c.refusal);
+        const QStringView text(c.text);
+        const qint64 longest = TextLimit::longestLine({text});
+        if (c.refusal == line) {
+            EXPECT_GT(longest, maxLine);
+        } else if (!c.refusal) {
+            EXPECT_LE(longest, maxLine);
+        }
+        // Cut into pieces anywhere, even inside a surrogate pair, the
+        // pieces hold the same longest line.
+        for (const qsizetype cut : {c.text.size() / 2, c.text.size() - 2}) {
+            if (cut > 0) {
+                EXPECT_EQ(TextLimit::longestLine({text.left(cut), QStringView(), text.mid(cut)}), longest) << cut;
+            }
+        }
     }
     EXPECT_EQ(TextLimit::message(lines), QStringLiteral("Text longer than 100,000 lines"));
+    EXPECT_EQ(TextLimit::message(line), QStringLiteral("Text larger than 1 MiB on one line"));
 }
 
 // Runs of combining marks longer than the limit are refused, as string and

@@ -248,8 +248,8 @@ TEST_F(MigratorFixture, UnreadableFilesAmongManyNewOnesGiveNoNote)
     }
 }
 
-// A file over the text limit (its size, its lines or the marks on a
-// letter) is skipped with a log line, as one that is not UTF-8 is: no note,
+// A file over the text limit (its size, its lines, one line's size or the
+// marks on a letter) is skipped with a log line, as one that is not UTF-8 is: no note,
 // and the file stays as it is.
 TEST_F(MigratorFixture, FilesOverTheSizeLimitAreSkippedAndLogged)
 {
@@ -268,23 +268,33 @@ TEST_F(MigratorFixture, FilesOverTheSizeLimitAreSkippedAndLogged)
     const QByteArray overMarked = "e" + acute.repeated(TextLimit::maximumMarks + 1);
     writeFile(at(QStringLiteral("Marked.tessaly")), overMarked);
     writeFile(at(QStringLiteral("Accented.tessaly")), "e" + acute.repeated(TextLimit::maximumMarks));
+    // A line a byte over the line limit between short ones; one at it is a
+    // note.
+    const QByteArray wide = "a\n" + QByteArray(TextLimit::maximumLineBytes + 1, 'x') + "\nb";
+    writeFile(at(QStringLiteral("Wide.tessaly")), wide);
+    writeFile(at(QStringLiteral("Broad.tessaly")), "a\n" + QByteArray(TextLimit::maximumLineBytes, 'x') + "\nb");
     tessaly::test::LogCapture log(tessaly::log::vault());
-    expectCounts(VaultMigrator::reconcile(*vault, *db), 3, 0, 0);
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 4, 0, 0);
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Huge")).has_value());
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Long")).has_value());
     EXPECT_TRUE(db->fetchNoteByTitle(QStringLiteral("Small")).has_value());
     EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Full"))->rawText.size(), TextLimit::maximumLines);
     EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Marked")).has_value());
     EXPECT_TRUE(db->fetchNoteByTitle(QStringLiteral("Accented")).has_value());
+    EXPECT_FALSE(db->fetchNoteByTitle(QStringLiteral("Wide")).has_value());
+    EXPECT_EQ(db->fetchNoteByTitle(QStringLiteral("Broad"))->rawText.size(), TextLimit::maximumLineBytes + 4);
     for (const QString &line : {QStringLiteral("Skipped vault file larger than 4 MiB: ") + at(QStringLiteral("Huge.tessaly")),
                                 QStringLiteral("Skipped vault file longer than 100,000 lines: ")
                                     + at(QStringLiteral("Long.tessaly")),
                                 QStringLiteral("Skipped vault file stacked with more than 30 combining marks on one letter: ")
-                                    + at(QStringLiteral("Marked.tessaly"))})
+                                    + at(QStringLiteral("Marked.tessaly")),
+                                QStringLiteral("Skipped vault file larger than 1 MiB on one line: ")
+                                    + at(QStringLiteral("Wide.tessaly"))})
         EXPECT_TRUE(log.lines().contains(line)) << log.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QFileInfo(at(QStringLiteral("Huge.tessaly"))).size(), VaultFileSystem::maximumFileSize + 1);
     EXPECT_EQ(tessaly::test::readAll(at(QStringLiteral("Long.tessaly"))), longer);
     EXPECT_EQ(tessaly::test::readAll(at(QStringLiteral("Marked.tessaly"))), overMarked);
+    EXPECT_EQ(tessaly::test::readAll(at(QStringLiteral("Wide.tessaly"))), wide);
 }
 
 // A pass that fails part way (here a note the database refuses) keeps the
