@@ -91,7 +91,7 @@ bool OpenNoteFile::holdsForeignText(const QString &title, const QString &shown) 
         return false;
     // A file that is gone is written again, as ever. The text is compared,
     // not the bytes: a byte-order mark another program wrote is no change.
-    const OutsideFile::Bytes read = VaultFileSystem::readFile(vault->noteFilePath(title));
+    const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(vault->noteFilePath(title));
     // Too large to read is another program's text all the same.
     if (read.failure == OutsideFile::Failure::tooLarge)
         return true;

@@ -4,6 +4,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/TextLimit.h"
+
+#include <functional>
 #include "platform/Utf8.h"
 
 #include <QFile>
@@ -94,15 +96,31 @@ std::optional<VaultFileSystem::Entry> VaultFileSystem::regularFileEntry(const QS
                  nanoseconds(st.st_ctim)};
 }
 
-OutsideFile::Bytes VaultFileSystem::readFile(const QString &path)
+namespace {
+
+OutsideFile::Bytes readWithin(const QString &path,
+                              const std::function<std::optional<QString>(QByteArrayView)> &refusal)
 {
-    OutsideFile::Bytes read = OutsideFile::readBytes(path, OutsideFile::Links::refuse, maximumFileSize);
+    OutsideFile::Bytes read = OutsideFile::readBytes(path, OutsideFile::Links::refuse, VaultFileSystem::maximumFileSize);
     if (read.bytes) {
-        if (const std::optional<QString> refusal = TextLimit::refusal(QByteArrayView(*read.bytes)))
-            return {std::nullopt, OutsideFile::Failure::tooLarge, QStringLiteral("cannot read %1: %2").arg(path, *refusal),
-                    *refusal};
+        if (const std::optional<QString> refused = refusal(QByteArrayView(*read.bytes)))
+            return {std::nullopt, OutsideFile::Failure::tooLarge, QStringLiteral("cannot read %1: %2").arg(path, *refused),
+                    *refused};
     }
     return read;
+}
+
+} // namespace
+
+OutsideFile::Bytes VaultFileSystem::readFile(const QString &path)
+{
+    return readWithin(path, [](QByteArrayView bytes) { return TextLimit::refusal(bytes); });
+}
+
+OutsideFile::Bytes VaultFileSystem::readFileToCompare(const QString &path)
+{
+    return readWithin(path,
+                      [](QByteArrayView bytes) { return TextLimit::refusal(bytes.size(), TextLimit::lineCount(bytes)); });
 }
 
 std::optional<QByteArray> VaultFileSystem::readRegularFile(const QString &path)

@@ -52,6 +52,10 @@ public:
     // are none (tooLarge: "larger than 4 MiB", "longer than 100,000
     // lines").
     static OutsideFile::Bytes readFile(const QString &path);
+    // The same, held to the size and the lines alone: a note's own file read
+    // back before it is written over, which may hold a note kept from
+    // before the limits on one line and on the marks of a letter.
+    static OutsideFile::Bytes readFileToCompare(const QString &path);
     // The same bytes; none when they cannot be read.
     static std::optional<QByteArray> readRegularFile(const QString &path);
 

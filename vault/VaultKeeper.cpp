@@ -495,7 +495,7 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
     const QString path = vault.noteFilePath(title);
     // The one read of the file in this write: the write below does not read
     // it again.
-    const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
+    const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
     if (read.failure == OutsideFile::Failure::tooLarge) {
         // Another program's text too large to read, so too large to keep a
         // copy of: it stays where it is.

@@ -8,6 +8,7 @@
 #include "vault/WriteEchoTracker.h"
 
 #include "platform/ManualClock.h"
+#include "platform/TextLimit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -90,6 +91,41 @@ TEST_F(DoorFixture, WritesOverTheNotesOwnTextsKeepsOrLeavesAnyOther)
         EXPECT_EQ(kept ? std::optional(kept->rawText) : std::nullopt,
                   c.kept ? std::optional(QString::fromUtf8(c.kept)) : std::nullopt);
         EXPECT_TRUE(!kept || kept->deletedAt);
+    }
+}
+
+// A note kept from before the limits on one line and on the marks of a
+// letter is still written: its own file, read back before the write, holds
+// such a text too, and is no other program's text too large to keep.
+TEST_F(DoorFixture, WritesOverTheOwnFileOfANoteKeptFromBeforeTheLimits)
+{
+    const struct {
+        const char *title;
+        QString text;
+    } kept[] = {
+        {"Long line", QStringLiteral("+ ") + QString(TextLimit::maximumLineBytes, QLatin1Char('a'))},
+        {"Stacked marks", QLatin1Char('e') + QString(TextLimit::maximumMarks + 10, QChar(0x0301))},
+    };
+    for (const auto &c : kept) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(TextLimit::refusal(c.text));
+        const QString title = QString::fromUtf8(c.title);
+        Note note(title, clock);
+        note.rawText = c.text;
+        db->saveNote(note);
+        const QString path = vault->noteFilePath(title);
+        test::writeFile(path, c.text.toUtf8());
+
+        for (const auto foreign : {VaultKeeper::ForeignText::leave, VaultKeeper::ForeignText::keep}) {
+            const QString typed = c.text + (foreign == VaultKeeper::ForeignText::leave ? QStringLiteral("\n+ typed")
+                                                                                       : QStringLiteral("\n+ saved"));
+            const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(*db, *vault, title, typed, {}, foreign);
+            EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+            EXPECT_EQ(test::readAll(path), typed.toUtf8());
+            note.rawText = typed;
+            db->saveNote(note);
+        }
+        EXPECT_FALSE(db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)")));
     }
 }
 
