@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace tessaly;
@@ -80,6 +82,35 @@ struct EditorFixture : ::testing::Test {
         for (const QChar character : text) {
             QTest::sendKeyEvent(QTest::Press, &editor, Qt::Key_unknown, QString(character), {});
             QTest::sendKeyEvent(QTest::Release, &editor, Qt::Key_unknown, QString(character), {});
+        }
+    }
+    // Loads `text` with the caret at `caret`, presses `key`, and checks what
+    // became of it. With a `message`, the editor, inside `window`, refused
+    // it: the text is as loaded, textRefused said the message once and a
+    // box shows it. Without one, the key went in without a word: the text
+    // is `taken`, or without one any text within the limit.
+    void expectKeyRefusedOrTaken(QWidget &window, const QString &text, qsizetype caret,
+                                 const std::function<void()> &key, const std::optional<QString> &message,
+                                 const std::optional<QString> &taken = std::nullopt)
+    {
+        load(text, {caret, 0});
+        QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
+        key();
+        std::unique_ptr<QMessageBox> box(window.findChild<QMessageBox *>());
+        if (message) {
+            EXPECT_EQ(editor.exactText(), text);
+            ASSERT_EQ(refused.count(), 1);
+            EXPECT_EQ(refused.first().first().toString(), *message);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), *message);
+        } else {
+            EXPECT_NE(editor.exactText(), text);
+            if (taken)
+                EXPECT_EQ(editor.exactText(), *taken);
+            else
+                EXPECT_EQ(TextLimit::refusal(editor.exactText()), std::nullopt);
+            EXPECT_EQ(refused.count(), 0);
+            EXPECT_FALSE(box);
         }
     }
 };
@@ -765,22 +796,8 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
     const auto detach = qScopeGuard([this] { editor.setParent(nullptr); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        load(c.text, {c.caret, 0});
-        QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
-        QTest::keyClick(&editor, c.key, c.modifiers);
-        std::unique_ptr<QMessageBox> box(window.findChild<QMessageBox *>());
-        if (c.message) {
-            EXPECT_EQ(editor.exactText(), c.text);
-            ASSERT_EQ(refused.count(), 1);
-            EXPECT_EQ(refused.first().first().toString(), *c.message);
-            ASSERT_TRUE(box);
-            EXPECT_EQ(box->text(), *c.message);
-        } else {
-            EXPECT_NE(editor.exactText(), c.text);
-            EXPECT_EQ(TextLimit::refusal(editor.exactText()), std::nullopt);
-            EXPECT_EQ(refused.count(), 0);
-            EXPECT_FALSE(box);
-        }
+        expectKeyRefusedOrTaken(window, c.text, c.caret, [&] { QTest::keyClick(&editor, c.key, c.modifiers); },
+                                c.message);
     }
     // A line break that leaves the kept line shorter, if still over, goes in.
     load(keptLine, {5, 0});
@@ -822,23 +839,13 @@ TEST_F(EditorFixture, AMarkPastTheLimitOnALetterIsRefused)
     const auto detach = qScopeGuard([this] { editor.setParent(nullptr); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        load(c.text, {c.caret, 0});
-        QSignalSpy refused(&editor, &MarkupTextEditor::textRefused);
         // The whole scalar as the key's text, as a keyboard layout sends it.
-        QTest::sendKeyEvent(QTest::Press, &editor, Qt::Key_unknown, c.typed, {});
-        QTest::sendKeyEvent(QTest::Release, &editor, Qt::Key_unknown, c.typed, {});
-        std::unique_ptr<QMessageBox> box(window.findChild<QMessageBox *>());
-        if (c.message) {
-            EXPECT_EQ(editor.exactText(), c.text);
-            ASSERT_EQ(refused.count(), 1);
-            EXPECT_EQ(refused.first().first().toString(), *c.message);
-            ASSERT_TRUE(box);
-            EXPECT_EQ(box->text(), *c.message);
-        } else {
-            EXPECT_EQ(editor.exactText(), c.text.left(c.caret) + c.typed + c.text.mid(c.caret));
-            EXPECT_EQ(refused.count(), 0);
-            EXPECT_FALSE(box);
-        }
+        const auto typeScalar = [&] {
+            QTest::sendKeyEvent(QTest::Press, &editor, Qt::Key_unknown, c.typed, {});
+            QTest::sendKeyEvent(QTest::Release, &editor, Qt::Key_unknown, c.typed, {});
+        };
+        expectKeyRefusedOrTaken(window, c.text, c.caret, typeScalar, c.message,
+                                c.text.left(c.caret) + c.typed + c.text.mid(c.caret));
     }
 }
 
