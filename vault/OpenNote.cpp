@@ -45,6 +45,12 @@ void OpenNote::edited(OpenNoteView &from, const NoteEdit &edit, const QString &t
         return;
     if (m_stepping && (edit.step == NoteEdit::Step::undo || edit.step == NoteEdit::Step::redo))
         m_stepTaken = true;
+    // The only view: nothing to pass on, and no comparing of a long text
+    // at every key.
+    if (m_views.size() == 1) {
+        m_text = text;
+        return;
+    }
     const QString before = std::exchange(m_text, text);
     const bool fits = edit.leads(before, text);
     if (!fits) {

@@ -84,6 +84,14 @@ struct EditorFixture : ::testing::Test {
             QTest::sendKeyEvent(QTest::Release, &editor, Qt::Key_unknown, QString(character), {});
         }
     }
+    // `count` lines "# heading N", each ending in a line feed.
+    static QString headingLines(int count)
+    {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("# heading %1\n").arg(i);
+        return text;
+    }
     // Loads `text` with the caret at `caret`, presses `key`, and checks what
     // became of it. With a `message`, the editor, inside `window`, refused
     // it: the text is as loaded, textRefused said the message once and a
@@ -464,9 +472,7 @@ TEST_F(EditorFixture, ParagraphSpacingIsNoUndoStep)
 TEST_F(EditorFixture, RestylingManyLinesLaysTheTextOutOnceAndReachesTheLastLine)
 {
     constexpr int lineCount = 3000;
-    QString text;
-    for (int i = 0; i < lineCount; ++i)
-        text += QStringLiteral("# heading %1\n").arg(i);
+    const QString text = headingLines(lineCount);
     editor.resize(600, 400);
     editor.show();
     load(text);
@@ -495,9 +501,7 @@ TEST_F(EditorFixture, RestylingManyLinesLaysTheTextOutOnceAndReachesTheLastLine)
 TEST_F(EditorFixture, LoadingWithLineStylesLaysTheTextOutOnceWithThem)
 {
     constexpr int lineCount = 3000;
-    QString text;
-    for (int i = 0; i < lineCount; ++i)
-        text += QStringLiteral("# heading %1\n").arg(i);
+    const QString text = headingLines(lineCount);
     editor.resize(600, 400);
     editor.show();
     QTextDocument *doc = editor.document();
