@@ -769,14 +769,20 @@ void MarkupTextEditor::takeTextAnew(const QString &text)
 
 void MarkupTextEditor::contextMenuEvent(QContextMenuEvent *event)
 {
-    // QTextEdit's menu, with its Undo and Redo taking the road of the keys.
+    // QTextEdit's menu, with its Undo, Redo, Cut and Delete taking the road
+    // of the keys.
     QMenu *menu = createStandardContextMenu(event->pos());
     for (QAction *action : menu->actions()) {
-        const bool isUndo = action->objectName() == QLatin1String("edit-undo");
-        if (!isUndo && action->objectName() != QLatin1String("edit-redo"))
+        const QString name = action->objectName();
+        void (MarkupTextEditor::*slot)() = name == QLatin1String("edit-undo") ? &MarkupTextEditor::undo
+            : name == QLatin1String("edit-redo")                             ? &MarkupTextEditor::redo
+            : name == QLatin1String("edit-cut")                              ? &MarkupTextEditor::cut
+            : name == QLatin1String("edit-delete")                           ? &MarkupTextEditor::deleteSelection
+                                                                              : nullptr;
+        if (!slot)
             continue;
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, isUndo ? &MarkupTextEditor::undo : &MarkupTextEditor::redo);
+        connect(action, &QAction::triggered, this, slot);
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
@@ -1032,7 +1038,51 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // A deletion can join two lines into one over the line limit.
+    if (const std::optional<TextRange> removed = keyDeletion(event); removed && refused(*removed, QString())) {
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+std::optional<TextRange> MarkupTextEditor::keyDeletion(const QKeyEvent *event) const
+{
+    QTextCursor cursor = textCursor();
+    QTextCursor::MoveOperation move = QTextCursor::NoMove;
+    if (event->matches(QKeySequence::Cut))
+        move = QTextCursor::NoMove;
+    else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
+        move = QTextCursor::PreviousCharacter;
+    else if (event->matches(QKeySequence::Delete))
+        move = QTextCursor::NextCharacter;
+    else if (event->matches(QKeySequence::DeleteStartOfWord))
+        move = QTextCursor::PreviousWord;
+    else if (event->matches(QKeySequence::DeleteEndOfWord))
+        move = QTextCursor::NextWord;
+    else if (event->matches(QKeySequence::DeleteEndOfLine))
+        move = QTextCursor::EndOfBlock;
+    else
+        return std::nullopt;
+    if (!cursor.hasSelection())
+        cursor.movePosition(move, QTextCursor::KeepAnchor);
+    return TextRange{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void MarkupTextEditor::cut()
+{
+    if (!isReadOnly() && refused(selection(), QString()))
+        return;
+    QTextEdit::cut();
+}
+
+void MarkupTextEditor::deleteSelection()
+{
+    if (isReadOnly() || refused(selection(), QString()))
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
 }
 
 void MarkupTextEditor::setMediaVault(std::function<QUrl()> vaultURL)
@@ -1125,10 +1175,11 @@ std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QStr
 {
     const QString &text = exactText();
     // The lines and UTF-16 units after the edit, counted high: most edits
-    // are far within the limit and need no closer look.
+    // are far within the limit and need no closer look. A deletion leaves
+    // the text no larger.
     const qint64 lines = qint64(document()->blockCount()) + replacement.count(QLatin1Char('\n'));
     const qint64 units = qint64(document()->characterCount()) + replacement.size();
-    if (lines > TextLimit::maximumLines || units * 3 > TextLimit::maximumBytes) {
+    if (!replacement.isEmpty() && (lines > TextLimit::maximumLines || units * 3 > TextLimit::maximumBytes)) {
         if (std::optional<QString> refusal =
                 TextLimit::sizeRefusal(text.left(range.start) + replacement + text.mid(range.end())))
             return refusal;
@@ -1136,9 +1187,8 @@ std::optional<QString> MarkupTextEditor::editRefusal(TextRange range, const QStr
     const QStringView all(text);
     // Only the lines the edit touches can grow: from the line feed before
     // it to the one after it. A line already over (in a note kept from
-    // before the limit) holds up no edit that leaves it no longer. A line
-    // feed deleted by Backspace or Delete is left to QTextEdit and joins its
-    // two lines unchecked. A text of few units holds no line that long.
+    // before the limit) holds up no edit that leaves it no longer. A text of
+    // few units holds no line that long.
     if (units * 3 > TextLimit::maximumLineBytes) {
         const qsizetype lineStart = range.start == 0 ? 0 : all.lastIndexOf(QLatin1Char('\n'), range.start - 1) + 1;
         const qsizetype feed = all.indexOf(QLatin1Char('\n'), range.end());

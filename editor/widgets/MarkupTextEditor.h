@@ -199,6 +199,9 @@ public Q_SLOTS:
     // In place of QTextEdit's: the step undone or redone is reported.
     void undo();
     void redo();
+    // In place of QTextEdit's (the Edit and context menus): a cut that
+    // would join two lines into one over the line limit is refused.
+    void cut();
 
 Q_SIGNALS:
     // The text changed (see above): emitted before textChanged, after
@@ -249,6 +252,13 @@ private:
     // When `replacement` in place of `range` would be over the limit: says
     // why (one warning at a time) and signals textRefused; true then.
     bool refused(TextRange range, const QString &replacement);
+    // What a key that deletes takes away, as QTextEdit deletes it: the
+    // selection, else the character, word or rest of the line before or
+    // after the caret; none for any other key.
+    std::optional<TextRange> keyDeletion(const QKeyEvent *event) const;
+    // The context menu's Delete: takes the selection away unless that joins
+    // two lines into one over the line limit.
+    void deleteSelection();
     QString readExactText() const;
     // exactText() from `from` up to `to` (or its end).
     QString readExactRange(int from, int to) const;

@@ -97,6 +97,18 @@ struct EditorFixture : ::testing::Test {
     // it: the text is as loaded, textRefused said the message once and a
     // box shows it. Without one, the key went in without a word: the text
     // is `taken`, or without one any text within the limit.
+    // Opens the editor's context menu and triggers its action of that name.
+    void triggerContextMenuAction(const QString &name)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30), editor.mapToGlobal(QPoint(30, 30)));
+        QApplication::sendEvent(editor.viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction *action = menu->findChild<QAction *>(name);
+        ASSERT_TRUE(action);
+        action->trigger();
+        menu->close();
+    }
     void expectKeyRefusedOrTaken(QWidget &window, const QString &text, qsizetype caret,
                                  const std::function<void()> &key, const std::optional<QString> &message,
                                  const std::optional<QString> &taken = std::nullopt)
@@ -794,6 +806,13 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
         {"a letter at the end of a line at its limit", atLineLength, maxLine, Qt::Key_Z, {}, line},
         {"a letter in the line after it", atLineLength, atLineLength.size(), Qt::Key_Z, {}, std::nullopt},
         {"a letter in a line kept from before over the limit", keptLine, keptLine.size(), Qt::Key_Z, {}, line},
+        {"Backspace joining the line after it", atLineLength, maxLine + 1, Qt::Key_Backspace, {}, line},
+        {"Delete joining it with the line after", atLineLength, maxLine, Qt::Key_Delete, {}, line},
+        {"Ctrl+Delete joining it with the next word", atLineLength, maxLine, Qt::Key_Delete, Qt::ControlModifier,
+         line},
+        {"Ctrl+Backspace at the start of the line after it", atLineLength, maxLine + 1, Qt::Key_Backspace,
+         Qt::ControlModifier, line},
+        {"Backspace in the line after it", atLineLength, atLineLength.size(), Qt::Key_Backspace, {}, std::nullopt},
     };
     QWidget window;
     editor.setParent(&window);
@@ -802,6 +821,33 @@ TEST_F(EditorFixture, KeysThatWouldTakeTheTextOverTheLimitAreRefused)
         SCOPED_TRACE(c.name);
         expectKeyRefusedOrTaken(window, c.text, c.caret, [&] { QTest::keyClick(&editor, c.key, c.modifiers); },
                                 c.message);
+    }
+    // A selection that holds the line feed, taken away by key or by the
+    // Edit menu's Cut, joins the lines as well; one that also takes some of
+    // the long line leaves a line within the limit.
+    const struct {
+        const char *name;
+        TextRange selected;
+        std::function<void()> deletion;
+        std::optional<QString> message;
+    } selections[] = {
+        {"Backspace", {maxLine, 1}, [&] { QTest::keyClick(&editor, Qt::Key_Backspace); }, line},
+        {"Ctrl+X", {maxLine, 1}, [&] { QTest::keyClick(&editor, Qt::Key_X, Qt::ControlModifier); }, line},
+        {"the Cut slot", {maxLine, 1}, [&] { QMetaObject::invokeMethod(&editor, "cut"); }, line},
+        {"the context menu's Cut", {maxLine, 1}, [&] { triggerContextMenuAction(QStringLiteral("edit-cut")); }, line},
+        {"the context menu's Delete", {maxLine, 1}, [&] { triggerContextMenuAction(QStringLiteral("edit-delete")); },
+         line},
+        {"the context menu's Delete with letters of the long line", {maxLine - 3, 4},
+         [&] { triggerContextMenuAction(QStringLiteral("edit-delete")); }, std::nullopt},
+        {"Backspace with letters of the long line", {maxLine - 3, 4},
+         [&] { QTest::keyClick(&editor, Qt::Key_Backspace); }, std::nullopt},
+    };
+    for (const auto &c : selections) {
+        SCOPED_TRACE(c.name);
+        expectKeyRefusedOrTaken(window, atLineLength, 0, [&] {
+            editor.setSelection(c.selected);
+            c.deletion();
+        }, c.message);
     }
     // A line break that leaves the kept line shorter, if still over, goes in.
     load(keptLine, {5, 0});
