@@ -41,6 +41,9 @@ public:
     // `styles` must have as many lines as the view (see replaceLines).
     QList<int> apply(const QList<LineStyle> &styles, int from, int to);
 
+    // Records `styles` as applied to every line: the view was given them
+    // whole (it loaded its text with them).
+    void shown(const QList<LineStyle> &styles) { m_lines = styles; }
     int lineCount() const { return int(m_lines.size()); }
 
 private:

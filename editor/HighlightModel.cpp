@@ -34,6 +34,13 @@ HighlightStyler::Rules HighlightModel::rules(const PrefixMapping &prefixMapping)
     return {loadDisabledPrefixes(m_settings), loadBlocksDisabled(m_settings), prefixMapping, CalloutStore()};
 }
 
+void HighlightModel::stylesShown()
+{
+    m_applied.shown(m_styles);
+    m_edited.reset();
+    m_linesMoved = false;
+}
+
 void HighlightModel::linesReplaced(int first, int oldCount, int newCount)
 {
     m_applied.replaceLines(first, oldCount, newCount);

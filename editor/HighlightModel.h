@@ -92,6 +92,11 @@ public:
     // the edits since: a line an edit added is unstyled until the next pass.
     const QList<LineStyle> &styles() const { return m_styles; }
 
+    // The view was loaded with styles() on every line, its text being that
+    // of the last pass: those are its applied styles, and no edit since the
+    // pass is pending.
+    void stylesShown();
+
     // See AppliedLineStyles::replaceLines; a text replaced wholesale is
     // (0, the old line count, the new line count).
     void linesReplaced(int first, int oldCount, int newCount);

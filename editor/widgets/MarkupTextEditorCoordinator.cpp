@@ -30,7 +30,8 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     connect(&editor, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditorCoordinator::selectionDidChange);
     connect(&editor, &MarkupTextEditor::titleEdited, this, &MarkupTextEditorCoordinator::titleDidChange);
     connect(&editor, &MarkupTextEditor::linesReplaced, this, [this](int first, int oldCount, int newCount) {
-        m_highlight.linesReplaced(first, oldCount, newCount);
+        if (!m_isLoadingNote)
+            m_highlight.linesReplaced(first, oldCount, newCount);
         m_completionResults.linesReplaced(first, oldCount, newCount);
     });
     connect(&editor, &MarkupTextEditor::appearanceChanged, this, &MarkupTextEditorCoordinator::scheduleUpdate);
@@ -190,7 +191,7 @@ void MarkupTextEditorCoordinator::update()
         if (anotherNote || textView->exactText() != m_model.text()) {
             m_isProgrammaticUpdate = true;
             if (anotherNote)
-                textView->loadText(m_model.text(), firstStyles());
+                loadModelNote();
             else
                 textView->replaceText(m_model.text());
             m_isProgrammaticUpdate = false;
@@ -226,18 +227,24 @@ void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &
     textView->applyLineStyles(m_highlight.styles(), pass.changedLines);
 }
 
-QList<LineStyle> MarkupTextEditorCoordinator::firstStyles() const
+void MarkupTextEditorCoordinator::loadModelNote()
 {
-    // A pass of its own: the pass after the load, which builds on the view's
-    // lines, finds the lines styled already and lays nothing out again.
-    const MarkupTextEditor *textView = m_textView;
-    const bool itemsFitText = m_model.lastProcessedText() == m_model.text();
-    HighlightModel first(m_context.settings());
-    first.highlight(m_model.text(), itemsFitText ? m_model.completionResults() : QMap<int, bool>(),
-                    itemsFitText ? m_model.lastProcessedItems() : QList<ProcessedItem>(),
-                    {textView->theme().id(), textView->editorFontFamily(), textView->editorFontSize()},
-                    m_model.prefixMapping());
-    return first.styles();
+    MarkupTextEditor *textView = m_textView;
+    const QString &text = m_model.text();
+    const bool itemsFitText = m_model.lastProcessedText() == text;
+    m_highlight.highlight(text, itemsFitText ? m_model.completionResults() : QMap<int, bool>(),
+                          itemsFitText ? m_model.lastProcessedItems() : QList<ProcessedItem>(),
+                          {textView->theme().id(), textView->editorFontFamily(), textView->editorFontSize()},
+                          m_model.prefixMapping());
+    // A pass over no text leaves the styles of the last one.
+    if (text.isEmpty()) {
+        textView->loadText(text);
+        return;
+    }
+    m_isLoadingNote = true;
+    textView->loadText(text, m_highlight.styles());
+    m_isLoadingNote = false;
+    m_highlight.stylesShown();
 }
 
 const QMap<int, bool> &MarkupTextEditorCoordinator::shownCompletionResults() const

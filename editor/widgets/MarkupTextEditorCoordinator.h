@@ -90,8 +90,10 @@ private:
     void selectionDidChange();
     void titleDidChange(const QString &title);
     void applyHighlighting(const QList<ProcessedItem> &processedItems);
-    // The styles of the model's text, for the view to load it with.
-    QList<LineStyle> firstStyles() const;
+    // Loads the model's note into the view, coloured by a pass of the
+    // view's own highlighting: the passes after the load find every line
+    // styled already, and neither style nor lay out a line again.
+    void loadModelNote();
     void applyAppearance();
     // The completion results that belong to the text shown.
     const QMap<int, bool> &shownCompletionResults() const;
@@ -100,6 +102,8 @@ private:
     QPointer<MarkupTextEditor> m_textView;
     const WindowContext &m_context;
     bool m_isProgrammaticUpdate = false;
+    // The view takes a note with the styles of the highlighting's last pass.
+    bool m_isLoadingNote = false;
     bool m_isUpdatingFromUser = false;
     bool m_isUpdatingTitleFromUser = false;
     bool m_updateScheduled = false;
