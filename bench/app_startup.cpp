@@ -328,7 +328,7 @@ void perLine()
     processed.squeeze();
     const double processedBytes = before - heapBytes();
     report("item rows (sync result)", synced - processedBytes);
-    report("processed items", processedBytes);
+    report("processed items (freed on sync)", processedBytes);
     result = engine.sync(1, text, {}, false, true);
 
     const QTemporaryDir dir;
@@ -339,8 +339,12 @@ void perLine()
     spinUntil([&] { return editor.windowHandle() && editor.windowHandle()->isExposed(); }, patience);
 
     before = heapBytes();
+    const QList<HighlightItem> highlightItems = HighlightItem::of(result.processedItems);
+    report("items kept for colouring", heapBytes() - before);
+
+    before = heapBytes();
     auto highlight = std::make_unique<HighlightModel>(settings);
-    highlight->highlight(text, result.completionResults, result.processedItems,
+    highlight->highlight(text, result.completionResults, highlightItems,
                          {editor.theme().id(), editor.editorFontFamily(), editor.editorFontSize()},
                          PrefixMapping::defaults());
     report("highlight state", heapBytes() - before);

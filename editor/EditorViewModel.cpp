@@ -149,13 +149,13 @@ void EditorViewModel::setCompletionResults(const QMap<int, bool> &results)
     Q_EMIT completionResultsChanged();
 }
 
-void EditorViewModel::setLastProcessedItems(const QList<ProcessedItem> &items, const QString &text)
+void EditorViewModel::setLastProcessedItems(const QList<HighlightItem> &items, const QString &text)
 {
     // The text first: it differs after nearly every edit, and comparing the
     // items of a long note costs more.
-    if (text == m_lastProcessedText && items == m_lastProcessedItems)
+    if (text == m_lastProcessedText && items == m_lastHighlightItems)
         return;
-    releaseOnPoolThread(std::exchange(m_lastProcessedItems, items));
+    m_lastHighlightItems = items;
     m_lastProcessedText = text;
     Q_EMIT lastProcessedItemsChanged();
 }
@@ -361,7 +361,7 @@ void EditorViewModel::takeSyncOutcome(const SyncWorker::Outcome &outcome)
     // those that fit.
     if (job.engine == m_syncEngine && job.text == m_text) {
         setCompletionResults(outcome.result.completionResults);
-        setLastProcessedItems(outcome.result.processedItems, job.text);
+        setLastProcessedItems(outcome.highlightItems, job.text);
     }
     if (outcome.error) {
         report("Sync error: %s", tr("The note could not be saved"), *outcome.error);
@@ -515,9 +515,10 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
     const auto store = [&](Note &row) {
         m_file.stored(m_text);
         if (textChanged) {
-            const SyncEngine::Result result = syncText(id, m_text);
+            SyncEngine::Result result = syncText(id, m_text);
             setCompletionResults(result.completionResults);
-            setLastProcessedItems(result.processedItems, m_text);
+            setLastProcessedItems(HighlightItem::of(result.processedItems), m_text);
+            releaseOnPoolThread(std::exchange(result.processedItems, {}));
             m_syncEngine->store(database(), row, result);
         } else {
             row.rawText = m_text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HighlightItem.h"
 #include "IdleHeapRelease.h"
 #include "RemoteMediaPass.h"
 #include "SyncWorker.h"
@@ -13,7 +14,6 @@
 #include "vault/OpenNoteFile.h"
 
 #include "TessalyCore/PrefixMapping.h"
-#include "TessalyCore/ProcessedItem.h"
 
 #include <QList>
 #include <QMap>
@@ -118,9 +118,9 @@ public:
     void setCursorLine(int line);
 
     // From the last sync: for each completion or move line, whether it found
-    // its target; and the block-grouped items, for highlighting.
+    // its target; and what highlighting reads of its block-grouped items.
     const QMap<int, bool> &completionResults() const { return m_completionResults; }
-    const QList<ProcessedItem> &lastProcessedItems() const { return m_lastProcessedItems; }
+    const QList<HighlightItem> &lastHighlightItems() const { return m_lastHighlightItems; }
     // The text those items were derived from. The text moves on at every
     // keystroke and the items only at the next sync: items of another text
     // than the one shown describe other lines and must not colour it.
@@ -253,7 +253,7 @@ private:
 
     void setCompletionResults(const QMap<int, bool> &results);
     // Emits lastProcessedItemsChanged when the items or their text changed.
-    void setLastProcessedItems(const QList<ProcessedItem> &items, const QString &text);
+    void setLastProcessedItems(const QList<HighlightItem> &items, const QString &text);
     void setNoteId(std::optional<qint64> id);
     void setLoadingNote(bool loading);
     void setLoadedTitle(const QString &title);
@@ -319,7 +319,7 @@ private:
     QString m_text;
     int m_cursorLine = 0;
     QMap<int, bool> m_completionResults;
-    QList<ProcessedItem> m_lastProcessedItems;
+    QList<HighlightItem> m_lastHighlightItems;
     QString m_lastProcessedText;
     QString m_noteTitle = QStringLiteral("Untitled");
     std::optional<qint64> m_noteId;

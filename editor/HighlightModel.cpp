@@ -84,7 +84,7 @@ void HighlightModel::linesReplaced(int first, int oldCount, int newCount)
 }
 
 HighlightModel::Pass HighlightModel::highlight(const QString &text, const QMap<int, bool> &completionResults,
-                                               const QList<ProcessedItem> &processedItems,
+                                               const QList<HighlightItem> &items,
                                                const Appearance &appearance, const PrefixMapping &prefixMapping)
 {
     if (text.isEmpty())
@@ -113,10 +113,10 @@ HighlightModel::Pass HighlightModel::highlight(const QString &text, const QMap<i
     m_key = std::move(key);
     m_keyHasText = true;
     lineRules.callouts = CalloutStore::load(m_settings);
-    if (processedItems.isEmpty()) {
+    if (items.isEmpty()) {
         walkWhole(text, completionResults, lineRules);
     } else {
-        m_styles = m_styler.styles(text, completionResults, processedItems, lineRules);
+        m_styles = m_styler.styles(text, completionResults, items, lineRules);
         // Items of the text the walk was made for leave it as it was.
         m_hasWalk = m_hasWalk && groupingKept && qsizetype(m_stepReach.size()) == m_styles.size();
         m_edited.reset();

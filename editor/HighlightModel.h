@@ -75,7 +75,7 @@ public:
     explicit HighlightModel(const Settings &settings);
 
     Pass highlight(const QString &text, const QMap<int, bool> &completionResults,
-                   const QList<ProcessedItem> &processedItems, const Appearance &appearance,
+                   const QList<HighlightItem> &items, const Appearance &appearance,
                    const PrefixMapping &prefixMapping);
 
     // The pass after the edits reported since the last pass, in the text

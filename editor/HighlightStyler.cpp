@@ -38,6 +38,10 @@ struct LineItem {
     {
         return {item.type, item.isEscaped, item.isBlock, item.isBlockDelimiter, &item.calloutId};
     }
+    static LineItem of(const HighlightItem &item)
+    {
+        return {item.type, item.isEscaped, item.isBlock, item.isBlockDelimiter, &item.calloutId};
+    }
     // The item block grouping makes of a line when blocks are disabled.
     static LineItem ordinary(const ParsedLine &line) { return {line.type, line.isEscaped, false, false, &line.calloutId}; }
 };
@@ -154,7 +158,7 @@ private:
 } // namespace
 
 QList<LineStyle> HighlightStyler::styles(const QString &text, const QMap<int, bool> &completionResults,
-                                         const QList<ProcessedItem> &processedItems, const Rules &rules)
+                                         const QList<HighlightItem> &items, const Rules &rules)
 {
     const qsizetype lineCount = text.count(u'\n') + 1;
     std::vector<LineItem> itemOfLine(static_cast<size_t>(lineCount));
@@ -167,8 +171,8 @@ QList<LineStyle> HighlightStyler::styles(const QString &text, const QMap<int, bo
             hasItem[size_t(line)] = true;
         }
     };
-    if (!processedItems.isEmpty()) {
-        for (const ProcessedItem &item : processedItems)
+    if (!items.isEmpty()) {
+        for (const HighlightItem &item : items)
             take(item.lineNumber, LineItem::of(item));
     } else {
         parsed = parser(rules.prefixMapping).parse(text, rules.lockedTypes, rules.blocksDisabled);

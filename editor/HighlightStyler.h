@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HighlightItem.h"
 #include "editor/LineStyle.h"
 
 #include "storage/CalloutStore.h"
@@ -59,12 +60,12 @@ public:
         CalloutStore callouts;
     };
 
-    // `processedItems` are the items of the last sync; when empty, the text
+    // `items` are the items of the last sync; when empty, the text
     // is parsed afresh with the rules' mapping, locked types and block
     // setting. Items are matched to lines by line number, a later item
     // winning over an earlier one; items of lines the text lacks are ignored.
     QList<LineStyle> styles(const QString &text, const QMap<int, bool> &completionResults,
-                            const QList<ProcessedItem> &processedItems, const Rules &rules);
+                            const QList<HighlightItem> &items, const Rules &rules);
 
     // The style styles() gives line `lineNumber`, whose text is `line`, when
     // its item is `item` (none: the line has no item).

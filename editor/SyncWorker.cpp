@@ -68,6 +68,7 @@ void SyncWorker::run(AppDatabase &database, Running &running)
     }
     outcome.result = job.engine->sync(job.noteId, job.text, job.lockedTypes, job.blocksDisabled,
                                       job.inlineFormattingDisabled);
+    outcome.highlightItems = HighlightItem::of(std::exchange(outcome.result.processedItems, {}));
     if (running.superseded || !job.store) {
         outcome.result.items = {};
         return;
@@ -78,8 +79,6 @@ void SyncWorker::run(AppDatabase &database, Running &running)
     } catch (const DatabaseError &error) {
         outcome.error = error.description();
     }
-    // The main thread needs the processed items, not the rows: a note of
-    // 200,000 lines takes a while to free them.
     outcome.result.items = {};
 }
 

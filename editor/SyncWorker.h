@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HighlightItem.h"
+
 #include "storage/SyncEngine.h"
 
 #include <QObject>
@@ -51,9 +53,12 @@ public:
     };
     struct Outcome {
         Job job;
-        // The result without its items: they are stored and then freed on
-        // the worker's thread.
+        // The result without its items and processed items: they are stored
+        // and then freed on the worker's thread, a note of 200,000 lines
+        // taking a while to free them.
         SyncEngine::Result result;
+        // What colouring reads of the processed items.
+        QList<HighlightItem> highlightItems;
         // The row's title as stored: none when the note was gone, the store
         // failed, or a newer text superseded the job before its store.
         std::optional<QString> storedTitle;

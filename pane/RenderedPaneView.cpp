@@ -392,7 +392,7 @@ void RenderedPaneView::updateEmptyState()
     // blank text has none to wait for.
     const QString &text = m_editor.text();
     const bool itemsOnTheirWay = !QStringView(text).trimmed().isEmpty()
-        && (m_editor.lastProcessedText() != text || !m_editor.lastProcessedItems().isEmpty());
+        && (m_editor.lastProcessedText() != text || !m_editor.lastHighlightItems().isEmpty());
     m_empty->setVisible(m_noSections && !itemsOnTheirWay);
 }
 

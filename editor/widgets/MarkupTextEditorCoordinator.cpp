@@ -205,10 +205,10 @@ void MarkupTextEditorCoordinator::update()
     // or the editor was not given the model's text) would colour the lines
     // by other lines' items: the pass parses the shown text instead.
     const bool itemsFitText = m_model.lastProcessedText() == textView->exactText();
-    applyHighlighting(itemsFitText ? m_model.lastProcessedItems() : QList<ProcessedItem>());
+    applyHighlighting(itemsFitText ? m_model.lastHighlightItems() : QList<HighlightItem>());
 }
 
-void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &processedItems)
+void MarkupTextEditorCoordinator::applyHighlighting(const QList<HighlightItem> &items)
 {
     MarkupTextEditor *textView = m_textView;
     if (!textView)
@@ -217,12 +217,12 @@ void MarkupTextEditorCoordinator::applyHighlighting(const QList<ProcessedItem> &
                                                 textView->editorFontSize()};
     // Without items, only the lines the edits since the last pass can affect
     // are parsed, each read from the view on its own.
-    const HighlightModel::Pass pass = processedItems.isEmpty()
+    const HighlightModel::Pass pass = items.isEmpty()
         ? m_highlight.highlightEdits({textView->document()->blockCount(),
                                       [textView](int line) { return textView->exactLine(line); },
                                       [textView] { return textView->exactText(); }},
                                      shownCompletionResults(), appearance, m_prefixMapping)
-        : m_highlight.highlight(textView->exactText(), shownCompletionResults(), processedItems, appearance,
+        : m_highlight.highlight(textView->exactText(), shownCompletionResults(), items, appearance,
                                 m_prefixMapping);
     textView->applyLineStyles(m_highlight.styles(), pass.changedLines);
 }
@@ -233,7 +233,7 @@ void MarkupTextEditorCoordinator::loadModelNote()
     const QString &text = m_model.text();
     const bool itemsFitText = m_model.lastProcessedText() == text;
     m_highlight.highlight(text, itemsFitText ? m_model.completionResults() : QMap<int, bool>(),
-                          itemsFitText ? m_model.lastProcessedItems() : QList<ProcessedItem>(),
+                          itemsFitText ? m_model.lastHighlightItems() : QList<HighlightItem>(),
                           {textView->theme().id(), textView->editorFontFamily(), textView->editorFontSize()},
                           m_model.prefixMapping());
     // A pass over no text leaves the styles of the last one.

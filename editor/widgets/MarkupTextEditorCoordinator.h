@@ -4,7 +4,7 @@
 #include "editor/MovingCompletionResults.h"
 
 #include "TessalyCore/PrefixMapping.h"
-#include "TessalyCore/ProcessedItem.h"
+#include "editor/HighlightItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -89,7 +89,7 @@ private:
     void textDidChange();
     void selectionDidChange();
     void titleDidChange(const QString &title);
-    void applyHighlighting(const QList<ProcessedItem> &processedItems);
+    void applyHighlighting(const QList<HighlightItem> &items);
     // Loads the model's note into the view, coloured by a pass of the
     // view's own highlighting: the passes after the load find every line
     // styled already, and neither style nor lay out a line again.

@@ -235,7 +235,7 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     EXPECT_GE(stored.updatedAt, before);
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("heading:Plan"), QStringLiteral("task:buy milk"),
                                                QStringLiteral("task:eggs")}));
-    EXPECT_EQ(editor->lastProcessedItems().size(), 3);
+    EXPECT_EQ(editor->lastHighlightItems().size(), 3);
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("# Plan")); // not yet
 
     ASSERT_TRUE(written.wait(10000));

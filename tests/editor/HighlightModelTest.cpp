@@ -43,7 +43,7 @@ struct HighlightModelFixture : ::testing::Test {
     struct Inputs {
         QString text = QStringLiteral("# Plan\n+ call Ann\n- call\nplain");
         QMap<int, bool> completionResults{{2, true}};
-        QList<ProcessedItem> items;
+        QList<HighlightItem> items;
         Appearance appearance{QStringLiteral("dracula"), QString(), 16};
         PrefixMapping mapping = PrefixMapping::defaults();
     };

@@ -374,7 +374,7 @@ TEST_F(ColourFixture, ItemsOfAnotherTextNeverColourTheTextShown)
     ASSERT_TRUE(synced.wait(10000));
     QCoreApplication::processEvents();
     ASSERT_EQ(model.lastProcessedText(), QStringLiteral("`\nlet x = 1\n`"));
-    ASSERT_FALSE(model.lastProcessedItems().isEmpty());
+    ASSERT_FALSE(model.lastHighlightItems().isEmpty());
 
     // The text changes from outside, as a reload or the remote media pass
     // changes it; the items of the last sync still describe the old lines.
