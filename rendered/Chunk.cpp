@@ -2,6 +2,50 @@
 
 namespace tessaly {
 
+const Chunk::Block &Chunk::block() const
+{
+    static const Block none;
+    return m_block ? *m_block : none;
+}
+
+Chunk::Block &Chunk::editedBlock()
+{
+    if (!m_block)
+        m_block = new Block;
+    return *m_block;
+}
+
+void Chunk::setName(std::optional<QString> name)
+{
+    if (m_block || name)
+        editedBlock().name = std::move(name);
+}
+
+void Chunk::setLanguage(std::optional<QString> language)
+{
+    if (m_block || language)
+        editedBlock().language = std::move(language);
+}
+
+void Chunk::setColumns(QStringList columns)
+{
+    if (m_block || !columns.isEmpty())
+        editedBlock().columns = std::move(columns);
+}
+
+bool Chunk::operator==(const Chunk &other) const
+{
+    if (kind != other.kind)
+        return false;
+    if (m_block != other.m_block) {
+        const Block &a = block();
+        const Block &b = other.block();
+        if (a.name != b.name || a.language != b.language || a.columns != b.columns)
+            return false;
+    }
+    return items == other.items;
+}
+
 QString Chunk::id() const
 {
     const QString line = QString::number(firstLine());
@@ -9,7 +53,7 @@ QString Chunk::id() const
     case Kind::loose:
         return QStringLiteral("loose-") + line;
     case Kind::namedBlock:
-        return QStringLiteral("block-") + name.value_or(QString()) + QLatin1Char('-') + line;
+        return QStringLiteral("block-") + name().value_or(QString()) + QLatin1Char('-') + line;
     case Kind::codeBlock:
         return QStringLiteral("code-") + line;
     case Kind::tableBlock:
