@@ -46,24 +46,29 @@ bool Chunk::operator==(const Chunk &other) const
     return items == other.items;
 }
 
-QString Chunk::id() const
+Chunk::Key Chunk::key() const
 {
-    const QString line = QString::number(firstLine());
+    return Key{kind, firstLine(), kind == Kind::namedBlock ? name().value_or(QString()) : QString()};
+}
+
+QString Chunk::Key::toString() const
+{
+    const QString number = QString::number(line);
     switch (kind) {
     case Kind::loose:
-        return QStringLiteral("loose-") + line;
+        return QStringLiteral("loose-") + number;
     case Kind::namedBlock:
-        return QStringLiteral("block-") + name().value_or(QString()) + QLatin1Char('-') + line;
+        return QStringLiteral("block-") + name + QLatin1Char('-') + number;
     case Kind::codeBlock:
-        return QStringLiteral("code-") + line;
+        return QStringLiteral("code-") + number;
     case Kind::tableBlock:
-        return QStringLiteral("table-") + line;
+        return QStringLiteral("table-") + number;
     case Kind::mathBlock:
-        return QStringLiteral("math-") + line;
+        return QStringLiteral("math-") + number;
     case Kind::calloutBlock:
-        return QStringLiteral("callout-") + line;
+        return QStringLiteral("callout-") + number;
     case Kind::stockBlock:
-        return QStringLiteral("stock-") + line;
+        return QStringLiteral("stock-") + number;
     }
     return QString();
 }

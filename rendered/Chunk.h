@@ -2,6 +2,7 @@
 
 #include "storage/NoteItem.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QSharedData>
 #include <QSharedDataPointer>
@@ -42,11 +43,30 @@ struct Chunk {
     void setLanguage(std::optional<QString> language);
     void setColumns(QStringList columns);
 
+    // The stable identity views key their children by: the kind, the first
+    // line and a named block's name. Two keys are equal exactly when the
+    // texts of id() are (lines are never negative); the key holds no text of its own (the name is the
+    // chunk's, shared), so a long note's rows keep no string per chunk.
+    struct Key {
+        Kind kind = Kind::loose;
+        qint64 line = 0;
+        QString name; // named blocks only
+
+        // id()'s text.
+        QString toString() const;
+        bool operator==(const Key &other) const = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, int(key.kind), key.line, key.name);
+        }
+    };
+
     // The line of the first item, 0 for an empty block.
     qint64 firstLine() const { return items.isEmpty() ? 0 : items.first().lineNumber; }
-    // The stable identity views key their children by: "loose-3", "code-7",
-    // "block-" + name + "-" + line, ...
-    QString id() const;
+    Key key() const;
+    // The identity as text: "loose-3", "code-7", "block-" + name + "-" +
+    // line, ...
+    QString id() const { return key().toString(); }
     // "loose", "namedBlock", "codeBlock", ...
     static QString kindName(Kind kind);
 

@@ -81,4 +81,48 @@ TEST(ChunkTest, ChunksWithTheSameFieldsAreEqual)
     EXPECT_EQ(codeBlockChunk(), codeBlockChunk());
 }
 
+// The pane keys its rows and views by Chunk::Key instead of the id text:
+// the two must tell the same chunks apart, no more and no less.
+TEST(ChunkTest, KeysAreEqualExactlyWhenIdsAre)
+{
+    const auto chunk = [](Chunk::Kind kind, qint64 line, std::optional<QString> name, const char *content) {
+        NoteItem item;
+        item.type = ItemType::bullet;
+        item.content = QString::fromLatin1(content);
+        item.lineNumber = line;
+        Chunk made(kind, {item});
+        made.setName(std::move(name));
+        return made;
+    };
+    using Kind = Chunk::Kind;
+    const struct {
+        const char *name;
+        Chunk a;
+        Chunk b;
+        bool same;
+    } cases[] = {
+        {"same line, other text", chunk(Kind::loose, 3, {}, "a"), chunk(Kind::loose, 3, {}, "b"), true},
+        {"other line", chunk(Kind::loose, 3, {}, "a"), chunk(Kind::loose, 4, {}, "a"), false},
+        {"other kind", chunk(Kind::loose, 3, {}, "a"), chunk(Kind::codeBlock, 3, {}, "a"), false},
+        {"code blocks, other names", chunk(Kind::codeBlock, 3, QStringLiteral("x"), "a"),
+         chunk(Kind::codeBlock, 3, QStringLiteral("y"), "a"), true},
+        {"named blocks, same name", chunk(Kind::namedBlock, 3, QStringLiteral("List"), "a"),
+         chunk(Kind::namedBlock, 3, QStringLiteral("List"), "b"), true},
+        {"named blocks, other names", chunk(Kind::namedBlock, 3, QStringLiteral("List"), "a"),
+         chunk(Kind::namedBlock, 3, QStringLiteral("Other"), "a"), false},
+        {"named blocks, empty and no name", chunk(Kind::namedBlock, 3, QString(), "a"),
+         chunk(Kind::namedBlock, 3, std::nullopt, "a"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.a.key() == c.b.key(), c.same);
+        EXPECT_EQ(c.a.id() == c.b.id(), c.same);
+        EXPECT_EQ(c.a.key().toString(), c.a.id());
+        if (c.same) {
+            EXPECT_EQ(qHash(c.a.key()), qHash(c.b.key()));
+        }
+    }
+    EXPECT_EQ(chunk(Kind::namedBlock, 7, QStringLiteral("List"), "a").id(), QStringLiteral("block-List-7"));
+}
+
 } // namespace
