@@ -18,8 +18,9 @@
 // With --per-line, in this process instead: the heap each part keeps for a
 // note of 50,000 lines of mixed items, in bytes per line (the text itself,
 // the sync's item rows and processed items, the highlight state, the editor's
-// document laid out, the rendered pane's sections); the big notes' resident
-// memory per line is the slope between the 5,000 and 50,000-line notes.
+// document laid out, the rendered pane's sections and its rows); the big
+// notes' resident memory per line is the slope between the 5,000 and
+// 50,000-line notes.
 // Needs an X server. Run by hand: xvfb-run -a build/bench/bench_app_startup
 // [--big-notes] (the big notes alone) [--per-line]
 
@@ -27,6 +28,7 @@
 
 #include "editor/HighlightModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
+#include "pane/PaneRows.h"
 #include "rendered/RenderedBuild.h"
 #include "storage/SyncEngine.h"
 
@@ -361,6 +363,10 @@ void perLine()
     input.mapping = PrefixMapping::defaults();
     RenderedBuild::Result built = RenderedBuild::run(std::move(input));
     report("rendered sections", heapBytes() - before);
+
+    before = heapBytes();
+    const QList<PaneGeometry::Section> rows = PaneRows::build(built.sections, {}, CalloutStore(), {});
+    report("pane rows", heapBytes() - before);
     std::fflush(stdout);
 }
 

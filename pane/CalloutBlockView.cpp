@@ -33,7 +33,7 @@ CalloutBlockView::~CalloutBlockView() = default;
 
 void CalloutBlockView::setBlock(const Chunk &chunk, const CalloutDefinition &definition)
 {
-    const bool styleChanged = !m_hasBlock || !(definition == m_definition) || chunk.name != m_chunk.name;
+    const bool styleChanged = !m_hasBlock || !(definition == m_definition) || chunk.name() != m_chunk.name();
     m_hasBlock = true;
     m_chunk = chunk;
     m_definition = definition;
@@ -59,7 +59,7 @@ void CalloutBlockView::refresh()
     const Theme &theme = m_context.theme();
     const QColor accent = PreviewStyle::calloutBase(m_definition.paletteColorId(), theme.isDark());
     setAccent(accent, theme.isDark());
-    m_header->set(m_definition.icon(), m_chunk.name.value_or(m_definition.name()), accent,
+    m_header->set(m_definition.icon(), m_chunk.name().value_or(m_definition.name()), accent,
                   m_context.renderSettings().renderedFontSize());
 }
 

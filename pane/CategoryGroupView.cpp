@@ -78,7 +78,7 @@ void CategoryGroupView::redraw(const PaneGeometry::Group *rows)
 {
     // Views that exist are updated in place; a virtualised group makes no
     // others, a group on its own makes them all.
-    QHash<QString, QWidget *> next;
+    QHash<Chunk::Key, QWidget *> next;
     next.reserve(m_views.size());
     if (m_virtualised && rows && rows->chunks.size() == m_group.chunks.size()) {
         // A long group has views for a few of its chunks.
@@ -97,9 +97,9 @@ void CategoryGroupView::redraw(const PaneGeometry::Group *rows)
         m_views = std::move(next);
         return;
     }
-    QSet<QString> seen;
+    QSet<Chunk::Key> seen;
     for (int i = 0; i < m_group.chunks.size(); ++i) {
-        const QString id = m_group.chunks.at(i).id();
+        const Chunk::Key id = m_group.chunks.at(i).key();
         if (seen.contains(id))
             continue; // a repeated identity keeps its first place
         seen.insert(id);
@@ -121,7 +121,7 @@ void CategoryGroupView::redraw(const PaneGeometry::Group *rows)
 
 QWidget *CategoryGroupView::realise(int index)
 {
-    const QString id = m_group.chunks.at(index).id();
+    const Chunk::Key id = m_group.chunks.at(index).key();
     if (QWidget *view = m_views.value(id))
         return view;
     QWidget *view = makeOrUpdate(index, nullptr);
@@ -174,11 +174,10 @@ PaneGeometry::Group CategoryGroupView::measuredRows(int width) const
 {
     PaneGeometry::Group rows;
     rows.chunks.reserve(m_group.chunks.size());
-    QSet<QString> seen;
+    QSet<Chunk::Key> seen;
     for (const Chunk &chunk : m_group.chunks) {
         PaneGeometry::Chunk row;
-        row.id = chunk.id();
-        row.firstLine = chunk.firstLine();
+        row.id = chunk.key();
         row.unique = !seen.contains(row.id);
         seen.insert(row.id);
         QWidget *view = row.unique ? m_views.value(row.id) : nullptr;
@@ -228,16 +227,25 @@ void CategoryGroupView::resizeEvent(QResizeEvent *event)
         place(measuredRows(width()));
 }
 
+QWidget *CategoryGroupView::chunkView(const Chunk::Key &chunk) const
+{
+    return m_views.value(chunk);
+}
+
 QWidget *CategoryGroupView::chunkView(const QString &chunkId) const
 {
-    return m_views.value(chunkId);
+    for (auto view = m_views.cbegin(); view != m_views.cend(); ++view) {
+        if (view.key().toString() == chunkId)
+            return view.value();
+    }
+    return nullptr;
 }
 
 QWidget *CategoryGroupView::viewForLine(qint64 line) const
 {
     for (const Chunk &chunk : m_group.chunks) {
         if (chunk.firstLine() == line) {
-            if (QWidget *view = m_views.value(chunk.id()))
+            if (QWidget *view = m_views.value(chunk.key()))
                 return view;
         }
     }
@@ -247,12 +255,12 @@ QWidget *CategoryGroupView::viewForLine(qint64 line) const
 QStringList CategoryGroupView::chunkIds() const
 {
     QStringList ids;
-    QSet<QString> seen;
+    QSet<Chunk::Key> seen;
     for (const Chunk &chunk : m_group.chunks) {
-        const QString id = chunk.id();
-        if (m_views.contains(id) && !seen.contains(id)) {
-            seen.insert(id);
-            ids.append(id);
+        const Chunk::Key key = chunk.key();
+        if (m_views.contains(key) && !seen.contains(key)) {
+            seen.insert(key);
+            ids.append(key.toString());
         }
     }
     return ids;

@@ -42,6 +42,8 @@ public:
 
     // The view of a chunk by its identity, or null (also while it is not
     // near the viewport).
+    QWidget *chunkView(const Chunk::Key &chunk) const;
+    // The same by the identity's text (Chunk::id()), for tools and tests.
     QWidget *chunkView(const QString &chunkId) const;
     // The view of the chunk whose first line this is, or null.
     QWidget *viewForLine(qint64 line) const;
@@ -92,7 +94,7 @@ private:
     CategoryGroup m_group;
     QList<qint64> m_numbers;
     bool m_virtualised = false;
-    QHash<QString, QWidget *> m_views;
+    QHash<Chunk::Key, QWidget *> m_views;
 };
 
 } // namespace tessaly

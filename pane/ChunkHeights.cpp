@@ -14,9 +14,9 @@ namespace tessaly {
 
 quint64 ChunkHeights::key(const Chunk &chunk, qint64 number, bool isSummary)
 {
-    size_t seed = qHashMulti(0, int(chunk.kind), chunk.name.value_or(QString()), chunk.name.has_value(),
-                             chunk.language.value_or(QString()), number, isSummary);
-    for (const QString &column : chunk.columns)
+    size_t seed = qHashMulti(0, int(chunk.kind), chunk.name().value_or(QString()), chunk.name().has_value(),
+                             chunk.language().value_or(QString()), number, isSummary);
+    for (const QString &column : chunk.columns())
         seed = qHash(column, seed);
     for (const NoteItem &item : chunk.items) {
         seed = qHashMulti(seed, int(item.type.kind()), item.content, item.isCompleted, item.indentLevel,
@@ -114,7 +114,7 @@ int ChunkHeights::estimate(const Chunk &chunk) const
     case Chunk::Kind::calloutBlock:
         return 20 + m_lineHeight + 4 + rows(0);
     default:
-        return (chunk.name ? m_lineHeight + 4 : 0) + rows(linePadding);
+        return (chunk.name() ? m_lineHeight + 4 : 0) + rows(linePadding);
     }
 }
 

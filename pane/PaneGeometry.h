@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rendered/Chunk.h"
+
 #include <QList>
 #include <QString>
 
@@ -42,12 +44,12 @@ public:
     };
 
     struct Chunk {
-        QString id;
+        tessaly::Chunk::Key id;
         // What the chunk's height depends on besides the width.
         quint64 key = 0;
         // The number it is drawn with (CategoryGroupView::chunkNumbers).
         qint64 number = 0;
-        qint64 firstLine = 0;
+        qint64 firstLine() const { return id.line; }
         // False for a repeated identity: only the first gets a view.
         bool unique = true;
         // Whether its kind draws anything, before any measurement.

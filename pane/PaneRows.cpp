@@ -25,7 +25,7 @@ PaneGeometry::Group groupRow(const CategoryGroup &group, const CategoryGroup *pr
         : 0;
     const QList<qint64> previousNumbers =
         shared > 0 ? CategoryGroupView::chunkNumbers(previousGroup->chunks) : QList<qint64>();
-    QSet<QString> chunkIds;
+    QSet<Chunk::Key> chunkIds;
     chunkIds.reserve(group.chunks.size());
     for (qsizetype i = 0; i < group.chunks.size(); ++i) {
         const Chunk &chunk = group.chunks.at(i);
@@ -38,10 +38,9 @@ PaneGeometry::Group groupRow(const CategoryGroup &group, const CategoryGroup *pr
             continue;
         }
         PaneGeometry::Chunk chunkRow;
-        chunkRow.id = chunk.id();
+        chunkRow.id = chunk.key();
         chunkRow.unique = !chunkIds.contains(chunkRow.id);
         chunkIds.insert(chunkRow.id);
-        chunkRow.firstLine = chunk.firstLine();
         chunkRow.number = numbers.at(i);
         chunkRow.key = ChunkHeights::key(chunk, numbers.at(i), group.isSummary);
         chunkRow.drawable = ChunkHeights::draws(chunk, store);

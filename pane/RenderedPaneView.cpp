@@ -705,9 +705,9 @@ std::optional<int> RenderedPaneView::anchorPosition(const Anchor &anchor) const
             if (!group.unique || group.id != anchor.group)
                 continue;
             const int groupTop = section.box.top + group.box.top;
-            if (!anchor.chunk.isEmpty()) {
+            if (anchor.chunk) {
                 for (const PaneGeometry::Chunk &chunk : group.chunks) {
-                    if (chunk.unique && chunk.id == anchor.chunk)
+                    if (chunk.unique && chunk.id == *anchor.chunk)
                         return groupTop + chunk.box.top + anchor.chunkOffset;
                 }
             }
@@ -755,7 +755,7 @@ std::optional<PaneGeometry::Box> RenderedPaneView::boxForLine(qint64 line) const
             if (!group.unique)
                 continue;
             for (const PaneGeometry::Chunk &chunk : group.chunks) {
-                if (chunk.unique && chunk.drawn && chunk.firstLine == line)
+                if (chunk.unique && chunk.drawn && chunk.firstLine() == line)
                     return PaneGeometry::Box{section.box.top + group.box.top + chunk.box.top, chunk.box.height};
             }
         }

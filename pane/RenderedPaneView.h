@@ -169,7 +169,8 @@ private:
     // found again after heights or the rows change.
     struct Anchor {
         bool valid = false;
-        QString section, group, chunk;
+        QString section, group;
+        std::optional<Chunk::Key> chunk;
         int sectionOffset = 0, groupOffset = 0, chunkOffset = 0;
     };
     Anchor captureAnchor() const;

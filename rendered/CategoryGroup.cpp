@@ -1,6 +1,23 @@
 #include "CategoryGroup.h"
 
+#include <algorithm>
+
 namespace tessaly {
+
+bool CategoryGroup::hasItems() const
+{
+    return std::any_of(chunks.cbegin(), chunks.cend(), [](const Chunk &chunk) { return !chunk.items.isEmpty(); });
+}
+
+QList<NoteItem> CategoryGroup::items() const
+{
+    if (chunks.size() == 1)
+        return chunks.first().items;
+    QList<NoteItem> items;
+    for (const Chunk &chunk : chunks)
+        items.append(chunk.items);
+    return items;
+}
 
 QString CategoryGroup::key() const
 {

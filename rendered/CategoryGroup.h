@@ -14,15 +14,20 @@ namespace tessaly {
 
 // The items of one section that the pane shows together: a summary group
 // gathers every item of an uplifted category, a run group a stretch of
-// same-kind items in note order.
+// same-kind items in note order. Its items are those of its chunks, in
+// order: it keeps no list of its own.
 struct CategoryGroup {
     ItemType type;
-    QList<NoteItem> items;
     std::optional<qint64> runIndex;       // run groups: earlier runs of the section with the same key
     std::optional<qint64> sourcePosition; // run groups: position of the first item in the section
     bool isSummary = false;
     std::optional<QString> calloutId;
     QList<Chunk> chunks;
+
+    // Whether any chunk holds an item.
+    bool hasItems() const;
+    // The items of its chunks gathered in one new list.
+    QList<NoteItem> items() const;
 
     // "callout:" + callout id, else the kind's raw name ("image" for media).
     QString key() const;

@@ -123,7 +123,7 @@ QString CopyBuilder::sectionCopyText(const std::optional<QString> &heading, cons
         const QString text = groupCopyText(group, findDirectives, quotes, format);
         if (!text.isEmpty())
             lines.push_back(text);
-        if (!group.items.isEmpty())
+        if (group.hasItems())
             lines.push_back(QString());
     }
     return joinedWithoutTrailingEmptyLines(lines);
@@ -146,7 +146,7 @@ QString CopyBuilder::groupCopyText(const CategoryGroup &group, const QList<FindD
                 lines.push_back(itemLine(item, numbers.value(looseIndex++), findDirectives, quotes, format));
             break;
         case Chunk::Kind::namedBlock: {
-            lines.push_back(nameLine(chunk.name.value_or(QString()), group.isSummary, format));
+            lines.push_back(nameLine(chunk.name().value_or(QString()), group.isSummary, format));
             qint64 number = 0;
             for (const NoteItem &item : chunk.items) {
                 const QString line = itemLine(item, ++number, findDirectives, quotes, format);
@@ -155,26 +155,26 @@ QString CopyBuilder::groupCopyText(const CategoryGroup &group, const QList<FindD
             break;
         }
         case Chunk::Kind::codeBlock:
-            lines.push_back(codeBlockCopyText(chunk.items, chunk.language, chunk.name, group.isSummary, findDirectives,
-                                              format));
+            lines.push_back(codeBlockCopyText(chunk.items, chunk.language(), chunk.name(), group.isSummary,
+                                              findDirectives, format));
             break;
         case Chunk::Kind::tableBlock:
-            lines.push_back(tableBlockCopyText(chunk.items, chunk.columns, chunk.name, group.isSummary, findDirectives,
-                                               format));
+            lines.push_back(tableBlockCopyText(chunk.items, chunk.columns(), chunk.name(), group.isSummary,
+                                               findDirectives, format));
             break;
         case Chunk::Kind::mathBlock:
-            lines.push_back(mathBlockCopyText(chunk.items, chunk.name, format));
+            lines.push_back(mathBlockCopyText(chunk.items, chunk.name(), format));
             break;
         case Chunk::Kind::calloutBlock:
             // The raw contents: find directives do not reach callout blocks.
-            if (chunk.name)
-                lines.push_back(nameLine(*chunk.name, group.isSummary, format));
+            if (chunk.name())
+                lines.push_back(nameLine(*chunk.name(), group.isSummary, format));
             for (const NoteItem &item : chunk.items)
                 lines.push_back(isMarkdownForm(format) ? QStringLiteral("> ") + item.content : item.content);
             break;
         case Chunk::Kind::stockBlock:
-            if (chunk.name)
-                lines.push_back(nameLine(*chunk.name, group.isSummary, format));
+            if (chunk.name())
+                lines.push_back(nameLine(*chunk.name(), group.isSummary, format));
             for (const NoteItem &item : chunk.items)
                 lines.push_back(ExportItemText::stockQuoteText(item.content, quotes));
             break;

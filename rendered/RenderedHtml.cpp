@@ -39,9 +39,9 @@ void writeChunk(QStringList &lines, const CategoryGroup &group, const Chunk &chu
                 const QList<FindDirective> &findDirectives, const QuoteTable &quotes,
                 const RenderedHtml::Options &options)
 {
-    if (chunk.kind != Chunk::Kind::loose && chunk.name) {
+    if (chunk.kind != Chunk::Kind::loose && chunk.name()) {
         const QString level = group.isSummary ? QStringLiteral("h3") : QStringLiteral("h2");
-        lines.push_back(QLatin1Char('<') + level + QLatin1Char('>') + htmlEscaped(*chunk.name) + QStringLiteral("</")
+        lines.push_back(QLatin1Char('<') + level + QLatin1Char('>') + htmlEscaped(*chunk.name()) + QStringLiteral("</")
                         + level + QLatin1Char('>'));
     }
     switch (chunk.kind) {
@@ -68,8 +68,8 @@ void writeChunk(QStringList &lines, const CategoryGroup &group, const Chunk &chu
         for (const NoteItem &item : chunk.items)
             code.push_back(ExportItemText::displayText(item, findDirectives));
         QString line = QStringLiteral("<pre><code");
-        if (chunk.language)
-            line += QStringLiteral(" class=\"language-") + htmlEscaped(*chunk.language) + QLatin1Char('"');
+        if (chunk.language())
+            line += QStringLiteral(" class=\"language-") + htmlEscaped(*chunk.language()) + QLatin1Char('"');
         line += QLatin1Char('>') + htmlEscaped(code.join(QLatin1Char('\n'))) + QStringLiteral("</code></pre>");
         lines.push_back(line);
         break;
@@ -77,7 +77,7 @@ void writeChunk(QStringList &lines, const CategoryGroup &group, const Chunk &chu
     case Chunk::Kind::tableBlock: {
         lines.push_back(QStringLiteral("<table>"));
         QString head = QStringLiteral("<thead><tr>");
-        for (const QString &column : chunk.columns)
+        for (const QString &column : chunk.columns())
             head += QStringLiteral("<th>") + htmlEscaped(column) + QStringLiteral("</th>");
         lines.push_back(head + QStringLiteral("</tr></thead>"));
         lines.push_back(QStringLiteral("<tbody>"));
@@ -86,7 +86,7 @@ void writeChunk(QStringList &lines, const CategoryGroup &group, const Chunk &chu
                 continue;
             QString row = QStringLiteral("<tr>");
             for (const QString &cell : ExportItemText::fittedCells(
-                     ExportItemText::displayText(chunk.items[i], findDirectives), chunk.columns.size()))
+                     ExportItemText::displayText(chunk.items[i], findDirectives), chunk.columns().size()))
                 row += QStringLiteral("<td>") + htmlEscaped(cell) + QStringLiteral("</td>");
             lines.push_back(row + QStringLiteral("</tr>"));
         }

@@ -48,7 +48,7 @@ public:
             if (chunk.kind != Chunk::Kind::loose)
                 m_calloutOpen = false;
         }
-        if (!m_group.items.isEmpty())
+        if (m_group.hasItems())
             m_lines.push_back(QString());
     }
 
@@ -82,13 +82,13 @@ private:
     // title and is never a callout.
     bool writeBlockTitle(const Chunk &chunk, const QString &obsidianHeader, bool emptyLineAfter)
     {
-        if (!chunk.name)
+        if (!chunk.name())
             return false;
         if (m_obsidian) {
             writeCalloutHeader(obsidianHeader);
             return true;
         }
-        const QString title = QStringLiteral("**") + *chunk.name + QStringLiteral("**");
+        const QString title = QStringLiteral("**") + *chunk.name() + QStringLiteral("**");
         if (emptyLineAfter) {
             m_lines.push_back(title);
             m_lines.push_back(QString());
@@ -115,8 +115,8 @@ private:
 
     void writeChunk(const Chunk &chunk)
     {
-        const bool named = chunk.name.has_value();
-        const QString name = chunk.name.value_or(QString());
+        const bool named = chunk.name().has_value();
+        const QString name = chunk.name().value_or(QString());
         switch (chunk.kind) {
         case Chunk::Kind::loose:
             for (const NoteItem &item : chunk.items) {
@@ -143,7 +143,7 @@ private:
             break;
         }
         case Chunk::Kind::codeBlock: {
-            QStringList lines{fence + chunk.language.value_or(QString())};
+            QStringList lines{fence + chunk.language().value_or(QString())};
             for (const NoteItem &item : chunk.items)
                 lines.push_back(ExportItemText::displayText(item, m_directives));
             lines.push_back(fence);
@@ -154,11 +154,11 @@ private:
             const auto row = [](const QStringList &cells) {
                 return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
             };
-            QStringList lines{row(chunk.columns), row(QStringList(chunk.columns.size(), QStringLiteral("---")))};
+            QStringList lines{row(chunk.columns()), row(QStringList(chunk.columns().size(), QStringLiteral("---")))};
             for (qsizetype i = 1; i < chunk.items.size(); ++i) {
                 if (ExportItemText::isTableDataRow(chunk.items[i]))
                     lines.push_back(row(ExportItemText::fittedCells(
-                        ExportItemText::displayText(chunk.items[i], m_directives), chunk.columns.size())));
+                        ExportItemText::displayText(chunk.items[i], m_directives), chunk.columns().size())));
             }
             writeQuoted(lines, writeBlockTitle(chunk, blockHeader(name, QStringLiteral("note")), true));
             break;
@@ -176,7 +176,7 @@ private:
         }
         case Chunk::Kind::calloutBlock:
             if (m_obsidian)
-                writeCalloutHeader(ExportItemText::markdownCalloutHeader(m_group, chunk.name));
+                writeCalloutHeader(ExportItemText::markdownCalloutHeader(m_group, chunk.name()));
             else if (named)
                 m_lines.push_back((m_group.isSummary ? QStringLiteral("### ") : QStringLiteral("## ")) + name);
             for (const NoteItem &item : chunk.items)

@@ -55,7 +55,7 @@ bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::Lan
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const QList<Chunk> &chunks = groups[g].chunks;
         for (qsizetype c = 0; c < chunks.size(); ++c) {
-            if (chunks[c].kind != Chunk::Kind::codeBlock || chunks[c].language)
+            if (chunks[c].kind != Chunk::Kind::codeBlock || chunks[c].language())
                 continue;
             QStringList lines;
             lines.reserve(chunks[c].items.size());
@@ -66,7 +66,7 @@ bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::Lan
         }
     }
     for (Found &f : found)
-        section.categoryGroups[f.group].chunks[f.chunk].language = std::move(f.language);
+        section.categoryGroups[f.group].chunks[f.chunk].setLanguage(std::move(f.language));
     return !found.isEmpty();
 }
 

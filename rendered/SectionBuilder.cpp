@@ -294,12 +294,13 @@ std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &he
 
     QList<CategoryGroup> groups;
     for (const QString &key : summaryKeys)
-        groups.push_back(summaryGroup(key, summaryItems.value(key), typeByKey, calloutIdByKey));
+        groups.push_back(summaryGroup(key, summaryItems.take(key), typeByKey, calloutIdByKey));
     QHash<QString, qint64> runsByKey;
     for (Run &run : runs) {
         CategoryGroup group;
         group.type = run.type;
-        group.items = std::move(run.items);
+        group.chunks = buildChunks(run.items);
+        run.items = {};
         group.calloutId = run.calloutId;
         group.sourcePosition = run.start;
         group.isSummary = false;
@@ -310,8 +311,6 @@ std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &he
     std::stable_sort(groups.begin(), groups.end(), [&](const CategoryGroup &a, const CategoryGroup &b) {
         return groupPrecedes(a, b, categoryOrder);
     });
-    for (CategoryGroup &group : groups)
-        group.chunks = buildChunks(group.items);
 
     if (!groups.isEmpty())
         return RenderedSection{heading, groups};
@@ -332,7 +331,7 @@ CategoryGroup SectionBuilder::summaryGroup(const QString &key, const QList<NoteI
         group.type = *type;
     else if (!items.isEmpty())
         group.type = items.first().type;
-    group.items = items;
+    group.chunks = buildChunks(items);
     group.isSummary = true;
     const auto calloutId = calloutIdByKey.constFind(key);
     if (calloutId != calloutIdByKey.constEnd())
@@ -385,23 +384,23 @@ QList<Chunk> SectionBuilder::buildChunks(const QList<NoteItem> &items)
                 chunk.kind = first.type == ItemType::math    ? Chunk::Kind::mathBlock
                              : first.type == ItemType::stock ? Chunk::Kind::stockBlock
                                                              : Chunk::Kind::calloutBlock;
-                chunk.name = first.blockName;
+                chunk.setName(first.blockName);
             }
             break;
         case ItemType::code:
             chunk.kind = Chunk::Kind::codeBlock;
             if (inBlock) {
                 end = runEnd(items, i, sameBlockOfType(ItemType::code));
-                chunk.language = first.languageHint;
-                chunk.name = first.blockName;
+                chunk.setLanguage(first.languageHint);
+                chunk.setName(first.blockName);
             }
             break;
         case ItemType::table:
             chunk.kind = Chunk::Kind::tableBlock;
-            chunk.columns = tableCells(first.content);
+            chunk.setColumns(tableCells(first.content));
             if (inBlock) {
                 end = runEnd(items, i, sameBlockOfType(ItemType::table));
-                chunk.name = first.blockName;
+                chunk.setName(first.blockName);
             } else {
                 end = runEnd(items, i, [](const NoteItem &next) {
                     return next.type == ItemType::table && !next.blockGroupId;
@@ -415,7 +414,7 @@ QList<Chunk> SectionBuilder::buildChunks(const QList<NoteItem> &items)
             // A named block continues while name and block agree, whatever
             // the kinds of its items.
             chunk.kind = Chunk::Kind::namedBlock;
-            chunk.name = first.blockName;
+            chunk.setName(first.blockName);
             end = runEnd(items, i, [&first](const NoteItem &next) {
                 return next.blockName == first.blockName && next.blockGroupId == first.blockGroupId;
             });

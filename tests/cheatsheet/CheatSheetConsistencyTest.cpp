@@ -241,14 +241,14 @@ protected:
                         QStringList rows;
                         for (const NoteItem &item : chunk.items.mid(1)) {
                             if (ExportItemText::isTableDataRow(item))
-                                rows.append(ExportItemText::fittedCells(item.content, chunk.columns.size())
+                                rows.append(ExportItemText::fittedCells(item.content, chunk.columns().size())
                                                 .join(QLatin1Char(',')));
                         }
                         const std::optional<QString> name =
-                            chunk.name ? chunk.name : chunk.items.value(0).languageHint;
+                            chunk.name() ? chunk.name() : chunk.items.value(0).languageHint;
                         out.append(QStringLiteral("table ") + name.value_or(QStringLiteral("-")) +
-                                   QStringLiteral(" [") + chunk.columns.join(QLatin1Char(',')) + QStringLiteral("] [") +
-                                   rows.join(QLatin1Char(';')) + QLatin1Char(']'));
+                                   QStringLiteral(" [") + chunk.columns().join(QLatin1Char(',')) +
+                                   QStringLiteral("] [") + rows.join(QLatin1Char(';')) + QLatin1Char(']'));
                         break;
                     }
                     case Chunk::Kind::codeBlock: {
@@ -259,7 +259,7 @@ protected:
                         break;
                     }
                     case Chunk::Kind::namedBlock:
-                        out.append(QStringLiteral("block ") + chunk.name.value_or(QString()));
+                        out.append(QStringLiteral("block ") + chunk.name().value_or(QString()));
                         [[fallthrough]];
                     default: {
                         const QList<qint64> blockNumbers = chunk.kind == Chunk::Kind::loose

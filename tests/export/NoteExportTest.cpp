@@ -26,7 +26,7 @@ QList<RenderedSection> note()
     task.type = ItemType::task;
     task.content = QStringLiteral("Ship **it**");
     task.sectionHeading = QStringLiteral("Plan");
-    CategoryGroup group{ItemType::task, {task}, 0, 0, false, std::nullopt, {}};
+    CategoryGroup group{ItemType::task, 0, 0, false, std::nullopt, {Chunk::loose(task)}};
     return {RenderedSection{QStringLiteral("Plan"), {group}}};
 }
 

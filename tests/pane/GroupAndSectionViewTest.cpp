@@ -41,8 +41,6 @@ protected:
         group.type = type;
         group.isSummary = summary;
         group.chunks = chunks;
-        for (const Chunk &chunk : chunks)
-            group.items.append(chunk.items);
         if (!summary)
             group.runIndex = 0;
         return group;
@@ -52,7 +50,7 @@ protected:
         Chunk chunk;
         chunk.kind = kind;
         chunk.items = items;
-        chunk.name = std::move(name);
+        chunk.setName(std::move(name));
         return chunk;
     }
 };
@@ -203,7 +201,6 @@ protected:
         tasks.type = ItemType::task;
         tasks.runIndex = 0;
         tasks.chunks = {Chunk::loose(item(ItemType::task, QStringLiteral("call"), 1))};
-        tasks.items = tasks.chunks.first().items;
         return RenderedSection{std::move(heading), {tasks}};
     }
     static QString accessible(QWidget *widget, QAccessible::Text text)
@@ -271,8 +268,6 @@ TEST_F(SectionViewTest, AGroupsFlashReachesPastItsBulletsIntoThePanesMargin)
     bullets.runIndex = 0;
     bullets.chunks = {Chunk::loose(item(ItemType::bullet, QStringLiteral("milk"), 1)),
                       Chunk::loose(item(ItemType::bullet, QStringLiteral("eggs"), 2))};
-    for (const Chunk &chunk : bullets.chunks)
-        bullets.items.append(chunk.items);
     view->setSection(RenderedSection{QStringLiteral("Shopping"), {bullets}}, false);
     view->setGeometry(36, 20, 400, 200);
     room.show();

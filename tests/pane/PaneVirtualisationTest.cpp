@@ -105,7 +105,7 @@ protected:
                 for (const PaneGeometry::Chunk &chunk : group.chunks) {
                     const PaneGeometry::Box box{groupTop + chunk.box.top, chunk.box.height};
                     QWidget *chunkView = groupView->chunkView(chunk.id);
-                    SCOPED_TRACE(chunk.id.toStdString());
+                    SCOPED_TRACE(chunk.id.toString().toStdString());
                     if (chunk.drawn && box.meets(top, bottom)) {
                         EXPECT_TRUE(chunkView && chunkView->isVisible());
                     }
@@ -137,9 +137,9 @@ protected:
                 lines << QStringLiteral("  %1 %2 %3").arg(group.id).arg(group.unique).arg(group.drawn);
                 for (const PaneGeometry::Chunk &chunk : group.chunks) {
                     lines << QStringLiteral("    %1 %2 %3 %4 %5 %6")
-                                 .arg(chunk.id)
+                                 .arg(chunk.id.toString())
                                  .arg(chunk.key)
-                                 .arg(chunk.firstLine)
+                                 .arg(chunk.firstLine())
                                  .arg(chunk.unique)
                                  .arg(chunk.drawable)
                                  .arg(chunk.drawn);

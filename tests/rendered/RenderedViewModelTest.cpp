@@ -105,7 +105,7 @@ TEST_F(RenderedViewModelTest, OnlyANoteSwitchAsksToScrollToTheTop)
     EXPECT_TRUE(model->shouldScrollToTop());
     ASSERT_TRUE(waitForGeneration(1));
     ASSERT_EQ(model->sections().size(), 1);
-    EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QStringLiteral("b"));
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].items()[0].content, QStringLiteral("b"));
     model->clearShouldScrollToTop();
     EXPECT_FALSE(model->shouldScrollToTop());
 }
@@ -132,7 +132,7 @@ TEST_F(RenderedViewModelTest, RebuildQueuedForThePreviousNoteIsDropped)
     EXPECT_TRUE(switched);
     EXPECT_EQ(model->rebuildGeneration(), 1);
     EXPECT_EQ(sectionsSpy.count(), 1);
-    EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QStringLiteral("second"));
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].items()[0].content, QStringLiteral("second"));
 }
 
 // What a delivery asks for is built on a worker; whatever happens on the main
@@ -185,7 +185,7 @@ TEST_F(RenderedViewModelTest, ABuildOutdatedWhileItRunsIsDropped)
         EXPECT_EQ(model->rebuildGeneration(), c.generation);
         EXPECT_EQ(sectionsSpy.count(), 1);
         ASSERT_EQ(model->sections().size(), 1);
-        EXPECT_EQ(model->sections()[0].categoryGroups[0].items[0].content, QString::fromUtf8(c.shown));
+        EXPECT_EQ(model->sections()[0].categoryGroups[0].items()[0].content, QString::fromUtf8(c.shown));
     }
 }
 
@@ -256,9 +256,9 @@ TEST_F(RenderedViewModelTest, CodeBlocksWithoutAHintGetTheDetectedLanguage)
     EXPECT_EQ(asked, (QStringList{QStringLiteral("fn main() {\n}"), QStringLiteral("unknown")}));
     const QList<Chunk> &chunks = model->sections()[0].categoryGroups[0].chunks;
     ASSERT_EQ(chunks.size(), 3);
-    EXPECT_EQ(chunks[0].language, QStringLiteral("rust"));
-    EXPECT_EQ(chunks[1].language, QStringLiteral("python"));
-    EXPECT_EQ(chunks[2].language, std::nullopt);
+    EXPECT_EQ(chunks[0].language(), QStringLiteral("rust"));
+    EXPECT_EQ(chunks[1].language(), QStringLiteral("python"));
+    EXPECT_EQ(chunks[2].language(), std::nullopt);
 }
 
 // The program's own detection guesses on the highlighter's thread: blocks
@@ -283,8 +283,8 @@ TEST_F(RenderedViewModelTest, GuessesThatComeBackLaterReachTheBlocksStillShown)
     ASSERT_TRUE(model->rebuild(block(python, "a", 1) + block(css, "b", 10)));
     const auto chunks = [&] { return model->sections().at(0).categoryGroups.at(0).chunks; };
     ASSERT_EQ(chunks().size(), 2);
-    EXPECT_EQ(chunks()[0].language, std::nullopt);
-    EXPECT_EQ(chunks()[1].language, std::nullopt);
+    EXPECT_EQ(chunks()[0].language(), std::nullopt);
+    EXPECT_EQ(chunks()[1].language(), std::nullopt);
 
     // The python block is edited away before any guess is back.
     ASSERT_TRUE(model->rebuild(block(css, "b", 10)));
@@ -292,12 +292,12 @@ TEST_F(RenderedViewModelTest, GuessesThatComeBackLaterReachTheBlocksStillShown)
     CodeHighlightService::shared().waitForAnswers();
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(chunks().size(), 1);
-    EXPECT_EQ(chunks()[0].language, QStringLiteral("css"));
+    EXPECT_EQ(chunks()[0].language(), QStringLiteral("css"));
     EXPECT_EQ(chunks()[0].items.first().lineNumber, 10);
 
     // Known now: a rebuild that shows the block again has it at once.
     ASSERT_TRUE(model->rebuild(block(python, "a", 1) + block(css, "b", 20)));
-    EXPECT_EQ(chunks()[1].language, QStringLiteral("css"));
+    EXPECT_EQ(chunks()[1].language(), QStringLiteral("css"));
     EXPECT_EQ(CodeHighlightService::shared().pendingCount(), 0);
 }
 
@@ -322,13 +322,13 @@ TEST_F(RenderedViewModelTest, AGuessThatCameBackLaterSurvivesAnEditElsewhere)
     items.append(word);
     ASSERT_TRUE(model->rebuild(items));
     CodeHighlightService::shared().waitForAnswers();
-    const auto language = [&] { return model->sections().at(0).categoryGroups.at(0).chunks.at(0).language; };
+    const auto language = [&] { return model->sections().at(0).categoryGroups.at(0).chunks.at(0).language(); };
     ASSERT_EQ(language(), QStringLiteral("css"));
 
     items.last().content = QStringLiteral("b");
     ASSERT_TRUE(model->rebuild(items));
     ASSERT_EQ(model->sections().size(), 2);
-    EXPECT_EQ(model->sections()[1].categoryGroups[0].items[0].content, QStringLiteral("b"));
+    EXPECT_EQ(model->sections()[1].categoryGroups[0].items()[0].content, QStringLiteral("b"));
     EXPECT_EQ(language(), QStringLiteral("css"));
 }
 
@@ -357,8 +357,8 @@ TEST_F(RenderedViewModelTest, LanguagesAreDetectedOnlyWhereItemsChanged)
     ASSERT_TRUE(model->rebuild(items));
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(model->sections().size(), 2);
-    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language, QStringLiteral("rust"));
-    EXPECT_EQ(model->sections()[1].categoryGroups[0].items[0].content, QStringLiteral("b"));
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language(), QStringLiteral("rust"));
+    EXPECT_EQ(model->sections()[1].categoryGroups[0].items()[0].content, QStringLiteral("b"));
 
     // Another detection starts over.
     model->setLanguageDetection([&](const QString &) -> std::optional<QString> {
@@ -368,7 +368,7 @@ TEST_F(RenderedViewModelTest, LanguagesAreDetectedOnlyWhereItemsChanged)
     items[3].content = QStringLiteral("c");
     ASSERT_TRUE(model->rebuild(items));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language, QStringLiteral("go"));
+    EXPECT_EQ(model->sections()[0].categoryGroups[0].chunks[0].language(), QStringLiteral("go"));
 }
 
 // Each shown line anchors at its chunk's first line; a line not shown at the

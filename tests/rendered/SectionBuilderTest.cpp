@@ -56,7 +56,7 @@ QList<RenderedSection> build(const QList<NoteItem> &items, const QSet<QString> &
 QStringList contents(const CategoryGroup &group)
 {
     QStringList texts;
-    for (const NoteItem &item : group.items)
+    for (const NoteItem &item : group.items())
         texts.push_back(item.content);
     return texts;
 }
@@ -172,8 +172,46 @@ TEST(SectionBuilderTest, BlockChunksStopAtTheFirstItemThatDoesNotBelong)
         ids.push_back(chunk.id());
     EXPECT_EQ(ids, (QStringList{QStringLiteral("table-0"), QStringLiteral("table-2"), QStringLiteral("callout-3"),
                                 QStringLiteral("callout-4"), QStringLiteral("loose-5"), QStringLiteral("code-6")}));
-    EXPECT_EQ(chunks[0].columns, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(chunks[5].language, QStringLiteral("go"));
+    EXPECT_EQ(chunks[0].columns(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(chunks[5].language(), QStringLiteral("go"));
+}
+
+// A group keeps no list of its items: they come from its chunks, in note
+// order, loose items and blocks alike.
+TEST(SectionBuilderTest, AGroupsItemsAreThoseOfItsChunksInOrder)
+{
+    const auto inBlock = [](NoteItem &i) { i.blockGroupId = QStringLiteral("c"); };
+    Items items;
+    items.add(ItemType::highlight, QStringLiteral("h1"))
+        .add(ItemType::highlight, QStringLiteral("h2"), inBlock)
+        .add(ItemType::highlight, QStringLiteral("h3"), inBlock)
+        .add(ItemType::bullet, QStringLiteral("b1"))
+        .add(ItemType::highlight, QStringLiteral("h4"))
+        .add(ItemType::table, QStringLiteral("a|b"))
+        .add(ItemType::table, QStringLiteral("1|2"))
+        .add(ItemType::table, QStringLiteral("x|y"), inBlock)
+        .add(ItemType::bullet, QStringLiteral("b2"));
+    const auto sections = build(items.list());
+    ASSERT_EQ(sections.size(), 1);
+    const QList<CategoryGroup> &groups = sections[0].categoryGroups;
+    QStringList ids;
+    QList<QStringList> texts;
+    QList<qsizetype> chunkCounts;
+    for (const CategoryGroup &group : groups) {
+        EXPECT_TRUE(group.hasItems());
+        ids.push_back(group.id());
+        texts.push_back(contents(group));
+        chunkCounts.push_back(group.chunks.size());
+    }
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("highlight"), QStringLiteral("bullet-0"), QStringLiteral("table-0"),
+                                QStringLiteral("bullet-1")}));
+    EXPECT_EQ(texts, (QList<QStringList>{
+                         {QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4")},
+                         {QStringLiteral("b1")},
+                         {QStringLiteral("a|b"), QStringLiteral("1|2"), QStringLiteral("x|y")},
+                         {QStringLiteral("b2")}}));
+    EXPECT_EQ(chunkCounts, (QList<qsizetype>{3, 1, 2, 1}));
+    EXPECT_FALSE(CategoryGroup().hasItems());
 }
 
 TEST(SectionBuilderTest, TableCells)
@@ -289,7 +327,7 @@ TEST(SectionBuilderTest, UntouchedSectionsAreTakenOverAndNotFinishedAgain)
     QStringList finished;
     const SectionBuilder::Finish finish = [&](RenderedSection &section) {
         finished.push_back(section.id());
-        section.categoryGroups.first().chunks.first().language = QStringLiteral("marked");
+        section.categoryGroups.first().chunks.first().setLanguage(QStringLiteral("marked"));
     };
     SectionBuilder::Reuse reuse;
     const QList<RenderedSection> first =
@@ -307,7 +345,7 @@ TEST(SectionBuilderTest, UntouchedSectionsAreTakenOverAndNotFinishedAgain)
     EXPECT_EQ(second[2].categoryGroups.constData(), first[2].categoryGroups.constData());
     EXPECT_NE(second[1].categoryGroups.constData(), first[1].categoryGroups.constData());
     for (const RenderedSection &section : second)
-        EXPECT_EQ(section.categoryGroups.first().chunks.first().language, QStringLiteral("marked"));
+        EXPECT_EQ(section.categoryGroups.first().chunks.first().language(), QStringLiteral("marked"));
 
     // A cleared reuse builds everything again.
     finished.clear();
@@ -340,7 +378,6 @@ TEST(SectionBuilderTest, ASectionBuiltAnewSharesWhatDidNotChange)
         return CategoryGroup();
     };
     const CategoryGroup bullets = group(second, QStringLiteral("bullet-0"));
-    EXPECT_EQ(bullets.items.constData(), group(first, QStringLiteral("bullet-0")).items.constData());
     EXPECT_EQ(bullets.chunks.constData(), group(first, QStringLiteral("bullet-0")).chunks.constData());
     const CategoryGroup tasks = group(second, QStringLiteral("task"));
     const CategoryGroup tasksBefore = group(first, QStringLiteral("task"));
@@ -348,8 +385,8 @@ TEST(SectionBuilderTest, ASectionBuiltAnewSharesWhatDidNotChange)
     EXPECT_NE(tasks.chunks.constData(), tasksBefore.chunks.constData());
     EXPECT_EQ(tasks.chunks[0].items.constData(), tasksBefore.chunks[0].items.constData());
     EXPECT_EQ(tasks.chunks[1].items.constData(), tasksBefore.chunks[1].items.constData());
-    EXPECT_NE(group(second, QStringLiteral("plainText-0")).items.constData(),
-              group(first, QStringLiteral("plainText-0")).items.constData());
+    EXPECT_NE(group(second, QStringLiteral("plainText-0")).chunks[0].items.constData(),
+              group(first, QStringLiteral("plainText-0")).chunks[0].items.constData());
 }
 
 } // namespace

@@ -33,12 +33,12 @@ void printSections(const QList<RenderedSection> &sections)
             writeLine(line);
             for (const Chunk &chunk : group.chunks) {
                 QString text = QStringLiteral("    ") + Chunk::kindName(chunk.kind) + QLatin1Char(' ') + chunk.id();
-                if (chunk.name)
-                    text += QStringLiteral(" name=") + JsonWriter::quoted(*chunk.name);
-                if (chunk.language)
-                    text += QStringLiteral(" language=") + *chunk.language;
+                if (chunk.name())
+                    text += QStringLiteral(" name=") + JsonWriter::quoted(*chunk.name());
+                if (chunk.language())
+                    text += QStringLiteral(" language=") + *chunk.language();
                 if (chunk.kind == Chunk::Kind::tableBlock)
-                    text += QStringLiteral(" columns=") + JsonWriter::array(chunk.columns);
+                    text += QStringLiteral(" columns=") + JsonWriter::array(chunk.columns());
                 writeLine(text + QLatin1Char(' ') + lines(chunk.items));
             }
         }
