@@ -45,8 +45,9 @@ struct Chunk {
 
     // The stable identity views key their children by: the kind, the first
     // line and a named block's name. Two keys are equal exactly when the
-    // texts of id() are (lines are never negative); the key holds no text of its own (the name is the
-    // chunk's, shared), so a long note's rows keep no string per chunk.
+    // texts of id() are (lines are never negative); the key holds no text
+    // of its own (the name is the chunk's, shared), so a long note's rows
+    // keep no string per chunk.
     struct Key {
         Kind kind = Kind::loose;
         qint64 line = 0;
