@@ -134,6 +134,10 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     connect(&m_liveResizeEnd, &QTimer::timeout, this, [this] { m_resizeAnchor.reset(); });
     // Text laid out after the resize (QTextDocumentLayout lays long texts
     // out in steps) grows the scroll range; the anchor is kept at the top.
+    // Lines laid out anew (a load laid out in steps, an edit that adds or
+    // removes lines, another font) may bring other lines into view.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &MarkupTextEditor::updateLineColours);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         if (m_resizeAnchor)
             restoreReadingPosition(*m_resizeAnchor);
@@ -234,6 +238,7 @@ void MarkupTextEditor::resizeEvent(QResizeEvent *event)
         restoreReadingPosition(*m_resizeAnchor);
         m_liveResizeEnd.start();
     }
+    updateLineColours();
 }
 
 qreal MarkupTextEditor::textTop() const
@@ -291,6 +296,10 @@ void MarkupTextEditor::restoreReadingPosition(const ReadingAnchor &anchor)
 
 void MarkupTextEditor::scrollContentsBy(int dx, int dy)
 {
+    // The scroll bars are at their new place: the lines it brings into view
+    // are drawn coloured with the rest.
+    if (dy != 0)
+        updateLineColours();
     QTextEdit::scrollContentsBy(dx, dy);
     placeTitle();
     // The caret, if drawn, scrolled along with the text.
@@ -638,6 +647,10 @@ void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
     const int newCount = doc->findBlock(last).blockNumber() - first + 1;
     const int oldCount = newCount - (doc->blockCount() - m_blockCount);
     m_blockCount = doc->blockCount();
+    // An edit inside lines leaves each style on its line (and the list
+    // shared with whoever gave it).
+    if (oldCount != newCount && !m_lineStyles.isEmpty())
+        LineStyle::replaceLines(m_lineStyles, first, oldCount, newCount);
     Q_EMIT linesReplaced(first, oldCount, newCount);
 }
 
@@ -815,13 +828,14 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
 bool MarkupTextEditor::setLineFormats(const QTextBlock &block, const LineStyle &style) const
 {
     QList<QTextLayout::FormatRange> formats;
-    if (style.isStyled())
-        formats.append({style.start, style.length, lineFormat(style)});
     // Each range starts a piece the layout shapes on its own.
     if (m_cutStackedMarks) {
         for (const StackedMarks::Cut &cut : StackedMarks::cuts(block.text()))
             formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
     }
+    // A colour alone is drawn over the line (updateLineColours).
+    if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
+        formats.prepend({style.start, style.length, lineFormat(style)});
     // A block keeps its formats through edits of its text: the prefix of a
     // line being typed usually has them already.
     if (block.layout()->formats() == formats)
@@ -851,8 +865,73 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
             dirtyFrom = block.position();
         dirtyTo = block.position() + block.length();
     }
+    m_lineStyles = styles;
     if (dirtyFrom >= 0)
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    updateLineColours();
+}
+
+const LineStyle *MarkupTextEditor::paintedStyle(const QTextBlock &block, int line) const
+{
+    if (line >= m_lineStyles.size())
+        return nullptr;
+    const LineStyle &style = m_lineStyles.at(line);
+    if (!style.isStyled() || style.font != LineStyle::Font::none)
+        return nullptr;
+    // A block without a layout has no formats yet either.
+    const QTextLayout *layout = block.layout();
+    return layout->formats().isEmpty() ? &style : nullptr;
+}
+
+QList<QTextLayout::FormatRange> MarkupTextEditor::drawnFormats(const QTextBlock &block) const
+{
+    if (!block.isValid() || block.document() != document())
+        return {};
+    if (const LineStyle *style = paintedStyle(block, block.blockNumber())) {
+        QTextCharFormat colour;
+        colour.setForeground(lineFormat(*style).foreground());
+        return {{style->start, style->length, colour}};
+    }
+    return block.layout()->formats();
+}
+
+void MarkupTextEditor::updateLineColours()
+{
+    if (m_loadingText)
+        return;
+    QList<ExtraSelection> colours;
+    if (!m_lineStyles.isEmpty()) {
+        // The lines from a view's height above the view to one below it:
+        // found where the layout places those heights, which it lays out up
+        // to there as painting would.
+        const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        const qreal top = verticalScrollBar()->value();
+        const qreal height = std::max(1, viewport()->height());
+        const auto blockAt = [&](qreal y) {
+            const int position = layout->hitTest(QPointF(0, std::max<qreal>(0, y)), Qt::FuzzyHit);
+            return document()->findBlock(std::max(0, position));
+        };
+        QTextBlock block = blockAt(top - height);
+        const QTextBlock last = blockAt(top + 2 * height);
+        int line = block.blockNumber();
+        for (; block.isValid(); block = block.next(), ++line) {
+            if (const LineStyle *style = paintedStyle(block, line)) {
+                // The style may have been given for the text before an edit.
+                const int end = std::min(style->start + style->length, block.length() - 1);
+                if (style->start < end) {
+                    ExtraSelection colour;
+                    colour.cursor = QTextCursor(block);
+                    colour.cursor.setPosition(block.position() + style->start);
+                    colour.cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+                    colour.format.setForeground(lineFormat(*style).foreground());
+                    colours.append(colour);
+                }
+            }
+            if (block == last)
+                break;
+        }
+    }
+    setExtraSelections(colours);
 }
 
 void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &styles)
@@ -886,7 +965,10 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
         setLineFormats(block, line < styles.size() ? styles.at(line) : LineStyle());
         block = block.next();
     }
+    // The styles are the new text's: none to move along with its lines.
+    m_lineStyles.clear();
     cursor.endEditBlock();
+    m_lineStyles = styles;
     m_loadingText = false;
     document()->setUndoRedoEnabled(true);
     // Still without a page: the title's room and the caret's move back from
@@ -897,6 +979,7 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     document()->setPageSize(page);
     placeTitle();
     verticalScrollBar()->setValue(0);
+    updateLineColours();
 }
 
 void MarkupTextEditor::replaceText(const QString &text)
