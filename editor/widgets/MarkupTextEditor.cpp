@@ -895,26 +895,40 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::drawnFormats(const QTextBlock 
     return block.layout()->formats();
 }
 
+int MarkupTextEditor::firstLineBelow(qreal y) const
+{
+    // A search over the lines as they are laid out, laying out none:
+    // QAbstractTextDocumentLayout::hitTest walks every line after a point
+    // that falls between two paragraphs, and blockBoundingRect lays the text
+    // out up to the line it is asked for. The lines are laid out in order,
+    // so those not laid out yet all come after the others.
+    const QTextDocument *doc = document();
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextLayout *layout = doc->findBlockByNumber(middle).layout();
+        if (layout->lineCount() > 0 && layout->position().y() + layout->boundingRect().bottom() <= y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 void MarkupTextEditor::updateLineColours()
 {
     if (m_loadingText)
         return;
     QList<ExtraSelection> colours;
     if (!m_lineStyles.isEmpty()) {
-        // The lines from a view's height above the view to one below it:
-        // found where the layout places those heights, which it lays out up
-        // to there as painting would.
-        const QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        // The lines from a view's height above the view to one below it.
         const qreal top = verticalScrollBar()->value();
         const qreal height = std::max(1, viewport()->height());
-        const auto blockAt = [&](qreal y) {
-            const int position = layout->hitTest(QPointF(0, std::max<qreal>(0, y)), Qt::FuzzyHit);
-            return document()->findBlock(std::max(0, position));
-        };
-        QTextBlock block = blockAt(top - height);
-        const QTextBlock last = blockAt(top + 2 * height);
-        int line = block.blockNumber();
-        for (; block.isValid(); block = block.next(), ++line) {
+        const int last = firstLineBelow(top + 2 * height);
+        int line = firstLineBelow(top - height);
+        for (QTextBlock block = document()->findBlockByNumber(line); block.isValid() && line <= last;
+             block = block.next(), ++line) {
             if (const LineStyle *style = paintedStyle(block, line)) {
                 // The style may have been given for the text before an edit.
                 const int end = std::min(style->start + style->length, block.length() - 1);
@@ -927,8 +941,6 @@ void MarkupTextEditor::updateLineColours()
                     colours.append(colour);
                 }
             }
-            if (block == last)
-                break;
         }
     }
     setExtraSelections(colours);

@@ -319,6 +319,10 @@ private:
     // Makes the extra selections that draw the colours of the lines in the
     // view and within a view's height of it.
     void updateLineColours();
+    // The first line whose layout reaches below `y` (in document
+    // coordinates), counting the lines not laid out yet as below all;
+    // the last line when none does.
+    int firstLineBelow(qreal y) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();
