@@ -899,21 +899,48 @@ int MarkupTextEditor::firstLineBelow(qreal y) const
 {
     // A search over the lines as they are laid out, laying out none:
     // QAbstractTextDocumentLayout::hitTest walks every line after a point
-    // that falls between two paragraphs, and blockBoundingRect lays the text
-    // out up to the line it is asked for. The lines are laid out in order,
-    // so those not laid out yet all come after the others.
+    // that falls between two paragraphs. A long text is laid out in steps
+    // from the top (after a load, a resize, another font): until a step
+    // reaches it, a line has no lines of its own yet or lines of the old
+    // width at their old place. The first line is always laid out anew
+    // first, so a line laid out at another width than it is not laid out
+    // yet.
     const QTextDocument *doc = document();
+    const QTextLayout *first = doc->firstBlock().layout();
+    const qreal width = first->lineCount() > 0 ? first->lineAt(0).width() : -1;
     int low = 0;
     int high = doc->blockCount() - 1;
     while (low < high) {
         const int middle = low + (high - low) / 2;
         const QTextLayout *layout = doc->findBlockByNumber(middle).layout();
-        if (layout->lineCount() > 0 && layout->position().y() + layout->boundingRect().bottom() <= y)
+        const bool laidOut = layout->lineCount() > 0 && layout->lineAt(0).width() == width;
+        if (laidOut && layout->position().y() + layout->boundingRect().bottom() <= y)
             low = middle + 1;
         else
             high = middle;
     }
     return low;
+}
+
+void MarkupTextEditor::layOutDownTo(qreal y) const
+{
+    // blockBoundingRect lays the text out down to the line it is asked for:
+    // the lines are asked for ahead, as many as the lines laid out so far
+    // suggest, until the line found reaches below `y` (as a paint would lay
+    // them out, but for the few lines an estimate overshoots).
+    const QTextDocument *doc = document();
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const int lastLine = doc->blockCount() - 1;
+    for (;;) {
+        const int line = firstLineBelow(y);
+        const QRectF placed = layout->blockBoundingRect(doc->findBlockByNumber(line));
+        // Without a page the text is not laid out at all.
+        if (line >= lastLine || placed.isNull() || placed.bottom() > y)
+            return;
+        const qreal perLine = std::max<qreal>(1, placed.bottom() / (line + 1));
+        const int ahead = line + 1 + int((y - placed.bottom()) / perLine);
+        layout->blockBoundingRect(doc->findBlockByNumber(std::min(ahead, lastLine)));
+    }
 }
 
 void MarkupTextEditor::updateLineColours()
@@ -922,9 +949,11 @@ void MarkupTextEditor::updateLineColours()
         return;
     QList<ExtraSelection> colours;
     if (!m_lineStyles.isEmpty()) {
-        // The lines from a view's height above the view to one below it.
+        // The lines from a view's height above the view to one below it,
+        // as far as the text is laid out below the view.
         const qreal top = verticalScrollBar()->value();
         const qreal height = std::max(1, viewport()->height());
+        layOutDownTo(top + height);
         const int last = firstLineBelow(top + 2 * height);
         int line = firstLineBelow(top - height);
         for (QTextBlock block = document()->findBlockByNumber(line); block.isValid() && line <= last;

@@ -323,6 +323,9 @@ private:
     // coordinates), counting the lines not laid out yet as below all;
     // the last line when none does.
     int firstLineBelow(qreal y) const;
+    // Lays the text out at least down to `y`, as painting down to there
+    // does.
+    void layOutDownTo(qreal y) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();

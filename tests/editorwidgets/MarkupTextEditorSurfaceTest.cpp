@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -186,6 +187,41 @@ TEST_F(SurfaceFixture, AColouredLineScrolledIntoViewIsDrawnInItsColourAndAPlainL
     const QImage selected = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_FALSE(holdsColour(selected, top, bottom, headingColour));
     EXPECT_TRUE(holdsColour(selected, top, bottom, blend(colour(Theme::selectionBackground), colour(Theme::editorBackground))));
+}
+
+// Scrolling moves what is on screen and paints only the strip it uncovers:
+// after each step, up or down, the window shows the coloured lines as a
+// paint of the whole view draws them.
+TEST_F(SurfaceFixture, ScrollingStepByStepShowsTheColoursAPaintOfTheWholeViewDraws)
+{
+    QStringList lines;
+    QList<LineStyle> styles;
+    for (int i = 0; i < 400; ++i) {
+        lines << QStringLiteral("- line number %1 of the note").arg(i);
+        styles << (i % 3 == 0 ? LineStyle{0, 1, Theme::task, QString(), LineStyle::Font::none}
+                              : LineStyle{0, int(lines.last().size()), Theme::completionSuccess, QString(), LineStyle::Font::none});
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    editor.loadText(lines.join(QLatin1Char('\n')), styles);
+    QScrollBar *bar = editor.verticalScrollBar();
+    const QRect shown(editor.viewport()->mapTo(&window, QPoint(0, 0)), editor.viewport()->size());
+    const auto onScreen = [&] {
+        return window.screen()
+            ->grabWindow(window.winId(), shown.x(), shown.y(), shown.width(), shown.height())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto painted = [&] { return editor.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    const int step = editor.viewport()->height() / 3;
+    for (const int to : {6000, 6000 + step, 6000 + 2 * step, 6000 + 5 * step, 6000 + 4 * step, 6000 + 2 * step}) {
+        SCOPED_TRACE(to);
+        bar->setValue(to);
+        ASSERT_EQ(bar->value(), to);
+        const QImage expected = painted();
+        EXPECT_TRUE(holdsColour(expected, 0, expected.height(), colour(Theme::completionSuccess)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == expected; }));
+    }
 }
 
 TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)
