@@ -132,12 +132,12 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     m_liveResizeEnd.setSingleShot(true);
     m_liveResizeEnd.setInterval(std::chrono::milliseconds(150));
     connect(&m_liveResizeEnd, &QTimer::timeout, this, [this] { m_resizeAnchor.reset(); });
-    // Text laid out after the resize (QTextDocumentLayout lays long texts
-    // out in steps) grows the scroll range; the anchor is kept at the top.
     // Lines laid out anew (a load laid out in steps, an edit that adds or
     // removes lines, another font) may bring other lines into view.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &MarkupTextEditor::updateLineColours);
+    // Text laid out after the resize (QTextDocumentLayout lays long texts
+    // out in steps) grows the scroll range; the anchor is kept at the top.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         if (m_resizeAnchor)
             restoreReadingPosition(*m_resizeAnchor);
@@ -931,15 +931,21 @@ void MarkupTextEditor::layOutDownTo(qreal y) const
     const QTextDocument *doc = document();
     const QAbstractTextDocumentLayout *layout = doc->documentLayout();
     const int lastLine = doc->blockCount() - 1;
+    int asked = -1;
     for (;;) {
         const int line = firstLineBelow(y);
+        // Found up to the line asked for last, the line is laid out: it
+        // reaches below `y`, or the layout went another way than foreseen
+        // and painting takes it from here.
+        if (line <= asked)
+            return;
         const QRectF placed = layout->blockBoundingRect(doc->findBlockByNumber(line));
         // Without a page the text is not laid out at all.
         if (line >= lastLine || placed.isNull() || placed.bottom() > y)
             return;
         const qreal perLine = std::max<qreal>(1, placed.bottom() / (line + 1));
-        const int ahead = line + 1 + int((y - placed.bottom()) / perLine);
-        layout->blockBoundingRect(doc->findBlockByNumber(std::min(ahead, lastLine)));
+        asked = std::min(line + 1 + int((y - placed.bottom()) / perLine), lastLine);
+        layout->blockBoundingRect(doc->findBlockByNumber(asked));
     }
 }
 

@@ -68,8 +68,8 @@ class NoteTitleField;
 // them raises no textChanged or contentsChange, adds no undo step and leaves
 // the document's character formats alone. A style that changes the font (a
 // heading, an italic line) changes the line's metrics and is applied as the
-// block's layout formats, as are the styles of lines cut for the layout (see
-// m_cutStackedMarks). Most styles only colour their range: the editor keeps
+// block's layout formats, as are the styles of lines the layout shapes in
+// pieces (a letter with more marks than it may carry). Most styles only colour their range: the editor keeps
 // the list of styles it was given (shared, not copied) and draws those
 // colours over the lines in and near the view as extra selections, made
 // again whenever other lines come near the view (a load, new styles, a
@@ -210,8 +210,8 @@ public:
     void applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines);
     // The formats `block` is drawn with: its layout's formats, or, for a line
     // whose style only colours it, that colour over the style's range (a
-    // format with a foreground alone). In text order of the ranges as the
-    // layout's would be: the style's range first, then any cuts.
+    // format with a foreground alone). Ordered as the layout's formats are:
+    // the style's range first, then any cuts.
     QList<QTextLayout::FormatRange> drawnFormats(const QTextBlock &block) const;
 
 public Q_SLOTS:
