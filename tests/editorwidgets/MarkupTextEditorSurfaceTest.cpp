@@ -196,7 +196,8 @@ TEST_F(SurfaceFixture, ScrollingStepByStepShowsTheColoursAPaintOfTheWholeViewDra
 {
     QStringList lines;
     QList<LineStyle> styles;
-    for (int i = 0; i < 400; ++i) {
+    // Long enough to be laid out in steps.
+    for (int i = 0; i < 3000; ++i) {
         lines << QStringLiteral("- line number %1 of the note").arg(i);
         styles << (i % 3 == 0 ? LineStyle{0, 1, Theme::task, QString(), LineStyle::Font::none}
                               : LineStyle{0, int(lines.last().size()), Theme::completionSuccess, QString(), LineStyle::Font::none});
@@ -205,23 +206,52 @@ TEST_F(SurfaceFixture, ScrollingStepByStepShowsTheColoursAPaintOfTheWholeViewDra
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     editor.loadText(lines.join(QLatin1Char('\n')), styles);
     QScrollBar *bar = editor.verticalScrollBar();
-    const QRect shown(editor.viewport()->mapTo(&window, QPoint(0, 0)), editor.viewport()->size());
     const auto onScreen = [&] {
+        const QRect shown(editor.viewport()->mapTo(&window, QPoint(0, 0)), editor.viewport()->size());
         return window.screen()
             ->grabWindow(window.winId(), shown.x(), shown.y(), shown.width(), shown.height())
             .toImage()
             .convertToFormat(QImage::Format_ARGB32);
     };
     const auto painted = [&] { return editor.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    // Each line wholly in view holds its colour.
+    const auto everyLineColoured = [&](const QImage &image) {
+        const QAbstractTextDocumentLayout *layout = editor.document()->documentLayout();
+        const int top = bar->value();
+        int checked = 0;
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block).translated(0, -top);
+            if (rect.top() >= image.height())
+                break;
+            if (rect.top() < 0 || rect.bottom() > image.height())
+                continue;
+            const Theme::Role role = block.blockNumber() % 3 == 0 ? Theme::task : Theme::completionSuccess;
+            if (!holdsColour(image, int(rect.top()), int(std::ceil(rect.bottom())), colour(role)))
+                return ::testing::AssertionFailure() << "line " << block.blockNumber() << " is not coloured";
+            ++checked;
+        }
+        if (checked < 5)
+            return ::testing::AssertionFailure() << "only " << checked << " lines in view";
+        return ::testing::AssertionSuccess();
+    };
     const int step = editor.viewport()->height() / 3;
-    for (const int to : {6000, 6000 + step, 6000 + 2 * step, 6000 + 5 * step, 6000 + 4 * step, 6000 + 2 * step}) {
+    const int far = 60000;
+    for (const int to : {far, far + step, far + 2 * step, far + 5 * step, far + 4 * step, far + 2 * step}) {
         SCOPED_TRACE(to);
         bar->setValue(to);
         ASSERT_EQ(bar->value(), to);
         const QImage expected = painted();
-        EXPECT_TRUE(holdsColour(expected, 0, expected.height(), colour(Theme::completionSuccess)));
+        EXPECT_TRUE(everyLineColoured(expected));
         EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == expected; }));
     }
+
+    // Narrower, the lines wrap and are laid out anew from the top, the
+    // line at the top of the view staying there: still coloured.
+    window.resize(260, 400);
+    editor.resize(260, 400);
+    const QImage narrow = painted();
+    EXPECT_TRUE(everyLineColoured(narrow));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == narrow; }));
 }
 
 TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)
