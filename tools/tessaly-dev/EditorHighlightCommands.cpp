@@ -1,5 +1,6 @@
 // editor-highlight: the live colouring of a note as the real editor applies
-// it, read back from the text's layouts.
+// it, read back as the editor draws each line (its layout's formats or the
+// colour drawn over it).
 
 #include "DevCommand.h"
 #include "EditorSession.h"
