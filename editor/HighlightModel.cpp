@@ -64,8 +64,7 @@ void HighlightModel::linesReplaced(int first, int oldCount, int newCount)
     const int kept = std::min(removed, added);
     if (removed != added)
         m_linesMoved = true;
-    m_styles.remove(at + kept, removed - kept);
-    m_styles.insert(at + kept, added - kept, LineStyle());
+    LineStyle::replaceLines(m_styles, first, oldCount, newCount);
     if (m_hasWalk && qsizetype(m_stepReach.size()) == size) {
         m_stepReach.erase(m_stepReach.begin() + at + kept, m_stepReach.begin() + at + removed);
         m_stepReach.insert(m_stepReach.begin() + at + kept, size_t(added - kept), notAStep);

@@ -132,6 +132,10 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     m_liveResizeEnd.setSingleShot(true);
     m_liveResizeEnd.setInterval(std::chrono::milliseconds(150));
     connect(&m_liveResizeEnd, &QTimer::timeout, this, [this] { m_resizeAnchor.reset(); });
+    // Lines laid out anew (a load laid out in steps, an edit that adds or
+    // removes lines, another font) may bring other lines into view.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &MarkupTextEditor::updateLineColours);
     // Text laid out after the resize (QTextDocumentLayout lays long texts
     // out in steps) grows the scroll range; the anchor is kept at the top.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
@@ -234,6 +238,7 @@ void MarkupTextEditor::resizeEvent(QResizeEvent *event)
         restoreReadingPosition(*m_resizeAnchor);
         m_liveResizeEnd.start();
     }
+    updateLineColours();
 }
 
 qreal MarkupTextEditor::textTop() const
@@ -291,6 +296,10 @@ void MarkupTextEditor::restoreReadingPosition(const ReadingAnchor &anchor)
 
 void MarkupTextEditor::scrollContentsBy(int dx, int dy)
 {
+    // The scroll bars are at their new place: the lines it brings into view
+    // are drawn coloured with the rest.
+    if (dy != 0)
+        updateLineColours();
     QTextEdit::scrollContentsBy(dx, dy);
     placeTitle();
     // The caret, if drawn, scrolled along with the text.
@@ -638,6 +647,10 @@ void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
     const int newCount = doc->findBlock(last).blockNumber() - first + 1;
     const int oldCount = newCount - (doc->blockCount() - m_blockCount);
     m_blockCount = doc->blockCount();
+    // An edit inside lines leaves each style on its line (and the list
+    // shared with whoever gave it).
+    if (oldCount != newCount && !m_lineStyles.isEmpty())
+        LineStyle::replaceLines(m_lineStyles, first, oldCount, newCount);
     Q_EMIT linesReplaced(first, oldCount, newCount);
 }
 
@@ -821,13 +834,14 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
 bool MarkupTextEditor::setLineFormats(const QTextBlock &block, const LineStyle &style) const
 {
     QList<QTextLayout::FormatRange> formats;
-    if (style.isStyled())
-        formats.append({style.start, style.length, lineFormat(style)});
     // Each range starts a piece the layout shapes on its own.
     if (m_cutStackedMarks) {
         for (const StackedMarks::Cut &cut : StackedMarks::cuts(block.text()))
             formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
     }
+    // A colour alone is drawn over the line (updateLineColours).
+    if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
+        formats.prepend({style.start, style.length, lineFormat(style)});
     // A block keeps its formats through edits of its text: the prefix of a
     // line being typed usually has them already.
     if (block.layout()->formats() == formats)
@@ -857,8 +871,120 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
             dirtyFrom = block.position();
         dirtyTo = block.position() + block.length();
     }
+    m_lineStyles = styles;
     if (dirtyFrom >= 0)
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    updateLineColours();
+}
+
+const LineStyle *MarkupTextEditor::paintedStyle(const QTextBlock &block, int line) const
+{
+    if (line >= m_lineStyles.size())
+        return nullptr;
+    const LineStyle &style = m_lineStyles.at(line);
+    if (!style.isStyled() || style.font != LineStyle::Font::none)
+        return nullptr;
+    // A block without a layout has no formats yet either.
+    const QTextLayout *layout = block.layout();
+    return layout->formats().isEmpty() ? &style : nullptr;
+}
+
+QList<QTextLayout::FormatRange> MarkupTextEditor::drawnFormats(const QTextBlock &block) const
+{
+    if (!block.isValid() || block.document() != document())
+        return {};
+    if (const LineStyle *style = paintedStyle(block, block.blockNumber())) {
+        QTextCharFormat colour;
+        colour.setForeground(lineFormat(*style).foreground());
+        return {{style->start, style->length, colour}};
+    }
+    return block.layout()->formats();
+}
+
+int MarkupTextEditor::firstLineBelow(qreal y) const
+{
+    // A search over the lines as they are laid out, laying out none:
+    // QAbstractTextDocumentLayout::hitTest walks every line after a point
+    // that falls between two paragraphs. A long text is laid out in steps
+    // from the top (after a load, a resize, another font): until a step
+    // reaches it, a line has no lines of its own yet or lines of the old
+    // width at their old place. The first line is always laid out anew
+    // first, so a line laid out at another width than it is not laid out
+    // yet.
+    const QTextDocument *doc = document();
+    const QTextLayout *first = doc->firstBlock().layout();
+    const qreal width = first->lineCount() > 0 ? first->lineAt(0).width() : -1;
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTextLayout *layout = doc->findBlockByNumber(middle).layout();
+        const bool laidOut = layout->lineCount() > 0 && layout->lineAt(0).width() == width;
+        if (laidOut && layout->position().y() + layout->boundingRect().bottom() <= y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void MarkupTextEditor::layOutDownTo(qreal y) const
+{
+    // blockBoundingRect lays the text out down to the line it is asked for:
+    // the lines are asked for ahead, as many as the lines laid out so far
+    // suggest, until the line found reaches below `y` (as a paint would lay
+    // them out, but for the few lines an estimate overshoots).
+    const QTextDocument *doc = document();
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const int lastLine = doc->blockCount() - 1;
+    int asked = -1;
+    for (;;) {
+        const int line = firstLineBelow(y);
+        // Found up to the line asked for last, the line is laid out: it
+        // reaches below `y`, or the layout went another way than foreseen
+        // and painting takes it from here.
+        if (line <= asked)
+            return;
+        const QRectF placed = layout->blockBoundingRect(doc->findBlockByNumber(line));
+        // Without a page the text is not laid out at all.
+        if (line >= lastLine || placed.isNull() || placed.bottom() > y)
+            return;
+        const qreal perLine = std::max<qreal>(1, placed.bottom() / (line + 1));
+        asked = std::min(line + 1 + int((y - placed.bottom()) / perLine), lastLine);
+        layout->blockBoundingRect(doc->findBlockByNumber(asked));
+    }
+}
+
+void MarkupTextEditor::updateLineColours()
+{
+    if (m_loadingText)
+        return;
+    QList<ExtraSelection> colours;
+    if (!m_lineStyles.isEmpty()) {
+        // The lines from a view's height above the view to one below it,
+        // as far as the text is laid out below the view.
+        const qreal top = verticalScrollBar()->value();
+        const qreal height = std::max(1, viewport()->height());
+        layOutDownTo(top + height);
+        const int last = firstLineBelow(top + 2 * height);
+        int line = firstLineBelow(top - height);
+        for (QTextBlock block = document()->findBlockByNumber(line); block.isValid() && line <= last;
+             block = block.next(), ++line) {
+            if (const LineStyle *style = paintedStyle(block, line)) {
+                // The style may have been given for the text before an edit.
+                const int end = std::min(style->start + style->length, block.length() - 1);
+                if (style->start < end) {
+                    ExtraSelection colour;
+                    colour.cursor = QTextCursor(block);
+                    colour.cursor.setPosition(block.position() + style->start);
+                    colour.cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+                    colour.format.setForeground(lineFormat(*style).foreground());
+                    colours.append(colour);
+                }
+            }
+        }
+    }
+    setExtraSelections(colours);
 }
 
 void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &styles)
@@ -892,7 +1018,10 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
         setLineFormats(block, line < styles.size() ? styles.at(line) : LineStyle());
         block = block.next();
     }
+    // The styles are the new text's: none to move along with its lines.
+    m_lineStyles.clear();
     cursor.endEditBlock();
+    m_lineStyles = styles;
     m_loadingText = false;
     document()->setUndoRedoEnabled(true);
     // Still without a page: the title's room and the caret's move back from
@@ -903,6 +1032,7 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     document()->setPageSize(page);
     placeTitle();
     verticalScrollBar()->setValue(0);
+    updateLineColours();
 }
 
 void MarkupTextEditor::replaceText(const QString &text)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -63,12 +64,22 @@ class NoteTitleField;
 //
 // Ctrl+F shows a find bar above the text.
 //
-// Colours: line styles are applied as each block's layout formats, which are
-// drawn but are no part of the document: applying them raises no
-// textChanged or contentsChange, adds no undo step and leaves the document's
-// character formats alone. Every change of the text's lines is reported
-// through linesReplaced(), so that whoever keeps the applied styles can keep
-// them matched to their lines.
+// Colours: line styles are drawn but are no part of the document: applying
+// them raises no textChanged or contentsChange, adds no undo step and leaves
+// the document's character formats alone. A style that changes the font (a
+// heading, an italic line) changes the line's metrics and is applied as the
+// block's layout formats, as are the styles of lines the layout shapes in
+// pieces (a letter with more marks than it may carry). Most styles only colour their range: the editor keeps
+// the list of styles it was given (shared, not copied) and draws those
+// colours over the lines in and near the view as extra selections, made
+// again whenever other lines come near the view (a load, new styles, a
+// scroll, a resize, a change of the layout). A block's layout formats cost
+// some hundred bytes each, which on a long note came to most of the memory
+// the text's layout holds. drawnFormats() tells both kinds apart for
+// whoever reads the colours back. Every change of the text's lines is
+// reported through linesReplaced(), so that whoever keeps the applied styles
+// can keep them matched to their lines; the editor moves its own list along
+// in the same way until new styles come.
 //
 // Title: the note's title field sits inside the text area above the text and
 // scrolls away with it; the document's top margin leaves room for it. The
@@ -188,12 +199,20 @@ public:
 
     // How long after the last resize a live resize counts as ended: 150 ms.
     void setLiveResizeEndDelay(std::chrono::milliseconds delay) { m_liveResizeEnd.setInterval(delay); }
-    // Replaces the formats of each of `lines` (block numbers) with its style
-    // from `styles` (one per block): the role's colour in the current theme,
-    // or the callout palette colour for its light or dark variant, and the
-    // font the style names, made from the editor's font. Lines outside the
-    // document or without a style are passed over.
+    // Takes `styles` (one per block) as the styles of the lines and draws
+    // each of `lines` (block numbers) in its style: the role's colour in the
+    // current theme, or the callout palette colour for its light or dark
+    // variant, and the font the style names, made from the editor's font.
+    // The other lines keep the fonts applied before; their colours are drawn
+    // from `styles`, which the caller keeps matched to the lines they were
+    // applied to. Lines outside the document or without a style are passed
+    // over.
     void applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines);
+    // The formats `block` is drawn with: its layout's formats, or, for a line
+    // whose style only colours it, that colour over the style's range (a
+    // format with a foreground alone). Ordered as the layout's formats are:
+    // the style's range first, then any cuts.
+    QList<QTextLayout::FormatRange> drawnFormats(const QTextBlock &block) const;
 
 public Q_SLOTS:
     // In place of QTextEdit's: the step undone or redone is reported.
@@ -299,10 +318,24 @@ private:
     // Turns to wrapping anywhere once an edit brings in a word too long.
     void followLongWords(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
-    // Gives the block the formats of its style, and cuts in its runs of
-    // marks too long to shape at once while m_cutStackedMarks holds; false
-    // when it had them.
+    // Gives the block the formats of its style when it sets a font, and
+    // cuts in its runs of marks too long to shape at once while
+    // m_cutStackedMarks holds (with its style whatever it sets); none for a
+    // style that only colours. False when the block had them.
     bool setLineFormats(const QTextBlock &block, const LineStyle &style) const;
+    // The style of `block` (line `line`) whose colour is drawn over it, when
+    // its layout formats do not carry it; null for any other line.
+    const LineStyle *paintedStyle(const QTextBlock &block, int line) const;
+    // Makes the extra selections that draw the colours of the lines in the
+    // view and within a view's height of it.
+    void updateLineColours();
+    // The first line whose layout reaches below `y` (in document
+    // coordinates), counting the lines not laid out yet as below all;
+    // the last line when none does.
+    int firstLineBelow(qreal y) const;
+    // Lays the text out at least down to `y`, as painting down to there
+    // does.
+    void layOutDownTo(qreal y) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();
@@ -351,6 +384,9 @@ private:
     // carry (kept from before the limit): its lines' layouts are cut in
     // such runs (StackedMarks), until the next load.
     bool m_cutStackedMarks = false;
+    // The styles last given, one per line, moved along with the edits since
+    // (see linesReplaced).
+    QList<LineStyle> m_lineStyles;
     qreal m_titleInsetHeight = 0;
     Theme m_theme = Theme::named(QString());
     QString m_fontFamily;

@@ -280,7 +280,7 @@ QStringList blockFormats(const MarkupTextEditor &editor)
     QStringList blocks;
     for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
         QStringList ranges;
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        for (const QTextLayout::FormatRange &range : editor.drawnFormats(block)) {
             const QTextCharFormat &f = range.format;
             ranges << QStringLiteral("%1+%2 %3%4%5%6")
                           .arg(range.start)
@@ -452,6 +452,6 @@ TEST_F(CoordinatorFixture, TheEditorFollowsTheCurrentThemeAndRecoloursItsLines)
     QCoreApplication::processEvents();
     EXPECT_EQ(editor.theme().id(), QStringLiteral("midnight"));
     EXPECT_EQ(editor.palette().color(QPalette::Base), editor.theme().color(Theme::editorBackground));
-    const QTextCharFormat heading = editor.document()->firstBlock().layout()->formats().value(0).format;
+    const QTextCharFormat heading = editor.drawnFormats(editor.document()->firstBlock()).value(0).format;
     EXPECT_EQ(heading.foreground().color(), editor.theme().color(Theme::heading));
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -106,6 +107,151 @@ TEST_F(SurfaceFixture, TheThemeColoursTheBackgroundTheCaretAndTheSelection)
     EXPECT_TRUE(near(image.pixelColor(emptyPoint()), colour(Theme::editorBackground)));
     EXPECT_TRUE(near(image.pixelColor(caret.left(), caret.top() + 1),
                      blend(colour(Theme::selectionBackground), colour(Theme::editorBackground))));
+}
+
+// Whether any pixel of `image` within `rows` is `colour`, within the
+// tolerance of near().
+bool holdsColour(const QImage &image, int top, int bottom, const QColor &colour)
+{
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (near(image.pixelColor(x, y), colour))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Most lines' styles only colour them, and the colour is drawn over the
+// lines near the view: a line scrolled into view far from where the note
+// opened is drawn in its colour, exactly as a layout format draws it, with
+// the user's selection on top; a plain line beside it is not.
+TEST_F(SurfaceFixture, AColouredLineScrolledIntoViewIsDrawnInItsColourAndAPlainLineIsNot)
+{
+    constexpr int lineCount = 400;
+    constexpr int coloured = 300;
+    QStringList lines;
+    QList<LineStyle> styles;
+    for (int i = 0; i < lineCount; ++i) {
+        lines << QStringLiteral("+ line number %1 of the note").arg(i);
+        // Every other line from the coloured one on.
+        styles << (i >= coloured && (i - coloured) % 2 == 0
+                       ? LineStyle{0, int(lines.last().size()), Theme::heading, QString(), LineStyle::Font::none}
+                       : LineStyle());
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    editor.loadText(lines.join(QLatin1Char('\n')), styles);
+    const QColor headingColour = colour(Theme::heading);
+    ASSERT_FALSE(near(headingColour, colour(Theme::editorText)));
+
+    QTextDocument *doc = editor.document();
+    const QTextBlock line = doc->findBlockByNumber(coloured);
+    const QRectF placed = doc->documentLayout()->blockBoundingRect(line);
+    // The text laid out anew after a change of formats may move the view.
+    const auto scrollTo = [&] { editor.verticalScrollBar()->setValue(int(placed.top())); };
+    scrollTo();
+    ASSERT_EQ(editor.verticalScrollBar()->value(), int(placed.top()));
+    const auto band = [&](const QTextBlock &block) {
+        const QRectF rect = doc->documentLayout()->blockBoundingRect(block);
+        const int top = int(std::floor(rect.top())) - editor.verticalScrollBar()->value();
+        return std::pair{top, top + int(std::ceil(rect.height()))};
+    };
+    const auto [top, bottom] = band(line);
+    const auto [plainTop, plainBottom] = band(line.next());
+    ASSERT_LT(bottom, editor.viewport()->height());
+
+    const QImage painted = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(holdsColour(painted, top, bottom, headingColour));
+    EXPECT_FALSE(holdsColour(painted, plainTop, plainBottom, headingColour));
+    EXPECT_TRUE(holdsColour(painted, plainTop, plainBottom, colour(Theme::editorText)));
+    ASSERT_EQ(editor.drawnFormats(line).size(), 1);
+    EXPECT_EQ(editor.drawnFormats(line).first().format.foreground().color(), headingColour);
+    EXPECT_TRUE(editor.drawnFormats(line.next()).isEmpty());
+
+    // The same line with the colour as its layout's format: no fringe of
+    // the text colour or anything else tells the two apart.
+    QTextCharFormat format;
+    format.setForeground(headingColour);
+    line.layout()->setFormats({{0, line.length() - 1, format}});
+    doc->markContentsDirty(line.position(), line.length());
+    scrollTo();
+    const QImage laidOut = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(painted.copy(0, top, painted.width(), bottom - top), laidOut.copy(0, top, laidOut.width(), bottom - top));
+
+    // The user's selection draws over the colour.
+    line.layout()->clearFormats();
+    doc->markContentsDirty(line.position(), line.length());
+    editor.setSelection({line.position(), line.length() - 1});
+    scrollTo();
+    const QImage selected = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_FALSE(holdsColour(selected, top, bottom, headingColour));
+    EXPECT_TRUE(holdsColour(selected, top, bottom, blend(colour(Theme::selectionBackground), colour(Theme::editorBackground))));
+}
+
+// Scrolling moves what is on screen and paints only the strip it uncovers:
+// after each step, up or down, the window shows the coloured lines as a
+// paint of the whole view draws them.
+TEST_F(SurfaceFixture, ScrollingStepByStepShowsTheColoursAPaintOfTheWholeViewDraws)
+{
+    QStringList lines;
+    QList<LineStyle> styles;
+    // Long enough to be laid out in steps.
+    for (int i = 0; i < 3000; ++i) {
+        lines << QStringLiteral("- line number %1 of the note").arg(i);
+        styles << (i % 3 == 0 ? LineStyle{0, 1, Theme::task, QString(), LineStyle::Font::none}
+                              : LineStyle{0, int(lines.last().size()), Theme::completionSuccess, QString(), LineStyle::Font::none});
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    editor.loadText(lines.join(QLatin1Char('\n')), styles);
+    QScrollBar *bar = editor.verticalScrollBar();
+    const auto onScreen = [&] {
+        const QRect shown(editor.viewport()->mapTo(&window, QPoint(0, 0)), editor.viewport()->size());
+        return window.screen()
+            ->grabWindow(window.winId(), shown.x(), shown.y(), shown.width(), shown.height())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto painted = [&] { return editor.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    // Each line wholly in view holds its colour.
+    const auto everyLineColoured = [&](const QImage &image) {
+        const QAbstractTextDocumentLayout *layout = editor.document()->documentLayout();
+        const int top = bar->value();
+        int checked = 0;
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block).translated(0, -top);
+            if (rect.top() >= image.height())
+                break;
+            if (rect.top() < 0 || rect.bottom() > image.height())
+                continue;
+            const Theme::Role role = block.blockNumber() % 3 == 0 ? Theme::task : Theme::completionSuccess;
+            if (!holdsColour(image, int(rect.top()), int(std::ceil(rect.bottom())), colour(role)))
+                return ::testing::AssertionFailure() << "line " << block.blockNumber() << " is not coloured";
+            ++checked;
+        }
+        if (checked < 5)
+            return ::testing::AssertionFailure() << "only " << checked << " lines in view";
+        return ::testing::AssertionSuccess();
+    };
+    const int step = editor.viewport()->height() / 3;
+    const int far = 60000;
+    for (const int to : {far, far + step, far + 2 * step, far + 5 * step, far + 4 * step, far + 2 * step}) {
+        SCOPED_TRACE(to);
+        bar->setValue(to);
+        ASSERT_EQ(bar->value(), to);
+        const QImage expected = painted();
+        EXPECT_TRUE(everyLineColoured(expected));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == expected; }));
+    }
+
+    // Narrower, the lines wrap and are laid out anew from the top, the
+    // line at the top of the view staying there: still coloured.
+    window.resize(260, 400);
+    editor.resize(260, 400);
+    const QImage narrow = painted();
+    EXPECT_TRUE(everyLineColoured(narrow));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == narrow; }));
 }
 
 TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)
@@ -307,11 +453,11 @@ TEST_F(SurfaceFixture, OneFamilyAndSizeMakeTheTextTheTitleAndTheStyledLines)
         LineStyle heading{0, 6, Theme::heading, QString(), LineStyle::Font::heading};
         LineStyle italic{0, 6, Theme::comment, QString(), LineStyle::Font::italic};
         editor.applyLineStyles({heading, italic}, {0, 1});
-        const QTextCharFormat headingFormat = editor.document()->firstBlock().layout()->formats().value(0).format;
+        const QTextCharFormat headingFormat = editor.drawnFormats(editor.document()->firstBlock()).value(0).format;
         EXPECT_EQ(headingFormat.font().family(), c.expectedFamily);
         EXPECT_EQ(headingFormat.font().pixelSize(), qRound(c.size * 1.15));
         EXPECT_EQ(headingFormat.font().weight(), QFont::Bold);
-        const QTextCharFormat italicFormat = editor.document()->lastBlock().layout()->formats().value(0).format;
+        const QTextCharFormat italicFormat = editor.drawnFormats(editor.document()->lastBlock()).value(0).format;
         EXPECT_TRUE(italicFormat.font().italic());
         EXPECT_EQ(italicFormat.font().pixelSize(), qRound(c.size));
     }

@@ -502,8 +502,8 @@ TEST_F(EditorFixture, RestylingManyLinesLaysTheTextOutOnceAndReachesTheLastLine)
     editor.applyLineStyles(styles, lines);
 
     EXPECT_EQ(relayouts.count(), 1);
-    EXPECT_EQ(doc->begin().layout()->formats().size(), 1);
-    EXPECT_EQ(last.layout()->formats().size(), 1);
+    EXPECT_EQ(editor.drawnFormats(doc->begin()).size(), 1);
+    EXPECT_EQ(editor.drawnFormats(last).size(), 1);
     // The larger heading font took effect down to the last line.
     EXPECT_GT(doc->documentLayout()->blockBoundingRect(last).height(), plainHeight);
 }
@@ -526,10 +526,10 @@ TEST_F(EditorFixture, LoadingWithLineStylesLaysTheTextOutOnceWithThem)
     editor.loadText(text, styles);
     EXPECT_TRUE(editor.exactText() == text);
     const QTextBlock last = doc->findBlockByNumber(lineCount - 1);
-    EXPECT_EQ(doc->begin().layout()->formats().size(), 1);
-    EXPECT_EQ(last.layout()->formats().size(), 1);
+    EXPECT_EQ(editor.drawnFormats(doc->begin()).size(), 1);
+    EXPECT_EQ(editor.drawnFormats(last).size(), 1);
     EXPECT_GT(doc->documentLayout()->blockBoundingRect(last).height(), plainHeight);
-    EXPECT_TRUE(doc->lastBlock().layout()->formats().isEmpty());
+    EXPECT_TRUE(editor.drawnFormats(doc->lastBlock()).isEmpty());
 
     QList<int> lines;
     for (int i = 0; i < lineCount; ++i)
@@ -910,7 +910,7 @@ TEST_F(EditorFixture, ANoteWithALetterOverTheMarkLimitLoadsWholeCutForTheLayout)
     EXPECT_TRUE(editor.exactText() == over);
     const auto cutsOf = [this](int line) {
         std::vector<int> starts;
-        for (const QTextLayout::FormatRange &range : editor.document()->findBlockByNumber(line).layout()->formats())
+        for (const QTextLayout::FormatRange &range : editor.drawnFormats(editor.document()->findBlockByNumber(line)))
             if (range.format.isEmpty())
                 starts.push_back(range.start);
         return starts;
@@ -921,7 +921,7 @@ TEST_F(EditorFixture, ANoteWithALetterOverTheMarkLimitLoadsWholeCutForTheLayout)
     const QString within = QStringLiteral("# kept\n") + QLatin1Char('e') + QString(most, QChar(0x0301)) + QStringLiteral("\n");
     load(within);
     EXPECT_TRUE(editor.exactText() == within);
-    EXPECT_TRUE(editor.document()->findBlockByNumber(1).layout()->formats().isEmpty());
+    EXPECT_TRUE(editor.drawnFormats(editor.document()->findBlockByNumber(1)).isEmpty());
 }
 
 // Each paragraph runs in its own direction: a right-to-left line that is

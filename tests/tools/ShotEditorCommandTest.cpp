@@ -1,11 +1,14 @@
 // tessaly-dev shot editor: the editor showing a note file, drawn to a PNG.
 
+#include <QColor>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "DevEnvironment.h"
 #include "TestFiles.h"
@@ -114,6 +117,36 @@ TEST_F(ShotEditorCommand, TheToolbarFollowsTheRenderedPaneSetting)
     EXPECT_FALSE(run.out.contains("Hide Rendered Pane"));
 }
 
+// Whether the image holds a pixel of a strong colour: the text, the title
+// and the background of an unstyled note are shades of grey.
+bool holdsStrongColour(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 100)
+                return true;
+        }
+    }
+    return false;
+}
+
+// --line shows the note scrolled, its lines there drawn in their colours.
+TEST_F(ShotEditorCommand, ALineScrolledToIsDrawnInItsColour)
+{
+    QByteArray text;
+    for (int i = 1; i <= 300; ++i)
+        text += i == 250 ? QByteArray("- far down, done\n") : QByteArray("plain line ") + QByteArray::number(i) + '\n';
+    writeFile(note, text);
+    const QStringList size{QStringLiteral("--width"), QStringLiteral("400"), QStringLiteral("--height"),
+                           QStringLiteral("200")};
+    ASSERT_EQ(shot(size).status, 0);
+    EXPECT_FALSE(holdsStrongColour(QImage(png)));
+    const DevRun run = shot(size + QStringList{QStringLiteral("--line"), QStringLiteral("250")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(holdsStrongColour(QImage(png)));
+}
+
 TEST_F(ShotEditorCommand, BadArgumentsExitWithStatusTwo)
 {
     const QList<QStringList> bad{
@@ -121,6 +154,8 @@ TEST_F(ShotEditorCommand, BadArgumentsExitWithStatusTwo)
         {QStringLiteral("--width"), QStringLiteral("50")},
         {QStringLiteral("--height"), QStringLiteral("tall")},
         {QStringLiteral("--ribbon")},
+        {QStringLiteral("--line"), QStringLiteral("0")},
+        {QStringLiteral("--line"), QStringLiteral("far")},
     };
     for (const QStringList &options : bad) {
         SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());

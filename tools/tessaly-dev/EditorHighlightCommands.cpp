@@ -1,5 +1,6 @@
 // editor-highlight: the live colouring of a note as the real editor applies
-// it, read back from the text's layouts.
+// it, read back as the editor draws each line (its layout's formats or the
+// colour drawn over it).
 
 #include "DevCommand.h"
 #include "EditorSession.h"
@@ -65,11 +66,11 @@ QString formatRecord(int start, int length, const QTextCharFormat &format)
 // One record per maximal run of characters that carry one and the same
 // format, in text order. Formats of one block that overlap are merged in
 // list order, as the layout draws them; unformatted characters give none.
-QStringList appliedFormatRuns(const QTextDocument &document)
+QStringList appliedFormatRuns(const MarkupTextEditor &editor)
 {
     QStringList records;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        const QList<QTextLayout::FormatRange> ranges = editor.drawnFormats(block);
         const int length = block.length() - 1;
         QList<QTextCharFormat> perCharacter(length);
         for (const QTextLayout::FormatRange &range : ranges) {
@@ -115,7 +116,7 @@ int editorHighlight(Args &args)
     editor.resize(900, 700);
     session.settleFirstSync();
 
-    for (const QString &record : appliedFormatRuns(*editor.document()))
+    for (const QString &record : appliedFormatRuns(editor))
         writeLine(record);
     writeLine(JsonWriter()
                   .add(QStringLiteral("undoAvailable"), editor.document()->isUndoAvailable())

@@ -8,9 +8,13 @@
 #include "shell/PaneToggle.h"
 #include "themes/Theme.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextBlock>
 
 namespace tessaly::dev {
 namespace {
@@ -24,6 +28,14 @@ QImage drawEditor(Args &args)
     const bool tree = args.flag(QStringLiteral("--tree"));
     const bool banner = args.flag(QStringLiteral("--banner"));
     const bool toolbar = args.flag(QStringLiteral("--toolbar"));
+    const std::optional<QString> lineOption = args.option(QStringLiteral("--line"));
+    std::optional<int> line;
+    if (lineOption) {
+        bool ok = false;
+        line = lineOption->toInt(&ok);
+        if (!ok || *line < 1)
+            throw UsageError(QStringLiteral("--line takes a line number from 1"));
+    }
     if (!notePath)
         throw UsageError(QStringLiteral("--note FILE is required"));
     std::optional<PaperStyle> paperStyle;
@@ -48,6 +60,16 @@ QImage drawEditor(Args &args)
     // What the window tells the pane: whether the rendered pane is shown.
     pane.setShowRenderedPane(PaneToggle::visibility(session.settings()).rendered);
     session.model().setExternallyModified(banner);
+    if (line) {
+        // Scrolled once the pane has its size, as a reader scrolls it.
+        pane.resize(size);
+        pane.setAttribute(Qt::WA_DontShowOnScreen);
+        pane.show();
+        QApplication::processEvents();
+        const QTextBlock block = editor.document()->findBlockByNumber(*line - 1);
+        editor.verticalScrollBar()->setValue(
+            int(editor.document()->documentLayout()->blockBoundingRect(block).top()));
+    }
     const QImage image = renderWidget(pane, size);
     if (tree)
         printControls(pane);
@@ -56,9 +78,10 @@ QImage drawEditor(Args &args)
 
 const ShotRegistrar editorShot{
     {QStringLiteral("editor"),
-     QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--banner] [--toolbar] [--tree]  (the "
-                    "note's text and its file's base name as title; --banner and --toolbar show the pane's file-changed "
-                    "banner and its toolbar; 900x700 unless given)"),
+     QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--banner] [--toolbar] [--tree] "
+                    "[--line N]  (the note's text and its file's base name as title; --banner and --toolbar show the "
+                    "pane's file-changed banner and its toolbar; --line scrolls line N to the top; 900x700 unless "
+                    "given)"),
      drawEditor},
 };
 
