@@ -69,8 +69,9 @@ class NoteTitleField;
 // the document's character formats alone. A style that changes the font (a
 // heading, an italic line) changes the line's metrics and is applied as the
 // block's layout formats, as are the styles of lines the layout shapes in
-// pieces (a letter with more marks than it may carry). Most styles only colour their range: the editor keeps
-// the list of styles it was given (shared, not copied) and draws those
+// pieces (a letter with more marks than it may carry). Most styles only
+// colour their range: the editor keeps the list of styles it was given
+// (shared, not copied) and draws those
 // colours over the lines in and near the view as extra selections, made
 // again whenever other lines come near the view (a load, new styles, a
 // scroll, a resize, a change of the layout). A block's layout formats cost
