@@ -1,11 +1,11 @@
 #!/bin/bash
 # Where a long note's memory lives in the running program: opens a note of
-# mixed items (the note of bench/peers.sh, 50,000 lines unless told) from the
-# command line in the real tessaly program under heaptrack, in a private X
-# server, session bus and temporary home, lets it settle, ends it with
-# SIGKILL, and prints the heap still held at that moment by the innermost
-# function of our own code that allocated it (MB), largest first, and per
-# line of the note (B). Allocations made with no function of ours on the
+# mixed items (mixed_note of bench/session.sh, 50,000 lines unless told)
+# from the command line in the real tessaly program under heaptrack, in a
+# private X server, session bus and temporary home, lets it settle, ends it
+# with SIGKILL, and prints the heap still held at that moment by the
+# innermost function of our own code that allocated it (MB), largest first,
+# and per line of the note (B). Allocations made with no function of ours on the
 # stack but main() (Qt laying the editor's text out from the event loop, for
 # one) count under the innermost library frame with a name.
 # heaptrack is for this measurement only: nothing in the project uses it.
@@ -16,6 +16,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/bench/session.sh"
 program=${TESSALY_APP:-$here/build/app/tessaly-app}
 lines=50000
 wait_s=60
@@ -45,23 +46,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The note of peers.sh, from its own definition.
-source <(sed -n '/^mixed_note()/,/^}/p' "$here/bench/peers.sh")
 profile=$work/profile
 mkdir -p "$profile/home" "$profile/config" "$profile/data" "$profile/cache" "$profile/run" "$profile/files"
 chmod 700 "$profile/run"
 mixed_note "$lines" >"$profile/files/Big.tessaly"
 
-Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp >"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
+start_x "$work/display"
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
 bus_pid=$(echo "$bus" | sed -n 2p)
 
-env -i PATH="$PATH" DISPLAY=":$(head -1 "$work/display")" HOME="$profile/home" \
+env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" \
     XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" \
     XDG_RUNTIME_DIR="$profile/run" DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)" LANG=C.UTF-8 \
     heaptrack -o "$work/heap" "$program" "$profile/files/Big.tessaly" >"$work/log" 2>&1 &

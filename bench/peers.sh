@@ -22,6 +22,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/bench/session.sh"
 tessaly=${TESSALY:-$here/build/app/tessaly}
 line_counts=5000,50000
 runs=3
@@ -98,27 +99,6 @@ rss_mb() {
 
 median() { tr ' ' '\n' | awk '/^[0-9]+$/' | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }'; }
 
-# The mixed note of bench/BenchSupport.h (mixedNoteLines), n lines.
-mixed_note() {
-    awk -v n="$1" 'BEGIN {
-        c = 0; s = 0
-        while (c < n) {
-            line[c++] = "# Section " s
-            for (i = 0; i < 6; ++i) {
-                line[c++] = "+ task " s "." i " with some words"
-                line[c++] = "* bullet " s "." i " and more text here"
-                line[c++] = "plain line " s "." i " of ordinary prose"
-                line[c++] = "! highlight " s "." i
-            }
-            line[c++] = "`cpp"; line[c++] = "int f" s "() {"; line[c++] = "  return " s ";"
-            line[c++] = "}"; line[c++] = "`"
-            line[c++] = "& a | b | c"; line[c++] = "& 1 | 2 | 3"; line[c++] = ""
-            while (c % 50 != 0) { line[c] = "* filler " c; ++c }
-            ++s
-        }
-        for (i = 0; i < n; ++i) printf "%s%s", line[i], (i + 1 < n ? "\n" : "")
-    }'
-}
 
 # The same text as a gnote note (its first line is the title).
 gnote_note() {
@@ -137,16 +117,6 @@ gnote_note() {
     printf '<x>0</x>\n<y>0</y>\n<open-on-startup>False</open-on-startup>\n</note>\n'
 }
 
-start_x() {
-    local fd_file=$work/display
-    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp >"$fd_file" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$fd_file" ] && break
-        sleep 0.05
-    done
-    export DISPLAY=:$(head -1 "$fd_file")
-}
 
 # The time in ms at which the first top-level window whose name matches the
 # pattern was mapped, from the map events stamped into the file; none yet.
@@ -259,7 +229,7 @@ run_once() {
     echo "${shown:--} ${settled:--} ${memory:--}"
 }
 
-start_x
+start_x "$work/display"
 echo "display $DISPLAY; $runs runs each; shown / settled / memory, medians"
 printf '| note | %s |\n' "$(echo "$only" | sed 's/,/ | /g')"
 printf '|---|%s\n' "$(echo "$only" | sed 's/[^,]*/---|/g; s/,//g')"
