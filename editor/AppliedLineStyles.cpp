@@ -1,21 +1,18 @@
 #include "AppliedLineStyles.h"
 
+#include "LineSplice.h"
+
 #include <algorithm>
 
 namespace tessaly {
 
 void AppliedLineStyles::replaceLines(int first, int oldCount, int newCount)
 {
-    const int size = int(m_lines.size());
-    first = std::clamp(first, 0, size);
-    oldCount = std::min(std::max(oldCount, 1), size - first);
-    newCount = std::max(newCount, 1);
     // Only the lines added or removed move the lines after them: an edit
     // inside one line of a long note moves none.
-    const int kept = std::min(oldCount, newCount);
-    std::fill(m_lines.begin() + first, m_lines.begin() + first + kept, unknown());
-    m_lines.remove(first + kept, oldCount - kept);
-    m_lines.insert(first + kept, newCount - kept, unknown());
+    const LineSplice splice = LineSplice::of(m_lines.size(), first, oldCount, newCount);
+    std::fill(m_lines.begin() + splice.at, m_lines.begin() + splice.at + splice.kept, unknown());
+    splice.move(m_lines, unknown());
 }
 
 void AppliedLineStyles::invalidate() { m_lines.fill(unknown()); }

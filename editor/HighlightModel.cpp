@@ -1,5 +1,6 @@
 #include "HighlightModel.h"
 
+#include "editor/LineSplice.h"
 #include "editor/MovingCompletionResults.h"
 #include "platform/Settings.h"
 #include "storage/ItemSettings.h"
@@ -57,20 +58,18 @@ void HighlightModel::linesReplaced(int first, int oldCount, int newCount)
     // walk stay line for line with the applied styles. The lines the edit
     // kept hold their old style and step until the next pass; only the
     // lines it added or removed are.
-    const int size = int(m_styles.size());
-    const int at = std::clamp(first, 0, size);
-    const int removed = std::min(std::max(oldCount, 1), size - at);
-    const int added = std::max(newCount, 1);
-    const int kept = std::min(removed, added);
-    if (removed != added)
+    const qsizetype size = m_styles.size();
+    const LineSplice splice = LineSplice::of(size, first, oldCount, newCount);
+    const int at = splice.at;
+    const int removed = splice.removed;
+    const int added = splice.added;
+    if (splice.movesLines())
         m_linesMoved = true;
-    LineStyle::replaceLines(m_styles, first, oldCount, newCount);
-    if (m_hasWalk && qsizetype(m_stepReach.size()) == size) {
-        m_stepReach.erase(m_stepReach.begin() + at + kept, m_stepReach.begin() + at + removed);
-        m_stepReach.insert(m_stepReach.begin() + at + kept, size_t(added - kept), notAStep);
-    } else {
+    splice.move(m_styles, LineStyle());
+    if (m_hasWalk && qsizetype(m_stepReach.size()) == size)
+        splice.move(m_stepReach, notAStep);
+    else
         m_hasWalk = false;
-    }
 
     const int end = at + added;
     if (!m_edited) {

@@ -34,11 +34,9 @@ struct LineItem {
     bool isBlockDelimiter = false;
     const std::optional<QString> *calloutId = nullptr;
 
-    static LineItem of(const ProcessedItem &item)
-    {
-        return {item.type, item.isEscaped, item.isBlock, item.isBlockDelimiter, &item.calloutId};
-    }
-    static LineItem of(const HighlightItem &item)
+    // Of a ProcessedItem or a HighlightItem, which it must not outlive.
+    template <typename Item>
+    static LineItem of(const Item &item)
     {
         return {item.type, item.isEscaped, item.isBlock, item.isBlockDelimiter, &item.calloutId};
     }

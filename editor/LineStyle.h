@@ -2,10 +2,7 @@
 
 #include "themes/ThemeRoles.h"
 
-#include <QList>
 #include <QString>
-
-#include <algorithm>
 
 namespace tessaly {
 
@@ -39,22 +36,6 @@ struct LineStyle {
     Font font = Font::none;
 
     bool isStyled() const { return length > 0; }
-
-    // Moves `styles` (one per line) along with an edit that turned the
-    // `oldCount` lines from `first` into `newCount` lines, counted as
-    // AppliedLineStyles::replaceLines counts them: the lines the edit kept
-    // keep their styles, the lines it added are unstyled, and the lines
-    // after it move along.
-    static void replaceLines(QList<LineStyle> &styles, int first, int oldCount, int newCount)
-    {
-        const int size = int(styles.size());
-        const int at = std::clamp(first, 0, size);
-        const int removed = std::min(std::max(oldCount, 1), size - at);
-        const int added = std::max(newCount, 1);
-        const int kept = std::min(removed, added);
-        styles.remove(at + kept, removed - kept);
-        styles.insert(at + kept, added - kept, LineStyle());
-    }
 
     friend bool operator==(const LineStyle &, const LineStyle &) = default;
 };

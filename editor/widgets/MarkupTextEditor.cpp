@@ -3,6 +3,7 @@
 #include "TessalyCore/CalloutColorPalette.h"
 #include "TessalyCore/Utf16Scan.h"
 #include "editor/ExactText.h"
+#include "editor/LineSplice.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
 #include "editor/MediaDrop.h"
@@ -650,7 +651,7 @@ void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
     // An edit inside lines leaves each style on its line (and the list
     // shared with whoever gave it).
     if (oldCount != newCount && !m_lineStyles.isEmpty())
-        LineStyle::replaceLines(m_lineStyles, first, oldCount, newCount);
+        LineSplice::of(m_lineStyles.size(), first, oldCount, newCount).move(m_lineStyles, LineStyle());
     Q_EMIT linesReplaced(first, oldCount, newCount);
 }
 
@@ -1178,11 +1179,11 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
 
 std::optional<TextRange> MarkupTextEditor::keyDeletion(const QKeyEvent *event) const
 {
+    if (event->matches(QKeySequence::Cut))
+        return selection();
     QTextCursor cursor = textCursor();
     QTextCursor::MoveOperation move = QTextCursor::NoMove;
-    if (event->matches(QKeySequence::Cut))
-        move = QTextCursor::NoMove;
-    else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
         move = QTextCursor::PreviousCharacter;
     else if (event->matches(QKeySequence::Delete))
         move = QTextCursor::NextCharacter;
