@@ -19,18 +19,15 @@ void AppliedLineStyles::invalidate() { m_lines.fill(unknown()); }
 
 QList<int> AppliedLineStyles::apply(const QList<LineStyle> &styles)
 {
+    // Read before written: the record ends up sharing the caller's list
+    // instead of holding a copy of a long note's styles of its own.
     QList<int> changed;
     const int count = int(styles.size());
-    const int known = std::min(count, int(m_lines.size()));
-    m_lines.resize(count);
-    std::fill(m_lines.begin() + known, m_lines.end(), unknown());
     for (int line = 0; line < count; ++line) {
-        LineStyle &applied = m_lines[line];
-        if (applied != styles[line]) {
-            applied = styles[line];
+        if (line >= m_lines.size() || m_lines.at(line) != styles.at(line))
             changed.append(line);
-        }
     }
+    m_lines = styles;
     return changed;
 }
 
@@ -46,6 +43,9 @@ QList<int> AppliedLineStyles::apply(const QList<LineStyle> &styles, int from, in
             changed.append(line);
         }
     }
+    // Once every line is known again, the record shares the caller's list.
+    if (!changed.isEmpty() && m_lines == styles)
+        m_lines = styles;
     return changed;
 }
 

@@ -498,6 +498,11 @@ void MarkupTextEditor::patchExactText(int position, int charsRemoved, int charsA
     // counts one step for it. A text of the line feeds QTextDocument counts
     // past the end on a wholesale replacement does not add up, and is read
     // anew too.
+    // A text being loaded is read once it is in (loadText).
+    if (m_loadingText) {
+        m_exactText.reset();
+        return;
+    }
     const int revision = document()->revision();
     const bool oneStep = m_exactText && m_exactTextRevision == revision - 1;
     const qsizetype length = document()->characterCount() - 1;
@@ -1034,6 +1039,11 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     placeTitle();
     verticalScrollBar()->setValue(0);
     updateLineColours();
+    // The text read back is the one given, which the caller keeps too: one
+    // copy of a long note serves both.
+    QString read = readExactText();
+    m_exactText = read == text ? text : std::move(read);
+    m_exactTextRevision = document()->revision();
 }
 
 void MarkupTextEditor::replaceText(const QString &text)
