@@ -16,14 +16,14 @@ LineStyle inRole(int start, int length, ThemeRoles::Role role, Font font = Font:
 {
     if (length <= 0)
         return {};
-    return LineStyle{start, length, role, QString(), font};
+    return LineStyle{start, length, role, font, QString()};
 }
 
 LineStyle inCalloutColor(int start, int length, const QString &paletteColorId, Font font = Font::none)
 {
     if (length <= 0)
         return {};
-    return LineStyle{start, length, ThemeRoles::editorText, paletteColorId, font};
+    return LineStyle{start, length, ThemeRoles::editorText, font, paletteColorId};
 }
 
 // What the rules read of a line's item.

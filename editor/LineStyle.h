@@ -26,14 +26,16 @@ struct LineStyle {
         heading,
     };
 
+    // A long note keeps a style for each of its lines: the one-byte fields
+    // lie together, before the text, so that they share one word.
     int start = 0;
     // 0 for an unstyled line.
     int length = 0;
     ThemeRoles::Role role = ThemeRoles::editorText;
+    Font font = Font::none;
     // When not empty, the id of a callout palette colour, which colours the
     // range instead of `role`.
     QString calloutColorId;
-    Font font = Font::none;
 
     bool isStyled() const { return length > 0; }
 

@@ -135,7 +135,7 @@ TEST_F(HighlightModelFixture, SettingsAreReadAtEveryPass)
 
     settings->setBool(QStringLiteral("multiLineBlocksDisabled"), false);
     ASSERT_TRUE(pass(in).styled);
-    EXPECT_EQ(model->styles()[1], (LineStyle{0, 4, ThemeRoles::editorText, QStringLiteral("green"), LineStyle::Font::none}));
+    EXPECT_EQ(model->styles()[1], (LineStyle{0, 4, ThemeRoles::editorText, LineStyle::Font::none, QStringLiteral("green")}));
 
     settings->setString(QStringLiteral("calloutDefinitions"), QStringLiteral("not json"));
     in.appearance.fontSize = 12; // the definitions are not part of the key
@@ -185,7 +185,7 @@ struct SimulatedDocument {
         const int oldCount = int(QStringView(text).sliced(position, length).count(u'\n')) + 1;
         const int newCount = int(inserted.count(u'\n')) + 1;
         text.replace(position, length, inserted);
-        const LineStyle stale{0, 1, ThemeRoles::stock, QStringLiteral("pink"), LineStyle::Font::heading};
+        const LineStyle stale{0, 1, ThemeRoles::stock, LineStyle::Font::heading, QStringLiteral("pink")};
         applied.remove(first, std::min<qsizetype>(oldCount, applied.size() - first));
         applied.insert(first, newCount, stale);
         return {first, oldCount, newCount};

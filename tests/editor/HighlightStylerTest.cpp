@@ -20,12 +20,12 @@ struct Expected {
 
 LineStyle range(int start, int length, R::Role role, Font font = Font::none)
 {
-    return {start, length, role, QString(), font};
+    return {start, length, role, font, QString()};
 }
 
 LineStyle callout(int start, int length, const char *paletteColorId, Font font = Font::none)
 {
-    return {start, length, R::editorText, QString::fromLatin1(paletteColorId), font};
+    return {start, length, R::editorText, font, QString::fromLatin1(paletteColorId)};
 }
 
 CalloutStore storeWithWarn()

@@ -136,7 +136,7 @@ TEST_F(SurfaceFixture, AColouredLineScrolledIntoViewIsDrawnInItsColourAndAPlainL
         lines << QStringLiteral("+ line number %1 of the note").arg(i);
         // Every other line from the coloured one on.
         styles << (i >= coloured && (i - coloured) % 2 == 0
-                       ? LineStyle{0, int(lines.last().size()), Theme::heading, QString(), LineStyle::Font::none}
+                       ? LineStyle{0, int(lines.last().size()), Theme::heading, LineStyle::Font::none, QString()}
                        : LineStyle());
     }
     window.show();
@@ -199,8 +199,8 @@ TEST_F(SurfaceFixture, ScrollingStepByStepShowsTheColoursAPaintOfTheWholeViewDra
     // Long enough to be laid out in steps.
     for (int i = 0; i < 3000; ++i) {
         lines << QStringLiteral("- line number %1 of the note").arg(i);
-        styles << (i % 3 == 0 ? LineStyle{0, 1, Theme::task, QString(), LineStyle::Font::none}
-                              : LineStyle{0, int(lines.last().size()), Theme::completionSuccess, QString(), LineStyle::Font::none});
+        styles << (i % 3 == 0 ? LineStyle{0, 1, Theme::task, LineStyle::Font::none, QString()}
+                              : LineStyle{0, int(lines.last().size()), Theme::completionSuccess, LineStyle::Font::none, QString()});
     }
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -450,8 +450,8 @@ TEST_F(SurfaceFixture, OneFamilyAndSizeMakeTheTextTheTitleAndTheStyledLines)
         EXPECT_EQ(editor.titleField()->font().pixelSize(), qRound(c.size * 1.5));
 
         editor.loadText(QStringLiteral("# Plan\n/ note"));
-        LineStyle heading{0, 6, Theme::heading, QString(), LineStyle::Font::heading};
-        LineStyle italic{0, 6, Theme::comment, QString(), LineStyle::Font::italic};
+        LineStyle heading{0, 6, Theme::heading, LineStyle::Font::heading, {}};
+        LineStyle italic{0, 6, Theme::comment, LineStyle::Font::italic, {}};
         editor.applyLineStyles({heading, italic}, {0, 1});
         const QTextCharFormat headingFormat = editor.drawnFormats(editor.document()->firstBlock()).value(0).format;
         EXPECT_EQ(headingFormat.font().family(), c.expectedFamily);

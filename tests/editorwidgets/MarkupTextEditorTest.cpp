@@ -493,7 +493,7 @@ TEST_F(EditorFixture, RestylingManyLinesLaysTheTextOutOnceAndReachesTheLastLine)
     const qreal plainHeight = doc->documentLayout()->blockBoundingRect(last).height();
     ASSERT_GT(plainHeight, 0);
 
-    const LineStyle heading{0, 9, ThemeRoles::heading, {}, LineStyle::Font::heading};
+    const LineStyle heading{0, 9, ThemeRoles::heading, LineStyle::Font::heading, {}};
     const QList<LineStyle> styles(lineCount, heading);
     QList<int> lines;
     for (int i = lineCount - 1; i >= 0; --i)
@@ -520,7 +520,7 @@ TEST_F(EditorFixture, LoadingWithLineStylesLaysTheTextOutOnceWithThem)
     load(text);
     const qreal plainHeight = doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(lineCount - 1)).height();
 
-    const LineStyle heading{0, 9, ThemeRoles::heading, {}, LineStyle::Font::heading};
+    const LineStyle heading{0, 9, ThemeRoles::heading, LineStyle::Font::heading, {}};
     const QList<LineStyle> styles(lineCount, heading);
     editor.loadText(QStringLiteral("another note"));
     editor.loadText(text, styles);
