@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalyCore/ItemType.h"
+#include "TessalyCore/OptionalText.h"
 
 #include <QHashFunctions>
 #include <QString>
@@ -17,7 +18,7 @@ class Row;
 // The kind and the flags lie together, between the numbers and the texts: a
 // long note keeps a few copies of each of its items (the rows as stored, the
 // rendered pane's groups and chunks), and padding after each flag cost 16
-// bytes a copy.
+// bytes a copy. The optional texts are OptionalText for the same reason.
 struct NoteItem {
     std::optional<qint64> id;
     qint64 noteId = 0;
@@ -30,11 +31,11 @@ struct NoteItem {
     bool isIgnored = false;
     bool isBlock = false;
     QString content;
-    std::optional<QString> sectionHeading;
-    std::optional<QString> blockGroupId;
-    std::optional<QString> blockName;
-    std::optional<QString> languageHint;
-    std::optional<QString> calloutId;
+    OptionalText sectionHeading;
+    OptionalText blockGroupId;
+    OptionalText blockName;
+    OptionalText languageHint;
+    OptionalText calloutId;
 
     static constexpr const char *tableName = "noteItem";
 

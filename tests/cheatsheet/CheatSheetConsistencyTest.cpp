@@ -245,7 +245,7 @@ protected:
                                                 .join(QLatin1Char(',')));
                         }
                         const std::optional<QString> name =
-                            chunk.name() ? chunk.name() : chunk.items.value(0).languageHint;
+                            chunk.name() ? chunk.name() : std::optional<QString>(chunk.items.value(0).languageHint);
                         out.append(QStringLiteral("table ") + name.value_or(QStringLiteral("-")) +
                                    QStringLiteral(" [") + chunk.columns().join(QLatin1Char(',')) +
                                    QStringLiteral("] [") + rows.join(QLatin1Char(';')) + QLatin1Char(']'));

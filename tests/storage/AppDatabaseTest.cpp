@@ -246,6 +246,7 @@ TEST_F(AppDatabaseTest, ReplaceAndFetchItems)
     done.blockGroupId = QStringLiteral("block-1-task");
     done.indentLevel = 2;
     done.calloutId = QStringLiteral("warn");
+    done.blockName = QString(); // there, but empty: stored as '', not NULL
     m_app->replaceItems(id, {item(ItemType::task, QStringLiteral("c"), 2), item(ItemType::task, QStringLiteral("hidden"), 1, true),
                              item(ItemType::completion, QStringLiteral("a"), 0), done});
     const QList<NoteItem> items = m_app->fetchItems(id);
@@ -254,6 +255,18 @@ TEST_F(AppDatabaseTest, ReplaceAndFetchItems)
     expected.noteId = id;
     expected.id = items[2].id;
     EXPECT_EQ(items[2], expected);
+    // The table itself, and the rows read back from it.
+    EXPECT_EQ(m_app->dbQueue().read([](Connection &c) {
+        return c.fetchInteger(QStringLiteral(
+            "SELECT blockName = '' AND languageHint IS NULL FROM noteItem WHERE content = 'done'"));
+    }),
+              1);
+    const NoteItem read = m_app->dbQueue().read([](Connection &c) {
+        return NoteItem::fromRow(*c.fetchOne(QStringLiteral("SELECT * FROM noteItem WHERE content = 'done'")));
+    });
+    EXPECT_EQ(read, items[2]);
+    EXPECT_TRUE(read.blockName.has_value());
+    EXPECT_FALSE(read.languageHint.has_value());
     m_app->replaceItems(id, {});
     EXPECT_TRUE(m_app->fetchItems(id).isEmpty());
     EXPECT_EQ(m_app->dbQueue().read([](Connection &c) { return c.fetchInteger(QStringLiteral("SELECT COUNT(*) FROM noteItem")); }), 0);
