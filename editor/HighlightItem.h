@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessalyCore/ItemType.h"
+#include "TessalyCore/OptionalText.h"
 #include "TessalyCore/ProcessedItem.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ struct HighlightItem {
     bool isBlock = false;
     bool isBlockDelimiter = false;
     int lineNumber = 0;
-    std::optional<QString> calloutId;
+    OptionalText calloutId;
 
     HighlightItem() = default;
     // Not explicit: a sync's items serve wherever these are asked for.

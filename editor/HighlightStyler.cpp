@@ -32,16 +32,20 @@ struct LineItem {
     bool isEscaped = false;
     bool isBlock = false;
     bool isBlockDelimiter = false;
-    const std::optional<QString> *calloutId = nullptr;
+    const QString *calloutId = nullptr; // none without a callout id
 
     // Of a ProcessedItem or a HighlightItem, which it must not outlive.
     template <typename Item>
     static LineItem of(const Item &item)
     {
-        return {item.type, item.isEscaped, item.isBlock, item.isBlockDelimiter, &item.calloutId};
+        return {item.type, item.isEscaped, item.isBlock, item.isBlockDelimiter,
+                item.calloutId ? &*item.calloutId : nullptr};
     }
     // The item block grouping makes of a line when blocks are disabled.
-    static LineItem ordinary(const ParsedLine &line) { return {line.type, line.isEscaped, false, false, &line.calloutId}; }
+    static LineItem ordinary(const ParsedLine &line)
+    {
+        return {line.type, line.isEscaped, false, false, line.calloutId ? &*line.calloutId : nullptr};
+    }
 };
 
 // The rules of one line; the line's text is only looked at for its length
@@ -57,7 +61,7 @@ public:
     {
         const int whole = int(line.size());
         const ItemType type = item.type;
-        const std::optional<QString> &calloutId = *item.calloutId;
+        const QString *calloutId = item.calloutId;
 
         if (item.isBlockDelimiter) {
             if (type == ItemType::callout && calloutId) {
