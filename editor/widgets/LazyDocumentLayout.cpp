@@ -20,10 +20,12 @@ constexpr qint64 measuringStepNs = 4'000'000;
 // a paste of a few lines); a longer one leaves estimates to the steps.
 constexpr int measuredAtOnce = 32;
 
-// In 1/64 px, as Qt's text layout counts.
+// In 1/64 px, cut (not rounded) as Qt's text layout takes a height into
+// its fixed-point units: rounding would place each line up to 1/64 px
+// lower than Qt's layout, and long texts pixels lower.
 qreal fixed(qreal pixels)
 {
-    return std::round(pixels * 64) / 64;
+    return std::trunc(pixels * 64) / 64;
 }
 
 // The distance from one line to the next, as Qt's layout takes it from

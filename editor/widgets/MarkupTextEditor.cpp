@@ -147,8 +147,12 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     // view.
     // Lines measured above the view move the text in it: the line at the
     // top stays where it was.
+    // During a live resize, the character it started from is what stays.
     connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
-        keepViewTop();
+        if (m_resizeAnchor)
+            restoreReadingPosition(*m_resizeAnchor);
+        else
+            keepViewTop();
         updateLineColours();
     });
     // Text measured after the resize (the layout measures long texts in
@@ -301,7 +305,10 @@ void MarkupTextEditor::restoreReadingPosition(const ReadingAnchor &anchor)
         return;
     // The scroll range follows the heights measured so far: until it
     // catches up, it is widened to reach the anchor.
-    const int top = int(std::floor(layout->position().y() + line.y()));
+    // To the nearest pixel, as the caret's place is read: the line before
+    // ends at most half a pixel into the view, and the anchor read there
+    // is still this line's.
+    const int top = int(std::lround(layout->position().y() + line.y()));
     QScrollBar *bar = verticalScrollBar();
     if (top > bar->maximum())
         bar->setMaximum(top);

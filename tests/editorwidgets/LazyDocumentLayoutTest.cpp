@@ -83,8 +83,8 @@ struct LayoutTwins {
         for (int i = 0; i < qt.blockCount(); ++i) {
             const QRectF expected = qt.documentLayout()->blockBoundingRect(qt.findBlockByNumber(i));
             const QRectF actual = layout->blockBoundingRect(lazy.findBlockByNumber(i));
-            EXPECT_NEAR(actual.top(), expected.top(), 0.02) << "block " << i;
-            EXPECT_NEAR(actual.height(), expected.height(), 0.02) << "block " << i;
+            EXPECT_NEAR(actual.top(), expected.top(), 0.001) << "block " << i;
+            EXPECT_NEAR(actual.height(), expected.height(), 0.001) << "block " << i;
             EXPECT_EQ(actual.left(), expected.left()) << "block " << i;
             EXPECT_EQ(lazy.findBlockByNumber(i).layout()->lineCount(), qt.findBlockByNumber(i).layout()->lineCount())
                 << "block " << i;
@@ -128,7 +128,7 @@ bool holdsLines(const QTextBlock &block)
 // remove and rewrap lines.
 TEST(LazyDocumentLayoutTest, PlacesBlocksAsQtsLayoutDoes)
 {
-    LayoutTwins twins(mixedText(40));
+    LayoutTwins twins(mixedText(400));
     twins.expectPlacedAlike("loaded");
 
     twins.edit([](QTextDocument &doc) {
