@@ -1,6 +1,7 @@
 #include "editor/widgets/LazyDocumentLayout.h"
 
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
@@ -67,7 +68,7 @@ void LazyDocumentLayout::formatsChanged(int first, int last)
     const Estimator measures = estimator();
     for (int number = first; number <= last && block.isValid(); ++number, block = block.next()) {
         dropLines(block);
-        m_heights.set(number, estimate(block, edges, measures), LineHeights::State::estimated);
+        setEstimate(number, block, edges, measures);
     }
     if (first <= last) {
         m_measureFrom = std::min(m_measureFrom, first);
@@ -120,25 +121,44 @@ LazyDocumentLayout::Geometry LazyDocumentLayout::geometry() const
 
 LazyDocumentLayout::Estimator LazyDocumentLayout::estimator() const
 {
-    const QFontMetricsF metrics(document()->defaultFont());
-    return {std::ceil(metrics.lineSpacing()), metrics.height(), metrics.averageCharWidth()};
+    const QFont font = document()->defaultFont();
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('x'));
+    const bool fixedPitch = QFontInfo(font).fixedPitch() && metrics.horizontalAdvance(QLatin1Char('W')) == advance
+        && metrics.horizontalAdvance(QLatin1Char('i')) == advance && metrics.horizontalAdvance(QLatin1Char(' ')) == advance;
+    return {std::ceil(metrics.lineSpacing()), metrics.height(), fixedPitch ? advance : metrics.averageCharWidth(),
+            fixedPitch};
 }
 
-qreal LazyDocumentLayout::estimate(const QTextBlock &block, const Frame &edges, const Estimator &estimator) const
+LazyDocumentLayout::Estimate LazyDocumentLayout::estimate(const QTextBlock &block, const Frame &edges,
+                                                          const Estimator &estimator) const
 {
     // Lines of the default font's height, as many as the text's length in
-    // average characters takes at the width: exact for a line that does
-    // not wrap in a font of fixed pitch.
+    // average characters takes at the width.
     const QTextBlockFormat format = block.blockFormat();
-    const qreal advance = fixed(format.lineHeightType() == QTextBlockFormat::SingleHeight
-                                    ? estimator.height
-                                    : format.lineHeight(estimator.lineSpacing, 1));
+    const auto type = format.lineHeightType();
+    const bool single = type == QTextBlockFormat::SingleHeight;
+    const qreal advance = fixed(single ? estimator.height : format.lineHeight(estimator.lineSpacing, 1));
+    const int length = block.length() - 1;
+    const qreal textWidth = length * estimator.characterWidth;
     int lines = 1;
-    if (edges.lineWidth > 0) {
-        const qreal textWidth = (block.length() - 1) * estimator.characterWidth;
+    if (edges.lineWidth > 0)
         lines = std::max(1, int(std::ceil(textWidth / edges.lineWidth)));
+    Estimate estimate{format.topMargin() + lines * advance + format.bottomMargin(), false};
+    if (estimator.fixedPitch && edges.lineWidth != 0 && (single || type == QTextBlockFormat::ProportionalHeight)
+        && (edges.lineWidth < 0 || textWidth + estimator.characterWidth < edges.lineWidth)
+        && (!m_formatsOf || m_formatsOf(block).isEmpty())) {
+        const QString text = block.text();
+        estimate.exact = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
     }
-    return format.topMargin() + lines * advance + format.bottomMargin();
+    return estimate;
+}
+
+void LazyDocumentLayout::setEstimate(int number, const QTextBlock &block, const Frame &edges,
+                                     const Estimator &estimator)
+{
+    const Estimate guess = estimate(block, edges, estimator);
+    m_heights.set(number, guess.height, guess.exact ? LineHeights::State::measured : LineHeights::State::estimated);
 }
 
 qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block, const Frame &edges) const
@@ -225,7 +245,7 @@ void LazyDocumentLayout::estimateAll()
     int number = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++number) {
         dropLines(block);
-        m_heights.set(number, estimate(block, edges, measures), LineHeights::State::estimated);
+        setEstimate(number, block, edges, measures);
     }
     m_measureFrom = 0;
     if (edges.lineWidth != 0)
@@ -270,7 +290,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
                     m_heights.set(number, layLines(measure, block, edges), LineHeights::State::measured);
                 }
             } else {
-                m_heights.set(number, estimate(block, edges, measures), LineHeights::State::estimated);
+                setEstimate(number, block, edges, measures);
             }
         }
         if (m_heights.estimatedCount() > 0 && edges.lineWidth != 0) {

@@ -107,11 +107,22 @@ private:
         qreal lineSpacing = 0;
         qreal height = 0;
         qreal characterWidth = 0;
+        // Every printable ASCII character is characterWidth wide.
+        bool fixedPitch = false;
     };
     Estimator estimator() const;
+    struct Estimate {
+        qreal height = 0;
+        // What laying the block out would measure: a line of printable
+        // ASCII in a font of fixed pitch, without formats, that fits the
+        // width with a character to spare.
+        bool exact = false;
+    };
     // Without wrapping, lines are laid out this wide.
     static constexpr qreal unwrappedWidth = 1e6;
-    qreal estimate(const QTextBlock &block, const Frame &frame, const Estimator &estimator) const;
+    Estimate estimate(const QTextBlock &block, const Frame &frame, const Estimator &estimator) const;
+    // Block `number` estimated, or measured when the estimate is exact.
+    void setEstimate(int number, const QTextBlock &block, const Frame &frame, const Estimator &estimator);
     // Gives `layout` the option and formats of `block` and lays its lines
     // out; the block's height, margins included.
     qreal layLines(QTextLayout &layout, const QTextBlock &block, const Frame &frame) const;

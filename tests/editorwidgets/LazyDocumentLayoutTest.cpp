@@ -186,10 +186,14 @@ TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEven
     }
     EXPECT_TRUE(inked);
 
+    // Lines of ASCII in the fixed font that do not wrap need no measuring:
+    // their estimate is exact. The wrapped and right-to-left lines (a
+    // quarter) and the heading wait for theirs.
     EXPECT_GT(twins.layout->estimatedCount(), 0);
+    EXPECT_LT(twins.layout->estimatedCount(), 3000 / 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
     EXPECT_EQ(twins.layout->laidOutCount(), drawn);
-    EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.05);
+    EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
 }
 
 // A point on a line hits the character Qt's layout finds there; above
