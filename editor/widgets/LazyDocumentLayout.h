@@ -20,10 +20,13 @@ namespace tessaly {
 // QTextLayout (QTextBlock::layout), only when it is drawn, hit, or asked
 // for by blockBoundingRect (QTextCursor's line moves and the caret's place
 // ask for it so). The heights of the others (LineHeights) are estimated
-// from their length until measured; between events, a few milliseconds at
-// a time, they are measured in a QTextLayout of the text alone that is
+// from their length: exactly for a line of printable ASCII in a font of
+// fixed pitch that fits the width (most lines of a note), roughly for any
+// other line until it is measured. Between events, a few milliseconds at
+// a time, those are measured in a QTextLayout of the text alone that is
 // dropped again, so that the scroll range becomes exact without keeping
-// their layouts.
+// their layouts. A view that keeps its top line in place while heights
+// above it change (MarkupTextEditor does) does not see the text move.
 //
 // Geometry, as Qt's layout places a text of paragraphs in the root frame:
 // the frame's margins (the document margin, a larger top margin), each

@@ -1000,10 +1000,10 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     // (each pass over a long note lays all of it out again). One edit: the
     // document is laid out once the whole text is in, not after each of its
     // pieces.
-    // Without a page the layout skips the edit; given its page back, it
-    // lays the new text out from the top in growing steps between events,
-    // as for a resize, so a long note shows once its first lines are laid
-    // out rather than all of them.
+    // Without a page the layout only estimates the lines' heights; given
+    // its page back, it estimates them at the width (exactly for most
+    // lines), lays out the lines as they are drawn and measures the rest
+    // between events, as for a resize.
     const QSizeF page = document()->pageSize();
     document()->setPageSize(QSizeF(0, 0));
     m_loadingText = true;
@@ -1017,7 +1017,7 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     m_loadingText = false;
     document()->setUndoRedoEnabled(true);
     // Still without a page: the title's room and the caret's move back from
-    // the end of the text lay nothing out (each laid out all of it).
+    // the end of the text lay nothing out.
     keepTitleRoom();
     m_resizeAnchor.reset();
     setSelection({});
