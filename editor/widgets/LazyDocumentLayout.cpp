@@ -63,6 +63,7 @@ void LazyDocumentLayout::formatsChanged(int first, int last)
 {
     const QTextDocument *doc = document();
     last = std::min(last, m_heights.count() - 1);
+    forgetDrawn();
     QTextBlock block = doc->findBlockByNumber(first);
     const Frame edges = frame();
     const Estimator measures = estimator();
@@ -161,7 +162,7 @@ void LazyDocumentLayout::setEstimate(int number, const QTextBlock &block, const 
     m_heights.set(number, guess.height, guess.exact ? LineHeights::State::measured : LineHeights::State::estimated);
 }
 
-qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block, const Frame &edges) const
+qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block, const Frame &edges, bool ofBlock) const
 {
     const QTextDocument *doc = document();
     const QTextBlockFormat format = block.blockFormat();
@@ -187,10 +188,10 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
         const QList<QTextLayout::FormatRange> formats = m_formatsOf(block);
         if (layout.formats() != formats) {
             layout.setFormats(formats);
-            // A block's layout reports new formats as a change of the
+            // A layout of a block reports new formats as a change of the
             // document, which would reach this layout (and the document's
             // contentsChange) with the next edit: taken here, as nothing.
-            if (block.layout() == &layout) {
+            if (ofBlock) {
                 m_ownChange = true;
                 const_cast<QTextDocument *>(doc)->markContentsDirty(block.position(), block.length());
                 m_ownChange = false;
@@ -216,7 +217,7 @@ QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
     const Frame edges = frame();
     if (m_heights.state(number) != LineHeights::State::kept || layout->lineCount() == 0) {
         const qreal before = m_heights.height(number);
-        const qreal height = layLines(*layout, block, edges);
+        const qreal height = layLines(*layout, block, edges, true);
         QTextBlock marked = block;
         marked.setUserState(laidOutState);
         m_heights.set(number, height, LineHeights::State::kept);
@@ -225,6 +226,34 @@ QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
     }
     layout->setPosition(QPointF(edges.left, edges.top + m_heights.top(number) + block.blockFormat().topMargin()));
     return layout;
+}
+
+QTextLayout *LazyDocumentLayout::drawnLayout(const QTextBlock &block) const
+{
+    if (block.userState() == laidOutState)
+        return layOut(block);
+    const int number = block.blockNumber();
+    const Frame edges = frame();
+    auto found = std::find_if(m_drawn.begin(), m_drawn.end(), [&](const Drawn &drawn) { return drawn.block == block; });
+    if (found == m_drawn.end()) {
+        if (m_drawn.size() >= mostDrawn) {
+            m_drawn.erase(std::min_element(m_drawn.begin(), m_drawn.end(),
+                                           [](const Drawn &a, const Drawn &b) { return a.used < b.used; }));
+        }
+        auto layout = std::make_unique<QTextLayout>(block);
+        const qreal before = m_heights.height(number);
+        const qreal height = layLines(*layout, block, edges, true);
+        if (m_heights.state(number) == LineHeights::State::estimated || height != before)
+            m_heights.set(number, height, LineHeights::State::measured);
+        if (height != before)
+            reportSize();
+        m_drawn.push_back({block, std::move(layout), 0});
+        found = m_drawn.end() - 1;
+    }
+    found->used = ++m_draws;
+    found->layout->setPosition(
+        QPointF(edges.left, edges.top + m_heights.top(number) + block.blockFormat().topMargin()));
+    return found->layout.get();
 }
 
 void LazyDocumentLayout::dropLines(QTextBlock block) const
@@ -238,6 +267,7 @@ void LazyDocumentLayout::dropLines(QTextBlock block) const
 void LazyDocumentLayout::estimateAll()
 {
     const QTextDocument *doc = document();
+    forgetDrawn();
     const Frame edges = frame();
     const Estimator measures = estimator();
     m_geometry = geometry();
@@ -256,6 +286,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
 {
     if (m_ownChange)
         return;
+    forgetDrawn();
     const QTextDocument *doc = document();
     const Frame edges = frame();
     // A new page size, default option or margin comes as a change of the
@@ -287,7 +318,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
                     layOut(block);
                 } else {
                     QTextLayout measure(block.text(), document()->defaultFont());
-                    m_heights.set(number, layLines(measure, block, edges), LineHeights::State::measured);
+                    m_heights.set(number, layLines(measure, block, edges, false), LineHeights::State::measured);
                 }
             } else {
                 setEstimate(number, block, edges, measures);
@@ -321,7 +352,7 @@ void LazyDocumentLayout::measureSome()
         if (block.blockNumber() != number)
             block = doc->findBlockByNumber(number);
         QTextLayout measure(block.text(), doc->defaultFont());
-        const qreal height = layLines(measure, block, edges);
+        const qreal height = layLines(measure, block, edges, false);
         changed = changed || height != m_heights.height(number);
         m_heights.set(number, height, LineHeights::State::measured);
         block = block.next();
@@ -396,7 +427,7 @@ int LazyDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accura
         return point.y() < frame().top ? 0 : document()->characterCount() - 1;
     }
     const QTextBlock block = blockAt(point.y());
-    const QTextLayout *layout = layOut(block);
+    const QTextLayout *layout = drawnLayout(block);
     const QPointF at = point - layout->position();
     const int lines = layout->lineCount();
     if (lines == 0)
@@ -427,7 +458,7 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
     for (; block.isValid(); block = block.next()) {
         if (blockTop(block.blockNumber()) >= clip.bottom())
             break;
-        QTextLayout *layout = layOut(block);
+        QTextLayout *layout = drawnLayout(block);
         const int start = block.position();
         const int length = block.length();
         QList<QTextLayout::FormatRange> selections;

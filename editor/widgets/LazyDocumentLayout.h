@@ -3,10 +3,13 @@
 #include "editor/LineHeights.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tessaly {
 
@@ -16,10 +19,13 @@ namespace tessaly {
 //
 // Qt's own layout lays out every block, and each block then holds its
 // QTextLayout (engine, lines, option, font): some hundred bytes a line,
-// tens of megabytes for a long note. Here a block is laid out, in its own
-// QTextLayout (QTextBlock::layout), only when it is drawn, hit, or asked
-// for by blockBoundingRect (QTextCursor's line moves and the caret's place
-// ask for it so). The heights of the others (LineHeights) are estimated
+// tens of megabytes for a long note. A block's own layout can never be
+// freed again (QTextBlock offers no way), so it is made (QTextBlock::layout)
+// only for a block asked for by blockBoundingRect: QTextCursor's line moves
+// and the caret's place read the block's own lines, and ask for it so.
+// Blocks drawn or hit are laid out in layouts of this layout's own, the
+// most recently drawn kept (mostDrawn) and the others freed: scrolling
+// through a long note keeps no more than that. The heights of the others (LineHeights) are estimated
 // from their length: exactly for a line of printable ASCII in a font of
 // fixed pitch that fits the width (most lines of a note), roughly for any
 // other line until it is measured. Between events, a few milliseconds at
@@ -67,8 +73,10 @@ public:
     // The top of block `number` as placed now (estimated blocks above it
     // included).
     qreal blockTop(int number) const;
-    // How many blocks hold a layout from here, and how many an estimate.
+    // How many blocks hold their own layout from here, how many are kept
+    // laid out for drawing, and how many hold an estimate.
     int laidOutCount() const;
+    int drawnCount() const { return int(m_drawn.size()); }
     int estimatedCount() const { return m_heights.estimatedCount(); }
     // Emitted once every block's height is measured.
     Q_SIGNAL void settled();
@@ -81,6 +89,8 @@ public:
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
     static constexpr int laidOutState = 0x1a7d;
+    // A few views' worth of blocks.
+    static constexpr std::size_t mostDrawn = 256;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -128,9 +138,15 @@ private:
     void setEstimate(int number, const QTextBlock &block, const Frame &frame, const Estimator &estimator);
     // Gives `layout` the option and formats of `block` and lays its lines
     // out; the block's height, margins included.
-    qreal layLines(QTextLayout &layout, const QTextBlock &block, const Frame &frame) const;
+    // `ofBlock`: a layout made for the block (QTextLayout(QTextBlock) or
+    // the block's own), not of its text alone.
+    qreal layLines(QTextLayout &layout, const QTextBlock &block, const Frame &frame, bool ofBlock) const;
     // The block's own layout, laid out at the current width and placed.
     QTextLayout *layOut(const QTextBlock &block) const;
+    // The layout `block` is drawn and hit in, laid out and placed: its own
+    // when it has one, else one kept for drawing.
+    QTextLayout *drawnLayout(const QTextBlock &block) const;
+    void forgetDrawn() const { m_drawn.clear(); }
     // Drops the lines of a block that holds some from here.
     void dropLines(QTextBlock block) const;
     void estimateAll();
@@ -139,6 +155,14 @@ private:
     // changed since it was last sent.
     void reportSize() const;
 
+    struct Drawn {
+        QTextBlock block;
+        std::unique_ptr<QTextLayout> layout;
+        quint64 used = 0;
+    };
+    // Forgotten at every change of the document or the formats.
+    mutable std::vector<Drawn> m_drawn;
+    mutable quint64 m_draws = 0;
     FormatsOf m_formatsOf;
     mutable LineHeights m_heights;
     mutable bool m_sizeReport = false;

@@ -156,28 +156,34 @@ TEST(LazyDocumentLayoutTest, PlacesBlocksAsQtsLayoutDoes)
     twins.expectPlacedAlike("wider");
 }
 
-// Drawn, only the blocks in the clip are laid out; the others are
+// Drawn, only the blocks in the clip are laid out, in layouts the layout
+// keeps for drawing and frees again past a few views' worth; a block gets
+// its own layout only when asked for (as QTextCursor asks). The others are
 // measured between events into layouts that are not kept, until the size
 // is Qt's.
 TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEvents)
 {
     LayoutTwins twins(mixedText(3000));
-    const qreal top = twins.layout->blockTop(1500);
     QImage image(300, 200, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
+    const auto drawAt = [&](int block) {
+        const qreal top = twins.layout->blockTop(block);
+        image.fill(Qt::white);
         QPainter painter(&image);
         painter.translate(0, -top);
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = QRectF(0, top, 300, 200);
         twins.layout->draw(&painter, context);
-    }
-    const int drawn = twins.layout->laidOutCount();
+    };
+    drawAt(1500);
+    const int drawn = twins.layout->drawnCount();
     EXPECT_GT(drawn, 3);
     EXPECT_LT(drawn, 20);
+    EXPECT_EQ(twins.layout->laidOutCount(), 0);
+    EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(1501)));
+    twins.layout->blockBoundingRect(twins.lazy.findBlockByNumber(1501));
     EXPECT_TRUE(holdsLines(twins.lazy.findBlockByNumber(1501)));
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
     EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(10)));
-    EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(2900)));
     // Something was drawn: not every pixel is white.
     bool inked = false;
     for (int y = 0; y < image.height() && !inked; ++y) {
@@ -192,7 +198,14 @@ TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEven
     EXPECT_GT(twins.layout->estimatedCount(), 0);
     EXPECT_LT(twins.layout->estimatedCount(), 3000 / 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
-    EXPECT_EQ(twins.layout->laidOutCount(), drawn);
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    EXPECT_EQ(twins.layout->drawnCount(), drawn);
+
+    // Drawn from top to bottom, a view at a time: no more kept than allowed.
+    for (int block = 0; block < 3000; block += 5)
+        drawAt(block);
+    EXPECT_EQ(twins.layout->drawnCount(), int(LazyDocumentLayout::mostDrawn));
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
 }
 

@@ -559,8 +559,9 @@ TEST_F(EditorFixture, ALongNoteIsMeasuredBetweenEventsAndLaidOutWhereShown)
         EXPECT_EQ(editor.selection(), (TextRange{0, 0}));
         EXPECT_EQ(editor.verticalScrollBar()->value(), 0);
         // Laid out as it is drawn.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return doc->begin().userState() == LazyDocumentLayout::laidOutState; }, 20000));
+        const auto *lazy = qobject_cast<const LazyDocumentLayout *>(doc->documentLayout());
+        ASSERT_TRUE(lazy);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lazy->drawnCount() > 0; }, 20000));
         EXPECT_EQ(doc->lastBlock().previous().layout()->lineCount(), 0);
         if (!caretToTheEnd) {
             const auto *layout = qobject_cast<const LazyDocumentLayout *>(doc->documentLayout());
