@@ -12,6 +12,7 @@
 #include "editor/WritingDirection.h"
 #include "editor/widgets/EditorFindBar.h"
 #include "editor/widgets/EditorFont.h"
+#include "editor/widgets/LazyDocumentLayout.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "keys/KeyCombo.h"
 #include "platform/Logging.h"
@@ -87,7 +88,15 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     : QTextEdit(parent)
     , m_titleField(new NoteTitleField(viewport()))
     , m_findBar(new EditorFindBar(*this, this))
+    , m_layout(new LazyDocumentLayout(document()))
 {
+    // Before anything listens to the document: a new layout is announced
+    // as a change of the whole text.
+    document()->setDocumentLayout(m_layout);
+    m_layout->setFormatsOf([this](const QTextBlock &block) {
+        const int line = block.blockNumber();
+        return layoutFormats(block, line < m_lineStyles.size() ? m_lineStyles.at(line) : LineStyle());
+    });
     m_findBar->hide();
     connect(m_findBar, &EditorFindBar::heightChanged, this, &MarkupTextEditor::placeFindBar);
     setAcceptRichText(false);
@@ -133,12 +142,21 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     m_liveResizeEnd.setSingleShot(true);
     m_liveResizeEnd.setInterval(std::chrono::milliseconds(150));
     connect(&m_liveResizeEnd, &QTimer::timeout, this, [this] { m_resizeAnchor.reset(); });
-    // Lines laid out anew (a load laid out in steps, an edit that adds or
-    // removes lines, another font) may bring other lines into view.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &MarkupTextEditor::updateLineColours);
-    // Text laid out after the resize (QTextDocumentLayout lays long texts
-    // out in steps) grows the scroll range; the anchor is kept at the top.
+    // Lines measured or laid out anew (a load measured in steps, an edit
+    // that adds or removes lines, another font) may bring other lines into
+    // view.
+    // Lines measured above the view move the text in it: the line at the
+    // top stays where it was.
+    // During a live resize, the character it started from is what stays.
+    connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        if (m_resizeAnchor)
+            restoreReadingPosition(*m_resizeAnchor);
+        else
+            keepViewTop();
+        updateLineColours();
+    });
+    // Text measured after the resize (the layout measures long texts in
+    // steps) changes the scroll range; the anchor is kept at the top.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         if (m_resizeAnchor)
             restoreReadingPosition(*m_resizeAnchor);
@@ -252,20 +270,19 @@ std::optional<MarkupTextEditor::ReadingAnchor> MarkupTextEditor::readingAnchor()
     const int top = verticalScrollBar()->value();
     if (textTop() > top)
         return ReadingAnchor{true, top};
-    // The first character of the first line reaching below the top edge.
-    // Long texts are laid out in steps, and a block not laid out again yet
-    // still has its place from the old width, so the walk lays out every
-    // block it passes (blockBoundingRect) instead of asking hitTest.
-    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        if (layout->blockBoundingRect(block).bottom() <= top + 1)
-            continue;
+    // The first character of the first line reaching below the top edge:
+    // in the block there, or the next one when the edge falls in the
+    // block's bottom margin.
+    for (QTextBlock block = m_layout->blockAt(top + 1); block.isValid(); block = block.next()) {
+        m_layout->blockBoundingRect(block);
         const QTextLayout *lines = block.layout();
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             if (lines->position().y() + line.y() + line.height() > top + 1)
                 return ReadingAnchor{false, block.position() + line.textStart()};
         }
+        if (lines->lineCount() == 0)
+            break;
     }
     return std::nullopt;
 }
@@ -280,19 +297,46 @@ void MarkupTextEditor::restoreReadingPosition(const ReadingAnchor &anchor)
     if (position < 0)
         return;
     const QTextBlock block = document()->findBlock(position);
-    // Lays the text out at least up to the block.
-    document()->documentLayout()->blockBoundingRect(block);
+    // Lays the block out.
+    m_layout->blockBoundingRect(block);
     const QTextLayout *layout = block.layout();
     const QTextLine line = layout->lineForTextPosition(position - block.position());
     if (!line.isValid())
         return;
-    // Long texts are laid out in steps, and the scroll range follows the
-    // steps: until it catches up, it is widened to reach the anchor.
-    const int top = int(std::floor(layout->position().y() + line.y()));
+    // The scroll range follows the heights measured so far: until it
+    // catches up, it is widened to reach the anchor.
+    // To the nearest pixel, as the caret's place is read: the line before
+    // ends at most half a pixel into the view, and the anchor read there
+    // is still this line's.
+    const int top = int(std::lround(layout->position().y() + line.y()));
     QScrollBar *bar = verticalScrollBar();
     if (top > bar->maximum())
         bar->setMaximum(top);
     bar->setValue(top);
+}
+
+std::optional<MarkupTextEditor::ViewTop> MarkupTextEditor::viewTop() const
+{
+    const int top = verticalScrollBar()->value();
+    if (top < m_layout->blockTop(0))
+        return std::nullopt;
+    const int block = m_layout->blockAt(top).blockNumber();
+    return ViewTop{block, top - m_layout->blockTop(block)};
+}
+
+void MarkupTextEditor::keepViewTop()
+{
+    if (!m_viewTop || m_viewTop->block >= document()->blockCount())
+        return;
+    const int value = int(std::lround(m_layout->blockTop(m_viewTop->block) + m_viewTop->offset));
+    QScrollBar *bar = verticalScrollBar();
+    if (value == bar->value())
+        return;
+    m_keepingViewTop = true;
+    if (value > bar->maximum())
+        bar->setMaximum(value);
+    bar->setValue(value);
+    m_keepingViewTop = false;
 }
 
 void MarkupTextEditor::scrollContentsBy(int dx, int dy)
@@ -302,6 +346,8 @@ void MarkupTextEditor::scrollContentsBy(int dx, int dy)
     if (dy != 0)
         updateLineColours();
     QTextEdit::scrollContentsBy(dx, dy);
+    if (dy != 0 && !m_keepingViewTop)
+        m_viewTop = viewTop();
     placeTitle();
     // The caret, if drawn, scrolled along with the text.
     m_paintedCaret = visibleCaretRect();
@@ -837,7 +883,7 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
     return format;
 }
 
-bool MarkupTextEditor::setLineFormats(const QTextBlock &block, const LineStyle &style) const
+QList<QTextLayout::FormatRange> MarkupTextEditor::layoutFormats(const QTextBlock &block, const LineStyle &style) const
 {
     QList<QTextLayout::FormatRange> formats;
     // Each range starts a piece the layout shapes on its own.
@@ -848,38 +894,39 @@ bool MarkupTextEditor::setLineFormats(const QTextBlock &block, const LineStyle &
     // A colour alone is drawn over the line (updateLineColours).
     if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
         formats.prepend({style.start, style.length, lineFormat(style)});
-    // A block keeps its formats through edits of its text: the prefix of a
-    // line being typed usually has them already.
-    if (block.layout()->formats() == formats)
-        return false;
-    block.layout()->setFormats(formats);
-    return true;
+    return formats;
 }
 
 void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QList<int> &lines)
 {
-    // Layout formats, as QSyntaxHighlighter sets them: no edit block, so
-    // nothing reaches the history or the signals of a change. Each block
-    // whose formats change must be laid out again; marking the blocks dirty
-    // one by one made QTextDocumentLayout lay out everything after each of
-    // them again (seconds for the first colouring of a long note), so the
-    // span from the first to the last changed block is marked once.
+    // The layout asks for a block's formats when it lays the block out or
+    // measures it: a block laid out with other formats than its new ones is
+    // laid out again, one not laid out is measured again when its new
+    // formats would change its height. Nothing reaches the history or the
+    // signals of a change.
     QTextDocument *doc = document();
-    int dirtyFrom = -1;
-    int dirtyTo = -1;
+    QList<int> changed;
     for (const int line : lines) {
         const QTextBlock block = doc->findBlockByNumber(line);
         if (!block.isValid() || line >= styles.size())
             continue;
-        if (!setLineFormats(block, styles.at(line)))
-            continue;
-        if (dirtyFrom < 0)
-            dirtyFrom = block.position();
-        dirtyTo = block.position() + block.length();
+        const QList<QTextLayout::FormatRange> formats = layoutFormats(block, styles.at(line));
+        const bool laidOut = block.userState() == LazyDocumentLayout::laidOutState;
+        const bool differ = laidOut
+            ? block.layout()->formats() != formats
+            : layoutFormats(block, line < m_lineStyles.size() ? m_lineStyles.at(line) : LineStyle()) != formats;
+        if (differ)
+            changed.append(line);
     }
     m_lineStyles = styles;
-    if (dirtyFrom >= 0)
-        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    std::sort(changed.begin(), changed.end());
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype end = i + 1;
+        while (end < changed.size() && changed.at(end) <= changed.at(end - 1) + 1)
+            ++end;
+        m_layout->formatsChanged(changed.at(i), changed.at(end - 1));
+        i = end;
+    }
     updateLineColours();
 }
 
@@ -890,9 +937,7 @@ const LineStyle *MarkupTextEditor::paintedStyle(const QTextBlock &block, int lin
     const LineStyle &style = m_lineStyles.at(line);
     if (!style.isStyled() || style.font != LineStyle::Font::none)
         return nullptr;
-    // A block without a layout has no formats yet either.
-    const QTextLayout *layout = block.layout();
-    return layout->formats().isEmpty() ? &style : nullptr;
+    return layoutFormats(block, style).isEmpty() ? &style : nullptr;
 }
 
 QList<QTextLayout::FormatRange> MarkupTextEditor::drawnFormats(const QTextBlock &block) const
@@ -904,61 +949,8 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::drawnFormats(const QTextBlock 
         colour.setForeground(lineFormat(*style).foreground());
         return {{style->start, style->length, colour}};
     }
-    return block.layout()->formats();
-}
-
-int MarkupTextEditor::firstLineBelow(qreal y) const
-{
-    // A search over the lines as they are laid out, laying out none:
-    // QAbstractTextDocumentLayout::hitTest walks every line after a point
-    // that falls between two paragraphs. A long text is laid out in steps
-    // from the top (after a load, a resize, another font): until a step
-    // reaches it, a line has no lines of its own yet or lines of the old
-    // width at their old place. The first line is always laid out anew
-    // first, so a line laid out at another width than it is not laid out
-    // yet.
-    const QTextDocument *doc = document();
-    const QTextLayout *first = doc->firstBlock().layout();
-    const qreal width = first->lineCount() > 0 ? first->lineAt(0).width() : -1;
-    int low = 0;
-    int high = doc->blockCount() - 1;
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        const QTextLayout *layout = doc->findBlockByNumber(middle).layout();
-        const bool laidOut = layout->lineCount() > 0 && layout->lineAt(0).width() == width;
-        if (laidOut && layout->position().y() + layout->boundingRect().bottom() <= y)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-void MarkupTextEditor::layOutDownTo(qreal y) const
-{
-    // blockBoundingRect lays the text out down to the line it is asked for:
-    // the lines are asked for ahead, as many as the lines laid out so far
-    // suggest, until the line found reaches below `y` (as a paint would lay
-    // them out, but for the few lines an estimate overshoots).
-    const QTextDocument *doc = document();
-    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    const int lastLine = doc->blockCount() - 1;
-    int asked = -1;
-    for (;;) {
-        const int line = firstLineBelow(y);
-        // Found up to the line asked for last, the line is laid out: it
-        // reaches below `y`, or the layout went another way than foreseen
-        // and painting takes it from here.
-        if (line <= asked)
-            return;
-        const QRectF placed = layout->blockBoundingRect(doc->findBlockByNumber(line));
-        // Without a page the text is not laid out at all.
-        if (line >= lastLine || placed.isNull() || placed.bottom() > y)
-            return;
-        const qreal perLine = std::max<qreal>(1, placed.bottom() / (line + 1));
-        asked = std::min(line + 1 + int((y - placed.bottom()) / perLine), lastLine);
-        layout->blockBoundingRect(doc->findBlockByNumber(asked));
-    }
+    const int line = block.blockNumber();
+    return layoutFormats(block, line < m_lineStyles.size() ? m_lineStyles.at(line) : LineStyle());
 }
 
 void MarkupTextEditor::updateLineColours()
@@ -968,12 +960,11 @@ void MarkupTextEditor::updateLineColours()
     QList<ExtraSelection> colours;
     if (!m_lineStyles.isEmpty()) {
         // The lines from a view's height above the view to one below it,
-        // as far as the text is laid out below the view.
+        // where the layout places them now.
         const qreal top = verticalScrollBar()->value();
         const qreal height = std::max(1, viewport()->height());
-        layOutDownTo(top + height);
-        const int last = firstLineBelow(top + 2 * height);
-        int line = firstLineBelow(top - height);
+        const int last = m_layout->blockAt(top + 2 * height).blockNumber();
+        int line = m_layout->blockAt(top - height).blockNumber();
         for (QTextBlock block = document()->findBlockByNumber(line); block.isValid() && line <= last;
              block = block.next(), ++line) {
             if (const LineStyle *style = paintedStyle(block, line)) {
@@ -1009,29 +1000,24 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     // (each pass over a long note lays all of it out again). One edit: the
     // document is laid out once the whole text is in, not after each of its
     // pieces.
-    // Without a page the layout skips the edit; given its page back, it
-    // lays the new text out from the top in growing steps between events,
-    // as for a resize, so a long note shows once its first lines are laid
-    // out rather than all of them.
+    // Without a page the layout only estimates the lines' heights; given
+    // its page back, it estimates them at the width (exactly for most
+    // lines), lays out the lines as they are drawn and measures the rest
+    // between events, as for a resize.
     const QSizeF page = document()->pageSize();
     document()->setPageSize(QSizeF(0, 0));
     m_loadingText = true;
     cursor.beginEditBlock();
     insertExact(cursor, text);
-    // The layout waits for the end of the edit, and draws these with it.
-    QTextBlock block = document()->begin();
-    for (qsizetype line = 0; block.isValid() && (line < styles.size() || m_cutStackedMarks); ++line) {
-        setLineFormats(block, line < styles.size() ? styles.at(line) : LineStyle());
-        block = block.next();
-    }
     // The styles are the new text's: none to move along with its lines.
+    // The layout asks for each line's formats when it lays the line out.
     m_lineStyles.clear();
     cursor.endEditBlock();
     m_lineStyles = styles;
     m_loadingText = false;
     document()->setUndoRedoEnabled(true);
     // Still without a page: the title's room and the caret's move back from
-    // the end of the text lay nothing out (each laid out all of it).
+    // the end of the text lay nothing out.
     keepTitleRoom();
     m_resizeAnchor.reset();
     setSelection({});

@@ -22,6 +22,7 @@
 namespace tessaly {
 
 class EditorFindBar;
+class LazyDocumentLayout;
 class NoteTitleField;
 
 // The text view of the editor pane: shows a note's markup and gives back
@@ -67,9 +68,11 @@ class NoteTitleField;
 // Colours: line styles are drawn but are no part of the document: applying
 // them raises no textChanged or contentsChange, adds no undo step and leaves
 // the document's character formats alone. A style that changes the font (a
-// heading, an italic line) changes the line's metrics and is applied as the
-// block's layout formats, as are the styles of lines the layout shapes in
-// pieces (a letter with more marks than it may carry). Most styles only
+// heading, an italic line) changes the line's metrics and is given to the
+// block's layout as formats, as are the styles of lines the layout shapes in
+// pieces (a letter with more marks than it may carry): the document's
+// layout (LazyDocumentLayout) asks for them whenever it lays a line out or
+// measures it, so no line needs a layout just to keep its formats. Most styles only
 // colour their range: the editor keeps the list of styles it was given
 // (shared, not copied) and draws those
 // colours over the lines in and near the view as extra selections, made
@@ -110,6 +113,11 @@ class NoteTitleField;
 // (while the title is in view, the scroll offset stays). A live resize, a
 // run of resizes less than liveResizeEndDelay apart, keeps the position it
 // started from, so that rounding cannot make the text creep.
+//
+// Layout: only the lines drawn, hit or asked for by the caret are laid out
+// (LazyDocumentLayout); the others have a height, measured between events.
+// While lines above the view are measured, the line at the top of the view
+// stays in place.
 //
 // Main thread only.
 class MarkupTextEditor : public QTextEdit {
@@ -319,24 +327,18 @@ private:
     // Turns to wrapping anywhere once an edit brings in a word too long.
     void followLongWords(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
-    // Gives the block the formats of its style when it sets a font, and
-    // cuts in its runs of marks too long to shape at once while
-    // m_cutStackedMarks holds (with its style whatever it sets); none for a
-    // style that only colours. False when the block had them.
-    bool setLineFormats(const QTextBlock &block, const LineStyle &style) const;
+    // The layout formats of `block` in `style`: the style's formats when it
+    // sets a font, and cuts in the block's runs of marks too long to shape
+    // at once while m_cutStackedMarks holds (with its style whatever it
+    // sets); none for a style that only colours. The layout asks for them
+    // whenever it lays the block out or measures it.
+    QList<QTextLayout::FormatRange> layoutFormats(const QTextBlock &block, const LineStyle &style) const;
     // The style of `block` (line `line`) whose colour is drawn over it, when
     // its layout formats do not carry it; null for any other line.
     const LineStyle *paintedStyle(const QTextBlock &block, int line) const;
     // Makes the extra selections that draw the colours of the lines in the
     // view and within a view's height of it.
     void updateLineColours();
-    // The first line whose layout reaches below `y` (in document
-    // coordinates), counting the lines not laid out yet as below all;
-    // the last line when none does.
-    int firstLineBelow(qreal y) const;
-    // Lays the text out at least down to `y`, as painting down to there
-    // does.
-    void layOutDownTo(qreal y) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();
@@ -365,6 +367,16 @@ private:
         int value = 0;
     };
     std::optional<ReadingAnchor> readingAnchor() const;
+
+    // The line at the top of the view and how far into it the view starts
+    // (none while the title is in view): kept in place while the layout
+    // measures lines above it, whose estimated heights may have been off.
+    struct ViewTop {
+        int block = 0;
+        qreal offset = 0;
+    };
+    std::optional<ViewTop> viewTop() const;
+    void keepViewTop();
     void restoreReadingPosition(const ReadingAnchor &anchor);
 
     static constexpr qreal textInset = 24;
@@ -379,6 +391,8 @@ private:
     std::function<QUrl()> m_mediaVault;
     NoteTitleField *m_titleField;
     EditorFindBar *m_findBar;
+    // The document's layout: lays out only the lines drawn or asked for.
+    LazyDocumentLayout *m_layout;
     // The warning of the last refused edit, while it is up.
     QPointer<QWidget> m_refusal;
     // Whether the note loaded holds more marks in a row than a letter may
@@ -407,6 +421,9 @@ private:
     bool m_caretUpdatePending = false;
     // Held from the first resize of a live resize until it ends.
     std::optional<ReadingAnchor> m_resizeAnchor;
+    // Taken at every scroll but those of keepViewTop().
+    std::optional<ViewTop> m_viewTop;
+    bool m_keepingViewTop = false;
     QTimer m_liveResizeEnd;
     // The document's block count after the last reported change.
     int m_blockCount = 1;

@@ -19,12 +19,14 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "EditorLayoutSettled.h"
 #include "TimerWait.h"
 
 #include <gtest/gtest.h>
@@ -361,16 +363,24 @@ TEST_F(PaneFixture, TextUnderTheToolbarDoesNotShowThroughIt)
         const QImage bare = pane->grab().toImage();
         const QImage bareText = editor.grab().toImage();
         editor.setPlainText(lines.join(QLatin1Char('\n')));
+        // Scrolled half way once every line has its height.
+        ASSERT_TRUE(test::waitForMeasuredLines(editor));
         editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum() / 2);
         QCoreApplication::processEvents();
         const QImage covered = pane->grab().toImage();
         const QImage coveredText = editor.grab().toImage();
         const QRect box = QRect(pill->mapTo(pane.get(), QPoint()), pill->size()).adjusted(1, 1, -1, -1);
         const QRect inEditor(editor.mapFrom(pane.get(), box.topLeft()), box.size());
+        // The pill's rounded ends are not over the text: only the pixels
+        // wholly inside its outline (a pixel in from its edge) count.
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(0, 0, box.width(), box.height()), box.height() / 2.0, box.height() / 2.0);
         int textUnder = 0;
         int shownThrough = 0;
         for (int y = 0; y < box.height(); ++y) {
             for (int x = 0; x < box.width(); ++x) {
+                if (!inside.contains(QRectF(x, y, 1, 1)))
+                    continue;
                 textUnder += bareText.pixel(inEditor.x() + x, inEditor.y() + y)
                     != coveredText.pixel(inEditor.x() + x, inEditor.y() + y);
                 shownThrough += bare.pixel(box.x() + x, box.y() + y) != covered.pixel(box.x() + x, box.y() + y);

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "EditorLayoutSettled.h"
 #include "TimerWait.h"
 
 #include <gtest/gtest.h>
@@ -367,14 +368,12 @@ struct ResizeFixture : SurfaceFixture {
         editor.resize(700, 400);
         window.show();
         QCoreApplication::processEvents();
+        ASSERT_TRUE(test::waitForMeasuredLines(editor));
     }
 
-    // The character at the start of the line the top of the view cuts. The
-    // text is laid out to its end first: QTextDocumentLayout lays long texts
-    // out in steps, and hitTest answers from whatever layout a block has.
+    // The character at the start of the line the top of the view cuts.
     int topCharacter() const
     {
-        editor.document()->documentLayout()->blockBoundingRect(editor.document()->lastBlock());
         return editor.cursorForPosition(QPoint(int(editor.document()->documentMargin()) + 1, 1)).position();
     }
     // Where the line of that character starts, in viewport coordinates.
@@ -417,6 +416,8 @@ TEST_F(ResizeFixture, ALiveResizeHoldsThePositionItStartedFromUntilItEnds)
     // that begins mid-line after re-wrapping starts earlier.
     for (const int width : {430, 560, 333, 610, 700})
         editor.resize(width, 400);
+    // Placed exactly once the lines above it are measured at the width.
+    ASSERT_TRUE(test::waitForMeasuredLines(editor));
     EXPECT_EQ(editor.verticalScrollBar()->value(), start);
 
     // Once it ended, the next one starts from where the reader is then.

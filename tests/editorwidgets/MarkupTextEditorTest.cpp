@@ -1,4 +1,5 @@
 #include "editor/widgets/MarkupTextEditor.h"
+#include "editor/widgets/LazyDocumentLayout.h"
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
@@ -539,10 +540,10 @@ TEST_F(EditorFixture, LoadingWithLineStylesLaysTheTextOutOnceWithThem)
     EXPECT_EQ(relayouts.count(), 0);
 }
 
-// A long note is shown once its first lines are laid out: the rest is laid
-// out from the top between events, and the caret sent anywhere meanwhile
-// brings its line into view.
-TEST_F(EditorFixture, ALongNoteIsLaidOutFromTheTopBetweenEvents)
+// A long note is shown once its first lines are laid out: the rest is
+// measured between events, without keeping their layouts, and the caret
+// sent anywhere meanwhile brings its line into view.
+TEST_F(EditorFixture, ALongNoteIsMeasuredBetweenEventsAndLaidOutWhereShown)
 {
     QString text;
     for (int i = 0; i < 20000; ++i)
@@ -557,10 +558,17 @@ TEST_F(EditorFixture, ALongNoteIsLaidOutFromTheTopBetweenEvents)
         EXPECT_TRUE(editor.exactText() == text);
         EXPECT_EQ(editor.selection(), (TextRange{0, 0}));
         EXPECT_EQ(editor.verticalScrollBar()->value(), 0);
-        EXPECT_GT(doc->begin().layout()->lineCount(), 0);
+        // Laid out as it is drawn.
+        const auto *lazy = qobject_cast<const LazyDocumentLayout *>(doc->documentLayout());
+        ASSERT_TRUE(lazy);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lazy->drawnCount() > 0; }, 20000));
         EXPECT_EQ(doc->lastBlock().previous().layout()->lineCount(), 0);
         if (!caretToTheEnd) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return doc->lastBlock().previous().layout()->lineCount() > 0; }, 20000));
+            const auto *layout = qobject_cast<const LazyDocumentLayout *>(doc->documentLayout());
+            ASSERT_TRUE(layout);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return layout->estimatedCount() == 0; }, 20000));
+            EXPECT_LT(layout->laidOutCount(), 100);
+            EXPECT_EQ(doc->lastBlock().previous().userState(), -1);
         }
         editor.setSelection({text.size() - 1, 0});
         EXPECT_TRUE(editor.viewport()->rect().contains(editor.cursorRect())) << editor.verticalScrollBar()->value();

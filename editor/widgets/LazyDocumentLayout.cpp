@@ -1,0 +1,491 @@
+#include "editor/widgets/LazyDocumentLayout.h"
+
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaly {
+namespace {
+
+// How long one step of measuring between events may take.
+constexpr qint64 measuringStepNs = 4'000'000;
+// An edit of at most this many blocks has them measured at once (typing,
+// a paste of a few lines); a longer one leaves estimates to the steps.
+constexpr int measuredAtOnce = 32;
+
+// In 1/64 px, cut (not rounded) as Qt's text layout takes a height into
+// its fixed-point units: rounding would place each line up to 1/64 px
+// lower than Qt's layout, and long texts pixels lower.
+qreal fixed(qreal pixels)
+{
+    return std::trunc(pixels * 64) / 64;
+}
+
+// The distance from one line to the next, as Qt's layout takes it from
+// the block's line height and the line's own height.
+qreal lineAdvance(const QTextBlockFormat &format, const QTextLine &line)
+{
+    const qreal natural = std::ceil(line.ascent() + line.descent() + line.leading());
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::SingleHeight:
+        return fixed(line.height());
+    case QTextBlockFormat::MinimumHeight:
+        return fixed(std::max(line.height(), format.lineHeight()));
+    default:
+        return fixed(format.lineHeight(natural, 1));
+    }
+}
+
+} // namespace
+
+LazyDocumentLayout::LazyDocumentLayout(QTextDocument *document)
+    : QAbstractTextDocumentLayout(document)
+{
+    m_measuring.setInterval(0);
+    connect(&m_measuring, &QTimer::timeout, this, &LazyDocumentLayout::measureSome);
+    estimateAll();
+}
+
+void LazyDocumentLayout::setFormatsOf(FormatsOf formatsOf)
+{
+    m_formatsOf = std::move(formatsOf);
+}
+
+void LazyDocumentLayout::formatsChanged(int first, int last)
+{
+    const QTextDocument *doc = document();
+    last = std::min(last, m_heights.count() - 1);
+    forgetDrawn();
+    QTextBlock block = doc->findBlockByNumber(first);
+    const Frame edges = frame();
+    const Estimator measures = estimator();
+    for (int number = first; number <= last && block.isValid(); ++number, block = block.next()) {
+        dropLines(block);
+        setEstimate(number, block, edges, measures);
+    }
+    if (first <= last) {
+        m_measureFrom = std::min(m_measureFrom, first);
+        m_measuring.start();
+        Q_EMIT update(QRectF(0, 0, 1e9, 1e9));
+        reportSize();
+    }
+}
+
+LazyDocumentLayout::Frame LazyDocumentLayout::frame() const
+{
+    const QTextDocument *doc = document();
+    const QTextFrameFormat format = doc->rootFrame()->frameFormat();
+    const qreal inner = format.border() + format.padding();
+    Frame edges;
+    edges.left = format.leftMargin() + inner;
+    edges.top = format.topMargin() + inner;
+    edges.bottom = format.bottomMargin() + inner;
+    const qreal page = doc->pageSize().width();
+    if (page < 0)
+        edges.lineWidth = -1;
+    else if (page > 0)
+        edges.lineWidth = std::max<qreal>(1, page - edges.left - format.rightMargin() - inner);
+    return edges;
+}
+
+qreal LazyDocumentLayout::blockTop(int number) const
+{
+    return frame().top + m_heights.top(number);
+}
+
+QTextBlock LazyDocumentLayout::blockAt(qreal y) const
+{
+    return document()->findBlockByNumber(std::max(0, m_heights.lineAt(y - frame().top)));
+}
+
+int LazyDocumentLayout::laidOutCount() const
+{
+    int count = 0;
+    for (int line = 0; line < m_heights.count(); ++line)
+        count += int(m_heights.state(line) == LineHeights::State::kept);
+    return count;
+}
+
+LazyDocumentLayout::Geometry LazyDocumentLayout::geometry() const
+{
+    const QTextOption option = document()->defaultTextOption();
+    return {frame().lineWidth, option.wrapMode(), option.textDirection(), document()->defaultFont()};
+}
+
+LazyDocumentLayout::Estimator LazyDocumentLayout::estimator() const
+{
+    const QFont font = document()->defaultFont();
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('x'));
+    const bool fixedPitch = QFontInfo(font).fixedPitch() && metrics.horizontalAdvance(QLatin1Char('W')) == advance
+        && metrics.horizontalAdvance(QLatin1Char('i')) == advance && metrics.horizontalAdvance(QLatin1Char(' ')) == advance;
+    return {std::ceil(metrics.lineSpacing()), metrics.height(), fixedPitch ? advance : metrics.averageCharWidth(),
+            fixedPitch};
+}
+
+LazyDocumentLayout::Estimate LazyDocumentLayout::estimate(const QTextBlock &block, const Frame &edges,
+                                                          const Estimator &estimator) const
+{
+    // Lines of the default font's height, as many as the text's length in
+    // average characters takes at the width.
+    const QTextBlockFormat format = block.blockFormat();
+    const auto type = format.lineHeightType();
+    const bool single = type == QTextBlockFormat::SingleHeight;
+    const qreal advance = fixed(single ? estimator.height : format.lineHeight(estimator.lineSpacing, 1));
+    const int length = block.length() - 1;
+    const qreal textWidth = length * estimator.characterWidth;
+    int lines = 1;
+    if (edges.lineWidth > 0)
+        lines = std::max(1, int(std::ceil(textWidth / edges.lineWidth)));
+    Estimate estimate{format.topMargin() + lines * advance + format.bottomMargin(), false};
+    if (estimator.fixedPitch && edges.lineWidth != 0 && (single || type == QTextBlockFormat::ProportionalHeight)
+        && (edges.lineWidth < 0 || textWidth + estimator.characterWidth < edges.lineWidth)
+        && (!m_formatsOf || m_formatsOf(block).isEmpty())) {
+        const QString text = block.text();
+        estimate.exact = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+    }
+    return estimate;
+}
+
+void LazyDocumentLayout::setEstimate(int number, const QTextBlock &block, const Frame &edges,
+                                     const Estimator &estimator)
+{
+    const Estimate guess = estimate(block, edges, estimator);
+    m_heights.set(number, guess.height, guess.exact ? LineHeights::State::measured : LineHeights::State::estimated);
+}
+
+qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block, const Frame &edges, bool ofBlock) const
+{
+    const QTextDocument *doc = document();
+    const QTextBlockFormat format = block.blockFormat();
+    QTextOption option = doc->defaultTextOption();
+    const Qt::LayoutDirection direction = block.textDirection();
+    option.setTextDirection(direction);
+    if (!format.tabPositions().isEmpty())
+        option.setTabs(format.tabPositions());
+    Qt::Alignment alignment = format.hasProperty(QTextFormat::BlockAlignment) ? format.alignment() : option.alignment();
+    // Left and right mean start and end, unless absolute.
+    if (direction == Qt::RightToLeft && !(alignment & Qt::AlignAbsolute)
+        && (alignment & (Qt::AlignLeft | Qt::AlignRight))) {
+        alignment ^= Qt::AlignLeft | Qt::AlignRight;
+    }
+    option.setAlignment(alignment);
+    if (edges.lineWidth < 0 || format.nonBreakableLines())
+        option.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.setCursorMoveStyle(doc->defaultCursorMoveStyle());
+    // A block's layout holds the formats of an input method's text while it
+    // is being composed.
+    if (m_formatsOf && layout.preeditAreaText().isEmpty()) {
+        const QList<QTextLayout::FormatRange> formats = m_formatsOf(block);
+        if (layout.formats() != formats) {
+            layout.setFormats(formats);
+            // A layout of a block reports new formats as a change of the
+            // document, which would reach this layout (and the document's
+            // contentsChange) with the next edit: taken here, as nothing.
+            if (ofBlock) {
+                m_ownChange = true;
+                const_cast<QTextDocument *>(doc)->markContentsDirty(block.position(), block.length());
+                m_ownChange = false;
+            }
+        }
+    }
+    const qreal width = edges.lineWidth < 0 ? unwrappedWidth : edges.lineWidth;
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += lineAdvance(format, line);
+    }
+    layout.endLayout();
+    return format.topMargin() + y + format.bottomMargin();
+}
+
+QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
+{
+    const int number = block.blockNumber();
+    QTextLayout *layout = block.layout();
+    const Frame edges = frame();
+    if (m_heights.state(number) != LineHeights::State::kept || layout->lineCount() == 0) {
+        const qreal before = m_heights.height(number);
+        const qreal height = layLines(*layout, block, edges, true);
+        QTextBlock marked = block;
+        marked.setUserState(laidOutState);
+        m_heights.set(number, height, LineHeights::State::kept);
+        if (height != before)
+            reportSize();
+    }
+    layout->setPosition(QPointF(edges.left, edges.top + m_heights.top(number) + block.blockFormat().topMargin()));
+    return layout;
+}
+
+QTextLayout *LazyDocumentLayout::drawnLayout(const QTextBlock &block) const
+{
+    if (block.userState() == laidOutState)
+        return layOut(block);
+    const int number = block.blockNumber();
+    const Frame edges = frame();
+    auto found = std::find_if(m_drawn.begin(), m_drawn.end(), [&](const Drawn &drawn) { return drawn.block == block; });
+    if (found == m_drawn.end()) {
+        if (m_drawn.size() >= mostDrawn) {
+            m_drawn.erase(std::min_element(m_drawn.begin(), m_drawn.end(),
+                                           [](const Drawn &a, const Drawn &b) { return a.used < b.used; }));
+        }
+        auto layout = std::make_unique<QTextLayout>(block);
+        const qreal before = m_heights.height(number);
+        const qreal height = layLines(*layout, block, edges, true);
+        if (m_heights.state(number) == LineHeights::State::estimated || height != before)
+            m_heights.set(number, height, LineHeights::State::measured);
+        if (height != before)
+            reportSize();
+        m_drawn.push_back({block, std::move(layout), 0});
+        found = m_drawn.end() - 1;
+    }
+    found->used = ++m_draws;
+    found->layout->setPosition(
+        QPointF(edges.left, edges.top + m_heights.top(number) + block.blockFormat().topMargin()));
+    return found->layout.get();
+}
+
+void LazyDocumentLayout::dropLines(QTextBlock block) const
+{
+    if (block.userState() != laidOutState)
+        return;
+    block.clearLayout();
+    block.setUserState(-1);
+}
+
+void LazyDocumentLayout::estimateAll()
+{
+    const QTextDocument *doc = document();
+    forgetDrawn();
+    const Frame edges = frame();
+    const Estimator measures = estimator();
+    m_geometry = geometry();
+    m_heights.reset(doc->blockCount(), 0);
+    int number = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++number) {
+        dropLines(block);
+        setEstimate(number, block, edges, measures);
+    }
+    m_measureFrom = 0;
+    if (edges.lineWidth != 0)
+        m_measuring.start();
+}
+
+void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    if (m_ownChange)
+        return;
+    forgetDrawn();
+    const QTextDocument *doc = document();
+    const Frame edges = frame();
+    // A new page size, default option or margin comes as a change of the
+    // whole text that removed nothing.
+    const bool layoutChange = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount() - 1
+        && doc->blockCount() == m_heights.count();
+    if (layoutChange && geometry() == m_geometry) {
+        // Only where the blocks are (a margin), or nothing at all (the
+        // same page size again, as QTextEdit sets it at each resize).
+    } else if (layoutChange || m_heights.count() == 0) {
+        estimateAll();
+    } else {
+        const Estimator measures = estimator();
+        // The blocks the change touched, and how many they replaced (from how
+        // the count of blocks changed). QTextDocument counts one character
+        // past the end when the whole text is replaced.
+        const int last = std::min(from + charsAdded, doc->characterCount() - 1);
+        const QTextBlock firstBlock = doc->findBlock(from);
+        const int first = firstBlock.blockNumber();
+        const int newCount = doc->findBlock(last).blockNumber() - first + 1;
+        const int oldCount = newCount - (doc->blockCount() - m_heights.count());
+        m_heights.replace(first, oldCount, newCount, 0);
+        QTextBlock block = firstBlock;
+        for (int number = first; number < first + newCount && block.isValid(); ++number, block = block.next()) {
+            const bool hadLines = block.userState() == laidOutState;
+            dropLines(block);
+            if (edges.lineWidth != 0 && newCount <= measuredAtOnce) {
+                if (hadLines) {
+                    layOut(block);
+                } else {
+                    QTextLayout measure(block.text(), document()->defaultFont());
+                    m_heights.set(number, layLines(measure, block, edges, false), LineHeights::State::measured);
+                }
+            } else {
+                setEstimate(number, block, edges, measures);
+            }
+        }
+        if (m_heights.estimatedCount() > 0 && edges.lineWidth != 0) {
+            m_measureFrom = std::min(m_measureFrom, first);
+            m_measuring.start();
+        }
+    }
+    Q_EMIT update(QRectF(0, 0, 1e9, 1e9));
+    m_sizeReport = false;
+    m_reportedSize = documentSize();
+    Q_EMIT documentSizeChanged(m_reportedSize);
+}
+
+void LazyDocumentLayout::measureSome()
+{
+    const QTextDocument *doc = document();
+    const Frame edges = frame();
+    if (edges.lineWidth == 0 || m_heights.estimatedCount() == 0) {
+        m_measuring.stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool changed = false;
+    int number = m_heights.nextEstimated(m_measureFrom);
+    QTextBlock block = doc->findBlockByNumber(number);
+    while (number >= 0 && clock.nsecsElapsed() < measuringStepNs) {
+        if (block.blockNumber() != number)
+            block = doc->findBlockByNumber(number);
+        QTextLayout measure(block.text(), doc->defaultFont());
+        const qreal height = layLines(measure, block, edges, false);
+        changed = changed || height != m_heights.height(number);
+        m_heights.set(number, height, LineHeights::State::measured);
+        block = block.next();
+        number = m_heights.nextEstimated(number + 1);
+    }
+    m_measureFrom = std::max(0, number);
+    // At once: a view keeping its top line in place must hear of it before
+    // it paints again.
+    if (changed) {
+        Q_EMIT update(QRectF(0, 0, 1e9, 1e9));
+        m_reportedSize = documentSize();
+        Q_EMIT documentSizeChanged(m_reportedSize);
+    }
+    if (number < 0) {
+        m_measuring.stop();
+        Q_EMIT settled();
+    }
+}
+
+void LazyDocumentLayout::reportSize() const
+{
+    if (m_sizeReport)
+        return;
+    m_sizeReport = true;
+    QMetaObject::invokeMethod(
+        const_cast<LazyDocumentLayout *>(this),
+        [this] {
+            auto *self = const_cast<LazyDocumentLayout *>(this);
+            self->m_sizeReport = false;
+            const QSizeF size = documentSize();
+            if (size == m_reportedSize)
+                return;
+            self->m_reportedSize = size;
+            Q_EMIT self->documentSizeChanged(size);
+        },
+        Qt::QueuedConnection);
+}
+
+QSizeF LazyDocumentLayout::documentSize() const
+{
+    // The last block's bottom margin is not laid out: the frame's bottom
+    // margin follows its last line.
+    const Frame edges = frame();
+    const qreal width = std::max<qreal>(0, document()->pageSize().width());
+    const qreal lastMargin = document()->lastBlock().blockFormat().bottomMargin();
+    return {width, edges.top + m_heights.total() - lastMargin + edges.bottom};
+}
+
+QRectF LazyDocumentLayout::frameBoundingRect(QTextFrame *frame) const
+{
+    return frame == document()->rootFrame() ? QRectF(QPointF(0, 0), documentSize()) : QRectF();
+}
+
+QRectF LazyDocumentLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (!block.isValid() || block.document() != document() || frame().lineWidth == 0)
+        return {};
+    const QTextLayout *layout = layOut(block);
+    QRectF rect = layout->boundingRect();
+    rect.moveTopLeft(layout->position());
+    return rect;
+}
+
+int LazyDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
+{
+    if (frame().lineWidth == 0 || m_heights.count() == 0)
+        return -1;
+    // Above the text its start, below it its end, as Qt's layout answers.
+    if (point.y() < frame().top || point.y() >= documentSize().height() - frame().bottom) {
+        if (accuracy == Qt::ExactHit)
+            return -1;
+        return point.y() < frame().top ? 0 : document()->characterCount() - 1;
+    }
+    const QTextBlock block = blockAt(point.y());
+    const QTextLayout *layout = drawnLayout(block);
+    const QPointF at = point - layout->position();
+    const int lines = layout->lineCount();
+    if (lines == 0)
+        return block.position();
+    // Below the block's lines, in its bottom margin: the next block's start.
+    if (at.y() >= layout->boundingRect().bottom() && block.next().isValid())
+        return accuracy == Qt::ExactHit ? -1 : block.next().position();
+    int index = 0;
+    while (index + 1 < lines && layout->lineAt(index + 1).y() <= at.y())
+        ++index;
+    const QTextLine line = layout->lineAt(index);
+    // An empty line is hit at its start.
+    if (accuracy == Qt::ExactHit && !line.naturalTextRect().adjusted(0, 0, line.textLength() == 0, 0).contains(at))
+        return -1;
+    return block.position()
+        + line.xToCursor(at.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
+                                                         : QTextLine::CursorBetweenCharacters);
+}
+
+void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
+{
+    if (frame().lineWidth == 0 || m_heights.count() == 0)
+        return;
+    const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(0, 0), documentSize());
+    const QVariant caretWidth = property("cursorWidth");
+    const int cursorWidth = caretWidth.isValid() ? caretWidth.toInt() : 1;
+    QTextBlock block = blockAt(clip.top());
+    for (; block.isValid(); block = block.next()) {
+        if (blockTop(block.blockNumber()) >= clip.bottom())
+            break;
+        QTextLayout *layout = drawnLayout(block);
+        const int start = block.position();
+        const int length = block.length();
+        QList<QTextLayout::FormatRange> selections;
+        for (const Selection &selection : context.selections) {
+            const int from = selection.cursor.selectionStart() - start;
+            const int to = selection.cursor.selectionEnd() - start;
+            if (from < length && to > 0 && to > from) {
+                selections.append({std::max(0, from), std::min(to, length) - std::max(0, from), selection.format});
+            } else if (!selection.cursor.hasSelection()
+                       && selection.format.hasProperty(QTextFormat::FullWidthSelection)
+                       && block.contains(selection.cursor.position())) {
+                // The whole line of the cursor (a current-line highlight).
+                const QTextLine line = layout->lineForTextPosition(selection.cursor.position() - start);
+                if (line.isValid()) {
+                    const int lineLength = line.textLength() + int(line.textStart() + line.textLength() == length - 1);
+                    selections.append({line.textStart(), lineLength, selection.format});
+                }
+            }
+        }
+        painter->setPen(context.palette.color(QPalette::Text));
+        layout->draw(painter, QPointF(), selections, clip);
+        const int caret = context.cursorPosition;
+        if (caret >= start && caret < start + length)
+            layout->drawCursor(painter, QPointF(), caret - start, cursorWidth);
+        else if (caret < -1 && !layout->preeditAreaText().isEmpty())
+            layout->drawCursor(painter, QPointF(), layout->preeditAreaPosition() - (caret + 2), cursorWidth);
+    }
+}
+
+} // namespace tessaly

@@ -1,0 +1,243 @@
+#include "editor/widgets/LazyDocumentLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace tessaly;
+
+namespace {
+
+// The same text twice, set up as the note editor sets up its document:
+// once laid out by Qt's own layout, once by the lazy one. Line 2 is a
+// heading in a larger font, given as layout formats.
+struct LayoutTwins {
+    QTextDocument qt;
+    QTextDocument lazy;
+    LazyDocumentLayout *layout = nullptr;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    explicit LayoutTwins(const QString &text, qreal width = 300)
+    {
+        font.setPointSize(12);
+        layout = new LazyDocumentLayout(&lazy);
+        lazy.setDocumentLayout(layout);
+        layout->setFormatsOf([this](const QTextBlock &block) { return formatsOf(block); });
+        for (QTextDocument *doc : {&qt, &lazy}) {
+            doc->setDefaultFont(font);
+            doc->setDocumentMargin(24);
+            QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+            frame.setTopMargin(80);
+            doc->rootFrame()->setFrameFormat(frame);
+            QTextOption option = doc->defaultTextOption();
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            option.setTextDirection(Qt::LayoutDirectionAuto);
+            doc->setDefaultTextOption(option);
+            QTextCursor cursor(doc);
+            QTextBlockFormat block;
+            block.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
+            block.setBottomMargin(6);
+            cursor.setBlockFormat(block);
+            cursor.insertText(text);
+            doc->setPageSize(QSizeF(width, -1));
+        }
+        applyQtFormats();
+    }
+
+    QList<QTextLayout::FormatRange> formatsOf(const QTextBlock &block) const
+    {
+        if (block.blockNumber() != 2)
+            return {};
+        QTextCharFormat heading;
+        QFont big = font;
+        big.setPointSizeF(font.pointSizeF() * 1.5);
+        heading.setFont(big);
+        return {{0, block.length() - 1, heading}};
+    }
+
+    void applyQtFormats()
+    {
+        for (QTextBlock block = qt.begin(); block.isValid(); block = block.next())
+            block.layout()->setFormats(formatsOf(block));
+        qt.markContentsDirty(0, qt.characterCount());
+    }
+
+    // Every block where Qt's layout puts it, and the same height in all.
+    void expectPlacedAlike(const char *when)
+    {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(lazy.blockCount(), qt.blockCount());
+        // Qt's layout lays out everything up to the block asked for.
+        qt.documentLayout()->blockBoundingRect(qt.lastBlock());
+        for (int i = 0; i < qt.blockCount(); ++i) {
+            const QRectF expected = qt.documentLayout()->blockBoundingRect(qt.findBlockByNumber(i));
+            const QRectF actual = layout->blockBoundingRect(lazy.findBlockByNumber(i));
+            EXPECT_NEAR(actual.top(), expected.top(), 0.001) << "block " << i;
+            EXPECT_NEAR(actual.height(), expected.height(), 0.001) << "block " << i;
+            EXPECT_EQ(actual.left(), expected.left()) << "block " << i;
+            EXPECT_EQ(lazy.findBlockByNumber(i).layout()->lineCount(), qt.findBlockByNumber(i).layout()->lineCount())
+                << "block " << i;
+        }
+        EXPECT_NEAR(layout->documentSize().height(), qt.documentLayout()->documentSize().height(), 0.02);
+    }
+
+    void edit(const std::function<void(QTextDocument &)> &change)
+    {
+        change(qt);
+        change(lazy);
+        applyQtFormats();
+    }
+};
+
+QString mixedText(int lines)
+{
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        if (i % 7 == 3)
+            text += QStringLiteral("a line long enough to wrap at a narrow width, word after word, %1 ").arg(i).repeated(2);
+        else if (i % 11 == 5)
+            text += QStringLiteral("שורה מימין לשמאל %1").arg(i);
+        else if (i % 13 != 8)
+            text += QStringLiteral("+ line %1").arg(i);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool holdsLines(const QTextBlock &block)
+{
+    return block.userState() == LazyDocumentLayout::laidOutState;
+}
+
+} // namespace
+
+// Margins, the frame's top margin, proportional line height, bottom
+// margins, wrapping, right-to-left lines, empty lines and a heading's font:
+// placed as Qt's layout places them, before and after edits that add,
+// remove and rewrap lines.
+TEST(LazyDocumentLayoutTest, PlacesBlocksAsQtsLayoutDoes)
+{
+    LayoutTwins twins(mixedText(400));
+    twins.expectPlacedAlike("loaded");
+
+    twins.edit([](QTextDocument &doc) {
+        QTextCursor cursor(doc.findBlockByNumber(10));
+        cursor.insertText(QStringLiteral("new\nlines\nhere "));
+    });
+    twins.expectPlacedAlike("lines added");
+
+    twins.edit([](QTextDocument &doc) {
+        QTextCursor cursor(doc.findBlockByNumber(4));
+        cursor.setPosition(doc.findBlockByNumber(20).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    });
+    twins.expectPlacedAlike("lines removed");
+
+    twins.edit([](QTextDocument &doc) {
+        QTextCursor cursor(doc.findBlockByNumber(6));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(QStringLiteral(" and typed on until it wraps onto a line of its own"));
+    });
+    twins.expectPlacedAlike("a line typed longer");
+
+    for (QTextDocument *doc : {&twins.qt, &twins.lazy})
+        doc->setPageSize(QSizeF(520, -1));
+    twins.expectPlacedAlike("wider");
+}
+
+// Drawn, only the blocks in the clip are laid out, in layouts the layout
+// keeps for drawing and frees again past a few views' worth; a block gets
+// its own layout only when asked for (as QTextCursor asks). The others are
+// measured between events into layouts that are not kept, until the size
+// is Qt's.
+TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEvents)
+{
+    LayoutTwins twins(mixedText(3000));
+    QImage image(300, 200, QImage::Format_ARGB32);
+    const auto drawAt = [&](int block) {
+        const qreal top = twins.layout->blockTop(block);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(0, -top);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, top, 300, 200);
+        twins.layout->draw(&painter, context);
+    };
+    drawAt(1500);
+    const int drawn = twins.layout->drawnCount();
+    EXPECT_GT(drawn, 3);
+    EXPECT_LT(drawn, 20);
+    EXPECT_EQ(twins.layout->laidOutCount(), 0);
+    EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(1501)));
+    twins.layout->blockBoundingRect(twins.lazy.findBlockByNumber(1501));
+    EXPECT_TRUE(holdsLines(twins.lazy.findBlockByNumber(1501)));
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(10)));
+    // Something was drawn: not every pixel is white.
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y) {
+        for (int x = 0; x < image.width() && !inked; ++x)
+            inked = image.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    EXPECT_TRUE(inked);
+
+    // Lines of ASCII in the fixed font that do not wrap need no measuring:
+    // their estimate is exact. The wrapped and right-to-left lines (a
+    // quarter) and the heading wait for theirs.
+    EXPECT_GT(twins.layout->estimatedCount(), 0);
+    EXPECT_LT(twins.layout->estimatedCount(), 3000 / 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    EXPECT_EQ(twins.layout->drawnCount(), drawn);
+
+    // Drawn from top to bottom, a view at a time: no more kept than allowed.
+    for (int block = 0; block < 3000; block += 5)
+        drawAt(block);
+    EXPECT_EQ(twins.layout->drawnCount(), int(LazyDocumentLayout::mostDrawn));
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
+}
+
+// A point on a line hits the character Qt's layout finds there; above
+// the text is its start, below it its end. The block a point falls in is
+// laid out to answer.
+TEST(LazyDocumentLayoutTest, HitsTheCharacterQtsLayoutHits)
+{
+    LayoutTwins twins(mixedText(60));
+    const QAbstractTextDocumentLayout *qt = twins.qt.documentLayout();
+    qt->blockBoundingRect(twins.qt.lastBlock());
+    int points = 0;
+    for (QTextBlock block = twins.qt.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qreal y = lines->position().y() + line.y() + line.height() / 2;
+            for (const qreal x : {0.0, 30.0, 101.5, 250.0, 400.0}) {
+                const QPointF point(x, y);
+                EXPECT_EQ(twins.layout->hitTest(point, Qt::FuzzyHit), qt->hitTest(point, Qt::FuzzyHit))
+                    << "block " << block.blockNumber() << " line " << i << " x " << x;
+                ++points;
+            }
+            // Inside a character, exactly.
+            const qreal inside = lines->position().x() + line.naturalTextRect().left() + line.naturalTextWidth() / 3;
+            EXPECT_EQ(twins.layout->hitTest({inside, y}, Qt::ExactHit), qt->hitTest({inside, y}, Qt::ExactHit))
+                << "block " << block.blockNumber() << " line " << i;
+        }
+    }
+    EXPECT_GT(points, 300);
+    const qreal end = qt->documentSize().height() + 10;
+    EXPECT_EQ(twins.layout->hitTest({50, -10}, Qt::FuzzyHit), 0);
+    EXPECT_EQ(twins.layout->hitTest({50, end}, Qt::FuzzyHit), twins.lazy.characterCount() - 1);
+    EXPECT_EQ(twins.layout->hitTest({50, end}, Qt::ExactHit), -1);
+}
