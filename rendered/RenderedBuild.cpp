@@ -26,7 +26,12 @@ RenderedBuild::Result RenderedBuild::run(Input input)
     result.sections = SectionBuilder::buildSections(
         input.items, input.hidden, input.categoryOrder, input.uplifted, &input.reuse,
         [&result](RenderedSection &section) { result.fresh.insert(section.heading); });
-    result.sectionsChanged = result.sections != input.previous;
+    // Sections taken over are told by their identity, without reading their
+    // items again.
+    result.sectionsChanged = !std::equal(result.sections.cbegin(), result.sections.cend(), input.previous.cbegin(),
+                                         input.previous.cend(), [](const RenderedSection &a, const RenderedSection &b) {
+                                             return a.isSameAs(b);
+                                         });
     result.anchors = anchors(result.sections);
     result.reuse = std::move(input.reuse);
     return result;

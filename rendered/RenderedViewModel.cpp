@@ -38,9 +38,9 @@ void toggle(QStringList &list, const QString &value)
 }
 
 // Sets the language of every code block that has none to what the
-// detection answers for its text; whether any got one. A section where no
-// block gets one is not written to, so it keeps sharing its data with the
-// views made from it.
+// detection answers for its text; whether any got one. A block that gets
+// one, its group and its section get new identities; a section where no
+// block gets one is not written to.
 bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::LanguageDetection &detect)
 {
     if (!detect)
@@ -65,8 +65,15 @@ bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::Lan
                 found.append({g, c, std::move(*language)});
         }
     }
-    for (Found &f : found)
-        section.categoryGroups[f.group].chunks[f.chunk].setLanguage(std::move(f.language));
+    for (Found &f : found) {
+        CategoryGroup &group = section.categoryGroups[f.group];
+        Chunk &chunk = group.chunks[f.chunk];
+        chunk.setLanguage(std::move(f.language));
+        chunk.identity.renew();
+        group.identity.renew();
+    }
+    if (!found.isEmpty())
+        section.identity.renew();
     return !found.isEmpty();
 }
 

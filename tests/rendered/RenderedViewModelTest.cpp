@@ -288,11 +288,16 @@ TEST_F(RenderedViewModelTest, GuessesThatComeBackLaterReachTheBlocksStillShown)
 
     // The python block is edited away before any guess is back.
     ASSERT_TRUE(model->rebuild(block(css, "b", 10)));
+    const RenderedSection unguessed = model->sections().at(0);
     QSignalSpy changed(model.get(), &RenderedViewModel::sectionsChanged);
     CodeHighlightService::shared().waitForAnswers();
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(chunks().size(), 1);
     EXPECT_EQ(chunks()[0].language(), QStringLiteral("css"));
+    // Changed: new identities, so that the pane makes its rows again.
+    EXPECT_NE(model->sections().at(0).identity, unguessed.identity);
+    EXPECT_NE(model->sections().at(0).categoryGroups.at(0).identity, unguessed.categoryGroups.at(0).identity);
+    EXPECT_NE(chunks()[0].identity, unguessed.categoryGroups.at(0).chunks.at(0).identity);
     EXPECT_EQ(chunks()[0].items.first().lineNumber, 10);
 
     // Known now: a rebuild that shows the block again has it at once.
