@@ -33,18 +33,19 @@ CalloutBlockView::~CalloutBlockView() = default;
 
 void CalloutBlockView::setBlock(const Chunk &chunk, const CalloutDefinition &definition)
 {
-    const bool styleChanged = !m_hasBlock || !(definition == m_definition) || chunk.name() != m_chunk.name();
+    const bool styleChanged = !m_hasBlock || !(definition == m_definition) || chunk.name() != m_name;
     m_hasBlock = true;
-    m_chunk = chunk;
+    m_name = chunk.name();
+    m_items = chunk.items.toList();
     m_definition = definition;
     if (styleChanged)
         refresh();
 
     QStringList keys;
-    for (const NoteItem &item : chunk.items)
+    for (const NoteItem &item : std::as_const(m_items))
         keys.append(QString::number(item.lineNumber));
     m_rows->update(keys, [this](int index, QWidget *existing) -> QWidget * {
-        const NoteItem &item = m_chunk.items.at(index);
+        const NoteItem &item = m_items.at(index);
         auto *row = existing ? static_cast<LinkifiedTextView *>(existing) : new LinkifiedTextView(m_context, this);
         LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(item, item.type);
         source.fontWeight = m_definition.isMediumWeight() ? QStringLiteral("medium") : QStringLiteral("regular");
@@ -59,7 +60,7 @@ void CalloutBlockView::refresh()
     const Theme &theme = m_context.theme();
     const QColor accent = PreviewStyle::calloutBase(m_definition.paletteColorId(), theme.isDark());
     setAccent(accent, theme.isDark());
-    m_header->set(m_definition.icon(), m_chunk.name().value_or(m_definition.name()), accent,
+    m_header->set(m_definition.icon(), m_name.value_or(m_definition.name()), accent,
                   m_context.renderSettings().renderedFontSize());
 }
 

@@ -5,7 +5,10 @@
 #include "TessalyCore/CalloutDefinition.h"
 #include "items/widgets/CalloutCard.h"
 
+#include <QList>
+
 #include <memory>
+#include <optional>
 
 namespace tessaly {
 
@@ -30,7 +33,10 @@ private:
     void refresh();
 
     ItemViewContext &m_context;
-    Chunk m_chunk;
+    // The block's own copies, a few lines: a chunk would keep the whole
+    // note's items of its build.
+    std::optional<QString> m_name;
+    QList<NoteItem> m_items;
     CalloutDefinition m_definition = CalloutDefinition::placeholder();
     bool m_hasBlock = false;
     CalloutHeader *m_header;

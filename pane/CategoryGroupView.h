@@ -39,6 +39,10 @@ public:
     // every chunk's.
     void setGroup(const CategoryGroup &group, const PaneGeometry::Group *rows = nullptr);
     const CategoryGroup &group() const { return m_group; }
+    // A group equal to the one shown, from a later build: taken without
+    // drawing anything again, so that the view keeps no older build's
+    // items.
+    void takeEqualGroup(const CategoryGroup &group) { m_group = group; }
 
     // The view of a chunk by its identity, or null (also while it is not
     // near the viewport).

@@ -43,8 +43,8 @@ QWidget *ChunkViewDispatch::makeOrUpdate(QWidget *existing, const Chunk &chunk, 
         auto *block = qobject_cast<NamedBlockView *>(existing);
         if (!block)
             block = new NamedBlockView(context, parent);
-        const QList<qint64> blockNumbers = ExportItemText::displayNumbers(chunk.items);
-        block->setBlock(chunk.name().value_or(QString()), chunk.items,
+        const QList<qint64> blockNumbers = ExportItemText::displayNumbers(chunk.items.toList());
+        block->setBlock(chunk.name().value_or(QString()), chunk.items.toList(),
                         [&context, &chunk, &blockNumbers, &showsHeader](const NoteItem &item, QWidget *row,
                                                                          QWidget *rowParent) {
             // The number of the first block item with the same id (two
@@ -64,28 +64,28 @@ QWidget *ChunkViewDispatch::makeOrUpdate(QWidget *existing, const Chunk &chunk, 
         auto *code = qobject_cast<CodeBlockView *>(existing);
         if (!code)
             code = new CodeBlockView(context, parent);
-        code->setBlock(chunk.items, chunk.language(), chunk.name(), false);
+        code->setBlock(chunk.items.toList(), chunk.language(), chunk.name(), false);
         return code;
     }
     case Chunk::Kind::tableBlock: {
         auto *table = qobject_cast<TableBlockView *>(existing);
         if (!table)
             table = new TableBlockView(context, parent);
-        table->setBlock(chunk.items, chunk.columns(), chunk.name());
+        table->setBlock(chunk.items.toList(), chunk.columns(), chunk.name());
         return table;
     }
     case Chunk::Kind::mathBlock: {
         auto *math = qobject_cast<MathBlockView *>(existing);
         if (!math)
             math = new MathBlockView(context, parent);
-        math->setBlock(chunk.items, chunk.name());
+        math->setBlock(chunk.items.toList(), chunk.name());
         return math;
     }
     case Chunk::Kind::stockBlock: {
         auto *card = qobject_cast<StockBlockView *>(existing);
         if (!card)
             card = new StockBlockView(context, parent);
-        card->setBlock(chunk.items, chunk.name());
+        card->setBlock(chunk.items.toList(), chunk.name());
         return card;
     }
     }

@@ -18,8 +18,9 @@ PaneGeometry::Group groupRow(const CategoryGroup &group, const CategoryGroup *pr
     row.id = group.id();
     const QList<qint64> numbers = CategoryGroupView::chunkNumbers(group.chunks);
     row.chunks.reserve(group.chunks.size());
-    // A chunk the previous group shares at the same place keeps its row
-    // while its number (which counts the loose items before it) stayed.
+    // A chunk of the same identity as the previous group's at the same place
+    // (so equal to it) keeps its row while its number (which counts the
+    // loose items before it) stayed.
     const qsizetype shared = previousGroup && previousGroup->isSummary == group.isSummary
         ? std::min(previousGroup->chunks.size(), previousRow->chunks.size())
         : 0;
@@ -29,8 +30,8 @@ PaneGeometry::Group groupRow(const CategoryGroup &group, const CategoryGroup *pr
     chunkIds.reserve(group.chunks.size());
     for (qsizetype i = 0; i < group.chunks.size(); ++i) {
         const Chunk &chunk = group.chunks.at(i);
-        if (i < shared && chunk.items.constData() == previousGroup->chunks.at(i).items.constData()
-            && chunk == previousGroup->chunks.at(i) && numbers.at(i) == previousNumbers.at(i)) {
+        if (i < shared && chunk.identity == previousGroup->chunks.at(i).identity
+            && numbers.at(i) == previousNumbers.at(i)) {
             PaneGeometry::Chunk chunkRow = previousRow->chunks.at(i);
             chunkRow.unique = !chunkIds.contains(chunkRow.id);
             chunkIds.insert(chunkRow.id);
@@ -53,12 +54,12 @@ PaneGeometry::Group groupRow(const CategoryGroup &group, const CategoryGroup *pr
 
 qsizetype PaneRows::changedChunks(const QList<RenderedSection> &sections, const QList<RenderedSection> &previous)
 {
-    QSet<const CategoryGroup *> kept;
+    QSet<BuildIdentity> kept;
     for (const RenderedSection &section : previous)
-        kept.insert(section.categoryGroups.constData());
+        kept.insert(section.identity);
     qsizetype count = 0;
     for (const RenderedSection &section : sections) {
-        if (kept.contains(section.categoryGroups.constData()))
+        if (kept.contains(section.identity))
             continue;
         for (const CategoryGroup &group : section.categoryGroups)
             count += group.chunks.size();
@@ -87,7 +88,7 @@ QList<PaneGeometry::Section> PaneRows::build(const QList<RenderedSection> &secti
         const auto before = previousById.constFind(row.id);
         const RenderedSection *previousSection = before != previousById.cend() ? &previous.sections.at(*before) : nullptr;
         const PaneGeometry::Section *previousRow = before != previousById.cend() ? &previous.rows.at(*before) : nullptr;
-        if (previousSection && previousSection->categoryGroups.constData() == section.categoryGroups.constData()
+        if (previousSection && previousSection->identity == section.identity
             && previousSection->categoryGroups.size() == section.categoryGroups.size()) {
             row.groups = previousRow->groups;
             resetDrawn(row.groups);
@@ -113,7 +114,7 @@ QList<PaneGeometry::Section> PaneRows::build(const QList<RenderedSection> &secti
                 }
             }
             PaneGeometry::Group groupRow;
-            if (previousGroup && previousGroup->chunks.constData() == group.chunks.constData()
+            if (previousGroup && previousGroup->identity == group.identity
                 && previousGroup->chunks.size() == group.chunks.size()
                 && previousGroup->isSummary == group.isSummary) {
                 // The same chunks: the same rows, numbers included.

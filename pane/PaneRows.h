@@ -19,10 +19,10 @@ class ChunkHeights;
 // pane. It reads only its arguments, so a long note's rows are made on a
 // worker thread.
 //
-// Rows made before for the same identity are taken over where their data is
-// the same data (the model shares what it did not build anew): a section's
-// group rows when its groups are, a group's chunk rows when its chunks are,
-// and a chunk's row when its items are and its number stayed.
+// Rows made before for the same identity are taken over where the part is
+// the same part (the same BuildIdentity: the model carries it over to what
+// it did not build anew): a section's group rows when it is, a group's chunk
+// rows when it is, and a chunk's row when it is and its number stayed.
 class PaneRows {
 public:
     struct Previous {

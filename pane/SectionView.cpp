@@ -66,8 +66,21 @@ SectionView::~SectionView() = default;
 
 void SectionView::setSection(const RenderedSection &section, bool isCollapsed, const PaneGeometry::Section *rows)
 {
-    if (m_hasSection && section == m_section && isCollapsed == m_collapsed)
+    if (m_hasSection && isCollapsed == m_collapsed && section.isSameAs(m_section)) {
+        // Nothing to draw again; the data is taken all the same, so that the
+        // views keep no older build's items.
+        m_section = section;
+        QSet<QString> seen;
+        for (const CategoryGroup &group : std::as_const(m_section.categoryGroups)) {
+            const QString id = group.id();
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (CategoryGroupView *view = m_groups.value(id))
+                view->takeEqualGroup(group);
+        }
         return;
+    }
     m_hasSection = true;
     m_section = section;
     m_collapsed = isCollapsed;
@@ -114,7 +127,9 @@ void SectionView::updateGroups(const PaneGeometry::Section *rows)
             if (!view)
                 continue;
             const CategoryGroup &group = m_section.categoryGroups.at(g);
-            if (!(view->group() == group))
+            if (view->group().isSameAs(group))
+                view->takeEqualGroup(group);
+            else
                 view->setGroup(group, &row);
             next.insert(row.id, view);
         }
@@ -132,7 +147,9 @@ void SectionView::updateGroups(const PaneGeometry::Section *rows)
         if (!view) {
             view = makeGroupView();
             view->setGroup(group);
-        } else if (!(view->group() == group)) {
+        } else if (view->group().isSameAs(group)) {
+            view->takeEqualGroup(group);
+        } else {
             view->setGroup(group);
         }
         next.insert(id, view);

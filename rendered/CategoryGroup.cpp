@@ -12,11 +12,19 @@ bool CategoryGroup::hasItems() const
 QList<NoteItem> CategoryGroup::items() const
 {
     if (chunks.size() == 1)
-        return chunks.first().items;
+        return chunks.first().items.toList();
     QList<NoteItem> items;
-    for (const Chunk &chunk : chunks)
-        items.append(chunk.items);
+    for (const Chunk &chunk : chunks) {
+        for (const NoteItem &item : chunk.items)
+            items.push_back(item);
+    }
     return items;
+}
+
+bool CategoryGroup::operator==(const CategoryGroup &other) const
+{
+    return type == other.type && runIndex == other.runIndex && sourcePosition == other.sourcePosition
+        && isSummary == other.isSummary && calloutId == other.calloutId && chunks == other.chunks;
 }
 
 QString CategoryGroup::key() const

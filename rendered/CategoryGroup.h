@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildIdentity.h"
 #include "Chunk.h"
 
 #include "TessalyCore/ItemType.h"
@@ -23,6 +24,8 @@ struct CategoryGroup {
     bool isSummary = false;
     std::optional<QString> calloutId;
     QList<Chunk> chunks;
+    // Not part of the value: see BuildIdentity.
+    BuildIdentity identity = BuildIdentity();
 
     // Whether any chunk holds an item.
     bool hasItems() const;
@@ -35,7 +38,10 @@ struct CategoryGroup {
     // "task", "bullet-0", "callout-warn-1".
     QString id() const;
 
-    bool operator==(const CategoryGroup &other) const = default;
+    // By value: all but the identity.
+    bool operator==(const CategoryGroup &other) const;
+    // Equal: told by the identity when it is the same, else by value.
+    bool isSameAs(const CategoryGroup &other) const { return identity == other.identity || *this == other; }
 };
 
 } // namespace tessaly

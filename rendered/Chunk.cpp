@@ -2,6 +2,10 @@
 
 namespace tessaly {
 
+// One a line of a long note: the items are read elsewhere (ChunkItems), the
+// block's fields held apart.
+static_assert(sizeof(Chunk) <= 40);
+
 const Chunk::Block &Chunk::block() const
 {
     static const Block none;

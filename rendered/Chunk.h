@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BuildIdentity.h"
+#include "ChunkItems.h"
+
 #include "storage/NoteItem.h"
 
 #include <QHashFunctions>
@@ -16,16 +19,25 @@ namespace tessaly {
 // A piece of a category group that the pane draws as one element: a single
 // item, or a whole block (named, code, table, math, callout or stock).
 //
-// A long note is mostly loose chunks, one per line: what only blocks have
-// (name, language, columns) is held apart, shared between copies of the
-// chunk, and a chunk with none of it holds nothing for it.
+// A long note is mostly loose chunks, one per line: the items are read
+// from the build's list (ChunkItems), and what only blocks have (name,
+// language, columns) is held apart, shared between copies of the chunk, and
+// a chunk with none of it holds nothing for it.
 struct Chunk {
     enum class Kind { loose, namedBlock, codeBlock, tableBlock, mathBlock, calloutBlock, stockBlock };
 
     Kind kind = Kind::loose;
-    QList<NoteItem> items; // one item for a loose chunk
+    ChunkItems items; // one item for a loose chunk
+    // Not part of the value: see BuildIdentity.
+    BuildIdentity identity;
 
     Chunk() = default;
+    Chunk(Kind kind, ChunkItems items)
+        : kind(kind)
+        , items(std::move(items))
+    {
+    }
+    // Items of its own.
     Chunk(Kind kind, QList<NoteItem> items)
         : kind(kind)
         , items(std::move(items))

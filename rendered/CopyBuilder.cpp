@@ -89,8 +89,10 @@ QList<NoteItem> looseItems(const CategoryGroup &group)
 {
     QList<NoteItem> items;
     for (const Chunk &chunk : group.chunks) {
-        if (chunk.kind == Chunk::Kind::loose)
-            items.append(chunk.items);
+        if (chunk.kind == Chunk::Kind::loose) {
+            for (const NoteItem &item : chunk.items)
+                items.push_back(item);
+        }
     }
     return items;
 }
@@ -155,15 +157,15 @@ QString CopyBuilder::groupCopyText(const CategoryGroup &group, const QList<FindD
             break;
         }
         case Chunk::Kind::codeBlock:
-            lines.push_back(codeBlockCopyText(chunk.items, chunk.language(), chunk.name(), group.isSummary,
+            lines.push_back(codeBlockCopyText(chunk.items.toList(), chunk.language(), chunk.name(), group.isSummary,
                                               findDirectives, format));
             break;
         case Chunk::Kind::tableBlock:
-            lines.push_back(tableBlockCopyText(chunk.items, chunk.columns(), chunk.name(), group.isSummary,
+            lines.push_back(tableBlockCopyText(chunk.items.toList(), chunk.columns(), chunk.name(), group.isSummary,
                                                findDirectives, format));
             break;
         case Chunk::Kind::mathBlock:
-            lines.push_back(mathBlockCopyText(chunk.items, chunk.name(), format));
+            lines.push_back(mathBlockCopyText(chunk.items.toList(), chunk.name(), format));
             break;
         case Chunk::Kind::calloutBlock:
             // The raw contents: find directives do not reach callout blocks.

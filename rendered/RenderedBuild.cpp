@@ -17,6 +17,15 @@ RenderedBuild::Result RenderedBuild::run(Input input)
     result.itemsHash = itemsHasher.finalize();
     result.prefHash = input.prefHash;
     if (result.itemsHash == input.lastItemsHash && input.prefHash == input.lastPrefHash) {
+        if (!input.reuse.isEmpty() && readOtherItems(input.previous, input.items)) {
+            // All taken from the Reuse, so read from these items.
+            QList<RenderedSection> sections = SectionBuilder::buildSections(
+                input.items, input.hidden, input.categoryOrder, input.uplifted, &input.reuse);
+            if (sameSections(sections, input.previous)) {
+                result.sections = std::move(sections);
+                result.rebound = true;
+            }
+        }
         result.reuse = std::move(input.reuse);
         return result;
     }
@@ -26,7 +35,7 @@ RenderedBuild::Result RenderedBuild::run(Input input)
     result.sections = SectionBuilder::buildSections(
         input.items, input.hidden, input.categoryOrder, input.uplifted, &input.reuse,
         [&result](RenderedSection &section) { result.fresh.insert(section.heading); });
-    result.sectionsChanged = result.sections != input.previous;
+    result.sectionsChanged = !sameSections(result.sections, input.previous);
     result.anchors = anchors(result.sections);
     result.reuse = std::move(input.reuse);
     return result;
@@ -41,6 +50,27 @@ QList<FindDirective> RenderedBuild::findDirectives(const QList<NoteItem> &items,
             directives.push_back(FindDirective(item.content, mapping, int(item.lineNumber), inlineFormattingDisabled));
     }
     return directives;
+}
+
+bool RenderedBuild::readOtherItems(const QList<RenderedSection> &sections, const QList<NoteItem> &items)
+{
+    for (const RenderedSection &section : sections) {
+        for (const CategoryGroup &group : section.categoryGroups) {
+            for (const Chunk &chunk : group.chunks) {
+                if (const ChunkItems::Source *source = chunk.items.source())
+                    return source->items.constData() != items.constData();
+            }
+        }
+    }
+    return false;
+}
+
+bool RenderedBuild::sameSections(const QList<RenderedSection> &sections, const QList<RenderedSection> &previous)
+{
+    // Sections taken over are told by their identity, without reading their
+    // items again.
+    return std::equal(sections.cbegin(), sections.cend(), previous.cbegin(), previous.cend(),
+                      [](const RenderedSection &a, const RenderedSection &b) { return a.isSameAs(b); });
 }
 
 RenderedBuild::Anchors RenderedBuild::anchors(const QList<RenderedSection> &sections)

@@ -54,6 +54,10 @@ public:
         QList<RenderedSection> sections;
         // Whether sections differ from Input::previous.
         bool sectionsChanged = false;
+        // Not rebuilt, but Input::previous read another list of the same
+        // items: sections holds them taken over (the same identities), read
+        // from this one, so that the other can go.
+        bool rebound = false;
         // The headings of the sections built anew (not taken from the
         // Reuse): they have not been finished yet.
         SectionBuilder::SectionKeys fresh;
@@ -66,6 +70,12 @@ public:
     static QList<FindDirective> findDirectives(const QList<NoteItem> &items, const PrefixMapping &mapping,
                                                bool inlineFormattingDisabled);
     static Anchors anchors(const QList<RenderedSection> &sections);
+
+private:
+    // Whether the sections' chunks read a list of items other than `items`.
+    static bool readOtherItems(const QList<RenderedSection> &sections, const QList<NoteItem> &items);
+    // Whether every section is that of `previous` at the same place.
+    static bool sameSections(const QList<RenderedSection> &sections, const QList<RenderedSection> &previous);
 };
 
 } // namespace tessaly

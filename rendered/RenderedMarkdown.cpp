@@ -39,8 +39,10 @@ public:
             m_lines.push_back(QStringLiteral("## ") + ExportItemText::exportSummaryTitle(m_group));
         QList<NoteItem> loose;
         for (const Chunk &chunk : m_group.chunks) {
-            if (chunk.kind == Chunk::Kind::loose)
-                loose.append(chunk.items);
+            if (chunk.kind == Chunk::Kind::loose) {
+                for (const NoteItem &item : chunk.items)
+                    loose.push_back(item);
+            }
         }
         m_looseNumbers = ExportItemText::displayNumbers(loose);
         for (const Chunk &chunk : m_group.chunks) {
@@ -135,7 +137,7 @@ private:
                 writeCalloutHeader(blockHeader(name, QStringLiteral("note")));
             else
                 m_lines.push_back(QStringLiteral("**") + name + QStringLiteral("**") + lineBreak);
-            const QList<qint64> numbers = ExportItemText::displayNumbers(chunk.items);
+            const QList<qint64> numbers = ExportItemText::displayNumbers(chunk.items.toList());
             for (qsizetype i = 0; i < chunk.items.size(); ++i) {
                 if (const auto line = itemLine(chunk.items[i], numbers[i]))
                     m_lines.push_back(m_obsidian && !m_calloutKind ? quotePrefix + *line : *line);

@@ -14,6 +14,7 @@
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -38,9 +39,9 @@ void toggle(QStringList &list, const QString &value)
 }
 
 // Sets the language of every code block that has none to what the
-// detection answers for its text; whether any got one. A section where no
-// block gets one is not written to, so it keeps sharing its data with the
-// views made from it.
+// detection answers for its text; whether any got one. A block that gets
+// one, its group and its section get new identities; a section where no
+// block gets one is not written to.
 bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::LanguageDetection &detect)
 {
     if (!detect)
@@ -65,8 +66,15 @@ bool setDetectedLanguages(RenderedSection &section, const RenderedViewModel::Lan
                 found.append({g, c, std::move(*language)});
         }
     }
-    for (Found &f : found)
-        section.categoryGroups[f.group].chunks[f.chunk].setLanguage(std::move(f.language));
+    for (Found &f : found) {
+        CategoryGroup &group = section.categoryGroups[f.group];
+        Chunk &chunk = group.chunks[f.chunk];
+        chunk.setLanguage(std::move(f.language));
+        chunk.identity.renew();
+        group.identity.renew();
+    }
+    if (!found.isEmpty())
+        section.identity.renew();
     return !found.isEmpty();
 }
 
@@ -215,6 +223,8 @@ bool RenderedViewModel::applyBuild(RenderedBuild::Result result)
     if (!result.rebuilt) {
         if (m_reuse.isEmpty())
             m_reuse = std::move(result.reuse);
+        if (result.rebound)
+            takeSections(std::move(result.sections));
         return false;
     }
     m_lastItemsHash = result.itemsHash;
@@ -222,12 +232,20 @@ bool RenderedViewModel::applyBuild(RenderedBuild::Result result)
     const bool changed = finishFresh(result) || result.sectionsChanged;
     if (m_reuse.isEmpty())
         m_reuse = std::move(result.reuse);
-    if (changed) {
-        m_sections = std::move(result.sections);
+    // Taken even when equal to those shown: they read this build's items.
+    takeSections(std::move(result.sections));
+    if (changed)
         Q_EMIT sectionsChanged();
-    }
     m_anchors = std::move(result.anchors);
     return true;
+}
+
+void RenderedViewModel::takeSections(QList<RenderedSection> sections)
+{
+    // The replaced ones can be the last hold on an older list of the note's
+    // items, all of them: let go on a worker.
+    QThreadPool::globalInstance()->start(
+        [replaced = std::exchange(m_sections, std::move(sections))]() mutable { replaced = {}; });
 }
 
 bool RenderedViewModel::finishFresh(RenderedBuild::Result &result) const
@@ -281,6 +299,7 @@ void RenderedViewModel::buildFinished()
     // brings back.
     if (build.reuseEpoch != m_reuseEpoch) {
         build.result.reuse.clear();
+        build.result.rebound = false;
         // And the sections it took from there lack the guesses that came
         // back meanwhile.
         for (const RenderedSection &section : std::as_const(build.result.sections))

@@ -170,6 +170,8 @@ private:
     // Detects the code languages of the sections the build made anew, in
     // them and in its Reuse; whether any was found.
     bool finishFresh(RenderedBuild::Result &result) const;
+    // Shows these sections instead, the replaced ones let go on a worker.
+    void takeSections(QList<RenderedSection> sections);
     // Applies a build that is not outdated; true when it rebuilt.
     bool applyBuild(RenderedBuild::Result result);
     // The observation's rebuilds.

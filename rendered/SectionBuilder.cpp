@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <vector>
+#include <numeric>
 
 namespace tessaly {
 
@@ -25,20 +25,266 @@ QString categoryKey(const NoteItem &item)
 
 bool isEmptyPlainText(const NoteItem &item) { return item.type == ItemType::plainText && item.content.isEmpty(); }
 
-// The end of the stretch of items from `start` that `belongs` accepts,
-// the first item always included.
+using Source = ChunkItems::Source;
+using SourcePointer = ChunkItems::SourcePointer;
+// Items of a section as their indices in its Source.
+using Indices = QList<qint32>;
+
+// A Source over `items`, at `positions` when given; its layout is filled as
+// its chunks are made.
+QExplicitlySharedDataPointer<Source> sourceOver(const QList<NoteItem> &items, const QList<qint32> &positions = {})
+{
+    QExplicitlySharedDataPointer<Source> source(new Source);
+    source->items = items;
+    source->positions = positions;
+    return source;
+}
+
+// 0, 1, ... count - 1.
+Indices allIndices(qsizetype count)
+{
+    Indices indices(count);
+    std::iota(indices.begin(), indices.end(), 0);
+    return indices;
+}
+
+// The end of the stretch of `indices` from `start` whose items `belongs`
+// accepts, the first item always included.
 template <typename Belongs>
-qsizetype runEnd(const QList<NoteItem> &items, qsizetype start, Belongs belongs)
+qsizetype runEnd(const Source &source, const Indices &indices, qsizetype start, Belongs belongs)
 {
     qsizetype end = start + 1;
-    while (end < items.size() && belongs(items.at(end)))
+    while (end < indices.size() && belongs(source.item(indices.at(end))))
         ++end;
     return end;
 }
 
-// Takes over from the last build of the section every group equal to one of
-// the same identity there, and in the groups that changed every chunk, from
-// the start, equal to the one at the same place.
+// The chunks of the items at `indices`, their items laid out at the end of
+// the source's layout.
+QList<Chunk> chunksOf(Source &source, const Indices &indices)
+{
+    const SourcePointer shared(&source);
+    QList<Chunk> chunks;
+    qsizetype i = 0;
+    while (i < indices.size()) {
+        const NoteItem &first = source.item(indices.at(i));
+        const auto sameBlockOfType = [&first](ItemType type) {
+            return [&first, type](const NoteItem &next) {
+                return next.type == type && next.blockGroupId && next.blockGroupId == first.blockGroupId;
+            };
+        };
+        Chunk chunk;
+        qsizetype end = i + 1;
+        const bool inBlock = first.blockGroupId.has_value();
+        switch (first.type) {
+        case ItemType::highlight:
+        case ItemType::question:
+        case ItemType::quotation:
+        case ItemType::callout:
+        case ItemType::math:
+        case ItemType::stock:
+            if (inBlock) {
+                end = runEnd(source, indices, i, sameBlockOfType(first.type));
+                chunk.kind = first.type == ItemType::math    ? Chunk::Kind::mathBlock
+                             : first.type == ItemType::stock ? Chunk::Kind::stockBlock
+                                                             : Chunk::Kind::calloutBlock;
+                chunk.setName(first.blockName);
+            }
+            break;
+        case ItemType::code:
+            chunk.kind = Chunk::Kind::codeBlock;
+            if (inBlock) {
+                end = runEnd(source, indices, i, sameBlockOfType(ItemType::code));
+                chunk.setLanguage(first.languageHint);
+                chunk.setName(first.blockName);
+            }
+            break;
+        case ItemType::table:
+            chunk.kind = Chunk::Kind::tableBlock;
+            chunk.setColumns(SectionBuilder::tableCells(first.content));
+            if (inBlock) {
+                end = runEnd(source, indices, i, sameBlockOfType(ItemType::table));
+                chunk.setName(first.blockName);
+            } else {
+                end = runEnd(source, indices, i, [](const NoteItem &next) {
+                    return next.type == ItemType::table && !next.blockGroupId;
+                });
+            }
+            break;
+        default:
+            break;
+        }
+        if (chunk.kind == Chunk::Kind::loose && first.blockName) {
+            // A named block continues while name and block agree, whatever
+            // the kinds of its items.
+            chunk.kind = Chunk::Kind::namedBlock;
+            chunk.setName(first.blockName);
+            end = runEnd(source, indices, i, [&first](const NoteItem &next) {
+                return next.blockName == first.blockName && next.blockGroupId == first.blockGroupId;
+            });
+        }
+        const qsizetype place = source.order.size();
+        for (qsizetype k = i; k < end; ++k)
+            source.order.push_back(indices.at(k));
+        chunk.items = ChunkItems(shared, place, end - i);
+        chunks.push_back(std::move(chunk));
+        i = end;
+    }
+    return chunks;
+}
+
+CategoryGroup summaryGroupOf(Source &source, const QString &key, const Indices &indices,
+                             const QHash<QString, ItemType> &typeByKey, const QHash<QString, QString> &calloutIdByKey)
+{
+    CategoryGroup group;
+    const auto type = typeByKey.constFind(key);
+    if (type != typeByKey.constEnd())
+        group.type = *type;
+    else if (!indices.isEmpty())
+        group.type = source.item(indices.first()).type;
+    group.chunks = chunksOf(source, indices);
+    group.isSummary = true;
+    const auto calloutId = calloutIdByKey.constFind(key);
+    if (calloutId != calloutIdByKey.constEnd())
+        group.calloutId = *calloutId;
+    return group;
+}
+
+// The group pass over the first `count` items of the source, the
+// section's.
+std::optional<RenderedSection> sectionOf(const SectionBuilder::SectionKey &heading, Source &source,
+                                         qsizetype count, const QSet<QString> &uplifted,
+                                         const QStringList &categoryOrder, bool hasContent)
+{
+    std::array<bool, ItemType::count> upliftedTypes{};
+    for (const QString &name : uplifted) {
+        if (const auto type = ItemType::fromRawValue(name))
+            upliftedTypes[type->tag()] = true;
+    }
+
+    struct Run {
+        ItemType type;
+        std::optional<QString> calloutId;
+        Indices indices;
+        qint64 start = 0;
+    };
+    std::optional<Run> current;
+    QList<Run> runs;
+    QStringList summaryKeys; // in order of first appearance
+    QHash<QString, ItemType> typeByKey;
+    QHash<QString, QString> calloutIdByKey;
+    QHash<QString, Indices> summaryIndices;
+
+    const auto finishRun = [&] {
+        if (current) {
+            runs.push_back(std::move(*current));
+            current.reset();
+        }
+    };
+
+    for (qsizetype position = 0; position < count; ++position) {
+        const NoteItem &item = source.item(position);
+        if (isEmptyPlainText(item))
+            continue; // counts in the positions, joins and ends no run
+        const bool idCallout = item.type == ItemType::callout && item.calloutId;
+        const bool summary = idCallout ? uplifted.contains(calloutPrefix + *item.calloutId)
+                                       : upliftedTypes[item.type.tag()];
+        if (summary) {
+            finishRun();
+            const QString key = idCallout ? calloutPrefix + *item.calloutId : item.type.rawValue();
+            if (!summaryIndices.contains(key)) {
+                summaryKeys.push_back(key);
+                typeByKey.insert(key, item.type);
+                if (item.calloutId)
+                    calloutIdByKey.insert(key, *item.calloutId);
+            }
+            summaryIndices[key].push_back(qint32(position));
+            continue;
+        }
+        if (current && current->type == item.type && current->calloutId == item.calloutId) {
+            current->indices.push_back(qint32(position));
+        } else {
+            finishRun();
+            current = Run{item.type, item.calloutId, {qint32(position)}, position};
+        }
+    }
+    finishRun();
+
+    QList<CategoryGroup> groups;
+    for (const QString &key : summaryKeys)
+        groups.push_back(summaryGroupOf(source, key, summaryIndices.take(key), typeByKey, calloutIdByKey));
+    QHash<QString, qint64> runsByKey;
+    for (Run &run : runs) {
+        CategoryGroup group;
+        group.type = run.type;
+        group.chunks = chunksOf(source, run.indices);
+        run.indices = {};
+        group.calloutId = run.calloutId;
+        group.sourcePosition = run.start;
+        group.isSummary = false;
+        group.runIndex = runsByKey[group.key()]++;
+        groups.push_back(std::move(group));
+    }
+
+    std::stable_sort(groups.begin(), groups.end(), [&](const CategoryGroup &a, const CategoryGroup &b) {
+        return SectionBuilder::groupPrecedes(a, b, categoryOrder);
+    });
+
+    if (!groups.isEmpty())
+        return RenderedSection{heading, groups};
+    // A heading with nothing under it still shows; one whose content is all
+    // hidden does not.
+    if (!heading || hasContent)
+        return std::nullopt;
+    return RenderedSection{heading, {}};
+}
+
+// The section, taken over by a build whose items are `items`, the
+// section's at `positions`: its chunks read the same places of a new
+// Source over them, so that it keeps no older build's list. The items read
+// are equal (the section is taken over for their hash); the value and the
+// identities are kept.
+RenderedSection rebound(const RenderedSection &section, const QList<NoteItem> &items, const QList<qint32> &positions)
+{
+    const Source *was = nullptr;
+    for (const CategoryGroup &group : section.categoryGroups) {
+        for (const Chunk &chunk : group.chunks) {
+            if ((was = chunk.items.source()))
+                break;
+        }
+        if (was)
+            break;
+    }
+    if (!was || (was->items.constData() == items.constData() && was->positions == positions))
+        return section;
+    QExplicitlySharedDataPointer<Source> made = sourceOver(items, positions);
+    made->order = was->order;
+    const SourcePointer source(made.data());
+    // New lists of groups and chunks: the section's own may be shown.
+    RenderedSection result = section;
+    for (CategoryGroup &group : result.categoryGroups) {
+        for (Chunk &chunk : group.chunks) {
+            if (chunk.items.source() == was)
+                chunk.items = chunk.items.rebound(source);
+        }
+    }
+    return result;
+}
+
+// Gives the group the identities of `was`, equal to it: its own, and its
+// chunks' in order.
+void takeIdentities(CategoryGroup &group, const CategoryGroup &was)
+{
+    group.identity = was.identity;
+    for (qsizetype c = 0; c < group.chunks.size(); ++c)
+        group.chunks[c].identity = was.chunks.at(c).identity;
+}
+
+// Gives every group of a section built anew that equals one of the same
+// identity in the last build of the section that group's identity, and in
+// the groups that changed every chunk, from the start, equal to the one at
+// the same place that chunk's: what is made from them tells them unchanged.
+// The values stay the new ones, which read this build's items.
 void shareUnchanged(RenderedSection &section, const RenderedSection &last)
 {
     QHash<QString, qsizetype> lastById;
@@ -51,12 +297,12 @@ void shareUnchanged(RenderedSection &section, const RenderedSection &last)
             continue;
         const CategoryGroup &was = last.categoryGroups.at(*found);
         if (group == was) {
-            group = was;
+            takeIdentities(group, was);
             continue;
         }
         const qsizetype common = std::min(group.chunks.size(), was.chunks.size());
         for (qsizetype c = 0; c < common && group.chunks.at(c) == was.chunks.at(c); ++c)
-            group.chunks[c] = was.chunks.at(c);
+            group.chunks[c].identity = was.chunks.at(c).identity;
     }
 }
 
@@ -85,9 +331,8 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
             removedHeadings.insert(item.content);
     }
 
-    // Each section's items as positions in `items`: copied only for the
-    // sections that are built anew.
-    using Positions = std::vector<qsizetype>;
+    // Each section's items as positions in `items`, which its chunks read.
+    using Positions = QList<qint32>;
     std::unordered_map<SectionKey, Positions> bySection;
     QList<SectionKey> order;
     QSet<QString> seenHeadings;
@@ -145,20 +390,20 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
         // Items of one section mostly follow each other: the section found
         // last is tried before the table.
         if (lastEntry && key == lastEntry->first) {
-            lastEntry->second.push_back(position);
+            lastEntry->second.push_back(qint32(position));
             continue;
         }
         const auto entry = bySection.find(key);
         if (entry != bySection.end()) {
-            entry->second.push_back(position);
+            entry->second.push_back(qint32(position));
             lastEntry = &*entry;
         } else if (key && !seenHeadings.contains(*key)) {
             // Before its heading (a moved item): waits for the heading.
-            bySection.emplace(key, Positions{position});
+            bySection.emplace(key, Positions{qint32(position)});
             pendingHeadings.insert(*key);
         } else {
             order.push_back(key);
-            bySection.emplace(key, Positions{position});
+            bySection.emplace(key, Positions{qint32(position)});
         }
     }
 
@@ -193,6 +438,8 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
                 lastSection = &*last->second.section;
             if (last != reuse->m_built.end() && last->second.hasContent == hasContent
                 && last->second.itemCount == qsizetype(positions.size()) && last->second.itemsHash == itemsHash) {
+                if (last->second.section)
+                    last->second.section = rebound(*last->second.section, items, positions);
                 section = last->second.section;
                 built.emplace(key, std::move(last->second));
                 reuse->m_built.erase(last);
@@ -200,11 +447,8 @@ QList<RenderedSection> SectionBuilder::buildSections(const QList<NoteItem> &item
             }
         }
         if (!found) {
-            QList<NoteItem> sectionItems;
-            sectionItems.reserve(qsizetype(positions.size()));
-            for (qsizetype p : positions)
-                sectionItems.push_back(items.at(p));
-            section = buildSection(key, sectionItems, uplifted, categoryOrder, hasContent);
+            const QExplicitlySharedDataPointer<Source> source = sourceOver(items, positions);
+            section = sectionOf(key, *source, positions.size(), uplifted, categoryOrder, hasContent);
             if (section && lastSection)
                 shareUnchanged(*section, *lastSection);
             if (section && finish)
@@ -237,106 +481,16 @@ std::optional<RenderedSection> SectionBuilder::buildSection(const SectionKey &he
                                                             const QSet<QString> &uplifted,
                                                             const QStringList &categoryOrder, bool hasContent)
 {
-
-    std::array<bool, ItemType::count> upliftedTypes{};
-    for (const QString &name : uplifted) {
-        if (const auto type = ItemType::fromRawValue(name))
-            upliftedTypes[type->tag()] = true;
-    }
-
-    struct Run {
-        ItemType type;
-        std::optional<QString> calloutId;
-        QList<NoteItem> items;
-        qint64 start = 0;
-    };
-    std::optional<Run> current;
-    QList<Run> runs;
-    QStringList summaryKeys; // in order of first appearance
-    QHash<QString, ItemType> typeByKey;
-    QHash<QString, QString> calloutIdByKey;
-    QHash<QString, QList<NoteItem>> summaryItems;
-
-    const auto finishRun = [&] {
-        if (current) {
-            runs.push_back(std::move(*current));
-            current.reset();
-        }
-    };
-
-    for (qsizetype position = 0; position < items.size(); ++position) {
-        const NoteItem &item = items.at(position);
-        if (isEmptyPlainText(item))
-            continue; // counts in the positions, joins and ends no run
-        const bool idCallout = item.type == ItemType::callout && item.calloutId;
-        const bool summary = idCallout ? uplifted.contains(calloutPrefix + *item.calloutId)
-                                       : upliftedTypes[item.type.tag()];
-        if (summary) {
-            finishRun();
-            const QString key = idCallout ? calloutPrefix + *item.calloutId : item.type.rawValue();
-            if (!summaryItems.contains(key)) {
-                summaryKeys.push_back(key);
-                typeByKey.insert(key, item.type);
-                if (item.calloutId)
-                    calloutIdByKey.insert(key, *item.calloutId);
-            }
-            summaryItems[key].push_back(item);
-            continue;
-        }
-        if (current && current->type == item.type && current->calloutId == item.calloutId) {
-            current->items.push_back(item);
-        } else {
-            finishRun();
-            current = Run{item.type, item.calloutId, {item}, position};
-        }
-    }
-    finishRun();
-
-    QList<CategoryGroup> groups;
-    for (const QString &key : summaryKeys)
-        groups.push_back(summaryGroup(key, summaryItems.take(key), typeByKey, calloutIdByKey));
-    QHash<QString, qint64> runsByKey;
-    for (Run &run : runs) {
-        CategoryGroup group;
-        group.type = run.type;
-        group.chunks = buildChunks(run.items);
-        run.items = {};
-        group.calloutId = run.calloutId;
-        group.sourcePosition = run.start;
-        group.isSummary = false;
-        group.runIndex = runsByKey[group.key()]++;
-        groups.push_back(std::move(group));
-    }
-
-    std::stable_sort(groups.begin(), groups.end(), [&](const CategoryGroup &a, const CategoryGroup &b) {
-        return groupPrecedes(a, b, categoryOrder);
-    });
-
-    if (!groups.isEmpty())
-        return RenderedSection{heading, groups};
-    // A heading with nothing under it still shows; one whose content is all
-    // hidden does not.
-    if (!heading || hasContent)
-        return std::nullopt;
-    return RenderedSection{heading, {}};
+    const QExplicitlySharedDataPointer<Source> source = sourceOver(items);
+    return sectionOf(heading, *source, items.size(), uplifted, categoryOrder, hasContent);
 }
 
 CategoryGroup SectionBuilder::summaryGroup(const QString &key, const QList<NoteItem> &items,
                                            const QHash<QString, ItemType> &typeByKey,
                                            const QHash<QString, QString> &calloutIdByKey)
 {
-    CategoryGroup group;
-    const auto type = typeByKey.constFind(key);
-    if (type != typeByKey.constEnd())
-        group.type = *type;
-    else if (!items.isEmpty())
-        group.type = items.first().type;
-    group.chunks = buildChunks(items);
-    group.isSummary = true;
-    const auto calloutId = calloutIdByKey.constFind(key);
-    if (calloutId != calloutIdByKey.constEnd())
-        group.calloutId = *calloutId;
-    return group;
+    const QExplicitlySharedDataPointer<Source> source = sourceOver(items);
+    return summaryGroupOf(*source, key, allIndices(items.size()), typeByKey, calloutIdByKey);
 }
 
 bool SectionBuilder::groupPrecedes(const CategoryGroup &a, const CategoryGroup &b, const QStringList &categoryOrder)
@@ -360,70 +514,8 @@ bool SectionBuilder::groupPrecedes(const CategoryGroup &a, const CategoryGroup &
 
 QList<Chunk> SectionBuilder::buildChunks(const QList<NoteItem> &items)
 {
-    QList<Chunk> chunks;
-    qsizetype i = 0;
-    while (i < items.size()) {
-        const NoteItem &first = items.at(i);
-        const auto sameBlockOfType = [&first](ItemType type) {
-            return [&first, type](const NoteItem &next) {
-                return next.type == type && next.blockGroupId && next.blockGroupId == first.blockGroupId;
-            };
-        };
-        Chunk chunk;
-        qsizetype end = i + 1;
-        const bool inBlock = first.blockGroupId.has_value();
-        switch (first.type) {
-        case ItemType::highlight:
-        case ItemType::question:
-        case ItemType::quotation:
-        case ItemType::callout:
-        case ItemType::math:
-        case ItemType::stock:
-            if (inBlock) {
-                end = runEnd(items, i, sameBlockOfType(first.type));
-                chunk.kind = first.type == ItemType::math    ? Chunk::Kind::mathBlock
-                             : first.type == ItemType::stock ? Chunk::Kind::stockBlock
-                                                             : Chunk::Kind::calloutBlock;
-                chunk.setName(first.blockName);
-            }
-            break;
-        case ItemType::code:
-            chunk.kind = Chunk::Kind::codeBlock;
-            if (inBlock) {
-                end = runEnd(items, i, sameBlockOfType(ItemType::code));
-                chunk.setLanguage(first.languageHint);
-                chunk.setName(first.blockName);
-            }
-            break;
-        case ItemType::table:
-            chunk.kind = Chunk::Kind::tableBlock;
-            chunk.setColumns(tableCells(first.content));
-            if (inBlock) {
-                end = runEnd(items, i, sameBlockOfType(ItemType::table));
-                chunk.setName(first.blockName);
-            } else {
-                end = runEnd(items, i, [](const NoteItem &next) {
-                    return next.type == ItemType::table && !next.blockGroupId;
-                });
-            }
-            break;
-        default:
-            break;
-        }
-        if (chunk.kind == Chunk::Kind::loose && first.blockName) {
-            // A named block continues while name and block agree, whatever
-            // the kinds of its items.
-            chunk.kind = Chunk::Kind::namedBlock;
-            chunk.setName(first.blockName);
-            end = runEnd(items, i, [&first](const NoteItem &next) {
-                return next.blockName == first.blockName && next.blockGroupId == first.blockGroupId;
-            });
-        }
-        chunk.items = items.mid(i, end - i);
-        chunks.push_back(std::move(chunk));
-        i = end;
-    }
-    return chunks;
+    const QExplicitlySharedDataPointer<Source> source = sourceOver(items);
+    return chunksOf(*source, allIndices(items.size()));
 }
 
 QStringList SectionBuilder::tableCells(const QString &line)

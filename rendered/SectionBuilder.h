@@ -68,15 +68,19 @@ public:
     // The note's items in sortOrder, the hidden and uplifted category keys
     // and the order of summary groups; the sections in display order. With
     // `reuse`, sections whose items are those of the last build through it
-    // are taken from there, and it then holds this build. A section built
-    // anew shares every group, and within a changed group every leading
-    // chunk, equal to the last build's with the data of that build, so that
-    // what is made from them can tell the unchanged ones by their data.
+    // are taken from there, and it then holds this build. Every section's
+    // chunks read their items from `items` (shared, not copied): one taken
+    // over is rebound to it, so that no older build's list is kept. A
+    // section taken over keeps its identities (BuildIdentity); one built
+    // anew gets those of the last build's groups it equals, and within a
+    // changed group those of the equal leading chunks, so that what is made
+    // from them can tell the unchanged ones.
     static QList<RenderedSection> buildSections(const QList<NoteItem> &items, const QSet<QString> &hidden,
                                                 const QStringList &categoryOrder, const QSet<QString> &uplifted,
                                                 Reuse *reuse = nullptr, const Finish &finish = {});
 
-    // The group pass for one section; none when the section is dropped.
+    // The group pass for one section; none when the section is dropped. Its
+    // chunks read the items given.
     static std::optional<RenderedSection> buildSection(const SectionKey &heading, const ItemsBySection &itemsBySection,
                                                        const QSet<QString> &uplifted, const QStringList &categoryOrder,
                                                        const SectionKeys &sectionsWithContent);

@@ -264,7 +264,7 @@ protected:
                     default: {
                         const QList<qint64> blockNumbers = chunk.kind == Chunk::Kind::loose
                                                                ? QList<qint64>{numbers.at(c)}
-                                                               : ExportItemText::displayNumbers(chunk.items);
+                                                               : ExportItemText::displayNumbers(chunk.items.toList());
                         for (qsizetype i = 0; i < chunk.items.size(); ++i)
                             out.append(describeItem(chunk.items.at(i), blockNumbers.value(i)));
                         break;

@@ -18,6 +18,8 @@
 #include "pane/ItemViewDispatch.h"
 #include "pane/SectionChevron.h"
 #include "pane/SectionView.h"
+#include "rendered/SectionBuilder.h"
+#include "storage/SyncEngine.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -297,6 +299,36 @@ TEST_F(SectionViewTest, AGroupsFlashReachesPastItsBulletsIntoThePanesMargin)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(kept.isNull());
+}
+
+// A later build's section equal to the one shown is taken without making
+// anything again, by the section's view and its groups' views: they keep no
+// older build's list of the note's items.
+TEST_F(SectionViewTest, AnEqualSectionOfALaterBuildLetsTheOlderItemsGo)
+{
+    const QString note = QStringLiteral("# Errands\n+ call\n* milk\n* bread\nplain");
+    const auto itemsOf = [&] { return SyncEngine(PrefixMapping::defaults()).sync(1, note, {}, false, false).items; };
+    const QSet<QString> uplifted{QStringLiteral("task")};
+    SectionBuilder::Reuse reuse;
+    const QList<NoteItem> older = itemsOf();
+    QList<RenderedSection> first = SectionBuilder::buildSections(older, {}, {}, uplifted, &reuse);
+    ASSERT_EQ(first.size(), 1);
+    SectionView view(*context);
+    view.setSection(first.at(0), false);
+    view.resize(400, 200);
+    view.show();
+    const QList<CategoryGroupView *> groups = view.groupViews();
+    ASSERT_EQ(groups.size(), 3);
+    const QPointer<QWidget> milk = view.groupView(QStringLiteral("bullet-0"))->chunkView(QStringLiteral("loose-2"));
+    ASSERT_TRUE(milk);
+
+    const QList<RenderedSection> second = SectionBuilder::buildSections(itemsOf(), {}, {}, uplifted, &reuse);
+    view.setSection(second.at(0), false);
+    first = {};
+    EXPECT_TRUE(older.isDetached());
+    EXPECT_EQ(view.groupViews(), groups);
+    EXPECT_EQ(view.groupView(QStringLiteral("bullet-0"))->chunkView(QStringLiteral("loose-2")), milk.data());
+    EXPECT_EQ(view.section(), second.at(0));
 }
 
 TEST_F(SectionViewTest, ASectionWithoutHeadingShowsOnlyItsGroups)

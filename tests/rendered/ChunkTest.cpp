@@ -40,7 +40,12 @@ TEST(ChunkTest, AnEditedCopyDiffersAndLeavesTheOriginal)
         {"no language", [](Chunk &c) { c.setLanguage(std::nullopt); }},
         {"columns", [](Chunk &c) { c.setColumns({QStringLiteral("a")}); }},
         {"kind", [](Chunk &c) { c.kind = Chunk::Kind::namedBlock; }},
-        {"item", [](Chunk &c) { c.items[1].content = QStringLiteral("};"); }},
+        {"item",
+         [](Chunk &c) {
+             QList<NoteItem> items = c.items.toList();
+             items[1].content = QStringLiteral("};");
+             c.items = items;
+         }},
     };
     const Chunk original = codeBlockChunk();
     for (const auto &c : cases) {

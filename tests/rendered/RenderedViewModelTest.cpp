@@ -288,11 +288,16 @@ TEST_F(RenderedViewModelTest, GuessesThatComeBackLaterReachTheBlocksStillShown)
 
     // The python block is edited away before any guess is back.
     ASSERT_TRUE(model->rebuild(block(css, "b", 10)));
+    const RenderedSection unguessed = model->sections().at(0);
     QSignalSpy changed(model.get(), &RenderedViewModel::sectionsChanged);
     CodeHighlightService::shared().waitForAnswers();
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(chunks().size(), 1);
     EXPECT_EQ(chunks()[0].language(), QStringLiteral("css"));
+    // Changed: new identities, so that the pane makes its rows again.
+    EXPECT_NE(model->sections().at(0).identity, unguessed.identity);
+    EXPECT_NE(model->sections().at(0).categoryGroups.at(0).identity, unguessed.categoryGroups.at(0).identity);
+    EXPECT_NE(chunks()[0].identity, unguessed.categoryGroups.at(0).chunks.at(0).identity);
     EXPECT_EQ(chunks()[0].items.first().lineNumber, 10);
 
     // Known now: a rebuild that shows the block again has it at once.
@@ -330,6 +335,36 @@ TEST_F(RenderedViewModelTest, AGuessThatCameBackLaterSurvivesAnEditElsewhere)
     ASSERT_EQ(model->sections().size(), 2);
     EXPECT_EQ(model->sections()[1].categoryGroups[0].items()[0].content, QStringLiteral("b"));
     EXPECT_EQ(language(), QStringLiteral("css"));
+}
+
+// The model keeps no older list of the note's items than the last it was
+// given, also when that one holds the same items: its sections, and what it
+// keeps for the next build, read the last one.
+TEST_F(RenderedViewModelTest, NoOlderListOfTheItemsIsKept)
+{
+    const auto itemsOf = [](const char *bullet) {
+        NoteItem a = test::noteItem(ItemType::bullet, QStringLiteral("a"), 1);
+        a.sectionHeading = QStringLiteral("One");
+        NoteItem b = test::noteItem(ItemType::bullet, QString::fromLatin1(bullet), 3);
+        b.sectionHeading = QStringLiteral("Two");
+        return QList<NoteItem>{test::noteItem(ItemType::heading, QStringLiteral("One"), 0), a,
+                               test::noteItem(ItemType::heading, QStringLiteral("Two"), 2), b};
+    };
+    const QList<NoteItem> first = itemsOf("b");
+    ASSERT_TRUE(model->rebuild(first));
+    QSignalSpy changed(model.get(), &RenderedViewModel::sectionsChanged);
+
+    const QList<NoteItem> same = itemsOf("b");
+    EXPECT_FALSE(model->rebuild(same));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isDetached(); }, 10000));
+    EXPECT_EQ(changed.count(), 0);
+
+    const QList<NoteItem> edited = itemsOf("c");
+    EXPECT_TRUE(model->rebuild(edited));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return same.isDetached(); }, 10000));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(model->sections().size(), 2);
+    EXPECT_EQ(model->sections()[1].categoryGroups[0].items()[0].content, QStringLiteral("c"));
 }
 
 // A rebuild detects languages only in the sections whose items changed; the

@@ -340,10 +340,15 @@ TEST(SectionBuilderTest, UntouchedSectionsAreTakenOverAndNotFinishedAgain)
         SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse, finish);
     EXPECT_EQ(finished, QStringList{QStringLiteral("Two")});
     ASSERT_EQ(second.size(), 3);
-    // Taken over whole, as finished then: the same data, not a copy.
-    EXPECT_EQ(second[0].categoryGroups.constData(), first[0].categoryGroups.constData());
-    EXPECT_EQ(second[2].categoryGroups.constData(), first[2].categoryGroups.constData());
-    EXPECT_NE(second[1].categoryGroups.constData(), first[1].categoryGroups.constData());
+    // Taken over whole, as finished then, with the identities of then.
+    for (const qsizetype s : {0, 2}) {
+        EXPECT_EQ(second[s].identity, first[s].identity);
+        EXPECT_EQ(second[s].categoryGroups.first().identity, first[s].categoryGroups.first().identity);
+        EXPECT_EQ(second[s].categoryGroups.first().chunks.first().identity,
+                  first[s].categoryGroups.first().chunks.first().identity);
+    }
+    EXPECT_NE(second[1].identity, first[1].identity);
+    EXPECT_NE(second[1].categoryGroups.first().identity, first[1].categoryGroups.first().identity);
     for (const RenderedSection &section : second)
         EXPECT_EQ(section.categoryGroups.first().chunks.first().language(), QStringLiteral("marked"));
 
@@ -354,39 +359,111 @@ TEST(SectionBuilderTest, UntouchedSectionsAreTakenOverAndNotFinishedAgain)
     EXPECT_EQ(finished.size(), 3);
 }
 
-// In a section built anew, what did not change keeps the last build's data:
-// whole groups, and the leading chunks of a changed group. What is made from
-// them (the pane's rows) tells them apart by that.
-TEST(SectionBuilderTest, ASectionBuiltAnewSharesWhatDidNotChange)
+// Whether every item the sections' chunks read lies in the storage of
+// `items`: read there, not copied.
+bool readsFrom(const QList<RenderedSection> &sections, const QList<NoteItem> &items)
+{
+    const std::less<const NoteItem *> before;
+    for (const RenderedSection &section : sections) {
+        for (const CategoryGroup &group : section.categoryGroups) {
+            for (const Chunk &chunk : group.chunks) {
+                for (const NoteItem &item : chunk.items) {
+                    if (before(&item, items.constData()) || !before(&item, items.constData() + items.size()))
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Sections read their items from the list the build was given, and one
+// taken over by a later build reads that build's: no build keeps the list
+// of an older one alive.
+TEST(SectionBuilderTest, SectionsReadTheirBuildsItemsAndKeepNoOlderList)
+{
+    QStringList lines{QStringLiteral("plain intro"), QStringLiteral("# One"), QStringLiteral("* a"),
+                      QStringLiteral("+ task"),      QStringLiteral("`cpp"),  QStringLiteral("int f();"),
+                      QStringLiteral("`"),           QStringLiteral("# Two"), QStringLiteral("* b"),
+                      QStringLiteral("plain two")};
+    SectionBuilder::Reuse reuse;
+    const QList<NoteItem> a = itemsOf(lines);
+    QList<RenderedSection> first = SectionBuilder::buildSections(a, {}, {}, defaultUplifted, &reuse);
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_TRUE(readsFrom(first, a));
+    EXPECT_FALSE(a.isDetached());
+
+    // The same items in a list of their own: every section is taken over.
+    const QList<NoteItem> b = itemsOf(lines);
+    ASSERT_NE(b.constData(), a.constData());
+    QList<RenderedSection> second = SectionBuilder::buildSections(b, {}, {}, defaultUplifted, &reuse);
+    EXPECT_EQ(second, SectionBuilder::buildSections(b, {}, {}, defaultUplifted));
+    for (qsizetype s = 0; s < second.size(); ++s)
+        EXPECT_EQ(second[s].identity, first[s].identity);
+    EXPECT_TRUE(readsFrom(second, b));
+    first = {};
+    EXPECT_TRUE(a.isDetached());
+
+    // A line changed: its section is built anew, the others taken over, all
+    // over the new list.
+    lines[8] = QStringLiteral("* b changed");
+    const QList<NoteItem> c = itemsOf(lines);
+    const QList<RenderedSection> third = SectionBuilder::buildSections(c, {}, {}, defaultUplifted, &reuse);
+    EXPECT_EQ(third, SectionBuilder::buildSections(c, {}, {}, defaultUplifted));
+    EXPECT_NE(third[2].identity, second[2].identity);
+    EXPECT_TRUE(readsFrom(third, c));
+    second = {};
+    EXPECT_TRUE(b.isDetached());
+}
+
+// In a section built anew, what did not change keeps the last build's
+// identity: whole groups, and the leading chunks of a changed group. What is
+// made from them (the pane's rows) tells them apart by that. They read the
+// new build's items all the same.
+TEST(SectionBuilderTest, ASectionBuiltAnewKeepsTheIdentitiesOfWhatDidNotChange)
 {
     QStringList lines{QStringLiteral("# One"), QStringLiteral("* a"), QStringLiteral("* b"), QStringLiteral("plain"),
                       QStringLiteral("+ task 1"), QStringLiteral("+ task 2")};
     SectionBuilder::Reuse reuse;
-    const QList<RenderedSection> first = SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse);
+    QList<NoteItem> before = itemsOf(lines);
+    QList<RenderedSection> first = SectionBuilder::buildSections(before, {}, {}, defaultUplifted, &reuse);
     lines[3] = QStringLiteral("plain changed");
     lines.append(QStringLiteral("+ task 3"));
-    const QList<RenderedSection> second =
-        SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted, &reuse);
+    const QList<NoteItem> after = itemsOf(lines);
+    const QList<RenderedSection> second = SectionBuilder::buildSections(after, {}, {}, defaultUplifted, &reuse);
     // What a build from nothing gives, all the same.
     EXPECT_EQ(second, SectionBuilder::buildSections(itemsOf(lines), {}, {}, defaultUplifted));
     ASSERT_EQ(second.size(), 1);
-    const auto group = [](const QList<RenderedSection> &sections, const QString &id) {
+    EXPECT_NE(second[0].identity, first[0].identity);
+    const auto group = [](const QList<RenderedSection> &sections, const QString &id) -> const CategoryGroup & {
         for (const CategoryGroup &group : sections[0].categoryGroups) {
             if (group.id() == id)
                 return group;
         }
-        return CategoryGroup();
+        static const CategoryGroup none;
+        return none;
     };
-    const CategoryGroup bullets = group(second, QStringLiteral("bullet-0"));
-    EXPECT_EQ(bullets.chunks.constData(), group(first, QStringLiteral("bullet-0")).chunks.constData());
-    const CategoryGroup tasks = group(second, QStringLiteral("task"));
-    const CategoryGroup tasksBefore = group(first, QStringLiteral("task"));
+    const CategoryGroup &bullets = group(second, QStringLiteral("bullet-0"));
+    const CategoryGroup &bulletsBefore = group(first, QStringLiteral("bullet-0"));
+    EXPECT_EQ(bullets.identity, bulletsBefore.identity);
+    ASSERT_EQ(bullets.chunks.size(), 2);
+    EXPECT_EQ(bullets.chunks[0].identity, bulletsBefore.chunks[0].identity);
+    EXPECT_EQ(bullets.chunks[1].identity, bulletsBefore.chunks[1].identity);
+    const CategoryGroup &tasks = group(second, QStringLiteral("task"));
+    const CategoryGroup &tasksBefore = group(first, QStringLiteral("task"));
     ASSERT_EQ(tasks.chunks.size(), 3);
-    EXPECT_NE(tasks.chunks.constData(), tasksBefore.chunks.constData());
-    EXPECT_EQ(tasks.chunks[0].items.constData(), tasksBefore.chunks[0].items.constData());
-    EXPECT_EQ(tasks.chunks[1].items.constData(), tasksBefore.chunks[1].items.constData());
-    EXPECT_NE(group(second, QStringLiteral("plainText-0")).chunks[0].items.constData(),
-              group(first, QStringLiteral("plainText-0")).chunks[0].items.constData());
+    ASSERT_EQ(tasksBefore.chunks.size(), 2);
+    EXPECT_NE(tasks.identity, tasksBefore.identity);
+    EXPECT_EQ(tasks.chunks[0].identity, tasksBefore.chunks[0].identity);
+    EXPECT_EQ(tasks.chunks[1].identity, tasksBefore.chunks[1].identity);
+    const CategoryGroup &plain = group(second, QStringLiteral("plainText-0"));
+    EXPECT_NE(plain.identity, group(first, QStringLiteral("plainText-0")).identity);
+    EXPECT_NE(plain.chunks[0].identity, group(first, QStringLiteral("plainText-0")).chunks[0].identity);
+
+    // What kept an identity reads the new items; the old list is let go.
+    EXPECT_TRUE(readsFrom(second, after));
+    first = {};
+    EXPECT_TRUE(before.isDetached());
 }
 
 } // namespace

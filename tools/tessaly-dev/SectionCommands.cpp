@@ -39,7 +39,7 @@ void printSections(const QList<RenderedSection> &sections)
                     text += QStringLiteral(" language=") + *chunk.language();
                 if (chunk.kind == Chunk::Kind::tableBlock)
                     text += QStringLiteral(" columns=") + JsonWriter::array(chunk.columns());
-                writeLine(text + QLatin1Char(' ') + lines(chunk.items));
+                writeLine(text + QLatin1Char(' ') + lines(chunk.items.toList()));
             }
         }
     }
