@@ -20,6 +20,16 @@ constexpr qint64 measuringStepNs = 4'000'000;
 // An edit of at most this many blocks has them measured at once (typing,
 // a paste of a few lines); a longer one leaves estimates to the steps.
 constexpr int measuredAtOnce = 32;
+// A block this long is laid out in its own layout whenever it is laid out
+// at all, measured ones included: laying it out takes long (up to a second
+// for a line of a mebibyte), and the caret or a paint would lay it out in
+// its own layout again right after. Its layout is kept; such blocks are few.
+constexpr int ownLayoutLength = 4096;
+
+bool keepsOwnLayout(const QTextBlock &block)
+{
+    return block.length() > ownLayoutLength;
+}
 
 // In 1/64 px, cut (not rounded) as Qt's text layout takes a height into
 // its fixed-point units: rounding would place each line up to 1/64 px
@@ -230,7 +240,7 @@ QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
 
 QTextLayout *LazyDocumentLayout::drawnLayout(const QTextBlock &block) const
 {
-    if (block.userState() == laidOutState)
+    if (block.userState() == laidOutState || keepsOwnLayout(block))
         return layOut(block);
     const int number = block.blockNumber();
     const Frame edges = frame();
@@ -314,7 +324,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
             const bool hadLines = block.userState() == laidOutState;
             dropLines(block);
             if (edges.lineWidth != 0 && newCount <= measuredAtOnce) {
-                if (hadLines) {
+                if (hadLines || keepsOwnLayout(block)) {
                     layOut(block);
                 } else {
                     QTextLayout measure(block.text(), document()->defaultFont());
@@ -351,10 +361,14 @@ void LazyDocumentLayout::measureSome()
     while (number >= 0 && clock.nsecsElapsed() < measuringStepNs) {
         if (block.blockNumber() != number)
             block = doc->findBlockByNumber(number);
-        QTextLayout measure(block.text(), doc->defaultFont());
-        const qreal height = layLines(measure, block, edges, false);
-        changed = changed || height != m_heights.height(number);
-        m_heights.set(number, height, LineHeights::State::measured);
+        const qreal before = m_heights.height(number);
+        if (keepsOwnLayout(block)) {
+            layOut(block);
+        } else {
+            QTextLayout measure(block.text(), doc->defaultFont());
+            m_heights.set(number, layLines(measure, block, edges, false), LineHeights::State::measured);
+        }
+        changed = changed || m_heights.height(number) != before;
         block = block.next();
         number = m_heights.nextEstimated(number + 1);
     }

@@ -241,3 +241,31 @@ TEST(LazyDocumentLayoutTest, HitsTheCharacterQtsLayoutHits)
     EXPECT_EQ(twins.layout->hitTest({50, end}, Qt::FuzzyHit), twins.lazy.characterCount() - 1);
     EXPECT_EQ(twins.layout->hitTest({50, end}, Qt::ExactHit), -1);
 }
+
+// A block long enough to take long to lay out is laid out once, in its own
+// layout, whether it is measured, drawn or asked for by the caret: neither
+// the caret nor a paint right after the load lays it out a second time.
+TEST(LazyDocumentLayoutTest, ALongBlockIsLaidOutOnceInItsOwnLayout)
+{
+    QString words;
+    for (int i = 0; i < 2000; ++i)
+        words += QStringLiteral("word%1 ").arg(i % 10);
+    LayoutTwins twins(QStringLiteral("first\n") + words + QStringLiteral("\nlast"));
+    const QTextBlock longBlock = twins.lazy.findBlockByNumber(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
+    EXPECT_TRUE(holdsLines(longBlock));
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    const QTextLayout *own = longBlock.layout();
+
+    QImage image(300, 200, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0, 300, 200);
+    twins.layout->draw(&painter, context);
+    twins.layout->blockBoundingRect(longBlock);
+    EXPECT_EQ(longBlock.layout(), own);
+    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    // Only the short first line was laid out for drawing.
+    EXPECT_EQ(twins.layout->drawnCount(), 1);
+    EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
+}
