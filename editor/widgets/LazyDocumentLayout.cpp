@@ -69,6 +69,11 @@ void LazyDocumentLayout::setFormatsOf(FormatsOf formatsOf)
     m_formatsOf = std::move(formatsOf);
 }
 
+void LazyDocumentLayout::setColoursOf(FormatsOf coloursOf)
+{
+    m_coloursOf = std::move(coloursOf);
+}
+
 void LazyDocumentLayout::formatsChanged(int first, int last)
 {
     const QTextDocument *doc = document();
@@ -475,7 +480,7 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
         QTextLayout *layout = drawnLayout(block);
         const int start = block.position();
         const int length = block.length();
-        QList<QTextLayout::FormatRange> selections;
+        QList<QTextLayout::FormatRange> selections = m_coloursOf ? m_coloursOf(block) : QList<QTextLayout::FormatRange>();
         for (const Selection &selection : context.selections) {
             const int from = selection.cursor.selectionStart() - start;
             const int to = selection.cursor.selectionEnd() - start;

@@ -64,6 +64,10 @@ public:
     explicit LazyDocumentLayout(QTextDocument *document);
 
     void setFormatsOf(FormatsOf formatsOf);
+    // Ranges of a block drawn over its text before any selection (the
+    // colours of a line that its layout formats do not carry), asked for
+    // each time the block is drawn: they need no layout of the block.
+    void setColoursOf(FormatsOf coloursOf);
     // The layout formats of the blocks first..last (block numbers) changed.
     void formatsChanged(int first, int last);
 
@@ -164,6 +168,7 @@ private:
     mutable std::vector<Drawn> m_drawn;
     mutable quint64 m_draws = 0;
     FormatsOf m_formatsOf;
+    FormatsOf m_coloursOf;
     mutable LineHeights m_heights;
     mutable bool m_sizeReport = false;
     QSizeF m_reportedSize;

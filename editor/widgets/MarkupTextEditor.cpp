@@ -97,6 +97,9 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
         const int line = block.blockNumber();
         return layoutFormats(block, line < m_lineStyles.size() ? m_lineStyles.at(line) : LineStyle());
     });
+    // Drawn with each line as it is painted: a colour needs no layout of
+    // its line, so lines scrolled past keep none.
+    m_layout->setColoursOf([this](const QTextBlock &block) { return lineColours(block); });
     m_findBar->hide();
     connect(m_findBar, &EditorFindBar::heightChanged, this, &MarkupTextEditor::placeFindBar);
     setAcceptRichText(false);
@@ -153,7 +156,6 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
             restoreReadingPosition(*m_resizeAnchor);
         else
             keepViewTop();
-        updateLineColours();
     });
     // Text measured after the resize (the layout measures long texts in
     // steps) changes the scroll range; the anchor is kept at the top.
@@ -257,7 +259,6 @@ void MarkupTextEditor::resizeEvent(QResizeEvent *event)
         restoreReadingPosition(*m_resizeAnchor);
         m_liveResizeEnd.start();
     }
-    updateLineColours();
 }
 
 qreal MarkupTextEditor::textTop() const
@@ -341,10 +342,6 @@ void MarkupTextEditor::keepViewTop()
 
 void MarkupTextEditor::scrollContentsBy(int dx, int dy)
 {
-    // The scroll bars are at their new place: the lines it brings into view
-    // are drawn coloured with the rest.
-    if (dy != 0)
-        updateLineColours();
     QTextEdit::scrollContentsBy(dx, dy);
     if (dy != 0 && !m_keepingViewTop)
         m_viewTop = viewTop();
@@ -891,7 +888,7 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::layoutFormats(const QTextBlock
         for (const StackedMarks::Cut &cut : StackedMarks::cuts(block.text()))
             formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
     }
-    // A colour alone is drawn over the line (updateLineColours).
+    // A colour alone is drawn over the line as it is painted (lineColours).
     if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
         formats.prepend({style.start, style.length, lineFormat(style)});
     return formats;
@@ -927,7 +924,8 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
         m_layout->formatsChanged(changed.at(i), changed.at(end - 1));
         i = end;
     }
-    updateLineColours();
+    // New colours of lines whose formats stay.
+    viewport()->update();
 }
 
 const LineStyle *MarkupTextEditor::paintedStyle(const QTextBlock &block, int line) const
@@ -953,35 +951,18 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::drawnFormats(const QTextBlock 
     return layoutFormats(block, line < m_lineStyles.size() ? m_lineStyles.at(line) : LineStyle());
 }
 
-void MarkupTextEditor::updateLineColours()
+QList<QTextLayout::FormatRange> MarkupTextEditor::lineColours(const QTextBlock &block) const
 {
-    if (m_loadingText)
-        return;
-    QList<ExtraSelection> colours;
-    if (!m_lineStyles.isEmpty()) {
-        // The lines from a view's height above the view to one below it,
-        // where the layout places them now.
-        const qreal top = verticalScrollBar()->value();
-        const qreal height = std::max(1, viewport()->height());
-        const int last = m_layout->blockAt(top + 2 * height).blockNumber();
-        int line = m_layout->blockAt(top - height).blockNumber();
-        for (QTextBlock block = document()->findBlockByNumber(line); block.isValid() && line <= last;
-             block = block.next(), ++line) {
-            if (const LineStyle *style = paintedStyle(block, line)) {
-                // The style may have been given for the text before an edit.
-                const int end = std::min(style->start + style->length, block.length() - 1);
-                if (style->start < end) {
-                    ExtraSelection colour;
-                    colour.cursor = QTextCursor(block);
-                    colour.cursor.setPosition(block.position() + style->start);
-                    colour.cursor.setPosition(block.position() + end, QTextCursor::KeepAnchor);
-                    colour.format.setForeground(lineFormat(*style).foreground());
-                    colours.append(colour);
-                }
-            }
-        }
-    }
-    setExtraSelections(colours);
+    const LineStyle *style = paintedStyle(block, block.blockNumber());
+    if (!style)
+        return {};
+    // The style may have been given for the text before an edit.
+    const int end = std::min(style->start + style->length, block.length() - 1);
+    if (style->start >= end)
+        return {};
+    QTextCharFormat colour;
+    colour.setForeground(lineFormat(*style).foreground());
+    return {{style->start, end - style->start, colour}};
 }
 
 void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &styles)
@@ -1024,7 +1005,7 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     document()->setPageSize(page);
     placeTitle();
     verticalScrollBar()->setValue(0);
-    updateLineColours();
+    viewport()->update();
     // The text read back is the one given, which the caller keeps too: one
     // copy of a long note serves both.
     QString read = readExactText();

@@ -336,9 +336,8 @@ private:
     // The style of `block` (line `line`) whose colour is drawn over it, when
     // its layout formats do not carry it; null for any other line.
     const LineStyle *paintedStyle(const QTextBlock &block, int line) const;
-    // Makes the extra selections that draw the colours of the lines in the
-    // view and within a view's height of it.
-    void updateLineColours();
+    // The colour drawn over `block` (paintedStyle), clamped to its text.
+    QList<QTextLayout::FormatRange> lineColours(const QTextBlock &block) const;
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();

@@ -1,5 +1,7 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
+#include "editor/widgets/LazyDocumentLayout.h"
+
 #include "editor/widgets/NoteTitleField.h"
 #include "themes/TextStyles.h"
 
@@ -253,6 +255,37 @@ TEST_F(SurfaceFixture, ScrollingStepByStepShowsTheColoursAPaintOfTheWholeViewDra
     const QImage narrow = painted();
     EXPECT_TRUE(everyLineColoured(narrow));
     EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == narrow; }));
+}
+
+// Colouring the lines in view gives them no layout of their own: scrolled
+// through from top to bottom, a long coloured note keeps no more lines laid
+// out than the caret's, however many were drawn.
+TEST_F(SurfaceFixture, ScrollingThroughAColouredNoteLeavesNoLinesLaidOut)
+{
+    QStringList lines;
+    QList<LineStyle> styles;
+    for (int i = 0; i < 3000; ++i) {
+        lines << QStringLiteral("- line number %1 of the note").arg(i);
+        styles << LineStyle{0, int(lines.last().size()), Theme::completionSuccess, LineStyle::Font::none, QString()};
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    editor.loadText(lines.join(QLatin1Char('\n')), styles);
+    const auto *layout = qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    ASSERT_NE(layout, nullptr);
+    QScrollBar *bar = editor.verticalScrollBar();
+    const int step = std::max(1, editor.viewport()->height() / 2);
+    int paints = 0;
+    for (int to = 0; to < bar->maximum(); to += step) {
+        bar->setValue(to);
+        editor.viewport()->grab();
+        ++paints;
+    }
+    ASSERT_GT(paints, 50);
+    // The view's last paint still draws the colour.
+    const QTextBlock shown = layout->blockAt(bar->value() + editor.viewport()->height() / 2);
+    EXPECT_EQ(editor.drawnFormats(shown).value(0).format.foreground().color(), colour(Theme::completionSuccess));
+    EXPECT_LE(layout->laidOutCount(), 2);
 }
 
 TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)
