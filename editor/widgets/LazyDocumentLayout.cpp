@@ -113,7 +113,7 @@ LazyDocumentLayout::Frame LazyDocumentLayout::frame() const
 
 qreal LazyDocumentLayout::blockTop(int number) const
 {
-    return frame().top + m_heights.top(number);
+    return frame().top + m_heights.top(std::clamp(number, 0, m_heights.count()));
 }
 
 QTextBlock LazyDocumentLayout::blockAt(qreal y) const
@@ -230,6 +230,15 @@ QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
     const int number = block.blockNumber();
     QTextLayout *layout = block.layout();
     const Frame edges = frame();
+    // Asked for in the middle of a change of the document (QTextCursor asks
+    // within an edit block), before documentChanged has brought the heights
+    // in step with the blocks: laid out below the known lines, and nothing
+    // recorded; documentChanged measures the block again.
+    if (number >= m_heights.count()) {
+        layLines(*layout, block, edges, true);
+        layout->setPosition(QPointF(edges.left, edges.top + m_heights.total() + block.blockFormat().topMargin()));
+        return layout;
+    }
     if (m_heights.state(number) != LineHeights::State::kept || layout->lineCount() == 0) {
         const qreal before = m_heights.height(number);
         const qreal height = layLines(*layout, block, edges, true);
@@ -245,7 +254,7 @@ QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
 
 QTextLayout *LazyDocumentLayout::drawnLayout(const QTextBlock &block) const
 {
-    if (block.userState() == laidOutState || keepsOwnLayout(block))
+    if (block.userState() == laidOutState || keepsOwnLayout(block) || block.blockNumber() >= m_heights.count())
         return layOut(block);
     const int number = block.blockNumber();
     const Frame edges = frame();

@@ -269,3 +269,32 @@ TEST(LazyDocumentLayoutTest, ALongBlockIsLaidOutOnceInItsOwnLayout)
     EXPECT_EQ(twins.layout->drawnCount(), 1);
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
 }
+
+// QTextCursor asks for a block's rectangle in the middle of an edit, before
+// the layout has heard of the blocks the edit made: the block is laid out
+// all the same, and once the edit ends every block is placed as Qt places
+// it.
+TEST(LazyDocumentLayoutTest, ABlockAskedForInTheMiddleOfAnEditIsLaidOutAndPlacedAfter)
+{
+    LayoutTwins twins(mixedText(20));
+    QString more;
+    for (int i = 0; i < 50; ++i)
+        more += QStringLiteral("\nadded line %1").arg(i);
+    for (QTextDocument *doc : {&twins.qt, &twins.lazy}) {
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(more);
+        if (doc == &twins.lazy) {
+            const QRectF rect = twins.layout->blockBoundingRect(doc->lastBlock());
+            EXPECT_GT(rect.height(), 0);
+            EXPECT_GT(doc->lastBlock().layout()->lineCount(), 0);
+        }
+        cursor.endEditBlock();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
+    EXPECT_EQ(twins.lazy.blockCount(), twins.qt.blockCount());
+    EXPECT_NEAR(twins.layout->blockBoundingRect(twins.lazy.lastBlock()).top(),
+                twins.qt.documentLayout()->blockBoundingRect(twins.qt.lastBlock()).top(), 0.001);
+    EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
+}
