@@ -45,10 +45,11 @@ class VaultManager;
 //   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
 //   (flush, Save, Dismiss)      |                               | the trash first, then written over
-//   capture, links, the bus     | append: a window showing the  | the same as an asked write
-//                               | note takes it as its own edit |
-//                               | and stores it, else the row   |
-//                               | then writeNoteFile            |
+//   capture, links, the bus     | append: the windows showing   | the same as an asked write
+//                               | the note take it, the first   |
+//                               | as its own edit, which it     |
+//                               | stores and writes once; else  |
+//                               | the row then writeNoteFile    |
 //                               | (keepForeign)                 |
 //   the browser, restore        | the database then             | the same as an asked write
 //                               | writeNoteFile (keepForeign)   |
