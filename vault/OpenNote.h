@@ -112,9 +112,9 @@ public:
     // one takes it, and its edit reaches the others as any edit does.
     void step(NoteEdit::Step step);
     // Appends the markup on lines of its own in every view, each as a step
-    // of its own, none of them passed on to the others: the first view
-    // takes it as its own edit and stores it at once, the others as that
-    // view's edit, which they never store. So an append is stored once and
+    // of its own (none passed on as an edit): the first view takes it as
+    // its own edit and stores it at once, the others append it as that
+    // view's, which they never store. So an append is stored once and
     // written once, whatever the number of views. False when the store
     // failed: that view tries it again as it does typing.
     bool append(const QString &markup);

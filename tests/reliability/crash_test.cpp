@@ -445,13 +445,7 @@ private:
             window.kill();
             window.waitForFinished(10000);
 
-            if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
-                damage(counts, QStringLiteral("reconcileFailed"));
-            if (storedText(open) != text)
-                damage(counts, QStringLiteral("typingLostInDatabase"));
-            if (fileBytes(file) != text.toUtf8())
-                damage(counts, QStringLiteral("typingLostInFile"));
-            checkCommon(counts);
+            checkNextStart(counts, open, file, text);
         }
         return counts;
     }
@@ -511,15 +505,22 @@ private:
             if (!stored.toUtf8().startsWith(fileBytes(file)))
                 damage(counts, QStringLiteral("fileAheadOfDatabase"));
 
-            if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
-                damage(counts, QStringLiteral("reconcileFailed"));
-            if (storedText(open) != stored)
-                damage(counts, QStringLiteral("storedTextChangedByStart"));
-            if (fileBytes(file) != stored.toUtf8())
-                damage(counts, QStringLiteral("storedTextNotInFile"));
-            checkCommon(counts);
+            checkNextStart(counts, open, file, stored);
         }
         return counts;
+    }
+
+    // The next start (vault-reconcile) after a window was killed finds
+    // `text` in the row of the note titled `title` and in its file.
+    void checkNextStart(Counts &counts, const QString &title, const QString &file, const QString &text)
+    {
+        if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
+            damage(counts, QStringLiteral("reconcileFailed"));
+        if (storedText(title) != text)
+            damage(counts, QStringLiteral("typingLostInDatabase"));
+        if (fileBytes(file) != text.toUtf8())
+            damage(counts, QStringLiteral("typingLostInFile"));
+        checkCommon(counts);
     }
 
     // Starts a window over the vault that types each line sent to it into
