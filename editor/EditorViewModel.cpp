@@ -42,10 +42,13 @@ void releaseOnPoolThread(QList<ProcessedItem> items)
 
 } // namespace
 
-EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent)
+EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent, const DelayScheduler &delays)
     : QObject(parent)
     , m_context(context)
     , m_syncEngine(std::make_shared<SyncEngine>(PrefixMapping::defaults()))
+    , m_debouncer(syncDelay, longestSyncWait, delays)
+    , m_titleDebouncer(titleSaveDelay, 0, delays)
+    , m_fileWriteDebouncer(vaultWriteDelay, longestVaultWriteWait, delays)
     , m_file(context)
 {
     connect(&m_syncWorker, &SyncWorker::finished, this, &EditorViewModel::syncJobFinished);
@@ -137,6 +140,19 @@ void EditorViewModel::appendLines(const QString &markup)
     const AppendedLines::Insertion insertion = AppendedLines::insertion(m_text, markup);
     Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
     setText(insertion.appliedTo(m_text));
+}
+
+void EditorViewModel::takeLinesOfOtherEditor(const QString &markup)
+{
+    const AppendedLines::Insertion insertion = AppendedLines::insertion(m_text, markup);
+    const QString text = insertion.appliedTo(m_text);
+    // The view reports the lines it inserts as its own edit: they are that
+    // editor's all the same.
+    Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
+    m_file.stored(text);
+    m_textOfOtherEditor = text;
+    m_reportedText = text;
+    setText(text);
 }
 
 void EditorViewModel::setCursorLine(int line) { m_cursorLine = line; }
@@ -560,15 +576,22 @@ void EditorViewModel::writeVaultFile()
     // The database first, the file after: a text typed since the last
     // store waits for the sync, which arms this write again. So the file
     // never holds a text the database lacks, and after a kill the next start
-    // finds the file behind the database, never ahead of it.
-    if (!m_flushing && (isSyncPending() || !databaseHoldsText()))
-        return;
+    // finds the file behind the database, never ahead of it. Typing that
+    // goes on here keeps a sync waiting at every moment: the file takes the
+    // text the row holds meanwhile rather than wait for the typist to pause.
+    QString text = m_text;
+    if (!m_flushing && (isSyncPending() || !databaseHoldsText())) {
+        const std::optional<QString> stored = isSyncPending() ? textOfRow() : std::nullopt;
+        if (!stored)
+            return;
+        text = *stored;
+    }
     // The delayed write leaves a file another program changed alone (the
     // banner asks); flush (Save, a note switch, quit) still writes.
     m_vaultWriteSucceeded =
-        writeVaultNote(m_flushing ? OpenNoteFile::WriteKind::asked : OpenNoteFile::WriteKind::delayed);
+        writeVaultNote(m_flushing ? OpenNoteFile::WriteKind::asked : OpenNoteFile::WriteKind::delayed, text);
     if (const std::optional<QUrl> url = exportFileURL())
-        ExportService::writeIfParentExists(m_text, *url);
+        ExportService::writeIfParentExists(text, *url);
     // The vault's own watcher reads the folder again after the write.
     m_heapRelease.workEnded();
     Q_EMIT vaultWriteFinished();
@@ -579,14 +602,28 @@ bool EditorViewModel::databaseHoldsText() const
     return (m_syncedText ? *m_syncedText : m_loadedText) == m_text;
 }
 
-bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind)
+std::optional<QString> EditorViewModel::textOfRow()
+{
+    // Another editor of the note stores what is shown here, and writes it.
+    if (!m_noteId || m_textOfOtherEditor)
+        return std::nullopt;
+    try {
+        if (const std::optional<Note> row = database().fetchNote(*m_noteId))
+            return row->rawText;
+    } catch (const DatabaseError &error) {
+        qCWarning(log::editorViewModel, "Vault write read error: %s", qUtf8Printable(error.description()));
+    }
+    return std::nullopt;
+}
+
+bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind, const QString &text)
 {
     if (!m_context.vault())
         return true;
     const std::optional<QString> title = vaultTitle();
     if (!title)
         return true;
-    const OpenNoteFile::Written written = m_file.write(*title, m_text, m_text, kind);
+    const OpenNoteFile::Written written = m_file.write(*title, text, m_text, kind);
     if (written.outcome != OpenNoteFile::Written::Outcome::failed)
         return true;
     if (written.tell)
@@ -762,7 +799,7 @@ void EditorViewModel::dismissExternalChange()
 {
     // The user asked: a failure is told again.
     m_file.userAsked();
-    if (writeVaultNote(OpenNoteFile::WriteKind::asked)) {
+    if (writeVaultNote(OpenNoteFile::WriteKind::asked, m_text)) {
         setExternallyModified(false);
         Q_EMIT externalChangeAnswered(m_text);
     }

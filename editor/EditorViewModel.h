@@ -40,12 +40,15 @@ class WindowContext;
 // the note row and its item rows, on the sync worker's thread (SyncWorker):
 // the main thread only takes the text and, once the job is back, its results
 // if they still fit the text shown. Text typed while a job runs goes in the
-// next job, started as soon as that one ends. 2.0 s after the last sync the
-// text is mirrored into the vault file and into the file the note was last
-// saved to; 0.4 s after the last title edit the row is retitled and its vault
-// files renamed. flush() writes all of it at once, and runs by itself before
-// another note is loaded and when the application quits, so that no edit
-// waiting for its delay is lost.
+// next job, started as soon as that one ends. Typing that never pauses for
+// 0.2 s is synced all the same, 1 s after its first edit not synced yet, so
+// that a kill loses at most the last second of steady typing. 2.0 s after the
+// last sync (5 s after the first one not written, while the typing goes on)
+// the text the row holds is mirrored into the vault file and into the file
+// the note was last saved to; 0.4 s after the last title edit the row is
+// retitled and its vault files renamed. flush() writes all of it at once, and
+// runs by itself before another note is loaded and when the application
+// quits, so that no edit waiting for its delay is lost.
 //
 // One title rule holds for every write: the title as typed, trimmed, or the
 // date title when that is blank, numbered ("Plan (2)") when its vault file
@@ -74,12 +77,16 @@ class EditorViewModel : public QObject {
     Q_OBJECT
 public:
     static constexpr double syncDelay = 0.2;
+    static constexpr double longestSyncWait = 1.0;
     static constexpr double titleSaveDelay = 0.4;
     static constexpr double vaultWriteDelay = 2.0;
+    static constexpr double longestVaultWriteWait = 5.0;
 
     // Reads the settings ("multiLineBlocksDisabled", "inlineFormattingDisabled",
     // "disabledPrefixes", "exportPaths") from the context's store at each use.
-    explicit EditorViewModel(WindowContext &context, QObject *parent = nullptr);
+    // The delays above are waits of `delays`.
+    explicit EditorViewModel(WindowContext &context, QObject *parent = nullptr,
+                             const DelayScheduler &delays = DelayScheduler::system());
     ~EditorViewModel() override;
 
     const QString &text() const { return m_text; }
@@ -113,6 +120,10 @@ public:
     // its own at the end (AppendedLines::insertion): linesAppended, then
     // setText.
     void appendLines(const QString &markup);
+    // The same lines another window's editor of the note appended
+    // (appendLines) and stores: appended here the same way, and that
+    // editor's store is this one's (as takeEditOfOtherEditor).
+    void takeLinesOfOtherEditor(const QString &markup);
 
     int cursorLine() const { return m_cursorLine; }
     void setCursorLine(int line);
@@ -302,8 +313,13 @@ private:
     // The job of the vault write: vault file, then export file.
     void writeVaultFile();
     // The note's vault file alone, under its stored title, as the open
-    // note's file decides. False when the write failed (reported or logged).
-    bool writeVaultNote(OpenNoteFile::WriteKind kind);
+    // note's file decides: `text`, with the text shown as the note's own.
+    // False when the write failed (reported or logged).
+    bool writeVaultNote(OpenNoteFile::WriteKind kind, const QString &text);
+    // The text the row holds, for the delayed write while typing goes on;
+    // none when this editor leaves the write to another one or the row
+    // cannot be read (logged).
+    std::optional<QString> textOfRow();
 
     // The title the open note's vault files go by: the row's title; none when
     // the note is gone or in the trash (writing would bring its file back).
@@ -333,9 +349,9 @@ private:
     // ends. Set by performSync; cleared when a job starts, and by flush and
     // reloadFromVault, which store the newest text themselves.
     bool m_syncAgain = false;
-    Debouncer m_debouncer{syncDelay};
-    Debouncer m_titleDebouncer{titleSaveDelay};
-    Debouncer m_fileWriteDebouncer{vaultWriteDelay};
+    Debouncer m_debouncer;
+    Debouncer m_titleDebouncer;
+    Debouncer m_fileWriteDebouncer;
     IdleHeapRelease m_heapRelease;
     QString m_loadedTitle;
     QString m_loadedText;

@@ -117,14 +117,22 @@ void OpenNote::step(NoteEdit::Step step)
     m_stepping = false;
 }
 
-void OpenNote::append(const QString &markup)
+bool OpenNote::append(const QString &markup)
 {
+    if (m_views.isEmpty())
+        return false;
+    OpenNoteView *storing = m_views.first();
     const bool relaying = std::exchange(m_relaying, true);
-    for (OpenNoteView *view : std::as_const(m_views))
-        view->appendToShownNote(markup);
+    storing->appendToShownNote(markup);
+    for (OpenNoteView *view : std::as_const(m_views)) {
+        if (view != storing)
+            view->takeAppendOfOtherView(markup);
+    }
     m_relaying = relaying;
-    if (!m_views.isEmpty())
-        m_text = m_views.first()->shownText();
+    m_text = storing->shownText();
+    // Stored now, so that whoever sent the text hears of success only once
+    // the row holds it.
+    return storing->storeShownNote();
 }
 
 } // namespace tessaly

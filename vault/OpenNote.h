@@ -45,15 +45,18 @@ class OpenNoteView;
 //   file hold the views' |   key command, a paste, an |   same change at once, as the same step
 //   text)                |   undo or redo             |
 //                        | another view of the note   | the same: any view may type, undo or redo
-//                        | the keeper's append        | typed not stored: every view appends the lines
-//                        |   (capture, links, bus)    |   as a step of its own, and one view stores
+//                        | the keeper's append        | shown clean: every view appends the lines as a
+//                        |   (capture, links, bus)    |   step of its own, and the first view stores
+//                        |                            |   them at once (else store refused, retrying)
 //                        | the folder watcher         | banner raised, when a view finds another
 //                        |                            |   program's text in the file (all raise it)
 //                        | trash, the TTL sweep       | trashed, once every view's typing is stored
 //                        | the last view leaving      | no view (dropped)
 //   typed not stored     | the view that made the     | shown clean: its store 0.2 s after the last
-//                        |   change                   |   change, its file write 2 s after; the other
-//                        |                            |   views never store it (theirs already)
+//                        |   change                   |   change (at most 1 s after the first one not
+//                        |                            |   stored), its file write 2 s after (at most
+//                        |                            |   5 s); the other views never store it
+//                        |                            |   (theirs already)
 //                        |                            | store refused, retrying: the database refused
 //                        | any view, the watcher      | as from shown clean
 //                        | trash, the TTL sweep       | trashed after storing every view's typing; a
@@ -109,8 +112,12 @@ public:
     // one takes it, and its edit reaches the others as any edit does.
     void step(NoteEdit::Step step);
     // Appends the markup on lines of its own in every view, each as a step
-    // of its own, none of them passed on to the others.
-    void append(const QString &markup);
+    // of its own (none passed on as an edit): the first view takes it as
+    // its own edit and stores it at once, the others append it as that
+    // view's, which they never store. So an append is stored once and
+    // written once, whatever the number of views. False when the store
+    // failed: that view tries it again as it does typing.
+    bool append(const QString &markup);
 
 private:
     qint64 m_noteId;

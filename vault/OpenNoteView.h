@@ -28,6 +28,10 @@ public:
     // of this view: the line being typed is never joined, and the caret
     // stays on its line.
     virtual void appendToShownNote(const QString &markup) = 0;
+    // Another view of the same note appended the markup (appendToShownNote)
+    // and stores it: this view appends it too, the same way and as a step
+    // of its own, and leaves the store to that view.
+    virtual void takeAppendOfOtherView(const QString &markup) = 0;
     // Another view of the same note made this change of its text (`text`
     // after it): this view makes the same change, as the same step of the
     // note's undo history (an undo or redo undoes or redoes its own last

@@ -307,10 +307,7 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
         appended.reason = *refusal;
         return appended;
     }
-    openNote(noteId)->append(markup);
-    // Stored now, so that whoever sent the text hears of success only once
-    // the row holds it.
-    if (!showing.first()->storeShownNote()) {
+    if (!openNote(noteId)->append(markup)) {
         appended.outcome = Appended::Outcome::taken;
         appended.reason = tr("The note's row could not be written; it is tried again");
     }

@@ -45,10 +45,11 @@ class VaultManager;
 //   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
 //   (flush, Save, Dismiss)      |                               | the trash first, then written over
-//   capture, links, the bus     | append: a window showing the  | the same as an asked write
-//                               | note takes it as its own edit |
-//                               | and stores it, else the row   |
-//                               | then writeNoteFile            |
+//   capture, links, the bus     | append: the windows showing   | the same as an asked write
+//                               | the note take it, the first   |
+//                               | as its own edit, which it     |
+//                               | stores and writes once; else  |
+//                               | the row then writeNoteFile    |
 //                               | (keepForeign)                 |
 //   the browser, restore        | the database then             | the same as an asked write
 //                               | writeNoteFile (keepForeign)   |
@@ -170,7 +171,8 @@ public:
     };
     // Appends the markup to the note on lines of its own. Windows showing
     // the note take it as an edit of theirs: the line being typed is never
-    // joined and each caret stays on its line; the edit is stored at once.
+    // joined and each caret stays on its line; the edit is stored at once,
+    // by one of them (OpenNote::append): one store and one file write.
     // A note open nowhere takes it in one write of its row (items derived
     // with `mapping`), then its file through the door; a note in the trash
     // has its trashed file rewritten when there is one. Main thread.

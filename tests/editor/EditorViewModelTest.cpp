@@ -2,6 +2,7 @@
 
 #include "browser/DefaultNoteTitle.h"
 #include "platform/Logging.h"
+#include "platform/ManualDelayScheduler.h"
 #include "platform/Settings.h"
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
@@ -250,6 +251,56 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(synced.count(), 1);
     EXPECT_EQ(written.count(), 1);
+}
+
+// Keys 150 ms apart for 9 s never pause for the sync's delay, on waits that
+// move only when the test moves them: the row still holds every key typed
+// a longest wait (and one key) ago, and the vault file every key of the
+// row's lag twice and a write's longest wait ago, never a text the row
+// lacks.
+TEST_F(EditorFixture, SteadyTypingReachesTheRowAndTheFileWithinTheirLongestWaits)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    editor = std::make_unique<EditorViewModel>(*context, nullptr, delays);
+    const Note note = makeNote(QStringLiteral("Steady"), QStringLiteral("start "));
+    open(note);
+    constexpr qint64 keyApart = 150;
+    constexpr auto ms = [](double seconds) { return qint64(seconds * 1000); };
+    const qint64 rowBehind = ms(EditorViewModel::longestSyncWait) + keyApart;
+    // The write's longest wait counts from the first store after the last
+    // write, which holds a text up to a row's lag old.
+    const qint64 fileBehind = 2 * rowBehind + ms(EditorViewModel::longestVaultWriteWait);
+    // The text after each key, at its moment.
+    std::vector<std::pair<qint64, QString>> typed{{-1, editor->text()}};
+    const auto typedBy = [&](qint64 at) {
+        QString text;
+        for (const auto &[when, after] : typed)
+            text = when <= at ? after : text;
+        return text;
+    };
+    qint64 now = 0;
+    for (int key = 0; key < 60; ++key) {
+        editor->setText(editor->text() + QChar(QLatin1Char('a' + key % 26)));
+        typed.push_back({now, editor->text()});
+        delays.advance(double(keyApart) / 1000.0);
+        now += keyApart;
+        // A store the waits started comes back through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncRunning(); }, 10000));
+        const QString stored = row(note).rawText;
+        const QString file = QString::fromUtf8(vaultFile(QStringLiteral("Steady")));
+        SCOPED_TRACE(now);
+        ASSERT_TRUE(editor->text().startsWith(stored));
+        ASSERT_TRUE(stored.startsWith(file)) << "the file ran ahead of the row";
+        ASSERT_GE(stored.size(), typedBy(now - rowBehind).size());
+        ASSERT_GE(file.size(), typedBy(now - fileBehind).size());
+    }
+    // The pause at the end stores the last key, and the file follows.
+    delays.advance(EditorViewModel::syncDelay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncRunning(); }, 10000));
+    EXPECT_EQ(row(note).rawText, editor->text());
+    delays.advance(EditorViewModel::vaultWriteDelay);
+    EXPECT_EQ(vaultFile(QStringLiteral("Steady")), editor->text().toUtf8());
 }
 
 // Each case holds the database while a sync job of an older text waits at

@@ -16,8 +16,10 @@
 // The moments are drawn with --seed over the run time of the last attempt
 // that ran to its end; for vault-write, over the write itself (from the
 // file's opening to its rename), so that nearly every kill lands inside it.
-// Last, a window that types while another process holds the database's
+// Then a window that types while another process holds the database's
 // write lock, killed a few seconds after the lock went (window-store-locked).
+// Last, a window killed while it types without a pause long enough for its
+// store's delay (window-steady-typing).
 // Prints one JSON line of counts per command and exits 1 on any damage.
 //
 //   crash_test [--notes N] [--kills K] [--seed S]
@@ -126,6 +128,7 @@ public:
         report.insert(QStringLiteral("vault-reconcile"), countsJson(killVaultReconcile()));
         report.insert(QStringLiteral("vault-write-full-disk"), countsJson(fillDiskDuringVaultWrite()));
         report.insert(QStringLiteral("window-store-locked"), countsJson(killAfterLockedStores()));
+        report.insert(QStringLiteral("window-steady-typing"), countsJson(killDuringSteadyTyping()));
         std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
         return m_damaged ? 1 : 0;
     }
@@ -416,28 +419,11 @@ private:
         for (int round = 0; round < 2; ++round) {
             ++counts[QStringLiteral("rounds")];
             QProcess window;
-            m_home.start(window,
-                         {QStringLiteral("vault-watch"), m_vault, QStringLiteral("--window"), QStringLiteral("--type")},
-                         {}, true);
-            QByteArray err;
-            window.setReadChannel(QProcess::StandardError);
-            while (!err.contains("watching") && window.waitForReadyRead(60000))
-                err += window.readAllStandardError();
-            QString open;
-            for (const QByteArray &line : err.split('\n')) {
-                if (line.startsWith("open: "))
-                    open = QString::fromUtf8(line.mid(6));
-            }
-            if (open.isEmpty()) {
-                damage(counts, QStringLiteral("windowWithoutNote"));
-                window.kill();
-                window.waitForFinished(10000);
+            const QString open = startTypingWindow(window, counts);
+            if (open.isEmpty())
                 continue;
-            }
             const QString file = m_vault + QLatin1Char('/') + open + QStringLiteral(".tessaly");
-            QString text;
-            for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
-                text = note.title == open ? note.text : text;
+            QString text = storedText(open);
             const QByteArray fileBefore = fileBytes(file);
 
             {
@@ -459,18 +445,116 @@ private:
             window.kill();
             window.waitForFinished(10000);
 
-            if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
-                damage(counts, QStringLiteral("reconcileFailed"));
-            QString stored;
-            for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
-                stored = note.title == open ? note.text : stored;
-            if (stored != text)
-                damage(counts, QStringLiteral("typingLostInDatabase"));
-            if (fileBytes(file) != text.toUtf8())
-                damage(counts, QStringLiteral("typingLostInFile"));
-            checkCommon(counts);
+            checkNextStart(counts, open, file, text);
         }
         return counts;
+    }
+
+    // A window types lines into its open note 100 ms apart, never pausing
+    // for the store's 0.2 s delay, and is killed in the middle of it: the
+    // note's row holds every line typed more than the store's longest wait
+    // (1 s, and a second more for a busy machine) before the kill, its file
+    // nothing the row lacks, and the next start (vault-reconcile) keeps the
+    // row's text and writes it to the file. Counts the longest time between
+    // a lost line and its kill.
+    Counts killDuringSteadyTyping()
+    {
+        constexpr qint64 typingMs = 5000;
+        // The editor's longest wait for a store while the text keeps
+        // changing, and the slack a busy machine gets on top of it.
+        constexpr qint64 longestStoreWaitMs = 1000;
+        constexpr qint64 slackMs = 1000;
+        Counts counts{{QStringLiteral("rounds"), 0}, {QStringLiteral("lostForMsMost"), 0}};
+        for (int round = 0; round < 2; ++round) {
+            ++counts[QStringLiteral("rounds")];
+            QProcess window;
+            const QString open = startTypingWindow(window, counts);
+            if (open.isEmpty())
+                continue;
+            const QString file = m_vault + QLatin1Char('/') + open + QStringLiteral(".tessaly");
+            QString text = storedText(open);
+            // The text after each line, and when it was sent.
+            QList<std::pair<qint64, qsizetype>> sent;
+            QElapsedTimer typing;
+            typing.start();
+            for (int line = 0; typing.elapsed() < typingMs; ++line) {
+                const QString typed = QStringLiteral("+ typed steadily %1.%2\n").arg(round).arg(line);
+                window.write(typed.toUtf8());
+                window.waitForBytesWritten(10000);
+                text += typed;
+                sent.append({typing.elapsed(), text.size()});
+                QThread::msleep(100);
+            }
+            const qint64 killedAt = typing.elapsed();
+            window.kill();
+            window.waitForFinished(10000);
+
+            const QString stored = storedText(open);
+            if (!text.startsWith(stored))
+                damage(counts, QStringLiteral("storedWhatWasNotTyped"));
+            qint64 lostForMs = 0;
+            for (const auto &[at, size] : std::as_const(sent)) {
+                if (size > stored.size()) {
+                    lostForMs = killedAt - at;
+                    break;
+                }
+            }
+            counts[QStringLiteral("lostForMsMost")] = std::max(counts[QStringLiteral("lostForMsMost")], lostForMs);
+            if (lostForMs > longestStoreWaitMs + slackMs)
+                damage(counts, QStringLiteral("steadyTypingLost"));
+            if (!stored.toUtf8().startsWith(fileBytes(file)))
+                damage(counts, QStringLiteral("fileAheadOfDatabase"));
+
+            checkNextStart(counts, open, file, stored);
+        }
+        return counts;
+    }
+
+    // The next start (vault-reconcile) after a window was killed finds
+    // `text` in the row of the note titled `title` and in its file.
+    void checkNextStart(Counts &counts, const QString &title, const QString &file, const QString &text)
+    {
+        if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
+            damage(counts, QStringLiteral("reconcileFailed"));
+        if (storedText(title) != text)
+            damage(counts, QStringLiteral("typingLostInDatabase"));
+        if (fileBytes(file) != text.toUtf8())
+            damage(counts, QStringLiteral("typingLostInFile"));
+        checkCommon(counts);
+    }
+
+    // Starts a window over the vault that types each line sent to it into
+    // its open note, and waits until it watches: the open note's title, or
+    // none (counted as damage, the window ended).
+    QString startTypingWindow(QProcess &window, Counts &counts)
+    {
+        m_home.start(window,
+                     {QStringLiteral("vault-watch"), m_vault, QStringLiteral("--window"), QStringLiteral("--type")}, {},
+                     true);
+        QByteArray err;
+        window.setReadChannel(QProcess::StandardError);
+        while (!err.contains("watching") && window.waitForReadyRead(60000))
+            err += window.readAllStandardError();
+        QString open;
+        for (const QByteArray &line : err.split('\n')) {
+            if (line.startsWith("open: "))
+                open = QString::fromUtf8(line.mid(6));
+        }
+        if (open.isEmpty()) {
+            damage(counts, QStringLiteral("windowWithoutNote"));
+            window.kill();
+            window.waitForFinished(10000);
+        }
+        return open;
+    }
+
+    // The text of the live note titled `title`, as the database holds it.
+    QString storedText(const QString &title) const
+    {
+        QString text;
+        for (const LiveNote &note : DatabaseLook(m_home.databaseFile()).liveNotes())
+            text = note.title == title ? note.text : text;
+        return text;
     }
 
     static QJsonObject countsJson(const Counts &counts)

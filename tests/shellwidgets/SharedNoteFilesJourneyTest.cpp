@@ -85,6 +85,37 @@ protected:
     {
         return database->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
     }
+    // From now on every store of a note's row and every write of a note's
+    // file leaves a row in a log, counted by writesLogged.
+    void logWrites()
+    {
+        database->dbQueue().write([](Connection &c) {
+            c.execute(QStringLiteral("CREATE TABLE writeLog (what TEXT)"));
+            c.execute(QStringLiteral("CREATE TRIGGER logNoteStore AFTER UPDATE ON note BEGIN "
+                                     "INSERT INTO writeLog VALUES ('store'); END"));
+            for (const char *op : {"INSERT", "UPDATE"}) {
+                c.execute(QStringLiteral("CREATE TRIGGER logFileWrite%1 AFTER %1 ON noteFileText BEGIN "
+                                         "INSERT INTO writeLog VALUES ('file'); END")
+                              .arg(QString::fromLatin1(op)));
+            }
+        });
+    }
+    // "store" or "file".
+    qint64 writesLogged(const char *what)
+    {
+        return database->dbQueue().read([what](Connection &c) {
+            return c.fetchOne(QStringLiteral("SELECT COUNT(*) AS n FROM writeLog WHERE what = ?"),
+                              {QString::fromLatin1(what)})
+                ->integer(QStringLiteral("n"));
+        });
+    }
+    // Neither editor waits to store or write anything.
+    static bool settled(EditorViewModel &one, EditorViewModel &other)
+    {
+        return QTest::qWaitFor([&] { return !one.isSyncPending() && !other.isSyncPending()
+                                            && !one.isVaultWritePending() && !other.isVaultWritePending(); },
+                               10000);
+    }
     static bool bannerShown(MainWindow &of)
     {
         auto *pane = of.findChild<EditorPaneView *>();
@@ -442,28 +473,8 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteItOncePerPaus
     std::unique_ptr<MainWindow> second = openAnotherWindow(2);
     second->controller().noteList().setSelectedNoteId(id);
     EditorViewModel &other = second->controller().editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editorModel().isSyncPending() && !other.isSyncPending()
-                                             && !editorModel().isVaultWritePending() && !other.isVaultWritePending(); },
-                                10000));
-    // Every store of a note's row and every write of a note's file leaves a
-    // row here.
-    database->dbQueue().write([](Connection &c) {
-        c.execute(QStringLiteral("CREATE TABLE writeLog (what TEXT)"));
-        c.execute(QStringLiteral("CREATE TRIGGER logNoteStore AFTER UPDATE ON note BEGIN "
-                                 "INSERT INTO writeLog VALUES ('store'); END"));
-        for (const char *op : {"INSERT", "UPDATE"}) {
-            c.execute(QStringLiteral("CREATE TRIGGER logFileWrite%1 AFTER %1 ON noteFileText BEGIN "
-                                     "INSERT INTO writeLog VALUES ('file'); END")
-                          .arg(QString::fromLatin1(op)));
-        }
-    });
-    const auto count = [&](const char *what) {
-        return database->dbQueue().read([what](Connection &c) {
-            return c.fetchOne(QStringLiteral("SELECT COUNT(*) AS n FROM writeLog WHERE what = ?"),
-                              {QString::fromLatin1(what)})
-                ->integer(QStringLiteral("n"));
-        });
-    };
+    ASSERT_TRUE(settled(editorModel(), other));
+    logWrites();
 
     QSignalSpy written(&editorModel(), &EditorViewModel::vaultWriteFinished);
     QSignalSpy derived(&other, &EditorViewModel::syncPassFinished);
@@ -475,10 +486,53 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteItOncePerPaus
     ASSERT_TRUE(QTest::qWaitFor([&] { return !other.isSyncPending(); }, 10000));
     EXPECT_FALSE(other.isVaultWritePending());
     EXPECT_EQ(other.text(), editorModel().text());
-    EXPECT_EQ(count("store"), 1);
-    EXPECT_EQ(count("file"), 1);
+    EXPECT_EQ(writesLogged("store"), 1);
+    EXPECT_EQ(writesLogged("file"), 1);
     // The other window still colours what it shows.
     EXPECT_EQ(other.lastProcessedText(), other.text());
+    second->close();
+}
+
+// Two windows on one note, the user typing a line in the second: a capture
+// and a link add lines to the note. Each is stored once and written once,
+// both windows show it on lines of its own, and what is typed next stays on
+// the typed line.
+TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteEachAppendOnce)
+{
+    const qint64 id = makeNote(QStringLiteral("Shared"), QStringLiteral("+ first"));
+    writeOwnFile(id);
+    controller().noteList().setSelectedNoteId(id);
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    EditorViewModel &other = second->controller().editor();
+    // Typed in the second window: the first one stores the appends.
+    activate(*second);
+    clickIntoEditor(second.get());
+    typeAtEnd(QStringLiteral("\n+ typ"));
+    ASSERT_TRUE(settled(editorModel(), other));
+    logWrites();
+
+    const std::function<void()> appends[] = {
+        [&] {
+            capture->setTargetNoteId(id);
+            ASSERT_TRUE(capture->capture(QStringLiteral("+ captured")));
+        },
+        [&] { urlActions.handleURL(QStringLiteral("tessaly://add-text?title=Shared&text=%2B%20linked")); },
+    };
+    for (const auto &append : appends) {
+        append();
+        ASSERT_TRUE(settled(editorModel(), other));
+    }
+    typeText(QStringLiteral("ed"));
+    const QString expected = QStringLiteral("+ first\n+ typed\n+ captured\n+ linked");
+    EXPECT_EQ(editorModel().text(), expected);
+    EXPECT_EQ(other.text(), expected);
+    EXPECT_TRUE(waitForStored(id, expected));
+    ASSERT_TRUE(settled(editorModel(), other));
+    // Two appends and the pause after the typing.
+    EXPECT_EQ(writesLogged("store"), 3);
+    EXPECT_EQ(writesLogged("file"), 3);
+    EXPECT_EQ(test::readAll(noteFile(QStringLiteral("Shared"))), expected.toUtf8());
     second->close();
 }
 

@@ -5,6 +5,8 @@
 
 #include "storage/Debouncer.h"
 
+#include "platform/ManualDelayScheduler.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -114,6 +116,81 @@ TEST(DebouncerTest, TwoDebouncersAreIndependent)
     fast.debounce([&] { order.push_back(QStringLiteral("fast")); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 10000));
     EXPECT_EQ(order, (std::vector<QString>{"fast", "slow"}));
+}
+
+// A burst on a scheduler that moves only when told: each case's requests
+// at their moments (milliseconds from the start), and the runs they must
+// give, each as the moment it ran and the request whose action it ran.
+TEST(DebouncerTest, ARunComesAfterThePauseOrAtTheLongestWaitOfABurst)
+{
+    struct Run {
+        qint64 at;
+        qint64 request;
+        bool operator==(const Run &) const = default;
+    };
+    const auto everyFrom = [](qint64 first, qint64 step, qint64 last) {
+        std::vector<qint64> moments;
+        for (qint64 at = first; at <= last; at += step)
+            moments.push_back(at);
+        return moments;
+    };
+    const struct {
+        const char *name;
+        double longestWait;
+        std::vector<qint64> requests;
+        std::vector<Run> runs;
+    } cases[] = {
+        {"pauses: one run after each", 1.0, {0, 100, 500}, {{300, 100}, {700, 500}}},
+        // Steady requests 150 ms apart never pause for 200 ms: each burst
+        // runs at its longest wait, the next request opening the next one,
+        // and the last runs after the pause at the end.
+        {"no pause: a run each longest wait", 1.0, everyFrom(0, 150, 2400), {{1000, 900}, {2050, 1950}, {2600, 2400}}},
+        {"no pause, no longest wait: one run at the end", 0, everyFrom(0, 150, 2400), {{2600, 2400}}},
+        // The longest wait counts from the first request after a run.
+        {"a pause starts the next burst", 1.0, {0, 150, 300, 450, 600, 850, 1000, 1150, 1300, 1450, 1600, 1750, 1900},
+         {{800, 600}, {1850, 1750}, {2100, 1900}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        ManualDelayScheduler delays(clock);
+        const QDateTime start = clock.now();
+        const auto now = [&] { return start.msecsTo(clock.now()); };
+        Debouncer debouncer(0.2, c.longestWait, delays);
+        std::vector<Run> runs;
+        for (const qint64 at : c.requests) {
+            delays.advance(double(at - now()) / 1000.0);
+            debouncer.debounce([&runs, &now, at] { runs.push_back({now(), at}); });
+            EXPECT_TRUE(debouncer.isPending());
+        }
+        delays.advance(10.0);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_FALSE(debouncer.isPending());
+    }
+}
+
+// A flush or a cancel ends the burst: its longest wait does not run a later
+// request early.
+TEST(DebouncerTest, AFlushOrCancelEndsTheBurstItsLongestWaitWith)
+{
+    for (const bool flush : {true, false}) {
+        SCOPED_TRACE(flush ? "flush" : "cancel");
+        ManualClock clock;
+        ManualDelayScheduler delays(clock);
+        Debouncer debouncer(0.2, 1.0, delays);
+        QStringList ran;
+        debouncer.debounce([&] { ran << QStringLiteral("first"); });
+        delays.advance(0.1);
+        flush ? debouncer.flush() : debouncer.cancel();
+        delays.advance(0.8);
+        debouncer.debounce([&] { ran << QStringLiteral("second"); });
+        // The first burst's longest wait comes due here.
+        delays.advance(0.15);
+        EXPECT_TRUE(debouncer.isPending());
+        delays.advance(0.1);
+        const QStringList expected = flush ? QStringList{"first", "second"} : QStringList{"second"};
+        EXPECT_EQ(ran, expected);
+    }
 }
 
 } // namespace

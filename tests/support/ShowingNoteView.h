@@ -35,6 +35,12 @@ public:
         appended.push_back(markup);
         text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
     }
+    // Appended as the view that stores it appended it.
+    void takeAppendOfOtherView(const QString &markup) override
+    {
+        appendedElsewhere.push_back(markup);
+        text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
+    }
     void takeEditOfOtherView(const NoteEdit &edit, const QString &taken) override
     {
         edits.push_back(edit);
@@ -72,6 +78,8 @@ public:
     std::optional<qint64> id;
     QString text;
     QStringList appended;
+    // What another view appended and stores (takeAppendOfOtherView).
+    QStringList appendedElsewhere;
     // The edits of other views taken, the texts taken whole, and whether
     // the banner is up.
     QList<NoteEdit> edits;

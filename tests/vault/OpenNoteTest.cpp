@@ -9,6 +9,8 @@
 
 #include "platform/ManualClock.h"
 
+#include "TessalyCore/PrefixMapping.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,31 @@ TEST_F(OpenNoteFixture, PassesEachChangeOnToTheOtherViewsOfItsNote)
     EXPECT_EQ(other.edits, QList<NoteEdit>{typed});
     EXPECT_EQ(other.wholeTexts, wholeTexts + 1);
     EXPECT_EQ(other.text, QStringLiteral("+ its own way"));
+}
+
+// Text added from outside goes into every view of the note, and only the
+// first view stores it: once, whatever the number of views. The answer says
+// whether that store went through.
+TEST_F(OpenNoteFixture, AnAppendIsTakenByEveryViewAndStoredByOne)
+{
+    for (const bool stores : {true, false}) {
+        SCOPED_TRACE(stores ? "stored" : "store refused");
+        ShowingNoteView storing(keeper, 1, QStringLiteral("+ one"));
+        ShowingNoteView other(keeper, 1);
+        ShowingNoteView elsewhere(keeper, 2, QStringLiteral("+ two"));
+        storing.stores = stores;
+        const VaultKeeper::Appended appended = keeper.append(1, QStringLiteral("+ added"), PrefixMapping::defaults());
+        EXPECT_EQ(appended.outcome, stores ? VaultKeeper::Appended::Outcome::stored : VaultKeeper::Appended::Outcome::taken);
+        EXPECT_EQ(storing.appended, QStringList{QStringLiteral("+ added")});
+        EXPECT_EQ(storing.storeCalls, 1);
+        EXPECT_EQ(other.appendedElsewhere, QStringList{QStringLiteral("+ added")});
+        EXPECT_TRUE(other.appended.isEmpty());
+        EXPECT_EQ(other.storeCalls, 0);
+        EXPECT_EQ(other.text, storing.text);
+        EXPECT_EQ(keeper.openNote(1)->text(), QStringLiteral("+ one\n+ added"));
+        EXPECT_TRUE(elsewhere.appended.isEmpty() && elsewhere.appendedElsewhere.isEmpty());
+        EXPECT_EQ(elsewhere.storeCalls, 0);
+    }
 }
 
 // A view that came to the note later has none of its earlier steps: its

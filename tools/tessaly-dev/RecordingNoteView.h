@@ -30,6 +30,7 @@ public:
     QString shownText() const override { return {}; }
     void noteFileChanged() override {}
     void appendToShownNote(const QString &markup) override { m_appended = markup; }
+    void takeAppendOfOtherView(const QString &markup) override { m_appended = markup; }
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
     void stepShownNote(NoteEdit::Step) override {}
