@@ -10,6 +10,7 @@
 #include "storage/Debouncer.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/AppendedLines.h"
 #include "vault/NoteEdit.h"
 #include "vault/OpenNoteFile.h"
 
@@ -113,6 +114,9 @@ public:
     // its own at the end (AppendedLines::insertion): linesAppended, then
     // setText.
     void appendLines(const QString &markup);
+    // Markup a link prepends, on lines of its own at the start
+    // (AppendedLines::insertionBefore): linesAppended, then setText.
+    void prependLines(const QString &markup);
 
     int cursorLine() const { return m_cursorLine; }
     void setCursorLine(int line);
@@ -217,8 +221,8 @@ Q_SIGNALS:
     void editOfOtherEditor(const tessaly::NoteEdit &edit, const QString &text);
     void textOfOtherEditorTaken(const QString &text);
     void historyStepAsked(tessaly::NoteEdit::Step step);
-    // Just before the textChanged of appendLines: the text inserted at
-    // `position`, and whether a caret there moves on with it.
+    // Just before the textChanged of appendLines and prependLines: the text
+    // inserted at `position`, and whether a caret there moves on with it.
     void linesAppended(qsizetype position, const QString &text, bool caretFollows);
     void completionResultsChanged();
     void lastProcessedItemsChanged();
@@ -247,6 +251,8 @@ Q_SIGNALS:
 private:
     AppDatabase &database() const;
     Settings &settings() const;
+    // Lines another writer adds, as appendLines and prependLines describe.
+    void insertLines(const AppendedLines::Insertion &insertion);
     // Logs the failure with its log line (a printf format whose one %s is
     // the reason) and emits failed() with what went wrong and why.
     void report(const char *logLine, const QString &what, const QString &reason);

@@ -163,6 +163,9 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     for (auto signal : {&RenderSettings::renderedFontSizeChanged, &RenderSettings::renderedFontFamilyChanged,
                         &RenderSettings::inlineFormattingDisabledChanged, &RenderSettings::smartTypographyChanged})
         connect(&renderSettings, signal, this, &RenderedPaneView::heightsChanged);
+    // Asked for now: at once, not at the next rebuild, which may be the
+    // first edit's.
+    connect(&m_rendered, &RenderedViewModel::scrollToTopRequested, this, &RenderedPaneView::scrollToTopIfAsked);
     connect(&m_rendered, &RenderedViewModel::rebuildGenerationChanged, this, [this] {
         followEditorPosition();
         if (m_rowsRunning)
@@ -815,14 +818,20 @@ void RenderedPaneView::setScrollTimings(int delayMs, int animationMs)
     m_scrollAnimationMs = animationMs;
 }
 
+bool RenderedPaneView::scrollToTopIfAsked()
+{
+    if (!m_rendered.shouldScrollToTop())
+        return false;
+    m_rendered.clearShouldScrollToTop();
+    m_lastScrollTarget = scrollTopId;
+    scrollTo(scrollTopId, false);
+    return true;
+}
+
 void RenderedPaneView::followEditorPosition()
 {
-    if (m_rendered.shouldScrollToTop()) {
-        m_rendered.clearShouldScrollToTop();
-        m_lastScrollTarget = scrollTopId;
-        scrollTo(scrollTopId, false);
+    if (scrollToTopIfAsked())
         return;
-    }
     QVariant target;
     const int cursorLine = m_editor.cursorLine();
     if (cursorLine != 0) {

@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -135,18 +136,19 @@ std::optional<QString> TessalyLink::value(QStringView name) const
 bool TessalyLink::namesSeveralNotes() const
 {
     static const QStringList names{QStringLiteral("uuid"), QStringLiteral("id"), QStringLiteral("title")};
-    QString named;
-    std::optional<QString> value;
+    // The first value of each name: a uuid, an id and a title together are
+    // steps of one search, but one name with two values is two notes.
+    QHash<QString, QString> values;
     for (const auto &[name, itemValue] : items) {
         const QString lowered = name.toLower();
         if (!names.contains(lowered))
             continue;
         if (lowered != name)
             return true;
-        if (!named.isEmpty() && (named != name || value != itemValue))
+        const auto given = values.constFind(name);
+        if (given != values.constEnd() && *given != itemValue)
             return true;
-        named = name;
-        value = itemValue;
+        values.insert(name, itemValue);
     }
     return false;
 }

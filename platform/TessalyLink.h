@@ -47,10 +47,11 @@ public:
     std::optional<QString> value(QStringView name) const;
 
     // Whether the parameters that name a note ("uuid", "id", "title") could
-    // name more than one: two of them given, one given twice with two
-    // values, or one written in another letter case ("Title"), which the
-    // action does not read but a reader might. Such a link is refused, never
-    // guessed at.
+    // name more than one: one given twice with two values, or one written
+    // in another letter case ("Title"), which the action does not read but
+    // a reader might. Such a link is refused, never guessed at. Several of
+    // the three, each once, name one note: the action looks for it by the
+    // uuid, then the id, then the title, and acts on the first it finds.
     bool namesSeveralNotes() const;
 
     // The note the link names as the user is shown it: "uuid ...", "id 7"

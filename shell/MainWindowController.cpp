@@ -947,6 +947,8 @@ void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 
 void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }
 
+void MainWindowController::prependToShownNote(const QString &markup) { m_editor->prependLines(markup); }
+
 void MainWindowController::takeEditOfOtherView(const NoteEdit &edit, const QString &text)
 {
     m_editor->takeEditOfOtherEditor(edit, text);

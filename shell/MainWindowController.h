@@ -292,6 +292,7 @@ private:
     QString shownText() const override;
     void noteFileChanged() override;
     void appendToShownNote(const QString &markup) override;
+    void prependToShownNote(const QString &markup) override;
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override;
     void takeTextOfOtherView(const QString &text) override;
     void stepShownNote(NoteEdit::Step step) override;

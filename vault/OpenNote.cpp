@@ -127,4 +127,13 @@ void OpenNote::append(const QString &markup)
         m_text = m_views.first()->shownText();
 }
 
+OpenNoteView *OpenNote::prepend(const QString &markup)
+{
+    if (m_views.isEmpty())
+        return nullptr;
+    OpenNoteView *editing = m_views.first();
+    editing->prependToShownNote(markup);
+    return editing;
+}
+
 } // namespace tessaly

@@ -111,6 +111,11 @@ public:
     // Appends the markup on lines of its own in every view, each as a step
     // of its own, none of them passed on to the others.
     void append(const QString &markup);
+    // Prepends the markup on lines of its own: one view makes the edit as
+    // its own, and the others take it from that view as any edit, the same
+    // step in every history. That view, which stores it, is returned; null
+    // without views.
+    OpenNoteView *prepend(const QString &markup);
 
 private:
     qint64 m_noteId;

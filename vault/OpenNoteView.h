@@ -28,6 +28,11 @@ public:
     // of this view: the line being typed is never joined, and the caret
     // stays on its line.
     virtual void appendToShownNote(const QString &markup) = 0;
+    // Prepends the markup to the note shown on lines of its own
+    // (AppendedLines::insertionBefore), as an edit of this view that
+    // reaches the other views of the note as any edit does: each caret
+    // stays on its line.
+    virtual void prependToShownNote(const QString &markup) = 0;
     // Another view of the same note made this change of its text (`text`
     // after it): this view makes the same change, as the same step of the
     // note's undo history (an undo or redo undoes or redoes its own last

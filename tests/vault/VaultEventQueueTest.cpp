@@ -37,6 +37,7 @@ struct RecordingView : OpenNoteView {
     QString shownText() const override { return typed; }
     void noteFileChanged() override { told.append(QStringLiteral("file changed")); }
     void appendToShownNote(const QString &) override {}
+    void prependToShownNote(const QString &) override {}
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
     void stepShownNote(NoteEdit::Step) override {}
