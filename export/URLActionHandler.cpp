@@ -333,19 +333,8 @@ std::optional<Note> URLActionHandler::actedOn(const URLAction &action)
 
 Note URLActionHandler::findNamedNote(const URLAction &action)
 {
-    AppDatabase &database = *m_appDatabase;
-    if (action.uuid) {
-        if (std::optional<Note> note = database.fetchNoteByUUID(*action.uuid))
-            return *note;
-    }
-    if (action.id) {
-        if (std::optional<Note> note = database.fetchNote(*action.id))
-            return *note;
-    }
-    if (action.title) {
-        if (std::optional<Note> note = database.fetchNoteByTitle(*action.title))
-            return *note;
-    }
+    if (std::optional<Note> note = m_appDatabase->fetchNamedNote(action.uuid, action.id, action.title))
+        return *note;
     throw URLActionError(URLActionError::Kind::noteNotFound);
 }
 

@@ -10,19 +10,23 @@
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
 #include "chrome/WrappedTextLabel.h"
+#include "database/DatabaseError.h"
 #include "documents/PreviewStyle.h"
 #include "editor/EditorViewModel.h"
 #include "export/ActionFeedback.h"
 #include "export/ExportDestination.h"
 #include "export/ExportPreset.h"
 #include "export/NoteExport.h"
+#include "items/CallbackLink.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/TextMetrics.h"
+#include "platform/Logging.h"
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
 #include "rendered/RenderedViewModel.h"
+#include "storage/AppDatabase.h"
 #include "storage/CalloutStore.h"
 #include "themes/TextStyles.h"
 #include "vault/WindowContext.h"
@@ -91,6 +95,17 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     connect(m_rowsWatcher, &QFutureWatcherBase::finished, this, &RenderedPaneView::rowsMade);
     setMouseTracking(true);
     m_items->setQuoteSource([this] { return m_rendered.stockQuotes(); });
+    m_items->setLinkNoteTitle([this](const CallbackLink &link) {
+        try {
+            const std::optional<Note> found = m_context.database().fetchNamedNote(link.uuid, link.id, link.title);
+            return found ? found->title : QString();
+        } catch (const DatabaseError &error) {
+            // The action would fail the same way: the link's own words.
+            qCWarning(log::contentView, "The note a link names could not be read: %s",
+                      qUtf8Printable(error.description()));
+            return link.note;
+        }
+    });
     m_items->setStockService(context.stockService());
     m_items->setFindDirectives(m_rendered.findDirectives());
     m_items->setVaultURL(context.vaultURL());

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
 
 namespace tessaly {
 
@@ -151,6 +152,26 @@ bool TessalyLink::namesSeveralNotes() const
         values.insert(name, itemValue);
     }
     return false;
+}
+
+std::optional<qint64> TessalyLink::noteId(const QString &text)
+{
+    const bool signed_ = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'));
+    if (text.size() == qsizetype(signed_))
+        return std::nullopt;
+    for (qsizetype i = signed_ ? 1 : 0; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const QByteArray bytes = text.toLatin1();
+    // from_chars reads a "-" but no "+".
+    const char *begin = bytes.constData() + (text.startsWith(QLatin1Char('+')) ? 1 : 0);
+    const char *end = bytes.constData() + bytes.size();
+    qint64 value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 QString TessalyLink::namedNote() const

@@ -58,6 +58,12 @@ public:
     // or the title; empty when it names none.
     QString namedNote() const;
 
+    // The note id a text gives: an optional "+" or "-" and decimal digits,
+    // within a signed 64-bit integer. None for any other text ("0x10",
+    // "1.5", a number out of range): such an id names no note, and the
+    // next way of finding one is tried.
+    static std::optional<qint64> noteId(const QString &text);
+
     // The answer addresses that can be opened, as given: "x-success" first,
     // as it carries what the action found, then "x-error".
     QStringList openableAnswers() const;

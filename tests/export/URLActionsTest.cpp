@@ -314,6 +314,11 @@ TEST_F(URLActionsTest, AddingToATrashedNoteNeverBringsItsFileBackToTheVault)
     EXPECT_EQ(textOf(kept), QStringLiteral("a\nb"));
     EXPECT_FALSE(QFileInfo::exists(vaultFile(kept.title)));
     EXPECT_EQ(QString::fromUtf8(test::readAll(vault->trashedNoteFilePath(kept.title))), QStringLiteral("a\nb"));
+    // A prepend takes the same road.
+    run(QStringLiteral("tessaly://add-text?title=Binned&text=top&mode=prepend"));
+    EXPECT_EQ(textOf(kept), QStringLiteral("top\na\nb"));
+    EXPECT_FALSE(QFileInfo::exists(vaultFile(kept.title)));
+    EXPECT_EQ(QString::fromUtf8(test::readAll(vault->trashedNoteFilePath(kept.title))), QStringLiteral("top\na\nb"));
 
     // Without a copy in the trash nothing is written anywhere.
     const Note bare = store(QStringLiteral("Bare"), QStringLiteral("x"));

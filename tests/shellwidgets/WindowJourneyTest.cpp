@@ -8,9 +8,12 @@
 #include "browser/widgets/NoteBrowserView.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "editor/widgets/NoteTitleField.h"
+#include "pane/RenderedPaneView.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "TestFiles.h"
 
@@ -77,6 +80,39 @@ TEST_F(WindowJourneyTest, AnOutsideEditWhileTypingRaisesTheBannerAndReloadTakesI
     EXPECT_FALSE(pane->isBannerShown());
     EXPECT_EQ(editorModel().text(), QStringLiteral("+ theirs\n"));
     EXPECT_TRUE(waitForStored(id, QStringLiteral("+ theirs\n")));
+}
+
+// A link that opens the note already shown brings the rendered pane to the
+// top at once; the first edit after it is followed like any other, not spent
+// on that jump.
+TEST_F(WindowJourneyTest, ThePaneFollowsTheFirstEditAfterALinkOpensTheShownNote)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    QStringList lines;
+    for (int line = 1; line <= 300; ++line)
+        lines << QStringLiteral("+ line %1").arg(line);
+    const QString text = lines.join(QLatin1Char('\n'));
+    editorModel().setText(text);
+    ASSERT_TRUE(waitForStored(id, text));
+    auto *pane = window->findChild<RenderedPaneView *>();
+    ASSERT_TRUE(pane);
+    QScrollBar *bar = pane->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > pane->scrollArea()->viewport()->height(); }, 10000));
+
+    urlActions.handle(QStringLiteral("tessaly://x-callback-url/open?id=%1").arg(id));
+    ASSERT_FALSE(urlActions.pendingSelectNoteId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isScrollPending() && bar->value() == 0; }, 10000));
+
+    // Typing at line 297: the pane follows the caret down.
+    clickIntoEditor();
+    press(Qt::Key_End, Qt::ControlModifier);
+    for (int up = 0; up < 3; ++up)
+        press(Qt::Key_Up);
+    press(Qt::Key_End);
+    typeText(QStringLiteral(" x"));
+    ASSERT_EQ(editorModel().text().section(QLatin1Char('\n'), 296, 296), QStringLiteral("+ line 297 x"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > bar->maximum() / 2; }, 10000))
+        << bar->value() << " of " << bar->maximum();
 }
 
 // Two windows on one note: the line one window stored reaches the other,
