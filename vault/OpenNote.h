@@ -47,6 +47,8 @@ class OpenNoteView;
 //                        | another view of the note   | the same: any view may type, undo or redo
 //                        | the keeper's append        | typed not stored: every view appends the lines
 //                        |   (capture, links, bus)    |   as a step of its own, and one view stores
+//                        | the keeper's prepend       | typed not stored: one view prepends the lines
+//                        |   (links)                  |   as its edit, the others take it, it stores
 //                        | the folder watcher         | banner raised, when a view finds another
 //                        |                            |   program's text in the file (all raise it)
 //                        | trash, the TTL sweep       | trashed, once every view's typing is stored

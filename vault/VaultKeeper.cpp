@@ -321,23 +321,21 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
 VaultKeeper::Appended VaultKeeper::prepend(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
 {
     Appended prepended;
-    if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
+    OpenNote *open = openNote(noteId);
+    // The markup is held to the limit; the note with it, to the size alone,
+    // as append holds it.
+    std::optional<QString> refusal = TextLimit::refusal(markup);
+    if (!refusal && open)
+        refusal = TextLimit::sizeRefusal(
+            AppendedLines::insertionBefore(markup).appliedTo(open->views().first()->shownText()));
+    if (refusal) {
         prepended.outcome = Appended::Outcome::tooLarge;
         prepended.reason = *refusal;
         return prepended;
     }
-    OpenNote *open = openNote(noteId);
     if (!open)
         return appendToRow(noteId, mapping,
                            [&markup](const QString &text) { return AppendedLines::joinedBefore(text, markup); });
-    // Held to the size alone, as append is.
-    const QString shown = open->views().first()->shownText();
-    if (const std::optional<QString> refusal =
-            TextLimit::sizeRefusal(AppendedLines::insertionBefore(markup).appliedTo(shown))) {
-        prepended.outcome = Appended::Outcome::tooLarge;
-        prepended.reason = *refusal;
-        return prepended;
-    }
     // Stored now by the view that made the edit, so that whoever sent the
     // text hears of success only once the row holds it.
     if (OpenNoteView *editing = open->prepend(markup); !editing->storeShownNote()) {
