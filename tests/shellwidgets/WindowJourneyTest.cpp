@@ -115,6 +115,27 @@ TEST_F(WindowJourneyTest, ThePaneFollowsTheFirstEditAfterALinkOpensTheShownNote)
         << bar->value() << " of " << bar->maximum();
 }
 
+// A link prepends to the note being typed in: the window takes it as an edit
+// of its own before the line being typed, whose caret stays on that line,
+// and the note is stored with both.
+TEST_F(WindowJourneyTest, ALinksPrependLandsBeforeTheLineBeingTyped)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    clickIntoEditor();
+    typeText(QStringLiteral("+ typing"));
+    press(Qt::Key_Home);
+    const URLActionHandler::Outcome answered =
+        urlActions.handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=prepend&text=%2B%20top").arg(id));
+    ASSERT_TRUE(answered.result);
+    EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ top\n+ typing"));
+    typeText(QStringLiteral("x"));
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ top\nx+ typing"));
+    EXPECT_TRUE(waitForStored(id, QStringLiteral("+ top\nx+ typing")));
+    const QString file = noteFile(database->fetchNote(id)->title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ top\nx+ typing"); }, 10000));
+    EXPECT_FALSE(editorModel().externallyModified());
+}
+
 // Two windows on one note: the line one window stored reaches the other,
 // where typing goes on from it; both lines end in the database and the file.
 TEST_F(WindowJourneyTest, TwoWindowsOnOneNoteKeepBothWindowsLines)
