@@ -127,8 +127,9 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
     const URLAction &action = parsed.action;
     qCInfo(log::urlAction, "Handling URL action: /%s", qUtf8Printable(action.name()));
     // The note is found once: the question names it, and the action acts on
-    // it, whatever the question's answer took in the meantime. A failure to
-    // find it is the action's, thrown when the action comes to its note.
+    // it, even when another note took its title while the question (which
+    // runs the event loop) was up. A failure to find it is the action's,
+    // thrown when the action comes to its note, after its own checks.
     Found found;
     if (m_appDatabase && action.kind != URLAction::Kind::bearExportStep && !action.namesSeveralNotes) {
         try {
