@@ -117,10 +117,14 @@ TEST_F(WindowJourneyTest, ThePaneFollowsTheFirstEditAfterALinkOpensTheShownNote)
 
 // A link prepends to the note being typed in: the window takes it as an edit
 // of its own before the line being typed, whose caret stays on that line,
-// and the note is stored with both.
+// another window showing the note takes it from that one, and the note is
+// stored with both.
 TEST_F(WindowJourneyTest, ALinksPrependLandsBeforeTheLineBeingTyped)
 {
     const qint64 id = *controller().noteList().selectedNoteId();
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    activate(*window);
     clickIntoEditor();
     typeText(QStringLiteral("+ typing"));
     press(Qt::Key_Home);
@@ -128,12 +132,17 @@ TEST_F(WindowJourneyTest, ALinksPrependLandsBeforeTheLineBeingTyped)
         urlActions.handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=prepend&text=%2B%20top").arg(id));
     ASSERT_TRUE(answered.result);
     EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ top\n+ typing"));
+    EXPECT_EQ(second->controller().editor().text(), QStringLiteral("+ top\n+ typing"));
+    EXPECT_EQ(editorOf(*second)->exactText(), QStringLiteral("+ top\n+ typing"));
     typeText(QStringLiteral("x"));
     EXPECT_EQ(editorModel().text(), QStringLiteral("+ top\nx+ typing"));
     EXPECT_TRUE(waitForStored(id, QStringLiteral("+ top\nx+ typing")));
     const QString file = noteFile(database->fetchNote(id)->title);
     EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ top\nx+ typing"); }, 10000));
     EXPECT_FALSE(editorModel().externallyModified());
+    EXPECT_EQ(second->controller().editor().text(), QStringLiteral("+ top\nx+ typing"));
+    EXPECT_FALSE(second->controller().editor().externallyModified());
+    second->close();
 }
 
 // Two windows on one note: the line one window stored reaches the other,
