@@ -25,7 +25,9 @@ public:
     // The action as written ("get", "list", ...), possibly empty.
     QString action;
     // The note the action names, as the link names it ("Secret", "id 7",
-    // "uuid ..."); empty when it names none.
+    // "uuid ..."); empty when it names none. A window that can look the
+    // note up names it by the title of the note found instead
+    // (ItemViewContext::setLinkNoteTitle).
     QString note;
     // Where the answers go, each as written: the one that carries what the
     // action found first.
