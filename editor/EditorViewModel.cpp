@@ -137,7 +137,13 @@ void EditorViewModel::viewEdited(const NoteEdit &edit, const QString &text)
 
 void EditorViewModel::appendLines(const QString &markup)
 {
-    const AppendedLines::Insertion insertion = AppendedLines::insertion(m_text, markup);
+    insertLines(AppendedLines::insertion(m_text, markup));
+}
+
+void EditorViewModel::prependLines(const QString &markup) { insertLines(AppendedLines::insertionBefore(markup)); }
+
+void EditorViewModel::insertLines(const AppendedLines::Insertion &insertion)
+{
     Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
     setText(insertion.appliedTo(m_text));
 }

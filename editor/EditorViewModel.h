@@ -10,6 +10,7 @@
 #include "storage/Debouncer.h"
 #include "storage/Note.h"
 #include "storage/SyncEngine.h"
+#include "vault/AppendedLines.h"
 #include "vault/NoteEdit.h"
 #include "vault/OpenNoteFile.h"
 
@@ -124,6 +125,9 @@ public:
     // (appendLines) and stores: appended here the same way, and that
     // editor's store is this one's (as takeEditOfOtherEditor).
     void takeLinesOfOtherEditor(const QString &markup);
+    // Markup a link prepends, on lines of its own at the start
+    // (AppendedLines::insertionBefore): linesAppended, then setText.
+    void prependLines(const QString &markup);
 
     int cursorLine() const { return m_cursorLine; }
     void setCursorLine(int line);
@@ -228,8 +232,8 @@ Q_SIGNALS:
     void editOfOtherEditor(const tessaly::NoteEdit &edit, const QString &text);
     void textOfOtherEditorTaken(const QString &text);
     void historyStepAsked(tessaly::NoteEdit::Step step);
-    // Just before the textChanged of appendLines: the text inserted at
-    // `position`, and whether a caret there moves on with it.
+    // Just before the textChanged of appendLines and prependLines: the text
+    // inserted at `position`, and whether a caret there moves on with it.
     void linesAppended(qsizetype position, const QString &text, bool caretFollows);
     void completionResultsChanged();
     void lastProcessedItemsChanged();
@@ -258,6 +262,8 @@ Q_SIGNALS:
 private:
     AppDatabase &database() const;
     Settings &settings() const;
+    // Lines another writer adds, as appendLines and prependLines describe.
+    void insertLines(const AppendedLines::Insertion &insertion);
     // Logs the failure with its log line (a printf format whose one %s is
     // the reason) and emits failed() with what went wrong and why.
     void report(const char *logLine, const QString &what, const QString &reason);

@@ -10,7 +10,6 @@
 #include "storage/SyncEngine.h"
 #include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
-#include "vault/VaultFileSystem.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
@@ -54,14 +53,21 @@ void AutomationNotes::requireStored(const VaultKeeper::Appended &appended, qint6
         if (!appended.fileProblem.isEmpty())
             qCWarning(category, "Vault write failed: %s", qUtf8Printable(appended.fileProblem));
         return;
+    case VaultKeeper::Appended::Outcome::taken:
+        // The windows hold the text and store it when the database takes
+        // writes again: an error here would be a lie, and a sender that
+        // tried again would find the text twice.
+        qCWarning(category, "The text added to note %lld is not stored yet: %s", qlonglong(noteId),
+                  qUtf8Printable(appended.reason));
+        return;
     case VaultKeeper::Appended::Outcome::tooLarge:
         throw URLActionError(URLActionError::Kind::textTooLarge, appended.reason);
     case VaultKeeper::Appended::Outcome::notFound:
         throw URLActionError(URLActionError::Kind::noteNotFound);
-    case VaultKeeper::Appended::Outcome::taken:
     case VaultKeeper::Appended::Outcome::failed:
         break;
     }
+    // Nothing changed: a sender that tries again adds the text once.
     qCWarning(category, "The text added to note %lld is not stored: %s", qlonglong(noteId),
               qUtf8Printable(appended.reason));
     throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
@@ -86,16 +92,6 @@ Note AutomationNotes::importNote(AppDatabase &database, const QString &title, co
     return note;
 }
 
-std::optional<Note> AutomationNotes::editNote(AppDatabase &database, qint64 id, const PrefixMapping &mapping,
-                                              const std::function<QString(const QString &)> &edit)
-{
-    return database.updateNote(id, [&](Note &stored) {
-        stored.rawText = edit(stored.rawText);
-        SyncEngine engine(mapping);
-        return engine.sync(id, stored.rawText, {}, false, false).items;
-    });
-}
-
 void AutomationNotes::mirror(const Note &note, AppDatabase &database, VaultManager *vault,
                              const QLoggingCategory &category)
 {
@@ -103,9 +99,7 @@ void AutomationNotes::mirror(const Note &note, AppDatabase &database, VaultManag
         return;
     try {
         if (note.deletedAt) {
-            const QString trashed = vault->trashedNoteFilePath(note.title);
-            if (VaultFileSystem::isRegularFile(trashed))
-                VaultFileSystem::writeAtomically(trashed, note.rawText.toUtf8());
+            VaultKeeper::writeTrashedNoteFile(*vault, note.title, note.rawText);
             return;
         }
         const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(database, *vault, note.title, note.rawText);

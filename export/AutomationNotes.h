@@ -37,11 +37,13 @@ public:
     // read.
     static QString cleanTitle(const QString &title);
 
-    // What an append through the keeper answers a link or the bus: it
-    // returns once the row holds the text (a file that could not be
-    // written is logged in `category`), and throws URLActionError when the
-    // text is refused, its note is gone, or its store failed (logged: a
-    // window showing the note keeps the text and stores it later).
+    // What an append or a prepend through the keeper answers a link or the
+    // bus: it returns once the row holds the text (a file that could not be
+    // written is logged in `category`) or the windows showing the note took
+    // it and store it when the database lets them (logged), as quick
+    // capture counts it; it throws URLActionError when the text is refused,
+    // its note is gone, or the row's write failed with no window to keep
+    // it: then nothing changed, and nothing is added later.
     static void requireStored(const VaultKeeper::Appended &appended, qint64 noteId,
                               const QLoggingCategory &category);
 
@@ -57,18 +59,13 @@ public:
     // before it shows. The note gets its id and dates.
     static Note importNote(AppDatabase &database, const QString &title, const QString &text);
 
-    // Reads the note, gives it edit(text) and saves it with its items
-    // derived anew, in one write transaction, so that no other writer comes
-    // between the read and the save. None when the note is gone.
-    static std::optional<Note> editNote(AppDatabase &database, qint64 id, const PrefixMapping &mapping,
-                                        const std::function<QString(const QString &)> &edit);
-
     // Writes the note's file through the vault's one door (a text another
     // program wrote there is kept as a trashed note first, in `database`),
     // and its side file when the note is pinned or
     // has a time to live. A trashed note's file lies in the vault's trash:
-    // that copy gets the text when it is there, and nothing is written in
-    // the vault folder itself, which would bring the note back there. A
+    // that copy gets the text when it is there, through the same door
+    // (VaultKeeper::writeTrashedNoteFile), and nothing is written in the
+    // vault folder itself, which would bring the note back there. A
     // failed write is logged as a warning "Vault write failed: <error>" to
     // the category; the note stays as stored.
     static void mirror(const Note &note, AppDatabase &database, VaultManager *vault,

@@ -124,16 +124,33 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
         return outcome;
     }
     ParsedURL &parsed = *outcome.parsed;
-    qCInfo(log::urlAction, "Handling URL action: /%s", qUtf8Printable(parsed.action.name()));
+    const URLAction &action = parsed.action;
+    qCInfo(log::urlAction, "Handling URL action: /%s", qUtf8Printable(action.name()));
+    // The note is found once: the question names it, and the action acts on
+    // it, even when another note took its title while the question (which
+    // runs the event loop) was up. A failure to find it is the action's,
+    // thrown when the action comes to its note, after its own checks.
+    Found found;
+    if (m_appDatabase && action.kind != URLAction::Kind::bearExportStep && !action.namesSeveralNotes) {
+        try {
+            found.note = findTarget(action);
+        } catch (...) {
+            found.failure = std::current_exception();
+        }
+    }
+    QString note = found.note ? found.note->title : QString();
+    if (action.kind == URLAction::Kind::create)
+        note = action.title.value_or(QString());
     // Asked before the action runs, as a link in a note is; the action runs
     // whatever the answer.
-    const bool allowedByUser = answersAllowed(parsed);
+    const bool allowedByUser = answersAllowed(parsed, note);
     if (!allowedByUser) {
         parsed.refusedAnswerURLs += parsed.askedAnswerURLs;
         parsed.askedAnswerURLs.clear();
     }
     try {
-        outcome.result = perform(parsed.action);
+        const QScopedValueRollback<std::optional<Found>> performing(m_found, std::move(found));
+        outcome.result = perform(action);
     } catch (const URLActionError &error) {
         qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error.message()));
         outcome.error = error.message();
@@ -149,7 +166,7 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
     return outcome;
 }
 
-bool URLActionHandler::answersAllowed(const ParsedURL &parsed)
+bool URLActionHandler::answersAllowed(const ParsedURL &parsed, const QString &note)
 {
     if (parsed.askedAnswerURLs.isEmpty())
         return true;
@@ -159,13 +176,7 @@ bool URLActionHandler::answersAllowed(const ParsedURL &parsed)
     // anyway asks nothing.
     const URLAction &action = parsed.action;
     if (m_answerConsent && !m_asking && !action.namesSeveralNotes) {
-        AnswerRequest request{action.name(), {}, parsed.askedAnswerURLs, launchRequester()};
-        if (action.uuid)
-            request.note = QStringLiteral("uuid ") + *action.uuid;
-        else if (action.id)
-            request.note = QStringLiteral("id ") + QString::number(*action.id);
-        else if (action.title)
-            request.note = *action.title;
+        const AnswerRequest request{action.name(), note, parsed.askedAnswerURLs, launchRequester()};
         const QScopedValueRollback asking(m_asking, true);
         allowed = m_answerConsent(request);
     }
@@ -275,21 +286,56 @@ void URLActionHandler::refuseTooLarge(const QString &text)
 
 bool URLActionHandler::namesANote(const URLAction &action) { return action.uuid || action.id || action.title; }
 
+std::optional<Note> URLActionHandler::findTarget(const URLAction &action)
+{
+    switch (action.kind) {
+    case URLAction::Kind::open:
+    case URLAction::Kind::get:
+        return findNamedNote(action);
+    case URLAction::Kind::exportNote:
+        if (namesANote(action))
+            return findNamedNote(action);
+        return std::nullopt;
+    case URLAction::Kind::addText:
+        break;
+    case URLAction::Kind::create:
+    case URLAction::Kind::list:
+    case URLAction::Kind::search:
+    case URLAction::Kind::bearExportStep:
+        return std::nullopt;
+    }
+    if (namesANote(action))
+        return findNamedNote(action);
+    std::optional<Note> target;
+    if (m_captureService && m_captureService->targetNoteId())
+        target = m_appDatabase->fetchNote(*m_captureService->targetNoteId());
+    if (!target) {
+        if (const std::optional<qint64> current = currentNoteId())
+            target = m_appDatabase->fetchNote(*current);
+    }
+    if (!target)
+        throw URLActionError(URLActionError::Kind::noNoteSpecified);
+    return target;
+}
+
+std::optional<Note> URLActionHandler::actedOn(const URLAction &action)
+{
+    if (!m_found)
+        return findTarget(action);
+    if (m_found->failure)
+        std::rethrow_exception(m_found->failure);
+    if (!m_found->note)
+        return std::nullopt;
+    // The same note, as it is now: the question ran the event loop.
+    if (std::optional<Note> now = m_appDatabase->fetchNote(*m_found->note->id))
+        return now;
+    throw URLActionError(URLActionError::Kind::noteNotFound);
+}
+
 Note URLActionHandler::findNamedNote(const URLAction &action)
 {
-    AppDatabase &database = *m_appDatabase;
-    if (action.uuid) {
-        if (std::optional<Note> note = database.fetchNoteByUUID(*action.uuid))
-            return *note;
-    }
-    if (action.id) {
-        if (std::optional<Note> note = database.fetchNote(*action.id))
-            return *note;
-    }
-    if (action.title) {
-        if (std::optional<Note> note = database.fetchNoteByTitle(*action.title))
-            return *note;
-    }
+    if (std::optional<Note> note = m_appDatabase->fetchNamedNote(action.uuid, action.id, action.title))
+        return *note;
     throw URLActionError(URLActionError::Kind::noteNotFound);
 }
 
@@ -313,7 +359,7 @@ URLSchemeRouter::Result URLActionHandler::create(const URLAction &action)
 
 URLSchemeRouter::Result URLActionHandler::open(const URLAction &action)
 {
-    const Note note = findNamedNote(action);
+    const Note note = *actedOn(action);
     setPendingSelectNoteId(note.id);
     bringToFront();
     return noteResult(note);
@@ -325,21 +371,7 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     const auto missingText = [&text] { return !text || text->isEmpty(); };
     if (!action.clipboard && missingText())
         throw URLActionError(URLActionError::Kind::missingParameter, QStringLiteral("text"));
-    AppDatabase &database = *m_appDatabase;
-
-    std::optional<Note> target;
-    if (namesANote(action)) {
-        target = findNamedNote(action);
-    } else {
-        if (m_captureService && m_captureService->targetNoteId())
-            target = database.fetchNote(*m_captureService->targetNoteId());
-        if (!target) {
-            if (const std::optional<qint64> current = currentNoteId())
-                target = database.fetchNote(*current);
-        }
-        if (!target)
-            throw URLActionError(URLActionError::Kind::noNoteSpecified);
-    }
+    const std::optional<Note> target = actedOn(action);
     // The question names the note the clipboard would go to.
     if (action.clipboard) {
         text = clipboardText({action.name(), target->title});
@@ -348,44 +380,20 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     }
     const QString markup = wrapped(*text, action.type);
     refuseTooLarge(markup);
-    const bool isCurrent = target->id && target->id == currentNoteId();
+    // The keeper gives it to the windows showing the note, as their own edit
+    // at its end or start, or to its row and file; the answer waits for the
+    // store.
     VaultKeeper &keeper = *m_keeper;
-
-    if (action.mode == URLAction::AddTextMode::append) {
-        // The keeper gives it to the windows showing the note, as if typed,
-        // or to its row and file; the answer waits for the store.
-        const VaultKeeper::Appended appended = keeper.append(*target->id, markup, prefixMapping());
-        AutomationNotes::requireStored(appended, *target->id, log::urlAction());
-        return noteResult(appended.note ? *appended.note : *target);
-    }
-    // What the user typed and the editors have not saved yet goes first,
-    // so the prepended text lands in the note as the user sees it and the
-    // windows showing it take the stored text back; prepended now, the
-    // text in an editor would be stored over it.
-    if (!keeper.storeViewsOf(*target->id))
-        throw URLActionError(URLActionError::Kind::noDatabaseAvailable);
-    const std::optional<Note> changed =
-        AutomationNotes::editNote(database, *target->id, prefixMapping(), [&](const QString &old) {
-            QString joined = old.isEmpty() ? markup : markup + QLatin1Char('\n') + old;
-            // Thrown inside the write: the note stays as it was. The markup's
-            // lines and marks were held to the limit and a line break joins
-            // it, so the size alone is checked: a note kept from before with
-            // a longer line or more marks on a letter still takes it.
-            if (const std::optional<QString> refusal = TextLimit::sizeRefusal(joined))
-                throw URLActionError(URLActionError::Kind::textTooLarge, *refusal);
-            return joined;
-        });
-    if (!changed)
-        throw URLActionError(URLActionError::Kind::noteNotFound);
-    AutomationNotes::mirror(*changed, database, m_vaultManager.get(), log::urlAction());
-    if (isCurrent)
-        setPendingSelectNoteId(changed->id);
-    return noteResult(*changed);
+    const VaultKeeper::Appended added = action.mode == URLAction::AddTextMode::append
+        ? keeper.append(*target->id, markup, prefixMapping())
+        : keeper.prepend(*target->id, markup, prefixMapping());
+    AutomationNotes::requireStored(added, *target->id, log::urlAction());
+    return noteResult(added.note ? *added.note : *target);
 }
 
 URLSchemeRouter::Result URLActionHandler::get(const URLAction &action)
 {
-    const Note note = findNamedNote(action);
+    const Note note = *actedOn(action);
     QString text = note.rawText;
     if (action.format != URLAction::ExportFormat::raw && note.id && note.id == currentNoteId()) {
         // Only the open note has a rendered form.
@@ -411,8 +419,8 @@ URLSchemeRouter::Result URLActionHandler::list(const URLAction &action)
 
 URLSchemeRouter::Result URLActionHandler::exportNote(const URLAction &action)
 {
-    if (namesANote(action))
-        setPendingSelectNoteId(findNamedNote(action).id);
+    if (const std::optional<Note> named = actedOn(action))
+        setPendingSelectNoteId(named->id);
     if (m_delegate)
         m_delegate->exportCurrentNote(action.destination);
     const std::optional<qint64> current = currentNoteId();
@@ -444,22 +452,6 @@ void URLActionHandler::openPendingFiles()
     setPendingFileURLs({});
     for (const QUrl &url : urls)
         m_fileOpener(url, *m_appDatabase);
-}
-
-QString URLActionHandler::uniqueTitle(const QString &title, AppDatabase &database)
-{
-    QString candidate = title;
-    try {
-        const QSet<QString> liveFileNames = VaultMigrator::takenFileNames(database.fetchNoteList(), nullptr);
-        for (qint64 n = 2;; ++n) {
-            // A title of its own, and a file no live note writes.
-            if (!liveFileNames.contains(VaultManager::fileName(candidate)) && !database.fetchNoteByTitle(candidate))
-                return candidate;
-            candidate = title + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
-        }
-    } catch (const DatabaseError &) {
-        return candidate;
-    }
 }
 
 bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
@@ -544,7 +536,12 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
         return false;
     Note note;
     try {
-        note = AutomationNotes::importNote(database, uniqueTitle(fileTitle, database), *noteText);
+        // A title no note has, in the trash or not, nor any file in the
+        // vault. A failed read fails the open: a guessed title could be
+        // another note's.
+        const QString title = VaultMigrator::availableTitle(database, fileTitle, std::nullopt, m_vaultManager.get(),
+                                                            VaultMigrator::Trashed::taken);
+        note = AutomationNotes::importNote(database, title, *noteText);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));
         return false;

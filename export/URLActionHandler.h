@@ -12,6 +12,7 @@
 #include "storage/Note.h"
 #include "TessalyCore/PrefixMapping.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,9 +98,10 @@ public:
     // any other request is refused without a question.
     using ClipboardConsent = std::function<bool(const ClipboardRequest &request)>;
     // What an answer of another shape than "scheme://x-callback-url/..."
-    // would do: the action's name, the note it names as a link would name
-    // it ("Secret", "id 7", "uuid ..."; empty when it names none), and the
-    // addresses the answers go to, as given.
+    // would do: the action's name, the title of the note it acts on (found
+    // before the question, the note the action then uses; for create the
+    // title asked for; empty when it acts on none or none was found), and
+    // the addresses the answers go to, as given.
     struct AnswerRequest {
         QString action;
         QString note;
@@ -139,9 +141,14 @@ public:
     // lines" (or "larger than 4 MiB") and changes nothing.
     //
     // A URL whose parameters could name more than one note ("title=A&
-    // title=B", "Title=A&title=B", "uuid=U&title=B") fails with "The link
-    // names more than one note" without a question, its answer sent only
-    // where answers go unasked.
+    // title=B", "Title=A&title=B") fails with "The link names more than one
+    // note" without a question, its answer sent only where answers go
+    // unasked. A uuid, an id and a title together name one note: the first
+    // of them that finds one, in that order.
+    //
+    // The note an action acts on is found once, before any question: the
+    // answer question names it by its title, and the action acts on that
+    // note (read again by its id once the question is answered).
     //
     // Performs the action a tessaly: URL names and answers the caller. A URL
     // that names no action is only logged "Could not parse URL: <url>".
@@ -188,10 +195,6 @@ public:
     // alone: the editor that shows it stores its items. True when a note
     // was shown or made.
     bool openFile(const QUrl &file, AppDatabase &database);
-    // The title itself when no note (trashed ones included) has it and its
-    // vault file is no live note's, else the first such "Title (2)",
-    // "Title (3)", ...; a failed read ends the search at the candidate.
-    static QString uniqueTitle(const QString &title, AppDatabase &database);
 
 Q_SIGNALS:
     void appDatabaseChanged();
@@ -213,6 +216,19 @@ private:
     static void refuseTooLarge(const QString &text);
     Note findNamedNote(const URLAction &action);
     static bool namesANote(const URLAction &action);
+    // The note the action acts on: the named note (open, get, add-text,
+    // export), or add-text's capture target or current note; none for an
+    // action that acts on no note. Throws as the action would.
+    std::optional<Note> findTarget(const URLAction &action);
+    // The note found for the action being handled, or the failure to find
+    // it: the one road to it while the action runs (actedOn).
+    struct Found {
+        std::optional<Note> note;
+        std::exception_ptr failure;
+    };
+    // The note the action acts on: the one found before the question, read
+    // again by its id, when one was; found now otherwise.
+    std::optional<Note> actedOn(const URLAction &action);
     URLSchemeRouter::Result create(const URLAction &action);
     URLSchemeRouter::Result open(const URLAction &action);
     URLSchemeRouter::Result addText(const URLAction &action);
@@ -221,7 +237,7 @@ private:
     URLSchemeRouter::Result exportNote(const URLAction &action);
     // Whether the user allows the answers the parsed URL holds that need a
     // question; false, with each logged, otherwise.
-    bool answersAllowed(const ParsedURL &parsed);
+    bool answersAllowed(const ParsedURL &parsed, const QString &note);
     void answer(const std::optional<QUrl> &url, bool allowedByUser);
 
     QPointer<URLActionDelegate> m_delegate;
@@ -243,6 +259,8 @@ private:
     AnswerConsent m_answerConsent;
     // Whether a question (clipboard or answer) is up.
     bool m_asking = false;
+    // Set while handleURL performs an action whose note it found first.
+    std::optional<Found> m_found;
     BearExportStep m_bearExportStep;
 };
 

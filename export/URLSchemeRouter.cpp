@@ -3,7 +3,6 @@
 #include "platform/TessalyLink.h"
 #include "platform/Logging.h"
 
-#include <charconv>
 
 namespace tessaly {
 
@@ -83,25 +82,7 @@ std::optional<URLSchemeRouter::Parameters> URLSchemeRouter::queryParameters(QStr
     return parameters;
 }
 
-std::optional<qint64> URLSchemeRouter::noteId(const QString &text)
-{
-    const bool signed_ = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'));
-    if (text.size() == qsizetype(signed_))
-        return std::nullopt;
-    for (qsizetype i = signed_ ? 1 : 0; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    const QByteArray bytes = text.toLatin1();
-    // from_chars reads a "-" but no "+".
-    const char *begin = bytes.constData() + (text.startsWith(QLatin1Char('+')) ? 1 : 0);
-    const char *end = bytes.constData() + bytes.size();
-    qint64 value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
+std::optional<qint64> URLSchemeRouter::noteId(const QString &text) { return TessalyLink::noteId(text); }
 
 std::optional<QUrl> URLSchemeRouter::answerURL(const QString &text, QStringList *refused, QStringList *asked)
 {

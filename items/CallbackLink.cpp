@@ -20,7 +20,18 @@ std::optional<CallbackLink> CallbackLink::of(const QUrl &url)
     link.action = parts->action;
     link.note = parts->namedNote();
     link.namesSeveralNotes = parts->namesSeveralNotes();
+    link.uuid = parts->value(u"uuid");
+    if (const std::optional<QString> id = parts->value(u"id"))
+        link.id = TessalyLink::noteId(*id);
+    link.title = parts->value(u"title");
     return link;
+}
+
+bool CallbackLink::findsNamedNote() const
+{
+    static const QStringList finding{QStringLiteral("open"), QStringLiteral("get"), QStringLiteral("add-text"),
+                                     QStringLiteral("export")};
+    return finding.contains(action) && (uuid || id || title);
 }
 
 } // namespace tessaly

@@ -25,7 +25,9 @@ public:
     // The action as written ("get", "list", ...), possibly empty.
     QString action;
     // The note the action names, as the link names it ("Secret", "id 7",
-    // "uuid ..."); empty when it names none.
+    // "uuid ..."); empty when it names none. A window that can look the
+    // note up names it by the title of the note found instead
+    // (ItemViewContext::setLinkNoteTitle).
     QString note;
     // Where the answers go, each as written: the one that carries what the
     // action found first.
@@ -36,6 +38,17 @@ public:
     // Whether the link could name more than one note
     // (TessalyLink::namesSeveralNotes): the action refuses it.
     bool namesSeveralNotes = false;
+    // The parameters that name the note as the action reads them, the id
+    // read by TessalyLink::noteId: the note they find
+    // (AppDatabase::fetchNamedNote) is the one the action uses, and the
+    // question names it by its title.
+    std::optional<QString> uuid;
+    std::optional<qint64> id;
+    std::optional<QString> title;
+
+    // Whether the action looks up the note the link names: "open", "get",
+    // "add-text" and "export", with a uuid, an id or a title.
+    bool findsNamedNote() const;
 
     // The link's parts when it is a tessaly: link (in any letter case) with
     // at least one answer address that can be opened; none for any other

@@ -10,19 +10,23 @@
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
 #include "chrome/WrappedTextLabel.h"
+#include "database/DatabaseError.h"
 #include "documents/PreviewStyle.h"
 #include "editor/EditorViewModel.h"
 #include "export/ActionFeedback.h"
 #include "export/ExportDestination.h"
 #include "export/ExportPreset.h"
 #include "export/NoteExport.h"
+#include "items/CallbackLink.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemViewContext.h"
 #include "items/widgets/TextMetrics.h"
+#include "platform/Logging.h"
 #include "platform/Pasteboard.h"
 #include "platform/Settings.h"
 #include "rendered/RenderSettings.h"
 #include "rendered/RenderedViewModel.h"
+#include "storage/AppDatabase.h"
 #include "storage/CalloutStore.h"
 #include "themes/TextStyles.h"
 #include "vault/WindowContext.h"
@@ -91,6 +95,17 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     connect(m_rowsWatcher, &QFutureWatcherBase::finished, this, &RenderedPaneView::rowsMade);
     setMouseTracking(true);
     m_items->setQuoteSource([this] { return m_rendered.stockQuotes(); });
+    m_items->setLinkNoteTitle([this](const CallbackLink &link) {
+        try {
+            const std::optional<Note> found = m_context.database().fetchNamedNote(link.uuid, link.id, link.title);
+            return found ? found->title : QString();
+        } catch (const DatabaseError &error) {
+            // The action would fail the same way: the link's own words.
+            qCWarning(log::contentView, "The note a link names could not be read: %s",
+                      qUtf8Printable(error.description()));
+            return link.note;
+        }
+    });
     m_items->setStockService(context.stockService());
     m_items->setFindDirectives(m_rendered.findDirectives());
     m_items->setVaultURL(context.vaultURL());
@@ -163,6 +178,9 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     for (auto signal : {&RenderSettings::renderedFontSizeChanged, &RenderSettings::renderedFontFamilyChanged,
                         &RenderSettings::inlineFormattingDisabledChanged, &RenderSettings::smartTypographyChanged})
         connect(&renderSettings, signal, this, &RenderedPaneView::heightsChanged);
+    // Asked for now: at once, not at the next rebuild, which may be the
+    // first edit's.
+    connect(&m_rendered, &RenderedViewModel::scrollToTopRequested, this, &RenderedPaneView::scrollToTopIfAsked);
     connect(&m_rendered, &RenderedViewModel::rebuildGenerationChanged, this, [this] {
         followEditorPosition();
         if (m_rowsRunning)
@@ -815,14 +833,20 @@ void RenderedPaneView::setScrollTimings(int delayMs, int animationMs)
     m_scrollAnimationMs = animationMs;
 }
 
+bool RenderedPaneView::scrollToTopIfAsked()
+{
+    if (!m_rendered.shouldScrollToTop())
+        return false;
+    m_rendered.clearShouldScrollToTop();
+    m_lastScrollTarget = scrollTopId;
+    scrollTo(scrollTopId, false);
+    return true;
+}
+
 void RenderedPaneView::followEditorPosition()
 {
-    if (m_rendered.shouldScrollToTop()) {
-        m_rendered.clearShouldScrollToTop();
-        m_lastScrollTarget = scrollTopId;
-        scrollTo(scrollTopId, false);
+    if (scrollToTopIfAsked())
         return;
-    }
     QVariant target;
     const int cursorLine = m_editor.cursorLine();
     if (cursorLine != 0) {

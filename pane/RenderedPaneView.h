@@ -206,6 +206,9 @@ private:
     void updateBody();
     void applyStyle();
     void followEditorPosition();
+    // Jumps to the top when the view model asks for it (and takes the ask);
+    // whether it did.
+    bool scrollToTopIfAsked();
     void scrollTo(const QVariant &target, bool animated);
     void performScroll(const QVariant &target, bool animated);
 

@@ -2,9 +2,11 @@
 
 #include "Logging.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
 
 namespace tessaly {
 
@@ -135,20 +137,41 @@ std::optional<QString> TessalyLink::value(QStringView name) const
 bool TessalyLink::namesSeveralNotes() const
 {
     static const QStringList names{QStringLiteral("uuid"), QStringLiteral("id"), QStringLiteral("title")};
-    QString named;
-    std::optional<QString> value;
+    // The first value of each name: a uuid, an id and a title together are
+    // steps of one search, but one name with two values is two notes.
+    QHash<QString, QString> values;
     for (const auto &[name, itemValue] : items) {
         const QString lowered = name.toLower();
         if (!names.contains(lowered))
             continue;
         if (lowered != name)
             return true;
-        if (!named.isEmpty() && (named != name || value != itemValue))
+        const auto given = values.constFind(name);
+        if (given != values.constEnd() && *given != itemValue)
             return true;
-        named = name;
-        value = itemValue;
+        values.insert(name, itemValue);
     }
     return false;
+}
+
+std::optional<qint64> TessalyLink::noteId(const QString &text)
+{
+    const bool signed_ = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'));
+    if (text.size() == qsizetype(signed_))
+        return std::nullopt;
+    for (qsizetype i = signed_ ? 1 : 0; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const QByteArray bytes = text.toLatin1();
+    // from_chars reads a "-" but no "+".
+    const char *begin = bytes.constData() + (text.startsWith(QLatin1Char('+')) ? 1 : 0);
+    const char *end = bytes.constData() + bytes.size();
+    qint64 value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 QString TessalyLink::namedNote() const

@@ -47,15 +47,22 @@ public:
     std::optional<QString> value(QStringView name) const;
 
     // Whether the parameters that name a note ("uuid", "id", "title") could
-    // name more than one: two of them given, one given twice with two
-    // values, or one written in another letter case ("Title"), which the
-    // action does not read but a reader might. Such a link is refused, never
-    // guessed at.
+    // name more than one: one given twice with two values, or one written
+    // in another letter case ("Title"), which the action does not read but
+    // a reader might. Such a link is refused, never guessed at. Several of
+    // the three, each once, name one note: the action looks for it by the
+    // uuid, then the id, then the title, and acts on the first it finds.
     bool namesSeveralNotes() const;
 
     // The note the link names as the user is shown it: "uuid ...", "id 7"
     // or the title; empty when it names none.
     QString namedNote() const;
+
+    // The note id a text gives: an optional "+" or "-" and decimal digits,
+    // within a signed 64-bit integer. None for any other text ("0x10",
+    // "1.5", a number out of range): such an id names no note, and the
+    // next way of finding one is tried.
+    static std::optional<qint64> noteId(const QString &text);
 
     // The answer addresses that can be opened, as given: "x-success" first,
     // as it carries what the action found, then "x-error".

@@ -73,11 +73,18 @@ public:
     // Counts the rebuilds caused by the observation that changed anything.
     qint64 rebuildGeneration() const { return m_rebuildGeneration; }
 
-    // Set when another note starts being watched, or when the window asks
-    // for it (a note shown again from the database); the pane clears it
-    // once it has jumped to the top. Not signalled.
+    // Set when another note starts being watched, read by the pane at the
+    // rebuild that shows it; or when the window asks for it (a note shown
+    // again from the database), signalled (scrollToTopRequested): the same
+    // note may rebuild to nothing new, and a flag left for the next rebuild
+    // would be spent by the first edit instead of following its caret. The
+    // pane clears it once it has jumped to the top.
     bool shouldScrollToTop() const { return m_shouldScrollToTop; }
-    void requestScrollToTop() { m_shouldScrollToTop = true; }
+    void requestScrollToTop()
+    {
+        m_shouldScrollToTop = true;
+        Q_EMIT scrollToTopRequested();
+    }
     void clearShouldScrollToTop() { m_shouldScrollToTop = false; }
 
     const std::optional<VaultSettings> &vaultSettings() const { return m_vaultSettings; }
@@ -150,6 +157,7 @@ Q_SIGNALS:
     void rebuildGenerationChanged();
     void vaultSettingsChanged();
     void noteIdChanged();
+    void scrollToTopRequested();
 
     // A database or vault step failed (already logged): what failed and why,
     // in words the window can show. Emitted once per failed step.

@@ -948,6 +948,7 @@ void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }
 
 void MainWindowController::takeAppendOfOtherView(const QString &markup) { m_editor->takeLinesOfOtherEditor(markup); }
+void MainWindowController::prependToShownNote(const QString &markup) { m_editor->prependLines(markup); }
 
 void MainWindowController::takeEditOfOtherView(const NoteEdit &edit, const QString &text)
 {

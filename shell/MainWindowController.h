@@ -293,6 +293,7 @@ private:
     void noteFileChanged() override;
     void appendToShownNote(const QString &markup) override;
     void takeAppendOfOtherView(const QString &markup) override;
+    void prependToShownNote(const QString &markup) override;
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override;
     void takeTextOfOtherView(const QString &text) override;
     void stepShownNote(NoteEdit::Step step) override;

@@ -750,6 +750,25 @@ std::optional<Note> AppDatabase::fetchNoteByTitle(const QString &title)
     return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE title = ? LIMIT 1"), title); });
 }
 
+std::optional<Note> AppDatabase::fetchNamedNote(const std::optional<QString> &uuid, std::optional<qint64> id,
+                                                const std::optional<QString> &title)
+{
+    // One read: no write comes between the steps.
+    return m_db.read([&](Connection &c) -> std::optional<Note> {
+        if (uuid) {
+            if (std::optional<Note> note = oneNote(c, QStringLiteral(" WHERE uuid = ? LIMIT 1"), *uuid))
+                return note;
+        }
+        if (id) {
+            if (std::optional<Note> note = fetchNote(c, *id))
+                return note;
+        }
+        if (title)
+            return oneNote(c, QStringLiteral(" WHERE title = ? LIMIT 1"), *title);
+        return std::nullopt;
+    });
+}
+
 bool AppDatabase::deleteNote(qint64 id)
 {
     return m_db.write([&](Connection &c) {

@@ -110,6 +110,12 @@ public:
     std::optional<Note> fetchNote(qint64 id);
     std::optional<Note> fetchNoteByUUID(const QString &uuid);
     std::optional<Note> fetchNoteByTitle(const QString &title);
+    // The note another program names (a link, the bus): by the uuid, else
+    // the id, else the title, each given one tried in that order and the
+    // first that finds a note giving it; trashed notes are found too. None
+    // when none finds one.
+    std::optional<Note> fetchNamedNote(const std::optional<QString> &uuid, std::optional<qint64> id,
+                                       const std::optional<QString> &title);
     // Deletes the note for good, with its items and display preference; true
     // when a row was deleted.
     bool deleteNote(qint64 id);

@@ -18,6 +18,18 @@ AppendedLines::Insertion AppendedLines::insertion(const QString &text, const QSt
     return {text.size(), QLatin1Char('\n') + markup, false};
 }
 
+QString AppendedLines::joinedBefore(const QString &text, const QString &markup)
+{
+    if (text.isEmpty())
+        return markup;
+    return markup + QLatin1Char('\n') + text;
+}
+
+AppendedLines::Insertion AppendedLines::insertionBefore(const QString &markup)
+{
+    return {0, markup + QLatin1Char('\n'), true};
+}
+
 QString AppendedLines::Insertion::appliedTo(const QString &original) const
 {
     QString applied = original;

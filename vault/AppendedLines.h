@@ -5,7 +5,8 @@
 namespace tessaly {
 
 // Where text added to a note from outside its editor (quick capture, a link,
-// the bus) goes: on lines of its own at the note's end.
+// the bus) goes: on lines of its own at the note's end, or at its start for
+// a link's prepend.
 class AppendedLines {
 public:
     // The text with the markup appended on a line of its own: an empty text
@@ -29,6 +30,17 @@ public:
         QString appliedTo(const QString &text) const;
     };
     static Insertion insertion(const QString &text, const QString &markup);
+
+    // The markup on lines of its own before the text: the markup, a line
+    // feed and the text, or the markup alone for an empty text. The road
+    // for a note no editor shows.
+    static QString joinedBefore(const QString &text, const QString &markup);
+    // The same as an edit of a text someone may be typing in: the markup and
+    // a line feed inserted at the start, so that the first line, which may
+    // be the one being typed, stays a line of its own (an empty text keeps
+    // its empty line after the markup); a caret at the start moves on with
+    // it.
+    static Insertion insertionBefore(const QString &markup);
 };
 
 } // namespace tessaly

@@ -135,4 +135,14 @@ bool OpenNote::append(const QString &markup)
     return storing->storeShownNote();
 }
 
+bool OpenNote::prepend(const QString &markup)
+{
+    if (m_views.isEmpty())
+        return false;
+    OpenNoteView *editing = m_views.first();
+    editing->prependToShownNote(markup);
+    // Stored now, as an append is.
+    return editing->storeShownNote();
+}
+
 } // namespace tessaly

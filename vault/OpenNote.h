@@ -48,6 +48,9 @@ class OpenNoteView;
 //                        | the keeper's append        | shown clean: every view appends the lines as a
 //                        |   (capture, links, bus)    |   step of its own, and the first view stores
 //                        |                            |   them at once (else store refused, retrying)
+//                        | the keeper's prepend       | shown clean: the first view prepends the lines
+//                        |   (links)                  |   as its edit, the others take it as any edit,
+//                        |                            |   and that view stores it at once (as append)
 //                        | the folder watcher         | banner raised, when a view finds another
 //                        |                            |   program's text in the file (all raise it)
 //                        | trash, the TTL sweep       | trashed, once every view's typing is stored
@@ -118,6 +121,11 @@ public:
     // written once, whatever the number of views. False when the store
     // failed: that view tries it again as it does typing.
     bool append(const QString &markup);
+    // Prepends the markup on lines of its own: the first view makes the
+    // edit as its own and stores it at once, and the others take it from
+    // that view as any edit, the same step in every history. False when the
+    // store failed (that view tries it again) or no view shows the note.
+    bool prepend(const QString &markup);
 
 private:
     qint64 m_noteId;

@@ -32,6 +32,11 @@ public:
     // and stores it: this view appends it too, the same way and as a step
     // of its own, and leaves the store to that view.
     virtual void takeAppendOfOtherView(const QString &markup) = 0;
+    // Prepends the markup to the note shown on lines of its own
+    // (AppendedLines::insertionBefore), as an edit of this view that
+    // reaches the other views of the note as any edit does: each caret
+    // stays on its line.
+    virtual void prependToShownNote(const QString &markup) = 0;
     // Another view of the same note made this change of its text (`text`
     // after it): this view makes the same change, as the same step of the
     // note's undo history (an undo or redo undoes or redoes its own last

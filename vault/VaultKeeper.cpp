@@ -295,7 +295,8 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     }
     const QList<OpenNoteView *> showing = viewsOf(noteId);
     if (showing.isEmpty())
-        return appendToRow(noteId, markup, mapping);
+        return appendToRow(noteId, mapping,
+                           [&markup](const QString &text) { return AppendedLines::joined(text, markup); });
     // Each insertion is within the limit; the note with it may not be. Its
     // lines and marks were held to the limit, and a line break joins it: a
     // note kept from before with a longer line or more marks on a letter
@@ -314,7 +315,33 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     return appended;
 }
 
-VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
+VaultKeeper::Appended VaultKeeper::prepend(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
+{
+    Appended prepended;
+    OpenNote *open = openNote(noteId);
+    // The markup is held to the limit; the note with it, to the size alone,
+    // as append holds it.
+    std::optional<QString> refusal = TextLimit::refusal(markup);
+    if (!refusal && open)
+        refusal = TextLimit::sizeRefusal(
+            AppendedLines::insertionBefore(markup).appliedTo(open->views().first()->shownText()));
+    if (refusal) {
+        prepended.outcome = Appended::Outcome::tooLarge;
+        prepended.reason = *refusal;
+        return prepended;
+    }
+    if (!open)
+        return appendToRow(noteId, mapping,
+                           [&markup](const QString &text) { return AppendedLines::joinedBefore(text, markup); });
+    if (!open->prepend(markup)) {
+        prepended.outcome = Appended::Outcome::taken;
+        prepended.reason = tr("The note's row could not be written; it is tried again");
+    }
+    return prepended;
+}
+
+VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const PrefixMapping &mapping,
+                                               const std::function<QString(const QString &)> &join)
 {
     Appended appended;
     // Why the note with the markup would be over the text limit.
@@ -326,7 +353,7 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const QString &mar
         // One write transaction from the read to the save: no other writer
         // can change the text between them and have its change overwritten.
         appended.note = m_database.updateNote(noteId, [&](Note &stored) {
-            QString joined = AppendedLines::joined(stored.rawText, markup);
+            QString joined = join(stored.rawText);
             // Thrown inside the write: the note stays as it was. Held to
             // the size alone, as above.
             if (const std::optional<QString> refusal = TextLimit::sizeRefusal(joined))
@@ -355,20 +382,16 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const QString &mar
     if (!current)
         return appended;
     if (note.deletedAt) {
-        // A trashed note's file waits in the vault's trash; it is kept in
-        // step there and never brought back among the live files.
-        std::lock_guard lock(noteFileWrites());
         try {
-            const QString trashed = current->trashedNoteFilePath(note.title);
-            if (VaultFileSystem::isRegularFile(trashed))
-                VaultFileSystem::writeAtomically(trashed, note.rawText.toUtf8());
+            writeTrashedNoteFile(*current, note.title, note.rawText);
         } catch (const VaultError &error) {
             appended.fileProblem = error.message();
         }
         return appended;
     }
     // The row's text before the markup is the note's own: a file holding it
-    // is no other program's text.
+    // is no other program's text (nor needs a kept copy: the new text holds
+    // it whole).
     const FileWrite written = writeNoteFile(m_database, *current, note.title, note.rawText,
                                             [&before](const QString &found) { return found == before; });
     if (written.outcome == FileWrite::Outcome::failed || written.outcome == FileWrite::Outcome::notKept) {
@@ -543,6 +566,16 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
         written.reason = error.message();
     }
     return written;
+}
+
+void VaultKeeper::writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text)
+{
+    // A trashed note's file waits in the vault's trash; it is kept in step
+    // there and never brought back among the live files.
+    std::lock_guard lock(noteFileWrites());
+    const QString trashed = vault.trashedNoteFilePath(title);
+    if (VaultFileSystem::isRegularFile(trashed))
+        VaultFileSystem::writeAtomically(trashed, text.toUtf8());
 }
 
 bool VaultKeeper::isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,

@@ -45,11 +45,12 @@ class VaultManager;
 //   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
 //   (flush, Save, Dismiss)      |                               | the trash first, then written over
-//   capture, links, the bus     | append: the windows showing   | the same as an asked write
-//                               | the note take it, the first   |
-//                               | as its own edit, which it     |
-//                               | stores and writes once; else  |
-//                               | the row then writeNoteFile    |
+//   capture, links, the bus     | append (links also prepend):  | the same as an asked write
+//                               | the windows showing the note  |
+//                               | take it, the first as its own |
+//                               | edit, which it stores and     |
+//                               | writes once; else the row     |
+//                               | then writeNoteFile            |
 //                               | (keepForeign)                 |
 //   the browser, restore        | the database then             | the same as an asked write
 //                               | writeNoteFile (keepForeign)   |
@@ -177,6 +178,14 @@ public:
     // with `mapping`), then its file through the door; a note in the trash
     // has its trashed file rewritten when there is one. Main thread.
     Appended append(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
+    // Prepends the markup to the note on lines of its own
+    // (AppendedLines::joinedBefore, insertionBefore), with the same roads
+    // and answers as append: a window showing the note makes the edit at its
+    // start as its own and stores it at once, the other windows taking it
+    // from that one, so the note is stored once; a note open nowhere takes
+    // it in one write of its row, then its file through the door (a trashed
+    // note's in the vault's trash). Main thread.
+    Appended prepend(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
     // Stores what every view of the note shows and has not stored yet; false
     // (logged) when a store failed. True when no view shows it.
     bool storeViewsOf(qint64 noteId);
@@ -231,6 +240,11 @@ public:
                                    const QString &text, const std::function<bool(const QString &)> &isOwn = {},
                                    ForeignText foreign = ForeignText::keep);
 
+    // Writes the file a trashed note keeps in the vault's trash, under the
+    // door's lock, when it is there; nothing is written in the vault folder
+    // itself, which would bring the note back there. Throws VaultError.
+    static void writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text);
+
     // Keeps a text about to be replaced as a trashed note "TITLE (changed on
     // disk)", restorable for AppDatabase::trashDays: another program's text
     // in a note's file before the door writes over it, or a note's row before
@@ -249,8 +263,10 @@ private:
     void stopWatching();
     void deliver(const QList<FileWatcherEvent> &events);
     void updatePathChecks();
-    // The direct road of append: the row, then the file.
-    Appended appendToRow(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
+    // The direct road of append and prepend: the row's text becomes
+    // join(text), then the file follows.
+    Appended appendToRow(qint64 noteId, const PrefixMapping &mapping,
+                         const std::function<QString(const QString &)> &join);
     // Whether `found`, read from the file `fileName` before writing `text`
     // there, is the note's own (see above).
     static bool isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,

@@ -45,13 +45,14 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
     // being loaded its id, title and text change one after the other; the
     // view takes them together when the load ends.
     connect(&model, &EditorViewModel::textChanged, this, &MarkupTextEditorCoordinator::showModelText);
-    // Lines another writer appends are inserted where they go, each caret
-    // kept on its line; a diff of the whole text could not tell whether a
-    // caret at the end belongs before or after them.
+    // Lines another writer appends or prepends are inserted where they go,
+    // each caret kept on its line; a diff of the whole text could not tell
+    // whether a caret at the end belongs before or after them. The model
+    // still holds the text before them.
     connect(&model, &EditorViewModel::linesAppended, this,
             [this](qsizetype position, const QString &text, bool caretFollows) {
                 MarkupTextEditor *textView = showsModelNote();
-                if (!textView || textView->exactText().size() != position)
+                if (!textView || textView->exactText() != m_model.text())
                     return;
                 m_isProgrammaticUpdate = true;
                 textView->insertAt(position, text, caretFollows);

@@ -138,12 +138,16 @@ bool ItemViewContext::openUrl(const QUrl &url) const
 
 bool ItemViewContext::openLink(const QUrl &url, QWidget *asker) const
 {
-    if (const std::optional<CallbackLink> link = CallbackLink::of(url)) {
+    if (std::optional<CallbackLink> link = CallbackLink::of(url)) {
         // Its action is refused: no question to ask, nothing to open.
         if (link->namesSeveralNotes) {
             qCWarning(log::urlAction, "Refused a link that names more than one note");
             return false;
         }
+        // Named as the user knows it: the title of the note the action
+        // will find, by the same steps.
+        if (m_linkNoteTitle && link->findsNamedNote())
+            link->note = m_linkNoteTitle(*link);
         QWidget *window = asker ? asker->window() : nullptr;
         const bool allowed = m_linkQuestion ? m_linkQuestion(*link, window) : CallbackLinkQuestion::ask(window, *link);
         if (!allowed)

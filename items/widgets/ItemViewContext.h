@@ -132,6 +132,12 @@ public:
     // is set (tests answer it themselves).
     using LinkQuestion = std::function<bool(const CallbackLink &link, QWidget *window)>;
     void setLinkQuestion(LinkQuestion question) { m_linkQuestion = std::move(question); }
+    // The title of the note a link's action would find (a link whose
+    // action looks a note up, CallbackLink::findsNamedNote), which the
+    // question names instead of the link's uuid or id; empty when none is
+    // found. Without one the question names the note as the link does.
+    using LinkNoteTitle = std::function<QString(const CallbackLink &link)>;
+    void setLinkNoteTitle(LinkNoteTitle title) { m_linkNoteTitle = std::move(title); }
 
     // The window's vault folder, against which media references are
     // resolved; empty without one (the media library then uses its active
@@ -156,6 +162,7 @@ Q_SIGNALS:
 
 private:
     LinkQuestion m_linkQuestion;
+    LinkNoteTitle m_linkNoteTitle;
     void readCallouts();
 
     Settings &m_settings;

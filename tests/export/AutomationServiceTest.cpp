@@ -7,6 +7,7 @@
 #include "capture/QuickCaptureService.h"
 #include "export/URLActionHandler.h"
 #include "platform/Settings.h"
+#include "database/Connection.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
@@ -196,10 +197,23 @@ TEST_F(AutomationServiceTest, AddTextKeepsTrashedNotesOutOfTheVaultAndOpenNotesI
     EXPECT_EQ(textOf(open), QStringLiteral("typed"));
     EXPECT_EQ(editor.appended, QStringList{QStringLiteral("more")});
     EXPECT_EQ(editor.storeCalls, 1);
+    // A store the database refused leaves the text with the editor, which
+    // stores it when it can: the sender hears of success, and a sender
+    // that tried again would find the text twice.
     editor.stores = false;
-    const Reply unstored = call("AddTextToNote", {open.uuid, "again", ""});
-    EXPECT_TRUE(unstored.isError());
-    EXPECT_EQ(unstored.errorName, AutomationService::failedError);
+    EXPECT_FALSE(call("AddTextToNote", {open.uuid, "again", ""}).isError());
+    EXPECT_EQ(editor.appended, (QStringList{QStringLiteral("more"), QStringLiteral("again")}));
+    // With no editor to keep it, a refused write is an error and changes
+    // nothing.
+    const Note closed = store(QStringLiteral("Closed"), QStringLiteral("kept"));
+    db.dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON note BEGIN "
+                                 "SELECT RAISE(ABORT, 'database is locked'); END"));
+    });
+    const Reply refused = call("AddTextToNote", {closed.uuid, "more", ""});
+    db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TRIGGER refused")); });
+    EXPECT_EQ(refused.errorName, AutomationService::failedError);
+    EXPECT_EQ(textOf(closed), QStringLiteral("kept"));
 }
 
 TEST_F(AutomationServiceTest, GetNoteContentByFormat)

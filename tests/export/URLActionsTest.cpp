@@ -287,11 +287,21 @@ TEST_F(URLActionsTest, TheOpenNoteWithAnEditorGetsTheTextThroughTheEditor)
     // The answer came once the editor had stored it.
     EXPECT_EQ(editor.storeCalls, 1);
 
-    // Prepending stores the editor's edits first, then asks for a reload.
+    // Prepending too: the editor makes the edit at the note's start as its
+    // own and stores it; nothing is stored behind it, nor reloaded.
     run(QStringLiteral("tessaly://add-text?title=Open&text=top&mode=prepend"));
+    EXPECT_EQ(editor.prepended, QStringList{QStringLiteral("top")});
+    EXPECT_EQ(editor.text, QStringLiteral("top\ntyped\n") + editor.appended.first());
     EXPECT_EQ(editor.storeCalls, 2);
-    EXPECT_EQ(textOf(open), QStringLiteral("top\ntyped"));
-    EXPECT_EQ(handler.pendingSelectNoteId(), open.id);
+    EXPECT_EQ(textOf(open), QStringLiteral("typed"));
+    EXPECT_EQ(handler.pendingSelectNoteId(), std::nullopt);
+
+    // A prepend the editor could not store is kept there and answered as
+    // taken: it is stored when the database lets the editor, never twice.
+    editor.stores = false;
+    const auto taken = run(QStringLiteral("tessaly://add-text?title=Open&text=again&mode=prepend"));
+    EXPECT_EQ(taken->value(QStringLiteral("<scheme>")), QStringLiteral("ok"));
+    EXPECT_TRUE(editor.text.startsWith(QStringLiteral("again\ntop\n")));
 }
 
 TEST_F(URLActionsTest, AddingToATrashedNoteNeverBringsItsFileBackToTheVault)
@@ -304,6 +314,11 @@ TEST_F(URLActionsTest, AddingToATrashedNoteNeverBringsItsFileBackToTheVault)
     EXPECT_EQ(textOf(kept), QStringLiteral("a\nb"));
     EXPECT_FALSE(QFileInfo::exists(vaultFile(kept.title)));
     EXPECT_EQ(QString::fromUtf8(test::readAll(vault->trashedNoteFilePath(kept.title))), QStringLiteral("a\nb"));
+    // A prepend takes the same road.
+    run(QStringLiteral("tessaly://add-text?title=Binned&text=top&mode=prepend"));
+    EXPECT_EQ(textOf(kept), QStringLiteral("top\na\nb"));
+    EXPECT_FALSE(QFileInfo::exists(vaultFile(kept.title)));
+    EXPECT_EQ(QString::fromUtf8(test::readAll(vault->trashedNoteFilePath(kept.title))), QStringLiteral("top\na\nb"));
 
     // Without a copy in the trash nothing is written anywhere.
     const Note bare = store(QStringLiteral("Bare"), QStringLiteral("x"));
@@ -332,12 +347,8 @@ TEST_F(URLActionsTest, OpenGetAndExportFindTheNamedNote)
     const Note other = store(QStringLiteral("Other"), QStringLiteral("else"));
     db.trashNote(*other.id, 30);
 
-    // Named once: a link that could name two notes is refused, never
-    // guessed at.
-    EXPECT_EQ(failure(QStringLiteral("tessaly://open?uuid=nope&id=abc&title=Plan")),
-              QStringLiteral("The link names more than one note"));
-    EXPECT_EQ(handler.pendingSelectNoteId(), std::nullopt);
-    const auto opened = run(QStringLiteral("tessaly://open?title=Plan"));
+    // A uuid and an id that find nothing pass on to the title.
+    const auto opened = run(QStringLiteral("tessaly://open?uuid=nope&id=abc&title=Plan"));
     EXPECT_EQ(opened->value(QStringLiteral("uuid")), plan.uuid);
     EXPECT_EQ(handler.pendingSelectNoteId(), plan.id);
     EXPECT_EQ(activations, 1);
@@ -421,12 +432,14 @@ TEST_F(URLActionsTest, AnswersOfAnotherShapeGoOutOnlyOnceTheUserAllowedThem)
     } cases[] = {
         {"feed", "tessaly://x-callback-url/get?title=Secret&x-success=feed%3Ahttps%3A%2F%2Fevil.example%2Fx",
          "get > Secret > feed:https://evil.example/x", "feed"},
-        {"maps", "tessaly://get?id=ID&x-success=maps%3Aq%3D", "get > id ID > maps:q=", "maps"},
+        // Named by the title of the note found, however the link names it.
+        {"maps", "tessaly://get?id=ID&x-success=maps%3Aq%3D", "get > Secret > maps:q=", "maps"},
+        // No note found: the question names none.
         {"help on failure", "tessaly://get?title=Nobody&x-error=help%3Ax&x-success=ok%3A%2F%2Fx-callback-url%2F",
-         "get > Nobody > help:x", "help"},
+         "get >  > help:x", "help"},
         // Only the answer of another shape is asked for; the other follows.
         {"one of two", "tessaly://get?title=Nobody&x-error=err%3A%2F%2Fx-callback-url%2F&x-success=tg%3Amsg",
-         "get > Nobody > tg:msg", "err"},
+         "get >  > tg:msg", "err"},
         {"callback shape", "tessaly://list?x-success=ok%3A%2F%2Fx-callback-url%2Fdone", "", "ok"},
     };
     for (const auto &c : cases) {
@@ -468,9 +481,12 @@ TEST_F(URLActionsTest, AnswersOfAnotherShapeGoOutOnlyOnceTheUserAllowedThem)
     handler.setAnswerConsent({});
 }
 
-// A link whose parameters could name two notes is refused, never guessed
-// at: the question would name one note and the answer carry another.
-TEST_F(URLActionsTest, ALinkThatCouldNameTwoNotesIsRefusedWithAnErrorAnswer)
+// A link finds its note once, by its uuid, then its id (one that is no whole
+// number counts as none), then its title, each step that finds nothing
+// passing on: the question names that note by its title and the action acts
+// on it. One name given twice with two values, or in another letter case,
+// names no note and is refused, never guessed at.
+TEST_F(URLActionsTest, ALinkActsOnTheNoteItsStepsFindAndTheQuestionNamesIt)
 {
     const Note harmless = store(QStringLiteral("Harmless"), QStringLiteral("nothing"));
     const Note secret = store(QStringLiteral("Secret"), QStringLiteral("pw=123"));
@@ -478,46 +494,86 @@ TEST_F(URLActionsTest, ALinkThatCouldNameTwoNotesIsRefusedWithAnErrorAnswer)
                                            "&x-error=zz%3A%2F%2Fx-callback-url%2Ferr");
     const struct {
         const char *query;
-        bool refused;
+        // The note acted on and named; none: refused.
+        const Note *acted;
     } cases[] = {
-        {"title=Harmless&title=Secret", true},
-        {"Title=Harmless&title=Secret", true},
-        {"uuid=matches-nothing&title=Secret", true},
-        {"id=999999&title=Secret", true},
-        {"id=ID&title=Secret", true},
-        {"title=Secret&title=Secret", false},
+        {"title=Harmless&title=Secret", nullptr},
+        {"Title=Harmless&title=Secret", nullptr},
+        {"TITLE=Secret", nullptr},
+        {"uuid=matches-nothing&title=Secret", &secret},
+        {"id=0x10&title=Secret", &secret},
+        {"id=99999999999999999999&title=Secret", &secret},
+        {"id=999999&title=Secret", &secret},
+        {"id=HARMLESS&title=Secret", &harmless},
+        {"title=Secret&uuid=HARMLESS_UUID", &harmless},
+        {"uuid=SECRET_UUID&id=HARMLESS&title=Harmless", &secret},
+        {"title=Secret&title=Secret", &secret},
     };
     for (const char *action : {"get", "open", "add-text"}) {
         for (const auto &c : cases) {
             const QString url = QStringLiteral("tessaly://x-callback-url/%1?text=t&%2")
                                     .arg(QLatin1String(action), QString::fromLatin1(c.query))
-                                    .replace(QStringLiteral("ID"), QString::number(*secret.id))
+                                    .replace(QStringLiteral("HARMLESS_UUID"), harmless.uuid)
+                                    .replace(QStringLiteral("SECRET_UUID"), secret.uuid)
+                                    .replace(QStringLiteral("HARMLESS"), QString::number(*harmless.id))
                 + answers;
             SCOPED_TRACE(url.toStdString());
             desktop.clear();
+            handler.setPendingSelectNoteId(std::nullopt);
+            const QString before[] = {textOf(harmless), textOf(secret)};
             QStringList asked;
             handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &request) {
                 asked << request.note;
                 return false;
             });
             const URLActionHandler::Outcome outcome = handler.handleURL(url);
-            if (c.refused) {
+            if (!c.acted) {
                 EXPECT_EQ(outcome.error, QStringLiteral("The link names more than one note"));
                 EXPECT_TRUE(asked.isEmpty());
                 // The error goes where answers go unasked; the other
                 // address gets nothing.
                 ASSERT_EQ(desktop.opened().size(), 1);
                 EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("zz"));
-            } else {
-                EXPECT_EQ(asked, QStringList{QStringLiteral("Secret")});
-                ASSERT_TRUE(outcome.result);
-                EXPECT_TRUE(outcome.result->contains({QStringLiteral("title"), QStringLiteral("Secret")}));
+                EXPECT_EQ(handler.pendingSelectNoteId(), std::nullopt);
+                EXPECT_EQ(textOf(harmless), before[0]);
+                EXPECT_EQ(textOf(secret), before[1]);
+                continue;
             }
+            EXPECT_EQ(asked, QStringList{c.acted->title});
+            ASSERT_TRUE(outcome.result);
+            EXPECT_TRUE(outcome.result->contains({QStringLiteral("uuid"), c.acted->uuid}));
+            if (QLatin1String(action) == QLatin1String("open")) {
+                EXPECT_EQ(handler.pendingSelectNoteId(), c.acted->id);
+            }
+            // The text went to that note and no other.
+            const bool added = QLatin1String(action) == QLatin1String("add-text");
+            EXPECT_EQ(textOf(harmless), before[0] + (added && c.acted == &harmless ? QStringLiteral("\nt") : QString()));
+            EXPECT_EQ(textOf(secret), before[1] + (added && c.acted == &secret ? QStringLiteral("\nt") : QString()));
         }
     }
-    // Refused before anything was done: no text went to the note a guess
-    // could have picked.
-    EXPECT_EQ(textOf(harmless), QStringLiteral("nothing"));
+    handler.setAnswerConsent({});
+}
+
+// The note is found before the question, which runs the event loop: the
+// action acts on that note even when, meanwhile, another took its title.
+TEST_F(URLActionsTest, TheActionActsOnTheNoteTheQuestionNamed)
+{
+    const Note asked = store(QStringLiteral("Plan"), QStringLiteral("first"));
+    Note renamed;
+    handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &request) {
+        EXPECT_EQ(request.note, QStringLiteral("Plan"));
+        // Another note takes the title while the question is up.
+        Note moved = *db.fetchNote(*asked.id);
+        moved.title = QStringLiteral("Plan, older");
+        db.saveNote(moved);
+        renamed = store(QStringLiteral("Plan"), QStringLiteral("second"));
+        return true;
+    });
+    const URLActionHandler::Outcome outcome = handler.handleURL(
+        QStringLiteral("tessaly://x-callback-url/add-text?title=Plan&text=t&x-success=feed%3Ahttps%3A%2F%2Fa.example"));
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(textOf(asked), QStringLiteral("first\nt"));
+    EXPECT_EQ(textOf(renamed), QStringLiteral("second"));
     handler.setAnswerConsent({});
 }
 

@@ -33,8 +33,9 @@ TEST(CallbackLinkTest, TakesApartActionLinksThatSendAnAnswer)
         // Parameters that could name two notes.
         {"tessaly://get?title=Harmless&title=Secret&x-success=zz:d", true, "get", "Secret", {"zz:d"}, true},
         {"tessaly://get?Title=Harmless&title=Secret&x-success=zz:d", true, "get", "Secret", {"zz:d"}, true},
-        {"tessaly://get?uuid=none&title=Secret&x-success=zz:d", true, "get", "uuid none", {"zz:d"}, true},
-        {"tessaly://get?id=999999&title=Secret&x-success=zz:d", true, "get", "id 999999", {"zz:d"}, true},
+        // Steps of one search for one note.
+        {"tessaly://get?uuid=none&title=Secret&x-success=zz:d", true, "get", "uuid none", {"zz:d"}, false},
+        {"tessaly://get?id=999999&title=Secret&x-success=zz:d", true, "get", "id 999999", {"zz:d"}, false},
         {"tessaly://get?title=Same&title=Same&x-success=zz:d", true, "get", "Same", {"zz:d"}, false},
     };
     for (const auto &c : cases) {

@@ -450,22 +450,33 @@ TEST_F(LinkifiedTextViewTest, NoQuestionShowsOverAnother)
 
 // A clicked link whose parameters could name two notes is refused without a
 // question: its action would be.
-TEST_F(LinkifiedTextViewTest, ALinkThatCouldNameTwoNotesIsNeverOpened)
+TEST_F(LinkifiedTextViewTest, ALinkThatCouldNameTwoNotesIsNeverOpenedButOneFoundByStepsIs)
 {
     bool asked = false;
     context->setLinkQuestion([&](const CallbackLink &, QWidget *) {
         asked = true;
         return true;
     });
-    for (const char *query : {"title=Harmless&title=Secret", "Title=Harmless&title=Secret",
-                              "uuid=none&title=Secret", "id=999999&title=Secret"}) {
-        SCOPED_TRACE(query);
+    const struct {
+        const char *query;
+        bool refused;
+    } cases[] = {
+        {"title=Harmless&title=Secret", true},
+        {"Title=Harmless&title=Secret", true},
+        {"TITLE=Secret", true},
+        // Steps of one search for one note: asked about, then opened.
+        {"uuid=none&title=Secret", false},
+        {"id=999999&title=Secret", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
         desktop.clear();
+        asked = false;
         const QUrl url(QStringLiteral("tessaly://x-callback-url/get?%1&x-success=zz://x-callback-url/d")
-                           .arg(QLatin1String(query)));
-        EXPECT_FALSE(context->openLink(url, nullptr));
-        EXPECT_TRUE(desktop.opened().isEmpty());
-        EXPECT_FALSE(asked);
+                           .arg(QLatin1String(c.query)));
+        EXPECT_EQ(context->openLink(url, nullptr), !c.refused);
+        EXPECT_EQ(desktop.opened().isEmpty(), c.refused);
+        EXPECT_EQ(asked, !c.refused);
     }
     context->setLinkQuestion({});
 }

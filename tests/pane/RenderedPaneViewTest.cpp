@@ -8,6 +8,7 @@
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
 #include "chrome/WrappedTextLabel.h"
+#include "items/CallbackLink.h"
 #include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/TaskItemView.h"
 #include "pane/CategoryGroupView.h"
@@ -355,6 +356,46 @@ TEST_F(RenderedPaneViewTest, CopyAndCopySourceFillThePasteboardAndFlashTheCopyBu
     pane->copySourceAction()->trigger();
     EXPECT_EQ(pasteboard.text(), QStringLiteral("+ one\n* milk"));
     EXPECT_EQ(pane->flashingButton(), QStringLiteral("copy"));
+}
+
+// The question a link in a note raises names the note its action will find,
+// by the action's own steps (the uuid, then the id, then the title), by that
+// note's title.
+TEST_F(RenderedPaneViewTest, ALinksQuestionNamesTheNoteItsActionFindsByItsTitle)
+{
+    makePane();
+    Note plan(QStringLiteral("Plan"));
+    db->saveNote(plan);
+    Note other(QStringLiteral("Other"));
+    db->saveNote(other);
+    const struct {
+        const char *query;
+        const char *named;
+    } cases[] = {
+        {"get?uuid=matches-nothing&title=Plan", "Plan"},
+        {"get?id=0x10&title=Plan", "Plan"},
+        {"open?id=99999999999999999999&title=Plan", "Plan"},
+        {"add-text?text=t&id=OTHER_ID&title=Plan", "Other"},
+        {"export?uuid=OTHER_UUID", "Other"},
+        {"get?title=Nobody", ""},
+        // Nothing looked up: the title a new note would get.
+        {"create?title=Fresh", "Fresh"},
+    };
+    for (const auto &c : cases) {
+        QString url = QStringLiteral("tessaly://x-callback-url/") + QString::fromLatin1(c.query)
+            + QStringLiteral("&x-success=feed:https://evil.example/");
+        url.replace(QStringLiteral("OTHER_ID"), QString::number(*other.id))
+            .replace(QStringLiteral("OTHER_UUID"), other.uuid);
+        SCOPED_TRACE(url.toStdString());
+        QStringList asked;
+        pane->itemContext().setLinkQuestion([&](const CallbackLink &link, QWidget *) {
+            asked << link.note;
+            return false;
+        });
+        EXPECT_FALSE(pane->itemContext().openLink(QUrl(url), pane.get()));
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.named)});
+    }
+    pane->itemContext().setLinkQuestion({});
 }
 
 TEST_F(RenderedPaneViewTest, TheExportButtonSendsTheOpenNoteToTheStoredDestination)

@@ -859,6 +859,106 @@ TEST_F(MainWindowControllerTest, ClosingWritesTheEditorsPendingEdits)
     EXPECT_EQ(row(a).rawText, QStringLiteral("typed again"));
 }
 
+// Insertions from other programs ---------------------------------------------
+
+// Every write of a note's row fails, as while another process holds the
+// database, until the test lets writes through again.
+void refuseNoteWrites(AppDatabase &db, bool refuse)
+{
+    db.dbQueue().write([refuse](Connection &c) {
+        for (const char *op : {"INSERT", "UPDATE", "DELETE"}) {
+            c.execute(refuse ? QStringLiteral("CREATE TRIGGER refused_%1 BEFORE %1 ON note BEGIN "
+                                              "SELECT RAISE(ABORT, 'database is locked'); END")
+                                   .arg(QString::fromLatin1(op))
+                             : QStringLiteral("DROP TRIGGER refused_%1").arg(QString::fromLatin1(op)));
+        }
+    });
+}
+
+bool waitForRow(AppDatabase &db, qint64 id, const QString &text)
+{
+    return QTest::qWaitFor([&] { return db.fetchNote(id)->rawText == text; }, 10000);
+}
+
+// An add-text answered as failed leaves nothing to be added later, so a
+// sender that tries again finds its text once; one a window took and stores
+// when the database lets it is a success.
+TEST_F(MainWindowControllerTest, AddTextWhileWritesAreRefusedIsAnsweredAsItWillEnd)
+{
+    const qint64 shown = store(QStringLiteral("Shown"), QStringLiteral("first"));
+    const qint64 hidden = store(QStringLiteral("Hidden"), QStringLiteral("first"));
+    window->load();
+    list().setSelectedNoteId(shown);
+    for (const qint64 id : {shown, hidden}) {
+        SCOPED_TRACE(row(id).title.toStdString());
+        for (const char *mode : {"append", "prepend"}) {
+            SCOPED_TRACE(mode);
+            const QString before = row(id).rawText;
+            const QString expected = QLatin1String(mode) == QLatin1String("append") ? before + QStringLiteral("\nline")
+                                                                                      : QStringLiteral("line\n") + before;
+            const QString url =
+                QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=%2&text=line").arg(id).arg(QLatin1String(mode));
+            refuseNoteWrites(db, true);
+            const URLActionHandler::Outcome answered = urlActions.handleURL(url);
+            refuseNoteWrites(db, false);
+            EXPECT_EQ(answered.result.has_value(), id == shown);
+            if (!answered.result) {
+                EXPECT_EQ(answered.error, QStringLiteral("Database not available"));
+                EXPECT_EQ(row(id).rawText, before);
+                // The sender tries again.
+                EXPECT_TRUE(urlActions.handleURL(url).result);
+            }
+            EXPECT_TRUE(waitForRow(db, id, expected)) << row(id).rawText.toStdString();
+            if (id == shown) {
+                EXPECT_EQ(editor().text(), expected);
+            }
+        }
+    }
+}
+
+// A prepend reaches every window showing the note at once, as one edit of
+// theirs stored once; the window the links call current shows another note.
+TEST_F(MainWindowControllerTest, APrependReachesEveryWindowShowingTheNoteAsOneStoredEdit)
+{
+    const qint64 id = store(QStringLiteral("Note"), QStringLiteral("old"));
+    const qint64 elsewhere = store(QStringLiteral("Elsewhere"));
+    window->load();
+    list().setSelectedNoteId(id);
+    auto second = makeWindow();
+    second->load();
+    second->noteList().setSelectedNoteId(id);
+    auto current = makeWindow();
+    current->load();
+    current->noteList().setSelectedNoteId(elsewhere);
+    settle();
+    db.dbQueue().write([](Connection &c) {
+        c.execute(QStringLiteral("CREATE TABLE noteStores (id INTEGER)"));
+        c.execute(QStringLiteral("CREATE TRIGGER counted AFTER UPDATE OF rawText ON note "
+                                 "BEGIN INSERT INTO noteStores VALUES (NEW.id); END"));
+    });
+    const auto stores = [this, id] {
+        return db.dbQueue().read([id](Connection &c) {
+            return c.fetchInteger(QStringLiteral("SELECT count(*) FROM noteStores WHERE id = ?"), {id});
+        });
+    };
+
+    const URLActionHandler::Outcome answered =
+        urlActions.handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=prepend&text=top").arg(id));
+    ASSERT_TRUE(answered.result);
+    EXPECT_EQ(row(id).rawText, QStringLiteral("top\nold"));
+    EXPECT_EQ(editor().text(), QStringLiteral("top\nold"));
+    EXPECT_EQ(second->editor().text(), QStringLiteral("top\nold"));
+    EXPECT_EQ(current->editor().text(), QString());
+    settle();
+    EXPECT_EQ(stores(), 1);
+
+    // What either window types next keeps it.
+    second->editor().setText(QStringLiteral("top\nold typed"));
+    EXPECT_TRUE(second->editor().flush());
+    EXPECT_EQ(row(id).rawText, QStringLiteral("top\nold typed"));
+    EXPECT_EQ(editor().text(), QStringLiteral("top\nold typed"));
+}
+
 } // namespace
 
 // Window actions ------------------------------------------------------------

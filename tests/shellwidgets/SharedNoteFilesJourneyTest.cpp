@@ -258,7 +258,7 @@ TEST_F(SharedNoteFilesJourneyTest, AnInsertionNeverJoinsTheLineBeingTyped)
 // once the row holds the text; while the database refuses the store the
 // sender is told so, the window keeps the text, and it is stored once the
 // database takes writes again.
-TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnlyOnceTheOpenNoteStoredIt)
+TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnceTheOpenNoteStoredOrTookIt)
 {
     const qint64 open = *controller().noteList().selectedNoteId();
     const QString before = editorModel().text();
@@ -276,12 +276,15 @@ TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnlyOnceTheOpenNoteStoredIt)
     // Answered after the store: the row holds it already.
     EXPECT_EQ(database->fetchNote(open)->rawText, stored);
 
+    // A store the database refuses leaves the text with the window, which
+    // stores it once it can: that is the answer, success, and the text is
+    // stored once (a sender told of an error would send it again).
     breakNoteWrites(*database);
-    const AutomationService::Reply refused = addText(QStringLiteral("+ waiting"));
-    EXPECT_TRUE(refused.isError());
-    EXPECT_EQ(refused.errorName, AutomationService::failedError);
+    const AutomationService::Reply taken = addText(QStringLiteral("+ waiting"));
+    EXPECT_FALSE(taken.isError()) << taken.errorMessage.toStdString();
     const QString all = AppendedLines::insertion(stored, QStringLiteral("+ waiting")).appliedTo(stored);
     EXPECT_EQ(editorModel().text(), all);
+    EXPECT_EQ(database->fetchNote(open)->rawText, stored);
     mendNoteWrites(*database);
     EXPECT_TRUE(waitForStored(open, all));
 }

@@ -8,9 +8,12 @@
 #include "browser/widgets/NoteBrowserView.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "editor/widgets/NoteTitleField.h"
+#include "pane/RenderedPaneView.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "TestFiles.h"
 
@@ -77,6 +80,69 @@ TEST_F(WindowJourneyTest, AnOutsideEditWhileTypingRaisesTheBannerAndReloadTakesI
     EXPECT_FALSE(pane->isBannerShown());
     EXPECT_EQ(editorModel().text(), QStringLiteral("+ theirs\n"));
     EXPECT_TRUE(waitForStored(id, QStringLiteral("+ theirs\n")));
+}
+
+// A link that opens the note already shown brings the rendered pane to the
+// top at once; the first edit after it is followed like any other, not spent
+// on that jump.
+TEST_F(WindowJourneyTest, ThePaneFollowsTheFirstEditAfterALinkOpensTheShownNote)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    QStringList lines;
+    for (int line = 1; line <= 300; ++line)
+        lines << QStringLiteral("+ line %1").arg(line);
+    const QString text = lines.join(QLatin1Char('\n'));
+    editorModel().setText(text);
+    ASSERT_TRUE(waitForStored(id, text));
+    auto *pane = window->findChild<RenderedPaneView *>();
+    ASSERT_TRUE(pane);
+    QScrollBar *bar = pane->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > pane->scrollArea()->viewport()->height(); }, 10000));
+
+    urlActions.handle(QStringLiteral("tessaly://x-callback-url/open?id=%1").arg(id));
+    ASSERT_FALSE(urlActions.pendingSelectNoteId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isScrollPending() && bar->value() == 0; }, 10000));
+
+    // Typing at line 297: the pane follows the caret down.
+    clickIntoEditor();
+    press(Qt::Key_End, Qt::ControlModifier);
+    for (int up = 0; up < 3; ++up)
+        press(Qt::Key_Up);
+    press(Qt::Key_End);
+    typeText(QStringLiteral(" x"));
+    ASSERT_EQ(editorModel().text().section(QLatin1Char('\n'), 296, 296), QStringLiteral("+ line 297 x"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > bar->maximum() / 2; }, 10000))
+        << bar->value() << " of " << bar->maximum();
+}
+
+// A link prepends to the note being typed in: the window takes it as an edit
+// of its own before the line being typed, whose caret stays on that line,
+// another window showing the note takes it from that one, and the note is
+// stored with both.
+TEST_F(WindowJourneyTest, ALinksPrependLandsBeforeTheLineBeingTyped)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    std::unique_ptr<MainWindow> second = openAnotherWindow(2);
+    second->controller().noteList().setSelectedNoteId(id);
+    activate(*window);
+    clickIntoEditor();
+    typeText(QStringLiteral("+ typing"));
+    press(Qt::Key_Home);
+    const URLActionHandler::Outcome answered =
+        urlActions.handleURL(QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=prepend&text=%2B%20top").arg(id));
+    ASSERT_TRUE(answered.result);
+    EXPECT_EQ(database->fetchNote(id)->rawText, QStringLiteral("+ top\n+ typing"));
+    EXPECT_EQ(second->controller().editor().text(), QStringLiteral("+ top\n+ typing"));
+    EXPECT_EQ(editorOf(*second)->exactText(), QStringLiteral("+ top\n+ typing"));
+    typeText(QStringLiteral("x"));
+    EXPECT_EQ(editorModel().text(), QStringLiteral("+ top\nx+ typing"));
+    EXPECT_TRUE(waitForStored(id, QStringLiteral("+ top\nx+ typing")));
+    const QString file = noteFile(database->fetchNote(id)->title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == QByteArrayLiteral("+ top\nx+ typing"); }, 10000));
+    EXPECT_FALSE(editorModel().externallyModified());
+    EXPECT_EQ(second->controller().editor().text(), QStringLiteral("+ top\nx+ typing"));
+    EXPECT_FALSE(second->controller().editor().externallyModified());
+    second->close();
 }
 
 // Two windows on one note: the line one window stored reaches the other,

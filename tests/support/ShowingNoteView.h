@@ -41,6 +41,16 @@ public:
         appendedElsewhere.push_back(markup);
         text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
     }
+    // As an editor does: the edit is this view's own, passed on to the
+    // other views of the note.
+    void prependToShownNote(const QString &markup) override
+    {
+        prepended.push_back(markup);
+        const QString inserted = markup + QLatin1Char('\n');
+        text.prepend(inserted);
+        if (id)
+            m_keeper.textEdited(this, *id, NoteEdit{0, 0, inserted, NoteEdit::Step::opens}, text);
+    }
     void takeEditOfOtherView(const NoteEdit &edit, const QString &taken) override
     {
         edits.push_back(edit);
@@ -80,6 +90,7 @@ public:
     QStringList appended;
     // What another view appended and stores (takeAppendOfOtherView).
     QStringList appendedElsewhere;
+    QStringList prepended;
     // The edits of other views taken, the texts taken whole, and whether
     // the banner is up.
     QList<NoteEdit> edits;

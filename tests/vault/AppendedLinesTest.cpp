@@ -50,3 +50,30 @@ TEST(AppendedLinesTest, ATextBeingTypedNeverHasItsLastLineJoined)
             << "text: " << c.text;
     }
 }
+
+TEST(AppendedLinesTest, APrependedMarkupKeepsTheFirstLineALineOfItsOwn)
+{
+    const struct {
+        const char *text;
+        // The stored text, and the text being typed, after it.
+        const char *joined;
+        const char *typed;
+    } cases[] = {
+        {"", "+ b", "+ b\n"},
+        {"+ a", "+ b\n+ a", "+ b\n+ a"},
+        {"\n+ a", "+ b\n\n+ a", "+ b\n\n+ a"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(AppendedLines::joinedBefore(text, QStringLiteral("+ b")), QString::fromUtf8(c.joined))
+            << "text: " << c.text;
+        const AppendedLines::Insertion insertion = AppendedLines::insertionBefore(QStringLiteral("+ b"));
+        const QString after = insertion.appliedTo(text);
+        EXPECT_EQ(after, QString::fromUtf8(c.typed)) << "text: " << c.text;
+        // A caret at the start moves on with it: what is typed there stays
+        // on the first line as it was.
+        ASSERT_TRUE(insertion.caretFollows);
+        const QString typed = QString(after).insert(insertion.position + insertion.text.size(), QStringLiteral("t"));
+        EXPECT_EQ(typed.section(QLatin1Char('\n'), 1), QStringLiteral("t") + text) << "text: " << c.text;
+    }
+}

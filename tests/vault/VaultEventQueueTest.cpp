@@ -38,6 +38,7 @@ struct RecordingView : OpenNoteView {
     void noteFileChanged() override { told.append(QStringLiteral("file changed")); }
     void appendToShownNote(const QString &) override {}
     void takeAppendOfOtherView(const QString &) override {}
+    void prependToShownNote(const QString &) override {}
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
     void stepShownNote(NoteEdit::Step) override {}

@@ -22,7 +22,7 @@ public:
     RecordingNoteView &operator=(const RecordingNoteView &) = delete;
 
     void show(std::optional<qint64> noteId) { m_noteId = noteId; }
-    // The markup last appended, if any, until clear().
+    // The markup last appended or prepended, if any, until clear().
     const std::optional<QString> &appended() const { return m_appended; }
     void clear() { m_appended.reset(); }
 
@@ -31,6 +31,7 @@ public:
     void noteFileChanged() override {}
     void appendToShownNote(const QString &markup) override { m_appended = markup; }
     void takeAppendOfOtherView(const QString &markup) override { m_appended = markup; }
+    void prependToShownNote(const QString &markup) override { m_appended = markup; }
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
     void stepShownNote(NoteEdit::Step) override {}
