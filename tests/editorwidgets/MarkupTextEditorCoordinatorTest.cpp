@@ -344,6 +344,58 @@ TEST_F(ColourFixture, LinesAreColouredByTheirItemsAndADelimiterRecoloursTheLines
     EXPECT_EQ(blockFormats(editor), typed);
 }
 
+TEST_F(ColourFixture, AThemeChangeRecoloursEveryLineAlreadyDrawn)
+{
+    // Lines whose style sets a font (a heading, a comment) and one coloured
+    // only; the caret on a plain line, as in a window just opened on a note.
+    editor.setTheme(Theme::named(QStringLiteral("system-light")));
+    open(QStringLiteral("N"), QStringLiteral("plain\n# Plan the week\n/ a comment to read\n+ call Ann"));
+    editor.resize(600, 300);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    // Whether the view shows a pixel of this colour laid over the theme's
+    // background (some roles are translucent): the inside of a glyph is
+    // drawn in its text's colour.
+    const auto shows = [this](const QColor &colour) {
+        const QColor background = editor.theme().color(Theme::editorBackground);
+        const qreal alpha = colour.alphaF();
+        const auto channel = [alpha](qreal text, qreal under) { return qRound((text * alpha + under * (1 - alpha)) * 255); };
+        const int red = channel(colour.redF(), background.redF());
+        const int green = channel(colour.greenF(), background.greenF());
+        const int blue = channel(colour.blueF(), background.blueF());
+        const QImage image = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAbs(qRed(row[x]) - red) <= 1 && qAbs(qGreen(row[x]) - green) <= 1 && qAbs(qBlue(row[x]) - blue) <= 1)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const ThemeRoles::Role roles[] = {ThemeRoles::heading, ThemeRoles::comment, ThemeRoles::task};
+    // Drawn once in the first theme: the layout keeps the lines it drew.
+    for (const ThemeRoles::Role role : roles)
+        ASSERT_TRUE(shows(editor.theme().color(role))) << int(role);
+
+    for (const char *id : {"system-dark", "system-light", "dracula"}) {
+        SCOPED_TRACE(id);
+        const Theme before = editor.theme();
+        editor.setTheme(Theme::named(QString::fromLatin1(id)));
+        QCoreApplication::processEvents();
+        for (const ThemeRoles::Role role : roles) {
+            SCOPED_TRACE(int(role));
+            ASSERT_NE(before.color(role), editor.theme().color(role));
+            EXPECT_TRUE(shows(editor.theme().color(role)));
+            // A translucent colour over the new background may be a shade
+            // of the edges of any glyph; an opaque one is not.
+            if (before.color(role).alpha() == 255) {
+                EXPECT_FALSE(shows(before.color(role)));
+            }
+        }
+    }
+}
+
 TEST_F(ColourFixture, ColouringRaisesNoChangeAndAddsNoUndoStepOrDocumentFormat)
 {
     open(QStringLiteral("N"), QStringLiteral("# Plan\n+ call Ann"));
