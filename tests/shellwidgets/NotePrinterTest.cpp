@@ -391,3 +391,38 @@ TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
     EXPECT_NEAR(box.width(), text, 2);
     EXPECT_NEAR(box.height(), box.width() / 8.0, 2);
 }
+
+// A picture too tall for what is left of a page is moved whole to the next
+// one: nothing of it, not a row of its top, prints at the foot of the page
+// before. Lines of text before it in several numbers, so that the room left
+// and where the page breaks differ.
+TEST(NotePrinter, APictureMovedToTheNextPageLeavesNothingOnThePageBefore)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tall.png"));
+    // Nine tenths of a page's text height, on Letter paper and on A4.
+    QImage picture(300, 900, QImage::Format_RGB32);
+    picture.fill(QColor(30, 30, 30));
+    ASSERT_TRUE(picture.save(file));
+    for (const int lines : {8, 14, 20, 26}) {
+        SCOPED_TRACE(lines);
+        QString body;
+        for (int line = 0; line < lines; ++line)
+            body += QStringLiteral("<p>Line %1 of the text before the picture</p>\n").arg(line + 1);
+        body += QStringLiteral("<img src=\"%1\" alt=\"media/tall.png\" />\n<p>after</p>")
+                    .arg(QUrl::fromLocalFile(file).toString());
+        const QString pdf = dir.filePath(QStringLiteral("note%1.pdf").arg(lines));
+        ASSERT_TRUE(NotePrinter::printToPdf(NotePrinter::page(body, QStringLiteral("T"), Theme::named({})), pdf));
+        QTemporaryDir pagesDir;
+        const QList<QImage> pages = pdfPages(pdf, pagesDir);
+        ASSERT_EQ(pages.size(), 2);
+        // The picture is whole on the second page, at its top (below the
+        // space after the paragraph before it at most).
+        const QList<int> rows = pictureRows(pages.at(1));
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_LE(rows.first(), int(NotePrinter::marginPoints) + 12);
+        EXPECT_NEAR(rows.last() - rows.first() + 1, 675, 3);
+        // And nothing of it on the first, at its foot or anywhere.
+        EXPECT_EQ(pictureRows(pages.at(0)), QList<int>());
+    }
+}
