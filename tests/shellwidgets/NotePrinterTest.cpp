@@ -288,6 +288,16 @@ QList<int> pictureRows(const QImage &page, int shortest = 40)
     return rows;
 }
 
+// A picture of one dark grey saved in `dir` under `name`; its path, empty
+// when it could not be saved.
+QString darkPicture(const QTemporaryDir &dir, const QString &name, QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(30, 30, 30));
+    const QString file = dir.filePath(name);
+    return picture.save(file) ? file : QString();
+}
+
 // The box of a filled picture's dark pixels on the page.
 QRect pictureBox(const QImage &page)
 {
@@ -326,10 +336,8 @@ QList<int> inkRows(const QImage &page, int from, int to, int top, int bottom)
 TEST(NotePrinter, APicturePrintsOnItsOwnLineAndSmallCapsAsCapitals)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("tower.png"));
-    QImage picture(150, 300, QImage::Format_RGB32);
-    picture.fill(QColor(30, 30, 30));
-    ASSERT_TRUE(picture.save(file));
+    const QString file = darkPicture(dir, QStringLiteral("tower.png"), QSize(150, 300));
+    ASSERT_FALSE(file.isEmpty());
     const QString body = QStringLiteral("<p>AAPL 187.20 (+1.2%)</p>\n<img src=\"%1\" alt=\"media/tower.png\" />\n"
                                         "<p>%2</p>")
                              .arg(QUrl::fromLocalFile(file).toString(),
@@ -373,10 +381,8 @@ TEST(NotePrinter, APicturePrintsOnItsOwnLineAndSmallCapsAsCapitals)
 TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("panorama.png"));
-    QImage picture(1600, 200, QImage::Format_RGB32);
-    picture.fill(QColor(30, 30, 30));
-    ASSERT_TRUE(picture.save(file));
+    const QString file = darkPicture(dir, QStringLiteral("panorama.png"), QSize(1600, 200));
+    ASSERT_FALSE(file.isEmpty());
     const QString body = QStringLiteral("<p>Lookout</p>\n<img src=\"%1\" alt=\"media/panorama.png\" />\n<p>after</p>")
                              .arg(QUrl::fromLocalFile(file).toString());
     const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
@@ -399,11 +405,9 @@ TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
 TEST(NotePrinter, APictureMovedToTheNextPageLeavesNothingOnThePageBefore)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("tall.png"));
     // Nine tenths of a page's text height, on Letter paper and on A4.
-    QImage picture(300, 900, QImage::Format_RGB32);
-    picture.fill(QColor(30, 30, 30));
-    ASSERT_TRUE(picture.save(file));
+    const QString file = darkPicture(dir, QStringLiteral("tall.png"), QSize(300, 900));
+    ASSERT_FALSE(file.isEmpty());
     for (const int lines : {8, 14, 20, 26}) {
         SCOPED_TRACE(lines);
         QString body;
