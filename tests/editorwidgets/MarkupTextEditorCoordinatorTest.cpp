@@ -15,7 +15,9 @@
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
+#include "Contrast.h"
 #include "FixedAppearance.h"
+#include "PixelSearch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -353,25 +355,11 @@ TEST_F(ColourFixture, AThemeChangeRecoloursEveryLineAlreadyDrawn)
     editor.resize(600, 300);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    // Whether the view shows a pixel of this colour laid over the theme's
-    // background (some roles are translucent): the inside of a glyph is
-    // drawn in its text's colour.
+    // Whether the view shows the colour laid over the theme's background
+    // (some roles are translucent).
     const auto shows = [this](const QColor &colour) {
-        const QColor background = editor.theme().color(Theme::editorBackground);
-        const qreal alpha = colour.alphaF();
-        const auto channel = [alpha](qreal text, qreal under) { return qRound((text * alpha + under * (1 - alpha)) * 255); };
-        const int red = channel(colour.redF(), background.redF());
-        const int green = channel(colour.greenF(), background.greenF());
-        const int blue = channel(colour.blueF(), background.blueF());
-        const QImage image = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAbs(qRed(row[x]) - red) <= 1 && qAbs(qGreen(row[x]) - green) <= 1 && qAbs(qBlue(row[x]) - blue) <= 1)
-                    return true;
-            }
-        }
-        return false;
+        return test::holdsColour(editor.viewport()->grab().toImage(),
+                                 test::over(colour, editor.theme().color(Theme::editorBackground)));
     };
     const ThemeRoles::Role roles[] = {ThemeRoles::heading, ThemeRoles::comment, ThemeRoles::task};
     // Drawn once in the first theme: the layout keeps the lines it drew.
