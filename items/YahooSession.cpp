@@ -149,10 +149,10 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
     for (const auto &[name, value] : headers())
         request.setRawHeader(name, value);
     request.setTransferTimeout(int(m_timeout.count()));
-    // HTTP/1.1 only: Qt's network thread stops reading a connection of it
-    // while the reply's buffer is full, which is what keeps a fast sender
-    // from filling the memory faster than the caps below can act. Its
-    // HTTP/2 grants the sender more as soon as bytes arrive, read or not.
+    // HTTP/1.1 only: there Qt's network thread stops reading the connection
+    // while the reply's buffer is full, the brake that keeps a fast sender
+    // from filling the memory before the caps below can act. Qt promises no
+    // such brake for HTTP/2.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = m_network->get(request);
     reply->setReadBufferSize(readBufferSize);

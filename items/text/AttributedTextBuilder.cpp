@@ -11,8 +11,8 @@
 #include "themes/TextStyles.h"
 
 #include <QFontDatabase>
-#include <QHash>
 #include <QFontInfo>
+#include <QHash>
 
 namespace tessaly {
 
@@ -315,10 +315,10 @@ AttributedText buildFrom(const AttributedTextRequest &request, const RenderCache
     const AddressesByRange written = matches.isEmpty() ? AddressesByRange() : addressesAsWritten(entry);
     for (const LinkDetector::Match &match : matches) {
         const auto [start, end] = shiftedRange(match.start, match.start + match.length);
-        result.links.push_back({int(start), int(end - start),
-                                written.value({match.start, match.start + match.length}, match.url)});
+        const QUrl url = written.value({match.start, match.start + match.length}, match.url);
+        result.links.push_back({int(start), int(end - start), url});
         const QString matched = displayText.sliced(match.start, match.length);
-        if (const std::optional<QString> label = AttributedTextBuilder::linkDisplayText(match.url, matched))
+        if (const std::optional<QString> label = AttributedTextBuilder::linkDisplayText(url, matched))
             labels.push_back({int(start), int(end - start), *label, {}});
     }
     StyledTextSplicer::apply(styled, labels, StyledTextSplicer::Formats::extendFromStart, &result.links);

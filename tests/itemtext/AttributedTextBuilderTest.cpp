@@ -278,6 +278,11 @@ TEST(AttributedTextBuilder, LinksAreShownUnderTheirLabels)
          {{"example.com/2024\u201301\u201315/a-\u200B1\u20132", "https://example.com/2024-01-15/a-1-2?x=3-4"}}},
         {"tessaly://open-note?id=1C2B3A4D-1234-5678-9ABC-DEF012345678", true, "tessaly://open-\u200Bnote",
          {{"tessaly://open-\u200Bnote", "tessaly://open-note?id=1C2B3A4D-1234-5678-9ABC-DEF012345678"}}},
+        // A label too long to show whole starts with the host as written.
+        {"https://v1-2.example.com/docs/reference/chapter/one/two/three/four", true,
+         "v1-\u200B2.example.com/\u2026rence/chapter/one/two/three/four",
+         {{"v1-\u200B2.example.com/\u2026rence/chapter/one/two/three/four",
+           "https://v1-2.example.com/docs/reference/chapter/one/two/three/four"}}},
         {"https://img.example/640x480/1/2/ and (c) 1-2", true, "img.example/640\u00D7480/\u00BD and \u00A9 1\u20132",
          {{"img.example/640\u00D7480/\u00BD", "https://img.example/640x480/1/2/"}}},
     };
