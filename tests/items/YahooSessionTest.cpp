@@ -7,6 +7,7 @@
 #include "platform/Logging.h"
 
 #include "LogCapture.h"
+#include "PeakMemory.h"
 #include "ScopedEnvironment.h"
 
 #include <QUrlQuery>
@@ -440,10 +441,11 @@ TEST(YahooSessionHosts, EnvironmentReplacesEachHostByABaseUrl)
 
 TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtItsCap)
 {
-    // What the kernel's buffers on both sides of a local connection may hold
-    // beyond what the client took (some MiB): a client that reads on past
-    // its cap until the stop is seen takes tens or hundreds of MiB.
-    constexpr qint64 buffersSlack = 12 * 1024 * 1024;
+    // What the round may hold at its height beside the answer's cap: the
+    // program's buffers of one answer, the other answers, the test's server.
+    // A client that reads on past its cap until the stop is seen takes tens
+    // or hundreds of MiB.
+    constexpr qint64 slack = 8 * 1024 * 1024;
     const QHash<QByteArray, QByteArray> working{
         {"/", FastHttpServer::answer(404, "no page", "Set-Cookie: B=session1; Path=/")},
         {"/v1/test/getcrumb", FastHttpServer::answer(200, "c1")},
@@ -474,6 +476,9 @@ TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtI
         YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock);
         session.setTimeout(std::chrono::minutes(5));
         std::optional<YahooSession::Reply> reply;
+        ASSERT_TRUE(resetPeakResident());
+        const std::optional<qint64> start = peakResidentBytes();
+        ASSERT_TRUE(start);
         session.fetch(QUrl(server.base().toString() + QStringLiteral("/v8/finance/chart/TEST?range=1d&interval=1d")),
                       [&reply](const YahooSession::Reply &r) { reply = r; });
         ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 120'000));
@@ -482,8 +487,14 @@ TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtI
             EXPECT_EQ(reply->body, chartBody(100, 98));
         }
         // The flood ends because the client went away, long before the
-        // server's own bound.
+        // server's own bound, and what the client took of it stayed near the
+        // cap at every moment: the process's peak memory tells. (What the
+        // server got out tells nothing: the kernel's buffers of a local
+        // connection grow to tens of MiB.)
         ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }, 120'000));
-        EXPECT_LT(server.mostFlooded(), c.cap + buffersSlack);
+        EXPECT_LT(server.mostFlooded(), FastHttpServer::floodBound);
+        const std::optional<qint64> peak = peakResidentBytes();
+        ASSERT_TRUE(peak);
+        EXPECT_LT(*peak - *start, c.cap + slack);
     }
 }

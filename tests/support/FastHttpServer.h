@@ -5,10 +5,11 @@
 // path get a body that never ends, written as fast as the connection takes
 // it, chunked or delimited by the close of the connection; every other
 // request gets its fixed answer and the connection closes. The server is
-// not slowed by the test's event loop, so a client that reads past its cap
-// is shown doing so, and it counts the bytes of body each flood got out.
-// A flood ends when the client goes away, or at a bound of the server's
-// own so that a client without caps cannot exhaust the machine in a test.
+// not slowed by the test's event loop: a client that reads past its cap
+// does so at full speed. It counts the bytes of body each flood got out
+// (the kernel's buffers of the connection included). A flood ends when the
+// client goes away, or at a bound of the server's own so that a client
+// without caps cannot exhaust the machine in a test.
 
 #include <QByteArray>
 #include <QHash>
