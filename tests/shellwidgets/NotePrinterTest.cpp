@@ -408,7 +408,7 @@ TEST(NotePrinter, APictureMovedToTheNextPageLeavesNothingOnThePageBefore)
     // Nine tenths of a page's text height, on Letter paper and on A4.
     const QString file = darkPicture(dir, QStringLiteral("tall.png"), QSize(300, 900));
     ASSERT_FALSE(file.isEmpty());
-    for (const int lines : {8, 14, 20, 26}) {
+    for (const int lines : {6, 10, 14, 18}) {
         SCOPED_TRACE(lines);
         QString body;
         for (int line = 0; line < lines; ++line)
