@@ -37,7 +37,6 @@ struct YahooSession::Answer {
 namespace {
 
 const char *const timedOutProperty = "tessalyTimedOut";
-const char *const tooLargeProperty = "tessalyTooLarge";
 
 YahooError error(YahooError::Kind kind)
 {
@@ -150,7 +149,13 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
     for (const auto &[name, value] : headers())
         request.setRawHeader(name, value);
     request.setTransferTimeout(int(m_timeout.count()));
+    // HTTP/1.1 only: there Qt's network thread stops reading the connection
+    // while the reply's buffer is full, the brake that keeps a fast sender
+    // from filling the memory before the caps below can act. Qt promises no
+    // such brake for HTTP/2.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = m_network->get(request);
+    reply->setReadBufferSize(readBufferSize);
     // The transfer timeout only notices silence; a server that trickles
     // bytes for ever is stopped by this limit on the whole request.
     auto *deadline = new QTimer(reply);
@@ -162,32 +167,41 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
     deadline->start(m_timeout);
     // Answered once: by the cap, or when the transfer finished.
     auto respond = std::make_shared<Handler>(std::move(handle));
+    auto body = std::make_shared<QByteArray>();
     // Quotes and crumbs are small: an answer that says or grows larger than
     // its cap is stopped where it stands, before it fills the memory, and
     // answered at once, whenever the stopped transfer reports its end.
-    const auto capBody = [reply, maximumSize, respond](qint64 received, qint64 total) {
-        if ((received > maximumSize || total > maximumSize) && !reply->property(tooLargeProperty).toBool()) {
-            reply->setProperty(tooLargeProperty, true);
-            // Taken before the abort, which may report the end at once.
-            const Handler handle = std::exchange(*respond, nullptr);
-            reply->abort();
-            if (handle) {
-                Answer answer;
-                // No answer came that could be read: a failure of the transfer.
-                answer.transport = QNetworkReply::OperationCanceledError;
-                answer.tooLarge = true;
-                handle(answer);
-            }
-        }
+    const auto stop = [reply, respond] {
+        // Taken before the abort, which may report the end at once.
+        const Handler handle = std::exchange(*respond, nullptr);
+        if (!handle)
+            return;
+        reply->abort();
+        Answer answer;
+        // No answer came that could be read: a failure of the transfer.
+        answer.transport = QNetworkReply::OperationCanceledError;
+        answer.tooLarge = true;
+        handle(answer);
     };
-    connect(reply, &QNetworkReply::downloadProgress, reply, capBody);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, capBody] {
+    // The body is taken as it comes, never more than one byte past the cap:
+    // with the bounded buffer above, what the transfer holds at any moment
+    // is the cap and one buffer, however fast the other side sends.
+    const auto take = [reply, maximumSize, body, stop] {
+        body->append(reply->read(maximumSize + 1 - body->size()));
+        if (body->size() > maximumSize)
+            stop();
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maximumSize, stop] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            capBody(0, length.toLongLong());
+        if (length.isValid() && length.toLongLong() > maximumSize)
+            stop();
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, respond] {
+    connect(reply, &QNetworkReply::finished, this, [reply, respond, body, take] {
         reply->deleteLater();
+        if (!*respond)
+            return;
+        take();
         const Handler handle = std::exchange(*respond, nullptr);
         if (!handle)
             return;
@@ -199,7 +213,7 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
         // is no answer.
         if (status.isValid() && !(answer.transport > QNetworkReply::NoError && answer.transport < 200))
             answer.status = status.toInt();
-        answer.body = reply->readAll();
+        answer.body = std::move(*body);
         handle(answer);
     });
 }

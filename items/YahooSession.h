@@ -76,6 +76,8 @@ public:
     static constexpr qint64 maximumBodySize = 1024 * 1024;
     static constexpr qint64 maximumCrumbSize = 4 * 1024;
     static constexpr qint64 maximumCookiePageSize = 64 * 1024;
+    // What Qt may hold of an answer that has not been taken yet.
+    static constexpr qint64 readBufferSize = 64 * 1024;
 
     YahooSession(Hosts hosts, const Clock &clock, QObject *parent = nullptr);
     ~YahooSession() override;

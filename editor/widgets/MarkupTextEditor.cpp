@@ -856,6 +856,18 @@ void MarkupTextEditor::setTheme(const Theme &theme)
         return;
     m_theme = theme;
     applyPalette();
+    // A line whose style sets a font has its colour in its layout formats,
+    // and the layout keeps the lines it laid out with the formats they had
+    // (the drawn ones and the blocks' own). The styles that come with the
+    // new theme are compared under it and find those lines unchanged: they
+    // are laid out again here, in the new colours.
+    QList<int> coloured;
+    QTextBlock block = document()->begin();
+    for (int line = 0; line < m_lineStyles.size() && block.isValid(); ++line, block = block.next()) {
+        if (m_lineStyles.at(line).isStyled() && !layoutFormats(block, m_lineStyles.at(line)).isEmpty())
+            coloured.append(line);
+    }
+    layOutAgain(coloured);
     viewport()->update();
     Q_EMIT appearanceChanged();
 }
@@ -917,15 +929,20 @@ void MarkupTextEditor::applyLineStyles(const QList<LineStyle> &styles, const QLi
     }
     m_lineStyles = styles;
     std::sort(changed.begin(), changed.end());
-    for (qsizetype i = 0; i < changed.size();) {
-        qsizetype end = i + 1;
-        while (end < changed.size() && changed.at(end) <= changed.at(end - 1) + 1)
-            ++end;
-        m_layout->formatsChanged(changed.at(i), changed.at(end - 1));
-        i = end;
-    }
+    layOutAgain(changed);
     // New colours of lines whose formats stay.
     viewport()->update();
+}
+
+void MarkupTextEditor::layOutAgain(const QList<int> &lines)
+{
+    for (qsizetype i = 0; i < lines.size();) {
+        qsizetype end = i + 1;
+        while (end < lines.size() && lines.at(end) <= lines.at(end - 1) + 1)
+            ++end;
+        m_layout->formatsChanged(lines.at(i), lines.at(end - 1));
+        i = end;
+    }
 }
 
 const LineStyle *MarkupTextEditor::paintedStyle(const QTextBlock &block, int line) const

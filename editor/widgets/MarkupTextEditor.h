@@ -338,6 +338,9 @@ private:
     const LineStyle *paintedStyle(const QTextBlock &block, int line) const;
     // The colour drawn over `block` (paintedStyle), clamped to its text.
     QList<QTextLayout::FormatRange> lineColours(const QTextBlock &block) const;
+    // Has the layout lay out the lines given (ascending) again with their
+    // formats as they are now.
+    void layOutAgain(const QList<int> &lines);
     // The fonts of the text, the title and the line styles, from the
     // family and size.
     void resolveFonts();

@@ -12,6 +12,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
 
 namespace tessaly {
 
@@ -217,6 +218,27 @@ AttributedText AttributedTextBuilder::build(const AttributedTextRequest &request
 
 namespace {
 
+// Link addresses by the range of the display text they fall on.
+using AddressesByRange = QHash<std::pair<qsizetype, qsizetype>, QUrl>;
+
+// The typography is for reading; the address a link opens is the text as
+// written: an en dash between the digits of a date, a multiplication sign
+// between those of a size or a one-half glyph for "1/2" make another
+// address, or none. The links are found again in the written text; one that
+// the typography lengthened or shortened at an end, and so falls on no
+// range of the display text, keeps the address found there.
+AddressesByRange addressesAsWritten(const RenderCacheEntry &entry)
+{
+    AddressesByRange addresses;
+    if (!entry.stylizationResult)
+        return addresses;
+    for (const LinkDetector::Match &match : LinkDetector::shared().find(entry.cleanText)) {
+        const Utf16Range shown = entry.stylizationResult->rangeMap.map(Utf16Range{match.start, match.length});
+        addresses.insert({shown.location, shown.end()}, match.url);
+    }
+    return addresses;
+}
+
 AttributedText buildFrom(const AttributedTextRequest &request, const RenderCacheEntry &entry)
 {
     const QString &displayText = entry.displayText;
@@ -289,11 +311,14 @@ AttributedText buildFrom(const AttributedTextRequest &request, const RenderCache
     // Links, shown under their labels; the label takes the formats in force
     // at the start of the link.
     QList<TextSplice> labels;
-    for (const LinkDetector::Match &match : LinkDetector::shared().find(displayText)) {
+    const QList<LinkDetector::Match> matches = LinkDetector::shared().find(displayText);
+    const AddressesByRange written = matches.isEmpty() ? AddressesByRange() : addressesAsWritten(entry);
+    for (const LinkDetector::Match &match : matches) {
         const auto [start, end] = shiftedRange(match.start, match.start + match.length);
-        result.links.push_back({int(start), int(end - start), match.url});
+        const QUrl url = written.value({match.start, match.start + match.length}, match.url);
+        result.links.push_back({int(start), int(end - start), url});
         const QString matched = displayText.sliced(match.start, match.length);
-        if (const std::optional<QString> label = AttributedTextBuilder::linkDisplayText(match.url, matched))
+        if (const std::optional<QString> label = AttributedTextBuilder::linkDisplayText(url, matched))
             labels.push_back({int(start), int(end - start), *label, {}});
     }
     StyledTextSplicer::apply(styled, labels, StyledTextSplicer::Formats::extendFromStart, &result.links);

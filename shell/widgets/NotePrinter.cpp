@@ -85,7 +85,13 @@ void NotePrinter::printOn(const QString &pageHTML, QPrinter &printer)
         painter.translate(0, -shown.top());
         painter.setClipRect(shown);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = shown;
+        // A line the layout moved to the next page (a picture too tall for
+        // the rest of this one) starts on this page's bottom edge, where
+        // QTextLayout still draws it, and the painter's clip is no exact cut
+        // there: a row of its top came out at the foot of the page. The
+        // lines drawn are those that start a device pixel above the edge;
+        // the painter's clip still cuts a line taller than a page.
+        context.clip = shown.adjusted(0, 0, 0, -1);
         // What the page's style leaves to the palette (list bullets) is
         // printed black on the white paper, whatever the desktop's palette.
         context.palette.setColor(QPalette::Text, Qt::black);

@@ -15,7 +15,9 @@
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
+#include "Contrast.h"
 #include "FixedAppearance.h"
+#include "PixelSearch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -342,6 +344,44 @@ TEST_F(ColourFixture, LinesAreColouredByTheirItemsAndADelimiterRecoloursTheLines
     editor.setTheme(Theme::named(QString()));
     QCoreApplication::processEvents();
     EXPECT_EQ(blockFormats(editor), typed);
+}
+
+TEST_F(ColourFixture, AThemeChangeRecoloursEveryLineAlreadyDrawn)
+{
+    // Lines whose style sets a font (a heading, a comment) and one coloured
+    // only; the caret on a plain line, as in a window just opened on a note.
+    editor.setTheme(Theme::named(QStringLiteral("system-light")));
+    open(QStringLiteral("N"), QStringLiteral("plain\n# Plan the week\n/ a comment to read\n+ call Ann"));
+    editor.resize(600, 300);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    // Whether the view shows the colour laid over the theme's background
+    // (some roles are translucent).
+    const auto shows = [this](const QColor &colour) {
+        return test::holdsColour(editor.viewport()->grab().toImage(),
+                                 test::over(colour, editor.theme().color(Theme::editorBackground)));
+    };
+    const ThemeRoles::Role roles[] = {ThemeRoles::heading, ThemeRoles::comment, ThemeRoles::task};
+    // Drawn once in the first theme: the layout keeps the lines it drew.
+    for (const ThemeRoles::Role role : roles)
+        ASSERT_TRUE(shows(editor.theme().color(role))) << int(role);
+
+    for (const char *id : {"system-dark", "system-light", "dracula"}) {
+        SCOPED_TRACE(id);
+        const Theme before = editor.theme();
+        editor.setTheme(Theme::named(QString::fromLatin1(id)));
+        QCoreApplication::processEvents();
+        for (const ThemeRoles::Role role : roles) {
+            SCOPED_TRACE(int(role));
+            ASSERT_NE(before.color(role), editor.theme().color(role));
+            EXPECT_TRUE(shows(editor.theme().color(role)));
+            // A translucent colour over the new background may be a shade
+            // of the edges of any glyph; an opaque one is not.
+            if (before.color(role).alpha() == 255) {
+                EXPECT_FALSE(shows(before.color(role)));
+            }
+        }
+    }
 }
 
 TEST_F(ColourFixture, ColouringRaisesNoChangeAndAddsNoUndoStepOrDocumentFormat)

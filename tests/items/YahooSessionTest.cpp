@@ -1,11 +1,13 @@
 // The quote client against three local servers playing the quote service's
 // hosts, with a manual clock.
 
+#include "FastHttpServer.h"
 #include "QuoteServers.h"
 
 #include "platform/Logging.h"
 
 #include "LogCapture.h"
+#include "PeakMemory.h"
 #include "ScopedEnvironment.h"
 
 #include <QUrlQuery>
@@ -436,3 +438,63 @@ TEST(YahooSessionHosts, EnvironmentReplacesEachHostByABaseUrl)
 }
 
 } // namespace
+
+TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtItsCap)
+{
+    // What the round may hold at its height beside the answer's cap: the
+    // program's buffers of one answer, the other answers, the test's server.
+    // A client that reads on past its cap until the stop is seen takes tens
+    // or hundreds of MiB.
+    constexpr qint64 slack = 8 * 1024 * 1024;
+    const QHash<QByteArray, QByteArray> working{
+        {"/", FastHttpServer::answer(404, "no page", "Set-Cookie: B=session1; Path=/")},
+        {"/v1/test/getcrumb", FastHttpServer::answer(200, "c1")},
+        {"/v8/finance/chart/TEST", FastHttpServer::answer(200, chartBody(100, 98))},
+    };
+    struct Case {
+        const char *flooded;
+        FastHttpServer::Framing framing;
+        qint64 cap;
+        // How the round ends: a price, or the error.
+        std::optional<ErrorKind> error;
+    };
+    using enum FastHttpServer::Framing;
+    const Case cases[] = {
+        {"/v8/finance/chart/TEST", chunked, YahooSession::maximumBodySize, ErrorKind::tooLarge},
+        {"/v8/finance/chart/TEST", closeDelimited, YahooSession::maximumBodySize, ErrorKind::tooLarge},
+        {"/v1/test/getcrumb", chunked, YahooSession::maximumCrumbSize, ErrorKind::authFailed},
+        {"/v1/test/getcrumb", closeDelimited, YahooSession::maximumCrumbSize, ErrorKind::authFailed},
+        // The cookie page is only read for its head: cut off, the round goes on.
+        {"/", chunked, YahooSession::maximumCookiePageSize, std::nullopt},
+        {"/", closeDelimited, YahooSession::maximumCookiePageSize, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.flooded) + (c.framing == chunked ? " chunked" : " until closed"));
+        FastHttpServer server(c.flooded, c.framing, working);
+        ASSERT_TRUE(server.listening());
+        ManualClock clock;
+        YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock);
+        session.setTimeout(std::chrono::minutes(5));
+        std::optional<YahooSession::Reply> reply;
+        ASSERT_TRUE(resetPeakResident());
+        const std::optional<qint64> start = peakResidentBytes();
+        ASSERT_TRUE(start);
+        session.fetch(QUrl(server.base().toString() + QStringLiteral("/v8/finance/chart/TEST?range=1d&interval=1d")),
+                      [&reply](const YahooSession::Reply &r) { reply = r; });
+        ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 120'000));
+        EXPECT_EQ(kindOf(*reply), c.error);
+        if (!c.error) {
+            EXPECT_EQ(reply->body, chartBody(100, 98));
+        }
+        // The flood ends because the client went away, long before the
+        // server's own bound, and what the client took of it stayed near the
+        // cap at every moment: the process's peak memory tells. (What the
+        // server got out tells nothing: the kernel's buffers of a local
+        // connection grow to tens of MiB.)
+        ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }, 120'000));
+        EXPECT_LT(server.mostFlooded(), FastHttpServer::floodBound);
+        const std::optional<qint64> peak = peakResidentBytes();
+        ASSERT_TRUE(peak);
+        EXPECT_LT(*peak - *start, c.cap + slack);
+    }
+}

@@ -271,6 +271,20 @@ TEST(AttributedTextBuilder, LinksAreShownUnderTheirLabels)
         // A colour code inside an address goes with the label.
         {"https://a.com/p#ff0000 x", true, "a.com/p x", {{"a.com/p", "https://a.com/p#ff0000"}}},
         {"file:///etc/passwd javascript:alert(1)", false, "file:///etc/passwd javascript:alert(1)", {}},
+        // The typography reaches the label, never the address: dashes
+        // between digits, a multiplication sign, a fraction glyph.
+        {"on https://example.com/2024-01-15/a-1-2?x=3-4 now", true,
+         "on example.com/2024\u201301\u201315/a-\u200B1\u20132 now",
+         {{"example.com/2024\u201301\u201315/a-\u200B1\u20132", "https://example.com/2024-01-15/a-1-2?x=3-4"}}},
+        {"tessaly://open-note?id=1C2B3A4D-1234-5678-9ABC-DEF012345678", true, "tessaly://open-\u200Bnote",
+         {{"tessaly://open-\u200Bnote", "tessaly://open-note?id=1C2B3A4D-1234-5678-9ABC-DEF012345678"}}},
+        // A label too long to show whole starts with the host as written.
+        {"https://v1-2.example.com/docs/reference/chapter/one/two/three/four", true,
+         "v1-\u200B2.example.com/\u2026rence/chapter/one/two/three/four",
+         {{"v1-\u200B2.example.com/\u2026rence/chapter/one/two/three/four",
+           "https://v1-2.example.com/docs/reference/chapter/one/two/three/four"}}},
+        {"https://img.example/640x480/1/2/ and (c) 1-2", true, "img.example/640\u00D7480/\u00BD and \u00A9 1\u20132",
+         {{"img.example/640\u00D7480/\u00BD", "https://img.example/640x480/1/2/"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

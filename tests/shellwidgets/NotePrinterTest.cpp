@@ -288,6 +288,16 @@ QList<int> pictureRows(const QImage &page, int shortest = 40)
     return rows;
 }
 
+// A picture of one dark grey saved in `dir` under `name`; its path, empty
+// when it could not be saved.
+QString darkPicture(const QTemporaryDir &dir, const QString &name, QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(30, 30, 30));
+    const QString file = dir.filePath(name);
+    return picture.save(file) ? file : QString();
+}
+
 // The box of a filled picture's dark pixels on the page.
 QRect pictureBox(const QImage &page)
 {
@@ -326,10 +336,8 @@ QList<int> inkRows(const QImage &page, int from, int to, int top, int bottom)
 TEST(NotePrinter, APicturePrintsOnItsOwnLineAndSmallCapsAsCapitals)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("tower.png"));
-    QImage picture(150, 300, QImage::Format_RGB32);
-    picture.fill(QColor(30, 30, 30));
-    ASSERT_TRUE(picture.save(file));
+    const QString file = darkPicture(dir, QStringLiteral("tower.png"), QSize(150, 300));
+    ASSERT_FALSE(file.isEmpty());
     const QString body = QStringLiteral("<p>AAPL 187.20 (+1.2%)</p>\n<img src=\"%1\" alt=\"media/tower.png\" />\n"
                                         "<p>%2</p>")
                              .arg(QUrl::fromLocalFile(file).toString(),
@@ -373,10 +381,8 @@ TEST(NotePrinter, APicturePrintsOnItsOwnLineAndSmallCapsAsCapitals)
 TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("panorama.png"));
-    QImage picture(1600, 200, QImage::Format_RGB32);
-    picture.fill(QColor(30, 30, 30));
-    ASSERT_TRUE(picture.save(file));
+    const QString file = darkPicture(dir, QStringLiteral("panorama.png"), QSize(1600, 200));
+    ASSERT_FALSE(file.isEmpty());
     const QString body = QStringLiteral("<p>Lookout</p>\n<img src=\"%1\" alt=\"media/panorama.png\" />\n<p>after</p>")
                              .arg(QUrl::fromLocalFile(file).toString());
     const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
@@ -390,4 +396,37 @@ TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
     EXPECT_NEAR(box.left(), margin, 1);
     EXPECT_NEAR(box.width(), text, 2);
     EXPECT_NEAR(box.height(), box.width() / 8.0, 2);
+}
+
+// A picture too tall for what is left of a page is moved whole to the next
+// one: nothing of it, not a row of its top, prints at the foot of the page
+// before. Lines of text before it in several numbers, so that the room left
+// and where the page breaks differ.
+TEST(NotePrinter, APictureMovedToTheNextPageLeavesNothingOnThePageBefore)
+{
+    QTemporaryDir dir;
+    // Nine tenths of a page's text height, on Letter paper and on A4.
+    const QString file = darkPicture(dir, QStringLiteral("tall.png"), QSize(300, 900));
+    ASSERT_FALSE(file.isEmpty());
+    for (const int lines : {6, 10, 14, 18}) {
+        SCOPED_TRACE(lines);
+        QString body;
+        for (int line = 0; line < lines; ++line)
+            body += QStringLiteral("<p>Line %1 of the text before the picture</p>\n").arg(line + 1);
+        body += QStringLiteral("<img src=\"%1\" alt=\"media/tall.png\" />\n<p>after</p>")
+                    .arg(QUrl::fromLocalFile(file).toString());
+        const QString pdf = dir.filePath(QStringLiteral("note%1.pdf").arg(lines));
+        ASSERT_TRUE(NotePrinter::printToPdf(NotePrinter::page(body, QStringLiteral("T"), Theme::named({})), pdf));
+        QTemporaryDir pagesDir;
+        const QList<QImage> pages = pdfPages(pdf, pagesDir);
+        ASSERT_EQ(pages.size(), 2);
+        // The picture is whole on the second page, at its top (below the
+        // space after the paragraph before it at most).
+        const QList<int> rows = pictureRows(pages.at(1));
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_LE(rows.first(), int(NotePrinter::marginPoints) + 12);
+        EXPECT_NEAR(rows.last() - rows.first() + 1, 675, 3);
+        // And nothing of it on the first, at its foot or anywhere.
+        EXPECT_EQ(pictureRows(pages.at(0)), QList<int>());
+    }
 }

@@ -19,6 +19,8 @@
 #include "themes/Theme.h"
 #include "themes/ThemeManager.h"
 
+#include "Contrast.h"
+#include "PixelSearch.h"
 #include "ScopedEnvironment.h"
 #include "TempSettings.h"
 
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 using namespace tessaly;
@@ -131,10 +134,15 @@ protected:
         portal.set(appearance, colorScheme, 2u);
         portal.set(gnomeInterface, enableAnimations, true);
         ASSERT_TRUE(portal.start());
+        // Every prefix on: comments among them.
+        settings->setString(QStringLiteral("disabledPrefixes"), QStringLiteral("[]"));
         database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(),
                                                  settings.get());
         for (int i = 0; i < 3; ++i) {
             Note note(QStringLiteral("Note %1").arg(i));
+            // Lines whose style sets a font (a heading, a comment) and a
+            // line the caret stands on that has none.
+            note.rawText = QStringLiteral("plain\n# Plan the week\n/ a comment to read");
             database->saveNote(note);
         }
         // The setting under test listens first: once one listener's
@@ -225,6 +233,58 @@ TEST_F(DesktopPortalFollowTest, EveryWindowFollowsTheDesktopsLightOrDarkAsItChan
                                                      && editorBackground(*window) == expected; },
                                         10000))
                 << QColor(editorBackground(*window)).name().toStdString();
+        }
+    }
+}
+
+// Every line of the note each window shows takes the new theme's colours,
+// headings and comments too, whose colours the editor's layout keeps with
+// the lines it has laid out: as the desktop changes, and when a theme is
+// chosen.
+TEST_F(DesktopPortalFollowTest, EveryWindowRecoloursTheLinesOfItsNoteAsTheDesktopChanges)
+{
+    ASSERT_TRUE(themes->followSystem());
+    // Whether the window's editor shows the colour of the role in `drawn`
+    // over the current theme's background.
+    const auto shows = [this](MainWindow &window, Theme::Role role, const Theme &drawn) {
+        const QColor background = themes->currentTheme().color(Theme::editorBackground);
+        return test::holdsColour(window.splitPane().leftPane()->grab().toImage(),
+                                 test::over(drawn.color(role), background));
+    };
+    for (const auto &window : windows) {
+        ASSERT_TRUE(shows(*window, Theme::heading, themes->currentTheme()));
+        ASSERT_TRUE(shows(*window, Theme::comment, themes->currentTheme()));
+    }
+    // The desktop turning dark and light, then a theme chosen by hand (a
+    // tile of the settings, in whichever window).
+    const auto desktopTurns = [this](unsigned scheme) {
+        return [this, scheme] { ASSERT_TRUE(portal.change(appearance, colorScheme, scheme)); };
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        const char *theme;
+    } steps[] = {{"dark desktop", desktopTurns(1), "system-dark"},
+                 {"light desktop", desktopTurns(2), "system-light"},
+                 {"dark desktop again", desktopTurns(1), "system-dark"},
+                 {"a theme chosen",
+                  [this] {
+                      themes->setFollowSystem(false);
+                      themes->setSelectedThemeId(QStringLiteral("paper"));
+                  },
+                  "paper"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const Theme before = themes->currentTheme();
+        const Theme after = Theme::named(QString::fromUtf8(step.theme));
+        step.change();
+        for (const auto &window : windows) {
+            SCOPED_TRACE(window->windowTitle().toStdString());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return themes->currentTheme().id() == after.id()
+                                                     && shows(*window, Theme::heading, after)
+                                                     && shows(*window, Theme::comment, after); },
+                                        10000));
+            EXPECT_FALSE(shows(*window, Theme::heading, before));
         }
     }
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+// Looking for a colour in a drawing: where a stroke covers a whole pixel,
+// the pixel holds the pen's colour (laid over what is below it, for a
+// translucent pen).
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdlib>
+
+namespace tessaly::test {
+
+// Whether a pixel of the image is the opaque colour, give or take
+// `tolerance` in each channel (the rounding of a translucent pen's blend).
+inline bool holdsColour(const QImage &drawing, const QColor &colour, int tolerance = 1)
+{
+    const QImage image = drawing.convertToFormat(QImage::Format_RGB32);
+    const QRgb wanted = colour.rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (std::abs(qRed(row[x]) - qRed(wanted)) <= tolerance && std::abs(qGreen(row[x]) - qGreen(wanted)) <= tolerance
+                && std::abs(qBlue(row[x]) - qBlue(wanted)) <= tolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tessaly::test
