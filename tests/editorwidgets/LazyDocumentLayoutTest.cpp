@@ -183,6 +183,8 @@ TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEven
     twins.layout->blockBoundingRect(twins.lazy.findBlockByNumber(1501));
     EXPECT_TRUE(holdsLines(twins.lazy.findBlockByNumber(1501)));
     EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    // The block's own layout takes the place of the one it was drawn in.
+    EXPECT_EQ(twins.layout->drawnCount(), drawn - 1);
     EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(10)));
     // Something was drawn: not every pixel is white.
     bool inked = false;
@@ -199,13 +201,17 @@ TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEven
     EXPECT_LT(twins.layout->estimatedCount(), 3000 / 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
     EXPECT_EQ(twins.layout->laidOutCount(), 1);
-    EXPECT_EQ(twins.layout->drawnCount(), drawn);
+    EXPECT_EQ(twins.layout->drawnCount(), drawn - 1);
 
-    // Drawn from top to bottom, a view at a time: no more kept than allowed.
+    // Drawn from top to bottom, a view at a time: no more kept than allowed,
+    // and the block laid out in its own layout, drawn far above the last
+    // views, has given its lines up.
     for (int block = 0; block < 3000; block += 5)
         drawAt(block);
     EXPECT_EQ(twins.layout->drawnCount(), int(LazyDocumentLayout::mostDrawn));
-    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    EXPECT_EQ(twins.layout->laidOutCount(), 0);
+    EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(1501)));
+    EXPECT_EQ(twins.lazy.findBlockByNumber(1501).layout()->lineCount(), 0);
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
 }
 

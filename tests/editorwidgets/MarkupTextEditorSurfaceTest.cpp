@@ -288,6 +288,47 @@ TEST_F(SurfaceFixture, ScrollingThroughAColouredNoteLeavesNoLinesLaidOut)
     EXPECT_LE(layout->laidOutCount(), 2);
 }
 
+// The caret walked through a long note, a page or a line at a time, down
+// to its end and back up: the lines it passed give their layouts up again,
+// as drawn lines do, and only the last few views' worth hold lines.
+TEST_F(SurfaceFixture, WalkingThroughALongNoteWithTheCaretKeepsFewLinesLaidOut)
+{
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("- line number %1 of the note").arg(i);
+    focus();
+    editor.loadText(lines.join(QLatin1Char('\n')), {});
+    const auto *layout = qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    ASSERT_NE(layout, nullptr);
+    const auto linesHeld = [&] {
+        int held = 0;
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+            held += int(block.layout()->lineCount() > 0);
+        return held;
+    };
+    struct Case {
+        Qt::Key down;
+        Qt::Key up;
+    };
+    for (const Case c : {Case{Qt::Key_PageDown, Qt::Key_PageUp}, Case{Qt::Key_Down, Qt::Key_Up}}) {
+        SCOPED_TRACE(c.down);
+        for (const auto &[key, end] : {std::pair{c.down, 2999}, std::pair{c.up, 0}}) {
+            int before = -1;
+            while (editor.textCursor().blockNumber() != before) {
+                before = editor.textCursor().blockNumber();
+                QTest::keyClick(&editor, key);
+            }
+            ASSERT_EQ(editor.textCursor().blockNumber(), end);
+            EXPECT_LE(layout->laidOutCount(), int(LazyDocumentLayout::mostDrawn));
+            EXPECT_LE(linesHeld(), int(LazyDocumentLayout::mostDrawn));
+        }
+        // The caret's line is laid out where it is.
+        const QRect caret = editor.cursorRect();
+        EXPECT_GE(caret.top(), 0);
+        EXPECT_LT(caret.bottom(), editor.viewport()->height());
+    }
+}
+
 TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)
 {
     editor.setTheme(Theme::named(QStringLiteral("dracula")));
