@@ -218,7 +218,7 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     qreal y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+        line.setNumColumns(mostOnALine, width);
         line.setPosition(QPointF(0, y));
         y += lineAdvance(format, line);
     }

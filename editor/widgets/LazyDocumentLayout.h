@@ -100,6 +100,13 @@ public:
     // A few views' worth of blocks: the layouts kept, drawn ones and the
     // blocks' own together.
     static constexpr std::size_t mostDrawn = 256;
+    // The most characters (clusters) on one line. Characters that take no
+    // room (zero-width spaces, marks on them) never fill a line, and a block
+    // of them would be one line: drawn, hit or moved through, a line is
+    // shaped whole, so each paint and key shaped the whole block (seconds
+    // for a line of a mebibyte). No line of characters that take room holds
+    // this many at any width a screen has.
+    static constexpr int mostOnALine = 2048;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;

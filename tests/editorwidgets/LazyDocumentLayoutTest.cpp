@@ -276,6 +276,29 @@ TEST(LazyDocumentLayoutTest, ALongBlockIsLaidOutOnceInItsOwnLayout)
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
 }
 
+// Characters that take no room never fill a line: a block of them, with a
+// break after each, is broken into lines of a bounded number of characters
+// all the same, so that drawing or moving through one line does not shape
+// the whole block. Lines that fill the width wrap as before.
+TEST(LazyDocumentLayoutTest, ABlockOfCharactersThatTakeNoRoomIsCutIntoLinesOfBoundedLength)
+{
+    const QString pairs = (QString(QChar(0x200B)) + QChar(0x0301)).repeated(3 * LazyDocumentLayout::mostOnALine);
+    LayoutTwins twins(QStringLiteral("first\n") + pairs + QStringLiteral("\n") + mixedText(20));
+    const QTextBlock block = twins.lazy.findBlockByNumber(1);
+    twins.layout->blockBoundingRect(block);
+    const QTextLayout *lines = block.layout();
+    ASSERT_GE(lines->lineCount(), 3);
+    for (int i = 0; i < lines->lineCount(); ++i)
+        EXPECT_LE(lines->lineAt(i).textLength(), 2 * LazyDocumentLayout::mostOnALine) << "line " << i;
+    // The other lines as Qt's layout lays them out.
+    for (int i = 2; i < twins.lazy.blockCount(); ++i) {
+        const QTextBlock lazy = twins.lazy.findBlockByNumber(i);
+        twins.layout->blockBoundingRect(lazy);
+        twins.qt.documentLayout()->blockBoundingRect(twins.qt.lastBlock());
+        EXPECT_EQ(lazy.layout()->lineCount(), twins.qt.findBlockByNumber(i).layout()->lineCount()) << "block " << i;
+    }
+}
+
 // QTextCursor asks for a block's rectangle in the middle of an edit, before
 // the layout has heard of the blocks the edit made: the block is laid out
 // all the same, and once the edit ends every block is placed as Qt places
