@@ -329,6 +329,70 @@ TEST_F(SurfaceFixture, WalkingThroughALongNoteWithTheCaretKeepsFewLinesLaidOut)
     }
 }
 
+// Page Up and Page Down move the caret a page, at the x it had, and the
+// view with it, so that the caret stays where it was on the screen; with
+// Shift they extend the selection; past the first or last line the caret
+// stops on that line. The lines between are not laid out on the way: only
+// the one the caret lands on.
+TEST_F(SurfaceFixture, PageKeysMoveTheCaretAPageWithoutLayingOutTheLinesBetween)
+{
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("- line number %1 of the note").arg(i);
+    focus();
+    editor.loadText(lines.join(QLatin1Char('\n')), {});
+    const auto *layout = qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    ASSERT_NE(layout, nullptr);
+    QScrollBar *bar = editor.verticalScrollBar();
+    const int column = 6; // inside "- line": the same x on every line
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from;
+        int down; // 1 a page down, -1 up
+        int to; // the line it stops on, or -1 a page away
+    };
+    for (const Case c : {Case{Qt::Key_PageDown, Qt::NoModifier, 1500, 1, -1},
+                         Case{Qt::Key_PageDown, Qt::ShiftModifier, 1500, 1, -1},
+                         Case{Qt::Key_PageUp, Qt::NoModifier, 1500, -1, -1},
+                         Case{Qt::Key_PageUp, Qt::ShiftModifier, 1500, -1, -1},
+                         Case{Qt::Key_PageDown, Qt::NoModifier, 2996, 1, 2999},
+                         Case{Qt::Key_PageUp, Qt::ShiftModifier, 3, -1, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.key << " " << c.modifiers << " from line " << c.from);
+        QTextCursor start(editor.document()->findBlockByNumber(c.from));
+        start.setPosition(start.position() + column);
+        editor.setTextCursor(start);
+        editor.ensureCursorVisible();
+        const QRect before = editor.cursorRect();
+        const int scrolled = bar->value();
+        QTest::keyClick(&editor, c.key, c.modifiers);
+        const QTextCursor caret = editor.textCursor();
+        EXPECT_EQ(caret.positionInBlock(), column);
+        EXPECT_EQ(caret.anchor(), c.modifiers & Qt::ShiftModifier ? start.position() : caret.position());
+        const int line = caret.blockNumber();
+        if (c.to >= 0) {
+            EXPECT_EQ(line, c.to);
+        } else {
+            // A page: the view's height, give or take a line (the caret's
+            // line is kept whole in view).
+            const qreal pitch = layout->blockTop(c.from + 1) - layout->blockTop(c.from);
+            EXPECT_NEAR(bar->value() - scrolled, c.down * bar->pageStep(), pitch);
+            EXPECT_NEAR(editor.cursorRect().top(), before.top(), pitch);
+            EXPECT_NEAR(line - c.from, c.down * bar->pageStep() / pitch, 1.5);
+        }
+        for (int between = std::min(line, c.from) + 1; between < std::max(line, c.from); ++between)
+            ASSERT_EQ(editor.document()->findBlockByNumber(between).layout()->lineCount(), 0) << "line " << between;
+    }
+
+    // There and back: the caret keeps its x through the pages.
+    QTextCursor start(editor.document()->findBlockByNumber(1000));
+    start.setPosition(start.position() + column);
+    editor.setTextCursor(start);
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp})
+        QTest::keyClick(&editor, key);
+    EXPECT_EQ(editor.textCursor().position(), start.position());
+}
+
 TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)
 {
     editor.setTheme(Theme::named(QStringLiteral("dracula")));
