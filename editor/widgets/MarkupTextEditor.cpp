@@ -6,6 +6,7 @@
 #include "editor/LineSplice.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
+#include "TessalyCore/ZeroWidthMarks.h"
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
 #include "editor/TextDiff.h"
@@ -885,10 +886,12 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::layoutFormats(const QTextBlock
 {
     QList<QTextLayout::FormatRange> formats;
     // Each range starts a piece the layout shapes on its own.
-    if (m_cutStackedMarks) {
-        for (const StackedMarks::Cut &cut : StackedMarks::cuts(block.text()))
-            formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
-    }
+    const QString text = block.text();
+    QList<StackedMarks::Cut> cuts = ZeroWidthMarks::cuts(text);
+    if (m_cutStackedMarks)
+        cuts += StackedMarks::cuts(text);
+    for (const StackedMarks::Cut &cut : cuts)
+        formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
     // A colour alone is drawn over the line as it is painted (lineColours).
     if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
         formats.prepend({style.start, style.length, lineFormat(style)});
