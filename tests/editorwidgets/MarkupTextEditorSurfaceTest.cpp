@@ -79,6 +79,18 @@ struct SurfaceFixture : ::testing::Test {
 
     QColor colour(Theme::Role role) const { return editor.theme().color(role); }
 
+    // 3,000 lines "- line number N of the note", in focus; the editor's
+    // layout.
+    const LazyDocumentLayout *loadLongNote()
+    {
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("- line number %1 of the note").arg(i);
+        focus();
+        editor.loadText(lines.join(QLatin1Char('\n')), {});
+        return qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    }
+
     // A point of the viewport far from any text, in editor coordinates.
     QPoint emptyPoint() const { return editor.viewport()->geometry().bottomLeft() + QPoint(40, -30); }
 };
@@ -293,12 +305,7 @@ TEST_F(SurfaceFixture, ScrollingThroughAColouredNoteLeavesNoLinesLaidOut)
 // as drawn lines do, and only the last few views' worth hold lines.
 TEST_F(SurfaceFixture, WalkingThroughALongNoteWithTheCaretKeepsFewLinesLaidOut)
 {
-    QStringList lines;
-    for (int i = 0; i < 3000; ++i)
-        lines << QStringLiteral("- line number %1 of the note").arg(i);
-    focus();
-    editor.loadText(lines.join(QLatin1Char('\n')), {});
-    const auto *layout = qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    const LazyDocumentLayout *layout = loadLongNote();
     ASSERT_NE(layout, nullptr);
     const auto linesHeld = [&] {
         int held = 0;
@@ -336,12 +343,7 @@ TEST_F(SurfaceFixture, WalkingThroughALongNoteWithTheCaretKeepsFewLinesLaidOut)
 // the one the caret lands on.
 TEST_F(SurfaceFixture, PageKeysMoveTheCaretAPageWithoutLayingOutTheLinesBetween)
 {
-    QStringList lines;
-    for (int i = 0; i < 3000; ++i)
-        lines << QStringLiteral("- line number %1 of the note").arg(i);
-    focus();
-    editor.loadText(lines.join(QLatin1Char('\n')), {});
-    const auto *layout = qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    const LazyDocumentLayout *layout = loadLongNote();
     ASSERT_NE(layout, nullptr);
     QScrollBar *bar = editor.verticalScrollBar();
     const int column = 6; // inside "- line": the same x on every line
