@@ -18,6 +18,12 @@
 // Targets: keystroke median under 8 ms and none over 16 ms at 5,000 lines,
 // 95th percentile at most 40 ms at 20,000 lines, loading under 300 ms.
 // Figures vary with the machine; run by hand: build/bench/bench_editor_keystroke
+//
+// With --page-walk, only this: the caret walked a page at a time through a
+// 50,000-line note, and the heap it holds after 100 pages and after
+// another 6,500 lines, with the count of lines that hold a layout of their
+// own with lines in it. The lines passed should give their layouts up again:
+// the heap after the walk within a few megabytes of the one after 100 pages.
 
 #include "editor/EditorViewModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
@@ -40,6 +46,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <malloc.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -222,6 +230,52 @@ Summary printTimings(const Timings &t)
     return all;
 }
 
+// The bytes the heap has handed out and not taken back.
+double heapMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
+
+void pageWalk()
+{
+    Session session(mixedNote(50000).join(QLatin1Char('\n')), shippedSettings);
+    std::printf("50,000-line note, the caret a page at a time\n");
+    const auto pageDown = [&session] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(&session.editor, &press);
+        QCoreApplication::processEvents();
+        // Painted as on the screen: the lines in view are drawn.
+        session.editor.viewport()->grab();
+    };
+    const auto linesHeld = [&session] {
+        int held = 0;
+        for (QTextBlock block = session.editor.document()->begin(); block.isValid(); block = block.next())
+            held += int(block.layout()->lineCount() > 0);
+        return held;
+    };
+    for (int i = 0; i < 100; ++i)
+        pageDown();
+    malloc_trim(0);
+    const double after100 = heapMb();
+    const int from = session.editor.textCursor().blockNumber();
+    std::printf("  %-46s %6.1f MB, caret on line %d\n", "heap after 100 pages", after100, from);
+    int pages = 100;
+    QElapsedTimer timer;
+    timer.start();
+    while (session.editor.textCursor().blockNumber() < from + 6500) {
+        pageDown();
+        ++pages;
+    }
+    const double walkMs = elapsedMs(timer);
+    malloc_trim(0);
+    const double after = heapMb();
+    std::printf("  %-46s %6.1f MB, caret on line %d, %d pages, %.2f ms a page\n", "heap after 6,500 more lines", after,
+                session.editor.textCursor().blockNumber(), pages, walkMs / (pages - 100));
+    std::printf("  %-46s %6.1f MB\n", "grown by", after - after100);
+    std::printf("  %-46s %d\n", "lines holding their own lines (counted last)", linesHeld());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -229,6 +283,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--page-walk") == 0) {
+        pageWalk();
+        return 0;
+    }
 
     // 5,000 lines, shipped settings.
     const QString text = mixedNote(5000).join(QLatin1Char('\n'));

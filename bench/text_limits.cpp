@@ -14,7 +14,9 @@
 // line end ("nobreak": one line without a break opportunity), "a" with
 // combining acute accents after it ("marks": one letter carrying them all),
 // and letters of N acute accents each ("marks-N", "marks-30": as many
-// letters as fill the size, on one line; "marklines-N": a line each).
+// letters as fill the size, on one line; "marklines-N": a line each),
+// zero-width spaces each with an acute accent ("zwsp-marks": one line) and,
+// beside them, "a " on one line ("a-space").
 // Each kind repeats its unit by size ("64K", "1M", "4M": KiB or MiB of
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
 // path. --table runs the hard texts at the sizes people met them, and one
@@ -133,6 +135,13 @@ QString lineOf(const QString &kind)
         return QStringLiteral("a");
     if (kind == QLatin1String("marks"))
         return QString(QChar(0x0301));
+    // Zero-width spaces each carrying a mark: a break after every one of
+    // them, and nothing of any width to fill a line; "a-space" is the same
+    // size of letters and spaces that fill lines.
+    if (kind == QLatin1String("zwsp-marks"))
+        return QString(QChar(0x200B)) + QChar(0x0301);
+    if (kind == QLatin1String("a-space"))
+        return QStringLiteral("a ");
     // "marks-N": letters of N marks each, one after another; "marklines-N":
     // each on a line of its own.
     if (kind.startsWith(QLatin1String("marks-")))
@@ -609,7 +618,7 @@ int main(int argc, char **argv)
                                             "cr:1M", "cr:4M",
                                             "cr-line:L2000", "cr-line:1M", "cr-line:4M", "nobreak:64K",
                                             "nobreak:256K", "nobreak:1M", "nobreak:4M", "marks:64K", "marks:4M", "crlf:L100000",
-                                            "one:L100000"}) {
+                                            "one:L100000", "zwsp-marks:1M", "a-space:1M"}) {
                 const QStringList parts = QString::fromLatin1(kindAndSize).split(QLatin1Char(':'));
                 table.append({parts.at(0), parts.at(1)});
             }

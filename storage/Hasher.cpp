@@ -4,11 +4,10 @@
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tessaly {
 
-void Hasher::addBytes(const void *data, qsizetype size)
+void Hasher::addBytesFillingBlock(const void *data, qsizetype size)
 {
     const char *bytes = static_cast<const char *>(data);
     size_t left = size_t(size);
@@ -24,20 +23,6 @@ void Hasher::addBytes(const void *data, qsizetype size)
             m_filled = 0;
         }
     }
-}
-
-void Hasher::addInteger(qint64 value) { addBytes(&value, sizeof value); }
-
-void Hasher::addBool(bool value)
-{
-    const char byte = value ? 1 : 0;
-    addBytes(&byte, 1);
-}
-
-void Hasher::addText(const QString &text)
-{
-    addInteger(text.size());
-    addBytes(text.constData(), text.size() * qsizetype(sizeof(QChar)));
 }
 
 void Hasher::addOptionalText(const std::optional<QString> &text)

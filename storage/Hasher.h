@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "TessalyCore/OptionalText.h"
+
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace tessaly {
@@ -21,12 +24,31 @@ namespace tessaly {
 // buffer for it at every keystroke's sync cost more than hashing it. The
 // blocks fall at fixed places of the input, so the result depends only on
 // the bytes fed.
+//
+// A long note's items are hashed at each sync and each rendered build, some
+// twenty fields an item: the small fields are copied into the block inline,
+// and only a full block is hashed out of line.
 class Hasher {
 public:
-    void addInteger(qint64 value);
-    void addBool(bool value);
-    void addText(const QString &text);
+    void addInteger(qint64 value) { addBytes(&value, sizeof value); }
+    void addBool(bool value)
+    {
+        const char byte = value ? 1 : 0;
+        addBytes(&byte, 1);
+    }
+    void addText(const QString &text)
+    {
+        addInteger(text.size());
+        addBytes(text.constData(), text.size() * qsizetype(sizeof(QChar)));
+    }
     void addOptionalText(const std::optional<QString> &text);
+    // As the std::optional<QString> of the same text.
+    void addOptionalText(const OptionalText &text)
+    {
+        addBool(text.has_value());
+        if (text)
+            addText(*text);
+    }
     void addStringList(const QStringList &list);
 
     quint64 finalize() const;
@@ -36,7 +58,17 @@ public:
 
 private:
     static constexpr size_t blockSize = 4096;
-    void addBytes(const void *data, qsizetype size);
+    void addBytes(const void *data, qsizetype size)
+    {
+        if (m_filled + size_t(size) < blockSize) {
+            std::memcpy(m_block.data() + m_filled, data, size_t(size));
+            m_filled += size_t(size);
+            return;
+        }
+        addBytesFillingBlock(data, size);
+    }
+    // The same for bytes that fill the block at least once.
+    void addBytesFillingBlock(const void *data, qsizetype size);
     std::array<char, blockSize> m_block;
     size_t m_filled = 0;
     quint64 m_state = 0;

@@ -86,6 +86,7 @@ void LazyDocumentLayout::formatsChanged(int first, int last)
         dropLines(block);
         setEstimate(number, block, edges, measures);
     }
+    std::erase_if(m_kept, [&](const Kept &kept) { return kept.number >= first && kept.number <= last; });
     if (first <= last) {
         m_measureFrom = std::min(m_measureFrom, first);
         m_measuring.start();
@@ -217,7 +218,7 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     qreal y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+        line.setNumColumns(mostOnALine, width);
         line.setPosition(QPointF(0, y));
         y += lineAdvance(format, line);
     }
@@ -239,6 +240,10 @@ QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
         layout->setPosition(QPointF(edges.left, edges.top + m_heights.total() + block.blockFormat().topMargin()));
         return layout;
     }
+    if (Kept *kept = usedKept(number))
+        kept->layout.reset();
+    else
+        addKept(number, nullptr);
     if (m_heights.state(number) != LineHeights::State::kept || layout->lineCount() == 0) {
         const qreal before = m_heights.height(number);
         const qreal height = layLines(*layout, block, edges, true);
@@ -258,12 +263,9 @@ QTextLayout *LazyDocumentLayout::drawnLayout(const QTextBlock &block) const
         return layOut(block);
     const int number = block.blockNumber();
     const Frame edges = frame();
-    auto found = std::find_if(m_drawn.begin(), m_drawn.end(), [&](const Drawn &drawn) { return drawn.block == block; });
-    if (found == m_drawn.end()) {
-        if (m_drawn.size() >= mostDrawn) {
-            m_drawn.erase(std::min_element(m_drawn.begin(), m_drawn.end(),
-                                           [](const Drawn &a, const Drawn &b) { return a.used < b.used; }));
-        }
+    Kept *kept = usedKept(number);
+    // An entry without a layout is of a block whose own lines were dropped.
+    if (!kept || !kept->layout) {
         auto layout = std::make_unique<QTextLayout>(block);
         const qreal before = m_heights.height(number);
         const qreal height = layLines(*layout, block, edges, true);
@@ -271,27 +273,80 @@ QTextLayout *LazyDocumentLayout::drawnLayout(const QTextBlock &block) const
             m_heights.set(number, height, LineHeights::State::measured);
         if (height != before)
             reportSize();
-        m_drawn.push_back({block, std::move(layout), 0});
-        found = m_drawn.end() - 1;
+        if (kept)
+            kept->layout = std::move(layout);
+        else
+            kept = &addKept(number, std::move(layout));
     }
-    found->used = ++m_draws;
-    found->layout->setPosition(
+    kept->layout->setPosition(
         QPointF(edges.left, edges.top + m_heights.top(number) + block.blockFormat().topMargin()));
-    return found->layout.get();
+    return kept->layout.get();
+}
+
+LazyDocumentLayout::Kept *LazyDocumentLayout::usedKept(int number) const
+{
+    auto found = std::find_if(m_kept.begin(), m_kept.end(), [number](const Kept &kept) { return kept.number == number; });
+    if (found == m_kept.end())
+        return nullptr;
+    found->used = ++m_uses;
+    return &*found;
+}
+
+LazyDocumentLayout::Kept &LazyDocumentLayout::addKept(int number, std::unique_ptr<QTextLayout> layout) const
+{
+    if (m_kept.size() >= mostDrawn) {
+        auto oldest = std::min_element(m_kept.begin(), m_kept.end(),
+                                       [](const Kept &a, const Kept &b) { return a.used < b.used; });
+        if (!oldest->layout && oldest->number < m_heights.count()) {
+            const QTextBlock block = document()->findBlockByNumber(oldest->number);
+            if (block.userState() == laidOutState) {
+                dropLines(block);
+                m_heights.set(oldest->number, m_heights.height(oldest->number), LineHeights::State::measured);
+            }
+        }
+        // The entry is reused: the vector never holds more than the set.
+        *oldest = Kept{number, std::move(layout), ++m_uses};
+        return *oldest;
+    }
+    m_kept.push_back({number, std::move(layout), ++m_uses});
+    return m_kept.back();
+}
+
+int LazyDocumentLayout::drawnCount() const
+{
+    return int(std::count_if(m_kept.begin(), m_kept.end(), [](const Kept &kept) { return kept.layout != nullptr; }));
+}
+
+void LazyDocumentLayout::forgetDrawn() const
+{
+    std::erase_if(m_kept, [](const Kept &kept) { return kept.layout != nullptr; });
+}
+
+void LazyDocumentLayout::renumberKept(int first, int oldCount, int newCount) const
+{
+    std::erase_if(m_kept, [&](const Kept &kept) { return kept.number >= first && kept.number < first + oldCount; });
+    for (Kept &kept : m_kept) {
+        if (kept.number >= first + oldCount)
+            kept.number += newCount - oldCount;
+    }
 }
 
 void LazyDocumentLayout::dropLines(QTextBlock block) const
 {
     if (block.userState() != laidOutState)
         return;
-    block.clearLayout();
+    // QTextBlock::clearLayout drops the lines only; a new text (which a
+    // block's layout does not read: it takes the block's) frees the shaping
+    // as well, the most of what the layout holds.
+    block.layout()->setText(QString());
     block.setUserState(-1);
 }
 
 void LazyDocumentLayout::estimateAll()
 {
     const QTextDocument *doc = document();
-    forgetDrawn();
+    // Every block's lines are dropped below.
+    m_kept.clear();
     const Frame edges = frame();
     const Estimator measures = estimator();
     m_geometry = geometry();
@@ -333,6 +388,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         const int newCount = doc->findBlock(last).blockNumber() - first + 1;
         const int oldCount = newCount - (doc->blockCount() - m_heights.count());
         m_heights.replace(first, oldCount, newCount, 0);
+        renumberKept(first, oldCount, newCount);
         QTextBlock block = firstBlock;
         for (int number = first; number < first + newCount && block.isValid(); ++number, block = block.next()) {
             const bool hadLines = block.userState() == laidOutState;

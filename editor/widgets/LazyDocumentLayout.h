@@ -23,9 +23,13 @@ namespace tessaly {
 // freed again (QTextBlock offers no way), so it is made (QTextBlock::layout)
 // only for a block asked for by blockBoundingRect: QTextCursor's line moves
 // and the caret's place read the block's own lines, and ask for it so.
-// Blocks drawn or hit are laid out in layouts of this layout's own, the
-// most recently drawn kept (mostDrawn) and the others freed: scrolling
-// through a long note keeps no more than that. The heights of the others (LineHeights) are estimated
+// Blocks drawn or hit are laid out in layouts of this layout's own. Both
+// kinds are kept in one set, the most recently used (mostDrawn) of them:
+// past that, a layout of ours is freed, and a block's own layout gives up
+// its lines and shaping (all but the empty QTextLayout), to be laid out
+// again if the caret comes back. Scrolling through a long note, or walking
+// through it with the caret a line or a page at a time, keeps no more than
+// that. The heights of the others (LineHeights) are estimated
 // from their length: exactly for a line of printable ASCII in a font of
 // fixed pitch that fits the width (most lines of a note), roughly for any
 // other line until it is measured. Between events, a few milliseconds at
@@ -80,7 +84,7 @@ public:
     // How many blocks hold their own layout from here, how many are kept
     // laid out for drawing, and how many hold an estimate.
     int laidOutCount() const;
-    int drawnCount() const { return int(m_drawn.size()); }
+    int drawnCount() const;
     int estimatedCount() const { return m_heights.estimatedCount(); }
     // Emitted once every block's height is measured.
     Q_SIGNAL void settled();
@@ -93,8 +97,16 @@ public:
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
     static constexpr int laidOutState = 0x1a7d;
-    // A few views' worth of blocks.
+    // A few views' worth of blocks: the layouts kept, drawn ones and the
+    // blocks' own together.
     static constexpr std::size_t mostDrawn = 256;
+    // The most characters (clusters) on one line. Characters that take no
+    // room (zero-width spaces, marks on them) never fill a line, and a block
+    // of them would be one line: drawn, hit or moved through, a line is
+    // shaped whole, so each paint and key shaped the whole block (seconds
+    // for a line of a mebibyte). No line of characters that take room holds
+    // this many at any width a screen has.
+    static constexpr int mostOnALine = 2048;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -150,7 +162,19 @@ private:
     // The layout `block` is drawn and hit in, laid out and placed: its own
     // when it has one, else one kept for drawing.
     QTextLayout *drawnLayout(const QTextBlock &block) const;
-    void forgetDrawn() const { m_drawn.clear(); }
+    // Block `number`'s entry in the kept set, now its most recently used;
+    // null when it has none.
+    struct Kept;
+    Kept *usedKept(int number) const;
+    // A new entry, the most recently used, for block `number`: the least
+    // recently used one is let go when the set is full.
+    Kept &addKept(int number, std::unique_ptr<QTextLayout> layout) const;
+    // Lets the layouts kept for drawing go (a change of the document or the
+    // formats makes them stale); the blocks' own stay in the set.
+    void forgetDrawn() const;
+    // The blocks an edit replaced leave the set; those after them are
+    // renumbered.
+    void renumberKept(int first, int oldCount, int newCount) const;
     // Drops the lines of a block that holds some from here.
     void dropLines(QTextBlock block) const;
     void estimateAll();
@@ -159,14 +183,17 @@ private:
     // changed since it was last sent.
     void reportSize() const;
 
-    struct Drawn {
-        QTextBlock block;
+    struct Kept {
+        int number = 0;
+        // Null for the block's own layout.
         std::unique_ptr<QTextLayout> layout;
         quint64 used = 0;
     };
-    // Forgotten at every change of the document or the formats.
-    mutable std::vector<Drawn> m_drawn;
-    mutable quint64 m_draws = 0;
+    // The layouts kept, least recently used first to go. Block numbers, not
+    // QTextBlocks: a QTextBlock of a block an edit removed cannot be told
+    // from a live one, while numbers are moved along with each edit.
+    mutable std::vector<Kept> m_kept;
+    mutable quint64 m_uses = 0;
     FormatsOf m_formatsOf;
     FormatsOf m_coloursOf;
     mutable LineHeights m_heights;

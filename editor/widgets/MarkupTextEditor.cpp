@@ -6,6 +6,7 @@
 #include "editor/LineSplice.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
+#include "TessalyCore/ZeroWidthMarks.h"
 #include "editor/MediaDrop.h"
 #include "editor/PaperPattern.h"
 #include "editor/TextDiff.h"
@@ -21,6 +22,7 @@
 #include "themes/TextStyles.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
@@ -896,10 +898,12 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::layoutFormats(const QTextBlock
 {
     QList<QTextLayout::FormatRange> formats;
     // Each range starts a piece the layout shapes on its own.
-    if (m_cutStackedMarks) {
-        for (const StackedMarks::Cut &cut : StackedMarks::cuts(block.text()))
-            formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
-    }
+    const QString text = block.text();
+    QList<StackedMarks::Cut> cuts = ZeroWidthMarks::cuts(text);
+    if (m_cutStackedMarks)
+        cuts += StackedMarks::cuts(text);
+    for (const StackedMarks::Cut &cut : cuts)
+        formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
     // A colour alone is drawn over the line as it is painted (lineColours).
     if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
         formats.prepend({style.start, style.length, lineFormat(style)});
@@ -1124,6 +1128,10 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+    if (movePage(event)) {
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         event->matches(QKeySequence::Undo) ? undo() : redo();
         event->accept();
@@ -1169,6 +1177,47 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+bool MarkupTextEditor::movePage(const QKeyEvent *event)
+{
+    const bool select = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage);
+    const bool down = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+    if (!select && !down && !event->matches(QKeySequence::MoveToPreviousPage))
+        return false;
+    QTextCursor cursor = textCursor();
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF caret = QRectF(cursorRect(cursor)).translated(offset);
+    // The x the caret keeps through vertical moves (QTextCursor's, in the
+    // block's layout), else where it is.
+    const qreal left = m_layout->blockBoundingRect(cursor.block()).left();
+    const int keptX = cursor.verticalMovementX();
+    const qreal x = keptX >= 0 ? left + keptX : caret.center().x();
+    // A page from the middle of the caret's line: once the view has moved
+    // by the page too, the caret is where it was on the screen. Past the
+    // text's first or last line, the caret goes to that line and the view
+    // only follows it, as when QTextEdit runs out of lines to move by.
+    const int page = viewport()->height();
+    const qreal wanted = caret.center().y() + (down ? page : -page);
+    const qreal first = m_layout->blockTop(0);
+    // The last line's bottom, before the last block's margin (not laid out).
+    const qreal last = m_layout->blockTop(document()->blockCount())
+        - document()->lastBlock().blockFormat().bottomMargin() - 1;
+    const qreal y = std::clamp(wanted, first, std::max(first, last));
+    const int position = m_layout->hitTest(QPointF(x, y), Qt::FuzzyHit);
+    if (position < 0)
+        return true;
+    cursor.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    cursor.setVerticalMovementX(keptX >= 0 ? keptX : int(std::lround(x - left)));
+    if (y == wanted)
+        verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                : QAbstractSlider::SliderPageStepSub);
+    setTextCursor(cursor);
+    // As QTextEdit's page moves, a selection made so is the primary one.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (select && cursor.hasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    return true;
 }
 
 std::optional<TextRange> MarkupTextEditor::keyDeletion(const QKeyEvent *event) const

@@ -284,6 +284,13 @@ private:
     // selection, else the character, word or rest of the line before or
     // after the caret; none for any other key.
     std::optional<TextRange> keyDeletion(const QKeyEvent *event) const;
+    // Page Up and Page Down, with Shift or without, moved as QTextEdit
+    // moves them (the caret a page up or down, kept at its x, the view
+    // scrolled by a page with it, the selection extended with Shift), but
+    // by hitting the place a page away: QTextEdit walks the caret there a
+    // line at a time, and every block it passes makes a layout of its own
+    // that Qt never frees. False for any other key.
+    bool movePage(const QKeyEvent *event);
     // The context menu's Delete: takes the selection away unless that joins
     // two lines into one over the line limit.
     void deleteSelection();

@@ -2,6 +2,7 @@
 
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
+#include "TessalyCore/ZeroWidthMarks.h"
 
 #include <QTextLayout>
 #include <QTextLine>
@@ -22,9 +23,10 @@ int WrappedLines::layOut(QTextLayout &layout, double width)
         layout.setTextOption(option);
     }
     // A run of marks longer than a letter may carry (in a text from before
-    // the limit) is shaped in pieces (StackedMarks).
+    // the limit) and marks on characters that take no room are shaped in
+    // pieces (StackedMarks, ZeroWidthMarks).
     if (layout.text().size() > StackedMarks::most) {
-        const QList<StackedMarks::Cut> cuts = StackedMarks::cuts(layout.text());
+        const QList<StackedMarks::Cut> cuts = StackedMarks::cuts(layout.text()) + ZeroWidthMarks::cuts(layout.text());
         if (!cuts.isEmpty()) {
             QList<QTextLayout::FormatRange> formats = layout.formats();
             for (const StackedMarks::Cut &cut : cuts)

@@ -183,6 +183,8 @@ TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEven
     twins.layout->blockBoundingRect(twins.lazy.findBlockByNumber(1501));
     EXPECT_TRUE(holdsLines(twins.lazy.findBlockByNumber(1501)));
     EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    // The block's own layout takes the place of the one it was drawn in.
+    EXPECT_EQ(twins.layout->drawnCount(), drawn - 1);
     EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(10)));
     // Something was drawn: not every pixel is white.
     bool inked = false;
@@ -199,13 +201,17 @@ TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEven
     EXPECT_LT(twins.layout->estimatedCount(), 3000 / 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
     EXPECT_EQ(twins.layout->laidOutCount(), 1);
-    EXPECT_EQ(twins.layout->drawnCount(), drawn);
+    EXPECT_EQ(twins.layout->drawnCount(), drawn - 1);
 
-    // Drawn from top to bottom, a view at a time: no more kept than allowed.
+    // Drawn from top to bottom, a view at a time: no more kept than allowed,
+    // and the block laid out in its own layout, drawn far above the last
+    // views, has given its lines up.
     for (int block = 0; block < 3000; block += 5)
         drawAt(block);
     EXPECT_EQ(twins.layout->drawnCount(), int(LazyDocumentLayout::mostDrawn));
-    EXPECT_EQ(twins.layout->laidOutCount(), 1);
+    EXPECT_EQ(twins.layout->laidOutCount(), 0);
+    EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(1501)));
+    EXPECT_EQ(twins.lazy.findBlockByNumber(1501).layout()->lineCount(), 0);
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
 }
 
@@ -268,6 +274,29 @@ TEST(LazyDocumentLayoutTest, ALongBlockIsLaidOutOnceInItsOwnLayout)
     // Only the short first line was laid out for drawing.
     EXPECT_EQ(twins.layout->drawnCount(), 1);
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
+}
+
+// Characters that take no room never fill a line: a block of them, with a
+// break after each, is broken into lines of a bounded number of characters
+// all the same, so that drawing or moving through one line does not shape
+// the whole block. Lines that fill the width wrap as before.
+TEST(LazyDocumentLayoutTest, ABlockOfCharactersThatTakeNoRoomIsCutIntoLinesOfBoundedLength)
+{
+    const QString pairs = (QString(QChar(0x200B)) + QChar(0x0301)).repeated(3 * LazyDocumentLayout::mostOnALine);
+    LayoutTwins twins(QStringLiteral("first\n") + pairs + QStringLiteral("\n") + mixedText(20));
+    const QTextBlock block = twins.lazy.findBlockByNumber(1);
+    twins.layout->blockBoundingRect(block);
+    const QTextLayout *lines = block.layout();
+    ASSERT_GE(lines->lineCount(), 3);
+    for (int i = 0; i < lines->lineCount(); ++i)
+        EXPECT_LE(lines->lineAt(i).textLength(), 2 * LazyDocumentLayout::mostOnALine) << "line " << i;
+    // The other lines as Qt's layout lays them out.
+    for (int i = 2; i < twins.lazy.blockCount(); ++i) {
+        const QTextBlock lazy = twins.lazy.findBlockByNumber(i);
+        twins.layout->blockBoundingRect(lazy);
+        twins.qt.documentLayout()->blockBoundingRect(twins.qt.lastBlock());
+        EXPECT_EQ(lazy.layout()->lineCount(), twins.qt.findBlockByNumber(i).layout()->lineCount()) << "block " << i;
+    }
 }
 
 // QTextCursor asks for a block's rectangle in the middle of an edit, before

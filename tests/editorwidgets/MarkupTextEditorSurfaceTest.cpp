@@ -79,6 +79,18 @@ struct SurfaceFixture : ::testing::Test {
 
     QColor colour(Theme::Role role) const { return editor.theme().color(role); }
 
+    // 3,000 lines "- line number N of the note", in focus; the editor's
+    // layout.
+    const LazyDocumentLayout *loadLongNote()
+    {
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("- line number %1 of the note").arg(i);
+        focus();
+        editor.loadText(lines.join(QLatin1Char('\n')), {});
+        return qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    }
+
     // A point of the viewport far from any text, in editor coordinates.
     QPoint emptyPoint() const { return editor.viewport()->geometry().bottomLeft() + QPoint(40, -30); }
 };
@@ -286,6 +298,101 @@ TEST_F(SurfaceFixture, ScrollingThroughAColouredNoteLeavesNoLinesLaidOut)
     const QTextBlock shown = layout->blockAt(bar->value() + editor.viewport()->height() / 2);
     EXPECT_EQ(editor.drawnFormats(shown).value(0).format.foreground().color(), colour(Theme::completionSuccess));
     EXPECT_LE(layout->laidOutCount(), 2);
+}
+
+// The caret walked through a long note, a page or a line at a time, down
+// to its end and back up: the lines it passed give their layouts up again,
+// as drawn lines do, and only the last few views' worth hold lines.
+TEST_F(SurfaceFixture, WalkingThroughALongNoteWithTheCaretKeepsFewLinesLaidOut)
+{
+    const LazyDocumentLayout *layout = loadLongNote();
+    ASSERT_NE(layout, nullptr);
+    const auto linesHeld = [&] {
+        int held = 0;
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+            held += int(block.layout()->lineCount() > 0);
+        return held;
+    };
+    struct Case {
+        Qt::Key down;
+        Qt::Key up;
+    };
+    for (const Case c : {Case{Qt::Key_PageDown, Qt::Key_PageUp}, Case{Qt::Key_Down, Qt::Key_Up}}) {
+        SCOPED_TRACE(c.down);
+        for (const auto &[key, end] : {std::pair{c.down, 2999}, std::pair{c.up, 0}}) {
+            int before = -1;
+            while (editor.textCursor().blockNumber() != before) {
+                before = editor.textCursor().blockNumber();
+                QTest::keyClick(&editor, key);
+            }
+            ASSERT_EQ(editor.textCursor().blockNumber(), end);
+            EXPECT_LE(layout->laidOutCount(), int(LazyDocumentLayout::mostDrawn));
+            EXPECT_LE(linesHeld(), int(LazyDocumentLayout::mostDrawn));
+        }
+        // The caret's line is laid out where it is.
+        const QRect caret = editor.cursorRect();
+        EXPECT_GE(caret.top(), 0);
+        EXPECT_LT(caret.bottom(), editor.viewport()->height());
+    }
+}
+
+// Page Up and Page Down move the caret a page, at the x it had, and the
+// view with it, so that the caret stays where it was on the screen; with
+// Shift they extend the selection; past the first or last line the caret
+// stops on that line. The lines between are not laid out on the way: only
+// the one the caret lands on.
+TEST_F(SurfaceFixture, PageKeysMoveTheCaretAPageWithoutLayingOutTheLinesBetween)
+{
+    const LazyDocumentLayout *layout = loadLongNote();
+    ASSERT_NE(layout, nullptr);
+    QScrollBar *bar = editor.verticalScrollBar();
+    const int column = 6; // inside "- line": the same x on every line
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from;
+        int down; // 1 a page down, -1 up
+        int to; // the line it stops on, or -1 a page away
+    };
+    for (const Case c : {Case{Qt::Key_PageDown, Qt::NoModifier, 1500, 1, -1},
+                         Case{Qt::Key_PageDown, Qt::ShiftModifier, 1500, 1, -1},
+                         Case{Qt::Key_PageUp, Qt::NoModifier, 1500, -1, -1},
+                         Case{Qt::Key_PageUp, Qt::ShiftModifier, 1500, -1, -1},
+                         Case{Qt::Key_PageDown, Qt::NoModifier, 2996, 1, 2999},
+                         Case{Qt::Key_PageUp, Qt::ShiftModifier, 3, -1, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.key << " " << c.modifiers << " from line " << c.from);
+        QTextCursor start(editor.document()->findBlockByNumber(c.from));
+        start.setPosition(start.position() + column);
+        editor.setTextCursor(start);
+        editor.ensureCursorVisible();
+        const QRect before = editor.cursorRect();
+        const int scrolled = bar->value();
+        QTest::keyClick(&editor, c.key, c.modifiers);
+        const QTextCursor caret = editor.textCursor();
+        EXPECT_EQ(caret.positionInBlock(), column);
+        EXPECT_EQ(caret.anchor(), c.modifiers & Qt::ShiftModifier ? start.position() : caret.position());
+        const int line = caret.blockNumber();
+        if (c.to >= 0) {
+            EXPECT_EQ(line, c.to);
+        } else {
+            // A page: the view's height, give or take a line (the caret's
+            // line is kept whole in view).
+            const qreal pitch = layout->blockTop(c.from + 1) - layout->blockTop(c.from);
+            EXPECT_NEAR(bar->value() - scrolled, c.down * bar->pageStep(), pitch);
+            EXPECT_NEAR(editor.cursorRect().top(), before.top(), pitch);
+            EXPECT_NEAR(line - c.from, c.down * bar->pageStep() / pitch, 1.5);
+        }
+        for (int between = std::min(line, c.from) + 1; between < std::max(line, c.from); ++between)
+            ASSERT_EQ(editor.document()->findBlockByNumber(between).layout()->lineCount(), 0) << "line " << between;
+    }
+
+    // There and back: the caret keeps its x through the pages.
+    QTextCursor start(editor.document()->findBlockByNumber(1000));
+    start.setPosition(start.position() + column);
+    editor.setTextCursor(start);
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp})
+        QTest::keyClick(&editor, key);
+    EXPECT_EQ(editor.textCursor().position(), start.position());
 }
 
 TEST_F(SurfaceFixture, BelowFullOpacityOnlyTheFrameFillsAtThatOpacity)

@@ -1,9 +1,11 @@
 #include "editor/widgets/MarkupTextEditor.h"
+
 #include "editor/widgets/LazyDocumentLayout.h"
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
 #include "TessalyCore/LongWords.h"
+#include "TessalyCore/ZeroWidthMarks.h"
 #include "editor/TextEdit.h"
 #include "platform/TextLimit.h"
 
@@ -930,6 +932,40 @@ TEST_F(EditorFixture, ANoteWithALetterOverTheMarkLimitLoadsWholeCutForTheLayout)
     load(within);
     EXPECT_TRUE(editor.exactText() == within);
     EXPECT_TRUE(editor.drawnFormats(editor.document()->findBlockByNumber(1)).isEmpty());
+}
+
+// A line of marks on characters that take no room is cut for the layout
+// into pieces it shapes on their own, loaded or pasted; a line of ordinary
+// text is not cut.
+TEST_F(EditorFixture, MarksOnCharactersThatTakeNoRoomAreCutForTheLayoutHoweverTheyCameIn)
+{
+    const QString pairs = (QString(QChar(0x200B)) + QChar(0x0301)).repeated(4 * ZeroWidthMarks::span);
+    const auto rangesOf = [this](int line) {
+        std::vector<std::pair<int, int>> ranges;
+        for (const QTextLayout::FormatRange &range : editor.drawnFormats(editor.document()->findBlockByNumber(line)))
+            if (range.format.isEmpty())
+                ranges.emplace_back(range.start, range.length);
+        return ranges;
+    };
+    const auto cutsOf = [](const QString &line) {
+        std::vector<std::pair<int, int>> ranges;
+        for (const ZeroWidthMarks::Cut &cut : ZeroWidthMarks::cuts(line))
+            ranges.emplace_back(int(cut.position), int(cut.length));
+        return ranges;
+    };
+    const QString marked = QStringLiteral("- ") + pairs;
+    load(QStringLiteral("plain words\n") + marked);
+    EXPECT_EQ(rangesOf(1), cutsOf(marked));
+    EXPECT_GE(rangesOf(1).size(), 2u);
+    EXPECT_TRUE(rangesOf(0).empty());
+
+    load(QStringLiteral("plain words\n"), TextRange{12, 0});
+    auto *pasted = new QMimeData;
+    pasted->setText(pairs);
+    QApplication::clipboard()->setMimeData(pasted);
+    editor.paste();
+    EXPECT_EQ(rangesOf(1), cutsOf(pairs));
+    EXPECT_FALSE(rangesOf(1).empty());
 }
 
 // Each paragraph runs in its own direction: a right-to-left line that is

@@ -2,6 +2,7 @@
 
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
+#include "TessalyCore/ZeroWidthMarks.h"
 
 #include <QTextLayout>
 
@@ -76,4 +77,31 @@ TEST(WrappedLines, ShapesARunOfMarksTooLongForALetterInPieces)
     QTextLayout plain(QStringLiteral("a") + QString(most, QChar(0x0301)));
     WrappedLines::layOut(plain, 200);
     EXPECT_TRUE(plain.formats().isEmpty());
+}
+
+// Marks on characters that take no room (zero-width spaces here) are shaped
+// in pieces: the layout is given the ranges that cut it, and its lines fall
+// where they fall when the text is shaped whole.
+TEST(WrappedLines, ShapesMarksOnCharactersThatTakeNoRoomInPieces)
+{
+    const QString pairs = (QString(QChar(0x200B)) + QChar(0x0301) + QStringLiteral("ab ")).repeated(200);
+    QTextLayout layout(pairs);
+    WrappedLines::layOut(layout, 200);
+    std::vector<std::pair<int, int>> ranges;
+    for (const QTextLayout::FormatRange &range : layout.formats())
+        ranges.emplace_back(range.start, range.length);
+    std::vector<std::pair<int, int>> expected;
+    for (const ZeroWidthMarks::Cut &cut : ZeroWidthMarks::cuts(pairs))
+        expected.emplace_back(int(cut.position), int(cut.length));
+    ASSERT_GE(expected.size(), 2u);
+    EXPECT_EQ(ranges, expected);
+
+    QTextLayout whole(pairs);
+    whole.beginLayout();
+    for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine())
+        line.setLineWidth(200);
+    whole.endLayout();
+    ASSERT_EQ(layout.lineCount(), whole.lineCount());
+    for (int i = 0; i < whole.lineCount(); ++i)
+        EXPECT_EQ(layout.lineAt(i).textStart(), whole.lineAt(i).textStart()) << "line " << i;
 }
