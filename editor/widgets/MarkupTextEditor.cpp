@@ -963,11 +963,9 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::drawnFormats(const QTextBlock 
 {
     if (!block.isValid() || block.document() != document())
         return {};
-    if (const LineStyle *style = paintedStyle(block, block.blockNumber())) {
-        QTextCharFormat colour;
-        colour.setForeground(lineFormat(*style).foreground());
-        return {{style->start, style->length, colour}};
-    }
+    // A colour alone is drawn as painting draws it.
+    if (paintedStyle(block, block.blockNumber()))
+        return lineColours(block);
     const int line = block.blockNumber();
     return layoutFormats(block, line < m_lineStyles.size() ? m_lineStyles.at(line) : LineStyle());
 }
