@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace tessaly {
 
@@ -34,13 +35,16 @@ bool PressGuard::concernsQuestion(QObject *watched) const
 
 bool PressGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    // The quiet time starts once the question is on the screen: after its
-    // first paint, behind every event already queued. A press that came
-    // while it was painting, queued meanwhile, is handled before that, and
-    // so within the quiet time, however long the paint took.
-    if (watched == m_question && !m_paintSeen
-        && (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)) {
-        m_paintSeen = true;
+    // The quiet time starts once the question is on the screen: when the
+    // window system exposes its window, not at the update Qt asks for as
+    // it shows the window (before the window manager has even mapped it),
+    // and behind every event already queued, the expose's own paint among
+    // them. A press that came while it was being shown, queued meanwhile,
+    // is handled before that, and so within the quiet time, however long
+    // the showing took.
+    if (event->type() == QEvent::Expose && !m_exposeSeen && watched == m_question->window()->windowHandle()
+        && static_cast<QWindow *>(watched)->isExposed()) {
+        m_exposeSeen = true;
         QMetaObject::invokeMethod(this, [this] { m_shown.start(); }, Qt::QueuedConnection);
         return false;
     }
