@@ -15,6 +15,10 @@ PressGuard::PressGuard(QWidget *question, std::chrono::milliseconds quiet)
     // Presses go to the widget under the pointer, the question's buttons
     // among them: only the application sees them all first.
     qApp->installEventFilter(this);
+    // Made for a question on the screen already, no expose is to come.
+    const QWindow *window = question->window()->windowHandle();
+    if (window && window->isExposed())
+        startQuiet();
 }
 
 PressGuard::~PressGuard()
@@ -24,6 +28,12 @@ PressGuard::~PressGuard()
 }
 
 bool PressGuard::isSettled() const { return m_shown.isValid() && m_shown.elapsed() >= m_quiet.count(); }
+
+void PressGuard::startQuiet()
+{
+    m_exposeSeen = true;
+    QMetaObject::invokeMethod(this, [this] { m_shown.start(); }, Qt::QueuedConnection);
+}
 
 bool PressGuard::concernsQuestion(QObject *watched) const
 {
@@ -44,8 +54,7 @@ bool PressGuard::eventFilter(QObject *watched, QEvent *event)
     // the showing took.
     if (event->type() == QEvent::Expose && !m_exposeSeen && watched == m_question->window()->windowHandle()
         && static_cast<QWindow *>(watched)->isExposed()) {
-        m_exposeSeen = true;
-        QMetaObject::invokeMethod(this, [this] { m_shown.start(); }, Qt::QueuedConnection);
+        startQuiet();
         return false;
     }
     switch (event->type()) {

@@ -39,6 +39,8 @@ protected:
 
 private:
     bool concernsQuestion(QObject *watched) const;
+    // Starts the quiet time behind the events already queued.
+    void startQuiet();
 
     QWidget *m_question;
     std::chrono::milliseconds m_quiet;

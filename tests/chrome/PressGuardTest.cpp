@@ -131,6 +131,14 @@ TEST(PressGuardTest, TheQuietTimeStartsOnlyOnceTheQuestionIsOnTheScreen)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
         EXPECT_TRUE(QTest::qWaitFor([guard] { return guard->isSettled(); }));
     }
+
+    // A guard made for a question on the screen already, whose expose has
+    // passed, starts its quiet time at once.
+    QDialog shown;
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    auto *late = new PressGuard(&shown, 0ms);
+    EXPECT_TRUE(QTest::qWaitFor([late] { return late->isSettled(); }));
 }
 
 } // namespace
