@@ -78,8 +78,9 @@ def main():
     source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     jobs = list(checks(os.path.abspath(options.build_dir), source_dir))
     if not jobs:
-        print(f"check-includes: no unity build in {options.build_dir}", file=sys.stderr)
-        return 1
+        # Not a unity build: its own build compiled each file on its own.
+        print(f"check-includes: no file follows another in a unit in {options.build_dir}")
+        return 0
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
         for source, code, errors in pool.map(check, jobs):
@@ -88,7 +89,10 @@ def main():
                 sys.stderr.write(errors)
     for source in sorted(failed):
         print(f"check-includes: {os.path.relpath(source, source_dir)} does not compile on its own", file=sys.stderr)
-    return 1 if failed else 0
+    if failed:
+        return 1
+    print(f"check-includes: {len(jobs)} files compile on their own")
+    return 0
 
 
 if __name__ == "__main__":
