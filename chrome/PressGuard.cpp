@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace tessaly {
 
@@ -14,6 +15,10 @@ PressGuard::PressGuard(QWidget *question, std::chrono::milliseconds quiet)
     // Presses go to the widget under the pointer, the question's buttons
     // among them: only the application sees them all first.
     qApp->installEventFilter(this);
+    // Made for a question on the screen already, no expose is to come.
+    const QWindow *window = question->window()->windowHandle();
+    if (window && window->isExposed())
+        startQuiet();
 }
 
 PressGuard::~PressGuard()
@@ -23,6 +28,12 @@ PressGuard::~PressGuard()
 }
 
 bool PressGuard::isSettled() const { return m_shown.isValid() && m_shown.elapsed() >= m_quiet.count(); }
+
+void PressGuard::startQuiet()
+{
+    m_exposeSeen = true;
+    QMetaObject::invokeMethod(this, [this] { m_shown.start(); }, Qt::QueuedConnection);
+}
 
 bool PressGuard::concernsQuestion(QObject *watched) const
 {
@@ -34,14 +45,16 @@ bool PressGuard::concernsQuestion(QObject *watched) const
 
 bool PressGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    // The quiet time starts once the question is on the screen: after its
-    // first paint, behind every event already queued. A press that came
-    // while it was painting, queued meanwhile, is handled before that, and
-    // so within the quiet time, however long the paint took.
-    if (watched == m_question && !m_paintSeen
-        && (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)) {
-        m_paintSeen = true;
-        QMetaObject::invokeMethod(this, [this] { m_shown.start(); }, Qt::QueuedConnection);
+    // The quiet time starts once the question is on the screen: when the
+    // window system exposes its window, not at the update Qt asks for as
+    // it shows the window (before the window manager has even mapped it),
+    // and behind every event already queued, the expose's own paint among
+    // them. A press that came while it was being shown, queued meanwhile,
+    // is handled before that, and so within the quiet time, however long
+    // the showing took.
+    if (event->type() == QEvent::Expose && !m_exposeSeen && watched == m_question->window()->windowHandle()
+        && static_cast<QWindow *>(watched)->isExposed()) {
+        startQuiet();
         return false;
     }
     switch (event->type()) {

@@ -15,8 +15,9 @@ namespace tessaly {
 // showed), and, for a short quiet time once it is shown, any press at all,
 // of a mouse button or a key. Such a press and what follows from it (its
 // moves and its release) never reach the question or its buttons. The quiet
-// time runs from when the question is on the screen, after its first paint:
-// a press made while it painted, and handled only after, is within it.
+// time runs from when the question is on the screen, its window exposed by
+// the window system: a press made while it was being shown, and handled
+// only after, is within it.
 //
 // Watches the application's events for the question and what it holds;
 // made a child of the question, it ends with it.
@@ -38,11 +39,14 @@ protected:
 
 private:
     bool concernsQuestion(QObject *watched) const;
+    // Starts the quiet time behind the events already queued.
+    void startQuiet();
 
     QWidget *m_question;
     std::chrono::milliseconds m_quiet;
-    // Whether the question was painted; the quiet time starts after it.
-    bool m_paintSeen = false;
+    // Whether the question's window was exposed; the quiet time starts
+    // after it.
+    bool m_exposeSeen = false;
     // Started once the question is on the screen.
     QElapsedTimer m_shown;
     // The mouse buttons whose press the question took, until released.

@@ -6,13 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
-# A new build folder is a unity build: all files of a library or program are
-# compiled as one unit, so that Qt's and the standard library's headers are
-# read once for the target instead of once for each file; a folder made by
-# hand without it rebuilds fewer files after an edit.
+# A new build folder is a unity build: the files of a library or program are
+# compiled eight to a unit, so that Qt's and the standard library's headers
+# are read once for eight files instead of once for each, while an edit
+# recompiles only its unit; a folder made by hand without it recompiles only
+# the edited file (scripts/check-includes.py keeps that folder building).
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
-    -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 >/dev/null
+    -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
 fi
 targets=()
 for target in "$@"; do

@@ -7,6 +7,9 @@ scripts/install-deps.sh
 python3 scripts/check-layers.py --self-test
 scripts/build.sh
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
+# Each file compiles on its own, as in a build folder without the unity
+# build: in a unit, one lacking an include may take it from a file before it.
+python3 scripts/check-includes.py "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
 # Two tests a core: many of them spend their time waiting (on a child
 # program, an X server, a timer, the disk), not computing.

@@ -1,7 +1,6 @@
 #include "editor/widgets/LazyDocumentLayout.h"
 
 #include <QElapsedTimer>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
@@ -37,6 +36,20 @@ bool keepsOwnLayout(const QTextBlock &block)
 qreal fixed(qreal pixels)
 {
     return std::trunc(pixels * 64) / 64;
+}
+
+// Whether every printable ASCII character advances as far as a space, told
+// from the advances themselves: a font's own claim to fixed pitch, which
+// QFontInfo reports from fontconfig, fails for a monospaced font with
+// glyphs of other widths elsewhere (Noto Sans Mono, Latin Modern Mono).
+bool asciiOfFixedPitch(const QFontMetricsF &metrics)
+{
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char16_t c = u'!'; c <= u'~'; ++c) {
+        if (metrics.horizontalAdvance(QChar(c)) != advance)
+            return false;
+    }
+    return true;
 }
 
 // The distance from one line to the next, as Qt's layout takes it from
@@ -140,11 +153,9 @@ LazyDocumentLayout::Estimator LazyDocumentLayout::estimator() const
 {
     const QFont font = document()->defaultFont();
     const QFontMetricsF metrics(font);
-    const qreal advance = metrics.horizontalAdvance(QLatin1Char('x'));
-    const bool fixedPitch = QFontInfo(font).fixedPitch() && metrics.horizontalAdvance(QLatin1Char('W')) == advance
-        && metrics.horizontalAdvance(QLatin1Char('i')) == advance && metrics.horizontalAdvance(QLatin1Char(' ')) == advance;
-    return {std::ceil(metrics.lineSpacing()), metrics.height(), fixedPitch ? advance : metrics.averageCharWidth(),
-            fixedPitch};
+    const bool fixedPitch = asciiOfFixedPitch(metrics);
+    return {std::ceil(metrics.lineSpacing()), metrics.height(),
+            fixedPitch ? metrics.horizontalAdvance(QLatin1Char(' ')) : metrics.averageCharWidth(), fixedPitch};
 }
 
 LazyDocumentLayout::Estimate LazyDocumentLayout::estimate(const QTextBlock &block, const Frame &edges,

@@ -97,4 +97,48 @@ TEST(PressGuardTest, APressBeforeTheQuestionOrInItsFirstMomentDoesNotAnswerIt)
     }
 }
 
+// The quiet time runs from when the question is on the screen, not from
+// when it was first asked to paint or painted: Qt asks as it shows the
+// window, before the window manager maps it. A question made ready but
+// kept off the screen never settles; shown on the screen, it does.
+TEST(PressGuardTest, TheQuietTimeStartsOnlyOnceTheQuestionIsOnTheScreen)
+{
+    const struct {
+        const char *name;
+        std::function<void(QDialog &)> offScreen;
+    } cases[] = {
+        {"shown, but not on the screen",
+         [](QDialog &question) {
+             question.setAttribute(Qt::WA_DontShowOnScreen);
+             question.show();
+         }},
+        {"painted into a picture", [](QDialog &question) { question.grab(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog question;
+        (new QVBoxLayout(&question))->addWidget(new QPushButton(QStringLiteral("Allow")));
+        auto *guard = new PressGuard(&question, 0ms);
+        c.offScreen(question);
+        // What the guard queued on a paint or an update is handled here.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(guard->isSettled());
+
+        question.hide();
+        question.setAttribute(Qt::WA_DontShowOnScreen, false);
+        question.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+        EXPECT_TRUE(QTest::qWaitFor([guard] { return guard->isSettled(); }));
+    }
+
+    // A guard made for a question on the screen already, whose expose has
+    // passed, starts its quiet time at once.
+    QDialog shown;
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    auto *late = new PressGuard(&shown, 0ms);
+    EXPECT_TRUE(QTest::qWaitFor([late] { return late->isSettled(); }));
+}
+
 } // namespace

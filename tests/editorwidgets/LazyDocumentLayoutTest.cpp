@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -26,9 +27,11 @@ struct LayoutTwins {
     QTextDocument qt;
     QTextDocument lazy;
     LazyDocumentLayout *layout = nullptr;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font;
 
-    explicit LayoutTwins(const QString &text, qreal width = 300)
+    explicit LayoutTwins(const QString &text, qreal width = 300,
+                         const QFont &face = QFontDatabase::systemFont(QFontDatabase::FixedFont))
+        : font(face)
     {
         font.setPointSize(12);
         layout = new LazyDocumentLayout(&lazy);
@@ -213,6 +216,36 @@ TEST(LazyDocumentLayoutTest, LaysOutOnlyWhatIsDrawnAndMeasuresTheRestBetweenEven
     EXPECT_FALSE(holdsLines(twins.lazy.findBlockByNumber(1501)));
     EXPECT_EQ(twins.lazy.findBlockByNumber(1501).layout()->lineCount(), 0);
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
+}
+
+// A line of printable ASCII that fits needs no measuring in a font whose
+// printable ASCII characters all advance alike, whatever the font says of
+// its pitch (Latin Modern Mono, like Noto Sans Mono, does not call itself
+// fixed); in a proportional font every line waits to be measured. The
+// heading (line 2, in a larger font) always waits. Measured, the size is
+// Qt's: a line taken as exact is never measured again.
+TEST(LazyDocumentLayoutTest, TakesPlainLinesAsExactInEveryFontOfFixedAdvances)
+{
+    struct Case {
+        const char *family;
+        bool fixedAdvances;
+    };
+    const Case cases[] = {{"DejaVu Sans Mono", true}, {"Latin Modern Mono", true}, {"DejaVu Sans", false}};
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("+ line %1 in ASCII\n").arg(i);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family);
+        const QFont face(QString::fromLatin1(c.family));
+        ASSERT_EQ(QFontInfo(face).family(), face.family()) << "the install script installs this family";
+        LayoutTwins twins(text, 300, face);
+        const int lines = twins.lazy.blockCount();
+        EXPECT_EQ(twins.layout->estimatedCount(), c.fixedAdvances ? 1 : lines);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return twins.layout->estimatedCount() == 0; }, 60000));
+        twins.qt.documentLayout()->blockBoundingRect(twins.qt.lastBlock());
+        EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
+        EXPECT_EQ(twins.layout->laidOutCount(), 0);
+    }
 }
 
 // A point on a line hits the character Qt's layout finds there; above

@@ -1,6 +1,7 @@
 // Shared main of every test program: points the settings and data folders at
-// a fresh temporary folder before anything reads them, then starts an
-// application object so that signals, timers and widgets work.
+// a fresh temporary folder before anything reads them, gives the program
+// (and the programs it starts) the fonts the tests are written against,
+// then starts an application object so that signals, timers and widgets work.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +15,10 @@ int main(int argc, char **argv)
         return 1;
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    // Measured heights and pixels depend on the fonts: fonts.conf here
+    // shows only those the install script installs, whatever else the
+    // machine prefers.
+    qputenv("FONTCONFIG_FILE", TESSALY_TEST_FONTCONFIG);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

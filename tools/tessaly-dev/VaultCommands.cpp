@@ -19,6 +19,7 @@
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
+#include "vault/WindowContext.h"
 
 #include "TessalyCore/JsonWriter.h"
 

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Compiles each source file of a unity build on its own, syntax only.
+
+In a unity build a file is compiled after the others of its unit, so it
+compiles even when it lacks an include that one of them has; a build folder
+configured without the unity build then fails on it. This takes the unit
+commands of a built unity build folder (its compile_commands.json, and the
+moc files the build generated) and checks every file that follows another
+in its unit with the unit's own flags: the first file of a unit is compiled
+on its own already.
+
+The test programs are left out: a folder configured without the unity build
+still compiles them eight files to a unit (tests/CMakeLists.txt), as the
+scripts' folder does, so their files follow the same ones in both.
+
+    scripts/check-includes.py [BUILD_DIR] [-j JOBS]
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+UNIT = re.compile(r"/Unity/unity_\d+_cxx\.cxx$")
+INCLUDED = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
+# Options that name the unit's output and dependency files.
+WITH_VALUE = {"-o", "-MT", "-MF", "-MQ"}
+ALONE = {"-MD", "-MMD"}
+
+
+def unit_sources(unit):
+    with open(unit, encoding="utf-8") as f:
+        return INCLUDED.findall(f.read())
+
+
+def syntax_command(arguments, unit, source):
+    command = []
+    skip = False
+    for argument in arguments:
+        if skip:
+            skip = False
+        elif argument in WITH_VALUE:
+            skip = True
+        elif argument not in ALONE:
+            command.append(source if argument == unit else argument)
+    return command + ["-fsyntax-only"]
+
+
+def checks(build_dir, source_dir):
+    with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
+        entries = json.load(f)
+    tests = os.path.join(source_dir, "tests") + os.sep
+    for entry in entries:
+        unit = entry["file"]
+        if not UNIT.search(unit):
+            continue
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        for source in unit_sources(unit)[1:]:
+            if not source.startswith(tests):
+                yield source, entry["directory"], syntax_command(arguments, unit, source)
+
+
+def check(job):
+    source, directory, command = job
+    result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    return source, result.returncode, result.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build_dir", nargs="?", default="build")
+    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count())
+    options = parser.parse_args()
+    source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    jobs = list(checks(os.path.abspath(options.build_dir), source_dir))
+    if not jobs:
+        # Not a unity build: its own build compiled each file on its own.
+        print(f"check-includes: no file follows another in a unit in {options.build_dir}")
+        return 0
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
+        for source, code, errors in pool.map(check, jobs):
+            if code != 0:
+                failed.append(source)
+                sys.stderr.write(errors)
+    for source in sorted(failed):
+        print(f"check-includes: {os.path.relpath(source, source_dir)} does not compile on its own", file=sys.stderr)
+    if failed:
+        return 1
+    print(f"check-includes: {len(jobs)} files compile on their own")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
