@@ -57,7 +57,13 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent, const 
         if (m_noteId && !databaseHoldsText())
             scheduleSync();
     });
-    connect(&m_file, &OpenNoteFile::changedElsewhereChanged, this, &EditorViewModel::externallyModifiedChanged);
+    connect(&m_file, &OpenNoteFile::changedElsewhereChanged, this, [this](bool changed) {
+        if (!changed && !m_reloadProblem.isEmpty()) {
+            m_reloadProblem.clear();
+            Q_EMIT reloadProblemChanged(m_reloadProblem);
+        }
+        Q_EMIT externallyModifiedChanged(changed);
+    });
     // An edit still waiting for its delay when the program ends is written
     // now rather than lost with the process.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -772,20 +778,30 @@ void EditorViewModel::reloadFromVault()
 {
     if (!m_context.vault() || !m_noteId)
         return;
-    setExternallyModified(false);
+    const qint64 id = *m_noteId;
     // The reloaded text is stored below: an older store in flight lands
     // first, and the text typed since it is replaced.
     finishSyncJob();
-    m_syncAgain = false;
-    const qint64 id = *m_noteId;
     try {
         std::optional<Note> row = database().fetchNote(id);
         if (!row)
             return;
         QString problem;
-        const QString fileText = m_file.read(row->title, &problem).value_or(row->rawText);
-        if (!problem.isEmpty())
+        const std::optional<QString> read = m_file.read(row->title, &problem);
+        if (!read) {
+            // Nothing of the file can be taken: the editor keeps its text,
+            // the file keeps the other program's, and the banner stays up,
+            // saying why, until the user dismisses it or the file changes.
             report("Reload from vault error: %s", tr("The note was not reloaded"), problem);
+            if (m_file.isChangedElsewhere() && problem != m_reloadProblem) {
+                m_reloadProblem = problem;
+                Q_EMIT reloadProblemChanged(m_reloadProblem);
+            }
+            return;
+        }
+        const QString &fileText = *read;
+        setExternallyModified(false);
+        m_syncAgain = false;
         setLoadingNote(true);
         setText(fileText);
         setLoadingNote(false);

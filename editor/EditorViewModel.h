@@ -145,6 +145,10 @@ public:
     // stored a text while this one was typed into: the banner asks.
     bool externallyModified() const { return m_file.isChangedElsewhere(); }
     void setExternallyModified(bool modified);
+    // Why the last Reload under the banner could not take the file (it is
+    // over the text limits, not UTF-8 text, gone); empty otherwise, and
+    // once the banner goes.
+    const QString &reloadProblem() const { return m_reloadProblem; }
     // The watcher reported a change of the open note's file: the banner when
     // it holds a text that is not the note's own (OpenNoteFile).
     void fileChangedOnDisk();
@@ -207,8 +211,9 @@ public:
     // when something failed, none when there is no target (ask for a file).
     std::optional<bool> save();
     // "Reload": the note's vault file into the editor and the database, the
-    // row and its items in one write. A file that cannot be read or is not
-    // UTF-8 text gives the database's text instead, and is reported.
+    // row and its items in one write. A file that cannot be taken (over the
+    // text limits, not UTF-8 text, gone) changes nothing: the banner stays
+    // with why (reloadProblem), and the failure is reported.
     void reloadFromVault();
     // The open note's row as another window or a vault pass stored it (the
     // model also observes the row itself): a text this editor did not store
@@ -238,6 +243,7 @@ Q_SIGNALS:
     void completionResultsChanged();
     void lastProcessedItemsChanged();
     void externallyModifiedChanged(bool modified);
+    void reloadProblemChanged(const QString &problem);
     void noteTitleChanged(const QString &title);
     void noteIdChanged();
     void prefixMappingChanged();
@@ -423,6 +429,7 @@ private:
     // trashed (shownNoteTrashed).
     bool m_shownLive = false;
     OpenNoteFile m_file;
+    QString m_reloadProblem;
     // The open note's row, observed for what other windows store.
     ValueObservation m_noteObservation;
 

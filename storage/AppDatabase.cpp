@@ -929,6 +929,13 @@ std::optional<Note> AppDatabase::fetchListedNote(Connection &c, qint64 id)
     return std::nullopt;
 }
 
+std::optional<QString> AppDatabase::fetchNoteText(Connection &c, qint64 id)
+{
+    if (const std::optional<Row> row = c.fetchOne(QStringLiteral("SELECT rawText FROM note WHERE id = ?"), {id}))
+        return row->optionalText(QStringLiteral("rawText")).value_or(QString());
+    return std::nullopt;
+}
+
 ValueObservation AppDatabase::observeItems(qint64 noteId, std::function<void(QList<NoteItem>)> onChange,
                                            ErrorHandler onError)
 {

@@ -180,6 +180,8 @@ public:
     static QList<NoteTitle> fetchNoteTitles(Connection &c);
     // The note without its text (rawText empty), trashed or not.
     static std::optional<Note> fetchListedNote(Connection &c, qint64 id);
+    // The note's text alone, trashed or not; none when no note has the id.
+    static std::optional<QString> fetchNoteText(Connection &c, qint64 id);
     // The note with its text, trashed or not.
     static std::optional<Note> fetchNote(Connection &c, qint64 id);
 

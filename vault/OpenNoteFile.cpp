@@ -1,5 +1,7 @@
 #include "OpenNoteFile.h"
 
+#include <QFileInfo>
+
 #include "NoteFileLedger.h"
 #include "VaultFileSystem.h"
 #include "VaultKeeper.h"
@@ -159,16 +161,19 @@ std::optional<QString> OpenNoteFile::read(const QString &title, QString *problem
     if (!vault)
         return std::nullopt;
     const QString path = vault->noteFilePath(title);
+    // Named as the user knows it in the vault folder: the message goes under
+    // the banner.
+    const QString name = QFileInfo(path).fileName();
     const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
     const std::optional<QByteArray> &bytes = read.bytes;
     if (!bytes) {
-        *problem = read.failure == OutsideFile::Failure::tooLarge ? tr("%1 is %2").arg(path, read.reason)
-                                                                   : tr("%1 could not be read").arg(path);
+        *problem = read.failure == OutsideFile::Failure::tooLarge ? tr("%1 is %2").arg(name, read.reason)
+                                                                   : tr("%1 could not be read").arg(name);
         return std::nullopt;
     }
     std::optional<QString> text = VaultFileSystem::decodeUtf8(*bytes);
     if (!text)
-        *problem = tr("%1 is not UTF-8 text").arg(path);
+        *problem = tr("%1 is not UTF-8 text").arg(name);
     return text;
 }
 

@@ -167,13 +167,14 @@ std::optional<QString> VaultEventQueue::deletionsVeto(const QList<FileWatcherEve
     return std::nullopt;
 }
 
-void VaultEventQueue::queueStore(Store::Kind kind, const QString &fileTitle, Note note)
+void VaultEventQueue::queueStore(Store::Kind kind, const QString &fileTitle, Note note,
+                                 std::optional<QString> rowText)
 {
     const SyncEngine::Result result =
         m_engine->sync(note.id.value_or(0), note.rawText, loadDisabledPrefixes(m_settings),
                        loadBlocksDisabled(m_settings), loadInlineFormattingDisabled(m_settings));
     QByteArray digest = m_vault->ledger() ? NoteFileLedger::digest(note.rawText) : QByteArray();
-    m_waitingStores.append({kind, fileTitle, std::move(note), result.items, std::move(digest)});
+    m_waitingStores.append({kind, fileTitle, std::move(note), result.items, std::move(digest), std::move(rowText)});
     m_storeTitles.insert(fileTitle);
 }
 
@@ -220,6 +221,8 @@ void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
             // Open in a window while its change was read: the editors keep
             // their version until the user reloads.
             m_keeper.noteFileChanged(*written.noteId);
+        } else if (written.outcome == VaultEventWriter::Outcome::rowChanged && written.noteId) {
+            keepUnstoredChange(written);
         }
     }
     if (!result.stores.isEmpty())
@@ -296,6 +299,20 @@ void VaultEventQueue::modified(const QString &fileTitle)
         m_keeper.noteFileChanged(*id);
         return;
     }
+    // The row as it is before the file is read: a row that holds another
+    // text when the change is written took something since (an append
+    // while the change waited for the writer), which the file's older text
+    // must not replace.
+    std::optional<QString> rowText;
+    try {
+        rowText = m_keeper.database().dbQueue().read(
+            [&id](Connection &c) { return AppDatabase::fetchNoteText(c, *id); });
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (!rowText)
+        return;
     const QString path = vault.noteFilePath(fileTitle);
     const std::optional<QByteArray> bytes = readNoteFile(path);
     if (!bytes)
@@ -309,7 +326,42 @@ void VaultEventQueue::modified(const QString &fileTitle)
     Note note;
     note.id = id;
     note.rawText = *text;
-    queueStore(Store::Kind::modify, fileTitle, std::move(note));
+    queueStore(Store::Kind::modify, fileTitle, std::move(note), std::move(rowText));
+}
+
+void VaultEventQueue::keepUnstoredChange(const VaultEventWriter::Written &written)
+{
+    const qint64 id = *written.noteId;
+    if (m_keeper.isOpen(id)) {
+        // Opened since: its editors ask, as for any change of its file.
+        m_keeper.noteFileChanged(id);
+        return;
+    }
+    // A file that holds another text now was written again: by another
+    // program, whose change has an event of its own, or by the program
+    // (the append itself), whose door kept the text it wrote over.
+    const std::optional<QByteArray> bytes = readNoteFile(m_vault->noteFilePath(written.fileTitle));
+    if (!bytes || VaultFileSystem::decodeUtf8(*bytes) != written.unstoredText)
+        return;
+    std::optional<Note> note;
+    try {
+        note = m_keeper.database().fetchNote(id);
+    } catch (const DatabaseError &error) {
+        qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    if (!note || note->rawText.contains(written.unstoredText))
+        return;
+    // Still there, under a row that moved on: the other program's text is
+    // kept as the door keeps it, and the file follows the row again.
+    if (note->deletedAt) {
+        VaultKeeper::keepForeignText(m_keeper.database(), note->title, written.unstoredText);
+        return;
+    }
+    const VaultKeeper::FileWrite result = m_keeper.writeNoteFile(note->title, note->rawText);
+    if (result.outcome != VaultKeeper::FileWrite::Outcome::written)
+        qCCritical(log::contentView, "External modify error: %s: %s", qUtf8Printable(result.what),
+                   qUtf8Printable(result.reason));
 }
 
 void VaultEventQueue::deleted(const QString &fileTitle)

@@ -38,7 +38,11 @@ class VaultManager;
 // than half of several note files gone at once) deletes nothing. A file
 // holding a text the program itself wrote or took there (the vault's
 // NoteFileLedger) is no other program's change and is never taken back over
-// the database; each text taken from a file is recorded there.
+// the database; each text taken from a file is recorded there. A change
+// whose note's row took something else after the file was read (an append
+// while the change waited for the writer) does not replace the row: the
+// other program's text is kept as the door keeps it, "TITLE (changed on
+// disk)" in the trash, and the file follows the row.
 //
 // The events queue up and are read and derived in slices of at most
 // `slice` (at least one event each), the rest on later turns of the event
@@ -89,8 +93,14 @@ private:
     // Why the batch's deletions must be ignored; none when they may go ahead.
     std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events) const;
     // Queues the note with its items, derived with the user's settings, for
-    // the next write.
-    void queueStore(Store::Kind kind, const QString &fileTitle, Note note);
+    // the next write; a change with the note's text as the row held it
+    // before the file was read.
+    void queueStore(Store::Kind kind, const QString &fileTitle, Note note,
+                    std::optional<QString> rowText = std::nullopt);
+    // A change not written because the note's row changed after its file
+    // was read: when the file still holds that text, it is kept as the
+    // door keeps another program's text, and the file follows the row.
+    void keepUnstoredChange(const VaultEventWriter::Written &written);
     // Hands the next stores waiting to the writer when it is free.
     void writeWaitingStores();
     qsizetype storesPerWrite() const;

@@ -146,7 +146,7 @@ VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QLis
     Result result;
     result.stores.reserve(stores.size());
     for (const Store &store : stores)
-        result.stores.append({store.kind, store.fileTitle, Outcome::failed, std::nullopt, {}});
+        result.stores.append({store.kind, store.fileTitle, Outcome::failed, std::nullopt, {}, {}});
     bool signalled = false;
     const auto signal = [&] {
         if (!std::exchange(signalled, true))
@@ -207,6 +207,12 @@ VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QLis
                     }
                     if (ledger && !store.digest.isEmpty() && ledger->holds(c, store.fileTitle, store.digest)) {
                         outcome.outcome = Outcome::own;
+                        outcomes.append(outcome);
+                        continue;
+                    }
+                    if (store.rowText && AppDatabase::fetchNoteText(c, *outcome.noteId) != store.rowText) {
+                        outcome.outcome = Outcome::rowChanged;
+                        outcome.unstoredText = store.note.rawText;
                         outcomes.append(outcome);
                         continue;
                     }

@@ -29,7 +29,9 @@ class NoteFileLedger;
 // Whether an add or a change still applies is decided inside the write
 // transaction, from the notes as they are then: another window on the same
 // database, or an earlier write, may have added the note since the event
-// was read. Files pair with notes by file name, as the migrator pairs them:
+// was read, and the note's row may have taken an append since its file was
+// read, which the older text read must not replace. Files pair with notes by
+// file name, as the migrator pairs them:
 // of several live notes with one file name the last in list order, of
 // trashed ones the first.
 //
@@ -63,6 +65,11 @@ public:
         QList<NoteItem> items;
         // NoteFileLedger::digest of the text, when the vault keeps a ledger.
         QByteArray digest;
+        // A change's: the note's text in the database just before the file
+        // was read. A row that holds another text when the change is
+        // written was changed since (an append, a link), and is left as it
+        // is (Outcome::rowChanged).
+        std::optional<QString> rowText;
     };
     enum class Outcome {
         written,
@@ -75,6 +82,10 @@ public:
         // A change to a text the program itself wrote or took there before
         // (the ledger knows it): no other program's, not written.
         own,
+        // A change of a note whose row changed after the file was read: not
+        // written, so that what reached the row since is not replaced by
+        // the older text read (Written::unstoredText).
+        rowChanged,
         failed,
     };
     struct Written {
@@ -84,6 +95,8 @@ public:
         // The note written, or the one that made the store not apply.
         std::optional<qint64> noteId;
         QString error;
+        // For rowChanged: the file's text that was not written.
+        QString unstoredText;
     };
     struct Result {
         QList<Written> stores;

@@ -54,18 +54,29 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
     bannerRow->setContentsMargins(24, 4, 24, 4);
     bannerRow->setSpacing(8);
     m_bannerText = new QLabel(QStringLiteral("File changed on disk"), m_banner);
+    // Why Reload could not take the file, under the banner's line: one line
+    // above the note's title, cut to the pane's width, whole in its tip.
+    m_bannerReason = new QLabel(m_banner);
+    m_bannerReason->setTextFormat(Qt::PlainText);
+    m_bannerReason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_bannerReason->hide();
+    auto *bannerTexts = new QVBoxLayout;
+    bannerTexts->setContentsMargins(0, 0, 0, 0);
+    bannerTexts->setSpacing(2);
+    bannerTexts->addWidget(m_bannerText);
+    bannerTexts->addWidget(m_bannerReason);
     m_reload = bannerButton(QStringLiteral("Reload"), m_banner);
     QFont bold = m_reload->font();
     bold.setBold(true);
     m_reload->setFont(bold);
     m_dismiss = bannerButton(QStringLiteral("Dismiss"), m_banner);
-    bannerRow->addWidget(m_bannerText);
-    bannerRow->addStretch(1);
+    bannerRow->addLayout(bannerTexts, 1);
     bannerRow->addWidget(m_reload);
     bannerRow->addWidget(m_dismiss);
     connect(m_reload, &QToolButton::clicked, &m_model, &EditorViewModel::reloadFromVault);
     connect(m_dismiss, &QToolButton::clicked, &m_model, &EditorViewModel::dismissExternalChange);
     connect(&m_model, &EditorViewModel::externallyModifiedChanged, this, &EditorPaneView::updateBanner);
+    connect(&m_model, &EditorViewModel::reloadProblemChanged, this, &EditorPaneView::updateBanner);
 
     m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(QStringLiteral("editorToolbar"));
@@ -162,6 +173,7 @@ void EditorPaneView::setTheme(const Theme &theme)
         widget->setPalette(palette);
     };
     colour(m_bannerText, secondary);
+    colour(m_bannerReason, secondary);
     colour(m_reload, secondary);
     colour(m_dismiss, faded);
     // The cards pick their light or dark foreground from the window colour.
@@ -170,7 +182,8 @@ void EditorPaneView::setTheme(const Theme &theme)
     m_toolbar->setPalette(palette);
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    for (QWidget *widget : {static_cast<QWidget *>(m_bannerText), static_cast<QWidget *>(m_dismiss)})
+    for (QWidget *widget : {static_cast<QWidget *>(m_bannerText), static_cast<QWidget *>(m_bannerReason),
+                            static_cast<QWidget *>(m_dismiss)})
         widget->setFont(caption);
     caption.setBold(true);
     m_reload->setFont(caption);
@@ -211,6 +224,11 @@ void EditorPaneView::setShowingCheatSheet(bool shown)
 void EditorPaneView::updateBanner()
 {
     m_bannerShown = m_model.externallyModified();
+    const QString &problem = m_model.reloadProblem();
+    const QString reason = problem.isEmpty() ? QString() : tr("Not reloaded: %1").arg(problem);
+    m_bannerReason->setToolTip(reason);
+    m_bannerReason->setText(reason);
+    m_bannerReason->setVisible(!problem.isEmpty());
     m_banner->setVisible(m_bannerShown);
     layoutOverlays();
 }
@@ -237,6 +255,11 @@ void EditorPaneView::layoutOverlays()
         m_editor->setGeometry(rect());
     const int bannerHeight = m_banner->sizeHint().height();
     m_banner->setGeometry(0, 0, width(), bannerHeight);
+    if (m_bannerReason->isVisibleTo(m_banner)) {
+        m_banner->layout()->activate();
+        m_bannerReason->setText(m_bannerReason->fontMetrics().elidedText(m_bannerReason->toolTip(), Qt::ElideRight,
+                                                                         m_bannerReason->width()));
+    }
     const int toolbarHeight = m_toolbar->sizeHint().height();
     m_toolbar->setGeometry(0, height() - toolbarHeight, width(), toolbarHeight);
     m_banner->raise();

@@ -108,6 +108,7 @@ private:
 
     QWidget *m_banner;
     QLabel *m_bannerText;
+    QLabel *m_bannerReason;
     QToolButton *m_reload;
     QToolButton *m_dismiss;
     bool m_bannerShown = false;

@@ -639,13 +639,14 @@ TEST_F(EditorFixture, ExternalChangeIsReloadedOrDismissed)
     writeAsOtherProgram(QStringLiteral("Marker.tessaly"), "x");
     EXPECT_EQ(nextBatch(events), Events({fileEvent(FileWatcherEvent::Kind::added, QStringLiteral("Marker"))}));
 
-    // A file that is no UTF-8 text reloads the database's text.
+    // A file that is no UTF-8 text gives nothing to reload: the banner
+    // stays, and the editor keeps what was typed.
     writeAsOtherProgram(QStringLiteral("Plan.tessaly"), "\xff\xfe broken");
     editor->setExternallyModified(true);
     editor->setText(QStringLiteral("unsaved"));
     editor->reloadFromVault();
-    EXPECT_FALSE(editor->externallyModified());
-    EXPECT_EQ(editor->text(), QStringLiteral("+ theirs\n+ more"));
+    EXPECT_TRUE(editor->externallyModified());
+    EXPECT_EQ(editor->text(), QStringLiteral("unsaved"));
 }
 
 TEST_F(EditorFixture, SaveReportsWhatWasWritten)
@@ -1190,9 +1191,11 @@ TEST_F(EditorFixture, VaultFilesThatCannotMoveKeepTheTitleAndAreReported)
     EXPECT_EQ(failed.count(), 1);
 }
 
-// "Reload" was asked for: when the file gives nothing to reload, the editor
-// shows the database's text and says why.
-TEST_F(EditorFixture, ReloadOfAFileThatCannotBeReadSaysWhy)
+// "Reload" was asked for, but the file gives nothing to take: over the text
+// limits (kept from before them), not UTF-8, gone. Nothing changes: the
+// editor keeps what was typed, the file what it holds, and the banner stays
+// up saying why until it is answered.
+TEST_F(EditorFixture, ReloadOfAFileThatCannotBeTakenKeepsTheBannerSayingWhy)
 {
     const struct {
         const char *what;
@@ -1204,20 +1207,33 @@ TEST_F(EditorFixture, ReloadOfAFileThatCannotBeReadSaysWhy)
          "is not UTF-8 text"},
         {"gone", [](EditorFixture &f) { QFile::remove(f.vault->noteFilePath(QStringLiteral("Plan"))); },
          "could not be read"},
+        {"over the limits",
+         [](EditorFixture &f) {
+             f.writeAsOtherProgram(QStringLiteral("Plan.tessaly"),
+                                   (QStringLiteral("+ e") + QString(40, QChar(0x0301))).toUtf8());
+         },
+         "combining marks"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ stored"));
         open(note);
         c.spoil(*this);
+        const QByteArray spoiled = vaultFile(QStringLiteral("Plan"));
         editor->setExternallyModified(true);
         editor->setText(QStringLiteral("unsaved"));
         QSignalSpy failed(editor.get(), &EditorViewModel::failed);
         editor->reloadFromVault();
-        EXPECT_EQ(editor->text(), QStringLiteral("+ stored"));
-        EXPECT_FALSE(editor->externallyModified());
+        EXPECT_EQ(editor->text(), QStringLiteral("unsaved"));
+        EXPECT_TRUE(editor->externallyModified());
+        EXPECT_TRUE(editor->reloadProblem().contains(QLatin1String(c.reason))) << editor->reloadProblem().toStdString();
         ASSERT_EQ(failed.count(), 1);
         EXPECT_TRUE(failed.at(0).at(0).toString().contains(QLatin1String(c.reason)));
+        EXPECT_EQ(vaultFile(QStringLiteral("Plan")), spoiled);
+
+        // The reason goes with the banner.
+        editor->setExternallyModified(false);
+        EXPECT_TRUE(editor->reloadProblem().isEmpty());
         db->deleteNote(*note.id);
         QFile::remove(vault->noteFilePath(QStringLiteral("Plan")));
     }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -153,6 +154,26 @@ TEST_F(PaneFixture, BannerFollowsTheModelAndItsButtonsReloadOrKeepTheEditorsText
     QFile file(vaultFile(QStringLiteral("Plan")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("+ edited"));
+    file.close();
+
+    // A file Reload cannot take (a letter with more marks than the editor
+    // takes): the banner stays, saying why, and goes with its answer.
+    writeFile((QStringLiteral("+ e") + QString(40, QChar(0x0301))).toUtf8());
+    model.setExternallyModified(true);
+    press(QStringLiteral("Reload"));
+    EXPECT_TRUE(pane->isBannerShown());
+    EXPECT_EQ(model.text(), QStringLiteral("+ edited"));
+    QStringList shown;
+    for (QLabel *label : banner->findChildren<QLabel *>()) {
+        if (label->isVisible())
+            shown.append(label->toolTip().isEmpty() ? label->text() : label->toolTip());
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.at(1).contains(QLatin1String("combining marks"))) << shown.join(u'|').toStdString();
+    press(QStringLiteral("Dismiss"));
+    EXPECT_FALSE(pane->isBannerShown());
+    for (QLabel *label : banner->findChildren<QLabel *>())
+        EXPECT_FALSE(label->toolTip().contains(QLatin1String("combining marks")));
 }
 
 TEST_F(PaneFixture, HoverZoneIsTheBottomFiftyPixelsStrictly)

@@ -19,6 +19,7 @@
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultSettings.h"
+#include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ struct VaultEventsTest : ::testing::Test {
 // touch the database. A write that is never released goes on after 10 s,
 // so that a fault shows as a failed check rather than a hang.
 struct HeldWrite : test::HeldVaultWrite {
-    void install(VaultEventQueue &queue) { queue.setNoteWrite(save()); }
+    void install(VaultEventQueue &queue, Hold where = Hold::insideTransaction) { queue.setNoteWrite(save(where)); }
 };
 
 } // namespace
@@ -429,22 +430,83 @@ TEST_F(VaultEventsTest, AChangeOfANoteOpenedBeforeItsWriteRaisesTheBannerInstead
     window->noteList().setSelectedNoteId(idOf(QStringLiteral("A")));
     queue().setSlice(std::chrono::milliseconds(0));
     HeldWrite held;
-    held.install(queue());
+    held.install(queue(), HeldWrite::Hold::afterCommit);
     test::writeFile(files->noteFilePath(QStringLiteral("C")), "+ c");
     test::writeFile(files->noteFilePath(QStringLiteral("B")), "changed outside");
     queue().handle({event(&FileWatcherEvent::added, QStringLiteral("C"))});
     // Read while the add is written, so written after it.
     queue().handle({event(&FileWatcherEvent::modified, QStringLiteral("B"))});
-    held.release();
     const qint64 b = idOf(QStringLiteral("B"));
     window->noteList().setSelectedNoteId(b);
     ASSERT_EQ(window->editor().noteId(), b);
     EXPECT_FALSE(window->editor().externallyModified());
+    held.release();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
     EXPECT_TRUE(window->editor().externallyModified());
     EXPECT_EQ(db.fetchNote(b)->rawText, QStringLiteral("text of B"));
     EXPECT_TRUE(byTitle(QStringLiteral("C")));
+}
+
+// Another program replaces a note's file; its change is read while the
+// writer is busy with another note and waits. Meanwhile the note's row
+// takes something else: an append (which writes the file too, over the
+// other program's text) or a write of the row alone. The waiting change
+// must not put the older text it read back over the row: the row keeps what
+// it took, the other program's text is kept as the door keeps it, and the
+// file ends with the row's text.
+TEST_F(VaultEventsTest, AChangeWaitingForTheWriterNeverReplacesARowChangedSinceItsRead)
+{
+    const struct {
+        QString title;
+        std::function<void(VaultEventsTest &, qint64)> meanwhile;
+        QString row;
+    } cases[] = {
+        {QStringLiteral("Appended"),
+         [](VaultEventsTest &t, qint64 id) {
+             const VaultKeeper::Appended appended = t.window->context().keeper().append(
+                 id, QStringLiteral("+ appended"), WindowContext::storedPrefixMapping(t.settings));
+             ASSERT_EQ(appended.outcome, VaultKeeper::Appended::Outcome::stored);
+         },
+         QStringLiteral("text of Appended\n+ appended")},
+        {QStringLiteral("Stored"),
+         [](VaultEventsTest &t, qint64 id) {
+             ASSERT_TRUE(t.db.updateNote(id, [](Note &note) {
+                 note.rawText = QStringLiteral("stored meanwhile");
+                 return QList<NoteItem>();
+             }));
+         },
+         QStringLiteral("stored meanwhile")},
+    };
+    open({cases[0].title, cases[1].title, QStringLiteral("Shown")});
+    window->noteList().setSelectedNoteId(idOf(QStringLiteral("Shown")));
+    queue().setSlice(std::chrono::milliseconds(0));
+    for (const auto &way : cases) {
+        SCOPED_TRACE(way.title.toStdString());
+        const qint64 id = idOf(way.title);
+        HeldWrite held;
+        held.install(queue(), HeldWrite::Hold::afterCommit);
+        const QString busy = QStringLiteral("Busy with ") + way.title;
+        test::writeFile(files->noteFilePath(busy), "+ busy");
+        queue().handle({event(&FileWatcherEvent::added, busy)});
+        const QString theirs = QStringLiteral("their text of ") + way.title;
+        test::writeFile(files->noteFilePath(way.title), theirs.toUtf8());
+        queue().handle({event(&FileWatcherEvent::modified, way.title)});
+        ASSERT_TRUE(queue().hasQueued());
+
+        way.meanwhile(*this, id);
+        held.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
+
+        EXPECT_EQ(db.fetchNote(id)->rawText, way.row);
+        EXPECT_EQ(test::readAll(files->noteFilePath(way.title)), way.row.toUtf8());
+        QStringList kept;
+        for (const Note &note : db.fetchTrashedNotes()) {
+            if (note.title == way.title + QStringLiteral(" (changed on disk)"))
+                kept.append(note.rawText);
+        }
+        EXPECT_EQ(kept, QStringList{theirs});
+    }
 }
 
 TEST_F(VaultEventsTest, ANewFileStoredMeanwhileByAnotherWindowIsNotAddedAgain)

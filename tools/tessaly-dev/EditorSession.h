@@ -30,6 +30,7 @@ public:
     EditorSession(const QString &title, const QString &text, SettingsSource settings, Vault vault = Vault::none);
 
     Settings &settings() { return *m_settings; }
+    WindowContext &context() { return *m_context; }
     EditorViewModel &model() { return *m_model; }
     MarkupTextEditor &editor() { return *m_editor; }
     MarkupTextEditorCoordinator &coordinator() { return *m_coordinator; }

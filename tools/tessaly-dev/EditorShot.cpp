@@ -7,11 +7,13 @@
 #include "editor/widgets/EditorPaneView.h"
 #include "shell/PaneToggle.h"
 #include "themes/Theme.h"
+#include "vault/VaultManager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -26,7 +28,8 @@ QImage drawEditor(Args &args)
     const QSize size = shotSize(args, QSize(900, 700));
     const std::optional<QString> paper = args.option(QStringLiteral("--paper"));
     const bool tree = args.flag(QStringLiteral("--tree"));
-    const bool banner = args.flag(QStringLiteral("--banner"));
+    const bool bannerReason = args.flag(QStringLiteral("--banner-reason"));
+    const bool banner = args.flag(QStringLiteral("--banner")) || bannerReason;
     const bool toolbar = args.flag(QStringLiteral("--toolbar"));
     const std::optional<QString> lineOption = args.option(QStringLiteral("--line"));
     std::optional<int> line;
@@ -46,7 +49,9 @@ QImage drawEditor(Args &args)
     }
     const QString text = readNoteFile(*notePath);
 
-    EditorSession session(QFileInfo(*notePath).completeBaseName(), text, EditorSession::SettingsSource::application);
+    const QString title = QFileInfo(*notePath).completeBaseName();
+    EditorSession session(title, text, EditorSession::SettingsSource::application,
+                          bannerReason ? EditorSession::Vault::scratch : EditorSession::Vault::none);
     MarkupTextEditor &editor = session.editor();
     const Theme theme = Theme::named(dark ? QStringLiteral("system-dark") : QStringLiteral("system-light"));
     editor.setTheme(theme);
@@ -60,6 +65,17 @@ QImage drawEditor(Args &args)
     // What the window tells the pane: whether the rendered pane is shown.
     pane.setShowRenderedPane(PaneToggle::visibility(session.settings()).rendered);
     session.model().setExternallyModified(banner);
+    if (bannerReason) {
+        // Another program left a letter with more marks than the editor
+        // takes; Reload says why it could not take the file.
+        QSaveFile file(session.context().vault()->noteFilePath(title));
+        if (!file.open(QIODevice::WriteOnly))
+            throw UsageError(QStringLiteral("the scratch vault cannot be written"));
+        file.write((QStringLiteral("+ e") + QString(40, QChar(0x0301))).toUtf8());
+        if (!file.commit())
+            throw UsageError(QStringLiteral("the scratch vault cannot be written"));
+        session.model().reloadFromVault();
+    }
     if (line) {
         // Scrolled once the pane has its size, as a reader scrolls it.
         pane.resize(size);
@@ -78,9 +94,10 @@ QImage drawEditor(Args &args)
 
 const ShotRegistrar editorShot{
     {QStringLiteral("editor"),
-     QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--banner] [--toolbar] [--tree] "
-                    "[--line N]  (the note's text and its file's base name as title; --banner and --toolbar show the "
-                    "pane's file-changed banner and its toolbar; --line scrolls line N to the top; 900x700 unless "
+     QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--banner] [--banner-reason] "
+                    "[--toolbar] [--tree] [--line N]  (the note's text and its file's base name as title; --banner "
+                    "and --toolbar show the pane's file-changed banner and its toolbar, --banner-reason the banner "
+                    "after a Reload of a file over the text limits; --line scrolls line N to the top; 900x700 unless "
                     "given)"),
      drawEditor},
 };
