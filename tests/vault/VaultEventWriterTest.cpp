@@ -25,7 +25,7 @@ VaultEventWriter::Store addOf(const QString &title)
     NoteItem item;
     item.type = ItemType::task;
     item.content = title;
-    return {VaultEventWriter::Store::Kind::add, title, note, {item}, {}};
+    return {VaultEventWriter::Store::Kind::add, title, note, {item}, {}, {}};
 }
 
 // Takes the result of the write in progress as soon as it has ended,
