@@ -44,7 +44,13 @@ void VaultEventQueue::stop()
     m_events.clear();
     m_timer.stop();
     finishWrites();
+    endRun();
+}
+
+void VaultEventQueue::endRun()
+{
     m_noteFiles.reset();
+    m_rowTexts.clear();
 }
 
 void VaultEventQueue::handle(const QList<FileWatcherEvent> &events)
@@ -95,6 +101,7 @@ void VaultEventQueue::process()
     }
     QElapsedTimer elapsed;
     elapsed.start();
+    readRowTexts();
     // The slice derives items with the prefix mapping of its start; a slice
     // run from within this one (a view turning the event loop while it
     // stores) uses its own.
@@ -107,6 +114,15 @@ void VaultEventQueue::process()
         // takes the events up again): its add, change or delete must see
         // the note as stored. The events behind it wait too, in order.
         if (next.kind != FileWatcherEvent::Kind::settingsChanged && m_storeTitles.contains(next.title)) {
+            waiting = true;
+            break;
+        }
+        // A change whose note's text was not read with the others would
+        // read it now, waiting for the write in progress: it waits for that
+        // write to end instead, when the texts are read again, without
+        // holding the event loop.
+        if (next.kind == FileWatcherEvent::Kind::modified && m_writer->isWriting() &&
+            !m_rowTexts.contains(next.title)) {
             waiting = true;
             break;
         }
@@ -137,7 +153,7 @@ void VaultEventQueue::process()
     if (!waiting)
         schedule();
     if (isRunOver())
-        m_noteFiles.reset();
+        endRun();
 }
 
 std::optional<QString> VaultEventQueue::deletionsVeto(const QList<FileWatcherEvent> &events) const
@@ -201,6 +217,7 @@ void VaultEventQueue::writeWaitingStores()
 {
     if (m_waitingStores.isEmpty() || m_writer->isWriting())
         return;
+    readRowTexts();
     const qsizetype count = std::min(storesPerWrite(), m_waitingStores.size());
     QList<Store> stores = m_waitingStores.first(count);
     m_waitingStores.remove(0, count);
@@ -236,7 +253,7 @@ void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
     writeWaitingStores();
     schedule();
     if (isRunOver())
-        m_noteFiles.reset();
+        endRun();
 }
 
 void VaultEventQueue::finishWrites()
@@ -302,14 +319,22 @@ void VaultEventQueue::modified(const QString &fileTitle)
     // The row as it is before the file is read: a row that holds another
     // text when the change is written took something since (an append
     // while the change waited for the writer), which the file's older text
-    // must not replace.
+    // must not replace. Read with the writer's last write where it could be
+    // (readRowTexts), else now.
     std::optional<QString> rowText;
-    try {
-        rowText = m_keeper.database().dbQueue().read(
-            [&id](Connection &c) { return AppDatabase::fetchNoteText(c, *id); });
-    } catch (const DatabaseError &error) {
-        qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
-        return;
+    if (const auto read = m_rowTexts.constFind(fileTitle); read != m_rowTexts.cend()) {
+        if (read->first == *id)
+            rowText = read->second;
+        m_rowTexts.erase(read);
+    }
+    if (!rowText) {
+        try {
+            rowText = m_keeper.database().dbQueue().read(
+                [&id](Connection &c) { return AppDatabase::fetchNoteText(c, *id); });
+        } catch (const DatabaseError &error) {
+            qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
+            return;
+        }
     }
     if (!rowText)
         return;
@@ -340,7 +365,8 @@ void VaultEventQueue::keepUnstoredChange(const VaultEventWriter::Written &writte
     // A file that holds another text now was written again: by another
     // program, whose change has an event of its own, or by the program
     // (the append itself), whose door kept the text it wrote over.
-    const std::optional<QByteArray> bytes = readNoteFile(m_vault->noteFilePath(written.fileTitle));
+    const QString path = m_vault->noteFilePath(written.fileTitle);
+    const std::optional<QByteArray> bytes = readNoteFile(path);
     if (!bytes || VaultFileSystem::decodeUtf8(*bytes) != written.unstoredText)
         return;
     std::optional<Note> note;
@@ -350,10 +376,21 @@ void VaultEventQueue::keepUnstoredChange(const VaultEventWriter::Written &writte
         qCCritical(log::contentView, "External modify error: %s", qUtf8Printable(error.description()));
         return;
     }
-    if (!note || note->rawText.contains(written.unstoredText))
+    if (!note)
         return;
-    // Still there, under a row that moved on: the other program's text is
-    // kept as the door keeps it, and the file follows the row again.
+    // The row's text reached the file before the other program's did: the
+    // other program wrote after it (the row was read before that), and its
+    // change is read again, against the row as it is now.
+    const std::shared_ptr<NoteFileLedger> ledger = m_vault->ledger();
+    if (!note->deletedAt && ledger && ledger->holds(written.fileTitle, note->rawText)) {
+        m_events.prepend({FileWatcherEvent::modified(path, written.fileTitle), true});
+        return;
+    }
+    // The row took a text the file never held (its write failed): the other
+    // program's text is kept as the door keeps it, and the file follows the
+    // row again.
+    if (note->rawText.contains(written.unstoredText))
+        return;
     if (note->deletedAt) {
         VaultKeeper::keepForeignText(m_keeper.database(), note->title, written.unstoredText);
         return;
@@ -362,6 +399,40 @@ void VaultEventQueue::keepUnstoredChange(const VaultEventWriter::Written &writte
     if (result.outcome != VaultKeeper::FileWrite::Outcome::written)
         qCCritical(log::contentView, "External modify error: %s: %s", qUtf8Printable(result.what),
                    qUtf8Printable(result.reason));
+}
+
+void VaultEventQueue::readRowTexts()
+{
+    // While the writer is free the database is too: the texts of the notes
+    // of the next change events are read in one access, rather than each
+    // in one of its own that would wait for the next write.
+    if (m_writer->isWriting() || !m_noteFiles)
+        return;
+    QList<std::pair<QString, qint64>> wanted;
+    // About the events the slices read while the next write runs.
+    const qsizetype most = std::max<qsizetype>(64, 2 * storesPerWrite());
+    for (const QueuedEvent &queued : std::as_const(m_events)) {
+        if (wanted.size() >= most)
+            break;
+        const FileWatcherEvent &event = queued.event;
+        if (event.kind != FileWatcherEvent::Kind::modified || m_rowTexts.contains(event.title) ||
+            m_storeTitles.contains(event.title))
+            continue;
+        if (const std::optional<qint64> id = m_noteFiles->find(event.title, true))
+            wanted.append({event.title, *id});
+    }
+    if (wanted.isEmpty())
+        return;
+    try {
+        m_keeper.database().dbQueue().read([&](Connection &c) {
+            for (const auto &[title, id] : std::as_const(wanted)) {
+                if (std::optional<QString> text = AppDatabase::fetchNoteText(c, id); text && !m_rowTexts.contains(title))
+                    m_rowTexts.insert(title, {id, std::move(*text)});
+            }
+        });
+    } catch (const DatabaseError &) {
+        // Each event reads its note's text on its own then.
+    }
 }
 
 void VaultEventQueue::deleted(const QString &fileTitle)

@@ -41,8 +41,9 @@ class VaultManager;
 // the database; each text taken from a file is recorded there. A change
 // whose note's row took something else after the file was read (an append
 // while the change waited for the writer) does not replace the row: the
-// other program's text is kept as the door keeps it, "TITLE (changed on
-// disk)" in the trash, and the file follows the row.
+// append's door kept the other program's text, "TITLE (changed on disk)" in
+// the trash, or, where the file still holds it, the change is read again or
+// kept so (keepUnstoredChange).
 //
 // The events queue up and are read and derived in slices of at most
 // `slice` (at least one event each), the rest on later turns of the event
@@ -69,6 +70,8 @@ public:
     void handle(const QList<FileWatcherEvent> &events);
     // Events not yet handled, or notes of them not yet written.
     bool hasQueued() const;
+    // Events not yet handled.
+    qsizetype eventsToRead() const { return m_events.size(); }
     void setSlice(std::chrono::milliseconds slice) { m_slice = slice; }
     // The database write of the notes (tests hold it or make it fail).
     void setNoteWrite(VaultEventWriter::SaveNotes save);
@@ -98,9 +101,16 @@ private:
     void queueStore(Store::Kind kind, const QString &fileTitle, Note note,
                     std::optional<QString> rowText = std::nullopt);
     // A change not written because the note's row changed after its file
-    // was read: when the file still holds that text, it is kept as the
-    // door keeps another program's text, and the file follows the row.
+    // was read. When the file still holds that text, the change is read
+    // again where the row's text had reached the file before it (the other
+    // program wrote after the row changed); else the text is kept as the
+    // door keeps another program's, and the file follows the row.
     void keepUnstoredChange(const VaultEventWriter::Written &written);
+    // Reads the texts of the notes of the next change events, when the
+    // writer is free (m_rowTexts).
+    void readRowTexts();
+    // All is handled and written: what was read for the run goes.
+    void endRun();
     // Hands the next stores waiting to the writer when it is free.
     void writeWaitingStores();
     qsizetype storesPerWrite() const;
@@ -139,6 +149,10 @@ private:
     // Notes the slices moved to the trash while a write was in progress: the
     // notes that write read may still show them live.
     QHash<QString, qint64> m_trashedWhileWriting;
+    // The notes' texts, by file name, read for the change events waiting
+    // while the writer was free: what each row held before its file was
+    // read. Taken by the event, dropped with the run.
+    QHash<QString, std::pair<qint64, QString>> m_rowTexts;
     // What writing one note took in the last write; none until one was
     // timed.
     std::optional<double> m_storeMilliseconds;

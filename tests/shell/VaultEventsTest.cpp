@@ -448,37 +448,53 @@ TEST_F(VaultEventsTest, AChangeOfANoteOpenedBeforeItsWriteRaisesTheBannerInstead
     EXPECT_TRUE(byTitle(QStringLiteral("C")));
 }
 
-// Another program replaces a note's file; its change is read while the
-// writer is busy with another note and waits. Meanwhile the note's row
-// takes something else: an append (which writes the file too, over the
-// other program's text) or a write of the row alone. The waiting change
-// must not put the older text it read back over the row: the row keeps what
-// it took, the other program's text is kept as the door keeps it, and the
-// file ends with the row's text.
+// Another program replaces a note's file while the writer is busy with
+// another note, and the note's row changes around the read of that change
+// (its text read with the busy note's batch, its file after the batch went
+// to the writer). The change that waits must never put an older text back
+// over the row:
+//  - an append after the read (which writes the file too, over the other
+//    program's text): the row keeps the append, the other program's text is
+//    kept as the door keeps it;
+//  - an append before the other program's change, but after the row was
+//    read for it: the other program wrote last, so its text is the note's;
+//  - a row that took a text its file never held (a write of the row alone):
+//    the row keeps it and the file follows it, the other program's text
+//    kept.
 TEST_F(VaultEventsTest, AChangeWaitingForTheWriterNeverReplacesARowChangedSinceItsRead)
 {
+    const auto append = [](VaultEventsTest &t, qint64 id) {
+        const VaultKeeper::Appended appended = t.window->context().keeper().append(
+            id, QStringLiteral("+ appended"), WindowContext::storedPrefixMapping(t.settings));
+        ASSERT_EQ(appended.outcome, VaultKeeper::Appended::Outcome::stored);
+    };
     const struct {
         QString title;
-        std::function<void(VaultEventsTest &, qint64)> meanwhile;
+        // What happens before the other program writes, and after its
+        // change was read.
+        std::function<void(VaultEventsTest &, qint64)> before;
+        std::function<void(VaultEventsTest &, qint64)> after;
+        QString theirs;
         QString row;
+        QStringList kept;
     } cases[] = {
-        {QStringLiteral("Appended"),
-         [](VaultEventsTest &t, qint64 id) {
-             const VaultKeeper::Appended appended = t.window->context().keeper().append(
-                 id, QStringLiteral("+ appended"), WindowContext::storedPrefixMapping(t.settings));
-             ASSERT_EQ(appended.outcome, VaultKeeper::Appended::Outcome::stored);
-         },
-         QStringLiteral("text of Appended\n+ appended")},
-        {QStringLiteral("Stored"),
+        {QStringLiteral("After"), {}, append, QStringLiteral("theirs"), QStringLiteral("text of After\n+ appended"),
+         {QStringLiteral("theirs")}},
+        {QStringLiteral("Before"), append, {}, QStringLiteral("text of Before\n+ appended\n+ theirs"),
+         QStringLiteral("text of Before\n+ appended\n+ theirs"), {}},
+        {QStringLiteral("Row"), {},
          [](VaultEventsTest &t, qint64 id) {
              ASSERT_TRUE(t.db.updateNote(id, [](Note &note) {
                  note.rawText = QStringLiteral("stored meanwhile");
                  return QList<NoteItem>();
              }));
          },
-         QStringLiteral("stored meanwhile")},
+         QStringLiteral("theirs"), QStringLiteral("stored meanwhile"), {QStringLiteral("theirs")}},
     };
-    open({cases[0].title, cases[1].title, QStringLiteral("Shown")});
+    QStringList titles{QStringLiteral("Shown")};
+    for (const auto &way : cases)
+        titles.append(way.title);
+    open(titles);
     window->noteList().setSelectedNoteId(idOf(QStringLiteral("Shown")));
     queue().setSlice(std::chrono::milliseconds(0));
     for (const auto &way : cases) {
@@ -488,13 +504,15 @@ TEST_F(VaultEventsTest, AChangeWaitingForTheWriterNeverReplacesARowChangedSinceI
         held.install(queue(), HeldWrite::Hold::afterCommit);
         const QString busy = QStringLiteral("Busy with ") + way.title;
         test::writeFile(files->noteFilePath(busy), "+ busy");
-        queue().handle({event(&FileWatcherEvent::added, busy)});
-        const QString theirs = QStringLiteral("their text of ") + way.title;
-        test::writeFile(files->noteFilePath(way.title), theirs.toUtf8());
-        queue().handle({event(&FileWatcherEvent::modified, way.title)});
+        queue().handle({event(&FileWatcherEvent::added, busy), event(&FileWatcherEvent::modified, way.title)});
+        ASSERT_EQ(held.writes.load(), 1);
+        if (way.before)
+            way.before(*this, id);
+        test::writeFile(files->noteFilePath(way.title), way.theirs.toUtf8());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue().eventsToRead() == 0; }, 10000));
+        if (way.after)
+            way.after(*this, id);
         ASSERT_TRUE(queue().hasQueued());
-
-        way.meanwhile(*this, id);
         held.release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !queue().hasQueued(); }, 10000));
 
@@ -505,7 +523,7 @@ TEST_F(VaultEventsTest, AChangeWaitingForTheWriterNeverReplacesARowChangedSinceI
             if (note.title == way.title + QStringLiteral(" (changed on disk)"))
                 kept.append(note.rawText);
         }
-        EXPECT_EQ(kept, QStringList{theirs});
+        EXPECT_EQ(kept, way.kept);
     }
 }
 
