@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -73,25 +72,14 @@ void copyFlat(const QString &from, const QString &to)
 }
 
 // Runs `start` and the event loop until the runner is idle again; gives the
-// longest gap between two turns of a 1 ms timer meanwhile.
+// longest the event loop went without turning meanwhile.
 double longestStall(FolderJobRunner &runner, const std::function<void()> &start)
 {
-    QElapsedTimer clock;
-    double longest = 0;
-    qint64 last = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
-        last = now;
-    });
-    clock.start();
-    tick.start();
+    StallProbe probe;
     start();
     while (runner.isBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return longest;
+    return probe.longest();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Another program rewrites every note file of a vault of 2,000 notes at
 // once: how long the keeper's queue takes to store the changes, and the
 // longest the main thread went without a turn of its event loop meanwhile
-// (what a window would freeze for). Three rounds, each with new texts.
+// (what a window would freeze for), and the longest of those stretches in
+// the main thread's own processor time. Three rounds, each with new texts.
 // Run by hand: build/bench/bench_vault_events
 
 #include "BenchSupport.h"
@@ -21,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     keeper.setVault(vault);
     VaultEventQueue queue(keeper, vault, settings);
 
-    std::vector<double> totals, stalls;
+    std::vector<double> totals, stalls, busy;
     for (int round = 1; round <= 3; ++round) {
         QList<FileWatcherEvent> events;
         for (int i = 0; i < noteCount; ++i) {
@@ -77,35 +77,24 @@ int main(int argc, char **argv)
             file.write(noteText(i, round).toUtf8());
             events.append(FileWatcherEvent::modified(vault->noteFilePath(title), title));
         }
-        // A timer that fires at every turn of the event loop: the longest
-        // gap between two of its ticks is the longest the loop was held.
         QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longest = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - lastTick);
-            lastTick = now;
-        });
         clock.start();
-        ticker.start();
+        StallProbe probe;
         queue.handle(events);
         while (queue.hasQueued())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         totals.push_back(double(clock.nsecsElapsed()) / 1e6);
-        ticker.stop();
-        stalls.push_back(double(longest) / 1e6);
+        stalls.push_back(probe.longest());
+        busy.push_back(probe.longestBusy());
         const std::optional<Note> last = db.fetchNoteByTitle(QStringLiteral("Note %1").arg(noteCount - 1));
         if (!last || last->rawText != noteText(noteCount - 1, round)) {
             std::fprintf(stderr, "round %d: the changes were not stored\n", round);
             return 1;
         }
     }
-    std::printf("%d changed files stored: median %.0f ms (%.0f / %.0f / %.0f); longest event-loop stall "
-                "median %.1f ms, worst %.1f ms\n",
-                noteCount, median(totals), totals[0], totals[1], totals[2], median(stalls),
-                *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("%d changed files stored: median %.0f ms (%.0f / %.0f / %.0f); longest the event loop did not "
+                "turn: median %.1f ms, worst %.1f ms; longest stretch of the main thread's own processor time %.1f ms\n",
+                noteCount, median(totals), totals[0], totals[1], totals[2], median(stalls), maximum(stalls),
+                maximum(busy));
     return 0;
 }

@@ -2,26 +2,13 @@
 
 #include <QString>
 
-#include <gtest/gtest.h>
+#include "MarkCuts.h"
 
-#include <utility>
-#include <vector>
+#include <gtest/gtest.h>
 
 using namespace tessaly;
 
-namespace {
-
-using Cuts = std::vector<std::pair<qsizetype, qsizetype>>;
-
-Cuts cutsOf(const QString &text)
-{
-    Cuts found;
-    for (const StackedMarks::Cut &cut : StackedMarks::cuts(text))
-        found.emplace_back(cut.position, cut.length);
-    return found;
-}
-
-} // namespace
+using tessaly::test::rangesOf;
 
 // A run longer than a letter may carry is cut before each mark that starts
 // a new piece of `most`, never inside a surrogate pair; shorter runs, and
@@ -34,7 +21,7 @@ TEST(StackedMarks, CutsOnlyRunsLongerThanALetterMayCarryIntoPiecesOfTheMost)
     const struct {
         const char *name;
         QString text;
-        Cuts cuts;
+        test::MarkCuts cuts;
     } cases[] = {
         {"plain text", QStringLiteral("plain text"), {}},
         {"a letter with the most", QLatin1Char('a') + acute.repeated(most), {}},
@@ -51,7 +38,7 @@ TEST(StackedMarks, CutsOnlyRunsLongerThanALetterMayCarryIntoPiecesOfTheMost)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(cutsOf(c.text), c.cuts);
+        EXPECT_EQ(rangesOf(StackedMarks::cuts(c.text)), c.cuts);
         const qsizetype longest = StackedMarks::longestRun({c.text});
         EXPECT_EQ(longest > most, !c.cuts.empty());
         EXPECT_EQ(StackedMarks::longestRun(QByteArrayView(c.text.toUtf8())), longest);

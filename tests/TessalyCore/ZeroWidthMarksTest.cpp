@@ -2,26 +2,13 @@
 
 #include <QString>
 
-#include <gtest/gtest.h>
+#include "MarkCuts.h"
 
-#include <utility>
-#include <vector>
+#include <gtest/gtest.h>
 
 using namespace tessaly;
 
-namespace {
-
-using Cuts = std::vector<std::pair<qsizetype, qsizetype>>;
-
-Cuts zeroWidthCutsOf(const QString &text)
-{
-    Cuts found;
-    for (const ZeroWidthMarks::Cut &cut : ZeroWidthMarks::cuts(text))
-        found.emplace_back(cut.position, cut.length);
-    return found;
-}
-
-} // namespace
+using tessaly::test::rangesOf;
 
 // A text of characters that take no room, each with a mark, is cut before
 // one of them at most every `span` units, given as ranges from every other
@@ -38,7 +25,7 @@ TEST(ZeroWidthMarks, CutsBeforeACharacterThatTakesNoRoomAndCarriesAMarkEverySpan
     const struct {
         const char *name;
         QString text;
-        Cuts cuts;
+        test::MarkCuts cuts;
     } cases[] = {
         {"empty", QString(), {}},
         {"plain text", QStringLiteral("plain text ").repeated(40), {}},
@@ -55,6 +42,6 @@ TEST(ZeroWidthMarks, CutsBeforeACharacterThatTakesNoRoomAndCarriesAMarkEverySpan
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(zeroWidthCutsOf(c.text), c.cuts);
+        EXPECT_EQ(rangesOf(ZeroWidthMarks::cuts(c.text)), c.cuts);
     }
 }
