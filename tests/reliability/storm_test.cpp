@@ -22,9 +22,10 @@
 //           a third of the changes, into the open note or another one; and
 //           after every other change of a note's text, into that note, 200
 //           to 400 ms later, once or twice or eight times 20 ms apart, while
-//           the window may still be taking the change. The storm leaves a
-//           note alone while an insertion into it is unanswered. Nothing
-//           runs after it.
+//           the window may still be taking the change, and half of those
+//           times once more 0.4 to 2 s later, while it may be storing it.
+//           The storm leaves a note alone while an insertion into it is
+//           unanswered. Nothing runs after it.
 // Prints one JSON line of counts for both and exits 1 on any loss:
 //   unreported:   a change with no event for its path after it (but the last
 //                 change before an insertion that the program wrote over:
@@ -65,7 +66,8 @@
 // changed-elsewhere banner raised on the open note, which no other program
 // changes (its delayed writes then leave the file alone: lostTyping).
 // Also prints the delay from the last change to the batch reporting it, and
-// a line on standard error for each insertion counted as a loss.
+// a line on standard error for each insertion, kept text or stored batch
+// counted as a loss.
 //
 //   storm_test [--edits E] [--notes N] [--lines L] [--seed S] [--windows 1|2] [--only watch|window]
 
@@ -452,7 +454,11 @@ private:
         bool damaged = !db.isOpen() || !db.integrityOk();
         QHash<QString, QString> rows;
         for (const LiveNote &note : db.liveNotes()) {
-            damaged = damaged || db.items(note.id) != itemsOfText(note.text);
+            if (db.items(note.id) != itemsOfText(note.text)) {
+                std::fprintf(stderr, "note \"%s\": items not its text's at a stored batch\n",
+                             qUtf8Printable(note.title));
+                damaged = true;
+            }
             rows.insert(note.title, note.text);
         }
         m_damagedBatches += damaged;
@@ -542,6 +548,12 @@ private:
                 const qint64 due = nowMs + std::uniform_int_distribution<int>(200, 400)(m_insertRandom);
                 m_planned.push_back({due, *title, randomRoad()});
             }
+            // And after every other change one comes later, while the window
+            // may be storing it.
+            if (following > 0 && std::uniform_int_distribution<int>(0, 1)(m_insertRandom) == 0) {
+                const qint64 due = nowMs + std::uniform_int_distribution<int>(400, 2000)(m_insertRandom);
+                m_planned.push_back({due, *title, randomRoad()});
+            }
             return;
         }
         case 3:
@@ -549,11 +561,13 @@ private:
             const auto from = pickNote(nowMs);
             if (!from || !mayRemove)
                 return;
-            touched(*from, nowMs);
+            // Not quiet any more: it is no target of its own rename.
+            m_lastTouched.insert(*from, nowMs);
             std::optional<QString> to = kind == 3 ? std::optional<QString>(freshTitle()) : pickNote(nowMs);
             if (!to || *to == *from)
                 return;
             ::rename(QFile::encodeName(pathOf(*from)).constData(), QFile::encodeName(pathOf(*to)).constData());
+            touched(*from, nowMs);
             m_live.removeAll(*from);
             if (!m_live.contains(*to))
                 m_live.push_back(*to);
@@ -701,9 +715,13 @@ private:
             }
         }
         qint64 unkept = 0;
-        for (const WrittenOver &over : m_writtenOver)
-            unkept +=
-                !trashed.contains({over.title + QStringLiteral(" (changed on disk)"), QString::fromUtf8(over.text)});
+        for (const WrittenOver &over : m_writtenOver) {
+            if (trashed.contains({over.title + QStringLiteral(" (changed on disk)"), QString::fromUtf8(over.text)}))
+                continue;
+            ++unkept;
+            std::fprintf(stderr, "note \"%s\": another program's text written over and not kept\n",
+                         qUtf8Printable(over.title));
+        }
         report.insert(QStringLiteral("insertions"), qint64(m_insertions.size()));
         report.insert(QStringLiteral("insertionsFailed"), failedAnswers);
         report.insert(QStringLiteral("uncheckedInsertions"), unchecked);
