@@ -165,6 +165,11 @@ public:
         return result;
     }
 
+    // Every read from here on sees the database as it was at the first of
+    // them, whatever another process commits meanwhile (a read transaction,
+    // which ends with the look).
+    void holdSnapshot() const { rows("BEGIN"); }
+
     bool integrityOk() const { return rows("PRAGMA integrity_check") == QList<QStringList>{{QStringLiteral("ok")}}; }
     bool foreignKeysOk() const { return rows("PRAGMA foreign_key_check").isEmpty(); }
 

@@ -2,16 +2,20 @@
 // note file, and the reconcile and migrate passes against the database.
 
 #include "DevCommand.h"
+#include "WindowTypist.h"
 
 #include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
+#include "export/AutomationService.h"
+#include "export/TypeOptionsProvider.h"
 #include "export/URLActionHandler.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
 #include "shell/MainWindowController.h"
 #include "storage/AppDatabase.h"
+#include "storage/ItemSettings.h"
 #include "vault/FileWatcher.h"
 #include "vault/NoteFileLedger.h"
 #include "vault/VaultError.h"
@@ -70,6 +74,66 @@ QString eventsJson(const QList<FileWatcherEvent> &events)
     return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+// The program's other roads into the notes, driven inside a window's
+// process as their callers drive them: the bus's AddTextToNote (the note's
+// uuid looked up by its title, as a caller finds it), a tessaly: link, and
+// quick capture (its target set to the note, its input typed and sent).
+struct WindowRoads {
+    AutomationService &bus;
+    URLActionHandler &links;
+    QuickCaptureService &capture;
+};
+
+// One answer line: {"answer":ID,"ok":true} or {"answer":ID,"ok":false,"error":...}.
+void answer(const QString &id, bool ok, const QString &error = {})
+{
+    JsonWriter line;
+    line.add(QStringLiteral("answer"), id).add(QStringLiteral("ok"), ok);
+    if (!ok)
+        line.add(QStringLiteral("error"), error);
+    writeLine(line.toString());
+    std::fflush(stdout);
+}
+
+// Runs one command line of `vault-watch --commands` (see its usage); a line
+// that is none is answered on standard error and skipped.
+void runWindowCommand(const QString &line, WindowTypist &typist, WindowRoads &roads)
+{
+    const QStringList fields = line.split(QLatin1Char('\t'));
+    const QString &command = fields.first();
+    const auto noteTitled = [](const QString &title) {
+        return AppDatabase::shared().fetchNamedNote(std::nullopt, std::nullopt, title);
+    };
+    if (fields.size() == 2 && (command == QLatin1String("type") || command == QLatin1String("keys"))) {
+        const QString typed = fields[1] + QLatin1Char('\n');
+        command == QLatin1String("type") ? typist.typeLine(typed) : typist.typeKeys(typed);
+    } else if (fields.size() == 4 && command == QLatin1String("bus")) {
+        const std::optional<Note> note = noteTitled(fields[2]);
+        if (!note) {
+            answer(fields[1], false, QStringLiteral("no note titled ") + fields[2]);
+            return;
+        }
+        roads.bus.call(QStringLiteral("AddTextToNote"), {note->uuid, fields[3], QString()},
+                       [id = fields[1]](const AutomationService::Reply &reply) {
+                           answer(id, !reply.isError(), reply.errorMessage);
+                       });
+    } else if (fields.size() == 3 && command == QLatin1String("link")) {
+        const URLActionHandler::Outcome outcome = roads.links.handleURL(fields[2]);
+        answer(fields[1], outcome.result.has_value(), outcome.error.value_or(QStringLiteral("no action")));
+    } else if (fields.size() == 4 && command == QLatin1String("capture")) {
+        const std::optional<Note> note = noteTitled(fields[2]);
+        if (!note) {
+            answer(fields[1], false, QStringLiteral("no note titled ") + fields[2]);
+            return;
+        }
+        roads.capture.setTargetNoteId(note->id);
+        roads.capture.setInputText(fields[3]);
+        answer(fields[1], roads.capture.submitInput(), QStringLiteral("not captured"));
+    } else {
+        std::fprintf(stderr, "unknown command: %s\n", qUtf8Printable(line));
+    }
+}
+
 // A main window over the vault (chosen in the settings, reconciled, then
 // watched) without drawing it: each batch of outside changes is printed as
 // one JSON line once the keeper's queue has stored all it took from it,
@@ -77,15 +141,22 @@ QString eventsJson(const QList<FileWatcherEvent> &events)
 // opened (whose outside changes wait for the user) is printed on standard
 // error before "watching". With `typing`, each line on standard input is
 // typed at the end of that note, as the user would while the window
-// watches; with `twoWindows` too, a second window shows the same note, and
-// the lines are typed into the two windows in turn.
-int watchAsWindow(const QString &folder, double seconds, bool typing, bool twoWindows)
+// watches (WindowTypist: lines inserted there by other roads move the
+// caret); with `twoWindows` too, a second window shows the same note, and
+// the lines are typed into the two windows in turn. With `commands`, each
+// line on standard input is a command instead (see the usage).
+int watchAsWindow(const QString &folder, double seconds, bool typing, bool twoWindows, bool commands)
 {
     Settings &settings = Settings::shared();
     settings.setData(VaultConfiguration::settingsKey, FolderBookmark::bookmarkData(folder));
     QuickCaptureService capture(settings, &AppDatabase::shared());
     URLActionHandler urlActions;
+    urlActions.setCaptureService(&capture);
     MainWindowController window(AppDatabase::shared(), settings, capture, urlActions);
+    AutomationService bus(AppDatabase::shared(), urlActions, [&settings] {
+        return TypeOptionsProvider::Choices::load(settings, loadDisabledPrefixes(settings));
+    });
+    WindowRoads roads{bus, urlActions, capture};
     VaultKeeper &keeper = window.context().keeper();
     QList<FileWatcherEvent> taken;
     QObject::connect(&keeper, &VaultKeeper::vaultEventsReceived,
@@ -102,6 +173,7 @@ int watchAsWindow(const QString &folder, double seconds, bool typing, bool twoWi
     window.load();
     const std::optional<Note> open = window.currentNote();
     std::unique_ptr<MainWindowController> second;
+    std::unique_ptr<WindowTypist> typist;
     std::unique_ptr<QSocketNotifier> keys;
     QByteArray input;
     if (typing) {
@@ -113,8 +185,24 @@ int watchAsWindow(const QString &folder, double seconds, bool typing, bool twoWi
                 second->noteList().setSelectedNoteId(open->id);
             editors.append(&second->editor());
         }
+        // Each banner raised on the open note is told: a caller that leaves
+        // the note alone counts false alarms.
+        for (qsizetype i = 0; commands && i < editors.size(); ++i) {
+            QObject::connect(editors[i], &EditorViewModel::externallyModifiedChanged, [i](bool raised) {
+                if (!raised)
+                    return;
+                writeLine(JsonWriter().add(QStringLiteral("banner"), qint64(i + 1)).toString());
+                std::fflush(stdout);
+            });
+        }
+        typist = std::make_unique<WindowTypist>(editors, [commands](qint64 lines) {
+            if (!commands)
+                return;
+            writeLine(JsonWriter().add(QStringLiteral("typed"), lines).toString());
+            std::fflush(stdout);
+        });
         keys = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(keys.get(), &QSocketNotifier::activated, [&, editors, lines = qint64(0)]() mutable {
+        QObject::connect(keys.get(), &QSocketNotifier::activated, [&] {
             char buffer[4096];
             const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (read <= 0) {
@@ -123,8 +211,10 @@ int watchAsWindow(const QString &folder, double seconds, bool typing, bool twoWi
             }
             input.append(buffer, read);
             for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1)) {
-                EditorViewModel &editor = *editors[lines++ % editors.size()];
-                editor.setText(editor.text() + QString::fromUtf8(input.left(end + 1)));
+                if (commands)
+                    runWindowCommand(QString::fromUtf8(input.left(end)), *typist, roads);
+                else
+                    typist->typeLine(QString::fromUtf8(input.left(end + 1)));
             }
         });
     }
@@ -147,12 +237,15 @@ int vaultWatchCommand(Args &args)
     const bool asWindow = args.flag(QStringLiteral("--window"));
     const bool typing = args.flag(QStringLiteral("--type"));
     const bool twoWindows = args.flag(QStringLiteral("--two-windows"));
+    const bool commands = args.flag(QStringLiteral("--commands"));
     const QString folder = existingFolder(args);
     args.finish();
     if (typing && !asWindow)
         throw UsageError(QStringLiteral("--type needs --window"));
     if (twoWindows && !typing)
         throw UsageError(QStringLiteral("--two-windows needs --type"));
+    if (commands && !typing)
+        throw UsageError(QStringLiteral("--commands needs --type"));
     double seconds = -1;
     if (secondsText) {
         bool ok = false;
@@ -161,7 +254,7 @@ int vaultWatchCommand(Args &args)
             throw UsageError(QStringLiteral("--seconds needs a number of seconds"));
     }
     if (asWindow)
-        return watchAsWindow(folder, seconds, typing, twoWindows);
+        return watchAsWindow(folder, seconds, typing, twoWindows, commands);
     auto watcher = std::make_shared<FileWatcher>(folder, std::make_shared<WriteEchoTracker>());
     QObject::connect(watcher.get(), &FileWatcher::onEvents, [](const QList<FileWatcherEvent> &events) {
         writeLine(eventsJson(events));
@@ -249,11 +342,17 @@ const CommandRegistrar vaultCommands{
     {QStringLiteral("file-name"), QStringLiteral("file-name  (each input line: its vault file name)"),
      fileNameCommand},
     {QStringLiteral("vault-watch"),
-     QStringLiteral("vault-watch DIR [--seconds N] [--window [--type [--two-windows]]]  (each batch of outside "
-                    "changes as one JSON line; with --window, once a main window over the vault has stored it; "
-                    "with --type, each line on stdin typed at the end of the window's open note; with "
-                    "--two-windows, that note is shown in a second window too, and the lines typed into the two "
-                    "in turn)"),
+     QStringLiteral("vault-watch DIR [--seconds N] [--window [--type [--two-windows] [--commands]]]  (each batch "
+                    "of outside changes as one JSON line; with --window, once a main window over the vault has "
+                    "stored it; with --type, each line on stdin typed at the end of the window's open note; with "
+                    "--two-windows, that note is shown in a second window too, and the lines typed into the two in "
+                    "turn; with --commands, each line on stdin is a command, its fields split by tabs: "
+                    "\"type TEXT\" types the line in one edit, \"keys TEXT\" key by key, back to back, each "
+                    "answered {\"typed\":LINES} once typed; \"bus ID TITLE TEXT\" adds the text to the note "
+                    "titled TITLE through the bus's AddTextToNote, \"link ID URL\" runs a tessaly: link, "
+                    "\"capture ID TITLE TEXT\" captures the text into that note through quick capture, each "
+                    "answered {\"answer\":ID,\"ok\":true} or {\"answer\":ID,\"ok\":false,\"error\":...}; a "
+                    "banner raised on the open note prints {\"banner\":WINDOW})"),
      vaultWatchCommand},
     {QStringLiteral("vault-reconcile"),
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
