@@ -740,7 +740,7 @@ void EditorViewModel::takeStoredNote(const Note &row)
         m_noteTitle = row.title;
         Q_EMIT noteTitleChanged(m_noteTitle);
     }
-    if (row.rawText == m_text || m_file.storedHere(row.rawText))
+    if (m_file.rowSeenAgain(row.rawText) || row.rawText == m_text || m_file.storedHere(row.rawText))
         return;
     // Nothing typed here since this editor last stored or loaded the note:
     // it shows that text (a sync still waiting would only have stored what

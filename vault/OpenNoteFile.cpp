@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 #include "NoteFileLedger.h"
 #include "VaultFileSystem.h"
 #include "VaultKeeper.h"
@@ -23,6 +25,7 @@ void OpenNoteFile::open(const QString &storedText)
 {
     m_fileText = storedText;
     m_storedTexts = {textHash(storedText)};
+    m_rowText = m_storedTexts.first();
     m_bannerFile.clear();
     showBanner(false);
 }
@@ -49,6 +52,11 @@ void OpenNoteFile::stored(const QString &text)
 }
 
 bool OpenNoteFile::storedHere(const QString &text) const { return m_storedTexts.contains(textHash(text)); }
+
+bool OpenNoteFile::rowSeenAgain(const QString &rowText)
+{
+    return std::exchange(m_rowText, textHash(rowText)) == m_rowText;
+}
 
 bool OpenNoteFile::isOwn(const QString &title, const QString &text, const QString &shown) const
 {

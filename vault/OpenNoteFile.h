@@ -59,6 +59,12 @@ public:
     // Whether the editor stored (or took) this text: stores come back
     // through the note's observation.
     bool storedHere(const QString &text) const;
+    // The note's row as the editor saw it last (opened, or delivered by the
+    // row's observation): true when it holds that text again, a delivery
+    // with nothing new in it (a write of any note wakes the observation,
+    // long after the editor may have forgotten its own older stores);
+    // recorded otherwise.
+    bool rowSeenAgain(const QString &rowText);
     // Whether the text is the note's own; `shown` is the editor's text now.
     bool isOwn(const QString &title, const QString &text, const QString &shown) const;
 
@@ -119,6 +125,8 @@ private:
     // The last texts the editor stored or loaded, as textHash: a long note's
     // texts would cost megabytes each.
     QList<quint64> m_storedTexts;
+    // The row's text when last seen, as textHash.
+    quint64 m_rowText = 0;
 };
 
 } // namespace tessaly

@@ -998,6 +998,36 @@ TEST_F(EditorFixture, WhatAnotherWindowStoresReachesThisOne)
     }
 }
 
+// Another window's editor of the note passes on every key it takes, and
+// stores now and then; this editor knows that editor's texts only so far
+// back. The note's observation brings the row again at any write of the
+// notes, long after that store: a row seen already is no news, and raises
+// no banner however many keys came since.
+TEST_F(EditorFixture, ARowSeenAlreadyIsNoNewsHoweverManyKeysCameSince)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    open(note);
+    QString text = QStringLiteral("+ one\n+ stored by the other window");
+    editor->takeTextOfOtherEditor(text);
+    ASSERT_TRUE(db->updateNote(*note.id, [&](Note &stored) {
+        stored.rawText = text;
+        return QList<NoteItem>();
+    }));
+    const Note stored = row(note);
+    editor->takeStoredNote(stored);
+    ASSERT_FALSE(editor->externallyModified());
+
+    // Typed key by key there since, none of it stored yet.
+    for (int key = 0; key < 1000; ++key) {
+        const NoteEdit edit{text.size(), 0, QStringLiteral("k"), NoteEdit::Step::joins};
+        text += QStringLiteral("k");
+        editor->takeEditOfOtherEditor(edit, text);
+    }
+    editor->takeStoredNote(stored);
+    EXPECT_FALSE(editor->externallyModified());
+    EXPECT_EQ(editor->text(), text);
+}
+
 // Every road that writes the editor's text over a file another program
 // changed (quitting or switching notes, Dismiss, Save) first keeps that
 // program's text as a note in the trash; the editor's own older text is
