@@ -9,11 +9,17 @@ scripts/build.sh
 BUILD_DIR=${TESSALY_BUILD_DIR:-build}
 # Each file compiles on its own, as in a build folder without the unity
 # build: in a unit, one lacking an include may take it from a file before it.
-python3 scripts/check-includes.py "$BUILD_DIR"
+# It runs beside the tests at the lowest priority: they mostly wait, and it
+# takes the processor time they leave.
+nice -n 19 python3 scripts/check-includes.py "$BUILD_DIR" &
+includes=$!
 export QT_QPA_PLATFORM=offscreen
 # Two tests a core: many of them spend their time waiting (on a child
 # program, an X server, a timer, the disk), not computing.
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(( 2 * $(nproc) ))" --no-tests=error
+tests=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(( 2 * $(nproc) ))" --no-tests=error || tests=$?
+wait "$includes"
+[ "$tests" -eq 0 ] || exit "$tests"
 
 # The markup core and its tests again, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own; a debug build,
