@@ -55,7 +55,8 @@ bool OpenNoteFile::storedHere(const QString &text) const { return m_storedTexts.
 
 bool OpenNoteFile::rowSeenAgain(const QString &rowText)
 {
-    return std::exchange(m_rowText, textHash(rowText)) == m_rowText;
+    const quint64 hash = textHash(rowText);
+    return std::exchange(m_rowText, hash) == hash;
 }
 
 bool OpenNoteFile::isOwn(const QString &title, const QString &text, const QString &shown) const
