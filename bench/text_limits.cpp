@@ -22,7 +22,9 @@
 // path. --table runs the hard texts at the sizes people met them, and one
 // line at the line limit (1 MiB), through the window.
 // In the window, once the note is shown, a character is typed over the last
-// one of the text and the time until the editor holds it is printed ("key").
+// one of the text and the time until the editor holds it is printed ("key");
+// then a short note is chosen and the time until the editor holds it is
+// printed ("next": the big text leaves the editor).
 // With --before every path does its work without the text limit's check, as
 // the entries did before they had one: the file read with the byte cap
 // alone and stored, the bus method's note stored, the paste inserted.
@@ -202,6 +204,9 @@ public:
     bool isDark() const override { return false; }
 };
 
+// The short note chosen after the big one in the window.
+const QString nextText = QStringLiteral("# Next\n+ a task");
+
 struct Services {
     QTemporaryDir dir;
     Settings settings{dir.filePath(QStringLiteral("settings.json"))};
@@ -253,7 +258,7 @@ struct Services {
 // settled: the editor holds the note's text, the sync and the rendered
 // pane's work after it are done.
 int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QString &expected,
-                 const std::function<void(MainWindow &)> &act = {})
+                 const std::function<void(MainWindow &)> &act = {}, std::optional<qint64> next = std::nullopt)
 {
     MainWindow window(MainWindowServices{services.database, services.settings, themes, services.capture, services.urlActions, nullptr,
                        nullptr, {}},
@@ -298,6 +303,13 @@ int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QStr
         QCoreApplication::processEvents();
         report(refusedText ? QStringLiteral("key refused")
                            : QStringLiteral("key %1 ms").arg(1000 * (wallSeconds() - start), 0, 'f', 0));
+        if (next) {
+            const double chosen = wallSeconds();
+            window.controller().noteList().setSelectedNoteId(*next);
+            spinUntil([&] { return editor->exactText() == nextText; }, 600000);
+            QCoreApplication::processEvents();
+            report(QStringLiteral("next %1 ms").arg(1000 * (wallSeconds() - chosen), 0, 'f', 0));
+        }
     }
     window.finish();
     if (act && !holds && editor->exactText().isEmpty())
@@ -468,7 +480,10 @@ int runCase(const QString &path, const QString &text)
         const std::optional<qint64> id = services.openFile(text);
         if (!id)
             return refused;
-        return showInWindow(services, themes, *id, text);
+        Note next(QStringLiteral("Next"));
+        next.rawText = nextText;
+        services.database.saveNote(next);
+        return showInWindow(services, themes, *id, text, {}, next.id);
     }
     if (path == QLatin1String("paste")) {
         Note note(QStringLiteral("Empty"));

@@ -991,7 +991,15 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     // Before the text goes in: a change of direction lays the text out
     // anew, and the old text is only laid out in its first steps then.
     setLeftToRightOnly(!WritingDirection::hasRightToLeft(text));
-    setWrapAnywhere(LongWords::hasTooLong(text));
+    // Wrapping anywhere starts before the text goes in, wrapping at word
+    // boundaries only once it is in: laid out anew at word boundaries, the
+    // old text's first steps could be a stretch without a space, which
+    // costs minutes for a mebibyte so (LongWords). Hiding the view's
+    // scroll bar gives the document its page back in the middle of a load,
+    // so no page of 0 keeps it from being laid out.
+    const bool wrapAnywhere = LongWords::hasTooLong(text);
+    if (wrapAnywhere)
+        setWrapAnywhere(true);
     m_cutStackedMarks = StackedMarks::longestRun({text}) > StackedMarks::most;
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
@@ -1015,6 +1023,8 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     cursor.endEditBlock();
     m_lineStyles = styles;
     m_loadingText = false;
+    if (!wrapAnywhere)
+        setWrapAnywhere(false);
     document()->setUndoRedoEnabled(true);
     // Still without a page: the title's room and the caret's move back from
     // the end of the text lay nothing out.
