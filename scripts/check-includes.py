@@ -7,7 +7,9 @@ configured without the unity build then fails on it. This takes the unit
 commands of a built unity build folder (its compile_commands.json, and the
 moc files the build generated) and checks every file that follows another
 in its unit with the unit's own flags: the first file of a unit is compiled
-on its own already.
+on its own already. The flags bring the build's precompiled headers, as in
+every build folder (CMakeLists.txt), so the files are compiled exactly as a
+folder without the unity build compiles them.
 
 The test programs are left out: a folder configured without the unity build
 still compiles them eight files to a unit (tests/CMakeLists.txt), as the
@@ -73,7 +75,9 @@ def check(job):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir", nargs="?", default="build")
-    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count())
+    # The cores this process may run on, not the machine's: CI may pin it
+    # to a few of them.
+    parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)))
     options = parser.parse_args()
     source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     jobs = list(checks(os.path.abspath(options.build_dir), source_dir))

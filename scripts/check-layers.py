@@ -12,7 +12,8 @@ library named in `target_link_libraries`. The check fails when
   that is, the links alone would close a cycle with the includes.
 
 Tests, benchmarks and tools use every room and are left out, as are the
-build folders and the packages npm installs.
+build folders, the build's own files (cmake/) and the packages npm
+installs.
 
 Usage: scripts/check-layers.py [--list] [--self-test] [ROOT]
   --list       also prints every arrow between top-level folders with its count
@@ -28,7 +29,7 @@ import re
 import sys
 import tempfile
 
-LEFT_OUT = {'tests', 'bench', 'tools', 'scripts', 'samples', 'node_modules'}
+LEFT_OUT = {'tests', 'bench', 'tools', 'scripts', 'samples', 'node_modules', 'cmake'}
 SOURCE_SUFFIXES = ('.h', '.cpp')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LIBRARY = re.compile(r'\b(?:tessaly_library|add_library|add_executable)\(\s*([A-Za-z0-9_-]+)')
