@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tessaly {
@@ -97,10 +98,9 @@ QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, c
     const char16_t *units = text.utf16();
     // Without merging, a font is matched to the script of the text: named
     // here, the family the layout draws the boxes of missing glyphs in
-    // stays the family it resolved to.
-    QTextCharFormat unmerged;
-    unmerged.setFontStyleStrategy(QFont::NoFontMerging);
-    unmerged.setFontFamilies(QStringList{QFontInfo(font).family()});
+    // stays the family it resolved to. Made for the first stretch: most
+    // lines have none.
+    std::optional<QTextCharFormat> unmerged;
     // The stretch of whole characters in [from, to): ends where characters
     // surely start are kept, others are moved inwards to the boundaries the
     // finder puts there, read from a place where a character surely starts
@@ -128,9 +128,14 @@ QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, c
         }
         if (to <= from)
             return;
-        ranges.append({int(from), int(to - from), unmerged});
+        if (!unmerged) {
+            unmerged.emplace();
+            unmerged->setFontStyleStrategy(QFont::NoFontMerging);
+            unmerged->setFontFamilies(QStringList{QFontInfo(font).family()});
+        }
+        ranges.append({int(from), int(to - from), *unmerged});
     };
-    Known &known = knownByFamily()[font.family()];
+    Known *known = nullptr; // looked up at the first scalar from U+0300
     qsizetype runStart = -1; // of the scalars no font draws, in a row
     for (qsizetype i = 0; i < size;) {
         // Units below U+0300, those below U+0100 eight at a time.
@@ -153,7 +158,9 @@ QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, c
         const char16_t u = units[i];
         const bool pair = QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]);
         const char32_t scalar = pair ? QChar::surrogateToUcs4(u, units[i + 1]) : char32_t(u);
-        const bool leftAlone = isLeftAlone(known, scalar, font);
+        if (!known)
+            known = &knownByFamily()[font.family()];
+        const bool leftAlone = isLeftAlone(*known, scalar, font);
         if (!leftAlone && runStart < 0) {
             runStart = i;
         } else if (leftAlone && runStart >= 0) {
