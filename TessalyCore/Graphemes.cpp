@@ -91,6 +91,42 @@ qsizetype Graphemes::nextBoundary(QStringView text, qsizetype position)
 
 bool Graphemes::mayContinueCharacter(QStringView text, qsizetype position) { return mayExtend(text, position); }
 
+bool Graphemes::surelyStartsCharacter(QStringView text, qsizetype position)
+{
+    if (position <= 0 || position >= text.size())
+        return true;
+    const char16_t unit = text[position].unicode();
+    const char16_t before = text[position - 1].unicode();
+    if (before == u'\r')
+        return unit != u'\n';
+    if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(before))
+        return false;
+    // A joiner joins emoji, the copyright and registered signs among them.
+    if (before == 0x200D)
+        return false;
+    // The scalar before: a unit, or the pair that ends here.
+    const bool pairBefore = QChar::isLowSurrogate(before) && position >= 2 && text[position - 2].isHighSurrogate();
+    const char16_t firstBefore = pairBefore ? text[position - 2].unicode() : before;
+    if (isPrepend(firstBefore))
+        return false;
+    // Nothing below U+0300 extends a character, joins Hangul or pairs up.
+    if (unit < 0x300)
+        return true;
+    if (mayExtend(text, position) || (isHangul(before) && isHangul(unit)))
+        return false;
+    // A letter after a mark may join it: a consonant after a virama makes
+    // one conjunct.
+    const char32_t scalarBefore = pairBefore ? QChar::surrogateToUcs4(firstBefore, before) : char32_t(before);
+    if (!QChar::isSurrogate(scalarBefore) && isMark(scalarBefore))
+        return false;
+    // Regional indicators pair up into flags.
+    const auto isRegionalIndicator = [&](qsizetype at) {
+        return at + 1 < text.size() && text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6
+            && text[at + 1].unicode() <= 0xDDFF;
+    };
+    return !(pairBefore && isRegionalIndicator(position - 2) && isRegionalIndicator(position));
+}
+
 QStringView Graphemes::left(QStringView text, qsizetype count)
 {
     qsizetype end = 0;

@@ -39,6 +39,15 @@ public:
     // (a combining mark, a joiner, ...); false means it surely starts a new
     // character, unless the one before is a Hangul jamo or a prepended mark.
     static bool mayContinueCharacter(QStringView text, qsizetype position);
+    // Whether a character surely starts at `position` (the start and the
+    // end of the text included), from the units around it alone: false
+    // when the scalar there may extend the one before it, when both are
+    // Hangul jamo or syllables, after a prepended mark or a zero-width
+    // joiner, for a letter after a mark (a virama joins a consonant),
+    // between regional indicators, between the halves of a pair and of a
+    // carriage return and line feed. A unit below U+0300 surely starts one
+    // after anything but those joiners.
+    static bool surelyStartsCharacter(QStringView text, qsizetype position);
     // Whether the scalar is a combining mark: non-spacing, spacing or
     // enclosing.
     static bool isMark(char32_t c);

@@ -15,8 +15,11 @@
 // combining acute accents after it ("marks": one letter carrying them all),
 // and letters of N acute accents each ("marks-N", "marks-30": as many
 // letters as fill the size, on one line; "marklines-N": a line each),
-// zero-width spaces each with an acute accent ("zwsp-marks": one line) and,
-// beside them, "a " on one line ("a-space").
+// zero-width spaces each with an acute accent ("zwsp-marks": one line),
+// Hangul vowel letters, which make one character however many follow one
+// another ("hangul-jamo": one line), Tibetan stacks of a letter and 29
+// subjoined letters ("tibetan-stacks": one line) and, beside them, "a " on
+// one line ("a-space").
 // Each kind repeats its unit by size ("64K", "1M", "4M": KiB or MiB of
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
 // path. --table runs the hard texts at the sizes people met them, and one
@@ -29,7 +32,7 @@
 // the entries did before they had one: the file read with the byte cap
 // alone and stored, the bus method's note stored, the paste inserted.
 //
-// Four more paths, run alone (--paths title, marks, check or shape):
+// Five more paths, run alone (--paths title, marks, check, shape or scan):
 //   title   a note made twice under one long title, the second needing a
 //           number: kinds "link" (the create action) and "dbus"
 //           (CreateNote), sizes the title's length in characters ("30000",
@@ -46,6 +49,10 @@
 //   shape   the text laid out alone in one QTextLayout (offscreen), as it
 //           comes and with its long runs of marks cut (StackedMarks): the
 //           time of each, and per acute accent.
+//   scan    what the editor and the rendered pane read of a line at each
+//           layout besides shaping it: the cuts of StackedMarks,
+//           ZeroWidthMarks and LongClusters, and the stretches no installed
+//           font draws (FontCoverage): the median time of each.
 // Run by hand:
 //   xvfb-run -a build/bench/bench_text_limits [--before] [--limit SECONDS] [--memory MB]
 //       [--paths files,window,dbus,paste] [--kinds empty,one,eighty]
@@ -54,11 +61,14 @@
 //   build/bench/bench_text_limits --paths marks --kinds preview,thumbnailer,metadata --sizes 32768,8388607
 //   build/bench/bench_text_limits --paths check --kinds eighty,marks-30 --sizes 4M
 //   build/bench/bench_text_limits --paths shape --kinds marks-30,marks-1000,marks-10000,marks --sizes 1M
+//   build/bench/bench_text_limits --paths scan --kinds a-space,zwsp-marks,hangul-jamo,tibetan-stacks --sizes 1M
 //   xvfb-run -a build/bench/bench_text_limits --table [--limit SECONDS]
 
 #include "BenchSupport.h"
 
+#include "TessalyCore/LongClusters.h"
 #include "TessalyCore/StackedMarks.h"
+#include "TessalyCore/ZeroWidthMarks.h"
 
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
@@ -79,6 +89,7 @@
 #include "shell/MainWindowController.h"
 #include "shell/widgets/MainWindow.h"
 #include "storage/AppDatabase.h"
+#include "themes/FontCoverage.h"
 #include "themes/ThemeManager.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
@@ -144,6 +155,25 @@ QString lineOf(const QString &kind)
         return QString(QChar(0x200B)) + QChar(0x0301);
     if (kind == QLatin1String("a-space"))
         return QStringLiteral("a ");
+    // Text that is one user-perceived character however long, or a run of
+    // letters each carrying the most marks a letter may: the twenty-one
+    // Hangul vowel letters one after another (a vowel joins the vowel
+    // before it), and Tibetan stacks of a letter and 29 subjoined letters.
+    if (kind == QLatin1String("hangul-jamo")) {
+        QString vowels;
+        for (char16_t vowel = 0x1161; vowel <= 0x1175; ++vowel)
+            vowels.append(QChar(vowel));
+        return vowels;
+    }
+    if (kind == QLatin1String("tibetan-stacks")) {
+        QString stack(QChar(0x0F40));
+        // U+0F98 is unassigned.
+        for (char16_t letter = 0x0F90; stack.size() < 30; ++letter) {
+            if (letter != 0x0F98)
+                stack.append(QChar(letter));
+        }
+        return stack;
+    }
     // "marks-N": letters of N marks each, one after another; "marklines-N":
     // each on a line of its own.
     if (kind.startsWith(QLatin1String("marks-")))
@@ -447,6 +477,31 @@ int shapeCase(const QString &text)
     return taken;
 }
 
+// What the views read of the text at each layout, besides shaping it: the
+// median of seven runs of each.
+int scanCase(const QString &text)
+{
+    std::vector<double> stacked, zeroWidth, clusters, fonts;
+    qsizetype found = 0, unmerged = 0;
+    const QFont font;
+    for (int run = 0; run < 7; ++run) {
+        stacked.push_back(millis([&] { found += StackedMarks::cuts(text).size(); }));
+        zeroWidth.push_back(millis([&] { found += ZeroWidthMarks::cuts(text).size(); }));
+        clusters.push_back(millis([&] { found += LongClusters::cuts(text).size(); }));
+        fonts.push_back(millis([&] { unmerged = FontCoverage::unmergedRanges(text, font).size(); }));
+    }
+    report(QStringLiteral("scan %1 ms stacked marks, %2 ms zero-width marks, %3 ms long characters (%4 cuts), %5 ms "
+                          "font coverage (%6 stretches)")
+               .arg(median(stacked), 0, 'f', 2)
+               .arg(median(zeroWidth), 0, 'f', 2)
+               .arg(median(clusters), 0, 'f', 2)
+               .arg(LongClusters::cuts(text).size())
+               .arg(median(fonts), 0, 'f', 2)
+               .arg(unmerged));
+    Q_UNUSED(found);
+    return taken;
+}
+
 int runCase(const QString &path, const QString &text)
 {
     if (path == QLatin1String("files")) {
@@ -592,6 +647,11 @@ int main(int argc, char **argv)
             QGuiApplication app(argc, argv);
             return shapeCase(text);
         }
+        if (path == QLatin1String("scan")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return scanCase(text);
+        }
         if (path == QLatin1String("check")) {
             QCoreApplication app(argc, argv);
             return checkCase(text);
@@ -633,7 +693,8 @@ int main(int argc, char **argv)
                                             "cr:1M", "cr:4M",
                                             "cr-line:L2000", "cr-line:1M", "cr-line:4M", "nobreak:64K",
                                             "nobreak:256K", "nobreak:1M", "nobreak:4M", "marks:64K", "marks:4M", "crlf:L100000",
-                                            "one:L100000", "zwsp-marks:1M", "a-space:1M"}) {
+                                            "one:L100000", "zwsp-marks:1M", "hangul-jamo:1M", "tibetan-stacks:1M",
+                                            "a-space:1M"}) {
                 const QStringList parts = QString::fromLatin1(kindAndSize).split(QLatin1Char(':'));
                 table.append({parts.at(0), parts.at(1)});
             }

@@ -23,4 +23,14 @@ Utf16Range RangeMap::map(Utf16Range sourceRange) const
     return {start, std::max<qsizetype>(0, end - start)};
 }
 
+Utf16Range RangeMap::mapCharacters(Utf16Range sourceRange) const
+{
+    const auto after = [this](qsizetype sourcePosition) {
+        return sourcePosition <= 0 ? 0 : std::max<qsizetype>(0, sourcePosition + delta(sourcePosition - 1));
+    };
+    const qsizetype start = after(sourceRange.location);
+    const qsizetype end = after(sourceRange.end());
+    return {start, std::max<qsizetype>(0, end - start)};
+}
+
 } // namespace tessaly

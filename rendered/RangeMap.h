@@ -33,6 +33,15 @@ struct RangeMap {
     qsizetype map(qsizetype sourcePosition) const;
     // Both ends mapped; an end that falls before the start gives length 0.
     Utf16Range map(Utf16Range sourceRange) const;
+    // The stretch of the result that the characters of a source range
+    // became. map() moves an end by the delta in force at it, so a range
+    // that starts where a change begins (its first characters replaced by
+    // a glyph) starts that many units early, on the characters before it;
+    // here each end is the place right after the source character before
+    // it: a change that begins at the start is inside the stretch, one that
+    // begins at the end is outside. An end inside a change is carried to
+    // the start of what the change wrote, or before it.
+    Utf16Range mapCharacters(Utf16Range sourceRange) const;
 
     bool operator==(const RangeMap &other) const = default;
 };

@@ -4,6 +4,7 @@
 #include "TessalyCore/Utf16Scan.h"
 #include "editor/ExactText.h"
 #include "editor/LineSplice.h"
+#include "TessalyCore/LongClusters.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
 #include "TessalyCore/ZeroWidthMarks.h"
@@ -19,6 +20,7 @@
 #include "platform/Logging.h"
 #include "platform/TextLimit.h"
 #include "themes/FontCatalog.h"
+#include "themes/FontCoverage.h"
 #include "themes/TextStyles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -899,11 +901,14 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::layoutFormats(const QTextBlock
     QList<QTextLayout::FormatRange> formats;
     // Each range starts a piece the layout shapes on its own.
     const QString text = block.text();
-    QList<StackedMarks::Cut> cuts = ZeroWidthMarks::cuts(text);
+    QList<StackedMarks::Cut> cuts = ZeroWidthMarks::cuts(text) + LongClusters::cuts(text);
     if (m_cutStackedMarks)
         cuts += StackedMarks::cuts(text);
     for (const StackedMarks::Cut &cut : cuts)
         formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
+    // Characters no installed font draws are shaped without a search of
+    // every font for them.
+    formats += FontCoverage::unmergedRanges(text, document()->defaultFont());
     // A colour alone is drawn over the line as it is painted (lineColours).
     if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
         formats.prepend({style.start, style.length, lineFormat(style)});

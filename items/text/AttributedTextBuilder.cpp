@@ -12,7 +12,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QHash>
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -218,25 +219,37 @@ AttributedText AttributedTextBuilder::build(const AttributedTextRequest &request
 
 namespace {
 
-// Link addresses by the range of the display text they fall on.
-using AddressesByRange = QHash<std::pair<qsizetype, qsizetype>, QUrl>;
-
-// The typography is for reading; the address a link opens is the text as
-// written: an en dash between the digits of a date, a multiplication sign
-// between those of a size or a one-half glyph for "1/2" make another
-// address, or none. The links are found again in the written text; one that
-// the typography lengthened or shortened at an end, and so falls on no
-// range of the display text, keeps the address found there.
-AddressesByRange addressesAsWritten(const RenderCacheEntry &entry)
+// The links of the text as written, each with the stretch of the display
+// text it became. The typography is for reading: run over an address it
+// makes another one (an em dash of "--" cuts "user--x@example.com" to
+// "x@example.com", a "->" arrow or curly quotes become part of a path, an
+// en dash between digits, a multiplication sign or a fraction glyph change
+// it), and where it changes what counts as a link at all, the text would
+// link differently with the typography on and off. So the links are found
+// in the written text (inline markers gone), their addresses taken from it,
+// and only where each is shown comes from the display text.
+QList<LinkDetector::Match> linksAsWritten(const RenderCacheEntry &entry)
 {
-    AddressesByRange addresses;
-    if (!entry.stylizationResult)
-        return addresses;
-    for (const LinkDetector::Match &match : LinkDetector::shared().find(entry.cleanText)) {
-        const Utf16Range shown = entry.stylizationResult->rangeMap.map(Utf16Range{match.start, match.length});
-        addresses.insert({shown.location, shown.end()}, match.url);
+    QList<LinkDetector::Match> links = LinkDetector::shared().find(entry.cleanText);
+    if (!entry.stylizationResult || entry.stylizationResult->rangeMap.shifts.isEmpty())
+        return links;
+    const RangeMap &map = entry.stylizationResult->rangeMap;
+    const qsizetype size = entry.displayText.size();
+    QList<LinkDetector::Match> shown;
+    shown.reserve(links.size());
+    qsizetype previousEnd = 0;
+    for (const LinkDetector::Match &link : std::as_const(links)) {
+        const Utf16Range range = map.mapCharacters(Utf16Range{link.start, link.length});
+        // A change that straddles an end could make two neighbours touch
+        // the same display characters; each keeps its own.
+        const qsizetype start = std::clamp<qsizetype>(range.location, previousEnd, size);
+        const qsizetype end = std::clamp<qsizetype>(range.end(), start, size);
+        if (end == start)
+            continue;
+        shown.push_back({int(start), int(end - start), link.url});
+        previousEnd = end;
     }
-    return addresses;
+    return shown;
 }
 
 AttributedText buildFrom(const AttributedTextRequest &request, const RenderCacheEntry &entry)
@@ -311,14 +324,11 @@ AttributedText buildFrom(const AttributedTextRequest &request, const RenderCache
     // Links, shown under their labels; the label takes the formats in force
     // at the start of the link.
     QList<TextSplice> labels;
-    const QList<LinkDetector::Match> matches = LinkDetector::shared().find(displayText);
-    const AddressesByRange written = matches.isEmpty() ? AddressesByRange() : addressesAsWritten(entry);
-    for (const LinkDetector::Match &match : matches) {
+    for (const LinkDetector::Match &match : linksAsWritten(entry)) {
         const auto [start, end] = shiftedRange(match.start, match.start + match.length);
-        const QUrl url = written.value({match.start, match.start + match.length}, match.url);
-        result.links.push_back({int(start), int(end - start), url});
+        result.links.push_back({int(start), int(end - start), match.url});
         const QString matched = displayText.sliced(match.start, match.length);
-        if (const std::optional<QString> label = AttributedTextBuilder::linkDisplayText(url, matched))
+        if (const std::optional<QString> label = AttributedTextBuilder::linkDisplayText(match.url, matched))
             labels.push_back({int(start), int(end - start), *label, {}});
     }
     StyledTextSplicer::apply(styled, labels, StyledTextSplicer::Formats::extendFromStart, &result.links);

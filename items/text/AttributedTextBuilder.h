@@ -33,7 +33,8 @@ struct AttributedTextRequest {
 // Turns the raw text of one item into the text the rendered pane draws:
 // inline emphasis and code spans, typography, the item's font, weight,
 // italic, strikethrough and colour, colour swatches and small capitals, and
-// links shown under short labels that keep their full address.
+// links shown under short labels that keep their full address: the address
+// as written, which the typography never reaches.
 class AttributedTextBuilder {
 public:
     AttributedTextBuilder() = delete;

@@ -1,9 +1,12 @@
 #include "WrappedLines.h"
 
+#include "TessalyCore/LongClusters.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
 #include "TessalyCore/ZeroWidthMarks.h"
+#include "themes/FontCoverage.h"
 
+#include <QFontInfo>
 #include <QTextLayout>
 #include <QTextLine>
 
@@ -11,6 +14,44 @@
 #include <cmath>
 
 namespace tessaly {
+
+namespace {
+
+// The parts of the stretches outside every format that draws in another
+// family than the layout's font (a code span's), which keep their search.
+QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRange> &stretches,
+                                               const QList<QTextLayout::FormatRange> &formats, const QFont &font)
+{
+    if (stretches.isEmpty())
+        return stretches;
+    const QString family = QFontInfo(font).family();
+    QList<std::pair<int, int>> others; // [start, end)
+    for (const QTextLayout::FormatRange &range : formats) {
+        if (range.length > 0 && range.format.hasProperty(QTextFormat::FontFamilies)
+            && QFontInfo(range.format.font().resolve(font)).family() != family)
+            others.push_back({range.start, range.start + range.length});
+    }
+    if (others.isEmpty())
+        return stretches;
+    std::sort(others.begin(), others.end());
+    QList<QTextLayout::FormatRange> kept;
+    for (const QTextLayout::FormatRange &stretch : stretches) {
+        int from = stretch.start;
+        const int to = stretch.start + stretch.length;
+        for (const auto &[start, end] : std::as_const(others)) {
+            if (end <= from || start >= to)
+                continue;
+            if (start > from)
+                kept.append({from, start - from, stretch.format});
+            from = std::max(from, end);
+        }
+        if (to > from)
+            kept.append({from, to - from, stretch.format});
+    }
+    return kept;
+}
+
+} // namespace
 
 int WrappedLines::layOut(QTextLayout &layout, double width)
 {
@@ -23,15 +64,21 @@ int WrappedLines::layOut(QTextLayout &layout, double width)
         layout.setTextOption(option);
     }
     // A run of marks longer than a letter may carry (in a text from before
-    // the limit) and marks on characters that take no room are shaped in
-    // pieces (StackedMarks, ZeroWidthMarks).
+    // the limit), marks on characters that take no room and characters
+    // longer than any that writing makes are shaped in pieces
+    // (StackedMarks, ZeroWidthMarks, LongClusters).
+    // Characters no installed font draws are shaped without a search of
+    // every font for them (FontCoverage).
     if (layout.text().size() > StackedMarks::most) {
-        const QList<StackedMarks::Cut> cuts = StackedMarks::cuts(layout.text()) + ZeroWidthMarks::cuts(layout.text());
-        if (!cuts.isEmpty()) {
+        const QList<StackedMarks::Cut> cuts = StackedMarks::cuts(layout.text()) + ZeroWidthMarks::cuts(layout.text())
+                                              + LongClusters::cuts(layout.text());
+        const QList<QTextLayout::FormatRange> unmerged =
+            inLayoutFamily(FontCoverage::unmergedRanges(layout.text(), layout.font()), layout.formats(), layout.font());
+        if (!cuts.isEmpty() || !unmerged.isEmpty()) {
             QList<QTextLayout::FormatRange> formats = layout.formats();
             for (const StackedMarks::Cut &cut : cuts)
                 formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
-            layout.setFormats(formats);
+            layout.setFormats(formats + unmerged);
         }
     }
     layout.beginLayout();

@@ -4,10 +4,12 @@
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
+#include "TessalyCore/LongClusters.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/ZeroWidthMarks.h"
 #include "editor/TextEdit.h"
 #include "platform/TextLimit.h"
+#include "themes/FontCoverage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -966,6 +968,80 @@ TEST_F(EditorFixture, MarksOnCharactersThatTakeNoRoomAreCutForTheLayoutHoweverTh
     editor.paste();
     EXPECT_EQ(rangesOf(1), cutsOf(pairs));
     EXPECT_FALSE(rangesOf(1).empty());
+}
+
+// A line that is one character however long (Hangul vowel letters run
+// together) is cut into pieces the layout shapes on its own and may break
+// between, and a line of characters that no installed font draws (such
+// letters and Tibetan stacks here) is shaped without a search of every font
+// for them, loaded or pasted; the lines of its layout fit the view unless
+// one holds a single piece. A line of ordinary text gets neither.
+TEST_F(EditorFixture, ALineThatIsOneCharacterOrThatNoFontDrawsIsShapedInPiecesWithoutAFontSearch)
+{
+    QString vowels;
+    for (qsizetype i = 0; vowels.size() < LongWords::longest + 1000; ++i)
+        vowels.append(QChar(char16_t(0x1161 + i % 21)));
+    QString stacks;
+    for (int stack = 0; stack < 200; ++stack) {
+        stacks.append(QChar(char16_t(0x0F40 + stack % 20)));
+        for (char16_t subjoined = 0x0F90; subjoined < 0x0F98; ++subjoined)
+            stacks.append(QChar(subjoined));
+    }
+    const QFont font = editor.document()->defaultFont();
+    // The tests see only the fonts the project installs.
+    ASSERT_FALSE(FontCoverage::isDrawn(0x1161, font));
+    ASSERT_FALSE(FontCoverage::isDrawn(0x0F40, font));
+
+    const auto blockOf = [this](int line) { return editor.document()->findBlockByNumber(line); };
+    const auto cutsOf = [this, &blockOf](int line) {
+        std::vector<std::pair<int, int>> ranges;
+        for (const QTextLayout::FormatRange &range : editor.drawnFormats(blockOf(line)))
+            if (range.format.isEmpty())
+                ranges.emplace_back(range.start, range.length);
+        return ranges;
+    };
+    const auto unmergedOf = [this, &blockOf](int line) {
+        std::vector<std::pair<int, int>> ranges;
+        for (const QTextLayout::FormatRange &range : editor.drawnFormats(blockOf(line)))
+            if (range.format.fontStyleStrategy() == QFont::NoFontMerging)
+                ranges.emplace_back(range.start, range.length);
+        return ranges;
+    };
+    const auto expectedCuts = [](const QString &line) {
+        std::vector<std::pair<int, int>> ranges;
+        for (const LongClusters::Cut &cut : LongClusters::cuts(line))
+            ranges.emplace_back(int(cut.position), int(cut.length));
+        return ranges;
+    };
+    const std::vector<std::pair<int, int>> none;
+
+    editor.resize(600, 400);
+    editor.show();
+    load(QStringLiteral("plain words\n") + vowels + QStringLiteral("\n") + stacks);
+    EXPECT_TRUE(editor.drawnFormats(blockOf(0)).isEmpty());
+    EXPECT_EQ(cutsOf(1), expectedCuts(vowels));
+    EXPECT_GE(cutsOf(1).size(), 2u);
+    EXPECT_EQ(unmergedOf(1), (std::vector<std::pair<int, int>>{{0, int(vowels.size())}}));
+    EXPECT_EQ(cutsOf(2), none);
+    EXPECT_EQ(unmergedOf(2), (std::vector<std::pair<int, int>>{{0, int(stacks.size())}}));
+
+    const QTextBlock line = blockOf(1);
+    editor.document()->documentLayout()->blockBoundingRect(line);
+    const QTextLayout *lines = line.layout();
+    ASSERT_GT(lines->lineCount(), 1);
+    for (int i = 0; i < lines->lineCount(); ++i) {
+        const QTextLine shown = lines->lineAt(i);
+        EXPECT_TRUE(shown.naturalTextWidth() <= editor.viewport()->width() || shown.textLength() <= LongClusters::piece)
+            << "line " << i << " of " << shown.textLength() << " units, " << shown.naturalTextWidth() << " wide";
+    }
+
+    load(QStringLiteral("plain words\n"), TextRange{12, 0});
+    auto *pasted = new QMimeData;
+    pasted->setText(vowels);
+    QApplication::clipboard()->setMimeData(pasted);
+    editor.paste();
+    EXPECT_EQ(cutsOf(1), expectedCuts(vowels));
+    EXPECT_EQ(unmergedOf(1), (std::vector<std::pair<int, int>>{{0, int(vowels.size())}}));
 }
 
 // Each paragraph runs in its own direction: a right-to-left line that is

@@ -297,6 +297,89 @@ TEST(AttributedTextBuilder, LinksAreShownUnderTheirLabels)
     }
 }
 
+TEST(AttributedTextBuilder, ALinkOpensTheAddressAsWrittenWhateverTheTypographyShows)
+{
+    // Each text with the typography on: what it shows and its links as the
+    // characters they cover and the address they open. The same text with
+    // the typography off opens exactly the same addresses.
+    struct Case {
+        const char *text;
+        const char *shown;
+        QList<ShownLink> links;
+    };
+    const Case cases[] = {
+        // An em dash or an en dash inside a mail address cuts it nowhere:
+        // the mail goes to the person written.
+        {"mail user--x@example.com now", "mail user\u2014x@example.com now",
+         {{"user\u2014x@example.com", "mailto:user--x@example.com"}}},
+        {"mail a-1-2@example.com now", "mail a-1\u20132@example.com now",
+         {{"a-1\u20132@example.com", "mailto:a-1-2@example.com"}}},
+        {"x --x@example.com", "x \u2014x@example.com", {{"\u2014x@example.com", "mailto:--x@example.com"}}},
+        // Curly quotes and arrows never enter a path: a straight quote, "<"
+        // and ">" end an address as written.
+        {"see https://example.com/\"q\"/x now", "see example.com\u201Dq\u201D/x now",
+         {{"example.com", "https://example.com/"}}},
+        {"see https://example.com/a->b now", "see example.com/a\u2192b now",
+         {{"example.com/a", "https://example.com/a-"}}},
+        {"see https://example.com/a<-b now", "see example.com/a\u2190b now",
+         {{"example.com/a", "https://example.com/a"}}},
+        {"see https://example.com/a=>b now", "see example.com/a\u21D2b now",
+         {{"example.com/a", "https://example.com/a="}}},
+        {"x->y@example.com", "x\u2192y@example.com", {{"y@example.com", "mailto:y@example.com"}}},
+        {"it's https://a.com/don't", "it\u2019s a.com/don\u2019t", {{"a.com/don\u2019t", "https://a.com/don't"}}},
+        // Typography before, after and between links moves them whole.
+        {"(c)x@example.com", "\u00A9x@example.com", {{"x@example.com", "mailto:x@example.com"}}},
+        {"a   https://a.com/x--y/ b", "a a.com/x\u2014y b", {{"a.com/x\u2014y", "https://a.com/x--y/"}}},
+        {"https://a.com/1-2 -> https://b.com/x--y", "a.com/1\u20132 \u2192 b.com/x\u2014y",
+         {{"a.com/1\u20132", "https://a.com/1-2"}, {"b.com/x\u2014y", "https://b.com/x--y"}}},
+        {"#f00 -> https://a.com/a--b/ \"q\"", "#f00 \u25CF \u2192 a.com/a\u2014b \u201Cq\u201D",
+         {{"a.com/a\u2014b", "https://a.com/a--b/"}}},
+        {"Mail \"me@example.com\" (c) 2024", "Mail \u201Cme@example.com\u201D \u00A9 2024",
+         {{"me@example.com", "mailto:me@example.com"}}},
+        {"me@example.com...", "me@example.com\u2026", {{"me@example.com", "mailto:me@example.com"}}},
+        // Every kind of link: hosts with and without "www.", a port, the
+        // program's own addresses.
+        {"www.example.org/a--b/1-2 ok", "www.example.org/a\u2014b/1\u20132 ok",
+         {{"www.example.org/a\u2014b/1\u20132", "http://www.example.org/a--b/1-2"}}},
+        {"example.com:8080/x-1-2 ok", "example.com:8080/x-1\u20132 ok",
+         {{"example.com:8080/x-1\u20132", "http://example.com:8080/x-1-2"}}},
+        {"tessaly://x-callback-url/add-text?title=Plan--2&text=1/2",
+         "tessaly://x-\u200Bcallback-\u200Burl/add-\u200Btext",
+         {{"tessaly://x-\u200Bcallback-\u200Burl/add-\u200Btext",
+           "tessaly://x-callback-url/add-text?title=Plan--2&text=1/2"}}},
+        // What the typography makes look like a link is none as written.
+        {"...example.com", "\u2026example.com", {}},
+        {"example.com--foo", "example.com\u2014foo", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        AttributedTextRequest r = request(QString::fromUtf8(c.text));
+        r.inlineFormattingDisabled = true;
+        r.smartTypography = true;
+        const AttributedText text = AttributedTextBuilder::build(r);
+        EXPECT_EQ(text.styled.text, QString::fromUtf8(c.shown));
+        EXPECT_EQ(shownLinks(text), c.links);
+
+        r.smartTypography = false;
+        QStringList plain;
+        for (const ShownLink &link : shownLinks(AttributedTextBuilder::build(r)))
+            plain.push_back(link.url);
+        QStringList expected;
+        for (const ShownLink &link : c.links)
+            expected.push_back(link.url);
+        EXPECT_EQ(plain, expected);
+    }
+
+    // Inline markers go before the links are found, and the formats and
+    // the typography both move them.
+    AttributedTextRequest formatted = request(QStringLiteral("**mail** user--x@example.com *or* https://a.com/a->b"));
+    formatted.smartTypography = true;
+    const AttributedText text = AttributedTextBuilder::build(formatted);
+    EXPECT_EQ(text.styled.text, QStringLiteral("mail user\u2014x@example.com or a.com/a\u2192b"));
+    EXPECT_EQ(shownLinks(text), (QList<ShownLink>{{"user\u2014x@example.com", "mailto:user--x@example.com"},
+                                                  {"a.com/a", "https://a.com/a-"}}));
+}
+
 TEST(AttributedTextBuilder, LabelsTakeTheFormatAtTheStartOfTheLink)
 {
     AttributedTextRequest r = request(QStringLiteral("*https://example.com/x/?a=1* after"));

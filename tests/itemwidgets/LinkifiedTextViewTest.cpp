@@ -515,6 +515,47 @@ TEST(CallbackLinkQuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInThe
     }
 }
 
+TEST_F(LinkifiedTextViewTest, AClickOpensTheAddressAsWrittenWhereTheTypographyChangedItsText)
+{
+    settings->setBool(QStringLiteral("smartTypography"), true);
+    LinkifiedTextView text(*context);
+    LinkifiedTextView::Source source;
+    source.text = QStringLiteral("mail user--x@example.com or a-1-2@example.com, "
+                                 "see https://example.com/\"q\"/x and https://example.com/a->b");
+    source.itemType = ItemType::plainText;
+    text.setSource(source);
+    text.resize(2000, 60);
+    text.show();
+    EXPECT_EQ(text.shownText().text, QStringLiteral("mail user\u2014x@example.com or a-1\u20132@example.com, "
+                                                    "see example.com\u201Dq\u201D/x and example.com/a\u2192b"));
+    // A character of each link as shown, and the address it opens.
+    const struct {
+        QString shown;
+        int offset;
+        QUrl opened;
+    } cases[] = {
+        {QStringLiteral("user\u2014x@"), 0, QUrl(QStringLiteral("mailto:user--x@example.com"))},
+        {QStringLiteral("a-1\u20132@"), 1, QUrl(QStringLiteral("mailto:a-1-2@example.com"))},
+        {QStringLiteral("example.com\u201D"), 3, QUrl(QStringLiteral("https://example.com/"))},
+        {QStringLiteral("example.com/a\u2192"), 12, QUrl(QStringLiteral("https://example.com/a-"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        desktop.clear();
+        const qsizetype at = text.shownText().text.indexOf(c.shown);
+        ASSERT_GE(at, 0);
+        clickCharacter(&text, int(at + c.offset));
+        EXPECT_EQ(desktop.opened(), QList<QUrl>{c.opened});
+    }
+    // What the typography wrote beside a link is no part of it.
+    for (const QString &beside : {QStringLiteral("\u201Dq"), QStringLiteral("\u2192b")}) {
+        SCOPED_TRACE(beside.toStdString());
+        const qsizetype at = text.shownText().text.indexOf(beside);
+        EXPECT_FALSE(text.linkAt(*text.characterCentre(int(at))));
+        EXPECT_FALSE(text.linkAt(*text.characterCentre(int(at + 1))));
+    }
+}
+
 TEST_F(LinkifiedTextViewTest, CtrlClickCopiesTheAddressAndFlashesTheLinkForAMoment)
 {
     // Flashes long enough that the turn of the event loop after the click

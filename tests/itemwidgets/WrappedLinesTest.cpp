@@ -1,12 +1,19 @@
 #include "items/widgets/WrappedLines.h"
 
+#include "TessalyCore/LongClusters.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
 #include "TessalyCore/ZeroWidthMarks.h"
+#include "themes/FontCoverage.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 
 using namespace tessaly;
 
@@ -104,4 +111,80 @@ TEST(WrappedLines, ShapesMarksOnCharactersThatTakeNoRoomInPieces)
     ASSERT_EQ(layout.lineCount(), whole.lineCount());
     for (int i = 0; i < whole.lineCount(); ++i)
         EXPECT_EQ(layout.lineAt(i).textStart(), whole.lineAt(i).textStart()) << "line " << i;
+}
+
+// A text of one character however long (Hangul vowel letters) is cut into
+// pieces its lines may break between, and the characters no installed font
+// draws are shaped without a search of every font, except under a format
+// that draws in another family (a code span): the layout's formats gain
+// those ranges, its lines fit the width unless a line is one piece, and
+// every glyph is the one the search draws.
+TEST(WrappedLines, ShapesACharacterLongerThanAnyInPiecesAndWhatNoFontDrawsWithoutASearch)
+{
+    QString vowels;
+    for (int i = 0; vowels.size() < 600; ++i)
+        vowels.append(QChar(char16_t(0x1161 + i % 21)));
+    QString stacks;
+    for (int stack = 0; stack < 20; ++stack) {
+        stacks.append(QChar(char16_t(0x0F40 + stack)));
+        for (char16_t subjoined = 0x0F90; subjoined < 0x0F98; ++subjoined)
+            stacks.append(QChar(subjoined));
+    }
+    const QString text = QStringLiteral("see ") + vowels + QStringLiteral(" and ") + stacks + QStringLiteral(" ") + stacks;
+    const int vowelsAt = 4;
+    const int firstStacks = vowelsAt + int(vowels.size()) + 5;
+    const int secondStacks = firstStacks + int(stacks.size()) + 1;
+    QTextCharFormat code;
+    code.setFontFamilies({QStringLiteral("DejaVu Sans Mono")});
+    const QList<QTextLayout::FormatRange> given{{secondStacks, int(stacks.size()), code}};
+    ASSERT_FALSE(FontCoverage::isDrawn(0x1161, QFont()));
+    ASSERT_FALSE(FontCoverage::isDrawn(0x0F40, QFont()));
+
+    QTextLayout layout(text, QFont());
+    layout.setFormats(given);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    WrappedLines::layOut(layout, 300);
+
+    std::vector<std::pair<int, int>> cuts, unmerged;
+    for (const QTextLayout::FormatRange &range : layout.formats()) {
+        if (range.format.isEmpty())
+            cuts.emplace_back(range.start, range.length);
+        else if (range.format.fontStyleStrategy() == QFont::NoFontMerging)
+            unmerged.emplace_back(range.start, range.length);
+    }
+    std::vector<std::pair<int, int>> expectedCuts;
+    for (const LongClusters::Cut &cut : LongClusters::cuts(text))
+        expectedCuts.emplace_back(int(cut.position), int(cut.length));
+    EXPECT_FALSE(expectedCuts.empty());
+    EXPECT_EQ(cuts, expectedCuts);
+    // The stacks in the other family keep their search.
+    EXPECT_EQ(unmerged, (std::vector<std::pair<int, int>>{{vowelsAt, int(vowels.size())}, {firstStacks, int(stacks.size())}}));
+    EXPECT_EQ(layout.formats().first().format, code);
+
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        EXPECT_TRUE(line.naturalTextWidth() <= 300 || line.textLength() <= LongClusters::piece)
+            << "line " << i << " of " << line.textLength() << " units, " << line.naturalTextWidth() << " wide";
+    }
+
+    // On one line, the formats it was given and the ones it gained draw
+    // the glyphs that the search draws, from the same fonts, at the same
+    // places.
+    const auto glyphsOnOneLine = [&text](const QList<QTextLayout::FormatRange> &formats) {
+        QTextLayout line(text, QFont());
+        line.setFormats(formats);
+        line.beginLayout();
+        line.createLine();
+        line.endLayout();
+        std::vector<std::tuple<qreal, quint32, QString>> glyphs;
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
+                glyphs.emplace_back(run.positions()[i].x(), run.glyphIndexes()[i], run.rawFont().familyName());
+        }
+        std::sort(glyphs.begin(), glyphs.end());
+        return glyphs;
+    };
+    EXPECT_EQ(glyphsOnOneLine(layout.formats()), glyphsOnOneLine(given));
 }

@@ -70,6 +70,40 @@ TEST(RangeMap, MapsPositionsAndRanges)
     EXPECT_EQ((RangeMap{{{0, -2}}}.map(Utf16Range{1, 1})), (Utf16Range{0, 0}));
 }
 
+TEST(RangeMap, MapsTheCharactersOfARangeOntoWhatTheyBecame)
+{
+    const struct {
+        const char *what;
+        RangeMap map;
+        Utf16Range source;
+        Utf16Range expected;
+    } cases[] = {
+        // 'a  b -> c' became 'a b → c'.
+        {"the arrow alone", {{{2, -1}, {5, -2}}}, {5, 2}, {4, 1}},
+        {"a word after both", {{{2, -1}, {5, -2}}}, {8, 1}, {6, 1}},
+        {"across both", {{{2, -1}, {5, -2}}}, {3, 6}, {2, 5}},
+        // 'x (c) y' became 'x © y': a range that starts with the change.
+        {"starts with a change", {{{2, -2}}}, {2, 3}, {2, 1}},
+        {"ends with a change", {{{2, -2}}}, {0, 5}, {0, 3}},
+        {"ends where a change begins", {{{2, -2}}}, {0, 1}, {0, 1}},
+        {"after the change", {{{2, -2}}}, {6, 1}, {4, 1}},
+        // '(c) 2024' became '© 2024'.
+        {"at the start of the text", {{{0, -2}}}, {0, 3}, {0, 1}},
+        // 'ab   ' became 'ab': the blanks went at 2.
+        {"before blanks that went", {{{2, -3}}}, {0, 2}, {0, 2}},
+        // 'a->b' became 'a→b': an end inside the arrow stays before it.
+        {"an end inside a change", {{{1, -1}}}, {0, 2}, {0, 1}},
+        {"no change", {}, {3, 2}, {3, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.map.mapCharacters(c.source), c.expected);
+    }
+    // Where both agree and where map() takes in a character before.
+    EXPECT_EQ((RangeMap{{{2, -2}}}.map(Utf16Range{6, 1})), (Utf16Range{4, 1}));
+    EXPECT_EQ((RangeMap{{{2, -2}}}.map(Utf16Range{2, 3})), (Utf16Range{0, 3}));
+}
+
 // Changes given where they begin in the text as it stands, each carried back
 // into the source; the expected shifts follow the rule by hand.
 TEST(RangeMap, RecordsChangesCarriedBackIntoTheSource)

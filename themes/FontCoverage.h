@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QStringView>
+#include <QTextLayout>
+
+namespace tessaly {
+
+// Characters that no installed font draws, and the stretches of a text
+// made of them, which the layout may shape without looking for a font.
+//
+// For a character its font lacks, the layout asks each fallback font in
+// turn whether it has it (a fontconfig look-up for every font not yet
+// loaded), and for a character no font has it asks every installed font,
+// at every layout: eight times what a letter costs. A line of a mebibyte of
+// Tibetan or Hangul on a machine with no font for them cost a second a key
+// in the editor, twice a line of letters of the same size. Shaped without
+// font merging, such characters take the same missing-glyph box of the
+// font itself that they get after the vain search, at the cost of a letter.
+//
+// Main thread only: fonts are asked through QFontMetrics.
+class FontCoverage {
+public:
+    FontCoverage() = delete;
+
+    // Ranges for a layout's formats over `text`, laid out in `font` (no
+    // format of the layout naming another family over them): each a
+    // stretch of whole characters none of whose scalars any installed font
+    // draws, with font merging off and the family `font` resolves to, so
+    // that they are drawn as they are after the search, in the boxes of
+    // that family. Scalars below U+0300 are taken as drawn, so that a text
+    // of Latin letters is passed over at the cost of a scan. Empty when
+    // there is no such stretch.
+    static QList<QTextLayout::FormatRange> unmergedRanges(QStringView text, const QFont &font);
+
+    // Whether any font installed draws the scalar for a text in `font`:
+    // asked once for each family and scalar, until fonts are added to the
+    // application.
+    static bool isDrawn(char32_t scalar, const QFont &font);
+};
+
+} // namespace tessaly
