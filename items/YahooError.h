@@ -14,7 +14,7 @@ struct YahooError {
         rateLimited,    // 429, a "Too Many Requests" crumb, or the cool-down is running
         tickerNotFound, // 404
         circuitOpen,    // too many failures in a row: no requests for a while
-        tooLarge,       // the answer passed its cap: the fetch ends at once, asking no other host
+        tooLarge,       // the answer passed a bound (head, body or framing): the fetch ends at once, asking no other host
     };
 
     Kind kind = Kind::serverError;

@@ -1,16 +1,11 @@
 #include "YahooSession.h"
 
+#include "BoundedHttpClient.h"
+
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Utf8.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-
-#include <memory>
 #include <utility>
 
 namespace tessaly {
@@ -21,22 +16,18 @@ struct YahooSession::Answer {
     std::optional<int> status;
     QByteArray body;
     QNetworkReply::NetworkError transport = QNetworkReply::NoError;
-    // The answer passed its cap and was stopped.
+    // The answer passed a bound and was stopped.
     bool tooLarge = false;
 
-    // Qt reports an answer it could not read as HTTP as a protocol error;
-    // every other error without a status is a transport failure.
+    // Bytes that could not be read as an HTTP answer, or a URL that names no
+    // HTTP host; every other error without a status is a transport failure.
     bool isNotHttp() const
     {
-        return !status && (transport == QNetworkReply::NoError || transport == QNetworkReply::ProtocolFailure ||
-                           transport == QNetworkReply::ProtocolUnknownError ||
-                           transport == QNetworkReply::UnknownServerError);
+        return !status && (transport == QNetworkReply::ProtocolFailure || transport == QNetworkReply::ProtocolUnknownError);
     }
 };
 
 namespace {
-
-const char *const timedOutProperty = "tessalyTimedOut";
 
 YahooError error(YahooError::Kind kind)
 {
@@ -85,12 +76,11 @@ YahooSession::YahooSession(Hosts hosts, const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_hosts(std::move(hosts))
     , m_clock(clock)
-    , m_network(new QNetworkAccessManager(this))
-    , m_preferredHost(m_hosts.primary)
-{
     // Cookies of this session only: the service's session cookie is not the
     // business of any other request of the program.
-    m_network->setCookieJar(new QNetworkCookieJar(m_network));
+    , m_http(new BoundedHttpClient(this))
+    , m_preferredHost(m_hosts.primary)
+{
 }
 
 YahooSession::~YahooSession() = default;
@@ -145,77 +135,15 @@ bool YahooSession::isCircuitOpen() const
 
 void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
 {
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : headers())
-        request.setRawHeader(name, value);
-    request.setTransferTimeout(int(m_timeout.count()));
-    // HTTP/1.1 only: there Qt's network thread stops reading the connection
-    // while the reply's buffer is full, the brake that keeps a fast sender
-    // from filling the memory before the caps below can act. Qt promises no
-    // such brake for HTTP/2.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply *reply = m_network->get(request);
-    reply->setReadBufferSize(readBufferSize);
-    // The transfer timeout only notices silence; a server that trickles
-    // bytes for ever is stopped by this limit on the whole request.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply] {
-        reply->setProperty(timedOutProperty, true);
-        reply->abort();
-    });
-    deadline->start(m_timeout);
-    // Answered once: by the cap, or when the transfer finished.
-    auto respond = std::make_shared<Handler>(std::move(handle));
-    auto body = std::make_shared<QByteArray>();
-    // Quotes and crumbs are small: an answer that says or grows larger than
-    // its cap is stopped where it stands, before it fills the memory, and
-    // answered at once, whenever the stopped transfer reports its end.
-    const auto stop = [reply, respond] {
-        // Taken before the abort, which may report the end at once.
-        const Handler handle = std::exchange(*respond, nullptr);
-        if (!handle)
-            return;
-        reply->abort();
-        Answer answer;
-        // No answer came that could be read: a failure of the transfer.
-        answer.transport = QNetworkReply::OperationCanceledError;
-        answer.tooLarge = true;
-        handle(answer);
-    };
-    // The body is taken as it comes, never more than one byte past the cap:
-    // with the bounded buffer above, what the transfer holds at any moment
-    // is the cap and one buffer, however fast the other side sends.
-    const auto take = [reply, maximumSize, body, stop] {
-        body->append(reply->read(maximumSize + 1 - body->size()));
-        if (body->size() > maximumSize)
-            stop();
-    };
-    connect(reply, &QNetworkReply::readyRead, reply, take);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maximumSize, stop] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maximumSize)
-            stop();
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, respond, body, take] {
-        reply->deleteLater();
-        if (!*respond)
-            return;
-        take();
-        const Handler handle = std::exchange(*respond, nullptr);
-        if (!handle)
-            return;
-        Answer answer;
-        answer.transport = reply->property(timedOutProperty).toBool() ? QNetworkReply::TimeoutError : reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // Qt's codes below 200 are failures of the connection (the codes of
-        // HTTP statuses come after them): an answer cut off after its head
-        // is no answer.
-        if (status.isValid() && !(answer.transport > QNetworkReply::NoError && answer.transport < 200))
-            answer.status = status.toInt();
-        answer.body = std::move(*body);
-        handle(answer);
-    });
+    m_http->get(url, headers(), BoundedHttpClient::Limits{maximumSize, m_timeout},
+                [handle = std::move(handle)](const BoundedHttpClient::Result &result) {
+                    Answer answer;
+                    answer.status = result.status;
+                    answer.body = result.body;
+                    answer.transport = result.transport;
+                    answer.tooLarge = result.tooLarge;
+                    handle(answer);
+                });
 }
 
 void YahooSession::perform(const QUrl &url, Done done)
@@ -228,8 +156,8 @@ void YahooSession::perform(const QUrl &url, Done done)
             return;
         }
         if (!answer.status) {
-            // Qt flags 4xx and 5xx answers as errors too; only an answer
-            // without a status is a failure of the transfer itself.
+            // Only an answer without a status is a failure of the transfer
+            // itself; 4xx and 5xx answers are mapped below.
             YahooError failure = error(YahooError::Kind::networkError);
             failure.transport = answer.isNotHttp() ? QNetworkReply::ProtocolFailure : answer.transport;
             done(Reply{{}, failure});

@@ -14,11 +14,9 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace tessaly {
 
+class BoundedHttpClient;
 class Clock;
 
 // The one client of the public quote service. It sends chart requests the
@@ -30,7 +28,8 @@ class Clock;
 //
 // Requests run concurrently on the event loop: several fetches may wait for
 // answers at once, and each updates the shared crumb, count and limits when
-// it reaches the step that changes them. Every request has a time limit.
+// it reaches the step that changes them. Every request has a time limit, and
+// every answer is bounded as it comes in, head and body (BoundedHttpClient).
 //
 // Main thread only (the thread it was made on).
 class YahooSession : public QObject {
@@ -76,8 +75,6 @@ public:
     static constexpr qint64 maximumBodySize = 1024 * 1024;
     static constexpr qint64 maximumCrumbSize = 4 * 1024;
     static constexpr qint64 maximumCookiePageSize = 64 * 1024;
-    // What Qt may hold of an answer that has not been taken yet.
-    static constexpr qint64 readBufferSize = 64 * 1024;
 
     YahooSession(Hosts hosts, const Clock &clock, QObject *parent = nullptr);
     ~YahooSession() override;
@@ -134,7 +131,7 @@ private:
 
     const Hosts m_hosts;
     const Clock &m_clock;
-    QNetworkAccessManager *m_network;
+    BoundedHttpClient *m_http;
     std::chrono::milliseconds m_timeout = defaultTimeout;
 
     std::optional<QString> m_crumb;

@@ -2,7 +2,8 @@
 """Writes what the About settings credit, under
 settings/resources/acknowledgements/: Acknowledgements.json, the libraries
 the program is built with, runs on or is tested with (GoogleTest for the
-tests, md4c for a benchmark), each with the full text of its licence as its
+tests, md4c for a benchmark, zlib for the compression bombs of the quote
+client's tests and benchmark), each with the full text of its licence as its
 Debian package's copyright file (or the npm package's licence file) gives it;
 and Fonts/<family>/LICENSE.txt, the licence of each font family the program
 carries or draws with, which the About settings list under Fonts.
@@ -48,6 +49,8 @@ ENTRIES = [
      "https://xkbcommon.org/", debian("libxkbcommon0")),
     ("libxcb", "Copyright (C) 2001-2006 Bart Massey, Jamey Sharp, and Josh Triplett.", "MIT",
      "https://xcb.freedesktop.org/", debian("libxcb1")),
+    ("libcurl", "Copyright (c) 1996-2023 Daniel Stenberg, <daniel@haxx.se>, and many contributors.",
+     "curl License", "https://curl.se/libcurl/", debian("libcurl4")),
     ("D-Bus", "Copyright © 1994-2020 dbus contributors.", "AFL 2.1 or GPL 2.0",
      "https://www.freedesktop.org/wiki/Software/dbus/", debian("libdbus-1-3")),
     ("GStreamer", "Copyright 1999-2000 Erik Walthinsen and the GStreamer contributors.", "LGPL 2.1",
@@ -62,6 +65,8 @@ ENTRIES = [
      debian("googletest")),
     ("md4c", "Copyright © 2016-2020 Martin Mitáš.", "MIT", "https://github.com/mity/md4c",
      debian("libmd4c0")),
+    ("zlib", "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler.", "zlib License", "https://zlib.net/",
+     debian("zlib1g")),
 ]
 
 

@@ -10,7 +10,7 @@ APT_PACKAGES=(
   desktop-file-utils shared-mime-info
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
   xvfb xauth fonts-dejavu-core poppler-utils imagemagick
-  libicu-dev publicsuffix
+  libicu-dev publicsuffix libcurl4-openssl-dev zlib1g-dev
   libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
   locales tzdata
   clang libclang-rt-14-dev lld

@@ -1,7 +1,7 @@
 // The quote client against three local servers playing the quote service's
 // hosts, with a manual clock.
 
-#include "FastHttpServer.h"
+#include "HostileHttpServer.h"
 #include "QuoteServers.h"
 
 #include "platform/Logging.h"
@@ -10,6 +10,7 @@
 #include "PeakMemory.h"
 #include "ScopedEnvironment.h"
 
+#include <QNetworkProxy>
 #include <QUrlQuery>
 
 using namespace tessaly;
@@ -62,8 +63,12 @@ TEST_F(YahooSessionTest, FirstFetchLoadsCookieAndCrumbThenSendsTheChartLikeABrow
     for (const Seen &s : seen) {
         SCOPED_TRACE(s.line().toStdString());
         EXPECT_EQ(s.request.method, "GET");
+        EXPECT_EQ(s.request.version, "HTTP/1.1");
         for (const auto &[name, value] : YahooSession::headers())
             EXPECT_EQ(s.request.header(name), value) << name.constData();
+        // Asked for as it is: a coded answer could grow past every cap
+        // once decoded.
+        EXPECT_EQ(s.request.header("Accept-Encoding"), "identity");
     }
     // The cookie the cookie page set goes with the requests after it.
     EXPECT_EQ(seen.at(0).request.header("Cookie"), QByteArray());
@@ -174,9 +179,9 @@ TEST_F(YahooSessionTest, CrumbEndpointFailuresEndTheFetchBeforeAnyChartRequest)
         {"white space only", LocalHttpServer::status(200, " \r\n\t "), ErrorKind::authFailed, {}},
         {"not UTF-8", LocalHttpServer::status(200, "\xff\xfe"), ErrorKind::authFailed, {}},
         {"too many requests", LocalHttpServer::status(200, "Too Many Requests\n"), ErrorKind::rateLimited, {}},
-        // Qt reads an answer that is not HTTP as a connection closed early:
-        // a transport failure, which is not logged.
-        {"not HTTP", Answer{"", "hello\r\n\r\n", LocalHttpServer::Mode::Raw}, ErrorKind::authFailed, {}},
+        // An answer that is not HTTP has no status to log: -1.
+        {"not HTTP", Answer{"", "hello\r\n\r\n", LocalHttpServer::Mode::Raw}, ErrorKind::authFailed,
+         {"Crumb fetch failed with status -1"}},
         {"no answer in time", Answer{{}, {}, LocalHttpServer::Mode::Silent}, ErrorKind::authFailed, {}},
     };
     for (const Case &c : cases) {
@@ -290,8 +295,8 @@ TEST_F(YahooSessionTest, AnswersWithoutAStatusAreNetworkErrorsThatEndInTime)
         ASSERT_TRUE(reply.error);
         EXPECT_EQ(reply.error->kind, ErrorKind::networkError);
         EXPECT_NE(reply.error->transport, QNetworkReply::NoError);
-        // Qt sends a request again once when the connection closes before an
-        // answer; either way both hosts are asked.
+        // An HTTP client may send a request again once when the connection
+        // closes before an answer; either way both hosts are asked.
         QSet<QString> hosts;
         for (const Seen &s : charts())
             hosts.insert(hostName(s.host));
@@ -389,6 +394,53 @@ TEST_F(YahooSessionTest, CookieAndCrumbAnswersStopAtTheirOwnCaps)
     }
 }
 
+TEST(YahooSessionProxy, EveryRequestGoesThroughTheProxyQtsSettingsName)
+{
+    // The proxy, which plays the three hosts behind it too. Qt never sends a
+    // request for the local host through a proxy: the hosts have names.
+    LocalHttpServer proxy;
+    ASSERT_TRUE(proxy.listening);
+    proxy.setHandler([](const Request &request) {
+        const QUrl target(request.target);
+        if (target.host() == QLatin1String("cookie.quotes.test"))
+            return LocalHttpServer::status(404, "no page", "Set-Cookie: B=session1; Domain=quotes.test; Path=/");
+        if (target.path() == QLatin1String("/v1/test/getcrumb"))
+            return LocalHttpServer::status(200, "c1");
+        if (target.path().startsWith(QLatin1String("/v8/finance/chart/")))
+            return LocalHttpServer::status(200, chartBody(100, 98));
+        return LocalHttpServer::status(404);
+    });
+    struct ApplicationProxy {
+        const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+        const bool system = QNetworkProxyFactory::usesSystemConfiguration();
+        explicit ApplicationProxy(const QNetworkProxy &proxy) { QNetworkProxy::setApplicationProxy(proxy); }
+        ~ApplicationProxy()
+        {
+            QNetworkProxy::setApplicationProxy(previous);
+            QNetworkProxyFactory::setUseSystemConfiguration(system);
+        }
+    } applicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.base().port()));
+
+    ManualClock clock;
+    YahooSession session(YahooSession::Hosts{QUrl(QStringLiteral("http://primary.quotes.test")),
+                                             QUrl(QStringLiteral("http://fallback.quotes.test")),
+                                             QUrl(QStringLiteral("http://cookie.quotes.test"))},
+                         clock);
+    std::optional<YahooSession::Reply> reply;
+    session.fetch(QUrl(QStringLiteral("http://primary.quotes.test/v8/finance/chart/AAPL?range=1d&interval=1d")),
+                  [&reply](const YahooSession::Reply &r) { reply = r; });
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    EXPECT_FALSE(reply->error);
+    EXPECT_EQ(reply->body, chartBody(100, 98));
+    QStringList targets;
+    for (const Request &request : proxy.requests)
+        targets.append(request.target);
+    EXPECT_EQ(targets, (QStringList{"http://cookie.quotes.test/", "http://primary.quotes.test/v1/test/getcrumb",
+                                    "http://primary.quotes.test/v8/finance/chart/AAPL?range=1d&interval=1d&crumb=c1"}));
+    ASSERT_EQ(proxy.requests.size(), 3);
+    EXPECT_EQ(proxy.requests.at(2).header("Cookie"), "B=session1");
+}
+
 TEST(YahooSessionUrls, CrumbIsAppendedAsOneEncodedQueryValue)
 {
     const QUrl chart(QStringLiteral("https://q.example/v8/finance/chart/%5EGSPC?range=1d&interval=1d"));
@@ -447,18 +499,18 @@ TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtI
     // or hundreds of MiB.
     constexpr qint64 slack = 8 * 1024 * 1024;
     const QHash<QByteArray, QByteArray> working{
-        {"/", FastHttpServer::answer(404, "no page", "Set-Cookie: B=session1; Path=/")},
-        {"/v1/test/getcrumb", FastHttpServer::answer(200, "c1")},
-        {"/v8/finance/chart/TEST", FastHttpServer::answer(200, chartBody(100, 98))},
+        {"/", HostileHttpServer::answer(404, "no page", "Set-Cookie: B=session1; Path=/")},
+        {"/v1/test/getcrumb", HostileHttpServer::answer(200, "c1")},
+        {"/v8/finance/chart/TEST", HostileHttpServer::answer(200, chartBody(100, 98))},
     };
     struct Case {
         const char *flooded;
-        FastHttpServer::Framing framing;
+        HostileHttpServer::Flood flood;
         qint64 cap;
         // How the round ends: a price, or the error.
         std::optional<ErrorKind> error;
     };
-    using enum FastHttpServer::Framing;
+    using enum HostileHttpServer::Flood;
     const Case cases[] = {
         {"/v8/finance/chart/TEST", chunked, YahooSession::maximumBodySize, ErrorKind::tooLarge},
         {"/v8/finance/chart/TEST", closeDelimited, YahooSession::maximumBodySize, ErrorKind::tooLarge},
@@ -469,8 +521,8 @@ TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtI
         {"/", closeDelimited, YahooSession::maximumCookiePageSize, std::nullopt},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.flooded) + (c.framing == chunked ? " chunked" : " until closed"));
-        FastHttpServer server(c.flooded, c.framing, working);
+        SCOPED_TRACE(std::string(c.flooded) + (c.flood == chunked ? " chunked" : " until closed"));
+        HostileHttpServer server(c.flooded, c.flood, working);
         ASSERT_TRUE(server.listening());
         ManualClock clock;
         YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock);
@@ -492,9 +544,96 @@ TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtI
         // server got out tells nothing: the kernel's buffers of a local
         // connection grow to tens of MiB.)
         ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }, 120'000));
-        EXPECT_LT(server.mostFlooded(), FastHttpServer::floodBound);
+        EXPECT_LT(server.mostFlooded(), HostileHttpServer::floodBound);
         const std::optional<qint64> peak = peakResidentBytes();
         ASSERT_TRUE(peak);
         EXPECT_LT(*peak - *start, c.cap + slack);
+    }
+}
+
+TEST(YahooSessionHostileHost, EveryRequestOfTheRoundEndsAnEndlessHeadOrChunkLineAtItsBound)
+{
+    // What the round may hold at its height beside the answer's caps: the
+    // program's buffers of one answer, the other answers, the test's server.
+    // A client that keeps reading a head or a chunk-size line until it ends
+    // takes hundreds of MiB.
+    constexpr qint64 slack = 8 * 1024 * 1024;
+    const QByteArray chart = "/v8/finance/chart/TEST";
+    const QByteArray crumb = "/v1/test/getcrumb";
+    const QByteArray cookiePage = "/";
+    const QHash<QByteArray, QByteArray> working{
+        {cookiePage, HostileHttpServer::answer(404, "no page", "Set-Cookie: B=session1; Path=/")},
+        {crumb, HostileHttpServer::answer(200, "c1")},
+        {chart, HostileHttpServer::answer(200, chartBody(100, 98))},
+    };
+    // 100 MiB of zeros in about 100 KB, sent although the client asks for
+    // the answer as it is: a hundred times the largest cap.
+    const QByteArray bomb =
+        HostileHttpServer::answer(200, HostileHttpServer::gzipOfZeros(100LL * 1024 * 1024), "Content-Encoding: gzip");
+    struct Case {
+        const char *name;
+        QByteArray path;
+        std::optional<HostileHttpServer::Flood> flood; // none: the bomb
+        // How the round ends: a price, or the error.
+        std::optional<ErrorKind> error;
+        // The hosts asked for the path: both quote hosts when the answer was
+        // unreadable, one when it passed a cap (the other would be sent the same).
+        int asked;
+    };
+    using enum HostileHttpServer::Flood;
+    const Case cases[] = {
+        {"chart: endless status line", chart, endlessStatusLine, ErrorKind::tooLarge, 1},
+        {"chart: endless header lines", chart, endlessHeaderLines, ErrorKind::tooLarge, 1},
+        {"chart: endless chunk-size digits", chart, endlessChunkSize, ErrorKind::networkError, 2},
+        {"chart: endless chunk extension", chart, endlessChunkExtension, ErrorKind::tooLarge, 1},
+        {"chart: one chunk of 2^62 bytes", chart, hugeChunk, ErrorKind::tooLarge, 1},
+        {"chart: compression bomb", chart, std::nullopt, ErrorKind::tooLarge, 1},
+        {"crumb: endless status line", crumb, endlessStatusLine, ErrorKind::authFailed, 1},
+        {"crumb: endless header lines", crumb, endlessHeaderLines, ErrorKind::authFailed, 1},
+        {"crumb: endless chunk-size digits", crumb, endlessChunkSize, ErrorKind::authFailed, 1},
+        {"crumb: endless chunk extension", crumb, endlessChunkExtension, ErrorKind::authFailed, 1},
+        {"crumb: one chunk of 2^62 bytes", crumb, hugeChunk, ErrorKind::authFailed, 1},
+        {"crumb: compression bomb", crumb, std::nullopt, ErrorKind::authFailed, 1},
+        // The cookie page is only read for its head: whatever it does, the
+        // round goes on.
+        {"cookie page: endless status line", cookiePage, endlessStatusLine, std::nullopt, 1},
+        {"cookie page: endless header lines", cookiePage, endlessHeaderLines, std::nullopt, 1},
+        {"cookie page: endless chunk-size digits", cookiePage, endlessChunkSize, std::nullopt, 1},
+        {"cookie page: endless chunk extension", cookiePage, endlessChunkExtension, std::nullopt, 1},
+        {"cookie page: one chunk of 2^62 bytes", cookiePage, hugeChunk, std::nullopt, 1},
+        {"cookie page: compression bomb", cookiePage, std::nullopt, std::nullopt, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QHash<QByteArray, QByteArray> answers = working;
+        if (!c.flood)
+            answers.insert(c.path, bomb);
+        HostileHttpServer server(c.flood ? c.path : QByteArray(), c.flood.value_or(chunked), answers);
+        ASSERT_TRUE(server.listening());
+        ManualClock clock;
+        YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock);
+        // Far longer than any test waits: only a bound can end these answers.
+        session.setTimeout(std::chrono::minutes(5));
+        std::optional<YahooSession::Reply> reply;
+        ASSERT_TRUE(resetPeakResident());
+        const std::optional<qint64> start = peakResidentBytes();
+        ASSERT_TRUE(start);
+        session.fetch(QUrl(server.base().toString() + QStringLiteral("/v8/finance/chart/TEST?range=1d&interval=1d")),
+                      [&reply](const YahooSession::Reply &r) { reply = r; });
+        ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 120'000));
+        EXPECT_EQ(kindOf(*reply), c.error);
+        if (!c.error) {
+            EXPECT_EQ(reply->body, chartBody(100, 98));
+        }
+        if (c.flood) {
+            // Every flooded answer ends because the client let go of its
+            // connection, long before the server's own bound.
+            ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == server.floodsStarted(); }, 120'000));
+            EXPECT_EQ(server.floodsStarted(), c.asked);
+            EXPECT_LT(server.mostFlooded(), HostileHttpServer::floodBound);
+        }
+        const std::optional<qint64> peak = peakResidentBytes();
+        ASSERT_TRUE(peak);
+        EXPECT_LT(*peak - *start, YahooSession::maximumBodySize + slack);
     }
 }

@@ -91,6 +91,8 @@ TEST(AcknowledgementTest, BundledFileDecodesStrictlyAndCreditsEachDependencyWith
         {"md4c", "MIT", "Permission is hereby granted"},
         {"Qt Multimedia", "LGPL 3.0", "GNU Lesser General Public License"},
         {"GStreamer", "LGPL 2.1", "License: LGPL-2+"},
+        {"libcurl", "curl License", "Permission to use, copy, modify, and distribute"},
+        {"zlib", "zlib License", "provided 'as-is'"},
     };
     QSet<QString> names;
     for (const Acknowledgement &a : *decoded) {

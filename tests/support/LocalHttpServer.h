@@ -38,6 +38,7 @@ public:
     struct Request {
         QByteArray method;
         QString target; // the path with its query, as sent
+        QByteArray version; // "HTTP/1.1"
         QList<std::pair<QByteArray, QByteArray>> headers;
 
         QString path() const { return target.section(QLatin1Char('?'), 0, 0); }
@@ -101,6 +102,7 @@ private:
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         request.method = requestLine.value(0);
         request.target = QString::fromLatin1(requestLine.value(1));
+        request.version = requestLine.value(2);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines.at(i).trimmed();
             const qsizetype colon = line.indexOf(':');

@@ -1,0 +1,123 @@
+#!/bin/bash
+# The real program against hostile quote hosts: how its memory goes while a
+# stock row asks a host that answers the chart with an endless head, an
+# endless chunk-size line, one chunk of 2^62 bytes, a compression bomb, and
+# the other hosts of bench_hostile_quotes (the cookie page and the crumb
+# answer as the service does).
+#
+#     bench/hostile_quotes_program.sh [--seconds 90] [--shots DIR] [--tessaly PATH] [--case NAME]... [BUILD_DIR]
+#
+# For each case (every case of bench_hostile_quotes when none is named):
+# `build/bench/bench_hostile_quotes --serve CASE` plays the host; `tessaly`
+# starts with a private X server, session bus and XDG folders, the advanced
+# types unlocked, and the quote hosts pointed at that host; xdotool types
+# "$ TEST" into its first note, and for SECONDS the program's resident
+# memory is read once a second. One line per case: the resident memory
+# when the line was typed, its most and its last over the run, and the
+# program's peak (VmHWM), in MiB. With --shots, a picture of the screen at
+# the end of each case goes to DIR (the row says "Unavailable" once the
+# stock service has given up on the ticker: at once for an answer past a
+# bound, after its three attempts otherwise).
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/session.sh"
+seconds=90
+shots=
+build=$here/build
+tessaly=
+cases=()
+while [ $# -gt 0 ]; do
+    case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --shots) shots=$2; shift 2 ;;
+    --tessaly) tessaly=$2; shift 2 ;;
+    --case) cases+=("$2"); shift 2 ;;
+    -*) echo "usage: $0 [--seconds S] [--shots DIR] [--tessaly PATH] [--case NAME]... [BUILD_DIR]" >&2; exit 2 ;;
+    *) build=$(cd "$1" && pwd); shift ;;
+    esac
+done
+for tool in Xvfb xdotool dbus-daemon setsid; do
+    command -v "$tool" >/dev/null || { echo "hostile_quotes_program: $tool is missing" >&2; exit 1; }
+done
+[ -n "$tessaly" ] || tessaly=$build/app/tessaly
+server=$build/bench/bench_hostile_quotes
+for program in "$tessaly" "$server"; do
+    [ -x "$program" ] || { echo "hostile_quotes_program: build it first ($program)" >&2; exit 1; }
+done
+if [ ${#cases[@]} -eq 0 ]; then
+    cases=("endless chunked body" "endless body until close" "endless status line" "endless header lines"
+        "endless chunk-size digits" "endless chunk extension" "one chunk of 2^62 bytes" "compression bomb"
+        "redirects without end" "one byte a second" "silence" "body short of its length")
+fi
+[ -n "$shots" ] && mkdir -p "$shots"
+
+work=$(mktemp -d)
+xvfb_pid=
+bus_pid=
+app_pid=
+server_pid=
+stop_case() {
+    [ -n "$app_pid" ] && kill -9 -- "-$app_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+    app_pid= server_pid= bus_pid=
+}
+cleanup() {
+    stop_case
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_x "$work/display"
+
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+# A field of /proc/PID/status in KiB; empty once the process is gone.
+status_kib() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status" 2>/dev/null; }
+
+printf '%-27s %10s %10s %10s %10s\n' "host" "typed MiB" "most MiB" "last MiB" "peak MiB"
+for name in "${cases[@]}"; do
+    "$server" --serve "$name" >"$work/server" 2>/dev/null &
+    server_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/server" ] && break
+        sleep 0.05
+    done
+    base=$(head -1 "$work/server")
+    profile=$(mktemp -d "$work/profile.XXXX")
+    mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run"
+    chmod 700 "$profile/run"
+    # Stock lines are an advanced type, locked on a first start.
+    echo '{"disabledPrefixes": "[]", "migratedFeatureSetV2": true}' >"$profile/config/Tessaly/settings.json"
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
+    bus_pid=$(echo "$bus" | sed -n 2p)
+    env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" \
+        XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run" \
+        DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)" LANG=C.UTF-8 \
+        TESSALY_QUOTE_PRIMARY_URL="$base" TESSALY_QUOTE_FALLBACK_URL="$base" TESSALY_QUOTE_COOKIE_URL="$base" \
+        setsid "$tessaly" >"$profile/log" 2>&1 &
+    app_pid=$!
+    # Killed at the end without a word from the shell.
+    disown "$app_pid"
+    window=$(xdotool search --sync --onlyvisible --name 'Tessaly|[0-9]' 2>/dev/null | head -1)
+    # Settled: the dated note stored and the window drawn.
+    sleep 3
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT / 2)) click 1
+    sleep 0.5
+    xdotool key --delay 100 End Return dollar space T E S T Return
+    typed=$(status_kib "$app_pid" VmRSS)
+    most=$typed
+    last=$typed
+    for _ in $(seq "$seconds"); do
+        sleep 1
+        now=$(status_kib "$app_pid" VmRSS)
+        [ -n "$now" ] || break
+        last=$now
+        [ "$now" -gt "$most" ] && most=$now
+    done
+    peak=$(status_kib "$app_pid" VmHWM)
+    [ -n "$shots" ] && import -window root "$shots/$(echo "$name" | tr ' ^' '_x').png" 2>/dev/null
+    printf '%-27s %10s %10s %10s %10s\n' "$name" "$(mib "$typed")" "$(mib "$most")" "$(mib "$last")" \
+        "$(mib "${peak:-0}")"
+    stop_case
+done

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tessaly {
+
+// HTTP/1.1 GET requests whose answers are bounded as they are read, head
+// and framing included, for a host that may send without end: a head past
+// `maximumHeadSize` (one line past libcurl's own bound of 100 KiB ends it
+// sooner), a body past the caller's cap (after any content coding the host
+// applied unasked is undone), chunk framing past `maximumFramingSize`, and a
+// request past its deadline each end the request and close its connection at
+// once. Qt's network access reads a head and a chunk-size line whole before
+// anything of ours can look at them, and goes on reading after an abort;
+// libcurl hands every line and every piece over as it comes. Redirects are
+// followed as Qt does (at most 50, never from https to http), the answer is
+// asked for as it is ("Accept-Encoding: identity"), and each request goes
+// through the proxy Qt's proxy settings name for its URL.
+//
+// The requests run on the event loop of the thread the client was made on:
+// libcurl's sockets are watched by socket notifiers and its timeouts by a
+// timer, so no request ever blocks that thread, and host names are looked
+// up on libcurl's threads. Cookies a host sets go with the later requests of
+// this client, and only of this client.
+//
+// Every request ends exactly once, with its callback, on this thread; when
+// the client is destroyed first, every request still running ends there and
+// then, its connection closed and its callback never run. Limits and failure
+// kinds are decided in one place, when a transfer ends (finish()).
+class BoundedHttpClient : public QObject {
+    Q_OBJECT
+public:
+    // The most bytes of one answer's head, its status line and header lines.
+    static constexpr qint64 maximumHeadSize = 64 * 1024;
+    // The most bytes of chunk framing (size lines, their extensions, the
+    // trailer) and of the bodies of redirects an answer may add to its body.
+    static constexpr qint64 maximumFramingSize = 64 * 1024;
+    // As Qt's network access follows them.
+    static constexpr long maximumRedirects = 50;
+    // As Qt's network access opens them; more requests wait for a connection.
+    static constexpr long connectionsPerHost = 6;
+
+    struct Limits {
+        qint64 body = 0; // the most bytes of the final answer's body
+        std::chrono::milliseconds deadline{30'000};
+    };
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+    struct Result {
+        // The status of the final answer; none when no complete answer came.
+        std::optional<int> status;
+        // The final answer's body, complete (with a status only).
+        QByteArray body;
+        // Why no answer came: TimeoutError past the deadline,
+        // OperationCanceledError for an answer past a bound, ProtocolFailure
+        // for bytes that are not an HTTP answer, and the failures of the
+        // transfer by Qt's names.
+        QNetworkReply::NetworkError transport = QNetworkReply::NoError;
+        // The answer passed a bound: its head, its body or its framing.
+        bool tooLarge = false;
+        // The bytes of heads and bodies read from the connection as the host
+        // sent them (chunk framing and content coding included); a line that
+        // never ended is not counted.
+        qint64 bytesTaken = 0;
+    };
+    using Done = std::function<void(const Result &)>;
+
+    explicit BoundedHttpClient(QObject *parent = nullptr);
+    ~BoundedHttpClient() override;
+
+    // Starts a GET of an http or https URL with the headers given. `done`
+    // runs exactly once, on a later turn of the event loop, never when the
+    // client is destroyed first.
+    void get(const QUrl &url, const Headers &headers, const Limits &limits, Done done);
+
+    // The requests started and not yet ended.
+    qsizetype running() const;
+
+private:
+    struct Private;
+    struct Transfer;
+
+    void socketReady(qintptr socket, int events);
+    void timedOut();
+    // Ends the transfers libcurl reports done and those past a bound, and
+    // runs their callbacks.
+    void collect();
+    Result finish(Transfer &transfer, int code) const;
+
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tessaly
