@@ -536,11 +536,11 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
         return false;
     Note note;
     try {
-        // A title no note has, in the trash or not, nor any file in the
-        // vault. A failed read fails the open: a guessed title could be
-        // another note's.
-        const QString title = VaultMigrator::availableTitle(database, fileTitle, std::nullopt, m_vaultManager.get(),
-                                                            VaultMigrator::Trashed::taken);
+        // A title no live note has, nor any file in the vault, as a note
+        // made by a link or the bus gets: a trashed note's leaves it free.
+        // A failed read fails the open: a guessed title could be another
+        // note's.
+        const QString title = VaultMigrator::availableTitle(database, fileTitle, std::nullopt, m_vaultManager.get());
         note = AutomationNotes::importNote(database, title, *noteText);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));

@@ -186,7 +186,8 @@ public:
     // Makes a note of the file: a file in the vault folder (or below it)
     // whose note exists is only shown; any other file is read as UTF-8
     // (Markdown converted with the default prefixes) and stored, a file
-    // from outside the vault under a title no other note has, written to
+    // from outside the vault under a title no other live note has (as
+    // VaultMigrator::availableTitle gives it), written to
     // the vault and opened in a new window. A file that cannot be read as a
     // note (not a regular file, over the text limit, not UTF-8) is only
     // logged "File open failed: <path>: <reason>", and so is Markdown whose
