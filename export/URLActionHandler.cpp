@@ -179,14 +179,15 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
     if (m_deferred) {
         // Answered once the text lands or is given up.
         WaitingText waiting = *std::exchange(m_deferred, std::nullopt);
+        waiting.wait = ++m_waits;
         waiting.successURL = parsed.successURL;
         waiting.errorURL = parsed.errorURL;
         waiting.allowedByUser = allowedByUser;
         qCWarning(log::urlAction, "The text added to note %lld waits for the database: %s",
                   qlonglong(waiting.noteId), qUtf8Printable(waiting.reason));
-        m_waitingTexts.push_back(std::move(waiting));
         outcome.result.reset();
-        outcome.waiting = true;
+        outcome.waiting = waiting.wait;
+        m_waitingTexts.push_back(std::move(waiting));
         if (m_retryDelay.count() == 0)
             scheduleRetry(firstRetryDelay);
         return outcome;
@@ -563,11 +564,12 @@ void URLActionHandler::settle(const WaitingText &text, const std::optional<Vault
         qCInfo(log::urlAction, "The text added to note %lld is stored after its wait", qlonglong(text.noteId));
         if (text.successURL)
             answer(URLSchemeRouter::successCallbackURL(*text.successURL, *result), text.allowedByUser);
-        return;
+    } else {
+        qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error));
+        if (text.errorURL)
+            answer(URLSchemeRouter::errorCallbackURL(*text.errorURL, -1, error), text.allowedByUser);
     }
-    qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error));
-    if (text.errorURL)
-        answer(URLSchemeRouter::errorCallbackURL(*text.errorURL, -1, error), text.allowedByUser);
+    Q_EMIT waitEnded(text.wait, result.has_value(), error);
 }
 
 void URLActionHandler::finishWaitingTexts()

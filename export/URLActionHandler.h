@@ -189,13 +189,14 @@ public:
     void handle(const QString &url) { handleURL(url); }
     // The same, telling what happened: the URL taken apart (none when it
     // named no action; answers the user did not allow moved to its refused
-    // ones), and the action's result or error message, or that it waits for
-    // the database (neither yet; answered once it ends).
+    // ones), and the action's result or error message, or, for a text that
+    // waits for the database, neither but the number of its wait, whose end
+    // waitEnded tells.
     struct Outcome {
         std::optional<ParsedURL> parsed;
         std::optional<URLSchemeRouter::Result> result;
         std::optional<QString> error;
-        bool waiting = false;
+        std::optional<quint64> waiting;
     };
     Outcome handleURL(const QString &url);
 
@@ -236,6 +237,9 @@ Q_SIGNALS:
     void pendingBrowseQueryChanged();
     void pendingNewWindowNoteIdChanged();
     void pendingFileURLsChanged();
+    // A text that waited for the database ended (Outcome::waiting): stored,
+    // or not, with the error message its answer carries.
+    void waitEnded(quint64 wait, bool stored, const QString &error);
 
 private:
     // A text add-text adds, from when it is tried to its answer:
@@ -260,6 +264,8 @@ private:
     //
     // A waiting text, with what answers it once it ends.
     struct WaitingText {
+        // The number of its wait.
+        quint64 wait = 0;
         qint64 noteId = 0;
         // The note's title when the text came, for the user.
         QString title;
@@ -362,6 +368,7 @@ private:
     // for, counted: only the last one asked for runs.
     std::chrono::milliseconds m_retryDelay{0};
     quint64 m_retries = 0;
+    quint64 m_waits = 0;
 };
 
 } // namespace tessaly

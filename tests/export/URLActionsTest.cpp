@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QUrlQuery>
 #include <QTemporaryDir>
 
@@ -828,6 +829,7 @@ TEST_F(URLActionsTest, AnAddedTextWaitsForTheDatabaseAndLandsOnceAfterIt)
         desktop.clear();
         told.clear();
         std::function<void()> release = way.hold();
+        QSignalSpy ended(&handler, &URLActionHandler::waitEnded);
         const URLActionHandler::Outcome one = handler.handleURL(add + QStringLiteral("one") + answers);
         const URLActionHandler::Outcome two =
             handler.handleURL(add + QStringLiteral("two&mode=prepend") + answers);
@@ -846,6 +848,10 @@ TEST_F(URLActionsTest, AnAddedTextWaitsForTheDatabaseAndLandsOnceAfterIt)
         EXPECT_EQ(textOf(hidden), QStringLiteral("two\nfirst\none"));
         EXPECT_EQ(QString::fromUtf8(test::readAll(vaultFile(hidden.title))), QStringLiteral("two\nfirst\none"));
         EXPECT_EQ(handler.waitingTexts(), 0);
+        ASSERT_EQ(ended.size(), 2);
+        EXPECT_EQ(ended[0], (QVariantList{QVariant::fromValue(*one.waiting), true, QString()}));
+        EXPECT_EQ(ended[1], (QVariantList{QVariant::fromValue(*two.waiting), true, QString()}));
+        EXPECT_NE(*one.waiting, *two.waiting);
         ASSERT_EQ(desktop.opened().size(), 2);
         for (const QUrl &answer : desktop.opened()) {
             EXPECT_EQ(answer.scheme(), QStringLiteral("ok"));
@@ -855,6 +861,7 @@ TEST_F(URLActionsTest, AnAddedTextWaitsForTheDatabaseAndLandsOnceAfterIt)
         scheduler.advance(120);
         EXPECT_EQ(textOf(hidden), QStringLiteral("two\nfirst\none"));
         EXPECT_EQ(desktop.opened().size(), 2);
+        EXPECT_EQ(ended.size(), 2);
         EXPECT_TRUE(told.isEmpty());
         db.deleteNote(*hidden.id);
     }
@@ -871,13 +878,17 @@ TEST_F(URLActionsTest, ATextThatWaitedTooLongIsGivenUpAndNeverLandsLater)
                             .arg(*hidden.id);
     auto held = std::make_unique<HeldDatabase>(databasePath());
     LogCapture log(log::urlAction());
-    EXPECT_TRUE(handler.handleURL(url).waiting);
+    QSignalSpy ended(&handler, &URLActionHandler::waitEnded);
+    const std::optional<quint64> wait = handler.handleURL(url).waiting;
+    ASSERT_TRUE(wait);
     const double longest = double(URLActionHandler::longestDatabaseWait.count());
     scheduler.advance(longest - 1);
     EXPECT_TRUE(desktop.opened().isEmpty());
     EXPECT_EQ(handler.waitingTexts(), 1);
     scheduler.advance(3);
     EXPECT_EQ(handler.waitingTexts(), 0);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended[0], (QVariantList{QVariant::fromValue(*wait), false, QStringLiteral("Database not available")}));
     ASSERT_EQ(desktop.opened().size(), 1);
     EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("err"));
     EXPECT_EQ(QUrlQuery(desktop.opened().first()).queryItemValue(QStringLiteral("errorMessage"), QUrl::FullyDecoded),
@@ -892,6 +903,7 @@ TEST_F(URLActionsTest, ATextThatWaitedTooLongIsGivenUpAndNeverLandsLater)
     scheduler.advance(120);
     EXPECT_EQ(textOf(hidden), QStringLiteral("first"));
     EXPECT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(ended.size(), 1);
     // The sender tries again.
     desktop.clear();
     const URLActionHandler::Outcome again = handler.handleURL(url);

@@ -903,7 +903,7 @@ TEST_F(MainWindowControllerTest, AddTextWhileWritesAreRefusedIsAnsweredAsItWillE
             const URLActionHandler::Outcome answered = urlActions.handleURL(url);
             refuseNoteWrites(db, false);
             EXPECT_EQ(answered.result.has_value(), id == shown);
-            EXPECT_EQ(answered.waiting, id == hidden);
+            EXPECT_EQ(answered.waiting.has_value(), id == hidden);
             EXPECT_FALSE(answered.error);
             if (id == hidden) {
                 EXPECT_EQ(row(id).rawText, before);
