@@ -70,7 +70,7 @@ printf 'Alpha\nthe note the window shows\n' >"$vault/Alpha.tessaly"
 printf 'Hidden\nshown nowhere\n' >"$vault/Hidden.tessaly"
 cat >"$work/opener" <<EOF
 #!/bin/sh
-printf '%s\n' "\$1" >>"$work/answers"
+printf '%s %s\n' "\$(date +%s.%N)" "\$1" >>"$work/answers"
 EOF
 chmod +x "$work/opener"
 : >"$work/answers"
@@ -119,11 +119,15 @@ def answers():
         return [line.strip() for line in f if line.strip()]
 
 
-def shown_answer(url):
+def shown_answer(line, since=None):
+    when, url = line.split(' ', 1)
     parts = urllib.parse.urlsplit(url)
     items = dict(urllib.parse.parse_qsl(parts.query))
     what = items.get('errorMessage') or ','.join(sorted(items))
-    return '%s://%s%s (%s)' % (parts.scheme, parts.netloc, parts.path, what)
+    shown = '%s://%s%s (%s)' % (parts.scheme, parts.netloc, parts.path, what)
+    if since is not None:
+        shown += ' %.1f s after the link' % (float(when) - since)
+    return shown
 
 
 def window_ids(title):
@@ -229,6 +233,7 @@ def locked_add(seconds, text):
 
     ping = threading.Thread(target=pinger)
     ping.start()
+    sent = time.time()
     status, took = tessaly('tessaly://x-callback-url/add-text?title=Hidden&text=' + text
                            + '&x-success=caller%3A%2F%2Fx-callback-url%2Fok&x-error=caller%3A%2F%2Fx-callback-url%2Ferr')
     landed = None
@@ -252,7 +257,8 @@ def locked_add(seconds, text):
     else:
         print('   landed %+.2f s from the release' % (landed - released['at']))
     print('   in the row %d time(s), in the file %d time(s)' % (row.count(text), file_text.count(text)))
-    print('   answers: %s' % ([shown_answer(a) for a in answers()[before_answers:]] or 'none'))
+    print('   answers: %s' % ([shown_answer(a, sent) for a in answers()[before_answers:]] or 'none'))
+    print('   the lock was released %.1f s after the link' % (seconds - 0.5))
     print('   bus round trips while held: %d, longest %.2f s, median %.3f s' % (
         len(during), max(during) if during else 0, sorted(during)[len(during) // 2] if during else 0))
     print('   "Text Not Added" window: %s' % ('shown' if window_ids('Text Not Added') else 'none'))
