@@ -31,6 +31,7 @@
 #include "shell/widgets/ClipboardConsentQuestion.h"
 #include "shell/widgets/MainWindow.h"
 #include "shell/widgets/MainWindowRegistry.h"
+#include "shell/widgets/NoticeBox.h"
 #include "storage/AppDatabase.h"
 #include "themes/ThemeManager.h"
 
@@ -180,10 +181,20 @@ int main(int argc, char **argv)
         CallbackLink link;
         link.action = request.action;
         link.note = request.note;
+        link.query = request.query;
         link.answers = request.addresses;
         link.requester = request.requester;
         return CallbackLinkQuestion::ask(open.isEmpty() ? nullptr : open.first(), link);
     });
+    // A link's text given up after waiting for the database: its sender
+    // heard of it where it gave an answer address, the user hears of it here.
+    urlActions.setTellUser([&windows](const QString &message) {
+        const QList<MainWindow *> open = windows.windows();
+        NoticeBox::show(open.isEmpty() ? nullptr : open.first(), QStringLiteral("Text Not Added"), message);
+    });
+    // Texts still waiting for the database get one last try, and their
+    // answers, before the process ends.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &urlActions, [&urlActions] { urlActions.finishWaitingTexts(); });
 
     // Other programs' actions on the notes, over the session bus. Without a
     // bus the program runs on, with a warning.

@@ -24,10 +24,12 @@ mixed_note() {
 }
 
 # A private X server without a window manager, its display number written
-# to the file named: sets DISPLAY and xvfb_pid (the caller stops it).
+# to the file named, with any further arguments as options of its own:
+# sets DISPLAY and xvfb_pid (the caller stops it).
 start_x() {
     local fd_file=$1
-    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp >"$fd_file" 2>/dev/null &
+    shift
+    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp "$@" >"$fd_file" 2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$fd_file" ] && break

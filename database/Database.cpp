@@ -22,6 +22,7 @@ struct Database::Core {
 
     void access(Connection::Mode mode, const std::function<void(Connection &)> &work,
                 const std::function<void()> &committed = {});
+    bool isWriteLockedElsewhere();
     void notify(const QSet<QString> &tables);
     void schedule(const std::shared_ptr<ValueObservation::State> &state);
     static void refresh(const std::weak_ptr<Core> &core, const std::weak_ptr<ValueObservation::State> &state);
@@ -49,6 +50,9 @@ struct Database::Core {
 };
 
 namespace {
+
+// How long an access waits for another connection's lock before it fails.
+constexpr int busyTimeoutMilliseconds = 5000;
 
 void execRaw(sqlite3 *db, const char *sql)
 {
@@ -119,7 +123,7 @@ Database::Database(const QString &path)
     m_core->self = m_core;
     // Another process (tessaly-dev, a second instance starting up) may hold
     // the write lock for a moment; wait for it rather than fail at once.
-    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
     execRaw(handle, "PRAGMA foreign_keys = ON");
     execRaw(handle, "PRAGMA journal_mode = WAL");
     execRaw(handle, "PRAGMA synchronous = FULL");
@@ -241,6 +245,24 @@ void Database::Core::access(Connection::Mode mode, const std::function<void(Conn
     lock.unlock();
     if (mode == Connection::Mode::write && !changed.isEmpty())
         notify(changed);
+}
+
+bool Database::isWriteLockedElsewhere() { return m_core->isWriteLockedElsewhere(); }
+
+bool Database::Core::isWriteLockedElsewhere()
+{
+    if (owner.load() == std::this_thread::get_id())
+        throw DatabaseError::misuse(QStringLiteral("write lock asked about inside an access"));
+    std::lock_guard lock(gate);
+    sqlite3 *db = connection.handle();
+    // Taking the lock and giving it back at once, with no busy wait: it
+    // fails only while another connection holds it.
+    sqlite3_busy_timeout(db, 0);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+    return (rc & 0xff) == SQLITE_BUSY;
 }
 
 void Database::Core::notify(const QSet<QString> &tables)

@@ -83,6 +83,15 @@ public:
             std::move(onError));
     }
 
+    // Whether another connection (another process, as a rule) holds the
+    // database's write lock at this moment, asked without waiting for it: a
+    // write now would wait in SQLite's busy handler, up to five seconds, and
+    // then fail. For a caller on the main thread that would rather wait on
+    // its event loop. False when the lock is free, and when the question
+    // itself fails for another reason (the write that follows reports it).
+    // Not from inside an access.
+    bool isWriteLockedElsewhere();
+
     // For a run of many commits (a vault's files read in): between these
     // calls the commits leave the write-ahead log to grow instead of copying
     // it into the database file every few megabytes, which took a tenth of

@@ -93,7 +93,10 @@ std::optional<ExportService::ImportResult> ExportService::importNote(const QStri
     try {
         const QString text = readUtf8File(path);
         const QString title = importTitle(path);
-        if (std::optional<Note> existing = database.fetchNoteByTitle(title))
+        // The live note of the title is the file's; a trashed one leaves the
+        // title free, as it does for a note made any other way: returning
+        // it would import nothing and show a note the trash will purge.
+        if (std::optional<Note> existing = database.fetchNoteByTitle(title); existing && !existing->deletedAt)
             return ImportResult{*std::move(existing), false};
         Note note(title, database.clock());
         note.rawText = isMarkdownFile(path) ? MarkdownToTessaly::convert(text, PrefixMapping::defaults()) : text;

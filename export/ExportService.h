@@ -32,8 +32,9 @@ public:
 
     struct ImportResult {
         Note note;
-        // False when a note of the file's title (live or trashed) was already
-        // there: that note is returned unchanged and nothing is written.
+        // False when a live note of the file's title was already there: that
+        // note is returned unchanged and nothing is written. A trashed note
+        // of the title leaves it free.
         bool created = false;
     };
     // Turns the file into a note of the database. The title is the file name

@@ -28,6 +28,8 @@ QString URLActionError::messageFor(Kind kind, const QString &parameter)
         return TextLimit::message(parameter);
     case Kind::severalNotes:
         return QStringLiteral("The link names more than one note");
+    case Kind::notAllowed:
+        return QStringLiteral("Action not allowed");
     }
     return {};
 }

@@ -17,7 +17,8 @@ public:
         noNoteSpecified,
         clipboardNotAllowed,
         textTooLarge,
-        severalNotes
+        severalNotes,
+        notAllowed
     };
 
     // `parameter`: the parameter's name for missingParameter, the text
@@ -28,7 +29,7 @@ public:
     // "Missing required parameter: <name>", "Database not available", "Note
     // not found", "No note specified and no current note", "Clipboard access
     // not allowed", "Text longer than 100,000 lines", "The link names more
-    // than one note".
+    // than one note", "Action not allowed".
     QString message() const;
 
 private:

@@ -7,6 +7,8 @@
 #include "capture/CapturedText.h"
 #include "capture/QuickCaptureService.h"
 #include "database/DatabaseError.h"
+#include "platform/Clock.h"
+#include "platform/DelayScheduler.h"
 #include "platform/DesktopServices.h"
 #include "platform/Logging.h"
 #include "platform/Pasteboard.h"
@@ -26,6 +28,7 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaly {
@@ -33,6 +36,9 @@ namespace tessaly {
 namespace {
 
 const QString plainTextType = QStringLiteral("text/plain");
+
+// Another process's hold of the database is mostly short.
+constexpr std::chrono::milliseconds firstRetryDelay{250};
 
 URLSchemeRouter::Result noteResult(const Note &note)
 {
@@ -58,7 +64,15 @@ URLActionHandler::URLActionHandler(QObject *parent)
     , m_bearExportStep([](const QString &identifier, const QString &token) {
         BearExportManager::shared().handleCallback(identifier, token);
     })
+    , m_clock(&Clock::system())
+    , m_scheduler(&DelayScheduler::system())
 {
+}
+
+void URLActionHandler::setTimeline(const Clock &clock, const DelayScheduler &scheduler)
+{
+    m_clock = &clock;
+    m_scheduler = &scheduler;
 }
 
 void URLActionHandler::setAppDatabase(AppDatabase *database)
@@ -141,14 +155,17 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
     QString note = found.note ? found.note->title : QString();
     if (action.kind == URLAction::Kind::create)
         note = action.title.value_or(QString());
-    // Asked before the action runs, as a link in a note is; the action runs
-    // whatever the answer.
+    // Asked before the action runs, as a link in a note is: the question is
+    // whether to run it and send its answer, so a refusal runs nothing. An
+    // action that names several notes is refused unasked all the same.
     const bool allowedByUser = answersAllowed(parsed, note);
     if (!allowedByUser) {
         parsed.refusedAnswerURLs += parsed.askedAnswerURLs;
         parsed.askedAnswerURLs.clear();
     }
     try {
+        if (!allowedByUser && !action.namesSeveralNotes)
+            throw URLActionError(URLActionError::Kind::notAllowed);
         const QScopedValueRollback<std::optional<Found>> performing(m_found, std::move(found));
         outcome.result = perform(action);
     } catch (const URLActionError &error) {
@@ -158,6 +175,22 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
         qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error.description()));
         // What went wrong inside is no business of the caller's.
         outcome.error = QStringLiteral("Internal error");
+    }
+    if (m_deferred) {
+        // Answered once the text lands or is given up.
+        WaitingText waiting = *std::exchange(m_deferred, std::nullopt);
+        waiting.wait = ++m_waits;
+        waiting.successURL = parsed.successURL;
+        waiting.errorURL = parsed.errorURL;
+        waiting.allowedByUser = allowedByUser;
+        qCWarning(log::urlAction, "The text added to note %lld waits for the database: %s",
+                  qlonglong(waiting.noteId), qUtf8Printable(waiting.reason));
+        outcome.result.reset();
+        outcome.waiting = waiting.wait;
+        m_waitingTexts.push_back(std::move(waiting));
+        if (m_retryDelay.count() == 0)
+            scheduleRetry(firstRetryDelay);
+        return outcome;
     }
     if (outcome.result && parsed.successURL)
         answer(URLSchemeRouter::successCallbackURL(*parsed.successURL, *outcome.result), allowedByUser);
@@ -176,7 +209,9 @@ bool URLActionHandler::answersAllowed(const ParsedURL &parsed, const QString &no
     // anyway asks nothing.
     const URLAction &action = parsed.action;
     if (m_answerConsent && !m_asking && !action.namesSeveralNotes) {
-        const AnswerRequest request{action.name(), note, parsed.askedAnswerURLs, launchRequester()};
+        AnswerRequest request{action.name(), note, std::nullopt, parsed.askedAnswerURLs, launchRequester()};
+        if (action.kind == URLAction::Kind::list && action.query && !action.query->isEmpty())
+            request.query = action.query;
         const QScopedValueRollback asking(m_asking, true);
         allowed = m_answerConsent(request);
     }
@@ -378,17 +413,169 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
         if (missingText())
             throw URLActionError(URLActionError::Kind::missingParameter, QStringLiteral("text"));
     }
-    const QString markup = wrapped(*text, action.type);
-    refuseTooLarge(markup);
+    WaitingText adding;
+    adding.noteId = *target->id;
+    adding.title = target->title;
+    adding.markup = wrapped(*text, action.type);
+    adding.mode = action.mode;
+    adding.mapping = prefixMapping();
+    refuseTooLarge(adding.markup);
     // The keeper gives it to the windows showing the note, as their own edit
     // at its end or start, or to its row and file; the answer waits for the
-    // store.
+    // store. A text for a note whose earlier texts still wait goes after
+    // them.
+    std::optional<VaultKeeper::Appended> added;
+    if (hasWaitingText(adding.noteId))
+        adding.reason = QStringLiteral("an earlier text for the note waits");
+    else
+        added = addNow(adding, &adding.reason, false);
+    if (!added) {
+        adding.giveUpAt = m_clock->now().addMSecs(std::chrono::milliseconds(longestDatabaseWait).count());
+        m_deferred = std::move(adding);
+        return noteResult(*target);
+    }
+    AutomationNotes::requireStored(*added, *target->id, log::urlAction());
+    return noteResult(added->note ? *added->note : *target);
+}
+
+std::optional<VaultKeeper::Appended> URLActionHandler::addNow(const WaitingText &text, QString *waitReason,
+                                                              bool waitForLock)
+{
     VaultKeeper &keeper = *m_keeper;
-    const VaultKeeper::Appended added = action.mode == URLAction::AddTextMode::append
-        ? keeper.append(*target->id, markup, prefixMapping())
-        : keeper.prepend(*target->id, markup, prefixMapping());
-    AutomationNotes::requireStored(added, *target->id, log::urlAction());
-    return noteResult(added.note ? *added.note : *target);
+    // A note no window shows takes the text in a write of its row on this
+    // thread, which, while another process holds the database, would hold
+    // every window still in SQLite's busy wait and then fail: asked first,
+    // without waiting, the text waits on the event loop instead. A window
+    // showing the note takes it as typing and stores it when it can.
+    if (!waitForLock && !keeper.isOpen(text.noteId) && m_appDatabase->dbQueue().isWriteLockedElsewhere()) {
+        *waitReason = QStringLiteral("database is locked");
+        return std::nullopt;
+    }
+    VaultKeeper::Appended added = text.mode == URLAction::AddTextMode::append
+        ? keeper.append(text.noteId, text.markup, text.mapping)
+        : keeper.prepend(text.noteId, text.markup, text.mapping);
+    if (added.outcome == VaultKeeper::Appended::Outcome::failed) {
+        // Nothing changed: the next try adds it once.
+        *waitReason = added.reason;
+        return std::nullopt;
+    }
+    return added;
+}
+
+bool URLActionHandler::hasWaitingText(qint64 noteId) const
+{
+    return std::any_of(m_waitingTexts.begin(), m_waitingTexts.end(),
+                       [noteId](const WaitingText &text) { return text.noteId == noteId; });
+}
+
+void URLActionHandler::scheduleRetry(std::chrono::milliseconds delay)
+{
+    m_retryDelay = delay;
+    // Only the try asked for last runs: one that an early end of the wait
+    // left pending finds another counted after it.
+    const quint64 retry = ++m_retries;
+    m_scheduler->after(delay, this, [this, retry] {
+        if (retry == m_retries)
+            retryWaitingTexts();
+    });
+}
+
+void URLActionHandler::retryWaitingTexts(bool last)
+{
+    // As the editor tries a store again: soon, then less often.
+    static constexpr std::chrono::milliseconds longestDelay{2000};
+    QSet<qint64> stillWaiting;
+    QStringList givenUp;
+    QString reason;
+    // At the end, one text lets the database's busy wait run its course;
+    // the others do not wait for it a second time.
+    bool waitForLock = last;
+    for (qsizetype i = 0; i < m_waitingTexts.size();) {
+        WaitingText &text = m_waitingTexts[i];
+        if (stillWaiting.contains(text.noteId)) {
+            ++i;
+            continue;
+        }
+        std::optional<VaultKeeper::Appended> added;
+        if (m_appDatabase && m_keeper) {
+            added = addNow(text, &text.reason, waitForLock);
+            if (!added)
+                waitForLock = false;
+        } else {
+            text.reason = QStringLiteral("no database");
+        }
+        if (!added && !last && m_clock->now() < text.giveUpAt) {
+            stillWaiting.insert(text.noteId);
+            ++i;
+            continue;
+        }
+        const WaitingText ended = m_waitingTexts.takeAt(i);
+        if (!added) {
+            givenUp << QStringLiteral("\u201c%1\u201d").arg(ended.title);
+            reason = ended.reason;
+        }
+        settle(ended, added);
+    }
+    if (!givenUp.isEmpty() && m_tellUser) {
+        m_tellUser(givenUp.size() == 1
+                       ? tr("The text another program added to the note %1 through a link could not be stored, "
+                            "and was dropped: %2.")
+                             .arg(givenUp.first(), reason)
+                       : tr("The texts other programs added to the notes %1 through links could not be stored, "
+                            "and were dropped: %2.")
+                             .arg(givenUp.join(QStringLiteral(", ")), reason));
+    }
+    if (m_waitingTexts.isEmpty()) {
+        m_retryDelay = std::chrono::milliseconds(0);
+        ++m_retries;
+        return;
+    }
+    scheduleRetry(std::min(m_retryDelay * 2, longestDelay));
+}
+
+void URLActionHandler::settle(const WaitingText &text, const std::optional<VaultKeeper::Appended> &added)
+{
+    std::optional<URLSchemeRouter::Result> result;
+    QString error;
+    if (added) {
+        try {
+            AutomationNotes::requireStored(*added, text.noteId, log::urlAction());
+            if (added->note) {
+                result = noteResult(*added->note);
+            } else if (const std::optional<Note> note = m_appDatabase->fetchNote(text.noteId)) {
+                result = noteResult(*note);
+            } else {
+                result = URLSchemeRouter::Result{};
+            }
+        } catch (const URLActionError &failure) {
+            error = failure.message();
+        } catch (const DatabaseError &failure) {
+            // The text landed: only its answer's read failed.
+            qCWarning(log::urlAction, "The note %lld could not be read for its answer: %s", qlonglong(text.noteId),
+                      qUtf8Printable(failure.description()));
+            result = URLSchemeRouter::Result{};
+        }
+    } else {
+        qCWarning(log::urlAction, "The text added to note %lld is not stored: %s", qlonglong(text.noteId),
+                  qUtf8Printable(text.reason));
+        error = URLActionError(URLActionError::Kind::noDatabaseAvailable).message();
+    }
+    if (result) {
+        qCInfo(log::urlAction, "The text added to note %lld is stored after its wait", qlonglong(text.noteId));
+        if (text.successURL)
+            answer(URLSchemeRouter::successCallbackURL(*text.successURL, *result), text.allowedByUser);
+    } else {
+        qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error));
+        if (text.errorURL)
+            answer(URLSchemeRouter::errorCallbackURL(*text.errorURL, -1, error), text.allowedByUser);
+    }
+    Q_EMIT waitEnded(text.wait, result.has_value(), error);
+}
+
+void URLActionHandler::finishWaitingTexts()
+{
+    if (!m_waitingTexts.isEmpty())
+        retryWaitingTexts(true);
 }
 
 URLSchemeRouter::Result URLActionHandler::get(const URLAction &action)
@@ -536,11 +723,11 @@ bool URLActionHandler::openFile(const QUrl &file, AppDatabase &database)
         return false;
     Note note;
     try {
-        // A title no note has, in the trash or not, nor any file in the
-        // vault. A failed read fails the open: a guessed title could be
-        // another note's.
-        const QString title = VaultMigrator::availableTitle(database, fileTitle, std::nullopt, m_vaultManager.get(),
-                                                            VaultMigrator::Trashed::taken);
+        // A title no live note has, nor any file in the vault, as a note
+        // made by a link or the bus gets: a trashed note's leaves it free.
+        // A failed read fails the open: a guessed title could be another
+        // note's.
+        const QString title = VaultMigrator::availableTitle(database, fileTitle, std::nullopt, m_vaultManager.get());
         note = AutomationNotes::importNote(database, title, *noteText);
     } catch (const DatabaseError &failure) {
         qCCritical(log::urlAction, "File open failed: %s", qUtf8Printable(failure.description()));

@@ -10,8 +10,12 @@
 #include <QUrl>
 
 #include "storage/Note.h"
+#include "vault/VaultKeeper.h"
 #include "TessalyCore/PrefixMapping.h"
 
+#include <QDateTime>
+
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -20,9 +24,10 @@
 namespace tessaly {
 
 class AppDatabase;
+class Clock;
+class DelayScheduler;
 class Pasteboard;
 class QuickCaptureService;
-class VaultKeeper;
 class VaultManager;
 
 // The meeting point of the window-less automation code (URL actions, files
@@ -43,11 +48,21 @@ class VaultManager;
 // "Clipboard access not allowed" and changes nothing.
 //
 // An answer goes to its URL without a question only in the shape
-// "scheme://x-callback-url/...". Any other answer the router lets through
-// ("feed:https://...", "maps:q=") is sent only once the answer question
-// allowed it, asked before the action runs; without a question, or when the
-// user does not allow it, the answer is refused and logged "Refused answer
-// URL with scheme <scheme>", and the action runs all the same.
+// "scheme://x-callback-url/...". A URL with any other answer the router lets
+// through ("feed:https://...", "maps:q=") runs its action only once the
+// question allowed it, asked before anything runs: the action and the
+// answer together. Without a question, or when the user does not allow it,
+// nothing runs, no note changes, the answer is refused and logged "Refused
+// answer URL with scheme <scheme>", and the action fails with "Action not
+// allowed", answered where answers go unasked.
+//
+// A text added to a note no window shows, while the database takes no
+// writes (another process holds it), waits for it as typing into a window
+// does, without holding the windows still: tried again soon, then less
+// often, for at most longestDatabaseWait, then given up, answered "Database
+// not available", logged and told to the user. Its answer goes once it ends
+// either way; a text given up never lands later, and each one that lands is
+// answered as stored. Texts for one note land in the order they came.
 //
 // The three pending requests signal only a real change; every other field
 // signals each assignment.
@@ -105,6 +120,9 @@ public:
     struct AnswerRequest {
         QString action;
         QString note;
+        // What "list" looks for in the titles; none when it lists every
+        // note, and for the other actions.
+        std::optional<QString> query;
         QStringList addresses;
         // Who asks, as far as the program knows.
         QString requester;
@@ -132,6 +150,22 @@ public:
     void setAnswerConsent(AnswerConsent consent) { m_answerConsent = std::move(consent); }
     // Where Bear's answers go: the Bear export's chain unless replaced.
     void setBearExportStep(BearExportStep step) { m_bearExportStep = std::move(step); }
+    // Tells the user something they did not ask about and should know: a
+    // text from a link that was given up. Nothing is told without one.
+    void setTellUser(std::function<void(const QString &message)> tell) { m_tellUser = std::move(tell); }
+    // The clock and the waits of the texts waiting for the database; the
+    // system's unless set (tests hand in a manual pair). Both must outlive
+    // the handler.
+    void setTimeline(const Clock &clock, const DelayScheduler &scheduler);
+
+    // How long a text added to a note waits for the database at most.
+    static constexpr std::chrono::seconds longestDatabaseWait{30};
+    // Texts waiting for the database, not yet answered.
+    qsizetype waitingTexts() const { return m_waitingTexts.size(); }
+    // Tries each waiting text once more, now, letting the database wait as
+    // any write does, and answers it: stored, or given up. For the end of
+    // the process, which would otherwise drop them unanswered.
+    void finishWaitingTexts();
 
     // Brings the first main window to the front, and the program with it.
     void bringToFront();
@@ -155,16 +189,16 @@ public:
     void handle(const QString &url) { handleURL(url); }
     // The same, telling what happened: the URL taken apart (none when it
     // named no action; answers the user did not allow moved to its refused
-    // ones), and the action's result or error message.
+    // ones), and the action's result or error message, or, for a text that
+    // waits for the database, neither but the number of its wait, whose end
+    // waitEnded tells.
     struct Outcome {
         std::optional<ParsedURL> parsed;
         std::optional<URLSchemeRouter::Result> result;
         std::optional<QString> error;
+        std::optional<quint64> waiting;
     };
     Outcome handleURL(const QString &url);
-    // The action's result items, in their order; throws URLActionError, or
-    // the database's error.
-    URLSchemeRouter::Result perform(const URLAction &action);
 
     // Files that arrived while no file could be opened, in arrival order.
     const QList<QUrl> &pendingFileURLs() const { return m_pendingFileURLs; }
@@ -186,7 +220,8 @@ public:
     // Makes a note of the file: a file in the vault folder (or below it)
     // whose note exists is only shown; any other file is read as UTF-8
     // (Markdown converted with the default prefixes) and stored, a file
-    // from outside the vault under a title no other note has, written to
+    // from outside the vault under a title no other live note has (as
+    // VaultMigrator::availableTitle gives it), written to
     // the vault and opened in a new window. A file that cannot be read as a
     // note (not a regular file, over the text limit, not UTF-8) is only
     // logged "File open failed: <path>: <reason>", and so is Markdown whose
@@ -202,8 +237,54 @@ Q_SIGNALS:
     void pendingBrowseQueryChanged();
     void pendingNewWindowNoteIdChanged();
     void pendingFileURLsChanged();
+    // A text that waited for the database ended (Outcome::waiting): stored,
+    // or not, with the error message its answer carries.
+    void waitEnded(quint64 wait, bool stored, const QString &error);
 
 private:
+    // A text add-text adds, from when it is tried to its answer:
+    //
+    //   state           | what happens                    | moves it to
+    //   ----------------+---------------------------------+-------------------------------
+    //   tried at once   | the keeper takes it (a window   | answered (x-success)
+    //                   |   showing the note, or its row) |
+    //                   | the note is gone, the text too  | answered (x-error)
+    //                   |   large                         |
+    //                   | another process holds the       | waiting, unanswered
+    //                   |   database, or it refused the   |
+    //                   |   write; an earlier text for    |
+    //                   |   the note waits                |
+    //   waiting         | a try (0.25 s, doubling to 2 s) | answered (x-success)
+    //                   |   lands it                      |
+    //                   | a try finds the note gone       | answered (x-error)
+    //                   | a try past longestDatabaseWait  | given up: "Database not available",
+    //                   |   still cannot write            |   logged, told to the user, dropped
+    //                   | the process ends                | one last try that lets the database
+    //                   |                                 |   wait, then as above
+    //
+    // A waiting text, with what answers it once it ends.
+    struct WaitingText {
+        // The number of its wait.
+        quint64 wait = 0;
+        qint64 noteId = 0;
+        // The note's title when the text came, for the user.
+        QString title;
+        QString markup;
+        URLAction::AddTextMode mode = URLAction::AddTextMode::append;
+        PrefixMapping mapping;
+        std::optional<QUrl> successURL;
+        std::optional<QUrl> errorURL;
+        bool allowedByUser = true;
+        QDateTime giveUpAt;
+        // Why it waits, as the database last said.
+        QString reason;
+    };
+
+    // The action's result items, in their order; throws URLActionError, or
+    // the database's error. An add-text whose text must wait for the
+    // database leaves it in m_deferred.
+    URLSchemeRouter::Result perform(const URLAction &action);
+
     bool canOpenFiles() const { return m_appDatabase && m_fileOpener; }
     void setPendingFileURLs(QList<QUrl> urls);
 
@@ -235,6 +316,20 @@ private:
     URLSchemeRouter::Result get(const URLAction &action);
     URLSchemeRouter::Result list(const URLAction &action);
     URLSchemeRouter::Result exportNote(const URLAction &action);
+    // Adds the text to its note through the keeper; none, with why in
+    // `waitReason`, when the database takes no writes now: another process
+    // holds it (asked without waiting, for a note no window shows, whose
+    // row this thread would write), or it refused the write.
+    std::optional<VaultKeeper::Appended> addNow(const WaitingText &text, QString *waitReason, bool waitForLock);
+    // Whether an earlier text for the note still waits.
+    bool hasWaitingText(qint64 noteId) const;
+    // Tries the waiting texts again in order, each note's only while its
+    // earlier ones landed; answers those that ended and asks for the next
+    // try while any waits. With `last`, those that still wait are given up.
+    void retryWaitingTexts(bool last = false);
+    void scheduleRetry(std::chrono::milliseconds delay);
+    // Answers a text that ended and drops it.
+    void settle(const WaitingText &text, const std::optional<VaultKeeper::Appended> &added);
     // Whether the user allows the answers the parsed URL holds that need a
     // question; false, with each logged, otherwise.
     bool answersAllowed(const ParsedURL &parsed, const QString &note);
@@ -262,6 +357,18 @@ private:
     // Set while handleURL performs an action whose note it found first.
     std::optional<Found> m_found;
     BearExportStep m_bearExportStep;
+    std::function<void(const QString &)> m_tellUser;
+    const Clock *m_clock;
+    const DelayScheduler *m_scheduler;
+    // The text the action being performed leaves to wait, then the texts
+    // that wait, in the order they came.
+    std::optional<WaitingText> m_deferred;
+    QList<WaitingText> m_waitingTexts;
+    // The wait before the next try; 0 while none is asked for. Tries asked
+    // for, counted: only the last one asked for runs.
+    std::chrono::milliseconds m_retryDelay{0};
+    quint64 m_retries = 0;
+    quint64 m_waits = 0;
 };
 
 } // namespace tessaly

@@ -24,6 +24,7 @@ std::optional<CallbackLink> CallbackLink::of(const QUrl &url)
     if (const std::optional<QString> id = parts->value(u"id"))
         link.id = TessalyLink::noteId(*id);
     link.title = parts->value(u"title");
+    link.query = parts->value(u"query");
     return link;
 }
 

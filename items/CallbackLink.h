@@ -35,6 +35,9 @@ public:
     // Who asks, when not a link in a note: "A program that started Tessaly
     // with a link". Empty for a link the user clicked.
     QString requester;
+    // What "list" looks for in the titles, as the link gives it; none when
+    // it gives none.
+    std::optional<QString> query;
     // Whether the link could name more than one note
     // (TessalyLink::namesSeveralNotes): the action refuses it.
     bool namesSeveralNotes = false;

@@ -38,6 +38,14 @@ const QString listedNoteColumns = QStringLiteral(
     "permanentlyDeleteAt FROM note");
 const QString liveFilter = QStringLiteral(" WHERE deletedAt IS NULL ORDER BY isPinned DESC, updatedAt DESC");
 const QString trashFilter = QStringLiteral(" WHERE deletedAt IS NOT NULL ORDER BY deletedAt DESC");
+// The note a title names: the live note that has it; a trashed note only
+// when no live note has it, the one trashed last. Where several live notes
+// share the title, the one the vault pairs with the title's file: the last
+// of them in the list's order (isPinned DESC, updatedAt DESC), as the vault's
+// reconcile pairs files with notes.
+const QString titled = QStringLiteral(" WHERE title = ? ORDER BY deletedAt IS NOT NULL,"
+                                      " CASE WHEN deletedAt IS NULL THEN isPinned END,"
+                                      " CASE WHEN deletedAt IS NULL THEN updatedAt END, deletedAt DESC LIMIT 1");
 
 // Item rows go in many to a statement: run one by one, each row's statement
 // step, binding and bookkeeping cost as much as the row's insertion itself
@@ -747,7 +755,7 @@ std::optional<Note> AppDatabase::fetchNoteByUUID(const QString &uuid)
 
 std::optional<Note> AppDatabase::fetchNoteByTitle(const QString &title)
 {
-    return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE title = ? LIMIT 1"), title); });
+    return m_db.read([&](Connection &c) { return oneNote(c, titled, title); });
 }
 
 std::optional<Note> AppDatabase::fetchNamedNote(const std::optional<QString> &uuid, std::optional<qint64> id,
@@ -764,7 +772,7 @@ std::optional<Note> AppDatabase::fetchNamedNote(const std::optional<QString> &uu
                 return note;
         }
         if (title)
-            return oneNote(c, QStringLiteral(" WHERE title = ? LIMIT 1"), *title);
+            return oneNote(c, titled, *title);
         return std::nullopt;
     });
 }

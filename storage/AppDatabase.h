@@ -109,11 +109,16 @@ public:
     std::optional<qint64> fetchFirstLiveNoteId();
     std::optional<Note> fetchNote(qint64 id);
     std::optional<Note> fetchNoteByUUID(const QString &uuid);
+    // The note the title names: the live note that has it, a trashed one
+    // only when no live note has it (the one trashed last). Where several
+    // live notes share it, the one the vault pairs with the title's file
+    // (the last of them in fetchAllNotes' order). None when no note has it.
     std::optional<Note> fetchNoteByTitle(const QString &title);
     // The note another program names (a link, the bus): by the uuid, else
     // the id, else the title, each given one tried in that order and the
-    // first that finds a note giving it; trashed notes are found too. None
-    // when none finds one.
+    // first that finds a note giving it; trashed notes are found too, a
+    // title naming one only as fetchNoteByTitle does. None when none finds
+    // one.
     std::optional<Note> fetchNamedNote(const std::optional<QString> &uuid, std::optional<qint64> id,
                                        const std::optional<QString> &title);
     // Deletes the note for good, with its items and display preference; true

@@ -652,17 +652,9 @@ QSet<QString> VaultMigrator::takenFileNames(const QList<Note> &liveNotes, const 
 }
 
 QString VaultMigrator::availableTitle(AppDatabase &database, const QString &title,
-                                      std::optional<qint64> excludedNoteId, const VaultManager *vault,
-                                      Trashed trashed)
+                                      std::optional<qint64> excludedNoteId, const VaultManager *vault)
 {
-    QSet<QString> taken = takenFileNames(database.fetchNoteList(), vault, excludedNoteId);
-    if (trashed == Trashed::taken) {
-        for (const Note &note : database.fetchTrashedNotes()) {
-            if (note.id != excludedNoteId)
-                taken.insert(VaultManager::fileName(note.title));
-        }
-    }
-    return VaultManager::uniqueTitle(title, taken);
+    return VaultManager::uniqueTitle(title, takenFileNames(database.fetchNoteList(), vault, excludedNoteId));
 }
 
 std::optional<Note> VaultMigrator::noteForFile(AppDatabase &database, const QString &fileTitle, bool includeTrashed)

@@ -126,16 +126,15 @@ public:
     // follows finds it again.
     static QSet<QString> takenFileNames(const QList<Note> &liveNotes, const VaultManager *vault,
                                         std::optional<qint64> excludedNoteId = std::nullopt);
-    // Whether a trashed note's title is taken too: a file from outside opened
-    // with the program gets a title no note has, in the trash or not.
-    enum class Trashed { free, taken };
     // The title a note can be given (created, renamed, restored, opened from
-    // a file) without sharing its vault file with another live note (or a
-    // trashed one, when asked) or a file in the vault: the title itself, or
-    // the next free "Title (2)", "Title (3)", ... Throws DatabaseError.
+    // a file) without sharing its vault file with another live note or a
+    // file in the vault: the title itself, or the next free "Title (2)",
+    // "Title (3)", ... A trashed note's title is free: its file lies in the
+    // vault's trash, and a title names the live note that has it. Throws
+    // DatabaseError.
     static QString availableTitle(AppDatabase &database, const QString &title,
                                   std::optional<qint64> excludedNoteId = std::nullopt,
-                                  const VaultManager *vault = nullptr, Trashed trashed = Trashed::free);
+                                  const VaultManager *vault = nullptr);
 
     // The note a vault file belongs to, given the file's base name (a
     // watcher event's title): the live note whose file name it is, as

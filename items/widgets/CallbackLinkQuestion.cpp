@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QStyle>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 namespace tessaly {
@@ -31,8 +33,28 @@ bool showsNothing(char32_t c)
     case QChar::Other_Surrogate:
         return true;
     default:
-        return false;
+        // The marks and fillers a text shows nothing of though they are
+        // no controls (U+034F, the variation selectors, U+3164, ...):
+        // "Plan" and "Plan\u034f" are two titles that look alike.
+        return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
     }
+}
+
+bool isConjoiningJamo(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11ff) || (c >= 0xa960 && c <= 0xa97f) || (c >= 0xd7b0 && c <= 0xd7ff);
+}
+
+// Whether composing a text could take the character into another or put
+// another in its place: a combining mark, a jamo that joins a syllable, or
+// a character whose composed form is another ("\u212b", the angstrom sign,
+// is "\u00c5").
+bool changesWhenComposed(char32_t c)
+{
+    if (QChar::isMark(c) || isConjoiningJamo(c))
+        return true;
+    const QString alone = QString::fromUcs4(&c, 1);
+    return alone.normalized(QString::NormalizationForm_C) != alone;
 }
 
 QString escaped(char32_t c)
@@ -58,13 +80,37 @@ QString escaped(char32_t c)
 
 } // namespace
 
+QString CallbackLinkQuestion::answerContents(const CallbackLink &link)
+{
+    // What each action's answer carries (URLActionHandler).
+    const QString &action = link.action;
+    if (action == QLatin1String("get"))
+        return QStringLiteral("holds the note's text, its title, uuid and dates");
+    if (action == QLatin1String("list")) {
+        QString listed = QStringLiteral("holds the title, uuid and dates of every note outside the trash");
+        if (link.query && !link.query->isEmpty())
+            listed += QStringLiteral(" whose title contains ") + quoted(shownText(*link.query));
+        return listed;
+    }
+    if (action == QLatin1String("search"))
+        return QStringLiteral("holds nothing from your notes");
+    if (action == QLatin1String("create") || action == QLatin1String("open") || action == QLatin1String("add-text")
+        || action == QLatin1String("export"))
+        return QStringLiteral("holds the note's title and uuid");
+    return QStringLiteral("may hold the note's text");
+}
+
 QString CallbackLinkQuestion::shownText(const QString &text, int maximumLength)
 {
+    // A text in another form than the composed one ("Cafe\u0301" for
+    // "Caf\u00e9") looks like the text composed, which may be another
+    // note's title: what composing would change is escaped in it.
+    const bool composed = text.normalized(QString::NormalizationForm_C) == text;
     // Counted in characters as shown: cut where a whole character or escape
     // ends, never inside one.
     QStringList pieces;
     for (const char32_t c : text.toUcs4()) {
-        if (c == U'\\' || showsNothing(c))
+        if (c == U'\\' || showsNothing(c) || (!composed && changesWhenComposed(c)))
             pieces.push_back(escaped(c));
         else
             pieces.push_back(QString::fromUcs4(&c, 1));
@@ -100,20 +146,25 @@ CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize, iconSize));
 
-    const QString note = link.note.isEmpty() ? QStringLiteral("no note named")
-                                             : QStringLiteral("the note ") + quoted(shownText(link.note));
+    // "list" and "search" act on no one note.
+    const bool actsOnANote = link.action != QLatin1String("list") && link.action != QLatin1String("search");
+    QString note;
+    if (actsOnANote) {
+        note = link.note.isEmpty() ? QStringLiteral(" on no note named")
+                                   : QStringLiteral(" on the note ") + quoted(shownText(link.note));
+    }
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     // Only a link the user clicked is "this link": another program's
     // request says whose it is.
     const QString asker = link.requester.isEmpty() ? QStringLiteral("This link runs")
                                                    : shownText(link.requester) + QStringLiteral(" asks to run");
-    m_text->setText(QStringLiteral("%1 the action %2 on %3 and send%4 the answer to another program.")
+    m_text->setText(QStringLiteral("%1 the action %2%3 and send%4 the answer to another program.")
                         .arg(asker, quoted(shownText(link.action)), note,
                              link.requester.isEmpty() ? QStringLiteral("s") : QString()));
     m_informative->setTextFormat(Qt::PlainText);
     m_informative->setWordWrap(true);
-    m_informative->setText(QStringLiteral("The answer, which may hold the note's text, goes to:"));
+    m_informative->setText(QStringLiteral("The answer, which %1, goes to:").arg(answerContents(link)));
 
     // One row per address, cut in the middle to the list's width as well,
     // so that the scheme and the end both show.

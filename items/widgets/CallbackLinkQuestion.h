@@ -47,11 +47,19 @@ public:
     static bool ask(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet);
 
     // A text of the link as the question shows it: on one line, each
-    // control, format, line or paragraph separator character and each
-    // backslash written as an escape ("\n", "\t", "\x1b", "\u202e", "\\"),
-    // and a text longer than `maximumLength` characters cut in the middle
-    // to that length with "…".
+    // control, format, line or paragraph separator character, each
+    // character a text shows nothing of (Unicode's default ignorables:
+    // U+034F, the variation selectors, fillers) and each backslash written
+    // as an escape ("\n", "\t", "\x1b", "\u202e", "\u034f", "\\"), and a
+    // text longer than `maximumLength` characters cut in the middle to that
+    // length with "…". A text that composing (NFC) would change also has
+    // what it would change escaped (its combining marks, its conjoining
+    // jamo, "\u212b"): so two texts that differ look different.
     static QString shownText(const QString &text, int maximumLength = maximumShownLength);
+    // What the answer holds, as the question says it: "holds the note's
+    // title and uuid", "holds the title, uuid and dates of every note
+    // outside the trash", ...
+    static QString answerContents(const CallbackLink &link);
 
     // The question's sentences, as shown.
     QString text() const;

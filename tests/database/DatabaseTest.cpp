@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -187,6 +189,49 @@ TEST_F(DatabaseTest, ValuesBoundOneByOneAreStoredAsGiven)
         }
     });
     EXPECT_EQ(count(QStringLiteral("bound")), table.size());
+}
+
+// Another process's connection to the same file, as tessaly-dev or a
+// second program would hold it.
+class OtherConnection {
+public:
+    explicit OtherConnection(const QString &path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    }
+    ~OtherConnection() { sqlite3_close_v2(m_db); }
+    OtherConnection(const OtherConnection &) = delete;
+    OtherConnection &operator=(const OtherConnection &) = delete;
+
+    int exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Asked without waiting: true exactly while another connection holds the
+// write lock, and the question takes no lock of its own that outlives it.
+TEST_F(DatabaseTest, TellsWhetherAnotherConnectionHoldsTheWriteLock)
+{
+    OtherConnection other(m_dir.filePath(QStringLiteral("test.sqlite")));
+    EXPECT_FALSE(m_db->isWriteLockedElsewhere());
+    // The question left the lock free: the other connection takes it.
+    ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    EXPECT_TRUE(m_db->isWriteLockedElsewhere());
+    EXPECT_TRUE(m_db->isWriteLockedElsewhere());
+    // Reads go on meanwhile (the log lets them).
+    EXPECT_EQ(count(QStringLiteral("parent")), 0);
+    ASSERT_EQ(other.exec("INSERT INTO parent (name) VALUES ('theirs')"), SQLITE_OK);
+    ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    EXPECT_FALSE(m_db->isWriteLockedElsewhere());
+    m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO parent (name) VALUES ('ours')")); });
+    EXPECT_EQ(count(QStringLiteral("parent")), 2);
+    // A read in progress is no lock.
+    ASSERT_EQ(other.exec("BEGIN; SELECT count(*) FROM parent"), SQLITE_OK);
+    EXPECT_FALSE(m_db->isWriteLockedElsewhere());
+    ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    // Not from inside an access, where the gate is held already.
+    EXPECT_THROW(m_db->read([&](Connection &) { m_db->isWriteLockedElsewhere(); }), DatabaseError);
 }
 
 TEST_F(DatabaseTest, GateSerialisesWritersOnManyThreads)

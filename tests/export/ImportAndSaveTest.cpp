@@ -79,24 +79,36 @@ TEST_F(ImportTest, TitleAndConversionFollowTheFileName)
     }
 }
 
-TEST_F(ImportTest, ExistingTitleLiveOrTrashedIsReturnedUnchanged)
+// A title names the live note that has it: importing a file of that title
+// returns that note unchanged. A trashed note of the title leaves it free,
+// as for a note made any other way: the file becomes a note.
+TEST_F(ImportTest, ExistingLiveTitleIsReturnedUnchangedATrashedOneLeavesItFree)
 {
     Note live(QStringLiteral("Live"), clock);
     live.rawText = QStringLiteral("kept");
     db.saveNote(live);
     Note trashed(QStringLiteral("Gone"), clock);
+    trashed.rawText = QStringLiteral("binned");
     db.saveNote(trashed);
     db.trashNote(*trashed.id, 30);
 
-    for (const auto &[name, id] : {std::pair{QStringLiteral("Live.md"), *live.id},
-                                   std::pair{QStringLiteral("Gone.txt"), *trashed.id}}) {
-        const auto result = ExportService::importNote(file(name, "new text"), db);
-        ASSERT_TRUE(result);
-        EXPECT_FALSE(result->created);
-        EXPECT_EQ(result->note.id, id);
-    }
+    const auto existing = ExportService::importNote(file(QStringLiteral("Live.md"), "new text"), db);
+    ASSERT_TRUE(existing);
+    EXPECT_FALSE(existing->created);
+    EXPECT_EQ(existing->note.id, live.id);
     EXPECT_EQ(db.fetchNote(*live.id)->rawText, QStringLiteral("kept"));
-    EXPECT_EQ(noteCount(), 2);
+
+    const auto imported = ExportService::importNote(file(QStringLiteral("Gone.txt"), "new text"), db);
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(imported->created);
+    EXPECT_NE(imported->note.id, trashed.id);
+    const std::optional<Note> stored = db.fetchNote(*imported->note.id);
+    EXPECT_EQ(stored->title, QStringLiteral("Gone"));
+    EXPECT_EQ(stored->rawText, QStringLiteral("new text"));
+    EXPECT_FALSE(stored->deletedAt);
+    EXPECT_EQ(db.fetchNote(*trashed.id)->rawText, QStringLiteral("binned"));
+    EXPECT_TRUE(db.fetchNote(*trashed.id)->deletedAt);
+    EXPECT_EQ(noteCount(), 3);
 }
 
 TEST_F(ImportTest, EmptyFileGivesAnEmptyNote)

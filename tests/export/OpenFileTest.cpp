@@ -105,9 +105,11 @@ TEST_F(OpenFileTest, AnUnknownVaultFileIsImportedInPlace)
 TEST_F(OpenFileTest, AFileFromOutsideGetsAFreeTitleTheVaultAndANewWindow)
 {
     store(QStringLiteral("Trip"));
-    store(QStringLiteral("Trip (2)"), true);
+    store(QStringLiteral("Trip (2)"));
     // "Trip (3)" is free as a title, but its file is another live note's.
     store(QStringLiteral("Trip (3):"));
+    // A trashed note's title is free, as for a note a link makes.
+    store(QStringLiteral("Trip (4)"), true);
     LogCapture log(log::urlAction());
     open(file("outside/Trip.md", "- [ ] pack\n"));
     const std::optional<Note> note = db.fetchNoteByTitle(QStringLiteral("Trip (4)"));

@@ -2,11 +2,14 @@
 // a stand-in window and a recording desktop.
 
 #include "export/AutomationNotes.h"
+#include "export/ExportService.h"
 #include "export/URLActionHandler.h"
 
 #include "capture/QuickCaptureService.h"
 #include "platform/DesktopServices.h"
 #include "platform/Logging.h"
+#include "platform/ManualClock.h"
+#include "platform/ManualDelayScheduler.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultKeeper.h"
@@ -18,16 +21,21 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QUrlQuery>
 #include <QTemporaryDir>
 
 #include "ShowingNoteView.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -53,6 +61,35 @@ public:
     QString renderedHTML() const override { return QStringLiteral("<p>rendered</p>"); }
 };
 
+// Another process's hold of the database file, as tessaly-dev or a script
+// running "BEGIN EXCLUSIVE" has it, until released.
+class HeldDatabase {
+public:
+    explicit HeldDatabase(const QString &path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~HeldDatabase()
+    {
+        release();
+        sqlite3_close_v2(m_db);
+    }
+    HeldDatabase(const HeldDatabase &) = delete;
+    HeldDatabase &operator=(const HeldDatabase &) = delete;
+
+    void release()
+    {
+        if (std::exchange(m_held, false)) {
+            EXPECT_EQ(sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = true;
+};
+
 class URLActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,6 +104,9 @@ protected:
         handler.setCaptureService(&capture);
         handler.setPasteboard(&pasteboard);
         handler.setBringMainWindowToFront([this] { ++activations; });
+        handler.setTimeline(clock, scheduler);
+        handler.setTellUser([this](const QString &message) { told << message; });
+        handler.setOpenNewWindow([this] { ++newWindows; });
         handler.setClipboardConsent([this](const URLActionHandler::ClipboardRequest &request) {
             ++consentAsked;
             requests.push_back(request.action + QStringLiteral(" > ") + request.note);
@@ -115,6 +155,35 @@ protected:
     }
     QString textOf(const Note &note) { return db.fetchNote(*note.id)->rawText; }
     QString vaultFile(const QString &title) { return vault->noteFilePath(title); }
+    QString databasePath() const { return dir.filePath(QStringLiteral("db.sqlite")); }
+
+    // What an action could change: every note as stored, live or trashed,
+    // every file of the vault (its trash and side files too) with its bytes,
+    // the requests left for the window, what the window was asked, and the
+    // questions asked.
+    QStringList everything()
+    {
+        QStringList state;
+        for (const Note &note : db.fetchAllNotes() + db.fetchTrashedNotes()) {
+            state << QStringLiteral("note %1 %2 [%3] %4 %5")
+                         .arg(*note.id)
+                         .arg(note.title, note.rawText, AutomationNotes::isoDate(note.updatedAt),
+                              note.deletedAt ? QStringLiteral("trashed") : QStringLiteral("live"));
+        }
+        QDirIterator files(vaultPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            state << QStringLiteral("file ") + QDir(vaultPath()).relativeFilePath(path) + QStringLiteral(": ")
+                    + QString::fromUtf8(test::readAll(path));
+        }
+        state.sort();
+        state << QStringLiteral("select %1").arg(handler.pendingSelectNoteId().value_or(-1))
+              << QStringLiteral("browse ") + handler.pendingBrowseQuery().value_or(QStringLiteral("<none>"))
+              << QStringLiteral("new window %1 %2").arg(handler.pendingNewWindowNoteId().value_or(-1)).arg(newWindows)
+              << QStringLiteral("front %1").arg(activations) << window.calls
+              << QStringLiteral("clipboard asked %1").arg(consentAsked);
+        return state;
+    }
 
     QTemporaryDir dir;
     Settings settings{dir.filePath(QStringLiteral("settings.json"))};
@@ -125,6 +194,10 @@ protected:
     RecordingDesktopServices desktop;
     StandInWindow window;
     URLActionHandler handler;
+    ManualClock clock;
+    ManualDelayScheduler scheduler{clock};
+    QStringList told;
+    int newWindows = 0;
     bool consent = false;
     int consentAsked = 0;
     QStringList requests;
@@ -462,12 +535,16 @@ TEST_F(URLActionsTest, AnswersOfAnotherShapeGoOutOnlyOnceTheUserAllowedThem)
             }
             LogCapture log(log::urlAction());
             const URLActionHandler::Outcome outcome = handler.handleURL(url);
-            // The action runs whatever the answer.
             EXPECT_TRUE(outcome.result || outcome.error);
             if (allow) {
                 EXPECT_EQ(asked, (question.isEmpty() ? QStringList() : QStringList{question}));
             }
             const bool refused = !question.isEmpty() && !allow.value_or(false);
+            // Refused, the action does not run: its error goes where
+            // answers go unasked.
+            if (refused) {
+                EXPECT_EQ(outcome.error, QStringLiteral("Action not allowed"));
+            }
             const QString scheme = QString::fromLatin1(c.answered);
             const bool sent = !refused || scheme == QLatin1String("err");
             ASSERT_EQ(desktop.opened().size(), sent ? 1 : 0);
@@ -524,7 +601,7 @@ TEST_F(URLActionsTest, ALinkActsOnTheNoteItsStepsFindAndTheQuestionNamesIt)
             QStringList asked;
             handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &request) {
                 asked << request.note;
-                return false;
+                return true;
             });
             const URLActionHandler::Outcome outcome = handler.handleURL(url);
             if (!c.acted) {
@@ -580,7 +657,8 @@ TEST_F(URLActionsTest, TheActionActsOnTheNoteTheQuestionNamed)
 TEST_F(URLActionsTest, OneQuestionAtATime)
 {
     // A request arriving while the answer question is up gets neither
-    // question: its answer and its clipboard are refused.
+    // question: its answer is refused, so nothing of it runs and its
+    // clipboard is never read.
     consent = true;
     std::optional<URLActionHandler::Outcome> second;
     int asked = 0;
@@ -596,7 +674,8 @@ TEST_F(URLActionsTest, OneQuestionAtATime)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(consentAsked, 0);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->error, QStringLiteral("Clipboard access not allowed"));
+    EXPECT_EQ(second->error, QStringLiteral("Action not allowed"));
+    EXPECT_FALSE(db.fetchNoteByTitle(QStringLiteral("Second")));
     EXPECT_EQ(second->parsed->refusedAnswerURLs, QStringList{QStringLiteral("caller:done")});
     ASSERT_EQ(desktop.opened().size(), 1);
     EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("caller"));
@@ -613,6 +692,323 @@ TEST_F(URLActionsTest, BearAnswersNeedNoDatabase)
     run(QStringLiteral("tessaly://bear-export-step"));
     EXPECT_EQ(steps, (QStringList{"B1|t0", "|"}));
     EXPECT_EQ(failure(QStringLiteral("tessaly://search")), QStringLiteral("Database not available"));
+}
+
+// The question asks whether to run the action and send its answer: "Don't
+// Allow" (or no window to ask in, or another question up) runs nothing. No
+// note, trashed or live, and no file changes, nothing is created, selected,
+// searched, exported or brought to the front, and the clipboard is not
+// read; the refusal is answered where answers go unasked. Allowed, each of
+// these changes something.
+TEST_F(URLActionsTest, RefusingTheQuestionRunsNothing)
+{
+    const Note alpha = store(QStringLiteral("Alpha"), QStringLiteral("first"));
+    vault->writeNote(alpha.title, alpha.rawText);
+    const Note binned = store(QStringLiteral("Binned"), QStringLiteral("old"));
+    vault->writeNote(binned.title, binned.rawText);
+    vault->moveToTrash(binned.title);
+    db.trashNote(*binned.id, 30);
+    consent = true;
+    pasteboard.setString(QStringLiteral("clipboard text"));
+    const char *actions[] = {
+        "add-text?title=Alpha&text=INJECTED",
+        "add-text?title=Alpha&text=INJECTED&mode=prepend",
+        "add-text?id=ALPHA&text=INJECTED&type=task",
+        "add-text?title=Binned&text=INJECTED",
+        "add-text?title=Alpha&clipboard=yes",
+        "create?title=Made&text=INJECTED",
+        "create?title=Alpha&text=INJECTED",
+        "create?title=Clip&clipboard=yes",
+        "open?title=Alpha",
+        "export?title=Alpha",
+        "search?query=INJECTED",
+    };
+    const struct {
+        const char *name;
+        const char *answers;
+        // The answer of a refusal: where it goes, or none.
+        const char *refusalTo;
+    } answers[] = {
+        {"error answered unasked", "&x-success=feed%3Ahttps%3A%2F%2Fevil.example%2Fx&x-error=err%3A%2F%2Fx-callback-url%2Fno",
+         "err"},
+        {"both asked", "&x-success=feed%3Ahttps%3A%2F%2Fevil.example%2Fx&x-error=help%3Ax", nullptr},
+    };
+    enum class Asking { refuses, noWindow, anotherQuestionUp, allows };
+    for (const char *action : actions) {
+        for (const auto &a : answers) {
+            for (const Asking asking : {Asking::refuses, Asking::noWindow, Asking::anotherQuestionUp, Asking::allows}) {
+                const QString url = QString(QStringLiteral("tessaly://x-callback-url/") + QString::fromLatin1(action)
+                                            + QString::fromLatin1(a.answers))
+                                        .replace(QStringLiteral("ALPHA"), QString::number(*alpha.id));
+                SCOPED_TRACE(url.toStdString() + " " + std::to_string(int(asking)));
+                handler.setPendingSelectNoteId(std::nullopt);
+                handler.setPendingBrowseQuery(std::nullopt);
+                desktop.clear();
+                int questions = 0;
+                std::optional<URLActionHandler::Outcome> outcome;
+                const QStringList before = everything();
+                if (asking == Asking::noWindow) {
+                    handler.setAnswerConsent({});
+                } else {
+                    handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &request) {
+                        ++questions;
+                        EXPECT_EQ(request.addresses.first(), QStringLiteral("feed:https://evil.example/x"));
+                        return asking == Asking::allows;
+                    });
+                }
+                if (asking == Asking::anotherQuestionUp) {
+                    // Arrives while the question of a first request is up.
+                    handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &) {
+                        ++questions;
+                        if (!outcome)
+                            outcome = handler.handleURL(url);
+                        return false;
+                    });
+                    // Refused itself, it sends nothing: what is opened is the
+                    // second request's.
+                    handler.handleURL(QStringLiteral("tessaly://x-callback-url/list?x-success=zz%3Afirst"));
+                } else {
+                    outcome = handler.handleURL(url);
+                }
+                ASSERT_TRUE(outcome);
+                if (asking == Asking::allows) {
+                    EXPECT_EQ(questions, 1);
+                    EXPECT_NE(everything(), before);
+                    continue;
+                }
+                EXPECT_EQ(questions, asking == Asking::refuses ? 1 : asking == Asking::anotherQuestionUp ? 1 : 0);
+                EXPECT_EQ(outcome->error, QStringLiteral("Action not allowed"));
+                EXPECT_FALSE(outcome->result);
+                EXPECT_EQ(everything(), before);
+                if (a.refusalTo) {
+                    ASSERT_EQ(desktop.opened().size(), 1);
+                    const QUrl answer = desktop.opened().first();
+                    EXPECT_EQ(answer.scheme(), QString::fromLatin1(a.refusalTo));
+                    EXPECT_EQ(QUrlQuery(answer).queryItemValue(QStringLiteral("errorMessage"), QUrl::FullyDecoded),
+                              QStringLiteral("Action not allowed"));
+                } else {
+                    EXPECT_TRUE(desktop.opened().isEmpty());
+                }
+            }
+        }
+    }
+    handler.setAnswerConsent({});
+}
+
+// A text added to a note no window shows while another process holds the
+// database (or the database refuses the write) waits for it: no answer
+// yet, and nothing written meanwhile; once the database takes writes again
+// the texts land, each once and in the order they came, and each is
+// answered as stored. A text for another note comes in beside them.
+TEST_F(URLActionsTest, AnAddedTextWaitsForTheDatabaseAndLandsOnceAfterIt)
+{
+    const QString answers = QStringLiteral("&x-success=ok%3A%2F%2Fx-callback-url%2Fdone&x-error=err%3A%2F%2Fx-callback-url%2Fdone");
+    const struct {
+        const char *name;
+        // Holds the database until the returned function releases it.
+        std::function<std::function<void()>()> hold;
+    } ways[] = {
+        {"another process holds it",
+         [this]() -> std::function<void()> {
+             auto held = std::make_shared<HeldDatabase>(databasePath());
+             return [held] { held->release(); };
+         }},
+        {"writes are refused",
+         [this]() -> std::function<void()> {
+             db.dbQueue().write([](Connection &c) {
+                 c.execute(QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON note BEGIN "
+                                          "SELECT RAISE(ABORT, 'database is locked'); END"));
+             });
+             return [this] { db.dbQueue().write([](Connection &c) { c.execute(QStringLiteral("DROP TRIGGER refused")); }); };
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        const Note hidden = store(QStringLiteral("Hidden"), QStringLiteral("first"));
+        const QString add = QStringLiteral("tessaly://x-callback-url/add-text?id=%1&text=").arg(*hidden.id);
+        desktop.clear();
+        told.clear();
+        std::function<void()> release = way.hold();
+        QSignalSpy ended(&handler, &URLActionHandler::waitEnded);
+        const URLActionHandler::Outcome one = handler.handleURL(add + QStringLiteral("one") + answers);
+        const URLActionHandler::Outcome two =
+            handler.handleURL(add + QStringLiteral("two&mode=prepend") + answers);
+        for (const URLActionHandler::Outcome &outcome : {one, two}) {
+            EXPECT_TRUE(outcome.waiting);
+            EXPECT_FALSE(outcome.result);
+            EXPECT_FALSE(outcome.error);
+        }
+        scheduler.advance(10);
+        EXPECT_EQ(handler.waitingTexts(), 2);
+        EXPECT_EQ(textOf(hidden), QStringLiteral("first"));
+        EXPECT_TRUE(desktop.opened().isEmpty());
+
+        release();
+        scheduler.advance(2.5);
+        EXPECT_EQ(textOf(hidden), QStringLiteral("two\nfirst\none"));
+        EXPECT_EQ(QString::fromUtf8(test::readAll(vaultFile(hidden.title))), QStringLiteral("two\nfirst\none"));
+        EXPECT_EQ(handler.waitingTexts(), 0);
+        ASSERT_EQ(ended.size(), 2);
+        EXPECT_EQ(ended[0], (QVariantList{QVariant::fromValue(*one.waiting), true, QString()}));
+        EXPECT_EQ(ended[1], (QVariantList{QVariant::fromValue(*two.waiting), true, QString()}));
+        EXPECT_NE(*one.waiting, *two.waiting);
+        ASSERT_EQ(desktop.opened().size(), 2);
+        for (const QUrl &answer : desktop.opened()) {
+            EXPECT_EQ(answer.scheme(), QStringLiteral("ok"));
+            EXPECT_EQ(QUrlQuery(answer).queryItemValue(QStringLiteral("uuid")), hidden.uuid);
+        }
+        // Nothing lands again, nothing more is answered.
+        scheduler.advance(120);
+        EXPECT_EQ(textOf(hidden), QStringLiteral("two\nfirst\none"));
+        EXPECT_EQ(desktop.opened().size(), 2);
+        EXPECT_EQ(ended.size(), 2);
+        EXPECT_TRUE(told.isEmpty());
+        db.deleteNote(*hidden.id);
+    }
+}
+
+// Past its longest wait the text is given up: answered "Database not
+// available", told to the user, and never added later, so a sender that
+// tries again finds it once.
+TEST_F(URLActionsTest, ATextThatWaitedTooLongIsGivenUpAndNeverLandsLater)
+{
+    const Note hidden = store(QStringLiteral("Hidden"), QStringLiteral("first"));
+    const QString url = QStringLiteral("tessaly://x-callback-url/add-text?id=%1&text=late"
+                                       "&x-success=ok%3A%2F%2Fx-callback-url%2Fdone&x-error=err%3A%2F%2Fx-callback-url%2Fdone")
+                            .arg(*hidden.id);
+    auto held = std::make_unique<HeldDatabase>(databasePath());
+    LogCapture log(log::urlAction());
+    QSignalSpy ended(&handler, &URLActionHandler::waitEnded);
+    const std::optional<quint64> wait = handler.handleURL(url).waiting;
+    ASSERT_TRUE(wait);
+    const double longest = double(URLActionHandler::longestDatabaseWait.count());
+    scheduler.advance(longest - 1);
+    EXPECT_TRUE(desktop.opened().isEmpty());
+    EXPECT_EQ(handler.waitingTexts(), 1);
+    scheduler.advance(3);
+    EXPECT_EQ(handler.waitingTexts(), 0);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended[0], (QVariantList{QVariant::fromValue(*wait), false, QStringLiteral("Database not available")}));
+    ASSERT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("err"));
+    EXPECT_EQ(QUrlQuery(desktop.opened().first()).queryItemValue(QStringLiteral("errorMessage"), QUrl::FullyDecoded),
+              QStringLiteral("Database not available"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(QStringLiteral("\u201cHidden\u201d"))) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("database is locked"))) << told.first().toStdString();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("The text added to note %1 is not stored: database is locked").arg(*hidden.id)))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+
+    held->release();
+    scheduler.advance(120);
+    EXPECT_EQ(textOf(hidden), QStringLiteral("first"));
+    EXPECT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(ended.size(), 1);
+    // The sender tries again.
+    desktop.clear();
+    const URLActionHandler::Outcome again = handler.handleURL(url);
+    EXPECT_TRUE(again.result);
+    EXPECT_EQ(textOf(hidden), QStringLiteral("first\nlate"));
+    ASSERT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("ok"));
+
+    // A process that ends while a text waits answers it first: the last
+    // try lands it when the database lets it, else gives it up.
+    held = std::make_unique<HeldDatabase>(databasePath());
+    desktop.clear();
+    EXPECT_TRUE(handler.handleURL(url).waiting);
+    held->release();
+    handler.finishWaitingTexts();
+    EXPECT_EQ(textOf(hidden), QStringLiteral("first\nlate\nlate"));
+    ASSERT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("ok"));
+    EXPECT_EQ(handler.waitingTexts(), 0);
+}
+
+// One rule for a title: it names the live note that has it; a trashed note
+// only when no live note has it. Links act on that note, and a new note's
+// title is free when only a trashed note has it, whether a link makes it or
+// a file is imported or opened.
+TEST_F(URLActionsTest, ATitleNamesItsLiveNoteBeforeATrashedOne)
+{
+    // Whether the trashed note of the title was made before the live one,
+    // after it, or is the only note of the title.
+    enum class Trashed { older, newer, alone };
+    const struct {
+        const char *name;
+        Trashed trashed;
+    } cases[] = {{"older", Trashed::older}, {"newer", Trashed::newer}, {"alone", Trashed::alone}};
+    // A note made here goes again, with its file.
+    const auto drop = [this](const Note &note) {
+        db.deleteNote(*note.id);
+        QFile::remove(vaultFile(note.title));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Plan ") + QString::fromLatin1(c.name);
+        const auto trashedNote = [&] {
+            Note note = store(title, QStringLiteral("trashed"));
+            db.trashNote(*note.id, 30);
+            return note;
+        };
+        std::optional<Note> live;
+        std::optional<Note> trashed;
+        if (c.trashed == Trashed::older)
+            trashed = trashedNote();
+        if (c.trashed != Trashed::alone)
+            live = store(title, QStringLiteral("live"));
+        if (c.trashed != Trashed::older)
+            trashed = trashedNote();
+        const Note named = live ? *live : *trashed;
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(title));
+
+        EXPECT_EQ(db.fetchNoteByTitle(title)->id, named.id);
+        const auto added = run(QStringLiteral("tessaly://x-callback-url/add-text?text=more&title=") + encoded);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->value(QStringLiteral("uuid")), named.uuid);
+        EXPECT_EQ(textOf(named), named.rawText + QStringLiteral("\nmore"));
+        if (live) {
+            EXPECT_EQ(textOf(*trashed), QStringLiteral("trashed"));
+        }
+        const auto opened = run(QStringLiteral("tessaly://x-callback-url/open?title=") + encoded);
+        EXPECT_EQ(opened->value(QStringLiteral("uuid")), named.uuid);
+        EXPECT_EQ(handler.pendingSelectNoteId(), named.id);
+        const auto got = run(QStringLiteral("tessaly://x-callback-url/get?title=") + encoded);
+        EXPECT_EQ(got->value(QStringLiteral("uuid")), named.uuid);
+        EXPECT_EQ(got->value(QStringLiteral("text")), named.rawText + QStringLiteral("\nmore"));
+
+        // A new note of the title: free beside a trashed note alone.
+        const QString made = live ? title + QStringLiteral(" (2)") : title;
+        const auto created = run(QStringLiteral("tessaly://x-callback-url/create?open=no&title=") + encoded);
+        EXPECT_EQ(created->value(QStringLiteral("title")), made);
+        drop(*db.fetchNoteByUUID(created->value(QStringLiteral("uuid"))));
+
+        // Imported: the live note is the file's note; beside a trashed note
+        // alone the file becomes a note.
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("outside"))));
+        const QString file = dir.filePath(QStringLiteral("outside/") + title + QStringLiteral(".md"));
+        test::writeFile(file, "imported");
+        const QString trashedText = textOf(*trashed);
+        const std::optional<ExportService::ImportResult> imported = ExportService::importNote(file, db);
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(imported->created, !live);
+        if (live) {
+            EXPECT_EQ(imported->note.id, live->id);
+        } else {
+            EXPECT_EQ(imported->note.title, title);
+            EXPECT_FALSE(db.fetchNote(*imported->note.id)->deletedAt);
+            EXPECT_EQ(textOf(*trashed), trashedText);
+            drop(imported->note);
+        }
+        // Opened with the program from outside the vault: a new note, under
+        // the title a link's create gives it.
+        ASSERT_TRUE(handler.openFile(QUrl::fromLocalFile(file), db));
+        const std::optional<Note> fromFile = db.fetchNote(*handler.pendingNewWindowNoteId());
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(fromFile->title, made);
+        EXPECT_FALSE(fromFile->deletedAt);
+        drop(*fromFile);
+    }
 }
 
 } // namespace

@@ -495,6 +495,24 @@ TEST(CallbackLinkQuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInThe
         {"\u202Eexe.txt \u2066x\u2069", "\\u202eexe.txt \\u2066x\\u2069"},
         {"zero\u200Bwidth\u2028line", "zero\\u200bwidth\\u2028line"},
         {"caf\u00e9 \U0001F600", "caf\u00e9 \U0001F600"},
+        // Marks and fillers that show nothing though they are no controls:
+        // each title here looks like "Plan" (or a blank) drawn.
+        {"Plan\u034f", "Plan\\u034f"},
+        {"Pl\ufe0fan", "Pl\\ufe0fan"},
+        {"\u2764\ufe0f", "\u2764\\ufe0f"},
+        {"Plan\u180b", "Plan\\u180b"},
+        {"Plan\U000E0101", "Plan\\U000e0101"},
+        {"\u3164\u115f", "\\u3164\\u115f"},
+        {"\u00adPlan", "\\xadPlan"},
+        // A text composing would change shows what it would change: it may
+        // look like another note's title, written composed.
+        {"Cafe\u0301", "Cafe\\u0301"},
+        {"\u212b", "\\u212b"},
+        {"A\u030a \u00c5", "A\\u030a \u00c5"},
+        {"\u1100\u1161", "\\u1100\\u1161"},
+        {"e\u0323\u0301", "e\\u0323\\u0301"},
+        // Composed already: shown as it is, marks included.
+        {"\uac00 q\u0301 \u1ec7", "\uac00 q\u0301 \u1ec7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -553,6 +571,60 @@ TEST_F(LinkifiedTextViewTest, AClickOpensTheAddressAsWrittenWhereTheTypographyCh
         const qsizetype at = text.shownText().text.indexOf(beside);
         EXPECT_FALSE(text.linkAt(*text.characterCentre(int(at))));
         EXPECT_FALSE(text.linkAt(*text.characterCentre(int(at + 1))));
+    }
+}
+
+// The question says what the answer holds, as each action answers: "list"
+// and "search" run on no one note, and "list" sends every note's title,
+// uuid and dates (those whose title holds its query).
+TEST(CallbackLinkQuestionText, SaysWhatTheAnswerWillHold)
+{
+    const struct {
+        const char *link;
+        const char *text;
+    } cases[] = {
+        {"tessaly://x-callback-url/list?x-success=caller:x",
+         "This link runs the action \u201clist\u201d and sends the answer to another program.\n"
+         "The answer, which holds the title, uuid and dates of every note outside the trash, goes to:"},
+        {"tessaly://list?query=Bank%E2%80%8B&x-error=caller:x",
+         "This link runs the action \u201clist\u201d and sends the answer to another program.\n"
+         "The answer, which holds the title, uuid and dates of every note outside the trash whose title contains "
+         "\u201cBank\\u200b\u201d, goes to:"},
+        {"tessaly://list?query=&x-error=caller:x",
+         "This link runs the action \u201clist\u201d and sends the answer to another program.\n"
+         "The answer, which holds the title, uuid and dates of every note outside the trash, goes to:"},
+        {"tessaly://search?query=Bank&x-success=caller:x",
+         "This link runs the action \u201csearch\u201d and sends the answer to another program.\n"
+         "The answer, which holds nothing from your notes, goes to:"},
+        {"tessaly://get?title=Secret&x-success=caller:x",
+         "This link runs the action \u201cget\u201d on the note \u201cSecret\u201d and sends the answer to another "
+         "program.\nThe answer, which holds the note's text, its title, uuid and dates, goes to:"},
+        {"tessaly://add-text?title=Plan%CD%8F&text=x&x-success=caller:x",
+         "This link runs the action \u201cadd-text\u201d on the note \u201cPlan\\u034f\u201d and sends the answer "
+         "to another program.\nThe answer, which holds the note's title and uuid, goes to:"},
+        {"tessaly://create?title=New&x-success=caller:x",
+         "This link runs the action \u201ccreate\u201d on the note \u201cNew\u201d and sends the answer to another "
+         "program.\nThe answer, which holds the note's title and uuid, goes to:"},
+        {"tessaly://open?x-success=caller:x",
+         "This link runs the action \u201copen\u201d on no note named and sends the answer to another program.\n"
+         "The answer, which holds the note's title and uuid, goes to:"},
+        {"tessaly://frobnicate?x-success=caller:x",
+         "This link runs the action \u201cfrobnicate\u201d on no note named and sends the answer to another "
+         "program.\nThe answer, which may hold the note's text, goes to:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::optional<CallbackLink> link = CallbackLink::of(QUrl(QString::fromUtf8(c.link)));
+        ASSERT_TRUE(link);
+        EXPECT_EQ(CallbackLinkQuestion(nullptr, *link).text(), QString::fromUtf8(c.text));
+        // Another program's request says the same of its answer.
+        CallbackLink launched = *link;
+        launched.requester = QStringLiteral("A program that started Tessaly with a link");
+        EXPECT_EQ(CallbackLinkQuestion(nullptr, launched).text(),
+                  QString::fromUtf8(c.text)
+                      .replace(QStringLiteral("This link runs"),
+                               QStringLiteral("A program that started Tessaly with a link asks to run"))
+                      .replace(QStringLiteral(" and sends the answer"), QStringLiteral(" and send the answer")));
     }
 }
 

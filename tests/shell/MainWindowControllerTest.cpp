@@ -880,9 +880,10 @@ bool waitForRow(AppDatabase &db, qint64 id, const QString &text)
     return QTest::qWaitFor([&] { return db.fetchNote(id)->rawText == text; }, 10000);
 }
 
-// An add-text answered as failed leaves nothing to be added later, so a
-// sender that tries again finds its text once; one a window took and stores
-// when the database lets it is a success.
+// An add-text is never dropped while the database refuses writes: one a
+// window took and stores when the database lets it is a success; one for a
+// note no window shows waits for the database, unanswered, and lands once
+// when it takes writes again.
 TEST_F(MainWindowControllerTest, AddTextWhileWritesAreRefusedIsAnsweredAsItWillEnd)
 {
     const qint64 shown = store(QStringLiteral("Shown"), QStringLiteral("first"));
@@ -902,13 +903,14 @@ TEST_F(MainWindowControllerTest, AddTextWhileWritesAreRefusedIsAnsweredAsItWillE
             const URLActionHandler::Outcome answered = urlActions.handleURL(url);
             refuseNoteWrites(db, false);
             EXPECT_EQ(answered.result.has_value(), id == shown);
-            if (!answered.result) {
-                EXPECT_EQ(answered.error, QStringLiteral("Database not available"));
+            EXPECT_EQ(answered.waiting.has_value(), id == hidden);
+            EXPECT_FALSE(answered.error);
+            if (id == hidden) {
                 EXPECT_EQ(row(id).rawText, before);
-                // The sender tries again.
-                EXPECT_TRUE(urlActions.handleURL(url).result);
             }
             EXPECT_TRUE(waitForRow(db, id, expected)) << row(id).rawText.toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([this] { return urlActions.waitingTexts() == 0; }, 10000));
+            EXPECT_EQ(row(id).rawText, expected);
             if (id == shown) {
                 EXPECT_EQ(editor().text(), expected);
             }

@@ -53,6 +53,27 @@ TEST(ClipboardConsentQuestionTest, AsksOverTheWindowWithDontAllowAsTheDefault)
     EXPECT_EQ(box->escapeButton(), button(*box, QStringLiteral("Don't Allow")));
 }
 
+// The note is named as the link question names it: on one line, with what
+// a title shows nothing of written out, so that it passes for no other.
+TEST(ClipboardConsentQuestionTest, NamesTheNoteWithItsHiddenCharactersEscaped)
+{
+    const struct {
+        const char *note;
+        const char *named;
+    } cases[] = {
+        {"Plan\u034f", "\u201cPlan\\u034f\u201d"},
+        {"Cafe\u0301", "\u201cCafe\\u0301\u201d"},
+        {"Diary\ninto another line", "\u201cDiary\\ninto another line\u201d"},
+        {"Caf\u00e9", "\u201cCaf\u00e9\u201d"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.note);
+        std::unique_ptr<QMessageBox> box(
+            ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), QString::fromUtf8(c.note)));
+        EXPECT_TRUE(box->text().contains(QString::fromUtf8(c.named))) << box->text().toStdString();
+    }
+}
+
 TEST(ClipboardConsentQuestionTest, OnlyAllowAllows)
 {
     QWidget window;

@@ -4,11 +4,14 @@
 #include "DevEnvironment.h"
 #include "TestFiles.h"
 
+#include "database/Database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -70,6 +73,54 @@ TEST_F(URLCommands, EachURLGetsOneLineAndTheRequestsLiveOnlyUntilTheWindowTakesT
     const QList<QJsonObject> editor = lines({"url", "--current", "1", "--editor", "-"}, "tessaly://add-text?text=typed\n");
     ASSERT_EQ(editor.size(), 1);
     EXPECT_EQ(editor[0]["insert"].toString(), QStringLiteral("typed"));
+}
+
+// A text added while another process holds the database waits for it in
+// the tool as in the program, and its line comes once the text landed: the
+// tool would otherwise end and drop it.
+TEST_F(URLCommands, AnAddedTextWaitsForAHeldDatabaseAndItsLineComesOnceItLanded)
+{
+    create("Held", "first");
+    QProcess url;
+    url.setProcessEnvironment(tessaly::test::devEnvironment(home));
+    url.start(QStringLiteral(TESSALY_DEV_BINARY), {"url", "-"});
+    ASSERT_TRUE(url.waitForStarted());
+    // Its first line tells that it has the database open.
+    url.write("tessaly://list\n");
+    while (!url.canReadLine() && url.waitForReadyRead(60000)) {
+    }
+    ASSERT_TRUE(url.canReadLine());
+    url.readLine();
+    {
+        tessaly::Database other(home.filePath(QStringLiteral("data/Tessaly/db.sqlite")));
+        other.write([&](tessaly::Connection &c) {
+            c.execute(QStringLiteral("UPDATE note SET title = title"));
+            url.write("tessaly://x-callback-url/add-text?title=Held&text=later"
+                      "&x-success=caller%3A%2F%2Fx-callback-url%2Fok\n");
+            // Its log tells when it met the lock.
+            url.setReadChannel(QProcess::StandardError);
+            QByteArray log;
+            while (!log.contains("waits for the database") && url.waitForReadyRead(60000))
+                log += url.readAll();
+            EXPECT_TRUE(log.contains("waits for the database")) << log.toStdString();
+            url.setReadChannel(QProcess::StandardOutput);
+            EXPECT_FALSE(url.canReadLine());
+        });
+    }
+    while (!url.canReadLine() && url.waitForReadyRead(60000)) {
+    }
+    const QJsonObject added = QJsonDocument::fromJson(url.readLine()).object();
+    url.closeWriteChannel();
+    ASSERT_TRUE(url.waitForFinished(60000));
+    EXPECT_EQ(url.exitCode(), 0);
+    EXPECT_EQ(added["action"].toString(), QStringLiteral("add-text"));
+    EXPECT_TRUE(added["waited"].toBool());
+    EXPECT_TRUE(added["error"].isNull());
+    EXPECT_TRUE(added["opened"].toArray()[0].toString().startsWith(QStringLiteral("caller://x-callback-url/ok?uuid=")))
+        << QJsonDocument(added).toJson().toStdString();
+    const QList<QJsonObject> got = lines({"url", "tessaly://get?title=Held"});
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0]["result"].toObject()["text"].toString(), QStringLiteral("first\nlater"));
 }
 
 TEST_F(URLCommands, TheClipboardNeedsTheUsersYes)

@@ -28,6 +28,7 @@
 #include "TessalyCore/JsonWriter.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMap>
 
@@ -194,7 +195,8 @@ public:
 
     // One JSON line for what the handler did with one URL or file.
     QString report(const std::optional<QString> &action, const std::optional<ParsedURL> &parsed,
-                   const std::optional<URLSchemeRouter::Result> &result, const std::optional<QString> &error)
+                   const std::optional<URLSchemeRouter::Result> &result, const std::optional<QString> &error,
+                   bool waited = false)
     {
         QString resultJson = QStringLiteral("null");
         if (result) {
@@ -228,6 +230,7 @@ public:
                                  .addRaw(QStringLiteral("clipboardAsked"), jsonBool(m_clipboardAsked))
                                  .addRaw(QStringLiteral("exported"), jsonBool(m_exported))
                                  .addRaw(QStringLiteral("clipboard"), clipboard)
+                                 .addRaw(QStringLiteral("waited"), jsonBool(waited))
                                  .toString();
         takeRequests();
         return line;
@@ -318,10 +321,24 @@ int runUrl(Args &args)
     const bool fromStdin = urls == QStringList{QStringLiteral("-")};
     UrlSession session(options);
     const auto run = [&session](const QString &url) {
-        const URLActionHandler::Outcome outcome = session.handler().handleURL(url);
+        URLActionHandler::Outcome outcome = session.handler().handleURL(url);
         const std::optional<QString> action =
             outcome.parsed ? std::optional<QString>(outcome.parsed->action.name()) : std::nullopt;
-        writeLine(session.report(action, outcome.parsed, outcome.result, outcome.error));
+        // A text waiting for the database is reported once it ended: this
+        // process would drop it on its way out.
+        if (const std::optional<quint64> wait = outcome.waiting) {
+            QEventLoop loop;
+            QObject::connect(&session.handler(), &URLActionHandler::waitEnded, &loop,
+                             [&](quint64 ended, bool stored, const QString &error) {
+                                 if (ended != *wait)
+                                     return;
+                                 if (!stored)
+                                     outcome.error = error;
+                                 loop.quit();
+                             });
+            loop.exec();
+        }
+        writeLine(session.report(action, outcome.parsed, outcome.result, outcome.error, outcome.waiting.has_value()));
         std::fflush(stdout);
     };
     if (!fromStdin) {

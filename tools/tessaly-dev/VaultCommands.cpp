@@ -119,6 +119,19 @@ void runWindowCommand(const QString &line, WindowTypist &typist, WindowRoads &ro
                        });
     } else if (fields.size() == 3 && command == QLatin1String("link")) {
         const URLActionHandler::Outcome outcome = roads.links.handleURL(fields[2]);
+        if (const std::optional<quint64> wait = outcome.waiting) {
+            // Answered once the text waiting for the database lands or is
+            // given up, as its sender's answer goes.
+            auto *context = new QObject(&roads.links);
+            QObject::connect(&roads.links, &URLActionHandler::waitEnded, context,
+                             [context, wait, id = fields[1]](quint64 ended, bool stored, const QString &error) {
+                                 if (ended != *wait)
+                                     return;
+                                 answer(id, stored, error);
+                                 context->deleteLater();
+                             });
+            return;
+        }
         answer(fields[1], outcome.result.has_value(), outcome.error.value_or(QStringLiteral("no action")));
     } else if (fields.size() == 4 && command == QLatin1String("capture")) {
         const std::optional<Note> note = noteTitled(fields[2]);

@@ -1,0 +1,24 @@
+#include "NoticeBox.h"
+
+#include <QMessageBox>
+
+namespace tessaly {
+
+QMessageBox *NoticeBox::make(QWidget *window, const QString &title, const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    return box;
+}
+
+QMessageBox *NoticeBox::show(QWidget *window, const QString &title, const QString &message)
+{
+    QMessageBox *box = make(window, title, message);
+    box->show();
+    return box;
+}
+
+} // namespace tessaly

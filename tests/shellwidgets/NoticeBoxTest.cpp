@@ -1,0 +1,47 @@
+#include "shell/widgets/NoticeBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+// A notice tells and holds nothing up: over the window but not modal, not
+// taking the focus from what the user types into, its text shown as
+// written, gone with its OK.
+TEST(NoticeBoxTest, TellsWithoutHoldingAnythingUp)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPointer<QMessageBox> box =
+        NoticeBox::show(&window, QStringLiteral("Text Not Added"), QStringLiteral("<b>Plan</b> was not added"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Text Not Added"));
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), QStringLiteral("<b>Plan</b> was not added"));
+    ASSERT_EQ(box->buttons().size(), 1);
+    box->buttons().first()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&box] { return box.isNull(); }));
+
+    // Without a window it shows on its own.
+    QPointer<QMessageBox> alone = NoticeBox::show(nullptr, QStringLiteral("Text Not Added"), QStringLiteral("x"));
+    ASSERT_TRUE(alone);
+    EXPECT_TRUE(alone->isVisible());
+    alone->close();
+    EXPECT_TRUE(QTest::qWaitFor([&alone] { return alone.isNull(); }));
+}
+
+} // namespace
