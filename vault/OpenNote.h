@@ -108,6 +108,9 @@ public:
     // One view found another program's text in the file: all raise the
     // banner.
     void bannerRaised(OpenNoteView &from);
+    // One view's banner went down without an answer: its file came back at
+    // a text of the note's own, which every view finds on its own.
+    void bannerLowered(OpenNoteView &from);
     // One view's answer to the banner (Reload, Dismiss): the file holds
     // `fileText`, which every other view shows too, without a banner.
     void externalChangeAnswered(OpenNoteView &from, const QString &fileText);

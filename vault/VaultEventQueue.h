@@ -90,9 +90,19 @@ private:
     // The bytes of a note file an event names; none when it is gone again,
     // or over the text limit (logged, as the start logs it).
     static std::optional<QByteArray> readNoteFile(const QString &path);
-    void added(const QString &fileTitle);
+    // A new file; `renamedFrom`: the file name it had a moment ago, when
+    // the watcher saw it given this one.
+    void added(const QString &fileTitle, const QString &renamedFrom);
     void modified(const QString &fileTitle);
     void deleted(const QString &fileTitle);
+    // The note (a window shows it) whose file another program moved from
+    // `from` to `to` takes the new name (VaultKeeper::followRenamedFile),
+    // and its windows check the file there; false when it keeps its own.
+    bool followRename(qint64 noteId, const QString &from, const QString &to);
+    // The note a window shows whose file is gone from its name, and held
+    // `text` for the program there (the ledger knows it), with that name;
+    // none when no such note.
+    std::optional<std::pair<qint64, QString>> openNoteWhoseFileHolds(const QString &text) const;
     // Why the batch's deletions must be ignored; none when they may go ahead.
     std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events) const;
     // Queues the note with its items, derived with the user's settings, for
@@ -149,6 +159,8 @@ private:
     // Notes the slices moved to the trash while a write was in progress: the
     // notes that write read may still show them live.
     QHash<QString, qint64> m_trashedWhileWriting;
+    // The same for the notes that took their file's new name (id, name).
+    QList<std::pair<qint64, QString>> m_renamedWhileWriting;
     // The notes' texts, by file name, read for the change events waiting
     // while the writer was free: what each row held before its file was
     // read. Taken by the event, dropped with the run.

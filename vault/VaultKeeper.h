@@ -138,6 +138,9 @@ public:
     // it.
     void textEdited(OpenNoteView *from, qint64 noteId, const NoteEdit &edit, const QString &text);
     void bannerRaised(OpenNoteView *from, qint64 noteId);
+    // The view's banner went down without an answer to pass on (the file
+    // came back at a text of the note's own).
+    void bannerLowered(OpenNoteView *from, qint64 noteId);
     void externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText);
     // A view of the note had no step to undo or redo: OpenNote::step.
     void stepNote(qint64 noteId, NoteEdit::Step step);
@@ -200,6 +203,20 @@ public:
     // (none: the view chooses). False, with why, when something failed;
     // what failed is logged.
     bool trashNote(qint64 noteId, qint64 trashDays, std::optional<qint64> next, QString *error = nullptr);
+
+    // Another program gave the file of the note (a window shows it) the
+    // name `to` (a file name, as the watcher reports it): the note takes the
+    // title `to`, so that its file pairs with it again and its windows keep
+    // showing it; its side file and the ledger's records follow. Nothing
+    // happens (false) while the note goes by another file name than `from`,
+    // another live note by `to`, or `to` is not the file name of a title
+    // (the note's file would be another). The file is not written here: it
+    // holds a text of the note's own or another program's, which the views
+    // then check (noteFileChanged). A write of the note under the old name
+    // that came between the move and now, holding a text of the note's own,
+    // is removed: the row holds that text, and the next start would make
+    // a second note of it.
+    bool followRenamedFile(qint64 noteId, const QString &from, const QString &to);
 
     // Moves the file of the note titled `title` into the vault's trash, under
     // the door's lock; nothing without a vault. Throws VaultError.
