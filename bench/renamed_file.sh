@@ -2,8 +2,8 @@
 # Steady typing into the real program while another program renames the
 # note's file, or deletes it and writes it back: where the typed keys end up.
 #
-#     bench/renamed_file.sh [--runs 4] [--way rename|delete|both] [--seconds 8]
-#                           [--at 3] [--delay-ms 150] [BUILD_DIR]
+#     bench/renamed_file.sh [--runs 4] [--way rename|delete|both] [--seconds 10]
+#                           [--at 6] [--delay-ms 150] [BUILD_DIR]
 #
 # Each run has a private X server, session bus and XDG folders of its own, and
 # a vault folder holding Alpha.tessaly, Zeta.tessaly and Sentinel.tessaly.
@@ -24,8 +24,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/bench/session.sh"
 runs=4
 way=both
-seconds=8
-at=3
+seconds=10
+at=6
 delay=150
 build=$here/build
 while [ $# -gt 0 ]; do

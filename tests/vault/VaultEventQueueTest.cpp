@@ -228,12 +228,16 @@ TEST_F(VaultEventQueueTest, AShownNoteTakesTheNewNameAnotherProgramGaveItsFile)
         bool shown;
         bool seenMoving; // the watcher saw the file itself move
         bool originalKept;
+        // The program wrote the note under its old name again after the
+        // move, before the watcher saw it: a stray copy of the row's text.
+        bool writtenSinceUnderTheOldName;
         bool follows;
     } cases[] = {
-        {"moved", "Moved away", "Moved here", true, true, false, true},
-        {"copied anew, then removed", "Copied away", "Copied here", true, false, false, true},
-        {"copied, the original kept", "Original", "Duplicate", true, false, true, false},
-        {"moved, no view shows it", "Unshown", "Unshown here", false, true, false, false},
+        {"moved", "Moved away", "Moved here", true, true, false, false, true},
+        {"copied anew, then removed", "Copied away", "Copied here", true, false, false, false, true},
+        {"moved, then written under the old name", "Written away", "Written here", true, true, false, true, true},
+        {"copied, the original kept", "Original", "Duplicate", true, false, true, false, false},
+        {"moved, no view shows it", "Unshown", "Unshown here", false, true, false, false, false},
     };
     QStringList titles;
     for (const auto &c : cases)
@@ -259,9 +263,18 @@ TEST_F(VaultEventQueueTest, AShownNoteTakesTheNewNameAnotherProgramGaveItsFile)
                 ASSERT_TRUE(QFile::remove(vault->noteFilePath(from)));
             }
         }
+        QString rowText = text;
+        if (c.writtenSinceUnderTheOldName) {
+            rowText = QStringLiteral("typed since");
+            ASSERT_TRUE(db.updateNote(id, [&rowText](Note &note) {
+                note.rawText = rowText;
+                return QList<NoteItem>();
+            }));
+            vault->writeNote(from, rowText);
+        }
         QList<FileWatcherEvent> batch{
             FileWatcherEvent::added(vault->noteFilePath(to), to, c.seenMoving ? from : QString())};
-        if (!c.originalKept)
+        if (!c.originalKept && !c.writtenSinceUnderTheOldName)
             batch.append(event(&FileWatcherEvent::deleted, from));
         take(batch);
 
@@ -272,11 +285,14 @@ TEST_F(VaultEventQueueTest, AShownNoteTakesTheNewNameAnotherProgramGaveItsFile)
             EXPECT_EQ(note.title, to);
             EXPECT_FALSE(note.deletedAt);
             EXPECT_EQ(named->id, id);
-            EXPECT_EQ(note.rawText, text);
+            EXPECT_EQ(note.rawText, rowText);
             EXPECT_EQ(view.told, QStringList{QStringLiteral("file changed")});
             EXPECT_TRUE(QFile::exists(vault->metaFilePath(to)));
             EXPECT_FALSE(QFile::exists(vault->metaFilePath(from)));
+            EXPECT_FALSE(QFile::exists(vault->noteFilePath(from)));
+            EXPECT_EQ(test::readAll(vault->noteFilePath(to)), text.toUtf8());
             EXPECT_TRUE(vault->ledger()->holds(to, text));
+            EXPECT_TRUE(vault->ledger()->holds(to, rowText));
         } else {
             EXPECT_NE(named->id, id);
             EXPECT_EQ(named->rawText, text);
