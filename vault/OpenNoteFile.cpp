@@ -126,10 +126,10 @@ OpenNoteFile::Reported OpenNoteFile::fileReported(const QString &title, const QS
         // Removed by another program while a window shows the note. The
         // note is not moved to the trash under the keys typed into it: the
         // banner asks, and "Dismiss" writes the file again.
-        const bool raised = !m_changedElsewhere;
         setChangedElsewhere(true, title);
-        if (raised)
-            m_bannerForRemoval = true;
+        // Whatever raised it, the banner is about a file that is gone now:
+        // another program's text it was raised for went with the file.
+        m_bannerForRemoval = true;
         reported.problem = tr("%1 was deleted").arg(QFileInfo(path).fileName());
         return reported;
     }

@@ -135,8 +135,8 @@ private:
 
     WindowContext &m_context;
     bool m_changedElsewhere = false;
-    // The banner went up because the file was gone, and nothing else raised
-    // it since: a file back at a text of the note's own lowers it.
+    // The banner is up and the last check found the file gone: a file back
+    // at a text of the note's own lowers it.
     bool m_bannerForRemoval = false;
     // The file name the ledger holds the banner under, while it is up.
     QString m_bannerFile;

@@ -32,8 +32,15 @@ class VaultManager;
 // or, for a note open in any window, go to those windows
 // (VaultKeeper::noteFileChanged), which raise the banner for another
 // program's text. Deleted files move their notes to the trash through the
-// keeper (VaultKeeper::trashNote), which first stores what was typed into
-// them in any window. Files pair with notes by file name. A batch that
+// keeper (VaultKeeper::trashNote), except the file of a note a window shows:
+// keys may be on their way into it, so the note stays, and its windows raise
+// the banner for the file that is gone; a file written back is checked by
+// them as any change. A file another program gave another name (the
+// watcher saw the file move, or a new file holds the last text the program
+// wrote under a name that is gone) takes the note a window shows along:
+// the note takes the new name (VaultKeeper::followRenamedFile) rather than
+// going to the trash while a second note is made of its file. Files pair
+// with notes by file name. A batch that
 // looks like a vanished folder (the vault or its side folder gone, or more
 // than half of several note files gone at once) deletes nothing. A file
 // holding a text the program itself wrote or took there (the vault's

@@ -76,7 +76,10 @@ class VaultManager;
 // other; a banner raised in one is raised in all (bannerRaised), and
 // answered in one, answered in all (externalChangeAnswered). A note moved to
 // the trash through trashNote first has every view's typing stored (a
-// failure stops the move), and every view showing it then moves on.
+// failure stops the move), and every view showing it then moves on. Another
+// program's move of a shown note's file never takes that road: the note
+// takes the file's new name (followRenamedFile), or its views raise the
+// banner for a file that is gone (noteFileChanged).
 //
 // The registry, the watcher and the views are main-thread only; vault() and
 // writeNoteFile may be called from any thread.
@@ -192,7 +195,8 @@ public:
     // Stores what every view of the note shows and has not stored yet; false
     // (logged) when a store failed. True when no view shows it.
     bool storeViewsOf(qint64 noteId);
-    // Tells every view that another program may have changed the note's file.
+    // Tells every view that another program may have changed the note's
+    // file, or removed it.
     void noteFileChanged(qint64 noteId);
     // Tells every view that the vault's settings file changed.
     void vaultSettingsChanged();

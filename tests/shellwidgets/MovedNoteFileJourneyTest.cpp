@@ -85,9 +85,9 @@ protected:
         }
         return holding;
     }
-    bool bannerShown()
+    bool bannerShown(MainWindow *of = nullptr)
     {
-        auto *pane = window->findChild<EditorPaneView *>();
+        auto *pane = (of ? of : window.get())->findChild<EditorPaneView *>();
         return pane && pane->isBannerShown();
     }
 };
@@ -153,14 +153,17 @@ TEST_F(MovedNoteFileJourneyTest, DeletingTheShownNotesFileAndWritingItBackKeepsE
 {
     const struct {
         const char *name;
+        const char *title;
         bool writtenBackOwn;
+        bool secondWindow; // a second window shows the note too
     } cases[] = {
-        {"written back at an older text of the note's", true},
-        {"written back with another program's text", false},
+        {"written back at an older text of the note's", "Own", true, false},
+        {"written back with another program's text", "Theirs", false, false},
+        {"written back at an older text, two windows showing the note", "Shared", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString title = c.writtenBackOwn ? QStringLiteral("Own") : QStringLiteral("Theirs");
+        const QString title = QString::fromLatin1(c.title);
         // Two texts written: the one written back is not the write the
         // watcher saw last (that one it takes for the program's own).
         const qint64 alpha = makeNoteWithFile(title, QStringLiteral("+ older"));
@@ -172,6 +175,12 @@ TEST_F(MovedNoteFileJourneyTest, DeletingTheShownNotesFileAndWritingItBackKeepsE
             note.rawText = shown;
             return QList<NoteItem>();
         }));
+        std::unique_ptr<MainWindow> second;
+        if (c.secondWindow) {
+            second = openAnotherWindow(2);
+            second->controller().noteList().setSelectedNoteId(alpha);
+            activate(*window);
+        }
         showAndClickInto(alpha);
         ASSERT_EQ(editorModel().text(), shown);
         refuseTextStores();
@@ -179,6 +188,9 @@ TEST_F(MovedNoteFileJourneyTest, DeletingTheShownNotesFileAndWritingItBackKeepsE
 
         outside(QStringLiteral("rm '%1.tessaly'").arg(title));
         EXPECT_TRUE(bannerShown());
+        if (second) {
+            EXPECT_TRUE(bannerShown(second.get()));
+        }
         EXPECT_EQ(editorModel().reloadProblem(), title + QStringLiteral(".tessaly was deleted"));
         typeText(QStringLiteral(" while gone"));
         mendTextStores();
@@ -197,6 +209,10 @@ TEST_F(MovedNoteFileJourneyTest, DeletingTheShownNotesFileAndWritingItBackKeepsE
         EXPECT_EQ(notesHolding(shown + QStringLiteral(" before")), QStringList{title});
         if (c.writtenBackOwn) {
             EXPECT_FALSE(bannerShown());
+            if (second) {
+                EXPECT_FALSE(bannerShown(second.get()));
+                EXPECT_EQ(second->controller().editor().text(), typed + QStringLiteral(" back"));
+            }
             ASSERT_TRUE(editorModel().flush());
             EXPECT_EQ(test::readAll(noteFile(title)), (typed + QStringLiteral(" back")).toUtf8());
         } else {
@@ -208,6 +224,8 @@ TEST_F(MovedNoteFileJourneyTest, DeletingTheShownNotesFileAndWritingItBackKeepsE
         }
         EXPECT_TRUE(database->fetchTrashedNotes().isEmpty());
         EXPECT_FALSE(database->fetchNote(alpha)->deletedAt);
+        if (second)
+            second->close();
     }
 }
 
