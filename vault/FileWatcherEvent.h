@@ -23,7 +23,7 @@ struct FileWatcherEvent {
     // the file was given its new name (the same file, its inode, size and
     // date unchanged, gone from the old name or replaced there); else empty.
     // The old name's deleted event, if any, follows in the same batch.
-    QString renamedFrom;
+    QString renamedFrom = {};
 
     static FileWatcherEvent added(const QString &path, const QString &title) { return {Kind::added, path, title, {}}; }
     static FileWatcherEvent added(const QString &path, const QString &title, const QString &renamedFrom)
