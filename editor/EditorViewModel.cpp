@@ -198,8 +198,19 @@ void EditorViewModel::setExternallyModified(bool modified)
 
 void EditorViewModel::fileChangedOnDisk()
 {
-    if (const std::optional<QString> title = m_context.vault() ? vaultTitle() : std::nullopt)
-        m_file.fileReported(*title, m_text);
+    const std::optional<QString> title = m_context.vault() ? vaultTitle() : std::nullopt;
+    if (!title)
+        return;
+    const OpenNoteFile::Reported reported = m_file.fileReported(*title, m_text);
+    // Why the file cannot be taken shows with the banner at once, not only
+    // after a Reload that could not take it.
+    if (m_file.isChangedElsewhere() && reported.problem != m_reloadProblem) {
+        m_reloadProblem = reported.problem;
+        Q_EMIT reloadProblemChanged(m_reloadProblem);
+    }
+    // A file back at an older text of the note's own takes the newest one.
+    if (reported.backInStep)
+        armVaultWrite();
 }
 
 void EditorViewModel::setNoteTitle(const QString &title)

@@ -145,12 +145,13 @@ public:
     // stored a text while this one was typed into: the banner asks.
     bool externallyModified() const { return m_file.isChangedElsewhere(); }
     void setExternallyModified(bool modified);
-    // Why the last Reload under the banner could not take the file (it is
-    // over the text limits, not UTF-8 text, gone); empty otherwise, and
-    // once the banner goes.
+    // Why the file under the banner cannot be taken (it is over the text
+    // limits, not UTF-8 text, gone), as the last Reload or the watcher's
+    // report found; empty otherwise, and once the banner goes.
     const QString &reloadProblem() const { return m_reloadProblem; }
-    // The watcher reported a change of the open note's file: the banner when
-    // it holds a text that is not the note's own (OpenNoteFile).
+    // The watcher reported a change of the open note's file, or its removal:
+    // the banner when it holds a text that is not the note's own or is gone
+    // (OpenNoteFile), with why it cannot be reloaded where it cannot.
     void fileChangedOnDisk();
 
     const QString &noteTitle() const { return m_noteTitle; }

@@ -95,8 +95,13 @@ MainWindowController::MainWindowController(AppDatabase &database, Settings &sett
     // So do the banner and a Reload or Dismiss of it: the file is the note's,
     // whichever window found another program's text there.
     connect(m_editor.get(), &EditorViewModel::externallyModifiedChanged, this, [this](bool modified) {
-        if (const std::optional<qint64> id = m_editor->noteId(); id && modified)
+        const std::optional<qint64> id = m_editor->noteId();
+        if (!id)
+            return;
+        if (modified)
             m_context->keeper().bannerRaised(this, *id);
+        else if (!m_editor->isLoadingNote())
+            m_context->keeper().bannerLowered(this, *id); // a note loaded anew is no news
     });
     connect(m_editor.get(), &EditorViewModel::externalChangeAnswered, this, [this](const QString &fileText) {
         if (const std::optional<qint64> id = m_editor->noteId())

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -224,6 +225,17 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
     found.snapshot = scan(base, &found.away, &found.heldBack);
     found.unreported = base.unreported;
     const Snapshot &fresh = found.snapshot;
+    // A file given another name keeps its inode, size and date: the note
+    // files that left their name (gone from it, or another file there now),
+    // by inode, so that a new name can tell which one it was.
+    QHash<quint64, std::pair<Stamp, QString>> leftTheirName;
+    for (auto it = base.snapshot.cbegin(); it != base.snapshot.cend(); ++it) {
+        if (it.key() == base.settingsPath || it.value().inode == 0)
+            continue;
+        const auto now = fresh.constFind(it.key());
+        if (now == fresh.cend() || now.value().inode != it.value().inode)
+            leftTheirName.insert(it.value().inode, {it.value(), it.key()});
+    }
     bool settingsChanged = false;
     for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
         const QString &path = it.key();
@@ -239,11 +251,26 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
         }
         const OutsideFile::Bytes read = VaultFileSystem::readFile(path);
         if (read.failure == OutsideFile::Failure::tooLarge) {
-            // Left alone like a file that is not text, until it is small
-            // enough to take in.
-            found.tooLarge.append({path, read.reason});
-            if (isNew)
+            if (isNew || found.unreported.contains(path)) {
+                // Left alone like a file that is not text, until it is
+                // small enough to take in.
+                found.tooLarge.append({path, read.reason});
                 found.unreported.insert(path);
+                continue;
+            }
+            // A note's file grown over the limit is still that note's
+            // change: a window showing the note must hear of it (its banner
+            // says why the file cannot be taken), and the queue skips it,
+            // and says so, for a note no window shows. The program's own
+            // write of a note kept from before the limits on one line and
+            // on marks is no change.
+            const OutsideFile::Bytes compared = VaultFileSystem::readFileToCompare(path);
+            if (compared.bytes) {
+                const std::optional<QString> text = VaultFileSystem::decodeUtf8(*compared.bytes);
+                if (text && base.echoTracker->isEcho(path, *text))
+                    continue;
+            }
+            found.events.push_back(FileWatcherEvent::modified(path, titleOf(path)));
             continue;
         }
         const std::optional<QByteArray> &bytes = read.bytes;
@@ -264,8 +291,15 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
         }
         const bool reportAsNew = isNew || found.unreported.contains(path);
         found.unreported.remove(path);
-        found.events.push_back(reportAsNew ? FileWatcherEvent::added(path, titleOf(path))
-                                           : FileWatcherEvent::modified(path, titleOf(path)));
+        if (!reportAsNew) {
+            found.events.push_back(FileWatcherEvent::modified(path, titleOf(path)));
+            continue;
+        }
+        QString renamedFrom;
+        if (const auto left = leftTheirName.constFind(it.value().inode);
+            isNew && left != leftTheirName.cend() && left->first == it.value())
+            renamedFrom = titleOf(left->second);
+        found.events.push_back(FileWatcherEvent::added(path, titleOf(path), renamedFrom));
     }
     if (settingsChanged)
         found.events.push_back(FileWatcherEvent::settingsChanged());

@@ -19,15 +19,24 @@ struct FileWatcherEvent {
     Kind kind = Kind::settingsChanged;
     QString path;  // the note file's absolute path; empty for settingsChanged
     QString title; // the file name without ".tessaly"; empty for settingsChanged
+    // For added: the title of the note file this one was a moment ago, when
+    // the file was given its new name (the same file, its inode, size and
+    // date unchanged, gone from the old name or replaced there); else empty.
+    // The old name's deleted event, if any, follows in the same batch.
+    QString renamedFrom = {};
 
-    static FileWatcherEvent added(const QString &path, const QString &title) { return {Kind::added, path, title}; }
+    static FileWatcherEvent added(const QString &path, const QString &title) { return {Kind::added, path, title, {}}; }
+    static FileWatcherEvent added(const QString &path, const QString &title, const QString &renamedFrom)
+    {
+        return {Kind::added, path, title, renamedFrom};
+    }
     static FileWatcherEvent modified(const QString &path, const QString &title)
     {
-        return {Kind::modified, path, title};
+        return {Kind::modified, path, title, {}};
     }
     static FileWatcherEvent deleted(const QString &path, const QString &title)
     {
-        return {Kind::deleted, path, title};
+        return {Kind::deleted, path, title, {}};
     }
     static FileWatcherEvent settingsChanged() { return {}; }
 

@@ -87,6 +87,13 @@ void OpenNote::bannerRaised(OpenNoteView &from)
     m_relaying = false;
 }
 
+void OpenNote::bannerLowered(OpenNoteView &)
+{
+    // Nothing to pass on: a view coming to the note raises no banner for it.
+    if (!m_relaying)
+        m_bannerRaised = false;
+}
+
 void OpenNote::externalChangeAnswered(OpenNoteView &from, const QString &fileText)
 {
     if (m_relaying)

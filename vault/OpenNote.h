@@ -52,7 +52,9 @@ class OpenNoteView;
 //                        |   (links)                  |   as its edit, the others take it as any edit,
 //                        |                            |   and that view stores it at once (as append)
 //                        | the folder watcher         | banner raised, when a view finds another
-//                        |                            |   program's text in the file (all raise it)
+//                        |                            |   program's text in the file, or the file
+//                        |                            |   gone (all raise it); a file renamed by
+//                        |                            |   another program: stays, under the new name
 //                        | trash, the TTL sweep       | trashed, once every view's typing is stored
 //                        | the last view leaving      | no view (dropped)
 //   typed not stored     | the view that made the     | shown clean: its store 0.2 s after the last
@@ -69,6 +71,9 @@ class OpenNoteView;
 //                        |   note                     |   there
 //                        | trash, the TTL sweep       | stays: a failed store stops them
 //   banner raised        | any view: Reload, Dismiss  | banner answered
+//                        | the folder watcher         | shown clean, when the file raised it by its
+//                        |                            |   removal and is back at a text of the note's
+//                        |                            |   own (each view finds it; bannerLowered)
 //                        | any view typing            | stays raised; the delayed write leaves the
 //                        |                            |   file alone until an answer
 //                        | a view coming to the note  | stays raised: the view raises it too
@@ -108,6 +113,9 @@ public:
     // One view found another program's text in the file: all raise the
     // banner.
     void bannerRaised(OpenNoteView &from);
+    // One view's banner went down without an answer: its file came back at
+    // a text of the note's own, which every view finds on its own.
+    void bannerLowered(OpenNoteView &from);
     // One view's answer to the banner (Reload, Dismiss): the file holds
     // `fileText`, which every other view shows too, without a banner.
     void externalChangeAnswered(OpenNoteView &from, const QString &fileText);

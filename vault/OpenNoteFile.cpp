@@ -71,6 +71,7 @@ void OpenNoteFile::setChangedElsewhere(bool changed, const QString &title)
 {
     if (changed == m_changedElsewhere)
         return;
+    m_bannerForRemoval = false;
     // Recorded before it shows: a kill right after the banner went up must
     // find it on record.
     if (const std::shared_ptr<VaultManager> vault = m_context.vault(); vault && vault->ledger()) {
@@ -91,6 +92,7 @@ void OpenNoteFile::showBanner(bool shown)
 {
     if (shown == m_changedElsewhere)
         return;
+    m_bannerForRemoval = false;
     m_changedElsewhere = shown;
     Q_EMIT changedElsewhereChanged(m_changedElsewhere);
 }
@@ -113,10 +115,37 @@ bool OpenNoteFile::holdsForeignText(const QString &title, const QString &shown) 
     return !text || !isOwn(title, *text, shown);
 }
 
-void OpenNoteFile::fileReported(const QString &title, const QString &shown)
+OpenNoteFile::Reported OpenNoteFile::fileReported(const QString &title, const QString &shown)
 {
-    if (holdsForeignText(title, shown))
+    Reported reported;
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault)
+        return reported;
+    const QString path = vault->noteFilePath(title);
+    if (!VaultFileSystem::exists(path)) {
+        // Removed by another program while a window shows the note. The
+        // note is not moved to the trash under the keys typed into it: the
+        // banner asks, and "Dismiss" writes the file again.
         setChangedElsewhere(true, title);
+        // Whatever raised it, the banner is about a file that is gone now:
+        // another program's text it was raised for went with the file.
+        m_bannerForRemoval = true;
+        reported.problem = tr("%1 was deleted").arg(QFileInfo(path).fileName());
+        return reported;
+    }
+    if (holdsForeignText(title, shown)) {
+        setChangedElsewhere(true, title);
+        m_bannerForRemoval = false;
+        read(title, &reported.problem);
+        return reported;
+    }
+    if (m_bannerForRemoval && m_changedElsewhere) {
+        // Back at a text of the note's own (a sync client, a backup): in
+        // step again, behind the note's newest text only.
+        setChangedElsewhere(false, title);
+        reported.backInStep = true;
+    }
+    return reported;
 }
 
 OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &text, const QString &shown,

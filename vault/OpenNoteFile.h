@@ -30,6 +30,12 @@ class WindowContext;
 //   changedElsewhere | another program's text     | a check that finds one;     | leaves the file | keeps the foreign text as a        | takes the file's text
 //   (the banner)     | (or the editor was told so)| setChangedElsewhere(true)   | alone           | trashed note "TITLE (changed on    |
 //                    |                            |                             |                 | disk)", then writes                |
+//                    | nothing: another program   | a reported change that      | leaves the file | writes the file again              | nothing to take: the
+//                    | removed the file           | finds the file gone         | away            |                                    | banner says why
+//
+// A file back after its removal raised the banner is checked as any
+// change: a text of the note's own lowers the banner again (and the
+// editor writes the note's newest text), another program's keeps it up.
 //
 // The banner is kept in the vault's ledger too (NoteFileLedger::raiseBanner)
 // from the moment it goes up until it is answered, so that a kill under it
@@ -78,9 +84,21 @@ public:
     // that is not the note's own (or bytes that are not UTF-8). A file that
     // is not there holds nothing to lose.
     bool holdsForeignText(const QString &title, const QString &shown) const;
-    // The watcher reported a change of the file: the banner when it holds a
-    // foreign text; a text of the note's own asks nothing.
-    void fileReported(const QString &title, const QString &shown);
+    struct Reported {
+        // Why Reload cannot take the file now (it is gone, over the text
+        // limit, not UTF-8 text), while the banner asks; empty when it can.
+        QString problem;
+        // The file is back, after the banner went up for its removal, at a
+        // text of the note's own: the banner went down, and the file wants
+        // the note's newest text.
+        bool backInStep = false;
+    };
+    // The watcher reported a change of the file, or its removal: the banner
+    // when it holds a foreign text or is gone (a window showing the note may
+    // have keys on their way into it: the note stays, and the user decides;
+    // its delayed write leaves the file alone meanwhile); a text of the
+    // note's own asks nothing.
+    Reported fileReported(const QString &title, const QString &shown);
 
     enum class WriteKind {
         // The delayed write after typing: it never goes over a foreign text.
@@ -117,6 +135,9 @@ private:
 
     WindowContext &m_context;
     bool m_changedElsewhere = false;
+    // The banner is up and the last check found the file gone: a file back
+    // at a text of the note's own lowers it.
+    bool m_bannerForRemoval = false;
     // The file name the ledger holds the banner under, while it is up.
     QString m_bannerFile;
     bool m_failureShown = false;

@@ -21,8 +21,10 @@ public:
     virtual std::optional<qint64> shownNoteId() const = 0;
     // The text shown, typed or not yet stored.
     virtual QString shownText() const = 0;
-    // Another program may have changed the note's file: the view checks it
-    // (and raises its banner for a text that is not the note's own).
+    // Another program may have changed the note's file, or removed it: the
+    // view checks it (and raises its banner for a text that is not the
+    // note's own, or a file that is gone; lowers one raised for a file that
+    // is gone when the file is back at a text of the note's own).
     virtual void noteFileChanged() = 0;
     // Appends the markup to the note shown on lines of its own, as an edit
     // of this view: the line being typed is never joined, and the caret

@@ -130,7 +130,7 @@ void VaultEventQueue::process()
         const FileWatcherEvent &event = queued.event;
         switch (event.kind) {
         case FileWatcherEvent::Kind::added:
-            added(event.title);
+            added(event.title, event.renamedFrom);
             break;
         case FileWatcherEvent::Kind::modified:
             modified(event.title);
@@ -222,6 +222,7 @@ void VaultEventQueue::writeWaitingStores()
     QList<Store> stores = m_waitingStores.first(count);
     m_waitingStores.remove(0, count);
     m_trashedWhileWriting.clear();
+    m_renamedWhileWriting.clear();
     m_writer->write(std::move(stores), m_keeper.openNoteIds(), m_vault->ledger());
 }
 
@@ -248,8 +249,11 @@ void VaultEventQueue::notesWritten(VaultEventWriter::Result result)
         m_noteFiles = std::move(*result.notes);
         for (auto it = m_trashedWhileWriting.cbegin(); it != m_trashedWhileWriting.cend(); ++it)
             m_noteFiles->moveToTrash(it.key(), it.value());
+        for (const auto &[id, name] : std::as_const(m_renamedWhileWriting))
+            m_noteFiles->rename(id, name);
     }
     m_trashedWhileWriting.clear();
+    m_renamedWhileWriting.clear();
     writeWaitingStores();
     schedule();
     if (isRunOver())
@@ -275,12 +279,26 @@ std::optional<QByteArray> VaultEventQueue::readNoteFile(const QString &path)
     return std::move(read.bytes);
 }
 
-void VaultEventQueue::added(const QString &fileTitle)
+void VaultEventQueue::added(const QString &fileTitle, const QString &renamedFrom)
 {
     VaultManager &vault = *m_vault;
-    // A file whose name pairs with any note, live or trashed, is known.
-    if (m_noteFiles->find(fileTitle, true))
+    const bool nameOfLiveNote = m_noteFiles->live.contains(fileTitle);
+    // The file of a note a window shows, given this name by another program
+    // (the watcher saw the same file leave its old name).
+    if (!nameOfLiveNote && !renamedFrom.isEmpty()) {
+        if (const std::optional<qint64> id = m_noteFiles->find(renamedFrom, false); id && m_keeper.isOpen(*id)) {
+            if (followRename(*id, renamedFrom, fileTitle))
+                return;
+        }
+    }
+    // A file whose name pairs with any note, live or trashed, is known. The
+    // shown note's file back after it was deleted is checked by the windows
+    // showing it, as any change of it.
+    if (const std::optional<qint64> known = m_noteFiles->find(fileTitle, true)) {
+        if (nameOfLiveNote && m_keeper.isOpen(*known))
+            m_keeper.noteFileChanged(*known);
         return;
+    }
     const QString path = vault.noteFilePath(fileTitle);
     const std::optional<QByteArray> bytes = readNoteFile(path);
     if (!bytes)
@@ -290,6 +308,13 @@ void VaultEventQueue::added(const QString &fileTitle)
         // Stored as an empty note, its next write would destroy the file.
         qCWarning(log::contentView, "External add skipped: %s is not UTF-8 text", qUtf8Printable(path));
         return;
+    }
+    // The same file written anew under this name and gone from the old one
+    // (a tool that copies, then removes), or renamed before the watcher saw
+    // what the program wrote there last: it holds a text of the note's own.
+    if (const std::optional<std::pair<qint64, QString>> moved = openNoteWhoseFileHolds(*text)) {
+        if (followRename(moved->first, moved->second, fileTitle))
+            return;
     }
     const QString metaPath = vault.metaFilePath(fileTitle);
     const bool hasMeta = VaultFileSystem::isRegularFile(metaPath);
@@ -387,12 +412,12 @@ void VaultEventQueue::keepUnstoredChange(const VaultEventWriter::Written &writte
         return;
     }
     // The row took a text the file never held (its write failed): the other
-    // program's text is kept as the door keeps it, and the file follows the
-    // row again.
-    if (note->rawText.contains(written.unstoredText))
-        return;
+    // program's text is kept as the door keeps it (the door keeps no copy of
+    // a text the row holds whole, an emptied file's among them), and the
+    // file follows the row again.
     if (note->deletedAt) {
-        VaultKeeper::keepForeignText(m_keeper.database(), note->title, written.unstoredText);
+        if (!note->rawText.contains(written.unstoredText))
+            VaultKeeper::keepForeignText(m_keeper.database(), note->title, written.unstoredText);
         return;
     }
     const VaultKeeper::FileWrite result = m_keeper.writeNoteFile(note->title, note->rawText);
@@ -435,11 +460,51 @@ void VaultEventQueue::readRowTexts()
     }
 }
 
+bool VaultEventQueue::followRename(qint64 noteId, const QString &from, const QString &to)
+{
+    if (!m_keeper.followRenamedFile(noteId, from, to))
+        return false;
+    m_noteFiles->rename(noteId, to);
+    if (m_writer->isWriting())
+        m_renamedWhileWriting.append({noteId, to});
+    // The file may hold another program's text besides its new name: the
+    // windows check it under the name the note goes by now.
+    m_keeper.noteFileChanged(noteId);
+    return true;
+}
+
+std::optional<std::pair<qint64, QString>> VaultEventQueue::openNoteWhoseFileHolds(const QString &text) const
+{
+    // Only a text the program wrote to that very file: an empty one, or the
+    // text of a note whose file was never written, says nothing of where a
+    // file came from.
+    const std::shared_ptr<NoteFileLedger> ledger = m_vault->ledger();
+    if (!ledger || text.isEmpty())
+        return std::nullopt;
+    for (const qint64 id : m_keeper.openNoteIds()) {
+        const QString name = m_noteFiles->names.value(id);
+        if (name.isEmpty() || m_noteFiles->live.value(name) != id
+            || VaultFileSystem::exists(m_vault->noteFilePath(name)))
+            continue;
+        if (ledger->holds(name, text))
+            return std::pair(id, name);
+    }
+    return std::nullopt;
+}
+
 void VaultEventQueue::deleted(const QString &fileTitle)
 {
     const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
     if (!id)
         return;
+    // Shown in a window, where keys may be on their way into it: the note
+    // is neither moved to the trash nor left by its windows. They raise the
+    // banner (the file is gone), the note keeps every key, and the user
+    // decides; a file written back is checked as any change of it.
+    if (m_keeper.isOpen(*id)) {
+        m_keeper.noteFileChanged(*id);
+        return;
+    }
     // The note goes to the trash like any deleted note: what was typed into
     // it in any window is stored first (a file that brings back goes to the
     // vault's trash with it), and those windows move on, each to a note of

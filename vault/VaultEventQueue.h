@@ -32,8 +32,15 @@ class VaultManager;
 // or, for a note open in any window, go to those windows
 // (VaultKeeper::noteFileChanged), which raise the banner for another
 // program's text. Deleted files move their notes to the trash through the
-// keeper (VaultKeeper::trashNote), which first stores what was typed into
-// them in any window. Files pair with notes by file name. A batch that
+// keeper (VaultKeeper::trashNote), except the file of a note a window shows:
+// keys may be on their way into it, so the note stays, and its windows raise
+// the banner for the file that is gone; a file written back is checked by
+// them as any change. A file another program gave another name (the
+// watcher saw the file move, or a new file holds the last text the program
+// wrote under a name that is gone) takes the note a window shows along:
+// the note takes the new name (VaultKeeper::followRenamedFile) rather than
+// going to the trash while a second note is made of its file. Files pair
+// with notes by file name. A batch that
 // looks like a vanished folder (the vault or its side folder gone, or more
 // than half of several note files gone at once) deletes nothing. A file
 // holding a text the program itself wrote or took there (the vault's
@@ -90,9 +97,19 @@ private:
     // The bytes of a note file an event names; none when it is gone again,
     // or over the text limit (logged, as the start logs it).
     static std::optional<QByteArray> readNoteFile(const QString &path);
-    void added(const QString &fileTitle);
+    // A new file; `renamedFrom`: the file name it had a moment ago, when
+    // the watcher saw it given this one.
+    void added(const QString &fileTitle, const QString &renamedFrom);
     void modified(const QString &fileTitle);
     void deleted(const QString &fileTitle);
+    // The note (a window shows it) whose file another program moved from
+    // `from` to `to` takes the new name (VaultKeeper::followRenamedFile),
+    // and its windows check the file there; false when it keeps its own.
+    bool followRename(qint64 noteId, const QString &from, const QString &to);
+    // The note a window shows whose file is gone from its name, and held
+    // `text` for the program there (the ledger knows it), with that name;
+    // none when no such note.
+    std::optional<std::pair<qint64, QString>> openNoteWhoseFileHolds(const QString &text) const;
     // Why the batch's deletions must be ignored; none when they may go ahead.
     std::optional<QString> deletionsVeto(const QList<FileWatcherEvent> &events) const;
     // Queues the note with its items, derived with the user's settings, for
@@ -149,6 +166,8 @@ private:
     // Notes the slices moved to the trash while a write was in progress: the
     // notes that write read may still show them live.
     QHash<QString, qint64> m_trashedWhileWriting;
+    // The same for the notes that took their file's new name (id, name).
+    QList<std::pair<qint64, QString>> m_renamedWhileWriting;
     // The notes' texts, by file name, read for the change events waiting
     // while the writer was free: what each row held before its file was
     // read. Taken by the event, dropped with the run.

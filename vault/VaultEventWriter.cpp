@@ -31,6 +31,14 @@ void VaultEventWriter::NoteFiles::moveToTrash(const QString &fileTitle, qint64 i
     names.insert(id, fileTitle);
 }
 
+void VaultEventWriter::NoteFiles::rename(qint64 id, const QString &fileTitle)
+{
+    if (const auto name = names.constFind(id); name != names.cend() && live.value(name.value()) == id)
+        live.remove(name.value());
+    live.insert(fileTitle, id);
+    names.insert(id, fileTitle);
+}
+
 VaultEventWriter::NoteFiles VaultEventWriter::NoteFiles::read(Connection &c)
 {
     const QList<AppDatabase::NoteTitle> titles = AppDatabase::fetchNoteTitles(c);

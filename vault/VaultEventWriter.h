@@ -48,6 +48,8 @@ public:
         QHash<qint64, QString> names;
         std::optional<qint64> find(const QString &fileTitle, bool includeTrashed) const;
         void moveToTrash(const QString &fileTitle, qint64 id);
+        // The live note of the id goes by the file name `fileTitle` now.
+        void rename(qint64 id, const QString &fileTitle);
         // The notes as the database holds them: through the connection of an
         // access of one's own, or in a read access of its own.
         static NoteFiles read(Connection &c);

@@ -273,6 +273,12 @@ void VaultKeeper::bannerRaised(OpenNoteView *from, qint64 noteId)
         note->bannerRaised(*from);
 }
 
+void VaultKeeper::bannerLowered(OpenNoteView *from, qint64 noteId)
+{
+    if (OpenNote *note = openNote(noteId))
+        note->bannerLowered(*from);
+}
+
 void VaultKeeper::externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText)
 {
     if (OpenNote *note = openNote(noteId))
@@ -444,6 +450,64 @@ void VaultKeeper::moveNoteFiles(const std::function<void(VaultManager &)> &move)
         return;
     std::lock_guard lock(noteFileWrites());
     move(*current);
+}
+
+bool VaultKeeper::followRenamedFile(qint64 noteId, const QString &from, const QString &to)
+{
+    const std::shared_ptr<VaultManager> current = vault();
+    if (!current || from == to || VaultManager::fileName(to) != to)
+        return false;
+    QString oldTitle;
+    try {
+        const bool follows = m_database.dbQueue().read([&](Connection &c) {
+            bool stillFrom = false;
+            bool taken = false;
+            for (const AppDatabase::NoteTitle &note : AppDatabase::fetchNoteTitles(c)) {
+                if (note.trashed)
+                    continue;
+                const QString name = VaultManager::fileName(note.title);
+                if (note.id == noteId) {
+                    stillFrom = name == from;
+                    oldTitle = note.title;
+                } else if (name == to) {
+                    taken = true;
+                }
+            }
+            return stillFrom && !taken;
+        });
+        // The row alone: its text stays what the editors stored, and their
+        // store in flight keeps the title (AppDatabase::saveNoteText).
+        if (!follows || !m_database.changeNote(noteId, [&to](Note &note) { note.title = to; }))
+            return false;
+    } catch (const DatabaseError &error) {
+        qCWarning(log::contentView, "External rename error: %s", qUtf8Printable(error.description()));
+        return false;
+    }
+    try {
+        moveNoteFiles([&](VaultManager &files) {
+            const QString left = files.noteFilePath(oldTitle);
+            if (VaultFileSystem::isRegularFile(left)) {
+                const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(left);
+                const std::optional<QString> text =
+                    read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
+                const std::shared_ptr<NoteFileLedger> ledger = files.ledger();
+                if (text && ((ledger && ledger->holds(from, *text)) || storedTextOf(m_database, to) == *text)) {
+                    VaultFileSystem::remove(left);
+                    files.echoTracker()->recordRemoval(left);
+                }
+            }
+            files.renameMetaFile(oldTitle, to);
+            if (const std::shared_ptr<NoteFileLedger> ledger = files.ledger())
+                ledger->rename(from, to);
+        });
+    } catch (const VaultError &error) {
+        // The note goes by its file's name all the same: what did not move
+        // is an orphan side file at worst.
+        qCWarning(log::contentView, "External rename error: %s", qUtf8Printable(error.message()));
+    }
+    qCInfo(log::contentView, "Note \"%s\" follows its file, renamed to %s by another program",
+           qUtf8Printable(oldTitle), qUtf8Printable(current->noteFilePath(to)));
+    return true;
 }
 
 bool VaultKeeper::trashNote(qint64 noteId, qint64 trashDays, std::optional<qint64> next, QString *error)

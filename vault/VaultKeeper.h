@@ -76,7 +76,10 @@ class VaultManager;
 // other; a banner raised in one is raised in all (bannerRaised), and
 // answered in one, answered in all (externalChangeAnswered). A note moved to
 // the trash through trashNote first has every view's typing stored (a
-// failure stops the move), and every view showing it then moves on.
+// failure stops the move), and every view showing it then moves on. Another
+// program's move of a shown note's file never takes that road: the note
+// takes the file's new name (followRenamedFile), or its views raise the
+// banner for a file that is gone (noteFileChanged).
 //
 // The registry, the watcher and the views are main-thread only; vault() and
 // writeNoteFile may be called from any thread.
@@ -138,6 +141,9 @@ public:
     // it.
     void textEdited(OpenNoteView *from, qint64 noteId, const NoteEdit &edit, const QString &text);
     void bannerRaised(OpenNoteView *from, qint64 noteId);
+    // The view's banner went down without an answer to pass on (the file
+    // came back at a text of the note's own).
+    void bannerLowered(OpenNoteView *from, qint64 noteId);
     void externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText);
     // A view of the note had no step to undo or redo: OpenNote::step.
     void stepNote(qint64 noteId, NoteEdit::Step step);
@@ -189,7 +195,8 @@ public:
     // Stores what every view of the note shows and has not stored yet; false
     // (logged) when a store failed. True when no view shows it.
     bool storeViewsOf(qint64 noteId);
-    // Tells every view that another program may have changed the note's file.
+    // Tells every view that another program may have changed the note's
+    // file, or removed it.
     void noteFileChanged(qint64 noteId);
     // Tells every view that the vault's settings file changed.
     void vaultSettingsChanged();
@@ -200,6 +207,20 @@ public:
     // (none: the view chooses). False, with why, when something failed;
     // what failed is logged.
     bool trashNote(qint64 noteId, qint64 trashDays, std::optional<qint64> next, QString *error = nullptr);
+
+    // Another program gave the file of the note (a window shows it) the
+    // name `to` (a file name, as the watcher reports it): the note takes the
+    // title `to`, so that its file pairs with it again and its windows keep
+    // showing it; its side file and the ledger's records follow. Nothing
+    // happens (false) while the note goes by another file name than `from`,
+    // another live note by `to`, or `to` is not the file name of a title
+    // (the note's file would be another). The file is not written here: it
+    // holds a text of the note's own or another program's, which the views
+    // then check (noteFileChanged). A write of the note under the old name
+    // that came between the move and now, holding a text of the note's own,
+    // is removed: the row holds that text, and the next start would make
+    // a second note of it.
+    bool followRenamedFile(qint64 noteId, const QString &from, const QString &to);
 
     // Moves the file of the note titled `title` into the vault's trash, under
     // the door's lock; nothing without a vault. Throws VaultError.

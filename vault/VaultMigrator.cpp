@@ -464,6 +464,11 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
     const QSet<QString> unwritten = vaultThere ? vault.unwrittenNotes() : QSet<QString>();
     QList<qint64> missing;
     QList<Note> toWrite;
+    // Notes whose file another program deleted while a window showed them,
+    // the banner still asking when the process ended: they stayed live in
+    // the window, with what was typed after the delete, and stay so; their
+    // files are written again, as "Dismiss" writes them.
+    QList<QString> bannersOfGoneFiles;
     for (const Note &note : notes) {
         const QString name = VaultManager::fileName(note.title);
         if (seen.contains(name))
@@ -473,6 +478,9 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                       qPrintable(vault.noteFilePath(note.title)));
         } else if (unwritten.contains(name)) {
             toWrite.push_back(note);
+        } else if (vaultThere && pendingBanners.contains(name)) {
+            toWrite.push_back(note);
+            bannersOfGoneFiles.append(name);
         } else if (mayTrash) {
             missing.push_back(*note.id);
         }
@@ -496,6 +504,8 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
             continue;
         try {
             writeThroughDoor(database, vault, stored->title, stored->rawText);
+            if (const QString name = VaultManager::fileName(stored->title); ledger && bannersOfGoneFiles.contains(name))
+                ledger->settleBanner(name);
         } catch (const VaultError &error) {
             qCWarning(log::vault, "Note file still not written: %s", error.what());
         }

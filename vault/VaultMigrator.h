@@ -99,7 +99,11 @@ public:
     //                                         |                                  | all         |
     //   any other file of a note              | any                              | leaves it   | stays
     //   a file of no live note                | UTF-8 text                       | takes it    | a new note
-    //   none, for a live note                 |                                  | trashes the | restorable for
+    //   none, for a live note, its banner     |                                  | writes it   | stays live, its file
+    //   pending (deleted while a window       |                                  | again,      | holding it (the window
+    //   showed the note, unanswered)          |                                  | settles the | kept the note too)
+    //                                         |                                  | banner      |
+    //   none, for any other live note         |                                  | trashes the | restorable for
     //                                         |                                  | row         | AppDatabase::trashDays
     static ReconcileResult reconcile(VaultManager &vault, AppDatabase &database);
 

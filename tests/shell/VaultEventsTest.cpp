@@ -189,7 +189,12 @@ TEST_F(VaultEventsTest, AFileBackAtATextOfTheProgramsOwnChangesNothing)
     EXPECT_TRUE(vault.ledger()->holds(QStringLiteral("Other"), QStringLiteral("theirs")));
 }
 
-TEST_F(VaultEventsTest, DeletedFilesMoveTheirNotesToTheTrashKeepingUnsavedEdits)
+// A deleted file moves its note to the trash, unless a window shows the
+// note: keys may be on their way into it, so the note stays live and shown,
+// with everything typed into it, and the banner says the file is gone. The
+// delayed write leaves the file away while the banner asks; "Dismiss"
+// writes it again.
+TEST_F(VaultEventsTest, DeletedFilesMoveTheirNotesToTheTrashButTheShownOneRaisesTheBanner)
 {
     open({QStringLiteral("Open"), QStringLiteral("Other"), QStringLiteral("Third"), QStringLiteral("Fourth")});
     const qint64 openId = idOf(QStringLiteral("Open"));
@@ -202,16 +207,119 @@ TEST_F(VaultEventsTest, DeletedFilesMoveTheirNotesToTheTrashKeepingUnsavedEdits)
     EXPECT_TRUE(other->deletedAt);
 
     outside(QStringLiteral("rm Open.tessaly"));
+    EXPECT_EQ(window->editor().noteId(), openId);
+    EXPECT_EQ(window->noteList().selectedNoteId(), openId);
+    EXPECT_TRUE(window->editor().externallyModified());
+    EXPECT_EQ(window->editor().reloadProblem(), QStringLiteral("Open.tessaly was deleted"));
+    window->editor().setText(QStringLiteral("typed but not yet written, and more"));
+    QSignalSpy written(&window->editor(), &EditorViewModel::vaultWriteFinished);
+    ASSERT_TRUE(written.wait(10000));
     const Note open = *db.fetchNote(openId);
-    EXPECT_TRUE(open.deletedAt);
-    EXPECT_EQ(open.rawText, QStringLiteral("typed but not yet written"));
-    // The window shows another note: no key edits the trashed one.
-    const std::optional<qint64> shown = window->editor().noteId();
-    ASSERT_TRUE(shown);
-    EXPECT_NE(*shown, openId);
-    EXPECT_EQ(window->noteList().selectedNoteId(), shown);
-    EXPECT_FALSE(db.fetchNote(*shown)->deletedAt);
+    EXPECT_FALSE(open.deletedAt);
+    EXPECT_EQ(open.rawText, QStringLiteral("typed but not yet written, and more"));
     EXPECT_FALSE(QFile::exists(files->noteFilePath(QStringLiteral("Open"))));
+    EXPECT_TRUE(db.fetchTrashedNotes().size() == 1 && db.fetchTrashedNotes().first().id == other->id);
+
+    window->editor().dismissExternalChange();
+    EXPECT_FALSE(window->editor().externallyModified());
+    EXPECT_EQ(test::readAll(files->noteFilePath(QStringLiteral("Open"))),
+              QByteArray("typed but not yet written, and more"));
+}
+
+// The shown note's file, deleted, comes back: at a text of the note's own
+// (a sync client restoring what it had, older than the note) the banner goes
+// and the file takes the note's newest text; at another program's text the
+// banner stays, and Reload takes it.
+TEST_F(VaultEventsTest, TheShownNotesFileWrittenBackAfterItsDeleteIsTakenIn)
+{
+    open({QStringLiteral("Own"), QStringLiteral("Theirs"), QStringLiteral("Third"), QStringLiteral("Fourth")});
+    for (const QString &title : {QStringLiteral("Own"), QStringLiteral("Theirs")}) {
+        SCOPED_TRACE(title.toStdString());
+        const qint64 id = idOf(title);
+        window->noteList().setSelectedNoteId(id);
+        // Two texts written: the one written back is an older one of the
+        // program's, not the write the watcher has just seen.
+        const QString typed = QStringLiteral("typed into ") + title;
+        window->editor().setText(QStringLiteral("first ") + typed);
+        ASSERT_TRUE(window->editor().flush());
+        const QByteArray older = test::readAll(files->noteFilePath(title));
+        ASSERT_EQ(older, (QStringLiteral("first ") + typed).toUtf8());
+        window->editor().setText(typed);
+        ASSERT_TRUE(window->editor().flush());
+        window->editor().setText(typed + QStringLiteral(", newer"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return db.fetchNote(id)->rawText == typed + QStringLiteral(", newer"); },
+                                    10000));
+
+        outside(QStringLiteral("rm '%1.tessaly'").arg(title));
+        ASSERT_TRUE(window->editor().externallyModified());
+        const bool own = title == QStringLiteral("Own");
+        const QByteArray back = own ? older : QByteArray("their text");
+        outside(QStringLiteral("printf '%1' > '.%2.part' && mv '.%2.part' '%2.tessaly'")
+                    .arg(QString::fromUtf8(back), title));
+        EXPECT_EQ(window->editor().noteId(), id);
+        EXPECT_FALSE(db.fetchNote(id)->deletedAt);
+        EXPECT_EQ(db.fetchNote(id)->rawText, typed + QStringLiteral(", newer"));
+        if (own) {
+            EXPECT_FALSE(window->editor().externallyModified());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return test::readAll(files->noteFilePath(title)) == (typed + QStringLiteral(", newer")).toUtf8(); },
+                10000));
+        } else {
+            EXPECT_TRUE(window->editor().externallyModified());
+            EXPECT_TRUE(window->editor().reloadProblem().isEmpty()) << window->editor().reloadProblem().toStdString();
+            window->editor().reloadFromVault();
+            EXPECT_EQ(window->editor().text(), QStringLiteral("their text"));
+            EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("their text"));
+        }
+    }
+    EXPECT_TRUE(db.fetchTrashedNotes().isEmpty());
+}
+
+// Another program writes the shown note's file over the text limit (a line
+// longer than 1 MiB, a letter with 40 combining marks): the banner goes up
+// at once and says why Reload cannot take it. Another note's file changed
+// so is skipped, its row kept, and the skip logged.
+TEST_F(VaultEventsTest, AnOverLimitChangeOfTheShownNotesFileRaisesItsBannerWithTheReason)
+{
+    const struct {
+        const char *name;
+        // Writes the file of $1 in the vault folder.
+        const char *command;
+        const char *reason;
+    } cases[] = {
+        {"a line longer than 1 MiB",
+         "head -c 1153434 /dev/zero | tr '\\0' x > \"$1.part\" && mv \"$1.part\" \"$1.tessaly\"",
+         "larger than 1 MiB on one line"},
+        {"a letter with 40 combining marks",
+         "{ printf a; i=0; while [ $i -lt 40 ]; do printf '\\314\\201'; i=$((i + 1)); done; } > \"$1.part\" "
+         "&& mv \"$1.part\" \"$1.tessaly\"",
+         "stacked with more than 30 combining marks on one letter"},
+    };
+    open({QStringLiteral("Shown"), QStringLiteral("Hidden"), QStringLiteral("Third")});
+    const qint64 shown = idOf(QStringLiteral("Shown"));
+    window->noteList().setSelectedNoteId(shown);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture logs(log::vault());
+        const QString command = QString::fromUtf8(c.command);
+        outside(QStringLiteral("f() { %1; }; f Shown; f Hidden").arg(command));
+        EXPECT_TRUE(window->editor().externallyModified());
+        EXPECT_EQ(window->editor().reloadProblem(),
+                  QStringLiteral("Shown.tessaly is ") + QString::fromUtf8(c.reason));
+        EXPECT_EQ(byTitle(QStringLiteral("Shown"))->rawText, QStringLiteral("text of Shown"));
+        EXPECT_EQ(byTitle(QStringLiteral("Hidden"))->rawText, QStringLiteral("text of Hidden"));
+        const QStringList lines = logs.take();
+        ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(lines.first(), QStringLiteral("Skipped vault file ") + QString::fromUtf8(c.reason) + QStringLiteral(": ")
+                                     + files->noteFilePath(QStringLiteral("Hidden")));
+
+        // Back to a text Reload can take: the reason goes, the banner asks.
+        outside(QStringLiteral("printf small > Shown.tessaly"));
+        EXPECT_TRUE(window->editor().externallyModified());
+        EXPECT_TRUE(window->editor().reloadProblem().isEmpty());
+        window->editor().dismissExternalChange();
+        ASSERT_FALSE(window->editor().externallyModified());
+    }
 }
 
 // Deleting the open note (the browser's Delete and the menu's both come
@@ -460,9 +568,18 @@ TEST_F(VaultEventsTest, AChangeOfANoteOpenedBeforeItsWriteRaisesTheBannerInstead
 //    read for it: the other program wrote last, so its text is the note's;
 //  - a row that took a text its file never held (a write of the row alone):
 //    the row keeps it and the file follows it, the other program's text
-//    kept.
+//    kept unless the row holds it whole (an emptied file, for one).
 TEST_F(VaultEventsTest, AChangeWaitingForTheWriterNeverReplacesARowChangedSinceItsRead)
 {
+    // A write of the row alone, as a store whose file write failed leaves it.
+    const auto storeRow = [](const QString &text) {
+        return [text](VaultEventsTest &t, qint64 id) {
+            ASSERT_TRUE(t.db.updateNote(id, [&text](Note &note) {
+                note.rawText = text;
+                return QList<NoteItem>();
+            }));
+        };
+    };
     const auto append = [](VaultEventsTest &t, qint64 id) {
         const VaultKeeper::Appended appended = t.window->context().keeper().append(
             id, QStringLiteral("+ appended"), WindowContext::storedPrefixMapping(t.settings));
@@ -482,14 +599,15 @@ TEST_F(VaultEventsTest, AChangeWaitingForTheWriterNeverReplacesARowChangedSinceI
          {QStringLiteral("theirs")}},
         {QStringLiteral("Before"), append, {}, QStringLiteral("text of Before\n+ appended\n+ theirs"),
          QStringLiteral("text of Before\n+ appended\n+ theirs"), {}},
-        {QStringLiteral("Row"), {},
-         [](VaultEventsTest &t, qint64 id) {
-             ASSERT_TRUE(t.db.updateNote(id, [](Note &note) {
-                 note.rawText = QStringLiteral("stored meanwhile");
-                 return QList<NoteItem>();
-             }));
-         },
-         QStringLiteral("theirs"), QStringLiteral("stored meanwhile"), {QStringLiteral("theirs")}},
+        {QStringLiteral("Row"), {}, storeRow(QStringLiteral("stored meanwhile")), QStringLiteral("theirs"),
+         QStringLiteral("stored meanwhile"), {QStringLiteral("theirs")}},
+        // The row holds the other program's text whole: nothing to keep, and
+        // the file follows the row all the same. An emptied file is the
+        // plainest of these.
+        {QStringLiteral("Emptied"), {}, storeRow(QStringLiteral("stored meanwhile")), QString(),
+         QStringLiteral("stored meanwhile"), {}},
+        {QStringLiteral("Contained"), {}, storeRow(QStringLiteral("theirs, and stored meanwhile")),
+         QStringLiteral("theirs"), QStringLiteral("theirs, and stored meanwhile"), {}},
     };
     QStringList titles{QStringLiteral("Shown")};
     for (const auto &way : cases)

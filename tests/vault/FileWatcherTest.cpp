@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "LogCapture.h"
 #include "TestFiles.h"
 
@@ -27,6 +30,8 @@ namespace tessaly {
 void PrintTo(const FileWatcherEvent &event, std::ostream *out)
 {
     *out << event.kindName().toStdString() << ' ' << event.title.toStdString();
+    if (!event.renamedFrom.isEmpty())
+        *out << " (was " << event.renamedFrom.toStdString() << ')';
 }
 } // namespace tessaly
 
@@ -62,9 +67,10 @@ struct WatcherFixture : ::testing::Test {
         writeFile(part, bytes);
         ASSERT_TRUE(QFile::rename(part, at(name))) << name.toStdString();
     }
-    FileWatcherEvent added(const QString &title) const
+    // `renamedFrom`: the name the file had, when the watcher saw it renamed.
+    FileWatcherEvent added(const QString &title, const QString &renamedFrom = {}) const
     {
-        return FileWatcherEvent::added(at(title + QStringLiteral(".tessaly")), title);
+        return FileWatcherEvent::added(at(title + QStringLiteral(".tessaly")), title, renamedFrom);
     }
     FileWatcherEvent modified(const QString &title) const
     {
@@ -125,7 +131,8 @@ TEST_F(WatcherFixture, OtherProgramsChangesArriveAsBatches)
     EXPECT_EQ(nextBatch(spy), Events({modified(QStringLiteral("Existing"))}));
 
     shell(QStringLiteral("mv Existing.tessaly Renamed.tessaly"));
-    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("Renamed")), deleted(QStringLiteral("Existing"))}));
+    EXPECT_EQ(nextBatch(spy), Events({added(QStringLiteral("Renamed"), QStringLiteral("Existing")),
+                                      deleted(QStringLiteral("Existing"))}));
 
     // A file moved over a note keeps its own, older date: still a change.
     shell(QStringLiteral("printf 'older' > .old && touch -d '2001-01-01' .old && mv .old New.tessaly"));
@@ -207,7 +214,8 @@ TEST_F(WatcherFixture, OwnMovesToTheTrashAndRenamesAreNotReportedAsDeleted)
         ASSERT_FALSE(batch.isEmpty());
         all += batch;
     }
-    EXPECT_EQ(all, Events({added(QStringLiteral("New name")), deleted(QStringLiteral("Removed"))}));
+    EXPECT_EQ(all, Events({added(QStringLiteral("New name"), QStringLiteral("Old name")),
+                           deleted(QStringLiteral("Removed"))}));
 }
 
 TEST_F(WatcherFixture, SettingsFileChangesInEveryWay)
@@ -337,6 +345,75 @@ TEST_F(WatcherFixture, FileOverTheSizeLimitIsSkippedAndLogged)
     watcher->processChanges();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Huge"))}));
+}
+
+// A new name tells which file it was only when the file itself moved (its
+// inode, size and date): a copy under a new name is another file, even when
+// the old one goes in the same batch.
+TEST_F(WatcherFixture, ANewNameSaysWhichFileItWasWhenTheFileMoved)
+{
+    const struct {
+        const char *name;
+        const char *command;
+        Events expected;
+    } cases[] = {
+        {"moved", "mv One.tessaly Moved.tessaly",
+         {added(QStringLiteral("Moved"), QStringLiteral("One")), deleted(QStringLiteral("One"))}},
+        {"copied, then removed", "cp Two.tessaly Copied.tessaly && rm Two.tessaly",
+         {added(QStringLiteral("Copied")), deleted(QStringLiteral("Two"))}},
+        {"copied, the original kept", "cp Three.tessaly Copy.tessaly", {added(QStringLiteral("Copy"))}},
+        {"moved, the old name written anew", "mv Four.tessaly Fourth.tessaly && printf anew > Four.tessaly",
+         {added(QStringLiteral("Fourth"), QStringLiteral("Four")), modified(QStringLiteral("Four"))}},
+        {"moved over another note's file", "mv Five.tessaly Six.tessaly",
+         {modified(QStringLiteral("Six")), deleted(QStringLiteral("Five"))}},
+    };
+    for (const char *title : {"One", "Two", "Three", "Four", "Five", "Six"})
+        writeFile(at(QString::fromLatin1(title) + QStringLiteral(".tessaly")), QByteArray("text of ") + title);
+    startWatcher();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        shell(QString::fromLatin1(c.command));
+        Events batch = nextBatch(spy);
+        // Within a group the order carries no meaning.
+        std::sort(batch.begin(), batch.end(), [](const FileWatcherEvent &a, const FileWatcherEvent &b) {
+            return std::pair(int(a.kind), a.title) < std::pair(int(b.kind), b.title);
+        });
+        EXPECT_EQ(batch, c.expected);
+    }
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+// A note's file grown over the text limit by another program is reported
+// changed, so that a window showing the note can say so at once; the
+// program's own write of a note kept from before the limits on one line and
+// on marks is not. A new file over the limit stays unreported (above).
+TEST_F(WatcherFixture, ANoteFileChangedOverTheTextLimitIsReportedChanged)
+{
+    const QByteArray longLine = QByteArray("x").repeated(TextLimit::maximumLineBytes + 100);
+    QByteArray marks("a");
+    for (int i = 0; i < 40; ++i)
+        marks += "\xcc\x81"; // U+0301 COMBINING ACUTE ACCENT
+    for (const char *title : {"Line", "Marks", "Mine"})
+        writeFile(at(QString::fromLatin1(title) + QStringLiteral(".tessaly")), "small");
+    // Rescanned when the test says so.
+    startWatcher(3600);
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    tessaly::test::LogCapture log(tessaly::log::vault());
+
+    tracker->record(at(QStringLiteral("Mine.tessaly")), QString::fromUtf8(marks));
+    writeFile(at(QStringLiteral("Mine.tessaly")), marks);
+    writeFile(at(QStringLiteral("Line.tessaly")), longLine);
+    writeFile(at(QStringLiteral("Marks.tessaly")), marks);
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    Events batch = spy.takeFirst().at(0).value<Events>();
+    std::sort(batch.begin(), batch.end(),
+              [](const FileWatcherEvent &a, const FileWatcherEvent &b) { return a.title < b.title; });
+    EXPECT_EQ(batch, Events({modified(QStringLiteral("Line")), modified(QStringLiteral("Marks"))}));
+    // The queue reads a reported file and says why it skips it; the watcher
+    // says nothing of it.
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(WatcherFixture, StopCancelsThePendingRescan)

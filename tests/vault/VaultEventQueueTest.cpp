@@ -9,6 +9,7 @@
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
+#include "vault/NoteMeta.h"
 #include "vault/OpenNoteView.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
@@ -151,8 +152,9 @@ TEST_F(VaultEventQueueTest, ItemsFollowTheItemSettingsWithNoWindowOpen)
 }
 
 // The views hear of the open note's file and of the vault's settings; a
-// deleted file trashes its note through the keeper, which first stores what
-// was typed into it, then moves the view on.
+// deleted file of a note a view shows leaves the note where it is (keys may
+// be on their way into it) and the view checks the file, which raises its
+// banner; a deleted file of a note no view shows trashes it.
 TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
 {
     open({QStringLiteral("Open"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
@@ -174,11 +176,16 @@ TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
     ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("Open"))));
     view.told.clear();
     take({event(&FileWatcherEvent::deleted, QStringLiteral("Open"))});
-    EXPECT_EQ(view.told, (QStringList{QStringLiteral("stored"), QStringLiteral("trashed")}));
-    const Note trashed = *db.fetchNote(open);
-    EXPECT_TRUE(trashed.deletedAt);
-    EXPECT_EQ(trashed.rawText, QStringLiteral("typed, not stored"));
-    EXPECT_FALSE(db.fetchNoteByTitle(QStringLiteral("B"))->deletedAt);
+    EXPECT_EQ(view.told, QStringList{QStringLiteral("file changed")});
+    EXPECT_EQ(view.shown, open);
+    const Note kept = *db.fetchNote(open);
+    EXPECT_FALSE(kept.deletedAt);
+    EXPECT_EQ(kept.title, QStringLiteral("Open"));
+
+    ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("B"))));
+    take({event(&FileWatcherEvent::deleted, QStringLiteral("B"))});
+    EXPECT_TRUE(db.fetchNoteByTitle(QStringLiteral("B"))->deletedAt);
+    EXPECT_EQ(view.told, QStringList{QStringLiteral("file changed")});
     keeper->detach(&view);
 }
 
@@ -198,6 +205,107 @@ TEST_F(VaultEventQueueTest, AFileOverTheTextLimitIsSkippedAndLogged)
     ASSERT_EQ(lines.size(), 2);
     for (const QString &line : lines)
         EXPECT_TRUE(line.startsWith(QStringLiteral("Skipped vault file longer than 100,000 lines"))) << qPrintable(line);
+}
+
+} // namespace
+
+namespace {
+
+// Another program gives the file of a note a view shows another name: the
+// note takes the name (its title follows its file, as files pair with notes
+// by name), keeps its id, its side file and the ledger's records, and stays
+// in the view; no second note is made of the file. Whether the watcher saw
+// the file itself move, or a copy under the new name holds the last text the
+// program wrote there while the old name is gone. A copy beside the original
+// is a note of its own, and a note no view shows goes the way it always
+// went: a new note of the file, the old one to the trash.
+TEST_F(VaultEventQueueTest, AShownNoteTakesTheNewNameAnotherProgramGaveItsFile)
+{
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+        bool shown;
+        bool seenMoving; // the watcher saw the file itself move
+        bool originalKept;
+        // The program wrote the note under its old name again after the
+        // move, before the watcher saw it: a stray copy of the row's text.
+        bool writtenSinceUnderTheOldName;
+        bool follows;
+    } cases[] = {
+        {"moved", "Moved away", "Moved here", true, true, false, false, true},
+        {"copied anew, then removed", "Copied away", "Copied here", true, false, false, false, true},
+        {"moved, then written under the old name", "Written away", "Written here", true, true, false, true, true},
+        {"copied, the original kept", "Original", "Duplicate", true, false, true, false, false},
+        {"moved, no view shows it", "Unshown", "Unshown here", false, true, false, false, false},
+    };
+    QStringList titles;
+    for (const auto &c : cases)
+        titles.append(QString::fromLatin1(c.from));
+    open(titles);
+    RecordingView view(db);
+    keeper->attach(&view);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString from = QString::fromLatin1(c.from);
+        const QString to = QString::fromLatin1(c.to);
+        const qint64 id = idOf(from);
+        view.shown = c.shown ? std::optional(id) : std::nullopt;
+        keeper->viewMoved(&view);
+        view.told.clear();
+        vault->writeMeta(from, NoteMeta{true, false, std::nullopt, QDateTime::currentDateTimeUtc()});
+        const QString text = QStringLiteral("text of ") + from;
+        if (c.seenMoving) {
+            ASSERT_TRUE(QFile::rename(vault->noteFilePath(from), vault->noteFilePath(to)));
+        } else {
+            test::writeFile(vault->noteFilePath(to), text.toUtf8());
+            if (!c.originalKept) {
+                ASSERT_TRUE(QFile::remove(vault->noteFilePath(from)));
+            }
+        }
+        QString rowText = text;
+        if (c.writtenSinceUnderTheOldName) {
+            rowText = QStringLiteral("typed since");
+            ASSERT_TRUE(db.updateNote(id, [&rowText](Note &note) {
+                note.rawText = rowText;
+                return QList<NoteItem>();
+            }));
+            vault->writeNote(from, rowText);
+        }
+        QList<FileWatcherEvent> batch{
+            FileWatcherEvent::added(vault->noteFilePath(to), to, c.seenMoving ? from : QString())};
+        if (!c.originalKept && !c.writtenSinceUnderTheOldName)
+            batch.append(event(&FileWatcherEvent::deleted, from));
+        take(batch);
+
+        const Note note = *db.fetchNote(id);
+        const std::optional<Note> named = db.fetchNoteByTitle(to);
+        ASSERT_TRUE(named);
+        if (c.follows) {
+            EXPECT_EQ(note.title, to);
+            EXPECT_FALSE(note.deletedAt);
+            EXPECT_EQ(named->id, id);
+            EXPECT_EQ(note.rawText, rowText);
+            EXPECT_EQ(view.told, QStringList{QStringLiteral("file changed")});
+            EXPECT_TRUE(QFile::exists(vault->metaFilePath(to)));
+            EXPECT_FALSE(QFile::exists(vault->metaFilePath(from)));
+            EXPECT_FALSE(QFile::exists(vault->noteFilePath(from)));
+            EXPECT_EQ(test::readAll(vault->noteFilePath(to)), text.toUtf8());
+            EXPECT_TRUE(vault->ledger()->holds(to, text));
+            EXPECT_TRUE(vault->ledger()->holds(to, rowText));
+        } else {
+            EXPECT_NE(named->id, id);
+            EXPECT_EQ(named->rawText, text);
+            EXPECT_EQ(note.title, from);
+            EXPECT_EQ(bool(note.deletedAt), !c.originalKept);
+            EXPECT_TRUE(view.told.isEmpty()) << view.told.join(QStringLiteral(", ")).toStdString();
+        }
+        int sharingTheName = 0;
+        for (const Note &any : db.fetchAllNotes())
+            sharingTheName += any.title == to;
+        EXPECT_EQ(sharingTheName, 1);
+    }
+    keeper->detach(&view);
 }
 
 } // namespace

@@ -855,6 +855,35 @@ TEST_F(MigratorFixture, APendingBannerFollowsItsFile)
     EXPECT_EQ(ledger->pendingBanners(), QSet<QString>{QStringLiteral("Beside")});
 }
 
+// A note whose file another program deleted while a window showed it keeps
+// its text live in the window, the banner asking; a kill then leaves the
+// banner on record. The next start keeps the note live and writes its file
+// again, rather than moving what was typed after the delete to the trash; a
+// file deleted with no banner asking still takes its note to the trash.
+TEST_F(MigratorFixture, ANoteWhoseFileWentUnderItsBannerStaysLiveAtTheNextStart)
+{
+    auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
+    vault->setLedger(ledger);
+    addNote(QStringLiteral("Stays"), QStringLiteral("1"));
+    const Note shown = addNote(QStringLiteral("Shown"), QStringLiteral("before the delete"));
+    const Note other = addNote(QStringLiteral("Other"), QStringLiteral("2"));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Shown.tessaly"))));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Other.tessaly"))));
+    ledger->raiseBanner(VaultManager::fileName(QStringLiteral("Shown")));
+    ASSERT_TRUE(db->updateNote(*shown.id, [](Note &note) {
+        note.rawText = QStringLiteral("before the delete, and typed after it");
+        return QList<NoteItem>();
+    }));
+
+    openVault();
+    vault->setLedger(ledger);
+    expectCounts(VaultMigrator::reconcile(*vault, *db), 0, 0, 1);
+    EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Shown"), QStringLiteral("Stays")}));
+    EXPECT_EQ(readAll(at(QStringLiteral("Shown.tessaly"))), QByteArray("before the delete, and typed after it"));
+    EXPECT_TRUE(ledger->pendingBanners().isEmpty());
+    EXPECT_TRUE(db->fetchNote(*other.id)->deletedAt);
+}
+
 // The start's rule, one note per row of the table in VaultMigrator.h: which
 // file the start takes, rewrites or leaves, and that no row's text is
 // replaced without a trace. Each note's row is stored (and, unless said, its
