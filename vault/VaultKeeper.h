@@ -3,6 +3,7 @@
 #include "FileWatcherEvent.h"
 #include "NoteEdit.h"
 
+#include "platform/JobRunner.h"
 #include "storage/Note.h"
 
 #include <QHash>
@@ -77,6 +78,12 @@ class VaultManager;
 // answered in one, answered in all (externalChangeAnswered). A note moved to
 // the trash through trashNote first has every view's typing stored (a
 // failure stops the move), and every view showing it then moves on.
+//
+// A write of a note's file takes its time (a long note's file read and
+// compared, written and synced to the disk): the editors' delayed writes
+// go through the door on the keeper's writer thread (writeLater), one at a
+// time, so that typing never waits for them. A move of note files waits for
+// every such write asked before it.
 //
 // The registry, the watcher and the views are main-thread only; vault() and
 // writeNoteFile may be called from any thread.
@@ -207,7 +214,9 @@ public:
     // Any other move of note files in the vault in use (a rename, a
     // restore, a delete from the trash), under the door's lock, so that no
     // write of a file comes between its check and its rename; nothing
-    // without a vault. What `move` throws passes on.
+    // without a vault. Every write asked with writeLater before it ends
+    // first: none lands under a name the move took away. What `move` throws
+    // passes on.
     void moveNoteFiles(const std::function<void(VaultManager &)> &move);
 
     // The door ---------------------------------------------------------------
@@ -239,6 +248,15 @@ public:
     static FileWrite writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
                                    const QString &text, const std::function<bool(const QString &)> &isOwn = {},
                                    ForeignText foreign = ForeignText::keep);
+
+    // The door off the main thread: `write` (which goes through
+    // writeNoteFile) runs on the keeper's writer thread, after every write
+    // asked before it; `done` then runs on the main thread, unless
+    // `context` is gone by then. Main thread.
+    void writeLater(std::function<void()> write, QObject *context, std::function<void()> done);
+    // Returns once every write asked with writeLater has ended (their
+    // `done` still comes through the event loop). Main thread.
+    void finishWrites();
 
     // Writes the file a trashed note keeps in the vault's trash, under the
     // door's lock, when it is there; nothing is written in the vault folder
@@ -285,6 +303,9 @@ private:
 
     QList<OpenNoteView *> m_views;
     mutable std::map<qint64, std::unique_ptr<OpenNote>> m_openNotes;
+    // The writes asked with writeLater; made before the first, and waited
+    // for when the keeper goes.
+    std::unique_ptr<JobRunner> m_writes;
     // The id of the open note each view of m_views is a view of.
     mutable QHash<OpenNoteView *, qint64> m_joined;
 };
