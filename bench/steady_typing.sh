@@ -11,7 +11,7 @@
 #   slow   a note of a vault folder whose store pass takes seconds: 185,000
 #          characters, 6,000 tasks "+ beta alpha N" and 6,000 completion
 #          lines "- alpha beta", each matched against the tasks.
-#   long   a vault note of 50,000 mixed lines (session.sh's mixed_note, 1.4 MB).
+#   long   a vault note of 50,000 mixed lines (session.sh's mixed_note, 1 MB).
 #
 # Each run has a private X server, session bus and XDG folders of its own:
 # the window shows the note, the editor takes a click and the caret goes to

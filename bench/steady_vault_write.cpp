@@ -1,10 +1,11 @@
 // The main thread's share of steady typing into a note of 50,000 mixed lines
-// (about 1.4 MB) with a vault: first the pieces of one vault write of the
+// (about 1 MB) with a vault: first the pieces of one vault write of the
 // note on their own, then keys 150 ms apart for 20 s into an editor model,
 // with a probe on the event loop every 2 ms. Each time the probe waited
 // longer than it asked is a stall of the main thread; the stalls in which
 // the delayed vault write ran (forced by its longest wait while the typing
-// goes on, then after the pause) are reported on their own. Run by hand:
+// goes on, then after the pause; the stall in which it began and the one
+// in which it ended) are reported on their own. Run by hand:
 // build/bench/bench_steady_vault_write [SECONDS]
 
 #include "BenchSupport.h"
@@ -116,6 +117,9 @@ int main(int argc, char **argv)
     double lastTick = 0;
     bool wroteSinceTick = false;
     int writes = 0;
+    bool syncEndedSinceTick = false;
+    std::vector<double> syncStalls;
+    QObject::connect(&editor, &EditorViewModel::syncPassFinished, [&] { syncEndedSinceTick = true; });
     QObject::connect(&editor, &EditorViewModel::vaultWriteFinished, [&] {
         wroteSinceTick = true;
         ++writes;
@@ -123,12 +127,19 @@ int main(int argc, char **argv)
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(2);
+    // A write that began or ended since the last tick: the stall holds
+    // what the main thread spent on it.
+    bool writing = false;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const double now = double(clock.nsecsElapsed()) / 1e6;
         const double stall = now - lastTick - 2;
         stalls.push_back(stall);
-        if (std::exchange(wroteSinceTick, false))
+        const bool began = editor.isVaultWriteRunning() && !writing;
+        writing = editor.isVaultWriteRunning();
+        if (std::exchange(wroteSinceTick, false) || began)
             writeStalls.push_back(stall);
+        if (std::exchange(syncEndedSinceTick, false))
+            syncStalls.push_back(stall);
         lastTick = now;
     });
     int key = 0;
@@ -152,8 +163,12 @@ int main(int argc, char **argv)
     std::printf("keys 150 ms apart for %d s (%d keys), then a pause: stalls of the main thread\n", seconds, key);
     std::printf("  every stall:        median %7.2f ms   p90 %7.2f ms   p99 %7.2f ms   longest %7.2f ms\n",
                 median(stalls), percentile(stalls, 0.9), percentile(stalls, 0.99), maximum(stalls));
-    std::printf("  with a vault write (%d writes):", writes);
+    std::printf("  with a vault write beginning or ending (%d writes):", writes);
     for (double stall : writeStalls)
+        std::printf(" %.1f", stall);
+    std::printf(" ms\n");
+    std::printf("  with a sync job's end (%zu):", syncStalls.size());
+    for (double stall : syncStalls)
         std::printf(" %.1f", stall);
     std::printf(" ms\n");
     std::printf("  the file holds the row's text: %s\n",

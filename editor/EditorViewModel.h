@@ -195,7 +195,8 @@ public:
     // A sync job is on the worker, its outcome not yet taken.
     bool isSyncRunning() const { return m_syncWorker.isBusy(); }
     bool isTitleSavePending() const { return m_titleDebouncer.isPending(); }
-    bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending(); }
+    // Waiting for its delay, or running on the keeper's writer thread.
+    bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending() || m_file.isWriting(); }
     // The delayed vault write is on the keeper's writer thread, its outcome
     // not yet taken.
     bool isVaultWriteRunning() const { return m_file.isWriting(); }

@@ -44,6 +44,10 @@ class VaultManager;
 //   writer                      | how it writes                 | a text in the file no one here knows
 //   ----------------------------+-------------------------------+--------------------------------------
 //   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
+//                               | on the writer thread          |
+//                               | (writeLater), skipped when    |
+//                               | the note was renamed or       |
+//                               | trashed since it was asked    |
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
 //   (flush, Save, Dismiss)      |                               | the trash first, then written over
 //   capture, links, the bus     | append (links also prepend):  | the same as an asked write

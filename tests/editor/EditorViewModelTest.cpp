@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -68,6 +70,7 @@ public:
                     m_changed.wait_until(lock, until);
                 }
             });
+            m_released = true;
         });
         isHeld.wait();
     }
@@ -76,12 +79,8 @@ public:
         endAfter(std::chrono::milliseconds(0));
         m_thread.join();
     }
-    // The gate is still held: no end was asked for or reached yet.
-    bool isHeld()
-    {
-        std::lock_guard lock(m_mutex);
-        return !m_end || std::chrono::steady_clock::now() < *m_end;
-    }
+    // The gate is still held.
+    bool isHeld() const { return !m_released; }
     // Lets the gate go `time` from now.
     void endAfter(std::chrono::milliseconds time)
     {
@@ -96,6 +95,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<std::chrono::steady_clock::time_point> m_end;
+    std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
 
@@ -329,6 +329,8 @@ TEST_F(EditorFixture, SteadyTypingReachesTheRowWhateverItsPassTakes)
         ManualDelayScheduler delays(clock);
         ManualJobRunner jobs;
         editor = std::make_unique<EditorViewModel>(*context, nullptr, delays, &jobs);
+        // Before its waits and its job runner go, whatever the case's end.
+        const auto dropEditor = qScopeGuard([&] { editor.reset(); });
         const Note note = makeNote(QStringLiteral("Pass %1").arg(pass), QStringLiteral("+ task "));
         open(note);
         QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
@@ -376,7 +378,6 @@ TEST_F(EditorFixture, SteadyTypingReachesTheRowWhateverItsPassTakes)
         EXPECT_EQ(row(note).rawText, editor->text());
         EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:") + editor->text().mid(2)}));
         EXPECT_EQ(editor->lastProcessedText(), editor->text());
-        editor.reset();
     }
 }
 
@@ -389,6 +390,7 @@ TEST_F(EditorFixture, ATextStoredAloneGetsItsItemsAtTheFlush)
     ManualDelayScheduler delays(clock);
     ManualJobRunner jobs;
     editor = std::make_unique<EditorViewModel>(*context, nullptr, delays, &jobs);
+    const auto dropEditor = qScopeGuard([&] { editor.reset(); });
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ zero"));
     open(note);
     QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
@@ -407,8 +409,6 @@ TEST_F(EditorFixture, ATextStoredAloneGetsItsItemsAtTheFlush)
     EXPECT_TRUE(editor->flush());
     EXPECT_EQ(row(note).rawText, QStringLiteral("+ zero"));
     EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:zero")}));
-    // Before its job runner goes.
-    editor.reset();
 }
 
 // Keys into the title 150 ms apart for 6 s, never pausing for the title's
@@ -420,6 +420,7 @@ TEST_F(EditorFixture, ATitleTypedWithoutAPauseReachesTheRowAndTheFileName)
     ManualClock clock;
     ManualDelayScheduler delays(clock);
     editor = std::make_unique<EditorViewModel>(*context, nullptr, delays);
+    const auto dropEditor = qScopeGuard([&] { editor.reset(); });
     const Note note = makeNote(QStringLiteral("Old"), QStringLiteral("the text"));
     open(note);
     constexpr qint64 keyApart = 150;
@@ -457,6 +458,7 @@ TEST_F(EditorFixture, TheDelayedVaultWriteNeverWaitsForTheDatabaseOnTheMainThrea
     ManualClock clock;
     ManualDelayScheduler delays(clock);
     editor = std::make_unique<EditorViewModel>(*context, nullptr, delays);
+    const auto dropEditor = qScopeGuard([&] { editor.reset(); });
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
     open(note);
     editor->setText(QStringLiteral("+ one\n+ two"));
@@ -496,6 +498,7 @@ TEST_F(EditorFixture, ADelayedVaultWriteFollowsTheNoteRenamedOrTrashedElsewhere)
         ManualClock clock;
         ManualDelayScheduler delays(clock);
         editor = std::make_unique<EditorViewModel>(*context, nullptr, delays);
+        const auto dropEditor = qScopeGuard([&] { editor.reset(); });
         const QString title = trash ? QStringLiteral("Trashed") : QStringLiteral("Renamed");
         const QString renamed = title + QStringLiteral(" elsewhere");
         const Note note = makeNote(title, QStringLiteral("+ one"));
@@ -517,7 +520,6 @@ TEST_F(EditorFixture, ADelayedVaultWriteFollowsTheNoteRenamedOrTrashedElsewhere)
         EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(title)));
         EXPECT_EQ(QFileInfo::exists(vault->noteFilePath(renamed)), !trash);
         EXPECT_EQ(QFileInfo::exists(vault->trashedNoteFilePath(title)), trash);
-        editor.reset();
     }
 }
 
