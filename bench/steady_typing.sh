@@ -4,28 +4,34 @@
 # takes to reach the screen.
 #
 #     bench/steady_typing.sh [--runs 3] [--seconds 8] [--delay-ms 150]
-#                            [--note dated|slow|long] [BUILD_DIR]
+#                            [--note dated|short|slow|long] [--field text|title]
+#                            [BUILD_DIR]
 #
 # The notes typed into:
 #   dated  the dated note `tessaly` makes on an empty database (the default).
-#   slow   a note of a vault folder whose store pass takes seconds: 185,000
-#          characters, 6,000 tasks "+ beta alpha N" and 6,000 completion
-#          lines "- alpha beta", each matched against the tasks.
+#   short  a note of three lines in a vault folder.
+#   slow   a vault note whose store pass takes seconds: 185,000 characters,
+#          6,000 tasks "+ beta alpha N" and 6,000 completion lines
+#          "- alpha beta", each matched against the tasks.
 #   long   a vault note of 50,000 mixed lines (session.sh's mixed_note, 1 MB).
+# The keys go into the note's text (at its end, an empty last line) or, with
+# --field title, into its title field (in place of the title).
 #
 # Each run has a private X server, session bus and XDG folders of its own:
-# the window shows the note, the editor takes a click and the caret goes to
-# the note's end (an empty last line), and key_to_screen (built here from
-# bench/key_to_screen.c) presses letters DELAY apart for SECONDS (never a
-# pause long enough for the store's delay) and takes the time from each key
-# to the editor's next draw. For dated and slow, the program's process group
-# is killed with SIGKILL as soon as the last key is sent; one line per run:
-# the keys typed and how long that took, the characters the note's row
-# gained, the keys lost and how long before the kill the first lost key was
-# typed (keys lost at the typing's own pace). For long, the keys get two
-# seconds to be drawn before the kill; one line per run: key-to-screen
-# median, 90th percentile, the longest wait (the window standing still with
-# a key pending) and the keys that waited over 100 ms.
+# the window shows the note, a click puts the caret where the keys go, and
+# key_to_screen (built here from bench/key_to_screen.c) presses letters
+# DELAY apart for SECONDS (never a pause long enough for the store's delay)
+# and takes the time from each key to the editor's next draw. For long, the
+# keys get two seconds to be drawn before the program's process group is
+# killed with SIGKILL; one line per run: key-to-screen median, 90th
+# percentile, the longest wait (the window standing still with a key
+# pending) and the keys that waited over 100 ms. Otherwise the kill comes as
+# soon as the last key is sent; one line per run: the keys typed and how
+# long that took, the characters the note's row gained (for the title: the
+# typed title's characters the row's title holds), the keys lost and how
+# long before the kill the first lost key was typed (keys lost at the
+# typing's own pace); for a vault note's title, also the note files the
+# vault folder holds.
 #
 # Needs Xvfb, xdotool, dbus-daemon, sqlite3, setsid, a C compiler and the
 # development files of xcb, xcb-xtest and xcb-damage (Debian:
@@ -37,20 +43,27 @@ runs=3
 seconds=8
 delay=150
 note=dated
+field=text
 build=$here/build
+usage="usage: $0 [--runs N] [--seconds S] [--delay-ms MS] [--note dated|short|slow|long] [--field text|title] [BUILD_DIR]"
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --delay-ms) delay=$2; shift 2 ;;
     --note) note=$2; shift 2 ;;
-    -*) echo "usage: $0 [--runs N] [--seconds S] [--delay-ms MS] [--note dated|slow|long] [BUILD_DIR]" >&2; exit 2 ;;
+    --field) field=$2; shift 2 ;;
+    -*) echo "$usage" >&2; exit 2 ;;
     *) build=$(cd "$1" && pwd); shift ;;
     esac
 done
 case $note in
-dated | slow | long) ;;
-*) echo "steady_typing: --note is dated, slow or long" >&2; exit 2 ;;
+dated | short | slow | long) ;;
+*) echo "$usage" >&2; exit 2 ;;
+esac
+case $field in
+text | title) ;;
+*) echo "$usage" >&2; exit 2 ;;
 esac
 for tool in Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid cc pkg-config; do
     command -v "$tool" >/dev/null || { echo "steady_typing: $tool is missing" >&2; exit 1; }
@@ -80,9 +93,12 @@ typist=$work/key_to_screen
 cc -O2 -o "$typist" "$here/bench/key_to_screen.c" $(pkg-config --cflags --libs xcb xcb-xtest xcb-damage) ||
     { echo "steady_typing: key_to_screen does not build" >&2; exit 1; }
 
-# The note typed into, ending with an empty line for the caret.
+# The vault note typed into, ending with an empty line for the caret.
 write_note() {
     case $note in
+    short)
+        printf '+ a task\nplain words\n\n'
+        ;;
     slow)
         awk 'BEGIN {
             for (n = 1; n <= 6000; ++n) print "+ beta alpha " n
@@ -96,16 +112,16 @@ write_note() {
     esac
 }
 
-# One run: prints "typed gained" on its first line, then key_to_screen's
-# summary.
+# One run: prints "typed gained [files]" on its first line (files: the note
+# files of the vault folder, for its title), then key_to_screen's summary.
 run_once() {
     local profile
     profile=$(mktemp -d "$work/profile.XXXX")
     mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run"
     chmod 700 "$profile/run"
-    local database=$profile/data/Tessaly/db.sqlite title= initial=0
+    local database=$profile/data/Tessaly/db.sqlite title= initial=0 vault=
     if [ "$note" != dated ]; then
-        local vault=$profile/vault
+        vault=$profile/vault
         mkdir -p "$vault"
         title=Typed
         write_note >"$vault/$title.tessaly"
@@ -129,6 +145,7 @@ run_once() {
         sleep 0.05
     done
     q() { sqlite3 -cmd '.timeout 5000' "$database" "$1" 2>/dev/null; }
+    local id
     if [ -n "$title" ]; then
         local uuid=
         for _ in $(seq 600); do
@@ -137,7 +154,7 @@ run_once() {
             sleep 0.1
         done
         [ -n "$uuid" ] || { echo "steady_typing: the vault's note was not taken in" >&2; return 1; }
-        initial=$(q "SELECT length(rawText) FROM note WHERE uuid = '$uuid'")
+        id=$(q "SELECT id FROM note WHERE uuid = '$uuid'")
         # The bus name is there once the program answers.
         local shown=
         for _ in $(seq 600); do
@@ -151,18 +168,33 @@ run_once() {
         [ -n "$shown" ] || { echo "steady_typing: the window does not show \"$title\"" >&2; return 1; }
         # Its items stored: the load's sync pass is over.
         for _ in $(seq 1200); do
-            [ "$(q "SELECT count(*) > 0 FROM noteItem WHERE noteId = (SELECT id FROM note WHERE uuid = '$uuid')")" = 1 ] && break
+            [ "$(q "SELECT count(*) > 0 FROM noteItem WHERE noteId = $id")" = 1 ] && break
+            sleep 0.1
+        done
+    else
+        for _ in $(seq 600); do
+            id=$(q "SELECT max(id) FROM note WHERE deletedAt IS NULL")
+            [ -n "$id" ] && break
             sleep 0.1
         done
     fi
+    [ "$field" = text ] && initial=$(q "SELECT length(rawText) FROM note WHERE id = $id")
     # Settled: the note stored and the window drawn.
     sleep 3
-    # The editor is the window's left half; a click there puts the caret
-    # in the text.
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT / 2)) click 1
-    sleep 0.5
-    xdotool key --window "$window" ctrl+End
+    if [ "$field" = text ]; then
+        # The editor is the window's left half; a click there puts the
+        # caret in the text.
+        xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT / 2)) click 1
+        sleep 0.5
+        xdotool key --window "$window" ctrl+End
+    else
+        # The title field is the large line at the top of the editor, under
+        # the menu bar; the keys replace the title.
+        xdotool mousemove --window "$window" $((WIDTH / 4)) 72 click 1
+        sleep 0.5
+        xdotool key --window "$window" ctrl+a
+    fi
     sleep 1
     local keys=$((seconds * 1000 / delay))
     local tail=0
@@ -173,25 +205,40 @@ run_once() {
     app_pid=
     kill "$bus_pid" 2>/dev/null || true
     bus_pid=
-    local stored
-    if [ -n "$title" ]; then
-        stored=$(q "SELECT length(rawText) FROM note WHERE title = '$title' AND deletedAt IS NULL")
+    if [ "$field" = text ]; then
+        local stored
+        stored=$(q "SELECT length(rawText) FROM note WHERE id = $id")
+        echo "$keys $((${stored:-0} - initial))"
     else
-        stored=$(q "SELECT coalesce(max(length(rawText)), 0) FROM note WHERE deletedAt IS NULL")
+        # The keys type a to z over and over: the row's title holds the
+        # typed title up to some key, or none of it.
+        local typed= i stored_title files=
+        for i in $(seq 0 $((keys - 1))); do
+            typed+=$(printf "\\x$(printf %x $((97 + i % 26)))")
+        done
+        stored_title=$(q "SELECT title FROM note WHERE id = $id")
+        local gained=0
+        [ -n "$stored_title" ] && [ "${typed#"$stored_title"}" != "$typed" ] && gained=${#stored_title}
+        if [ -n "$vault" ]; then
+            files=$(cd "$vault" && ls -- *.tessaly 2>/dev/null | sed 's/\.tessaly$//' | tr '\n' ',' | sed 's/,$//')
+            [ "$files" = "$stored_title" ] && files="the row's title" || files="\"$files\""
+        fi
+        echo "$keys $gained $files"
     fi
-    echo "$keys $((${stored:-0} - initial))"
     grep '^summary' "$profile/keys" || echo "summary: no summary"
 }
 
 start_x "$work/display"
 case $note in
 dated) what="the dated note" ;;
+short) what="a short note" ;;
 slow) what="a note of 6,000 tasks and 6,000 completion lines" ;;
 long) what="a note of 50,000 mixed lines" ;;
 esac
+[ "$field" = title ] && what="the title of $what"
 echo "display $DISPLAY; $runs runs into $what; keys ${delay} ms apart for ${seconds} s, then kill -9"
 for run in $(seq "$runs"); do
-    if ! { read -r typed stored && read -r summary; } < <(run_once); then
+    if ! { read -r typed stored files && read -r summary; } < <(run_once); then
         echo "run $run: failed"
         continue
     fi
@@ -205,6 +252,6 @@ for run in $(seq "$runs"); do
     lost=$((typed - stored))
     # The keys come a little slower than the delay: each lost key counts
     # for the typing's own pace.
-    printf 'run %d: typed %d in %d ms, row holds %d, lost %d (the last %d ms)\n' "$run" "$typed" "$took" \
-        "$stored" "$lost" $((lost * took / typed))
+    printf 'run %d: typed %d in %d ms, row holds %d, lost %d (the last %d ms)%s\n' "$run" "$typed" "$took" \
+        "$stored" "$lost" $((lost * took / typed)) "${files:+; note files: $files}"
 done
