@@ -368,10 +368,11 @@ bool EditorViewModel::takeFinishedJob()
     m_lastJobStored = outcome->job.store;
     // The file follows the database, never leads it: a text that could not
     // be stored waits for the retry, whose store arms the write. The editor
-    // that stored a text writes its file, once for every window.
+    // that stored a text writes its file, once for every window (a job of
+    // another editor's text may still store this one's, superseding it).
     if (outcome->error) {
         retryStore();
-    } else if (outcome->job.store) {
+    } else if (outcome->job.store || outcome->storedText) {
         m_storeRetryDelay = 0;
         armVaultWrite();
     }

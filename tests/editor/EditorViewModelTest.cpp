@@ -465,9 +465,10 @@ TEST_F(EditorFixture, TheDelayedVaultWriteNeverWaitsForTheDatabaseOnTheMainThrea
     delays.advance(EditorViewModel::syncDelay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncRunning(); }, 10000));
     ASSERT_TRUE(editor->isVaultWritePending());
-    QTest::qWait(20); // the row's observation reads before the hold
     QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
     {
+        // No event loop turns while it holds: what waits for the database
+        // on the main thread would wait for the hold's end.
         DatabaseHold hold(*db);
         // Keys until the write came due; the sync of each second waits at
         // its store.
