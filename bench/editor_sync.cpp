@@ -2,7 +2,9 @@
 // edit, flush() runs the sync pass (parse, block grouping, matching, item
 // hash) and stores the row with its items in one write, then writes the vault
 // file. Reported without and with a vault; the rendered model's rebuild is
-// measured on its own. The same for a note of about 5.9 MB. Run by hand: build/bench/bench_editor_sync
+// measured on its own. The same for a note of about 5.9 MB, and for one of
+// 6,000 tasks and 6,000 completion lines, whose matching makes its pass slow.
+// Run by hand: build/bench/bench_editor_sync
 
 #include "editor/EditorViewModel.h"
 #include "editor/IdleHeapRelease.h"
@@ -47,8 +49,21 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(const char *label, int lineCount, bool withVault, int rounds = 30)
+// The slow note of steady typing (bench/steady_typing.sh --note slow): 6,000
+// tasks and 6,000 completion lines, each matched against the tasks.
+QStringList completionLines()
 {
+    QStringList out;
+    for (int n = 1; n <= 6000; ++n)
+        out << QStringLiteral("+ beta alpha %1").arg(n);
+    for (int n = 1; n <= 6000; ++n)
+        out << QStringLiteral("- alpha beta");
+    return out;
+}
+
+void run(const char *label, QStringList lines, bool withVault, int rounds = 30)
+{
+    const int lineCount = int(lines.size());
     QTemporaryDir dir;
     Settings settings(dir.filePath(QStringLiteral("settings.json")));
     AppDatabase db(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
@@ -57,7 +72,6 @@ void run(const char *label, int lineCount, bool withVault, int rounds = 30)
                                                 std::make_shared<WriteEchoTracker>());
     vault->ensureDirectories();
 
-    QStringList lines = generatedLines(lineCount);
     Note note(QStringLiteral("Bench"));
     note.rawText = lines.join(QLatin1Char('\n'));
     db.saveNote(note);
@@ -90,10 +104,11 @@ int main(int argc, char **argv)
     // As the program does.
     IdleHeapRelease::keepLargeBlocksInHeap();
     QCoreApplication app(argc, argv);
-    run("one-line edit, sync and store", 5000, false);
-    run("one-line edit, sync, store, vault", 5000, true);
+    run("one-line edit, sync and store", generatedLines(5000), false);
+    run("one-line edit, sync, store, vault", generatedLines(5000), true);
     // About 5.9 MB of text.
-    run("5.9 MB note: sync and store", 140000, false, 5);
-    run("5.9 MB note: sync, store, vault", 140000, true, 5);
+    run("5.9 MB note: sync and store", generatedLines(140000), false, 5);
+    run("5.9 MB note: sync, store, vault", generatedLines(140000), true, 5);
+    run("6,000 completions: sync and store", completionLines(), false, 5);
     return 0;
 }

@@ -42,16 +42,20 @@ void releaseOnPoolThread(QList<ProcessedItem> items)
 
 } // namespace
 
-EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent, const DelayScheduler &delays)
+EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent, const DelayScheduler &delays,
+                                 JobRunner *syncJobs)
     : QObject(parent)
     , m_context(context)
     , m_syncEngine(std::make_shared<SyncEngine>(PrefixMapping::defaults()))
+    , m_syncWorker(syncJobs)
     , m_debouncer(syncDelay, longestSyncWait, delays)
-    , m_titleDebouncer(titleSaveDelay, 0, delays)
+    // A title typed without a pause reaches the row as the text does.
+    , m_titleDebouncer(titleSaveDelay, longestSyncWait, delays)
     , m_fileWriteDebouncer(vaultWriteDelay, longestVaultWriteWait, delays)
     , m_file(context)
 {
     connect(&m_syncWorker, &SyncWorker::finished, this, &EditorViewModel::syncJobFinished);
+    connect(&m_file, &OpenNoteFile::writeEnded, this, &EditorViewModel::vaultWriteEnded);
     m_storeRetry.setSingleShot(true);
     connect(&m_storeRetry, &QTimer::timeout, this, [this] {
         if (m_noteId && !databaseHoldsText())
@@ -74,7 +78,8 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent, const 
 // remote media pass in flight goes first, while the network it downloads with
 // (possibly a child as well) still exists; its download is dropped unapplied.
 // A sync job in flight finishes its store (the worker waits for it) and its
-// results are dropped.
+// results are dropped; so does a vault write in flight (the open note's
+// file waits for it).
 EditorViewModel::~EditorViewModel() { delete m_remoteMediaPass; }
 
 AppDatabase &EditorViewModel::database() const { return m_context.database(); }
@@ -319,18 +324,22 @@ void EditorViewModel::performSync()
 {
     if (!m_noteId)
         return;
+    const bool store = !m_textOfOtherEditor || *m_textOfOtherEditor != m_text;
+    // Before the store: the row's observation may bring the stored text
+    // back before the job's end does.
+    if (store)
+        m_file.stored(m_text);
     // One job at a time, so that stores land in order; what was typed
-    // meanwhile goes in one job after it, not one job per pause.
+    // meanwhile goes in one job after it, not one job per pause. The job in
+    // flight stores the text as it is now in place of its items: with a
+    // pass longer than the longest wait, steady typing supersedes every
+    // job, and would otherwise reach the row only once the typist pauses.
     if (m_syncWorker.isBusy()) {
         m_syncAgain = true;
-        m_syncWorker.supersede();
+        m_syncWorker.supersede(store ? std::optional(m_text) : std::nullopt);
         return;
     }
     m_syncAgain = false;
-    // Before the store: the row's observation may bring the stored text
-    // back before the job's end does.
-    m_file.stored(m_text);
-    const bool store = !m_textOfOtherEditor || *m_textOfOtherEditor != m_text;
     // Nothing typed since the load: the row holds the text.
     const bool textStored = !m_syncedText && m_text == m_loadedText;
     m_syncWorker.start(database(), {*m_noteId, m_text, loadDisabledPrefixes(settings()), blocksDisabled(),
@@ -370,10 +379,11 @@ bool EditorViewModel::takeFinishedJob()
     m_lastJobStored = outcome->job.store;
     // The file follows the database, never leads it: a text that could not
     // be stored waits for the retry, whose store arms the write. The editor
-    // that stored a text writes its file, once for every window.
+    // that stored a text writes its file, once for every window (a job of
+    // another editor's text may still store this one's, superseding it).
     if (outcome->error) {
         retryStore();
-    } else if (outcome->job.store) {
+    } else if (outcome->job.store || outcome->storedText) {
         m_storeRetryDelay = 0;
         armVaultWrite();
     }
@@ -406,7 +416,8 @@ void EditorViewModel::takeSyncOutcome(const SyncWorker::Outcome &outcome)
         report("Sync error: %s", tr("The note could not be saved"), *outcome.error);
     } else if (outcome.storedTitle) {
         m_storedTitle = *outcome.storedTitle;
-        m_syncedText = job.text;
+        m_syncedText = outcome.storedText;
+        m_itemsBehind = !outcome.itemsStored;
     }
 }
 
@@ -484,8 +495,10 @@ void EditorViewModel::saveTitle()
     if (!m_noteId)
         return;
     // The row is written whole, text included: a sync job's store must not
-    // come between its read and its write. The next job waits until then.
+    // come between its read and its write. The next job waits until then,
+    // and a vault write in flight lands before the files move.
     finishSyncJob();
+    m_file.finishWrite();
     const bool saved = storeTitle();
     if (m_syncAgain)
         performSync();
@@ -518,8 +531,10 @@ bool EditorViewModel::flush()
     m_debouncer.cancel();
     m_titleDebouncer.cancel();
     // A store of an older text in flight lands first, never after the
-    // newest one below, which also takes the place of the next job.
+    // newest one below, which also takes the place of the next job; so does
+    // a vault write in flight, whose failure is tried again below.
     finishSyncJob();
+    m_file.finishWrite();
     m_syncAgain = false;
     if (!m_noteId) {
         m_fileWriteDebouncer.cancel();
@@ -528,7 +543,7 @@ bool EditorViewModel::flush()
 
     const QString title = effectiveTitle();
     const bool titleChanged = title != m_loadedTitle || (m_savedTitle && *m_savedTitle != title);
-    const bool textChanged = m_text != m_loadedText || (m_syncedText && *m_syncedText != m_text);
+    const bool textChanged = m_text != m_loadedText || (m_syncedText && *m_syncedText != m_text) || m_itemsBehind;
     bool stored = true;
     if (titleChanged || textChanged) {
         stored = flushToDatabase(title, titleChanged, textChanged);
@@ -582,6 +597,7 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
     setLoadedTitle(title);
     setLoadedText(m_text);
     m_syncedText.reset();
+    m_itemsBehind = false;
     m_savedTitle.reset();
     return true;
 }
@@ -609,12 +625,22 @@ void EditorViewModel::writeVaultFile()
             return;
         text = *stored;
     }
-    // The delayed write leaves a file another program changed alone (the
-    // banner asks); flush (Save, a note switch, quit) still writes.
-    m_vaultWriteSucceeded =
-        writeVaultNote(m_flushing ? OpenNoteFile::WriteKind::asked : OpenNoteFile::WriteKind::delayed, text);
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(text, *url);
+    if (!m_flushing && m_context.vault() && m_noteId) {
+        // The write in flight (a slow disk) puts this one off by its delay.
+        if (m_file.isWriting()) {
+            armVaultWrite();
+            return;
+        }
+        // The delayed write leaves a file another program changed alone
+        // (the banner asks); vaultWriteEnded follows.
+        writeVaultNoteLater(text);
+        return;
+    }
+    // Flush (Save, a note switch, quit) writes now, over another program's
+    // text too (kept first).
+    m_vaultWriteSucceeded = writeVaultNote(OpenNoteFile::WriteKind::asked, text);
     // The vault's own watcher reads the folder again after the write.
     m_heapRelease.workEnded();
     Q_EMIT vaultWriteFinished();
@@ -625,18 +651,16 @@ bool EditorViewModel::databaseHoldsText() const
     return (m_syncedText ? *m_syncedText : m_loadedText) == m_text;
 }
 
-std::optional<QString> EditorViewModel::textOfRow()
+std::optional<QString> EditorViewModel::textOfRow() const
 {
     // Another editor of the note stores what is shown here, and writes it.
     if (!m_noteId || m_textOfOtherEditor)
         return std::nullopt;
-    try {
-        if (const std::optional<Note> row = database().fetchNote(*m_noteId))
-            return row->rawText;
-    } catch (const DatabaseError &error) {
-        qCWarning(log::editorViewModel, "Vault write read error: %s", qUtf8Printable(error.description()));
-    }
-    return std::nullopt;
+    // Not read from the database: a sync job storing a long note holds it
+    // for a while, which the event loop would wait for. A change another
+    // road made to the row meanwhile is another program's to the file, and
+    // the write leaves it alone (the banner asks).
+    return m_syncedText ? *m_syncedText : m_loadedText;
 }
 
 bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind, const QString &text)
@@ -646,7 +670,31 @@ bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind, const QString
     const std::optional<QString> title = vaultTitle();
     if (!title)
         return true;
-    const OpenNoteFile::Written written = m_file.write(*title, text, m_text, kind);
+    return takeVaultWrite(m_file.write(*title, text, m_text, kind));
+}
+
+void EditorViewModel::writeVaultNoteLater(const QString &text)
+{
+    // The title as the row last had it here, without a read of the
+    // database that a sync job's store would keep waiting: the write
+    // itself checks that the row still has it.
+    const QString title = m_storedTitle.value_or(m_noteTitle);
+    const OpenNoteFile::Written written = m_file.writeLater(*m_noteId, title, text, m_text);
+    if (m_file.isWriting())
+        return;
+    // Nothing started (the banner asks).
+    vaultWriteEnded(written);
+}
+
+void EditorViewModel::vaultWriteEnded(const OpenNoteFile::Written &written)
+{
+    m_vaultWriteSucceeded = takeVaultWrite(written);
+    m_heapRelease.workEnded();
+    Q_EMIT vaultWriteFinished();
+}
+
+bool EditorViewModel::takeVaultWrite(const OpenNoteFile::Written &written)
+{
     if (written.outcome != OpenNoteFile::Written::Outcome::failed)
         return true;
     if (written.tell)
@@ -712,6 +760,7 @@ void EditorViewModel::loadNote(const Note &note)
     m_titleOfRow = note.title;
     m_textOfOtherEditor.reset();
     m_syncedText.reset();
+    m_itemsBehind = false;
     m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
@@ -768,6 +817,7 @@ void EditorViewModel::takeStoredNote(const Note &row)
     setLoadingNote(false);
     setLoadedText(row.rawText);
     m_syncedText.reset();
+    m_itemsBehind = false;
     scheduleSync();
 }
 
@@ -822,6 +872,7 @@ void EditorViewModel::reloadFromVault()
         // loaded one, so that flush still writes it.
         setLoadedText(fileText);
         m_syncedText.reset();
+        m_itemsBehind = false;
         Q_EMIT externalChangeAnswered(fileText);
     } catch (const DatabaseError &error) {
         report("Reload from vault error: %s", tr("The reloaded text could not be saved"), error.description());

@@ -43,11 +43,16 @@ class WindowContext;
 // if they still fit the text shown. Text typed while a job runs goes in the
 // next job, started as soon as that one ends. Typing that never pauses for
 // 0.2 s is synced all the same, 1 s after its first edit not synced yet, so
-// that a kill loses at most the last second of steady typing. 2.0 s after the
-// last sync (5 s after the first one not written, while the typing goes on)
-// the text the row holds is mirrored into the vault file and into the file
-// the note was last saved to; 0.4 s after the last title edit the row is
-// retitled and its vault files renamed. flush() writes all of it at once, and
+// that a kill loses at most the last second of steady typing. A note whose
+// sync takes longer than that has each job's text stored all the same: the
+// job a newer text superseded stores that text alone, the next job its
+// items (SyncWorker). 2.0 s after the last sync (5 s after the first one not
+// written, while the typing goes on) the text the row holds is mirrored into
+// the vault file, on the vault keeper's writer thread (a long note's file
+// takes a while to check and write), and into the file the note was last
+// saved to; 0.4 s after the last title edit (1 s after the first one not
+// saved, while the typing goes on) the row is retitled and its vault files
+// renamed. flush() writes all of it at once, and
 // runs by itself before another note is loaded and when the application
 // quits, so that no edit waiting for its delay is lost.
 //
@@ -86,8 +91,10 @@ public:
     // Reads the settings ("multiLineBlocksDisabled", "inlineFormattingDisabled",
     // "disabledPrefixes", "exportPaths") from the context's store at each use.
     // The delays above are waits of `delays`.
+    // The sync jobs run on `syncJobs` when given (it must outlive the
+    // model), else on a thread of the model's own.
     explicit EditorViewModel(WindowContext &context, QObject *parent = nullptr,
-                             const DelayScheduler &delays = DelayScheduler::system());
+                             const DelayScheduler &delays = DelayScheduler::system(), JobRunner *syncJobs = nullptr);
     ~EditorViewModel() override;
 
     const QString &text() const { return m_text; }
@@ -189,7 +196,11 @@ public:
     // A sync job is on the worker, its outcome not yet taken.
     bool isSyncRunning() const { return m_syncWorker.isBusy(); }
     bool isTitleSavePending() const { return m_titleDebouncer.isPending(); }
-    bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending(); }
+    // Waiting for its delay, or running on the keeper's writer thread.
+    bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending() || m_file.isWriting(); }
+    // The delayed vault write is on the keeper's writer thread, its outcome
+    // not yet taken.
+    bool isVaultWriteRunning() const { return m_file.isWriting(); }
 
     // The trimmed typed title, or the date title when that is blank.
     QString effectiveTitle() const;
@@ -329,10 +340,18 @@ private:
     // note's file decides: `text`, with the text shown as the note's own.
     // False when the write failed (reported or logged).
     bool writeVaultNote(OpenNoteFile::WriteKind kind, const QString &text);
-    // The text the row holds, for the delayed write while typing goes on;
-    // none when this editor leaves the write to another one or the row
-    // cannot be read (logged).
-    std::optional<QString> textOfRow();
+    // The same for the delayed write, on the keeper's writer thread under
+    // the title the row last had here; vaultWriteEnded follows.
+    void writeVaultNoteLater(const QString &text);
+    // The outcome of a vault write: false when it failed (reported, or
+    // logged once told).
+    bool takeVaultWrite(const OpenNoteFile::Written &written);
+    // The end of the delayed write started by writeVaultNoteLater.
+    void vaultWriteEnded(const OpenNoteFile::Written &written);
+    // The text the row holds as this editor stored or loaded it, for the
+    // delayed write while typing goes on; none when this editor leaves the
+    // write to another one.
+    std::optional<QString> textOfRow() const;
 
     // The title the open note's vault files go by: the row's title; none when
     // the note is gone or in the trash (writing would bring its file back).
@@ -385,6 +404,11 @@ private:
     //                       equals loadedText (an edit taken back).
     //                       Set when a sync job's store is back; cleared by
     //                       loadNote, reloadFromVault and a flush that stored.
+    // m_itemsBehind         the row holds m_syncedText without its items
+    //                       (a superseded job stored the text alone): flush
+    //                       stores them even when the text is the row's.
+    //                       Set and cleared with each sync job's store;
+    //                       cleared with m_syncedText.
     // m_savedTitle          the same for the title, stored by saveTitle.
     //                       Set by saveTitle after its store; cleared by
     //                       loadNote and a flush that stored.
@@ -421,6 +445,7 @@ private:
     // The last sync job stored its text (see m_textOfOtherEditor).
     bool m_lastJobStored = true;
     std::optional<QString> m_syncedText;
+    bool m_itemsBehind = false;
     std::optional<QString> m_savedTitle;
     std::optional<QString> m_storedTitle;
     bool m_vaultWriteSucceeded = true;

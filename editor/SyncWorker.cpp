@@ -7,14 +7,15 @@
 
 namespace tessaly {
 
-SyncWorker::SyncWorker(QObject *parent)
+SyncWorker::SyncWorker(JobRunner *jobs, QObject *parent)
     : QObject(parent)
-{
     // One thread: jobs of this editor never run side by side.
-    m_pool.setMaxThreadCount(1);
+    , m_ownJobs(jobs ? nullptr : JobRunner::ownThread())
+    , m_jobs(jobs ? *jobs : *m_ownJobs)
+{
 }
 
-SyncWorker::~SyncWorker() { m_pool.waitForDone(); }
+SyncWorker::~SyncWorker() { m_jobs.waitForDone(); }
 
 void SyncWorker::start(AppDatabase &database, Job job)
 {
@@ -22,7 +23,7 @@ void SyncWorker::start(AppDatabase &database, Job job)
     auto running = std::make_shared<Running>();
     running->outcome->job = std::move(job);
     m_running = running;
-    m_pool.start([this, &database, running] {
+    m_jobs.start([this, &database, running] {
         run(database, *running);
         // Posted before the job ends: the destructor waits for the job, so
         // this object is still there; a call still queued when it goes is
@@ -37,17 +38,20 @@ void SyncWorker::start(AppDatabase &database, Job job)
     });
 }
 
-void SyncWorker::supersede()
+void SyncWorker::supersede(const std::optional<QString> &newerText)
 {
-    if (m_running)
-        m_running->superseded = true;
+    if (!m_running)
+        return;
+    std::lock_guard lock(m_running->mutex);
+    m_running->superseded = true;
+    m_running->newerText = newerText;
 }
 
 std::shared_ptr<SyncWorker::Outcome> SyncWorker::wait()
 {
     if (!m_running)
         return nullptr;
-    m_pool.waitForDone();
+    m_jobs.waitForDone();
     return std::exchange(m_running, nullptr)->outcome;
 }
 
@@ -55,13 +59,21 @@ void SyncWorker::run(AppDatabase &database, Running &running)
 {
     Outcome &outcome = *running.outcome;
     const Job &job = outcome.job;
+    // The text alone, as stored: the row's items stay those of an older text.
+    const auto storeText = [&](const QString &text) {
+        if (const std::optional<Note> row = database.saveNoteText(job.noteId, text, nullptr)) {
+            outcome.storedTitle = row->title;
+            outcome.storedText = text;
+            outcome.itemsStored = false;
+        }
+    };
     if (job.store && !job.textStored && job.text.size() >= textFirstLength) {
         // The text on its own first: a long note's sync and the store of its
         // items take about a second, which the typed text need not wait for
         // to be safe. The store below writes it again, with its items; until
         // then the item rows are the older text's.
         try {
-            database.saveNoteText(job.noteId, job.text, nullptr);
+            storeText(job.text);
         } catch (const DatabaseError &) {
             // The store below tries again, and its failure is the one told.
         }
@@ -69,13 +81,37 @@ void SyncWorker::run(AppDatabase &database, Running &running)
     outcome.result = job.engine->sync(job.noteId, job.text, job.lockedTypes, job.blocksDisabled,
                                       job.inlineFormattingDisabled);
     outcome.highlightItems = HighlightItem::of(std::exchange(outcome.result.processedItems, {}));
-    if (running.superseded || !job.store) {
+    bool superseded;
+    std::optional<QString> newerText;
+    {
+        std::lock_guard lock(running.mutex);
+        superseded = running.superseded;
+        newerText = std::move(running.newerText);
+    }
+    if (superseded) {
+        // The next job stores the items of the newest text; its text is
+        // stored now, so that typing that never pauses for a whole pass
+        // still reaches the row one pass later.
+        outcome.result.items = {};
+        if (!newerText || newerText == outcome.storedText)
+            return;
+        try {
+            storeText(*newerText);
+        } catch (const DatabaseError &error) {
+            outcome.error = error.description();
+        }
+        return;
+    }
+    if (!job.store) {
         outcome.result.items = {};
         return;
     }
     try {
-        if (const std::optional<Note> row = job.engine->store(database, job.noteId, outcome.result))
+        if (const std::optional<Note> row = job.engine->store(database, job.noteId, outcome.result)) {
             outcome.storedTitle = row->title;
+            outcome.storedText = job.text;
+            outcome.itemsStored = true;
+        }
     } catch (const DatabaseError &error) {
         outcome.error = error.description();
     }

@@ -2,15 +2,15 @@
 
 #include "HighlightItem.h"
 
+#include "platform/JobRunner.h"
 #include "storage/SyncEngine.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tessaly {
@@ -31,7 +31,14 @@ class AppDatabase;
 // A synchronous store (flush, reload) calls wait() first, so that no older
 // store can land after its own.
 //
-// Main thread only (the job itself runs on the worker's thread).
+// A job whose text was typed over while it synced (supersede) skips the
+// store of its items, which the next job's store replaces at once, but not
+// the text: it stores the newest text it was handed, alone. A note whose
+// pass takes longer than the editor waits between passes (a second of
+// steady typing) would otherwise have every job superseded and nothing
+// stored until the typist pauses.
+//
+// Main thread only (the job itself runs on the runner's thread).
 class SyncWorker : public QObject {
     Q_OBJECT
 public:
@@ -59,9 +66,15 @@ public:
         SyncEngine::Result result;
         // What colouring reads of the processed items.
         QList<HighlightItem> highlightItems;
-        // The row's title as stored: none when the note was gone, the store
-        // failed, or a newer text superseded the job before its store.
+        // The row's title and text as stored: none when the note was gone
+        // or nothing was stored (the store failed, or the job was
+        // superseded by a text it was not to store). The text is the job's,
+        // or the newer one it was superseded by.
         std::optional<QString> storedTitle;
+        std::optional<QString> storedText;
+        // The row's items are of the stored text (false: of an older one,
+        // the text having been stored alone).
+        bool itemsStored = false;
         // Why the store failed (DatabaseError's description).
         std::optional<QString> error;
     };
@@ -70,7 +83,9 @@ public:
     // the row before it syncs, so that the text is stored within moments.
     static constexpr qsizetype textFirstLength = 250'000;
 
-    explicit SyncWorker(QObject *parent = nullptr);
+    // The jobs run on `jobs` when given (it must outlive the worker), else
+    // on a thread of the worker's own.
+    explicit SyncWorker(JobRunner *jobs = nullptr, QObject *parent = nullptr);
     // Waits for the job in flight, whose store still completes; its outcome
     // is dropped.
     ~SyncWorker() override;
@@ -79,10 +94,12 @@ public:
     // Starts the job; none may be in flight. `database` must outlive the
     // job (the destructor waits for it).
     void start(AppDatabase &database, Job job);
-    // A newer text will be stored next: the job in flight skips its store
-    // if it has not begun it yet. A 5.9 MB note's store takes about as long
-    // as its sync, which the newer text would otherwise wait for as well.
-    void supersede();
+    // A newer text will be stored next: the job in flight, if it has not
+    // begun its store yet, stores `newerText` alone in its place (nothing
+    // when none: that text is another editor's to store), and the next job
+    // its items. A 5.9 MB note's store takes about as long as its sync,
+    // which the newer text would otherwise wait for as well.
+    void supersede(const std::optional<QString> &newerText);
     // Waits for the job in flight and hands its outcome over; finished() is
     // then not emitted for it. Null when no job is in flight.
     std::shared_ptr<Outcome> wait();
@@ -94,11 +111,15 @@ Q_SIGNALS:
 private:
     struct Running {
         std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
-        std::atomic<bool> superseded{false};
+        // Set by supersede on the main thread, read by the job.
+        std::mutex mutex;
+        bool superseded = false;
+        std::optional<QString> newerText;
     };
     static void run(AppDatabase &database, Running &running);
 
-    QThreadPool m_pool;
+    std::unique_ptr<JobRunner> m_ownJobs;
+    JobRunner &m_jobs;
     std::shared_ptr<Running> m_running;
 };
 

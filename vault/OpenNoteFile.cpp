@@ -10,10 +10,43 @@
 #include "VaultManager.h"
 #include "WindowContext.h"
 
+#include "database/Connection.h"
+#include "database/DatabaseError.h"
 #include "platform/Logging.h"
+#include "storage/AppDatabase.h"
 #include "storage/Hasher.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace tessaly {
+
+// The delayed write in flight: what it writes where, and the door's answer
+// once the writer thread set it.
+struct OpenNoteFile::PendingWrite {
+    QString title;
+    QString text;
+    std::mutex mutex;
+    std::condition_variable ended;
+    // Set once, by the writer thread.
+    std::optional<VaultKeeper::FileWrite> result;
+    bool skipped = false;
+
+    void end(std::optional<VaultKeeper::FileWrite> written)
+    {
+        {
+            std::lock_guard lock(mutex);
+            skipped = !written;
+            result = written.value_or(VaultKeeper::FileWrite{});
+        }
+        ended.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [this] { return result.has_value(); });
+    }
+};
 
 OpenNoteFile::OpenNoteFile(WindowContext &context, QObject *parent)
     : QObject(parent)
@@ -21,8 +54,15 @@ OpenNoteFile::OpenNoteFile(WindowContext &context, QObject *parent)
 {
 }
 
+OpenNoteFile::~OpenNoteFile()
+{
+    if (m_pending)
+        m_pending->wait();
+}
+
 void OpenNoteFile::open(const QString &storedText)
 {
+    finishWrite();
     m_fileText = storedText;
     m_storedTexts = {textHash(storedText)};
     m_rowText = m_storedTexts.first();
@@ -61,14 +101,21 @@ bool OpenNoteFile::rowSeenAgain(const QString &rowText)
 
 bool OpenNoteFile::isOwn(const QString &title, const QString &text, const QString &shown) const
 {
-    if (text == m_fileText || text == shown || storedHere(text))
+    return isOwn({m_fileText, shown, m_storedTexts}, m_context.vault().get(), title, text);
+}
+
+bool OpenNoteFile::isOwn(const Known &known, const VaultManager *vault, const QString &title, const QString &text)
+{
+    if (text == known.fileText || text == known.shown || known.storedTexts.contains(textHash(text)))
         return true;
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
     return vault && vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), text);
 }
 
 void OpenNoteFile::setChangedElsewhere(bool changed, const QString &title)
 {
+    // A write in flight may find another program's text and raise the
+    // banner itself: it comes first.
+    finishWrite();
     if (changed == m_changedElsewhere)
         return;
     m_bannerForRemoval = false;
@@ -151,6 +198,7 @@ OpenNoteFile::Reported OpenNoteFile::fileReported(const QString &title, const QS
 OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &text, const QString &shown,
                                           WriteKind kind)
 {
+    finishWrite();
     Written written;
     if (!m_context.vault())
         return written;
@@ -166,6 +214,76 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     const VaultKeeper::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
         kind == WriteKind::delayed ? VaultKeeper::ForeignText::leave : VaultKeeper::ForeignText::keep);
+    return take(result, title, text);
+}
+
+OpenNoteFile::Written OpenNoteFile::writeLater(qint64 noteId, const QString &title, const QString &text,
+                                               const QString &shown)
+{
+    finishWrite();
+    Written written;
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    if (!vault)
+        return written;
+    if (m_changedElsewhere) {
+        written.outcome = Written::Outcome::leftAlone;
+        return written;
+    }
+    auto pending = std::make_shared<PendingWrite>();
+    pending->title = title;
+    pending->text = text;
+    m_pending = pending;
+    // Copies the writer thread reads while this object goes on: the texts
+    // are shared, not copied, and the list holds a few hundred numbers.
+    const Known known{m_fileText, shown, m_storedTexts};
+    AppDatabase &database = m_context.database();
+    m_context.keeper().writeLater(
+        [pending, known, vault, &database, noteId] {
+            // The row's title is read here, where the keeper's moves wait
+            // for this write: a note renamed or trashed since it was asked
+            // has its file elsewhere, and writing the old name would bring
+            // back a file no note has.
+            std::optional<Note> row;
+            try {
+                row = database.dbQueue().read([noteId](Connection &c) { return AppDatabase::fetchListedNote(c, noteId); });
+            } catch (const DatabaseError &error) {
+                qCWarning(log::vault, "Vault write read error: %s", qUtf8Printable(error.description()));
+            }
+            if (!row || row->deletedAt || row->title != pending->title) {
+                pending->end(std::nullopt);
+                return;
+            }
+            pending->end(VaultKeeper::writeNoteFile(
+                database, *vault, pending->title, pending->text,
+                [&](const QString &found) { return isOwn(known, vault.get(), pending->title, found); },
+                VaultKeeper::ForeignText::leave));
+        },
+        this,
+        [this, pending] {
+            if (m_pending == pending)
+                finishWrite();
+        });
+    return written;
+}
+
+void OpenNoteFile::finishWrite()
+{
+    if (!m_pending)
+        return;
+    const std::shared_ptr<PendingWrite> pending = std::exchange(m_pending, nullptr);
+    pending->wait();
+    Written written;
+    if (pending->skipped)
+        written.outcome = Written::Outcome::skipped;
+    else
+        written = take(*pending->result, pending->title, pending->text);
+    Q_EMIT writeEnded(written);
+}
+
+OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, const QString &title,
+                                         const QString &text)
+{
+    Written written;
     switch (result.outcome) {
     case VaultKeeper::FileWrite::Outcome::written:
         m_failureShown = false;
@@ -193,8 +311,9 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     return written;
 }
 
-std::optional<QString> OpenNoteFile::read(const QString &title, QString *problem) const
+std::optional<QString> OpenNoteFile::read(const QString &title, QString *problem)
 {
+    finishWrite();
     const std::shared_ptr<VaultManager> vault = m_context.vault();
     if (!vault)
         return std::nullopt;
@@ -217,6 +336,7 @@ std::optional<QString> OpenNoteFile::read(const QString &title, QString *problem
 
 void OpenNoteFile::reloaded(const QString &title, const QString &text)
 {
+    finishWrite();
     m_fileText = text;
     stored(text);
     setChangedElsewhere(false, title);

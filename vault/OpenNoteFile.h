@@ -1,9 +1,12 @@
 #pragma once
 
+#include "VaultKeeper.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tessaly {
@@ -48,7 +51,12 @@ class WindowContext;
 // of a run is reported (failureShown), until one succeeds or the user asks.
 //
 // Writes go through the VaultKeeper's door, which makes the check and the
-// write under one lock with every other writer of the file.
+// write under one lock with every other writer of the file. The delayed
+// write goes through it on the keeper's writer thread (writeLater), with
+// what this object knew of the note's texts when it was asked; every step
+// here that reads or writes the file, or answers the banner, first waits
+// for that write and takes its outcome (finishWrite), so that the steps
+// keep the order they were asked in.
 //
 // Main thread only; the editor that owns it names the note and its title
 // at each call.
@@ -56,6 +64,8 @@ class OpenNoteFile : public QObject {
     Q_OBJECT
 public:
     explicit OpenNoteFile(WindowContext &context, QObject *parent = nullptr);
+    // Waits for the delayed write in flight, whose outcome is dropped.
+    ~OpenNoteFile() override;
 
     // A note was opened with its stored text, which its file is taken to hold.
     void open(const QString &storedText);
@@ -108,7 +118,10 @@ public:
         asked,
     };
     struct Written {
-        enum class Outcome { written, leftAlone, failed };
+        // skipped: the delayed write found the note renamed or in the trash
+        // by the time it ran, and wrote nothing (the file went with the
+        // note; the next write follows it).
+        enum class Outcome { written, leftAlone, failed, skipped };
         Outcome outcome = Outcome::written;
         // For a failure: what failed and why, and whether to tell the user
         // (the first failure of a run) or only log it.
@@ -117,21 +130,47 @@ public:
         bool tell = false;
     };
     Written write(const QString &title, const QString &text, const QString &shown, WriteKind kind);
+    // The delayed write of `text` into the file of the note `noteId`,
+    // titled `title`, off the main thread: as write() with
+    // WriteKind::delayed, once the note's row still has that title and is
+    // not in the trash when the write runs (else skipped). Its outcome
+    // comes with writeEnded, on the main thread. While the banner asks,
+    // nothing starts: leftAlone at once.
+    Written writeLater(qint64 noteId, const QString &title, const QString &text, const QString &shown);
+    // A delayed write is in flight, its outcome not yet taken.
+    bool isWriting() const { return m_pending != nullptr; }
+    // Waits for the delayed write in flight, if any, and takes its outcome
+    // (writeEnded).
+    void finishWrite();
     // The user asked again (Save, Dismiss): a failure is told again.
     void userAsked() { m_failureShown = false; }
 
     // Reload: the file's text, or none (with why) when it cannot be read or
     // is not UTF-8 text.
-    std::optional<QString> read(const QString &title, QString *problem) const;
+    std::optional<QString> read(const QString &title, QString *problem);
     // The file's text was taken into the editor and the database.
     void reloaded(const QString &title, const QString &text);
 
 Q_SIGNALS:
     void changedElsewhereChanged(bool changed);
+    // The outcome of the delayed write asked with writeLater.
+    void writeEnded(const tessaly::OpenNoteFile::Written &written);
 
 private:
+    // What tells the note's own texts from another program's, as it stands
+    // when a write is asked (isOwn).
+    struct Known {
+        QString fileText;
+        QString shown;
+        QList<quint64> storedTexts;
+    };
+    struct PendingWrite;
     static quint64 textHash(const QString &text);
+    static bool isOwn(const Known &known, const VaultManager *vault, const QString &title, const QString &text);
     void showBanner(bool shown);
+    // What the door answered, as this object takes it: the file's text, the
+    // banner, the failures told.
+    Written take(const VaultKeeper::FileWrite &result, const QString &title, const QString &text);
 
     WindowContext &m_context;
     bool m_changedElsewhere = false;
@@ -148,6 +187,8 @@ private:
     QList<quint64> m_storedTexts;
     // The row's text when last seen, as textHash.
     quint64 m_rowText = 0;
+    // The delayed write in flight.
+    std::shared_ptr<PendingWrite> m_pending;
 };
 
 } // namespace tessaly

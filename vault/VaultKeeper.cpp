@@ -20,6 +20,7 @@
 #include "storage/SyncEngine.h"
 
 #include <QMap>
+#include <QPointer>
 
 namespace tessaly {
 
@@ -76,7 +77,11 @@ VaultKeeper::VaultKeeper(AppDatabase &database)
 {
 }
 
-VaultKeeper::~VaultKeeper() { stopWatching(); }
+VaultKeeper::~VaultKeeper()
+{
+    finishWrites();
+    stopWatching();
+}
 
 std::shared_ptr<VaultManager> VaultKeeper::vault() const
 {
@@ -448,6 +453,9 @@ void VaultKeeper::moveNoteFiles(const std::function<void(VaultManager &)> &move)
     const std::shared_ptr<VaultManager> current = vault();
     if (!current)
         return;
+    // A write asked under the old name lands before the move, never after
+    // it, which would bring a file back under a name no note has.
+    finishWrites();
     std::lock_guard lock(noteFileWrites());
     move(*current);
 }
@@ -557,6 +565,31 @@ bool VaultKeeper::trashNote(qint64 noteId, qint64 trashDays, std::optional<qint6
 }
 
 // The door --------------------------------------------------------------------
+
+void VaultKeeper::writeLater(std::function<void()> write, QObject *context, std::function<void()> done)
+{
+    if (!m_writes)
+        m_writes = JobRunner::ownThread();
+    m_writes->start([this, write = std::move(write), context = QPointer<QObject>(context), done = std::move(done)] {
+        write();
+        // Through the keeper, which outlives its writes (its destructor
+        // waits for them), to the main thread, where the context is looked
+        // at.
+        QMetaObject::invokeMethod(
+            this,
+            [context, done] {
+                if (context)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void VaultKeeper::finishWrites()
+{
+    if (m_writes)
+        m_writes->waitForDone();
+}
 
 VaultKeeper::FileWrite VaultKeeper::writeNoteFile(const QString &title, const QString &text,
                                                   const std::function<bool(const QString &)> &isOwn,

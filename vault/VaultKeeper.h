@@ -3,6 +3,7 @@
 #include "FileWatcherEvent.h"
 #include "NoteEdit.h"
 
+#include "platform/JobRunner.h"
 #include "storage/Note.h"
 
 #include <QHash>
@@ -43,6 +44,10 @@ class VaultManager;
 //   writer                      | how it writes                 | a text in the file no one here knows
 //   ----------------------------+-------------------------------+--------------------------------------
 //   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
+//                               | on the writer thread          |
+//                               | (writeLater), skipped when    |
+//                               | the note was renamed or       |
+//                               | trashed since it was asked    |
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
 //   (flush, Save, Dismiss)      |                               | the trash first, then written over
 //   capture, links, the bus     | append (links also prepend):  | the same as an asked write
@@ -80,6 +85,12 @@ class VaultManager;
 // program's move of a shown note's file never takes that road: the note
 // takes the file's new name (followRenamedFile), or its views raise the
 // banner for a file that is gone (noteFileChanged).
+//
+// A write of a note's file takes its time (a long note's file read and
+// compared, written and synced to the disk): the editors' delayed writes
+// go through the door on the keeper's writer thread (writeLater), one at a
+// time, so that typing never waits for them. A move of note files waits for
+// every such write asked before it.
 //
 // The registry, the watcher and the views are main-thread only; vault() and
 // writeNoteFile may be called from any thread.
@@ -228,7 +239,9 @@ public:
     // Any other move of note files in the vault in use (a rename, a
     // restore, a delete from the trash), under the door's lock, so that no
     // write of a file comes between its check and its rename; nothing
-    // without a vault. What `move` throws passes on.
+    // without a vault. Every write asked with writeLater before it ends
+    // first: none lands under a name the move took away. What `move` throws
+    // passes on.
     void moveNoteFiles(const std::function<void(VaultManager &)> &move);
 
     // The door ---------------------------------------------------------------
@@ -260,6 +273,15 @@ public:
     static FileWrite writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
                                    const QString &text, const std::function<bool(const QString &)> &isOwn = {},
                                    ForeignText foreign = ForeignText::keep);
+
+    // The door off the main thread: `write` (which goes through
+    // writeNoteFile) runs on the keeper's writer thread, after every write
+    // asked before it; `done` then runs on the main thread, unless
+    // `context` is gone by then. Main thread.
+    void writeLater(std::function<void()> write, QObject *context, std::function<void()> done);
+    // Returns once every write asked with writeLater has ended (their
+    // `done` still comes through the event loop). Main thread.
+    void finishWrites();
 
     // Writes the file a trashed note keeps in the vault's trash, under the
     // door's lock, when it is there; nothing is written in the vault folder
@@ -306,6 +328,9 @@ private:
 
     QList<OpenNoteView *> m_views;
     mutable std::map<qint64, std::unique_ptr<OpenNote>> m_openNotes;
+    // The writes asked with writeLater; made before the first, and waited
+    // for when the keeper goes.
+    std::unique_ptr<JobRunner> m_writes;
     // The id of the open note each view of m_views is a view of.
     mutable QHash<OpenNoteView *, qint64> m_joined;
 };

@@ -3,6 +3,7 @@
 #include "browser/DefaultNoteTitle.h"
 #include "platform/Logging.h"
 #include "platform/ManualDelayScheduler.h"
+#include "platform/ManualJobRunner.h"
 #include "platform/Settings.h"
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -67,6 +70,7 @@ public:
                     m_changed.wait_until(lock, until);
                 }
             });
+            m_released = true;
         });
         isHeld.wait();
     }
@@ -75,6 +79,8 @@ public:
         endAfter(std::chrono::milliseconds(0));
         m_thread.join();
     }
+    // The gate is still held.
+    bool isHeld() const { return !m_released; }
     // Lets the gate go `time` from now.
     void endAfter(std::chrono::milliseconds time)
     {
@@ -89,6 +95,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<std::chrono::steady_clock::time_point> m_end;
+    std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
 
@@ -285,8 +292,10 @@ TEST_F(EditorFixture, SteadyTypingReachesTheRowAndTheFileWithinTheirLongestWaits
         typed.push_back({now, editor->text()});
         delays.advance(double(keyApart) / 1000.0);
         now += keyApart;
-        // A store the waits started comes back through the event loop.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncRunning(); }, 10000));
+        // A store or a vault write the waits started comes back through the
+        // event loop.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !editor->isSyncRunning() && !editor->isVaultWriteRunning(); }, 10000));
         const QString stored = row(note).rawText;
         const QString file = QString::fromUtf8(vaultFile(QStringLiteral("Steady")));
         SCOPED_TRACE(now);
@@ -300,7 +309,219 @@ TEST_F(EditorFixture, SteadyTypingReachesTheRowAndTheFileWithinTheirLongestWaits
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncRunning(); }, 10000));
     EXPECT_EQ(row(note).rawText, editor->text());
     delays.advance(EditorViewModel::vaultWriteDelay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVaultWriteRunning(); }, 10000));
     EXPECT_EQ(vaultFile(QStringLiteral("Steady")), editor->text().toUtf8());
+}
+
+// Keys 150 ms apart for 12 s while each sync job takes a given time on the
+// manual clock (a long note's pass): the row holds every key typed a pass
+// and a longest wait ago (and two keys, the steps of the case), also when
+// every job is superseded by the next text before it ends; it never holds
+// a text the editor does not show, nor an older text after a newer one.
+// Once the typing pauses, the row holds the last key with its items.
+TEST_F(EditorFixture, SteadyTypingReachesTheRowWhateverItsPassTakes)
+{
+    constexpr qint64 keyApart = 150;
+    constexpr auto ms = [](double seconds) { return qint64(seconds * 1000); };
+    for (const double pass : {0.5, 2.0, 4.0}) {
+        SCOPED_TRACE(pass);
+        ManualClock clock;
+        ManualDelayScheduler delays(clock);
+        ManualJobRunner jobs;
+        editor = std::make_unique<EditorViewModel>(*context, nullptr, delays, &jobs);
+        // Before its waits and its job runner go, whatever the case's end.
+        const auto dropEditor = qScopeGuard([&] { editor.reset(); });
+        const Note note = makeNote(QStringLiteral("Pass %1").arg(pass), QStringLiteral("+ task "));
+        open(note);
+        QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+        const qint64 rowBehind = ms(pass) + ms(EditorViewModel::longestSyncWait) + 2 * keyApart;
+        std::vector<std::pair<qint64, QString>> typed{{-1, editor->text()}};
+        const auto typedBy = [&](qint64 at) {
+            QString text;
+            for (const auto &[when, after] : typed)
+                text = when <= at ? after : text;
+            return text;
+        };
+        // When the job in flight started, on the manual clock.
+        std::optional<qint64> jobStarted;
+        QString stored = row(note).rawText;
+        qint64 now = 0;
+        for (int key = 0; key < 80; ++key) {
+            editor->setText(editor->text() + QChar(QLatin1Char('a' + key % 26)));
+            typed.push_back({now, editor->text()});
+            delays.advance(double(keyApart) / 1000.0);
+            now += keyApart;
+            if (!jobStarted && jobs.pending())
+                jobStarted = now;
+            // The job ends once its pass has passed; the next one may start
+            // at its end.
+            while (jobStarted && now - *jobStarted >= ms(pass)) {
+                const qsizetype ended = synced.count();
+                ASSERT_TRUE(jobs.runNext());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return synced.count() > ended; }, 10000));
+                jobStarted = jobs.pending() ? std::optional(now) : std::nullopt;
+            }
+            SCOPED_TRACE(now);
+            const QString nowStored = row(note).rawText;
+            ASSERT_TRUE(editor->text().startsWith(nowStored)) << "the row holds a text never shown";
+            ASSERT_GE(nowStored.size(), stored.size()) << "an older text landed after a newer one";
+            ASSERT_GE(nowStored.size(), typedBy(now - rowBehind).size());
+            stored = nowStored;
+        }
+        // The pause: the job in flight, then the one of the last key.
+        delays.advance(EditorViewModel::syncDelay);
+        while (jobs.pending()) {
+            const qsizetype ended = synced.count();
+            jobs.runNext();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return synced.count() > ended; }, 10000));
+        }
+        EXPECT_EQ(row(note).rawText, editor->text());
+        EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:") + editor->text().mid(2)}));
+        EXPECT_EQ(editor->lastProcessedText(), editor->text());
+    }
+}
+
+// A job superseded by a text taken back to the one loaded stores that text
+// alone, the row's items still those of the text the job before stored: a
+// flush right then stores them, though the text equals the one loaded.
+TEST_F(EditorFixture, ATextStoredAloneGetsItsItemsAtTheFlush)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    ManualJobRunner jobs;
+    editor = std::make_unique<EditorViewModel>(*context, nullptr, delays, &jobs);
+    const auto dropEditor = qScopeGuard([&] { editor.reset(); });
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ zero"));
+    open(note);
+    QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
+    editor->setText(QStringLiteral("+ one"));
+    delays.advance(EditorViewModel::syncDelay);
+    ASSERT_TRUE(jobs.runNext());
+    ASSERT_TRUE(synced.wait(10000));
+    ASSERT_EQ(itemContents(note), QStringList({QStringLiteral("task:one")}));
+
+    editor->setText(QStringLiteral("+ two"));
+    delays.advance(EditorViewModel::syncDelay);
+    ASSERT_EQ(jobs.pending(), 1);
+    // Taken back while that job runs: its store gives way to this text.
+    editor->setText(QStringLiteral("+ zero"));
+    delays.advance(EditorViewModel::syncDelay);
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(row(note).rawText, QStringLiteral("+ zero"));
+    EXPECT_EQ(itemContents(note), QStringList({QStringLiteral("task:zero")}));
+}
+
+// Keys into the title 150 ms apart for 6 s, never pausing for the title's
+// delay: the row's title follows within a longest wait (and a key), and the
+// note's one vault file goes by it, as a kill at any moment would leave
+// them. The pause at the end stores the last key.
+TEST_F(EditorFixture, ATitleTypedWithoutAPauseReachesTheRowAndTheFileName)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    editor = std::make_unique<EditorViewModel>(*context, nullptr, delays);
+    const auto dropEditor = qScopeGuard([&] { editor.reset(); });
+    const Note note = makeNote(QStringLiteral("Old"), QStringLiteral("the text"));
+    open(note);
+    constexpr qint64 keyApart = 150;
+    const qint64 titleBehind = qint64(EditorViewModel::longestSyncWait * 1000) + keyApart;
+    std::vector<std::pair<qint64, QString>> typed{{-1, QStringLiteral("Old")}};
+    qint64 now = 0;
+    QString title = QStringLiteral("New ");
+    for (int key = 0; key < 40; ++key) {
+        title += QChar(QLatin1Char('a' + key % 26));
+        editor->setNoteTitle(title);
+        typed.push_back({now, title});
+        delays.advance(double(keyApart) / 1000.0);
+        now += keyApart;
+        SCOPED_TRACE(now);
+        const QString stored = row(note).title;
+        QString due;
+        for (const auto &[when, after] : typed)
+            due = when <= now - titleBehind ? after : due;
+        ASSERT_TRUE(title.startsWith(stored) || stored == QStringLiteral("Old")) << qPrintable(stored);
+        ASSERT_GE(stored.size(), due.size()) << qPrintable(stored);
+        ASSERT_EQ(vaultNoteFiles(), QStringList({stored + QStringLiteral(".tessaly")}));
+        ASSERT_EQ(vaultFile(stored), QByteArray("the text"));
+    }
+    delays.advance(EditorViewModel::titleSaveDelay);
+    EXPECT_EQ(row(note).title, title);
+    EXPECT_EQ(vaultNoteFiles(), QStringList({title + QStringLiteral(".tessaly")}));
+}
+
+// Typing goes on while a sync job holds the database at its store (a long
+// note's store): the delayed vault write comes due meanwhile and the event
+// loop does not wait for the database; the write lands once it is free,
+// with the text the row holds.
+TEST_F(EditorFixture, TheDelayedVaultWriteNeverWaitsForTheDatabaseOnTheMainThread)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    editor = std::make_unique<EditorViewModel>(*context, nullptr, delays);
+    const auto dropEditor = qScopeGuard([&] { editor.reset(); });
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    open(note);
+    editor->setText(QStringLiteral("+ one\n+ two"));
+    delays.advance(EditorViewModel::syncDelay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncRunning(); }, 10000));
+    ASSERT_TRUE(editor->isVaultWritePending());
+    QSignalSpy written(editor.get(), &EditorViewModel::vaultWriteFinished);
+    {
+        // No event loop turns while it holds: what waits for the database
+        // on the main thread would wait for the hold's end.
+        DatabaseHold hold(*db);
+        // Keys until the write came due; the sync of each second waits at
+        // its store.
+        QString text = editor->text();
+        for (int key = 0; key < 20; ++key) {
+            text += QLatin1Char('x');
+            editor->setText(text);
+            delays.advance(0.15);
+        }
+        ASSERT_TRUE(editor->isSyncRunning());
+        EXPECT_TRUE(editor->isVaultWriteRunning());
+        EXPECT_TRUE(hold.isHeld()) << "the main thread waited for the database";
+    }
+    ASSERT_TRUE(written.wait(10000));
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ one\n+ two"));
+    EXPECT_TRUE(editor->flush());
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), editor->text().toUtf8());
+}
+
+// Another road renames or trashes the note after this editor last read its
+// row, and the delayed write comes due before the row's news does: it
+// writes nothing under the old name, which would bring back a file no live
+// note has.
+TEST_F(EditorFixture, ADelayedVaultWriteFollowsTheNoteRenamedOrTrashedElsewhere)
+{
+    for (const bool trash : {false, true}) {
+        SCOPED_TRACE(trash ? "trashed" : "renamed");
+        ManualClock clock;
+        ManualDelayScheduler delays(clock);
+        editor = std::make_unique<EditorViewModel>(*context, nullptr, delays);
+        const auto dropEditor = qScopeGuard([&] { editor.reset(); });
+        const QString title = trash ? QStringLiteral("Trashed") : QStringLiteral("Renamed");
+        const QString renamed = title + QStringLiteral(" elsewhere");
+        const Note note = makeNote(title, QStringLiteral("+ one"));
+        open(note);
+        editor->setText(QStringLiteral("+ one\n+ two"));
+        delays.advance(EditorViewModel::syncDelay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncRunning(); }, 10000));
+        ASSERT_TRUE(editor->isVaultWritePending());
+        if (trash) {
+            context->keeper().moveNoteFileToTrash(title);
+            db->trashNote(*note.id, AppDatabase::trashDays);
+        } else {
+            db->changeNote(*note.id, [&](Note &row) { row.title = renamed; });
+            context->keeper().moveNoteFiles([&](VaultManager &files) { files.renameNoteFile(title, renamed); });
+        }
+        // No event loop in between: the row's news waits.
+        delays.advance(EditorViewModel::vaultWriteDelay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVaultWriteRunning(); }, 10000));
+        EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(title)));
+        EXPECT_EQ(QFileInfo::exists(vault->noteFilePath(renamed)), !trash);
+        EXPECT_EQ(QFileInfo::exists(vault->trashedNoteFilePath(title)), trash);
+    }
 }
 
 // Each case holds the database while a sync job of an older text waits at
