@@ -46,31 +46,16 @@ while [ $# -gt 0 ]; do
     *) build=$(cd "$1" && pwd); shift ;;
     esac
 done
-for tool in Xvfb xwininfo dbus-daemon sqlite3 setsid python3; do
-    command -v "$tool" >/dev/null || { echo "append_race: $tool is missing" >&2; exit 1; }
-done
+need_tools append_race Xvfb xwininfo dbus-daemon sqlite3 setsid python3
 tessaly=$build/app/tessaly
 cli=$build/tools/tessaly-cli/tessaly-cli
 [ -x "$tessaly" ] || { echo "append_race: build Tessaly first ($tessaly)" >&2; exit 1; }
 [ -x "$cli" ] || { echo "append_race: build tessaly-cli first ($cli)" >&2; exit 1; }
 
-work=$(mktemp -d)
-work=$(cd "$work" && pwd -P)
-xvfb_pid=
-bus_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && { kill -9 -- "-$app_pid"; wait "$app_pid"; } 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+make_work
 profile=$work/profile
 vault=$work/vault
-mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run" "$vault"
-chmod 700 "$profile/run"
+make_profile "$profile" "$vault"
 database=$profile/data/Tessaly/db.sqlite
 target_file=$vault/Target.tessaly
 
@@ -121,20 +106,13 @@ sentinel_holds() {
     echo "SELECT rawText = 'Sentinel written in round $1' || char(10) FROM note WHERE title = 'Sentinel' AND deletedAt IS NULL"
 }
 
-settings_value=$(printf '%s' "$vault" | base64 -w0)
-printf '{\n    "vaultBookmarkData": {\n        "$data": "%s"\n    }\n}\n' "$settings_value" \
-    >"$profile/config/Tessaly/settings.json"
 printf 'Shown\nthe note the window shows\n' >"$vault/Shown.tessaly"
 printf 'Target\nits first text\n' >"$target_file"
 write_files "$others" 0 none 0
 write_files "$others" 0 sentinel 0
 
 start_x "$work/display"
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
-bus_pid=$(echo "$bus" | sed -n 2p)
-run_env=(env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config"
-    XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run"
-    DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)" LANG=C.UTF-8)
+start_session "$profile"
 # A session and process group of its own, killed whole at the end.
 "${run_env[@]}" setsid "$tessaly" >"$profile/log" 2>&1 &
 app_pid=$!

@@ -36,9 +36,7 @@ while [ $# -gt 0 ]; do
     *) build=$(cd "$1" && pwd); shift ;;
     esac
 done
-for tool in Xvfb xdotool dbus-daemon setsid; do
-    command -v "$tool" >/dev/null || { echo "hostile_quotes_program: $tool is missing" >&2; exit 1; }
-done
+need_tools hostile_quotes_program Xvfb xdotool dbus-daemon setsid
 [ -n "$tessaly" ] || tessaly=$build/app/tessaly
 server=$build/bench/bench_hostile_quotes
 for program in "$tessaly" "$server"; do
@@ -51,23 +49,13 @@ if [ ${#cases[@]} -eq 0 ]; then
 fi
 [ -n "$shots" ] && mkdir -p "$shots"
 
-work=$(mktemp -d)
-xvfb_pid=
-bus_pid=
-app_pid=
-server_pid=
+make_work
 stop_case() {
     [ -n "$app_pid" ] && kill -9 -- "-$app_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
     app_pid= server_pid= bus_pid=
 }
-cleanup() {
-    stop_case
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 start_x "$work/display"
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -84,16 +72,11 @@ for name in "${cases[@]}"; do
     done
     base=$(head -1 "$work/server")
     profile=$(mktemp -d "$work/profile.XXXX")
-    mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run"
-    chmod 700 "$profile/run"
+    make_profile "$profile"
     # Stock lines are an advanced type, locked on a first start.
     echo '{"disabledPrefixes": "[]", "migratedFeatureSetV2": true}' >"$profile/config/Tessaly/settings.json"
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
-    bus_pid=$(echo "$bus" | sed -n 2p)
-    env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" \
-        XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run" \
-        DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)" LANG=C.UTF-8 \
-        TESSALY_QUOTE_PRIMARY_URL="$base" TESSALY_QUOTE_FALLBACK_URL="$base" TESSALY_QUOTE_COOKIE_URL="$base" \
+    start_session "$profile"
+    "${run_env[@]}" TESSALY_QUOTE_PRIMARY_URL="$base" TESSALY_QUOTE_FALLBACK_URL="$base" TESSALY_QUOTE_COOKIE_URL="$base" \
         setsid "$tessaly" >"$profile/log" 2>&1 &
     app_pid=$!
     # Killed at the end without a word from the shell.

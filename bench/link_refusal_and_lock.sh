@@ -41,31 +41,14 @@ while [ $# -gt 0 ]; do
     *) build=$(cd "$1" && pwd); shift ;;
     esac
 done
-for tool in Xvfb xwininfo xdotool dbus-daemon dbus-send sqlite3 setsid python3; do
-    command -v "$tool" >/dev/null || { echo "link_refusal_and_lock: $tool is missing" >&2; exit 1; }
-done
+need_tools link_refusal_and_lock Xvfb xwininfo xdotool dbus-daemon dbus-send sqlite3 setsid python3
 tessaly=$build/app/tessaly
 [ -x "$tessaly" ] || { echo "link_refusal_and_lock: build Tessaly first ($tessaly)" >&2; exit 1; }
 
-work=$(mktemp -d)
-work=$(cd "$work" && pwd -P)
-xvfb_pid=
-bus_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && { kill -9 -- "-$app_pid"; wait "$app_pid"; } 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+make_work
 profile=$work/profile
 vault=$work/vault
-mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run" "$vault"
-chmod 700 "$profile/run"
-printf '{\n    "vaultBookmarkData": {\n        "$data": "%s"\n    }\n}\n' "$(printf '%s' "$vault" | base64 -w0)" \
-    >"$profile/config/Tessaly/settings.json"
+make_profile "$profile" "$vault"
 printf 'Alpha\nthe note the window shows\n' >"$vault/Alpha.tessaly"
 printf 'Hidden\nshown nowhere\n' >"$vault/Hidden.tessaly"
 cat >"$work/opener" <<EOF
@@ -78,12 +61,9 @@ chmod +x "$work/opener"
 # No key repeats: a key pressed while the machine is busy is one key, not
 # a row of them in whatever has the focus next.
 start_x "$work/display" -ardelay 3600000
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
-bus_pid=$(echo "$bus" | sed -n 2p)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
-run_env=(env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config"
-    XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run"
-    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LANG=C.UTF-8 TESSALY_URL_OPENER="$work/opener")
+start_session "$profile"
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
+run_env+=(TESSALY_URL_OPENER="$work/opener")
 "${run_env[@]}" setsid "$tessaly" >"$profile/log" 2>&1 &
 app_pid=$!
 

@@ -44,28 +44,13 @@ case $way in
 rename | delete | both) ;;
 *) echo "renamed_file: --way is rename, delete or both" >&2; exit 2 ;;
 esac
-for tool in Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid python3; do
-    command -v "$tool" >/dev/null || { echo "renamed_file: $tool is missing" >&2; exit 1; }
-done
+need_tools renamed_file Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid python3
 tessaly=$build/app/tessaly
 cli=$build/tools/tessaly-cli/tessaly-cli
 [ -x "$tessaly" ] || { echo "renamed_file: build Tessaly first ($tessaly)" >&2; exit 1; }
 [ -x "$cli" ] || { echo "renamed_file: build tessaly-cli first ($cli)" >&2; exit 1; }
 
-work=$(mktemp -d)
-work=$(cd "$work" && pwd -P)
-xvfb_pid=
-bus_pid=
-app_pid=
-typist_pid=
-cleanup() {
-    [ -n "$typist_pid" ] && kill "$typist_pid" 2>/dev/null
-    [ -n "$app_pid" ] && { kill -9 -- "-$app_pid"; wait "$app_pid"; } 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work
 
 # Where the tokens k1..kN are: the run's summary line, then one line a note.
 report() {
@@ -122,20 +107,13 @@ PY
 run_once() {
     local how=$1 number=$2
     local profile=$work/profile.$number vault=$work/vault.$number
-    mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run" "$vault"
-    chmod 700 "$profile/run"
+    make_profile "$profile" "$vault"
     local database=$profile/data/Tessaly/db.sqlite
-    printf '{\n    "vaultBookmarkData": {\n        "$data": "%s"\n    }\n}\n' "$(printf '%s' "$vault" | base64 -w0)" \
-        >"$profile/config/Tessaly/settings.json"
     printf 'Alpha\nthe note typed into\n' >"$vault/Alpha.tessaly"
     printf 'Zeta\nanother note\n' >"$vault/Zeta.tessaly"
     printf 'Sentinel\n' >"$vault/Sentinel.tessaly"
-    local bus
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
-    bus_pid=$(echo "$bus" | sed -n 2p)
-    local run_env=(env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config"
-        XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run"
-        DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)" LANG=C.UTF-8)
+    local run_env bus_address
+    start_session "$profile"
     # A session and process group of its own: the kill takes the program and
     # every helper it started.
     "${run_env[@]}" setsid "$tessaly" >"$profile/log" 2>&1 &

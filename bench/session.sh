@@ -1,5 +1,5 @@
-# Shared by the bench scripts that run the real programs on a long note
-# (peers.sh, heap_by_part.sh); sourced, not run.
+# Shared by the bench scripts that run the real programs (peers.sh,
+# heap_by_part.sh, steady_typing.sh, ...); sourced, not run.
 
 # The mixed note of bench/BenchSupport.h (mixedNoteLines), n lines.
 mixed_note() {
@@ -36,4 +36,60 @@ start_x() {
         sleep 0.05
     done
     export DISPLAY=:$(head -1 "$fd_file")
+}
+
+# Stops the script named $1 with a message when one of the tools after it is
+# missing.
+need_tools() {
+    local name=$1 tool
+    shift
+    for tool; do
+        command -v "$tool" >/dev/null || { echo "$name: $tool is missing" >&2; exit 1; }
+    done
+}
+
+# A work folder (work), removed when the script ends, with whatever it still
+# runs: the program's process group (app_pid), the typist (typist_pid), a
+# server (server_pid), the session bus (bus_pid) and the X server
+# (xvfb_pid).
+make_work() {
+    work=$(mktemp -d)
+    work=$(cd "$work" && pwd -P)
+    xvfb_pid= bus_pid= app_pid= typist_pid= server_pid=
+    trap end_work EXIT
+}
+end_work() {
+    [ -n "$typist_pid" ] && kill "$typist_pid" 2>/dev/null
+    [ -n "$app_pid" ] && { kill -9 -- "-$app_pid"; wait "$app_pid"; } 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+
+# The private folders of one run of the program under $1: home, the XDG
+# config, data, cache and runtime folders. With a vault folder $2, made too,
+# the settings name it as the vault.
+make_profile() {
+    local profile=$1 vault=${2:-}
+    mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run"
+    chmod 700 "$profile/run"
+    if [ -n "$vault" ]; then
+        mkdir -p "$vault"
+        printf '{\n    "vaultBookmarkData": {\n        "$data": "%s"\n    }\n}\n' "$(printf '%s' "$vault" | base64 -w0)" \
+            >"$profile/config/Tessaly/settings.json"
+    fi
+}
+
+# A session bus of its own for a run of the program in the profile $1: sets
+# bus_pid (the caller stops it), bus_address and run_env, the environment the
+# run's programs start in (a command follows it: "${run_env[@]}" tessaly).
+start_session() {
+    local profile=$1 bus
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
+    bus_pid=$(echo "$bus" | sed -n 2p)
+    bus_address=$(echo "$bus" | sed -n 1p)
+    run_env=(env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config"
+        XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run"
+        DBUS_SESSION_BUS_ADDRESS="$bus_address" LANG=C.UTF-8)
 }

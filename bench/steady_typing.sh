@@ -65,9 +65,7 @@ case $field in
 text | title) ;;
 *) echo "$usage" >&2; exit 2 ;;
 esac
-for tool in Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid cc pkg-config; do
-    command -v "$tool" >/dev/null || { echo "steady_typing: $tool is missing" >&2; exit 1; }
-done
+need_tools steady_typing Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid cc pkg-config
 pkg-config --exists xcb xcb-xtest xcb-damage ||
     { echo "steady_typing: the development files of xcb, xcb-xtest and xcb-damage are missing" >&2; exit 1; }
 tessaly=$build/app/tessaly
@@ -75,18 +73,7 @@ cli=$build/tools/tessaly-cli/tessaly-cli
 [ -x "$tessaly" ] || { echo "steady_typing: build Tessaly first ($tessaly)" >&2; exit 1; }
 [ "$note" = dated ] || [ -x "$cli" ] || { echo "steady_typing: build tessaly-cli first ($cli)" >&2; exit 1; }
 
-work=$(mktemp -d)
-work=$(cd "$work" && pwd -P)
-xvfb_pid=
-bus_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -9 -- "-$app_pid" 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_work
 
 typist=$work/key_to_screen
 # shellcheck disable=SC2046
@@ -117,23 +104,15 @@ write_note() {
 run_once() {
     local profile
     profile=$(mktemp -d "$work/profile.XXXX")
-    mkdir -p "$profile/home" "$profile/config/Tessaly" "$profile/data" "$profile/cache" "$profile/run"
-    chmod 700 "$profile/run"
     local database=$profile/data/Tessaly/db.sqlite title= initial=0 vault=
-    if [ "$note" != dated ]; then
-        vault=$profile/vault
-        mkdir -p "$vault"
+    [ "$note" = dated ] || vault=$profile/vault
+    make_profile "$profile" "$vault"
+    if [ -n "$vault" ]; then
         title=Typed
         write_note >"$vault/$title.tessaly"
-        printf '{\n    "vaultBookmarkData": {\n        "$data": "%s"\n    }\n}\n' "$(printf '%s' "$vault" | base64 -w0)" \
-            >"$profile/config/Tessaly/settings.json"
     fi
-    local bus
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
-    bus_pid=$(echo "$bus" | sed -n 2p)
-    local run_env=(env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config"
-        XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run"
-        DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)" LANG=C.UTF-8)
+    local run_env bus_address
+    start_session "$profile"
     # A session and process group of its own: the kill takes the program
     # and every helper it started, as a crash of the session would.
     "${run_env[@]}" setsid "$tessaly" >"$profile/log" 2>&1 &
