@@ -489,6 +489,35 @@ TEST(YahooSessionHosts, EnvironmentReplacesEachHostByABaseUrl)
         EXPECT_EQ(YahooSession::Hosts::baseUrl(QString::fromUtf8(c.text)), QUrl(QString::fromUtf8(c.base))) << c.text;
 }
 
+// One round for TEST's chart against a host that may never stop sending,
+// with a deadline far longer than any test waits: only a bound can end it.
+// The session lives as long as the round, so that a flood ends because the
+// client let go of its connection, not because it was destroyed.
+struct FloodedRound {
+    ManualClock clock;
+    YahooSession session;
+    std::optional<YahooSession::Reply> reply;
+    // The process's peak memory when the round began.
+    std::optional<qint64> start;
+
+    explicit FloodedRound(const HostileHttpServer &server)
+        : session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock)
+    {
+        session.setTimeout(std::chrono::minutes(5));
+        if (resetPeakResident())
+            start = peakResidentBytes();
+        session.fetch(QUrl(server.base().toString() + QStringLiteral("/v8/finance/chart/TEST?range=1d&interval=1d")),
+                      [this](const YahooSession::Reply &r) { reply = r; });
+    }
+    bool answered() { return waitUntil([&] { return reply.has_value(); }, 120'000); }
+    // How far the process's peak memory rose since the round began.
+    std::optional<qint64> grown() const
+    {
+        const std::optional<qint64> peak = peakResidentBytes();
+        return start && peak ? std::optional<qint64>(*peak - *start) : std::nullopt;
+    }
+};
+
 } // namespace
 
 TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtItsCap)
@@ -524,19 +553,12 @@ TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtI
         SCOPED_TRACE(std::string(c.flooded) + (c.flood == chunked ? " chunked" : " until closed"));
         HostileHttpServer server(c.flooded, c.flood, working);
         ASSERT_TRUE(server.listening());
-        ManualClock clock;
-        YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock);
-        session.setTimeout(std::chrono::minutes(5));
-        std::optional<YahooSession::Reply> reply;
-        ASSERT_TRUE(resetPeakResident());
-        const std::optional<qint64> start = peakResidentBytes();
-        ASSERT_TRUE(start);
-        session.fetch(QUrl(server.base().toString() + QStringLiteral("/v8/finance/chart/TEST?range=1d&interval=1d")),
-                      [&reply](const YahooSession::Reply &r) { reply = r; });
-        ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 120'000));
-        EXPECT_EQ(kindOf(*reply), c.error);
+        FloodedRound round(server);
+        ASSERT_TRUE(round.start);
+        ASSERT_TRUE(round.answered());
+        EXPECT_EQ(kindOf(*round.reply), c.error);
         if (!c.error) {
-            EXPECT_EQ(reply->body, chartBody(100, 98));
+            EXPECT_EQ(round.reply->body, chartBody(100, 98));
         }
         // The flood ends because the client went away, long before the
         // server's own bound, and what the client took of it stayed near the
@@ -545,9 +567,9 @@ TEST(YahooSessionFastSender, EveryRequestOfTheRoundStopsTakingAnEndlessAnswerAtI
         // connection grow to tens of MiB.)
         ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }, 120'000));
         EXPECT_LT(server.mostFlooded(), HostileHttpServer::floodBound);
-        const std::optional<qint64> peak = peakResidentBytes();
-        ASSERT_TRUE(peak);
-        EXPECT_LT(*peak - *start, c.cap + slack);
+        const std::optional<qint64> grown = round.grown();
+        ASSERT_TRUE(grown);
+        EXPECT_LT(*grown, c.cap + slack);
     }
 }
 
@@ -610,20 +632,12 @@ TEST(YahooSessionHostileHost, EveryRequestOfTheRoundEndsAnEndlessHeadOrChunkLine
             answers.insert(c.path, bomb);
         HostileHttpServer server(c.flood ? c.path : QByteArray(), c.flood.value_or(chunked), answers);
         ASSERT_TRUE(server.listening());
-        ManualClock clock;
-        YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock);
-        // Far longer than any test waits: only a bound can end these answers.
-        session.setTimeout(std::chrono::minutes(5));
-        std::optional<YahooSession::Reply> reply;
-        ASSERT_TRUE(resetPeakResident());
-        const std::optional<qint64> start = peakResidentBytes();
-        ASSERT_TRUE(start);
-        session.fetch(QUrl(server.base().toString() + QStringLiteral("/v8/finance/chart/TEST?range=1d&interval=1d")),
-                      [&reply](const YahooSession::Reply &r) { reply = r; });
-        ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 120'000));
-        EXPECT_EQ(kindOf(*reply), c.error);
+        FloodedRound round(server);
+        ASSERT_TRUE(round.start);
+        ASSERT_TRUE(round.answered());
+        EXPECT_EQ(kindOf(*round.reply), c.error);
         if (!c.error) {
-            EXPECT_EQ(reply->body, chartBody(100, 98));
+            EXPECT_EQ(round.reply->body, chartBody(100, 98));
         }
         if (c.flood) {
             // Every flooded answer ends because the client let go of its
@@ -632,8 +646,8 @@ TEST(YahooSessionHostileHost, EveryRequestOfTheRoundEndsAnEndlessHeadOrChunkLine
             EXPECT_EQ(server.floodsStarted(), c.asked);
             EXPECT_LT(server.mostFlooded(), HostileHttpServer::floodBound);
         }
-        const std::optional<qint64> peak = peakResidentBytes();
-        ASSERT_TRUE(peak);
-        EXPECT_LT(*peak - *start, YahooSession::maximumBodySize + slack);
+        const std::optional<qint64> grown = round.grown();
+        ASSERT_TRUE(grown);
+        EXPECT_LT(*grown, YahooSession::maximumBodySize + slack);
     }
 }

@@ -17,6 +17,7 @@
 #include "shell/widgets/MainWindow.h"
 #include "storage/AppDatabase.h"
 #include "themes/ThemeManager.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
 #include "FixedAppearance.h"
@@ -56,6 +57,22 @@ protected:
         window = std::make_unique<MainWindow>(
             MainWindowServices{*database, *settings, *themes, *capture, urlActions, nullptr, nullptr, {}}, 1);
         show(*window);
+    }
+    // A note stored with the text, its file not written yet.
+    qint64 makeNote(const QString &title, const QString &text)
+    {
+        Note note(title, database->clock());
+        note.rawText = text;
+        database->saveNote(note);
+        return *note.id;
+    }
+    // A note stored with the text and its file as the program writes it.
+    qint64 makeNoteWithFile(const QString &title, const QString &text)
+    {
+        const qint64 id = makeNote(title, text);
+        EXPECT_EQ(VaultKeeper::of(*database)->writeNoteFile(title, text).outcome,
+                  VaultKeeper::FileWrite::Outcome::written);
+        return id;
     }
     // Another window over the same folders, shown with its first note open.
     std::unique_ptr<MainWindow> openAnotherWindow(int number)

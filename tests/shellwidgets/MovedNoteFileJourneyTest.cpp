@@ -23,16 +23,6 @@ namespace {
 
 class MovedNoteFileJourneyTest : public test::AssembledWindowTest {
 protected:
-    // A note with its file as the program writes it.
-    qint64 makeNoteWithFile(const QString &title, const QString &text)
-    {
-        Note note(title, database->clock());
-        note.rawText = text;
-        database->saveNote(note);
-        EXPECT_EQ(VaultKeeper::of(*database)->writeNoteFile(title, text).outcome,
-                  VaultKeeper::FileWrite::Outcome::written);
-        return *note.id;
-    }
     // Shows the note, with the caret at the end of its text. The watcher
     // has seen the note files there are by then: a file it never saw
     // cannot be reported gone.

@@ -36,13 +36,6 @@ namespace {
 
 class SharedNoteFilesJourneyTest : public test::AssembledWindowTest {
 protected:
-    qint64 makeNote(const QString &title, const QString &text)
-    {
-        Note note(title, database->clock());
-        note.rawText = text;
-        database->saveNote(note);
-        return *note.id;
-    }
     // Gives the note its file as the program writes it.
     void writeOwnFile(qint64 id)
     {
