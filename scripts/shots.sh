@@ -159,6 +159,10 @@ for mode in light dark; do
   shot "split-pane-$mode-$wide" split-pane --width "$wide" --height 700 "${flag[@]}"
   shot "split-pane-$mode-$narrow-text" split-pane --panes text --width "$narrow" --height 500 "${flag[@]}"
   shot "capture-panel-$mode" capture-panel --text "+ buy milk" "${flag[@]}"
+  shot "question-$mode-link" question "${flag[@]}"
+  shot "question-$mode-launched" question --launched "${flag[@]}"
+  shot "question-$mode-clipboard" question --kind clipboard "${flag[@]}"
+  shot "question-$mode-notice" question --kind notice "${flag[@]}"
   shot "main-window-$mode-600" main-window --note "$note" --width 600 --height 400 "${flag[@]}"
   shot "main-window-$mode-$narrow-text" main-window --note "$note" --panes text --width "$narrow" --height 600 "${flag[@]}"
   shot "main-window-$mode-settings" main-window --note "$note" --settings --toolbar --width "$wide" --height 800 "${flag[@]}"
@@ -183,7 +187,7 @@ for theme in $themes; do
 done
 
 for name in rendered editor cheat-sheet browser chrome export-settings media-browser media-preview split-pane \
-  capture-panel main-window settings-appearance settings-markup settings-shortcuts settings-data \
+  capture-panel question main-window settings-appearance settings-markup settings-shortcuts settings-data \
   settings-privacy settings-about print; do
   sheet "$name"
 done
