@@ -380,6 +380,40 @@ TEST(AttributedTextBuilder, ALinkOpensTheAddressAsWrittenWhateverTheTypographySh
                                                   {"a.com/a", "https://a.com/a-"}}));
 }
 
+TEST(AttributedTextBuilder, InlineMarkersInsideAnAddressMakeNoLinkToAnotherOne)
+{
+    // Each text with the inline formatting on: what it shows and its links.
+    // An address is opened as written or not at all; markers around a link
+    // still format it.
+    struct Case {
+        const char *text;
+        const char *shown;
+        QList<ShownLink> links;
+    };
+    const Case cases[] = {
+        {"mail user*x*@example.com now", "mail userx@example.com now", {}},
+        {"see https://example.com/a*b*c now", "see https://example.com/abc now", {}},
+        {"see https://example.com/`x`/y now", "see https://example.com/x/y now", {}},
+        {"see https://example.com/a**b** now", "see https://example.com/ab now", {}},
+        {"see https://example.com/a\\*b now", "see https://example.com/a*b now", {}},
+        {"see https://example.com/a*b now", "see example.com/a*b now",
+         {{"example.com/a*b", "https://example.com/a*b"}}},
+        {"mail *me@example.com* or **https://example.com/x**", "mail me@example.com or example.com/x",
+         {{"me@example.com", "mailto:me@example.com"}, {"example.com/x", "https://example.com/x"}}},
+        {"*a* https://example.com/b *c*", "a example.com/b c", {{"example.com/b", "https://example.com/b"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const bool typography : {false, true}) {
+            AttributedTextRequest r = request(QString::fromUtf8(c.text));
+            r.smartTypography = typography;
+            const AttributedText text = AttributedTextBuilder::build(r);
+            EXPECT_EQ(text.styled.text, QString::fromUtf8(c.shown));
+            EXPECT_EQ(shownLinks(text), c.links);
+        }
+    }
+}
+
 TEST(AttributedTextBuilder, LabelsTakeTheFormatAtTheStartOfTheLink)
 {
     AttributedTextRequest r = request(QStringLiteral("*https://example.com/x/?a=1* after"));
