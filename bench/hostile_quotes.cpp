@@ -3,7 +3,8 @@
 // endless head (one status line, or header lines), an endless chunk-size
 // line (digits, or an extension), one chunk of 2^62 bytes, a compression
 // bomb (1,000 MiB of zeros in about 1 MB of gzip), one byte a second,
-// silence, a body short of its length, or a chain of redirects without end;
+// silence, a body short of its length, a chain of redirects without end,
+// or a whole answer naming the company with 340,000 combining marks;
 // the cookie page and the crumb answer as the service does. Each case runs
 // in a process of its own with the client's real time limit, so that the
 // peak memory of one case is not another's. For each it prints how the
@@ -68,6 +69,14 @@ QList<Case> cases()
         {"one byte a second", Flood::oneByteASecond, {}},
         {"silence", Flood::silence, {}},
         {"body short of its length", Flood::shortOfItsLength, {}},
+        {"name of 340,000 marks", std::nullopt,
+         [] {
+             // A whole answer of 680 KB, within the body cap, that names
+             // the company "A" with 340,000 combining acute accents.
+             return HostileHttpServer::answer(
+                 200, R"({"chart":{"result":[{"meta":{"regularMarketPrice":101.25,"chartPreviousClose":100,)"
+                      R"("shortName":"A)" + QByteArray("\xCC\x81").repeated(340'000) + R"("}}]}})");
+         }},
     };
 }
 
