@@ -17,6 +17,8 @@
 // bench/hostile_quotes_program.sh runs the real program against the same
 // hosts (build/bench/bench_hostile_quotes --serve CASE plays one).
 
+#include "BenchSupport.h"
+
 #include "items/YahooSession.h"
 #include "platform/Clock.h"
 
@@ -80,19 +82,6 @@ QList<Case> cases()
     };
 }
 
-// A line of /proc/self/status in KiB; -1 when missing.
-qint64 statusKib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 QString outcome(const YahooSession::Reply &reply)
 {
     if (!reply.error)
@@ -139,7 +128,7 @@ int runCase(const Case &c)
     if (!server.listening())
         return 1;
     YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, Clock::system());
-    const qint64 residentBefore = statusKib("VmRSS:");
+    const qint64 residentBefore = bench::statusKib("VmRSS:");
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
@@ -167,7 +156,7 @@ int runCase(const Case &c)
                 qPrintable(reply ? outcome(*reply) : QStringLiteral("no answer")),
                 reply ? qPrintable(QString::number(answeredAt, 'f', 2)) : ">150",
                 ended ? qPrintable(QString::number(endedAt, 'f', 2)) : "open", double(server.mostFlooded()) / 1048576.0,
-                double(residentBefore) / 1024.0, double(statusKib("VmHWM:")) / 1024.0);
+                double(residentBefore) / 1024.0, double(bench::statusKib("VmHWM:")) / 1024.0);
     std::fflush(stdout);
     // A client thread may still be reading a flood the fetch has given up:
     // leave without waiting for it.

@@ -35,16 +35,17 @@
 #include "tests/support/LocalHttpServer.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <vector>
 
 using namespace tessaly;
@@ -76,18 +77,6 @@ private:
     QByteArray m_body;
     std::promise<QUrl> m_base;
 };
-
-qint64 statusKib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 QByteArray chartBody(qint64 marks)
 {
@@ -147,21 +136,8 @@ int run(int count, qint64 marks, int resizeCount)
     window.setWidget(content);
     window.resize(600, 40 + 50 * std::min(count, 20));
 
-    // A timer that should fire every 2 ms: the gaps between its ticks show
-    // how long the event loop was held up while the quotes came in.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    lastTick = clock.nsecsElapsed();
-    probe.start(2);
+    std::optional<bench::StallProbe> probe;
+    probe.emplace();
     // With no resizes asked for, the window is never shown: only what the
     // rows and the service keep is measured, which painting 200 rows with
     // the names as sent would take hours to reach.
@@ -180,9 +156,18 @@ int run(int count, qint64 marks, int resizeCount)
     elapsed.start();
     while (!loaded() && elapsed.elapsed() < 120'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    probe.stop();
+    const double loadStall = probe->longest();
+    probe.reset();
     if (!loaded()) {
-        std::printf("%d tickers: the quotes did not all come in\n", count);
+        // The quote client gives up on answers it cannot read while the
+        // event loop stands still.
+        const auto in = std::count_if(rows.begin(), rows.end(),
+                                      [](const StockItemView *row) { return row->row().form == StockRow::Form::quote; });
+        std::printf("%3d tickers, names of %6lld marks: %lld rows with their quote after 120 s; longest stall %.1f ms\n",
+                    count, qlonglong(marks), qlonglong(in), loadStall);
+        std::fflush(stdout);
+        thread.quit();
+        thread.wait();
         return 1;
     }
 
@@ -198,9 +183,9 @@ int run(int count, qint64 marks, int resizeCount)
     }
     std::printf("%3d tickers, names of %6lld marks (body %7lld B, name kept %6lld units): load (longest stall) "
                 "%8.1f ms, repaint %8.1f ms, resize median %8.1f ms (most %8.1f), resident %6.1f MiB (peak %6.1f)\n",
-                count, qlonglong(marks), qlonglong(body.size()), qlonglong(nameUnits), double(longestGap) / 1e6 - 2.0,
-                repaint, bench::median(resizes), bench::maximum(resizes), double(statusKib("VmRSS:")) / 1024.0,
-                double(statusKib("VmHWM:")) / 1024.0);
+                count, qlonglong(marks), qlonglong(body.size()), qlonglong(nameUnits), loadStall,
+                repaint, bench::median(resizes), bench::maximum(resizes), double(bench::statusKib("VmRSS:")) / 1024.0,
+                double(bench::statusKib("VmHWM:")) / 1024.0);
     std::fflush(stdout);
 
     thread.quit();
