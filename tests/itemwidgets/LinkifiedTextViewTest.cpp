@@ -574,6 +574,32 @@ TEST_F(LinkifiedTextViewTest, AClickOpensTheAddressAsWrittenWhereTheTypographyCh
     }
 }
 
+TEST_F(LinkifiedTextViewTest, WithInlineFormattingOnAClickOpensAnAddressAsWrittenOrNothing)
+{
+    renderSettings->setInlineFormattingDisabled(false);
+    LinkifiedTextView text(*context);
+    LinkifiedTextView::Source source;
+    source.text = QStringLiteral("mail user*x*@example.com, see https://example.com/a*b*c or *me@example.com*");
+    source.itemType = ItemType::plainText;
+    text.setSource(source);
+    text.resize(2000, 60);
+    text.show();
+    ASSERT_EQ(text.shownText().text,
+              QStringLiteral("mail userx@example.com, see https://example.com/abc or me@example.com"));
+    // Each character of the addresses the markers cut opens nothing.
+    for (const QString &cut : {QStringLiteral("userx@example.com"), QStringLiteral("https://example.com/abc")}) {
+        const qsizetype at = text.shownText().text.indexOf(cut);
+        for (qsizetype i = at; i < at + cut.size(); ++i)
+            EXPECT_FALSE(text.linkAt(*text.characterCentre(int(i)))) << cut.toStdString() << " " << i;
+    }
+    clickCharacter(&text, int(text.shownText().text.indexOf(QStringLiteral("userx")) + 4));
+    clickCharacter(&text, int(text.shownText().text.indexOf(QStringLiteral("abc")) + 1));
+    EXPECT_TRUE(desktop.opened().isEmpty());
+    // An address the markers only surround opens as written.
+    clickCharacter(&text, int(text.shownText().text.indexOf(QStringLiteral("me@"))));
+    EXPECT_EQ(desktop.opened(), QList<QUrl>{QUrl(QStringLiteral("mailto:me@example.com"))});
+}
+
 // The question says what the answer holds, as each action answers: "list"
 // and "search" run on no one note, and "list" sends every note's title,
 // uuid and dates (those whose title holds its query).
