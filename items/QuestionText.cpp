@@ -157,12 +157,14 @@ ShownForm shownForm(const QString &text, int maximumLength)
 }
 
 // The scripts of the text's letters, in the order they first come, by
-// their names ("Latin", "Cyrillic"); characters every script shares
-// (digits, punctuation, combining marks) count for none.
+// their names ("Latin", "Cyrillic"). Digits, punctuation and marks count
+// for none: the digits have a note of their own.
 QStringList scriptNames(const QString &text)
 {
     std::vector<UScriptCode> seen;
     for (const char32_t c : text.toUcs4()) {
+        if (!QChar::isLetter(c))
+            continue;
         UErrorCode status = U_ZERO_ERROR;
         const UScriptCode script = uscript_getScript(UChar32(c), &status);
         if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED
