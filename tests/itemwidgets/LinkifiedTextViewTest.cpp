@@ -442,9 +442,9 @@ TEST_F(LinkifiedTextViewTest, NoQuestionShowsOverAnother)
     // whose it is.
     CallbackLinkQuestion fromNote(nullptr, *clicked);
     CallbackLinkQuestion fromProgram(nullptr, launched);
-    EXPECT_TRUE(fromNote.text().startsWith(QStringLiteral("This link runs the action \u201cget\u201d")));
+    EXPECT_TRUE(fromNote.text().startsWith(QStringLiteral("This link runs the action \u201c\u2068get\u2069\u201d")));
     EXPECT_TRUE(fromProgram.text().startsWith(
-        QStringLiteral("A program that started Tessaly with a link asks to run the action \u201cget\u201d")))
+        QStringLiteral("A program that started Tessaly with a link asks to run the action \u201c\u2068get\u2069\u201d")))
         << fromProgram.text().toStdString();
     EXPECT_FALSE(fromProgram.text().contains(QStringLiteral("This link")));
 }
