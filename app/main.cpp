@@ -196,7 +196,8 @@ int main(int argc, char **argv)
     // Told at quit, it would show in a box that closes with the process:
     // the next start tells it.
     urlActions.setTellUserAtNextStart([&settings](const QString &message) {
-        NextStartNotice(settings).keep({QStringLiteral("Text Not Added"), message});
+        NextStartNotice(settings).keep({QStringLiteral("Text Not Added"),
+                                        QStringLiteral("When Tessaly last quit: %1").arg(message)});
     });
     // Texts still waiting for the database get one last try, and their
     // answers, before the process ends.
