@@ -1,6 +1,7 @@
 #include "QuestionText.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QStringList>
 
 #include <unicode/uchar.h>
@@ -96,10 +97,21 @@ QString skeletonOf(const QString &text)
 // puts around a text. ASCII '"' looks like neither "\u201c" nor "\u201d".
 bool looksLikeQuotationMark(char32_t c)
 {
-    if (c < 0x80)
+    // Letters but modifier letters (U+02EE), digits and marks read as
+    // letters, digits and marks.
+    if (c < 0x80 || (QChar::isLetterOrNumber(c) && QChar::category(c) != QChar::Letter_Modifier) || QChar::isMark(c))
         return false;
     static const QString quotationSkeleton = skeletonOf(QStringLiteral("\u201d"));
-    return !quotationSkeleton.isEmpty() && skeletonOf(QString::fromUcs4(&c, 1)) == quotationSkeleton;
+    if (quotationSkeleton.isEmpty())
+        return false;
+    // A skeleton takes a microsecond; a text may repeat punctuation a
+    // million times, but there are only so many punctuation characters.
+    thread_local QHash<char32_t, bool> known;
+    if (const auto it = known.constFind(c); it != known.constEnd())
+        return *it;
+    const bool looksLike = skeletonOf(QString::fromUcs4(&c, 1)) == quotationSkeleton;
+    known.insert(c, looksLike);
+    return looksLike;
 }
 
 QString escapedCharacter(char32_t c)
@@ -131,28 +143,40 @@ struct ShownForm {
 ShownForm shownForm(const QString &text, int maximumLength)
 {
     const bool composed = text.normalized(QString::NormalizationForm_C) == text;
-    // Counted in characters as shown: cut where a whole character or escape
-    // ends, never inside one.
-    QStringList pieces;
-    qsizetype length = 0;
-    for (const char32_t c : text.toUcs4()) {
+    const QList<uint> characters = text.toUcs4();
+    const auto piece = [&](qsizetype at) {
+        const char32_t c = characters[at];
         if (c == U'\\' || showsNothingAlone(c) || (!composed && changesWhenComposed(c)) || looksLikeQuotationMark(c))
-            pieces.push_back(escapedCharacter(c));
-        else
-            pieces.push_back(QString::fromUcs4(&c, 1));
-        length += pieces.back().size();
+            return escapedCharacter(c);
+        return QString::fromUcs4(&c, 1);
+    };
+    // Counted in characters as shown: cut where a whole character or escape
+    // ends, never inside one. Every character shows as one at least, so a
+    // text of more characters than the maximum is cut, and only its ends
+    // are looked at: a link's text may be a megabyte long.
+    if (characters.size() <= maximumLength) {
+        QString whole;
+        for (qsizetype at = 0; at < characters.size(); ++at)
+            whole += piece(at);
+        if (whole.size() <= maximumLength)
+            return {whole, false};
     }
-    if (length <= maximumLength)
-        return {pieces.join(QString()), false};
     const qsizetype keep = std::max<qsizetype>(maximumLength - 1, 0);
     QString head;
     qsizetype first = 0;
-    while (first < pieces.size() && head.size() + pieces[first].size() <= (keep + 1) / 2)
-        head += pieces[first++];
+    for (; first < characters.size(); ++first) {
+        const QString next = piece(first);
+        if (head.size() + next.size() > (keep + 1) / 2)
+            break;
+        head += next;
+    }
     QString tail;
-    qsizetype last = pieces.size();
-    while (last > first && tail.size() + pieces[last - 1].size() <= keep / 2)
-        tail.prepend(pieces[--last]);
+    for (qsizetype last = characters.size(); last > first; --last) {
+        const QString next = piece(last - 1);
+        if (tail.size() + next.size() > keep / 2)
+            break;
+        tail.prepend(next);
+    }
     return {head + QStringLiteral("\u2026") + tail, true};
 }
 
