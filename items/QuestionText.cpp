@@ -97,8 +97,11 @@ QString skeletonOf(const QString &text)
 // puts around a text. ASCII '"' looks like neither "\u201c" nor "\u201d".
 bool looksLikeQuotationMark(char32_t c)
 {
-    // Letters but modifier letters (U+02EE), digits and marks read as
-    // letters, digits and marks.
+    // The question's own marks, whatever ICU says.
+    if (c == 0x201c || c == 0x201d)
+        return true;
+    // Letters (modifier letters aside: U+02EE is one), digits and marks
+    // read as themselves.
     if (c < 0x80 || (QChar::isLetterOrNumber(c) && QChar::category(c) != QChar::Letter_Modifier) || QChar::isMark(c))
         return false;
     static const QString quotationSkeleton = skeletonOf(QStringLiteral("\u201d"));
