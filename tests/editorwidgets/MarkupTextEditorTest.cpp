@@ -242,6 +242,11 @@ TEST_F(EditorFixture, EditsAtAnyUnitOfACharacterAcrossTheLayoutsCutsKeepItWhole)
                         // The letter stands where the selection was, the text around it whole.
                         EXPECT_EQ(after, QString(c.text).replace(selected.start, selected.length, edit.inserted)) << where;
                     }
+                    // Undone, the text is whole again and the caret at an edge.
+                    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+                    EXPECT_EQ(editor.exactText(), c.text) << where;
+                    EXPECT_TRUE(isEdge(c.text, editor.selection().start) && isEdge(c.text, editor.selection().end()))
+                        << where;
                 }
             }
         }
