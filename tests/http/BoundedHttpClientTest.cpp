@@ -1,7 +1,7 @@
 // The bounded HTTP client against hosts that never stop sending, send
 // slowly or not at all, redirect without end, or code an answer unasked.
 
-#include "items/BoundedHttpClient.h"
+#include "http/BoundedHttpClient.h"
 
 #include "HostileHttpServer.h"
 #include "LocalHttpServer.h"
