@@ -293,6 +293,10 @@ OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, c
         setChangedElsewhere(true, title);
         written.outcome = Written::Outcome::leftAlone;
         return written;
+    case VaultKeeper::FileWrite::Outcome::gone:
+        written.outcome = Written::Outcome::leftAlone;
+        written.fileChanged = true;
+        return written;
     case VaultKeeper::FileWrite::Outcome::notKept:
     case VaultKeeper::FileWrite::Outcome::failed:
         break;

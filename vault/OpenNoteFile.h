@@ -128,6 +128,10 @@ public:
         QString what;
         QString reason;
         bool tell = false;
+        // The write found the file deleted, or met another program's
+        // change: the editor checks the file as when the watcher reports
+        // it (fileReported), for the banner and why Reload cannot take it.
+        bool fileChanged = false;
     };
     Written write(const QString &title, const QString &text, const QString &shown, WriteKind kind);
     // The delayed write of `text` into the file of the note `noteId`,

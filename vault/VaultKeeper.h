@@ -2,6 +2,7 @@
 
 #include "FileWatcherEvent.h"
 #include "NoteEdit.h"
+#include "NoteFileWriteStep.h"
 
 #include "platform/JobRunner.h"
 #include "storage/Note.h"
@@ -251,11 +252,28 @@ public:
         // The file is left as it is (the delayed write: the banner asks).
         leave,
     };
+    // What a note's file that is not there when the door reads it means.
+    enum class MissingFile {
+        // None was written yet (a new note's first write), or the caller
+        // knows of none: the write makes it, unless another program made
+        // one meanwhile (then that file is another program's text).
+        create,
+        // The caller knows the file was there: another program deleted
+        // it, and nothing is written (gone).
+        deleted,
+    };
     struct FileWrite {
-        // notKept: another program's text could not be kept, so nothing
-        // was written; failed: the write itself failed.
-        enum class Outcome { written, leftAlone, notKept, failed };
+        // leftAlone: another program's text stays in the file (the leave
+        // mode); gone: the file was deleted by another program before or
+        // while the door wrote, and nothing was written; notKept: another
+        // program's text could not be kept, so nothing was written; failed:
+        // the write itself failed.
+        enum class Outcome { written, leftAlone, gone, notKept, failed };
         Outcome outcome = Outcome::written;
+        // Another program changed the file while the door wrote it (after
+        // the read): written, with its text kept as "TITLE (changed on
+        // disk)", or left in place (leftAlone).
+        bool changeMet = false;
         // For notKept and failed: what failed and why.
         QString what;
         QString reason;
@@ -265,14 +283,22 @@ public:
     // note's own; may be empty.
     FileWrite writeNoteFile(const QString &title, const QString &text,
                             const std::function<bool(const QString &)> &isOwn = {},
-                            ForeignText foreign = ForeignText::keep);
+                            ForeignText foreign = ForeignText::keep, MissingFile missing = MissingFile::create);
     // The same for a given vault, whose kept copies go to `database`: for
     // the roads that hold a vault of their own (links and the bus on their
     // threads, the tools). Every write of a note file in the process takes
     // one lock, from the check to the rename.
     static FileWrite writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
                                    const QString &text, const std::function<bool(const QString &)> &isOwn = {},
-                                   ForeignText foreign = ForeignText::keep);
+                                   ForeignText foreign = ForeignText::keep,
+                                   MissingFile missing = MissingFile::create);
+
+    // Called, when set, after each step of every write through the door
+    // (NoteFileWriteStep), on the thread that writes, with the note file's
+    // path: tests make another program's change there. Process-wide; set it
+    // before the writes it is meant for.
+    using WriteStepHook = std::function<void(NoteFileWriteStep step, const QString &path)>;
+    static void setWriteStepHook(WriteStepHook hook);
 
     // The door off the main thread: `write` (which goes through
     // writeNoteFile) runs on the keeper's writer thread, after every write
