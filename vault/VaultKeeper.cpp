@@ -421,6 +421,10 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const PrefixMappin
         appended.fileProblem = written.reason;
         return appended;
     }
+    // Deleted by another program as it was written: the watcher's news of
+    // the delete moves the note, the markup in its row, to the trash.
+    if (written.outcome == FileWrite::Outcome::gone)
+        return appended;
     // The side file goes with the note's file, as when the note was made.
     if (const NoteMeta meta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt}; meta.isNonDefault()) {
         try {

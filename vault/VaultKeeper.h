@@ -44,13 +44,17 @@ class VaultManager;
 //
 //   writer                      | how it writes                 | a text in the file no one here knows
 //   ----------------------------+-------------------------------+--------------------------------------
-//   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
-//                               | on the writer thread          |
-//                               | (writeLater), skipped when    |
+//   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks),
+//                               | on the writer thread          | found at the read or met later (put
+//                               | (writeLater), skipped when    | back in place)
 //                               | the note was renamed or       |
-//                               | trashed since it was asked    |
+//                               | trashed since it was asked,   |
+//                               | and then asked again under    |
+//                               | the note's name now           |
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
-//   (flush, Save, Dismiss)      |                               | the trash first, then written over
+//   (flush, Save, Dismiss)      |                               | the trash first, then written over;
+//                               |                               | one met later is kept too, and the
+//                               |                               | editor's banner tells of it
 //   capture, links, the bus     | append (links also prepend):  | the same as an asked write
 //                               | the windows showing the note  |
 //                               | take it, the first as its own |
@@ -68,7 +72,28 @@ class VaultManager;
 // foreign text the written one holds whole (the note's text before an
 // append or a prepend) needs no kept copy: nothing of it is lost. The check
 // and the write happen under one lock: two writers of one file take turns,
-// and neither writes over what the other found there; the file is read once.
+// and neither writes over what the other found there; the file is read once
+// before it is replaced.
+//
+// The lock orders this process's writers only. Another program may change
+// the file between the read and the replace; the replace tells it (see
+// writeNoteFile's steps, NoteFileWriteStep): the new text goes to a hidden
+// temporary file beside the note's, which is swapped with the note's file
+// in one step, and what was swapped out is read back; when it is not what
+// the read found, another program's change met the write, and it is put
+// back in place (the delayed write) or kept as the trashed copy (every
+// other write). A file gone at the swap was deleted: nothing is written
+// (gone), and a shown note's editor raises the banner, as for any delete.
+// A file not there at the read is made only when the caller knew of none
+// (MissingFile), by a link that fails when another program made one
+// meanwhile. What is left:
+// - a file system that cannot swap two names (some network and FUSE ones)
+//   gets a second look at the file's stamp and text right before a plain
+//   rename: a change between that look and the rename is lost;
+// - a program that opened the file before the swap and writes to it after
+//   the swapped-out file was read writes to a file no name points to: the
+//   read waits for such a writer while the file system tells of one (a
+//   read lease), and looks at the size once more after reading.
 //
 // Whatever adds text to a note from outside the editor (quick capture, a
 // link, the bus) calls append with the note's id and nothing else: the
