@@ -785,6 +785,13 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
             return written;
         }
         const std::optional<QByteArray> &bytes = read.bytes;
+        if (!bytes && VaultFileSystem::exists(path) && !VaultFileSystem::isRegularFile(path)) {
+            // A folder or a link where the file goes: nothing replaces it.
+            written.outcome = FileWrite::Outcome::failed;
+            written.what = tr("The note's vault file could not be written");
+            written.reason = VaultFileSystem::notRegularError(path).message();
+            return written;
+        }
         if (!bytes && missing == MissingFile::deleted && !VaultFileSystem::exists(path)) {
             written.outcome = FileWrite::Outcome::gone;
             return written;
