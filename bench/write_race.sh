@@ -26,7 +26,8 @@
 # - the note is brought back in step for the next round: its file removed,
 #   then written back with the row's text, the note's own, which lowers
 #   the banner; the write the note then makes is waited for.
-# One line per round, then the totals: lost lines, deletes undone.
+# One line per round, then the totals: lost lines, deletes undone, and how
+# many of the changes met a write as the program's log tells.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/bench/session.sh"
@@ -216,3 +217,6 @@ for number in range(1, rounds + 1):
 print('%s: %d rounds; lost lines %d; deletes undone %d; rounds without a write %d' % (
     way, rounds, lost, undone, missed), flush=True)
 PY
+# What the program says it met: another program's change or delete during
+# its write (an older build says nothing of it).
+echo "changes met while writing, as the program's log tells: $(grep -c 'while it was written' "$profile/log")"

@@ -857,11 +857,15 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
             case Replaced::Outcome::gone:
                 // Another program deleted the file: a delete, as the watcher
                 // tells it, never undone behind the user's back.
+                qCInfo(log::vault, "%s was deleted by another program while it was written; it stays deleted",
+                       qUtf8Printable(path));
                 written.outcome = FileWrite::Outcome::gone;
                 return written;
             case Replaced::Outcome::changeLeft:
                 written.changeMet = true;
                 if (foreign == ForeignText::leave) {
+                    qCInfo(log::vault, "Another program changed %s while it was written; its change stays there",
+                           qUtf8Printable(path));
                     written.outcome = FileWrite::Outcome::leftAlone;
                     return written;
                 }
