@@ -291,10 +291,12 @@ void VaultEventQueue::added(const QString &fileTitle, const QString &renamedFrom
                 return;
         }
     }
-    // A file whose name pairs with any note, live or trashed, is known. The
-    // shown note's file back after it was deleted is checked by the windows
-    // showing it, as any change of it.
-    if (const std::optional<qint64> known = m_noteFiles->find(fileTitle, true)) {
+    // A file whose name pairs with a live note is known. The shown note's
+    // file back after it was deleted is checked by the windows showing it,
+    // as any change of it. A file another program writes under the name of
+    // a note in the trash is a note of its own, as the next start takes it:
+    // paired with the trashed note, no note would show it meanwhile.
+    if (const std::optional<qint64> known = m_noteFiles->find(fileTitle, false)) {
         if (nameOfLiveNote && m_keeper.isOpen(*known))
             m_keeper.noteFileChanged(*known);
         return;

@@ -154,7 +154,8 @@ TEST_F(VaultEventQueueTest, ItemsFollowTheItemSettingsWithNoWindowOpen)
 // The views hear of the open note's file and of the vault's settings; a
 // deleted file of a note a view shows leaves the note where it is (keys may
 // be on their way into it) and the view checks the file, which raises its
-// banner; a deleted file of a note no view shows trashes it.
+// banner; a deleted file of a note no view shows trashes it, and a file
+// written again under its name is a new note.
 TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
 {
     open({QStringLiteral("Open"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
@@ -184,8 +185,20 @@ TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
 
     ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("B"))));
     take({event(&FileWatcherEvent::deleted, QStringLiteral("B"))});
-    EXPECT_TRUE(db.fetchNoteByTitle(QStringLiteral("B"))->deletedAt);
+    const qint64 trashed = idOf(QStringLiteral("B"));
+    EXPECT_TRUE(db.fetchNote(trashed)->deletedAt);
     EXPECT_EQ(view.told, QStringList{QStringLiteral("file changed")});
+
+    // Written again under the name of the note in the trash: a note of its
+    // own, as the next start takes it, not a file no note shows.
+    test::writeFile(vault->noteFilePath(QStringLiteral("B")), "B again");
+    take({event(&FileWatcherEvent::added, QStringLiteral("B"))});
+    const std::optional<Note> again = db.fetchNoteByTitle(QStringLiteral("B"));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->id, trashed);
+    EXPECT_FALSE(again->deletedAt);
+    EXPECT_EQ(again->rawText, QStringLiteral("B again"));
+    EXPECT_EQ(db.fetchNote(trashed)->rawText, QStringLiteral("text of B"));
     keeper->detach(&view);
 }
 
