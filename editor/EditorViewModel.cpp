@@ -688,6 +688,13 @@ void EditorViewModel::writeVaultNoteLater(const QString &text)
 
 void EditorViewModel::vaultWriteEnded(const OpenNoteFile::Written &written)
 {
+    // The note moved while its write waited (another program renamed its
+    // file, and the note followed): the write is asked again for the file
+    // it has now, within the usual delay. A note in the trash has none.
+    if (written.outcome == OpenNoteFile::Written::Outcome::skipped && written.titleNow) {
+        m_storedTitle = *written.titleNow;
+        armVaultWrite();
+    }
     m_vaultWriteSucceeded = takeVaultWrite(written);
     m_heapRelease.workEnded();
     Q_EMIT vaultWriteFinished();
@@ -695,6 +702,10 @@ void EditorViewModel::vaultWriteEnded(const OpenNoteFile::Written &written)
 
 bool EditorViewModel::takeVaultWrite(const OpenNoteFile::Written &written)
 {
+    // The door found the file deleted (or met another program's change):
+    // checked as the watcher's report is, for the banner and its reason.
+    if (written.fileChanged)
+        fileChangedOnDisk();
     if (written.outcome != OpenNoteFile::Written::Outcome::failed)
         return true;
     if (written.tell)
@@ -764,7 +775,7 @@ void EditorViewModel::loadNote(const Note &note)
     m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
-    m_file.open(note.rawText);
+    m_file.open(note.title, note.rawText);
     m_shownLive = !note.deletedAt;
     setLoadingNote(false);
     const qint64 id = *note.id;

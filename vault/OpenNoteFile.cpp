@@ -31,12 +31,16 @@ struct OpenNoteFile::PendingWrite {
     // Set once, by the writer thread.
     std::optional<VaultKeeper::FileWrite> result;
     bool skipped = false;
+    // For a skipped write: the row's title then, none for a note in the
+    // trash or gone.
+    std::optional<QString> titleNow;
 
-    void end(std::optional<VaultKeeper::FileWrite> written)
+    void end(std::optional<VaultKeeper::FileWrite> written, std::optional<QString> title = std::nullopt)
     {
         {
             std::lock_guard lock(mutex);
             skipped = !written;
+            titleNow = std::move(title);
             result = written.value_or(VaultKeeper::FileWrite{});
         }
         ended.notify_all();
@@ -62,9 +66,11 @@ OpenNoteFile::~OpenNoteFile()
     }
 }
 
-void OpenNoteFile::open(const QString &storedText)
+void OpenNoteFile::open(const QString &title, const QString &storedText)
 {
     finishWrite();
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    m_fileThere = vault && VaultFileSystem::isRegularFile(filePath(title)) ? filePath(title) : QString();
     m_fileText = storedText;
     m_storedTexts = {textHash(storedText)};
     m_rowText = m_storedTexts.first();
@@ -176,12 +182,14 @@ OpenNoteFile::Reported OpenNoteFile::fileReported(const QString &title, const QS
         // note is not moved to the trash under the keys typed into it: the
         // banner asks, and "Dismiss" writes the file again.
         setChangedElsewhere(true, title);
+        m_fileThere.clear();
         // Whatever raised it, the banner is about a file that is gone now:
         // another program's text it was raised for went with the file.
         m_bannerForRemoval = true;
         reported.problem = tr("%1 was deleted").arg(QFileInfo(path).fileName());
         return reported;
     }
+    m_fileThere = path;
     if (holdsForeignText(title, shown)) {
         setChangedElsewhere(true, title);
         m_bannerForRemoval = false;
@@ -215,7 +223,8 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     // the banner goes up instead); an asked write keeps it first.
     const VaultKeeper::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
-        kind == WriteKind::delayed ? VaultKeeper::ForeignText::leave : VaultKeeper::ForeignText::keep);
+        kind == WriteKind::delayed ? VaultKeeper::ForeignText::leave : VaultKeeper::ForeignText::keep,
+        missingFile(title));
     return take(result, title, text);
 }
 
@@ -238,9 +247,10 @@ OpenNoteFile::Written OpenNoteFile::writeLater(qint64 noteId, const QString &tit
     // Copies the writer thread reads while this object goes on: the texts
     // are shared, not copied, and the list holds a few hundred numbers.
     const Known known{m_fileText, shown, m_storedTexts};
+    const VaultKeeper::MissingFile missing = missingFile(title);
     AppDatabase &database = m_context.database();
     m_context.keeper().writeLater(
-        [pending, known, vault, &database, noteId] {
+        [pending, known, vault, &database, noteId, missing] {
             // The row's title is read here, where the keeper's moves wait
             // for this write: a note renamed or trashed since it was asked
             // has its file elsewhere, and writing the old name would bring
@@ -252,13 +262,13 @@ OpenNoteFile::Written OpenNoteFile::writeLater(qint64 noteId, const QString &tit
                 qCWarning(log::vault, "Vault write read error: %s", qUtf8Printable(error.description()));
             }
             if (!row || row->deletedAt || row->title != pending->title) {
-                pending->end(std::nullopt);
+                pending->end(std::nullopt, row && !row->deletedAt ? std::optional(row->title) : std::nullopt);
                 return;
             }
             pending->end(VaultKeeper::writeNoteFile(
                 database, *vault, pending->title, pending->text,
                 [&](const QString &found) { return isOwn(known, vault.get(), pending->title, found); },
-                VaultKeeper::ForeignText::leave));
+                VaultKeeper::ForeignText::leave, missing));
         },
         this,
         [this, pending] {
@@ -266,6 +276,20 @@ OpenNoteFile::Written OpenNoteFile::writeLater(qint64 noteId, const QString &tit
                 finishWrite();
         });
     return written;
+}
+
+QString OpenNoteFile::filePath(const QString &title) const
+{
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    return vault ? vault->noteFilePath(title) : QString();
+}
+
+VaultKeeper::MissingFile OpenNoteFile::missingFile(const QString &title) const
+{
+    // A file seen here that is not there any more was deleted by another
+    // program; one never seen (a new note's, a vault just chosen) is made.
+    return !m_fileThere.isEmpty() && m_fileThere == filePath(title) ? VaultKeeper::MissingFile::deleted
+                                                                     : VaultKeeper::MissingFile::create;
 }
 
 void OpenNoteFile::finishWrite()
@@ -278,9 +302,10 @@ void OpenNoteFile::finishWrite()
     m_context.keeper().finishWrites();
     pending->wait();
     Written written;
-    if (pending->skipped)
+    if (pending->skipped) {
         written.outcome = Written::Outcome::skipped;
-    else
+        written.titleNow = pending->titleNow;
+    } else
         written = take(*pending->result, pending->title, pending->text);
     Q_EMIT writeEnded(written);
 }
@@ -293,10 +318,22 @@ OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, c
     case VaultKeeper::FileWrite::Outcome::written:
         m_failureShown = false;
         m_fileText = text;
+        m_fileThere = filePath(title);
+        // Another program's change met the write and is kept in the trash:
+        // the banner tells of it.
+        if (result.changeMet)
+            setChangedElsewhere(true, title);
         return written;
     case VaultKeeper::FileWrite::Outcome::leftAlone:
         setChangedElsewhere(true, title);
         written.outcome = Written::Outcome::leftAlone;
+        return written;
+    case VaultKeeper::FileWrite::Outcome::gone:
+        // Deleted by another program: the check that follows raises the
+        // banner, as for any delete; a write asked then makes the file again.
+        m_fileThere.clear();
+        written.outcome = Written::Outcome::leftAlone;
+        written.fileChanged = true;
         return written;
     case VaultKeeper::FileWrite::Outcome::notKept:
     case VaultKeeper::FileWrite::Outcome::failed:
@@ -343,6 +380,7 @@ void OpenNoteFile::reloaded(const QString &title, const QString &text)
 {
     finishWrite();
     m_fileText = text;
+    m_fileThere = filePath(title);
     stored(text);
     setChangedElsewhere(false, title);
     // The file's text is now the database's: a later start must not take

@@ -67,8 +67,9 @@ public:
     // Waits for the delayed write in flight, whose outcome is dropped.
     ~OpenNoteFile() override;
 
-    // A note was opened with its stored text, which its file is taken to hold.
-    void open(const QString &storedText);
+    // A note was opened with its stored text, which its file, when there,
+    // is taken to hold.
+    void open(const QString &title, const QString &storedText);
     // The editor stored this text in the note's row, or took it from
     // another window's editor of the note (which stores it there).
     void stored(const QString &text);
@@ -123,11 +124,18 @@ public:
         // note; the next write follows it).
         enum class Outcome { written, leftAlone, failed, skipped };
         Outcome outcome = Outcome::written;
+        // For skipped: the note's title when the write ran, to ask again
+        // under; none when the note is in the trash or gone.
+        std::optional<QString> titleNow;
         // For a failure: what failed and why, and whether to tell the user
         // (the first failure of a run) or only log it.
         QString what;
         QString reason;
         bool tell = false;
+        // The write found the file deleted, or met another program's
+        // change: the editor checks the file as when the watcher reports
+        // it (fileReported), for the banner and why Reload cannot take it.
+        bool fileChanged = false;
     };
     Written write(const QString &title, const QString &text, const QString &shown, WriteKind kind);
     // The delayed write of `text` into the file of the note `noteId`,
@@ -167,6 +175,9 @@ private:
     struct PendingWrite;
     static quint64 textHash(const QString &text);
     static bool isOwn(const Known &known, const VaultManager *vault, const QString &title, const QString &text);
+    QString filePath(const QString &title) const;
+    // What the note's file, when the door finds it missing, means.
+    VaultKeeper::MissingFile missingFile(const QString &title) const;
     void showBanner(bool shown);
     // What the door answered, as this object takes it: the file's text, the
     // banner, the failures told.
@@ -182,6 +193,9 @@ private:
     bool m_failureShown = false;
     // What the file held when last opened, reloaded or written here.
     QString m_fileText;
+    // The path of the note's file as last seen here (opened, written,
+    // reported, reloaded); empty once it was seen gone, or never seen.
+    QString m_fileThere;
     // The last texts the editor stored or loaded, as textHash: a long note's
     // texts would cost megabytes each.
     QList<quint64> m_storedTexts;

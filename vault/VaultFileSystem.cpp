@@ -9,12 +9,14 @@
 #include "platform/Utf8.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 namespace tessaly {
@@ -140,6 +142,119 @@ void VaultFileSystem::writeAtomically(const QString &path, const QByteArray &byt
         throw VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(path));
     if (const std::optional<QString> reason = AtomicFile::write(path, bytes))
         throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, *reason));
+}
+
+QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    // Hidden and not ending in ".tessaly": neither listed nor watched as a
+    // note's file, and swept by nothing the user sees.
+    const QByteArray stem = QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1));
+    // Made by this call alone (O_EXCL), with the mode a plain create gives.
+    QByteArray name;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        name = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 8))
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, reason(errno)));
+    }
+    FdCloser closer{fd};
+    const auto fail = [&](const QString &why) {
+        ::unlink(name.constData());
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, why));
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            fail(reason(errno));
+        if (count == 0)
+            fail(QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(bytes.size()));
+        written += count;
+    }
+    // Some file systems report a failed write only when the data goes to
+    // the disk. A file that cannot be synced at all (EINVAL) is written as
+    // it is.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        fail(reason(errno));
+    closer.fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        fail(reason(errno));
+    return QFile::decodeName(name);
+}
+
+VaultFileSystem::Swap VaultFileSystem::exchange(const QString &temporary, const QString &target)
+{
+    if (::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
+                    QFile::encodeName(target).constData(), RENAME_EXCHANGE)
+        == 0)
+        return Swap::exchanged;
+    switch (errno) {
+    case ENOENT:
+        return Swap::gone;
+    case EINVAL:
+    case ENOSYS:
+    case ENOTSUP:
+        return Swap::unsupported;
+    default:
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(target, reason(errno)));
+    }
+}
+
+bool VaultFileSystem::linkExclusively(const QString &temporary, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(target);
+    if (::link(from.constData(), to.constData()) != 0) {
+        if (errno == EEXIST)
+            return false;
+        // A file system without hard links: no name is taken without a
+        // look first, and what comes between the look and the rename is
+        // the window left there.
+        if (errno != EPERM && errno != ENOTSUP)
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(target, reason(errno)));
+        if (exists(target))
+            return false;
+        move(temporary, target);
+        return true;
+    }
+    ::unlink(from.constData());
+    return true;
+}
+
+OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return readFileToCompare(path);
+    FdCloser closer{fd};
+    // The swap took the file's name away: no program opens it from now on,
+    // but one that opened it before may still be writing (an append that
+    // met the swap). A read lease is granted only once no one holds it
+    // open for writing. Bounded: a program that keeps it open for good
+    // (refused for about a second) is read as it stands.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 || errno != EAGAIN)
+            break;
+        ::usleep(5000);
+    }
+    OutsideFile::Bytes read;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        struct stat before, after;
+        if (::fstat(fd, &before) != 0)
+            return readFileToCompare(path);
+        read = readFileToCompare(path);
+        if (::fstat(fd, &after) != 0)
+            break;
+        if (before.st_size == after.st_size && nanoseconds(before.st_mtim) == nanoseconds(after.st_mtim)
+            && (!read.bytes || read.bytes->size() == after.st_size))
+            break;
+    }
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return read;
 }
 
 bool VaultFileSystem::exists(const QString &path)

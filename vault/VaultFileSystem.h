@@ -67,6 +67,32 @@ public:
     // Refuses a target that exists and is not a regular file.
     static void writeAtomically(const QString &path, const QByteArray &bytes);
 
+    // The steps of a replace that tells another program's change from its
+    // own: a hidden temporary file beside `path` holding `bytes`, written and
+    // synced (its path; it is removed on failure), ...
+    static QString writeTemporaryBeside(const QString &path, const QByteArray &bytes);
+    enum class Swap {
+        // Each name now holds the other's file.
+        exchanged,
+        // Nothing was at the target: nothing moved.
+        gone,
+        // The file system cannot exchange: nothing moved.
+        unsupported,
+    };
+    // ... that file and the one at `target` swapped in one step, ...
+    static Swap exchange(const QString &temporary, const QString &target);
+    // ... or, for a target that was not there, linked to its name unless
+    // something took that name meanwhile (false: then nothing moved), the
+    // temporary name removed.
+    static bool linkExclusively(const QString &temporary, const QString &target);
+    // The bytes of a file just swapped out of a note's name (as readFileToCompare),
+    // whole as far as the system can tell: a program that still has it open for
+    // writing is waited for a moment (a read lease is refused while one does;
+    // file systems without leases skip this), and a file that grew or changed
+    // during the read is read again. A write through a descriptor opened
+    // before the swap that lands after this read is beyond any look.
+    static OutsideFile::Bytes readSwappedOut(const QString &path);
+
     // Anything at the path, a dangling link included.
     static bool exists(const QString &path);
     static bool isRegularFile(const QString &path);

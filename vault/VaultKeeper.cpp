@@ -34,6 +34,18 @@ std::mutex &noteFileWrites()
     return mutex;
 }
 
+std::mutex &writeStepHookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const VaultKeeper::WriteStepHook> &writeStepHookSlot()
+{
+    static std::shared_ptr<const VaultKeeper::WriteStepHook> hook;
+    return hook;
+}
+
 // The stored text of the live note whose vault file is `fileName` (the
 // last in list order where several share it, as the start pairs them), read
 // in one access; none without such a note or when the read fails (logged).
@@ -409,6 +421,10 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const PrefixMappin
         appended.fileProblem = written.reason;
         return appended;
     }
+    // Deleted by another program as it was written: the watcher's news of
+    // the delete moves the note, the markup in its row, to the trash.
+    if (written.outcome == FileWrite::Outcome::gone)
+        return appended;
     // The side file goes with the note's file, as when the note was made.
     if (const NoteMeta meta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt}; meta.isNonDefault()) {
         try {
@@ -593,76 +609,273 @@ void VaultKeeper::finishWrites()
 
 VaultKeeper::FileWrite VaultKeeper::writeNoteFile(const QString &title, const QString &text,
                                                   const std::function<bool(const QString &)> &isOwn,
-                                                  ForeignText foreign)
+                                                  ForeignText foreign, MissingFile missing)
 {
     const std::shared_ptr<VaultManager> current = vault();
     if (!current)
         return {};
-    return writeNoteFile(m_database, *current, title, text, isOwn, foreign);
+    return writeNoteFile(m_database, *current, title, text, isOwn, foreign, missing);
 }
+
+void VaultKeeper::setWriteStepHook(WriteStepHook hook)
+{
+    std::shared_ptr<const WriteStepHook> shared = hook ? std::make_shared<const WriteStepHook>(std::move(hook)) : nullptr;
+    const std::lock_guard lock(writeStepHookMutex());
+    writeStepHookSlot() = std::move(shared);
+}
+
+namespace {
+
+void reach(NoteFileWriteStep step, const QString &path)
+{
+    std::shared_ptr<const VaultKeeper::WriteStepHook> hook;
+    {
+        const std::lock_guard lock(writeStepHookMutex());
+        hook = writeStepHookSlot();
+    }
+    if (hook)
+        (*hook)(step, path);
+}
+
+// How the replace of a note's file ended (see replaceNoteFile).
+struct Replaced {
+    enum class Outcome {
+        // The file holds the new text; what it held was the text read.
+        replaced,
+        // The file holds the new text; what was swapped out of it was
+        // another program's change (swappedOut).
+        replacedOverChange,
+        // Another program's change is in the file; nothing was written.
+        changeLeft,
+        // Nothing was at the file's name; nothing was written.
+        gone,
+    };
+    Outcome outcome = Outcome::replaced;
+    OutsideFile::Bytes swappedOut;
+};
+
+bool sameStamp(const std::optional<VaultFileSystem::Entry> &a, const std::optional<VaultFileSystem::Entry> &b)
+{
+    return a && b && a->inode == b->inode && a->size == b->size && a->modified == b->modified
+        && a->statusChanged == b->statusChanged;
+}
+
+// Puts the temporary file `temporary`, holding `newBytes`, in the place
+// of the note's file at `path`, which held `expected` (none: no file) with
+// the stamp `stamp` when read. Whatever another program did to the file
+// since the read is told, never lost:
+// - where the file system swaps two names in one step, it does: the old
+//   file is read after the swap (VaultFileSystem::readSwappedOut), under its
+//   temporary name, where no program finds it any more; when it is not the
+//   text read, the change met the write. `keepSwapped` says whether the
+//   caller can keep that text as a copy: if not, the swap is undone (the
+//   change goes back in place, and what came between the two swaps, were
+//   it yet another change, stays in the temporary file for the caller);
+// - where it cannot swap (EINVAL: some network and FUSE file systems), the
+//   file's stamp and text are compared once more right before a plain
+//   rename; a change that lands between that look and the rename is lost
+//   there: the one window left, a few system calls wide;
+// - a file that was not there is linked to its name, which fails when
+//   another program made one meanwhile.
+Replaced replaceNoteFile(const QString &temporary, const QString &path, const QByteArray &newBytes,
+                         const std::optional<QByteArray> &expected,
+                         const std::optional<VaultFileSystem::Entry> &stamp,
+                         const std::function<bool(const OutsideFile::Bytes &)> &keepSwapped)
+{
+    Replaced replaced;
+    const auto dropTemporary = [&temporary] {
+        if (VaultFileSystem::exists(temporary))
+            VaultFileSystem::remove(temporary);
+    };
+    if (!expected) {
+        if (!VaultFileSystem::linkExclusively(temporary, path)) {
+            dropTemporary();
+            replaced.outcome = Replaced::Outcome::changeLeft;
+        }
+        return replaced;
+    }
+    switch (VaultFileSystem::exchange(temporary, path)) {
+    case VaultFileSystem::Swap::gone:
+        dropTemporary();
+        replaced.outcome = Replaced::Outcome::gone;
+        return replaced;
+    case VaultFileSystem::Swap::unsupported: {
+        const std::optional<VaultFileSystem::Entry> now = VaultFileSystem::regularFileEntry(path);
+        if (!now) {
+            dropTemporary();
+            replaced.outcome = Replaced::Outcome::gone;
+            return replaced;
+        }
+        if (!sameStamp(now, stamp) || VaultFileSystem::readFileToCompare(path).bytes != expected) {
+            dropTemporary();
+            replaced.outcome = Replaced::Outcome::changeLeft;
+            return replaced;
+        }
+        VaultFileSystem::move(temporary, path);
+        return replaced;
+    }
+    case VaultFileSystem::Swap::exchanged:
+        break;
+    }
+    replaced.swappedOut = VaultFileSystem::readSwappedOut(temporary);
+    if (replaced.swappedOut.bytes == expected) {
+        VaultFileSystem::remove(temporary);
+        return replaced;
+    }
+    if (keepSwapped(replaced.swappedOut)) {
+        VaultFileSystem::remove(temporary);
+        replaced.outcome = Replaced::Outcome::replacedOverChange;
+        return replaced;
+    }
+    // Back in place; the temporary name now holds what the note's name held
+    // between the two swaps: the new text, unless yet another change came.
+    replaced.outcome = Replaced::Outcome::changeLeft;
+    switch (VaultFileSystem::exchange(temporary, path)) {
+    case VaultFileSystem::Swap::exchanged:
+        if (VaultFileSystem::readSwappedOut(temporary).bytes == newBytes) {
+            VaultFileSystem::remove(temporary);
+            return replaced;
+        }
+        break;
+    case VaultFileSystem::Swap::gone:
+    case VaultFileSystem::Swap::unsupported:
+        // The note's name was deleted between the swaps: the changed file
+        // takes it again, unless another one did.
+        if (VaultFileSystem::linkExclusively(temporary, path))
+            return replaced;
+        break;
+    }
+    // Two other programs' changes met the one write: the second stays in the
+    // hidden file, where a look finds it, rather than be thrown away.
+    qCWarning(log::vault, "Another program changed %s twice while it was written; one change is kept in %s",
+              qUtf8Printable(path), qUtf8Printable(temporary));
+    return replaced;
+}
+
+} // namespace
 
 VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
                                                   const QString &text,
                                                   const std::function<bool(const QString &)> &isOwn,
-                                                  ForeignText foreign)
+                                                  ForeignText foreign, MissingFile missing)
 {
-    FileWrite written;
     std::lock_guard lock(noteFileWrites());
     const QString fileName = VaultManager::fileName(title);
     const QString path = vault.noteFilePath(title);
-    // The one read of the file in this write: the write below does not read
-    // it again.
-    const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
-    if (read.failure == OutsideFile::Failure::tooLarge) {
-        // Another program's text too large to read, so too large to keep a
-        // copy of: it stays where it is.
-        written.outcome = foreign == ForeignText::leave ? FileWrite::Outcome::leftAlone : FileWrite::Outcome::notKept;
+    const auto notKept = [&](FileWrite &written, const QString &reason) {
+        written.outcome = FileWrite::Outcome::notKept;
         written.what = tr("The text another program wrote to the note's file could not be kept");
-        written.reason = read.reason;
-        return written;
-    }
-    const std::optional<QByteArray> &bytes = read.bytes;
-    if (bytes) {
-        // The text is compared, not the bytes: a byte-order mark another
-        // program wrote is no change.
-        const std::optional<QString> found = VaultFileSystem::decodeUtf8(*bytes);
-        if (!found) {
-            // Bytes that are not UTF-8 would be lost: the file keeps them.
-            if (foreign == ForeignText::leave) {
+        written.reason = reason;
+    };
+    // A change met while writing is read again from the start, once or
+    // twice: an asked write keeps it as it keeps any foreign text.
+    FileWrite written;
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<VaultFileSystem::Entry> stamp = VaultFileSystem::regularFileEntry(path);
+        // The one read of the file before it is replaced.
+        const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
+        reach(NoteFileWriteStep::read, path);
+        if (read.failure == OutsideFile::Failure::tooLarge) {
+            // Another program's text too large to read, so too large to keep a
+            // copy of: it stays where it is.
+            if (foreign == ForeignText::leave)
                 written.outcome = FileWrite::Outcome::leftAlone;
-            } else {
-                written.outcome = FileWrite::Outcome::failed;
-                written.what = tr("The note's vault file could not be written");
-                written.reason = VaultManager::notUtf8Error(path).message();
-            }
+            else
+                notKept(written, read.reason);
             return written;
         }
-        if (!isOwnText(database, vault, fileName, *found, text, isOwn)) {
-            if (foreign == ForeignText::leave) {
-                written.outcome = FileWrite::Outcome::leftAlone;
+        const std::optional<QByteArray> &bytes = read.bytes;
+        if (!bytes && missing == MissingFile::deleted && !VaultFileSystem::exists(path)) {
+            written.outcome = FileWrite::Outcome::gone;
+            return written;
+        }
+        if (bytes) {
+            // The text is compared, not the bytes: a byte-order mark another
+            // program wrote is no change.
+            const std::optional<QString> found = VaultFileSystem::decodeUtf8(*bytes);
+            if (!found) {
+                // Bytes that are not UTF-8 would be lost: the file keeps them.
+                if (foreign == ForeignText::leave) {
+                    written.outcome = FileWrite::Outcome::leftAlone;
+                } else {
+                    written.outcome = FileWrite::Outcome::failed;
+                    written.what = tr("The note's vault file could not be written");
+                    written.reason = VaultManager::notUtf8Error(path).message();
+                }
                 return written;
             }
-            // Without a copy of what another program wrote there, nothing
-            // goes over it; a text the new one holds whole needs none (the
-            // note's text before an append, or before a prepend).
-            if (!found->isEmpty() && !text.contains(*found)) {
-                if (QString reason; !keepForeignText(database, title, *found, &reason)) {
-                    written.outcome = FileWrite::Outcome::notKept;
-                    written.what = tr("The text another program wrote to the note's file could not be kept");
-                    written.reason = reason;
+            if (!isOwnText(database, vault, fileName, *found, text, isOwn)) {
+                if (foreign == ForeignText::leave) {
+                    written.outcome = FileWrite::Outcome::leftAlone;
                     return written;
+                }
+                // Without a copy of what another program wrote there, nothing
+                // goes over it; a text the new one holds whole needs none (the
+                // note's text before an append, or before a prepend).
+                if (!found->isEmpty() && !text.contains(*found)) {
+                    if (QString reason; !keepForeignText(database, title, *found, &reason)) {
+                        notKept(written, reason);
+                        return written;
+                    }
                 }
             }
         }
+        reach(NoteFileWriteStep::compared, path);
+        try {
+            const QByteArray newBytes = text.toUtf8();
+            const QString temporary = VaultFileSystem::writeTemporaryBeside(path, newBytes);
+            reach(NoteFileWriteStep::tempWritten, path);
+            QString keepProblem;
+            const Replaced replaced = replaceNoteFile(temporary, path, newBytes, bytes, stamp,
+                                                      [&](const OutsideFile::Bytes &swapped) {
+                // The delayed write puts another program's change back, for
+                // the banner to ask about; an asked write keeps its text.
+                if (foreign == ForeignText::leave || !swapped.bytes)
+                    return false;
+                const std::optional<QString> found = VaultFileSystem::decodeUtf8(*swapped.bytes);
+                if (!found)
+                    return false;
+                if (found->isEmpty() || text.contains(*found))
+                    return true;
+                return keepForeignText(database, title, *found, &keepProblem);
+            });
+            reach(NoteFileWriteStep::replaced, path);
+            switch (replaced.outcome) {
+            case Replaced::Outcome::replacedOverChange:
+                written.changeMet = true;
+                [[fallthrough]];
+            case Replaced::Outcome::replaced:
+                vault.recordNoteWritten(title, text);
+                return written;
+            case Replaced::Outcome::gone:
+                // Another program deleted the file: a delete, as the watcher
+                // tells it, never undone behind the user's back.
+                written.outcome = FileWrite::Outcome::gone;
+                return written;
+            case Replaced::Outcome::changeLeft:
+                written.changeMet = true;
+                if (foreign == ForeignText::leave) {
+                    written.outcome = FileWrite::Outcome::leftAlone;
+                    return written;
+                }
+                if (!keepProblem.isEmpty()) {
+                    notKept(written, keepProblem);
+                    return written;
+                }
+                if (attempt < 2)
+                    continue;
+                written.outcome = FileWrite::Outcome::failed;
+                written.what = tr("The note's vault file could not be written");
+                written.reason = tr("another program kept changing %1").arg(path);
+                return written;
+            }
+        } catch (const VaultError &error) {
+            written.outcome = FileWrite::Outcome::failed;
+            written.what = tr("The note's vault file could not be written");
+            written.reason = error.message();
+            return written;
+        }
     }
-    try {
-        vault.writeNoteOverRead(title, text);
-    } catch (const VaultError &error) {
-        written.outcome = FileWrite::Outcome::failed;
-        written.what = tr("The note's vault file could not be written");
-        written.reason = error.message();
-    }
-    return written;
 }
 
 void VaultKeeper::writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text)

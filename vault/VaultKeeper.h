@@ -2,6 +2,7 @@
 
 #include "FileWatcherEvent.h"
 #include "NoteEdit.h"
+#include "NoteFileWriteStep.h"
 
 #include "platform/JobRunner.h"
 #include "storage/Note.h"
@@ -43,13 +44,17 @@ class VaultManager;
 //
 //   writer                      | how it writes                 | a text in the file no one here knows
 //   ----------------------------+-------------------------------+--------------------------------------
-//   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks)
-//                               | on the writer thread          |
-//                               | (writeLater), skipped when    |
+//   an editor's delayed write   | writeNoteFile(leaveForeign)   | left alone (the editor's banner asks),
+//                               | on the writer thread          | found at the read or met later (put
+//                               | (writeLater), skipped when    | back in place)
 //                               | the note was renamed or       |
-//                               | trashed since it was asked    |
+//                               | trashed since it was asked,   |
+//                               | and then asked again under    |
+//                               | the note's name now           |
 //   an editor's asked write     | writeNoteFile(keepForeign)    | kept as "TITLE (changed on disk)" in
-//   (flush, Save, Dismiss)      |                               | the trash first, then written over
+//   (flush, Save, Dismiss)      |                               | the trash first, then written over;
+//                               |                               | one met later is kept too, and the
+//                               |                               | editor's banner tells of it
 //   capture, links, the bus     | append (links also prepend):  | the same as an asked write
 //                               | the windows showing the note  |
 //                               | take it, the first as its own |
@@ -67,7 +72,28 @@ class VaultManager;
 // foreign text the written one holds whole (the note's text before an
 // append or a prepend) needs no kept copy: nothing of it is lost. The check
 // and the write happen under one lock: two writers of one file take turns,
-// and neither writes over what the other found there; the file is read once.
+// and neither writes over what the other found there; the file is read once
+// before it is replaced.
+//
+// The lock orders this process's writers only. Another program may change
+// the file between the read and the replace; the replace tells it (see
+// writeNoteFile's steps, NoteFileWriteStep): the new text goes to a hidden
+// temporary file beside the note's, which is swapped with the note's file
+// in one step, and what was swapped out is read back; when it is not what
+// the read found, another program's change met the write, and it is put
+// back in place (the delayed write) or kept as the trashed copy (every
+// other write). A file gone at the swap was deleted: nothing is written
+// (gone), and a shown note's editor raises the banner, as for any delete.
+// A file not there at the read is made only when the caller knew of none
+// (MissingFile), by a link that fails when another program made one
+// meanwhile. What is left:
+// - a file system that cannot swap two names (some network and FUSE ones)
+//   gets a second look at the file's stamp and text right before a plain
+//   rename: a change between that look and the rename is lost;
+// - a program that opened the file before the swap and writes to it after
+//   the swapped-out file was read writes to a file no name points to: the
+//   read waits for such a writer while the file system tells of one (a
+//   read lease), and looks at the size once more after reading.
 //
 // Whatever adds text to a note from outside the editor (quick capture, a
 // link, the bus) calls append with the note's id and nothing else: the
@@ -251,11 +277,28 @@ public:
         // The file is left as it is (the delayed write: the banner asks).
         leave,
     };
+    // What a note's file that is not there when the door reads it means.
+    enum class MissingFile {
+        // None was written yet (a new note's first write), or the caller
+        // knows of none: the write makes it, unless another program made
+        // one meanwhile (then that file is another program's text).
+        create,
+        // The caller knows the file was there: another program deleted
+        // it, and nothing is written (gone).
+        deleted,
+    };
     struct FileWrite {
-        // notKept: another program's text could not be kept, so nothing
-        // was written; failed: the write itself failed.
-        enum class Outcome { written, leftAlone, notKept, failed };
+        // leftAlone: another program's text stays in the file (the leave
+        // mode); gone: the file was deleted by another program before or
+        // while the door wrote, and nothing was written; notKept: another
+        // program's text could not be kept, so nothing was written; failed:
+        // the write itself failed.
+        enum class Outcome { written, leftAlone, gone, notKept, failed };
         Outcome outcome = Outcome::written;
+        // Another program changed the file while the door wrote it (after
+        // the read): written, with its text kept as "TITLE (changed on
+        // disk)", or left in place (leftAlone).
+        bool changeMet = false;
         // For notKept and failed: what failed and why.
         QString what;
         QString reason;
@@ -265,14 +308,22 @@ public:
     // note's own; may be empty.
     FileWrite writeNoteFile(const QString &title, const QString &text,
                             const std::function<bool(const QString &)> &isOwn = {},
-                            ForeignText foreign = ForeignText::keep);
+                            ForeignText foreign = ForeignText::keep, MissingFile missing = MissingFile::create);
     // The same for a given vault, whose kept copies go to `database`: for
     // the roads that hold a vault of their own (links and the bus on their
     // threads, the tools). Every write of a note file in the process takes
     // one lock, from the check to the rename.
     static FileWrite writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
                                    const QString &text, const std::function<bool(const QString &)> &isOwn = {},
-                                   ForeignText foreign = ForeignText::keep);
+                                   ForeignText foreign = ForeignText::keep,
+                                   MissingFile missing = MissingFile::create);
+
+    // Called, when set, after each step of every write through the door
+    // (NoteFileWriteStep), on the thread that writes, with the note file's
+    // path: tests make another program's change there. Process-wide; set it
+    // before the writes it is meant for.
+    using WriteStepHook = std::function<void(NoteFileWriteStep step, const QString &path)>;
+    static void setWriteStepHook(WriteStepHook hook);
 
     // The door off the main thread: `write` (which goes through
     // writeNoteFile) runs on the keeper's writer thread, after every write

@@ -203,7 +203,8 @@ void VaultManager::writeNote(const QString &title, const QString &content)
         if (existing && !VaultFileSystem::decodeUtf8(*existing))
             throw notUtf8Error(target);
     }
-    writeNoteOverRead(title, content);
+    VaultFileSystem::writeAtomically(target, content.toUtf8());
+    recordNoteWritten(title, content);
 }
 
 VaultError VaultManager::notUtf8Error(const QString &path)
@@ -211,11 +212,9 @@ VaultError VaultManager::notUtf8Error(const QString &path)
     return VaultError(QStringLiteral("Could not write %1: it holds text that is not UTF-8, which is kept").arg(path));
 }
 
-void VaultManager::writeNoteOverRead(const QString &title, const QString &content)
+void VaultManager::recordNoteWritten(const QString &title, const QString &content)
 {
     const QString target = noteFilePath(title);
-    const QByteArray bytes = content.toUtf8();
-    VaultFileSystem::writeAtomically(target, bytes);
     m_echoTracker->record(target, content);
     if (m_ledger)
         m_ledger->record(fileName(title), content);

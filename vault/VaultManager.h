@@ -91,9 +91,10 @@ public:
     // would be lost) and the write throws. A written file takes its name off
     // the unwritten notes.
     void writeNote(const QString &title, const QString &content);
-    // The same for a caller that has just read the file and found UTF-8 text
-    // or nothing there (the keeper's door): the file is not read again.
-    void writeNoteOverRead(const QString &title, const QString &content);
+    // What writeNote records once the file holds `content`, for the
+    // keeper's door, which writes the file itself: the echo tracker, the
+    // ledger, the unwritten notes.
+    void recordNoteWritten(const QString &title, const QString &content);
     // The error writeNote throws for a file at `path` that does not hold
     // UTF-8 text.
     static VaultError notUtf8Error(const QString &path);

@@ -491,7 +491,8 @@ TEST_F(EditorFixture, TheDelayedVaultWriteNeverWaitsForTheDatabaseOnTheMainThrea
 // Another road renames or trashes the note after this editor last read its
 // row, and the delayed write comes due before the row's news does: it
 // writes nothing under the old name, which would bring back a file no live
-// note has.
+// note has, and a renamed note's file gets the typed text within the
+// delay all the same.
 TEST_F(EditorFixture, ADelayedVaultWriteFollowsTheNoteRenamedOrTrashedElsewhere)
 {
     for (const bool trash : {false, true}) {
@@ -521,6 +522,14 @@ TEST_F(EditorFixture, ADelayedVaultWriteFollowsTheNoteRenamedOrTrashedElsewhere)
         EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(title)));
         EXPECT_EQ(QFileInfo::exists(vault->noteFilePath(renamed)), !trash);
         EXPECT_EQ(QFileInfo::exists(vault->trashedNoteFilePath(title)), trash);
+        // The skipped write is asked again, under the name the note has now.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->isVaultWritePending(), !trash);
+        delays.advance(EditorViewModel::vaultWriteDelay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVaultWriteRunning(); }, 10000));
+        if (!trash)
+            EXPECT_EQ(vaultFile(renamed), QByteArray("+ one\n+ two"));
+        EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(title)));
     }
 }
 

@@ -13,9 +13,12 @@
 #include "vault/VaultKeeper.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QProcess>
 
 #include "TestFiles.h"
+
+#include <atomic>
 
 using namespace tessaly;
 
@@ -216,6 +219,62 @@ TEST_F(MovedNoteFileJourneyTest, DeletingTheShownNotesFileAndWritingItBackKeepsE
         EXPECT_FALSE(database->fetchNote(alpha)->deletedAt);
         if (second)
             second->close();
+    }
+}
+
+// Alpha is shown and typed into; when its delayed write has read and judged
+// the file and written the new text aside, another program appends a line
+// to Alpha.tessaly, or deletes it. The write does not go over it: the line
+// stays in the file and the banner asks; a deleted file stays deleted, and
+// the banner says so. The keys typed are in the note's row either way.
+TEST_F(MovedNoteFileJourneyTest, AnotherProgramsChangeThatMeetsTheDelayedWriteIsLeftForTheBanner)
+{
+    const struct {
+        const char *name;
+        const char *title;
+        bool deletes;
+    } cases[] = {
+        {"a line appended", "Appended", false},
+        {"the file deleted", "Deleted", true},
+    };
+    const auto dropHook = qScopeGuard([] { VaultKeeper::setWriteStepHook({}); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString::fromLatin1(c.title);
+        const qint64 alpha = makeNoteWithFile(title, QStringLiteral("+ alpha"));
+        showAndClickInto(alpha);
+        const QString path = noteFile(title);
+        std::atomic<bool> changed = false;
+        VaultKeeper::setWriteStepHook([&](NoteFileWriteStep step, const QString &written) {
+            if (step != NoteFileWriteStep::tempWritten || written != path || changed.exchange(true))
+                return;
+            QFile file(path);
+            if (c.deletes)
+                file.remove();
+            else if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write("\n+ theirs");
+        });
+        typeText(QStringLiteral(" typed"));
+        const QString typed = QStringLiteral("+ alpha typed");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changed && !editorModel().isVaultWriteRunning(); }, 20000));
+        VaultKeeper::setWriteStepHook({});
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bannerShown(); }, 10000));
+        EXPECT_TRUE(waitForStored(alpha, typed));
+        if (c.deletes) {
+            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return editorModel().reloadProblem() == title + QStringLiteral(".tessaly was deleted"); },
+                10000))
+                << editorModel().reloadProblem().toStdString();
+        } else {
+            EXPECT_EQ(test::readAll(path), QByteArray("+ alpha\n+ theirs"));
+            // Reload takes their line.
+            editorModel().reloadFromVault();
+            EXPECT_FALSE(bannerShown());
+            EXPECT_EQ(database->fetchNote(alpha)->rawText, QStringLiteral("+ alpha\n+ theirs"));
+        }
+        EXPECT_FALSE(database->fetchNote(alpha)->deletedAt);
     }
 }
 

@@ -1,5 +1,6 @@
 // The keeper's door: which texts found in a note's file it writes over, which
-// it keeps as a trashed copy first, and which it leaves for the banner.
+// it keeps as a trashed copy first, and which it leaves for the banner; and
+// another program's change that meets a write at any of its steps.
 
 #include "storage/AppDatabase.h"
 #include "vault/NoteFileLedger.h"
@@ -11,9 +12,14 @@
 #include "platform/TextLimit.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "TestFiles.h"
 
@@ -126,6 +132,125 @@ TEST_F(DoorFixture, WritesOverTheOwnFileOfANoteKeptFromBeforeTheLimits)
             db->saveNote(note);
         }
         EXPECT_FALSE(db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)")));
+    }
+}
+
+// Another program changes the note's file once, right after one step of the
+// door's write (the step hook): whatever the step and the change, its text is
+// left in the file (the delayed write, whose banner then asks) or kept as the
+// trashed copy (an asked write, which writes its text); a delete is never
+// undone. No temporary file is left behind.
+TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
+{
+    using Outcome = VaultKeeper::FileWrite::Outcome;
+    using Foreign = VaultKeeper::ForeignText;
+    using Missing = VaultKeeper::MissingFile;
+    enum class Change { appended, renamedOver, deleted, created };
+    const QByteArray stored = "+ stored\n";
+    const QByteArray typed = "+ stored\n+ typed\n";
+    struct Case {
+        const char *what;
+        bool fileBefore; // the file holds `stored` when the write starts
+        Missing missing;
+        Change change;
+        Foreign foreign;
+        Outcome outcome;
+        QByteArray file; // none: no file after
+        QByteArray kept; // none: no copy
+    };
+    const Case cases[] = {
+        {"appended, delayed", true, Missing::deleted, Change::appended, Foreign::leave, Outcome::leftAlone,
+         stored + "+ theirs\n", {}},
+        {"appended, asked", true, Missing::deleted, Change::appended, Foreign::keep, Outcome::written, typed,
+         stored + "+ theirs\n"},
+        {"renamed over, delayed", true, Missing::deleted, Change::renamedOver, Foreign::leave, Outcome::leftAlone,
+         "+ theirs\n", {}},
+        {"renamed over, asked", true, Missing::deleted, Change::renamedOver, Foreign::keep, Outcome::written, typed,
+         "+ theirs\n"},
+        {"deleted, delayed", true, Missing::deleted, Change::deleted, Foreign::leave, Outcome::gone, {}, {}},
+        {"deleted, asked", true, Missing::create, Change::deleted, Foreign::keep, Outcome::gone, {}, {}},
+        // A new note's first write: the file another program made meanwhile
+        // is its text.
+        {"created, delayed", false, Missing::create, Change::created, Foreign::leave, Outcome::leftAlone,
+         "+ theirs\n", {}},
+        {"created, asked", false, Missing::create, Change::created, Foreign::keep, Outcome::written, typed,
+         "+ theirs\n"},
+    };
+    const struct {
+        const char *name;
+        NoteFileWriteStep step;
+    } steps[] = {
+        {"read", NoteFileWriteStep::read},
+        {"compared", NoteFileWriteStep::compared},
+        {"temporary file written", NoteFileWriteStep::tempWritten},
+    };
+    const auto dropHook = qScopeGuard([] { VaultKeeper::setWriteStepHook({}); });
+    int round = 0;
+    for (const auto &step : steps) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(step.name) + ", " + c.what);
+            const QString title = QStringLiteral("Raced %1").arg(++round, 2, 10, QLatin1Char('0'));
+            Note note(title, clock);
+            note.rawText = QString::fromUtf8(stored);
+            db->saveNote(note);
+            const QString path = vault->noteFilePath(title);
+            if (c.fileBefore)
+                test::writeFile(path, stored);
+            bool changed = false;
+            VaultKeeper::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+                if (at != step.step || written != path || std::exchange(changed, true))
+                    return;
+                switch (c.change) {
+                case Change::appended: {
+                    QFile file(path);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+                    file.write("+ theirs\n");
+                    break;
+                }
+                case Change::renamedOver:
+                    test::writeFile(path + QStringLiteral(".part"), "+ theirs\n");
+                    ASSERT_EQ(std::rename(QFile::encodeName(path + QStringLiteral(".part")).constData(),
+                                          QFile::encodeName(path).constData()),
+                              0);
+                    break;
+                case Change::deleted:
+                    ASSERT_TRUE(QFile::remove(path));
+                    break;
+                case Change::created:
+                    test::writeFile(path, "+ theirs\n");
+                    break;
+                }
+            });
+
+            const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
+                *db, *vault, title, QString::fromUtf8(typed), {}, c.foreign, c.missing);
+            VaultKeeper::setWriteStepHook({});
+            ASSERT_TRUE(changed);
+            EXPECT_EQ(written.outcome, c.outcome) << written.reason.toStdString();
+            EXPECT_EQ(written.changeMet, c.outcome != Outcome::gone);
+            EXPECT_EQ(QFileInfo::exists(path) ? std::optional(test::readAll(path)) : std::nullopt,
+                      c.file.isNull() ? std::nullopt : std::optional(c.file));
+            const std::optional<Note> kept = db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+            EXPECT_EQ(kept ? std::optional(kept->rawText.toUtf8()) : std::nullopt,
+                      c.kept.isNull() ? std::nullopt : std::optional(c.kept));
+            EXPECT_EQ(QDir(vault->vaultPath()).entryList(QDir::Files | QDir::Hidden).filter(title), c.file.isNull()
+                      ? QStringList() : QStringList({VaultManager::fileName(title) + QStringLiteral(".tessaly")}));
+        }
+    }
+}
+
+// A file the caller saw that is gone by the read is a delete too: nothing
+// is written; a caller that knew of no file makes it.
+TEST_F(DoorFixture, AFileGoneBeforeTheWriteIsMadeOnlyWhenNoneWasKnown)
+{
+    for (const auto missing : {VaultKeeper::MissingFile::deleted, VaultKeeper::MissingFile::create}) {
+        const bool made = missing == VaultKeeper::MissingFile::create;
+        SCOPED_TRACE(made ? "none known" : "deleted");
+        const QString title = made ? QStringLiteral("New") : QStringLiteral("Deleted");
+        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
+            *db, *vault, title, QStringLiteral("+ typed"), {}, VaultKeeper::ForeignText::leave, missing);
+        EXPECT_EQ(written.outcome, made ? VaultKeeper::FileWrite::Outcome::written : VaultKeeper::FileWrite::Outcome::gone);
+        EXPECT_EQ(QFileInfo::exists(vault->noteFilePath(title)), made);
     }
 }
 
