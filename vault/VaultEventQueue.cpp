@@ -334,9 +334,15 @@ void VaultEventQueue::added(const QString &fileTitle, const QString &renamedFrom
 void VaultEventQueue::modified(const QString &fileTitle)
 {
     VaultManager &vault = *m_vault;
-    const std::optional<qint64> id = m_noteFiles->find(fileTitle, true);
-    if (!id)
+    const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
+    if (!id) {
+        // The file was there at the watcher's last scan and is there now,
+        // but no live note has its name any more (its note took another or
+        // went to the trash meanwhile): another program wrote it anew, and
+        // it is a new note, as the next start takes it.
+        added(fileTitle, QString());
         return;
+    }
     if (m_keeper.isOpen(*id)) {
         // Open in any window: its editors keep their version until the user
         // reloads; a text of the note's own asks nothing.

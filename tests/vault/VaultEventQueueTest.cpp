@@ -155,7 +155,7 @@ TEST_F(VaultEventQueueTest, ItemsFollowTheItemSettingsWithNoWindowOpen)
 // deleted file of a note a view shows leaves the note where it is (keys may
 // be on their way into it) and the view checks the file, which raises its
 // banner; a deleted file of a note no view shows trashes it, and a file
-// written again under its name is a new note.
+// written again under its name is a new note, reported added or changed.
 TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
 {
     open({QStringLiteral("Open"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
@@ -199,6 +199,16 @@ TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
     EXPECT_FALSE(again->deletedAt);
     EXPECT_EQ(again->rawText, QStringLiteral("B again"));
     EXPECT_EQ(db.fetchNote(trashed)->rawText, QStringLiteral("text of B"));
+    // The same when the watcher saw the name at both of its scans (the file
+    // replaced between them) and reports a change.
+    ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("C"))));
+    take({event(&FileWatcherEvent::deleted, QStringLiteral("C"))});
+    test::writeFile(vault->noteFilePath(QStringLiteral("C")), "C again");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("C"))});
+    const std::optional<Note> changed = db.fetchNoteByTitle(QStringLiteral("C"));
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(changed->deletedAt);
+    EXPECT_EQ(changed->rawText, QStringLiteral("C again"));
     keeper->detach(&view);
 }
 
