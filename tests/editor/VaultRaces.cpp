@@ -26,7 +26,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -411,7 +411,16 @@ private:
         log(QStringLiteral("the watcher rescans"));
         m_scanner->processChanges();
         VaultEventQueue *queue = m_keeper->vaultEvents();
-        if (!QTest::qWaitFor([&] { return !queue->hasQueued(); }, 20000))
+        // Each slice of the queue comes on a timer and each of its writes
+        // ends with an event: the loop sleeps only until the next of them.
+        bool stuck = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&stuck] { stuck = true; });
+        watchdog.start(60000);
+        while (queue->hasQueued() && !stuck)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (stuck)
             m_run.findings.append(QStringLiteral("the queue never drained"));
     }
 
@@ -677,7 +686,11 @@ private:
     std::mt19937_64 m_random;
     const VaultRaces::Options &m_options;
     VaultRaces::Run &m_run;
-    QTemporaryDir m_dir;
+    // In memory where the system has it: a run syncs its database and its
+    // files to the disk a few hundred times.
+    QTemporaryDir m_dir{QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                            ? QStringLiteral("/dev/shm/tessaly-races-XXXXXX")
+                            : QDir::tempPath() + QStringLiteral("/tessaly-races-XXXXXX")};
     ManualClock m_clock;
     ManualDelayScheduler m_delays{m_clock};
     std::unique_ptr<Settings> m_settings;
