@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -276,6 +277,19 @@ private:
         else
             retitle(pick(2));
         settle();
+        // A note's text in a file the other program deleted, of a note no
+        // window shows once the step is over, is the other program's to
+        // drop: a file it writes anew under the name before the watcher
+        // looks is its change of the note (the name was there at both
+        // scans), as an editor saving over the file without those keys.
+        for (const auto &[id, key] : std::as_const(m_deletedKeys)) {
+            const bool shown = std::any_of(m_windows.cbegin(), m_windows.cend(), [id = id](const auto &window) {
+                return window->editor.noteId() == id;
+            });
+            if (!shown)
+                m_typed.removeAll(std::pair{id, key});
+        }
+        m_deletedKeys.clear();
     }
 
     // The typist ------------------------------------------------------------
@@ -495,6 +509,10 @@ private:
             for (auto word = m_outsideWords.begin(); word != m_outsideWords.end();) {
                 word = QString::fromUtf8(*before).contains(*word) ? m_outsideWords.erase(word) : std::next(word);
             }
+            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+                if (QString::fromUtf8(*before).contains(typed.second))
+                    m_deletedKeys.append(typed);
+            }
             QFile::remove(path);
             m_gone.insert(name);
             break;
@@ -617,6 +635,15 @@ private:
         const QDir trash(QFileInfo(m_vault->trashedNoteFilePath(QStringLiteral("x"))).path());
         for (const QString &name : trash.entryList({QStringLiteral("*.tessaly")}, QDir::Files, QDir::Name))
             trashed.append(QString::fromUtf8(bytesOf(trash.filePath(name)).value_or(QByteArray())));
+        if (m_options.keepLog) {
+            for (const Note &row : std::as_const(rows))
+                log(QStringLiteral("row %1 \"%2\"%3: %4")
+                        .arg(*row.id)
+                        .arg(row.title, row.deletedAt ? QStringLiteral(" (trashed)") : QString(),
+                             QString(row.rawText).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            for (auto file = files.cbegin(); file != files.cend(); ++file)
+                log(QStringLiteral("file %1: %2").arg(file.key(), QString(file.value()).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        }
         const auto somewhere = [&](const QString &word) {
             for (const QString &text : std::as_const(trashed)) {
                 if (text.contains(word))
@@ -704,6 +731,8 @@ private:
     QList<qint64> m_notes;
     // Each key typed, with the note it went into.
     QList<std::pair<qint64, QString>> m_typed;
+    // Keys in a file the other program deleted in this step.
+    QList<std::pair<qint64, QString>> m_deletedKeys;
     // The words of the other program that must be somewhere.
     QSet<QString> m_outsideWords;
     // Note files that were there once and were deleted or moved away.
