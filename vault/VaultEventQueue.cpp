@@ -296,9 +296,11 @@ void VaultEventQueue::added(const QString &fileTitle, const QString &renamedFrom
     // as any change of it. A file another program writes under the name of
     // a note in the trash is a note of its own, as the next start takes it:
     // paired with the trashed note, no note would show it meanwhile.
-    if (const std::optional<qint64> known = m_noteFiles->find(fileTitle, false)) {
-        if (nameOfLiveNote && m_keeper.isOpen(*known))
-            m_keeper.noteFileChanged(*known);
+    // A file back under the name of a live note no window shows (its
+    // deletion unseen: the file came and went between two scans) is a
+    // change of that note, as the start reads it.
+    if (m_noteFiles->find(fileTitle, false)) {
+        modified(fileTitle);
         return;
     }
     const QString path = vault.noteFilePath(fileTitle);
@@ -380,6 +382,12 @@ void VaultEventQueue::modified(const QString &fileTitle)
         qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
         return;
     }
+    // A row text the file never held for the program (its write was left
+    // for the banner, failed, or found the file gone) would be lost under
+    // the other program's: it is kept first, as the start keeps it.
+    if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger(); ledger && !rowText->isEmpty()
+        && !text->contains(*rowText) && !ledger->holds(fileTitle, *text) && !ledger->holds(fileTitle, *rowText))
+        VaultKeeper::keepForeignText(m_keeper.database(), fileTitle, *rowText);
     // The note's other fields are read when it is written.
     Note note;
     note.id = id;

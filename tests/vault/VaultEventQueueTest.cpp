@@ -212,6 +212,35 @@ TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
     keeper->detach(&view);
 }
 
+// Another program's file under the name of a note no window shows is a
+// change of the note however the watcher saw it, also as a file added (it
+// came and went between two scans); a row text its file never held (the
+// write was left for a banner, or found the file gone) is kept first, as
+// "TITLE (changed on disk)" in the trash, as the start keeps it.
+TEST_F(VaultEventQueueTest, AnotherProgramsFileOfANoteNoWindowShowsKeepsWhatOnlyTheRowHeld)
+{
+    open({QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F")});
+    const qint64 id = idOf(QStringLiteral("D"));
+    test::writeFile(vault->noteFilePath(QStringLiteral("D")), "D anew");
+    take({event(&FileWatcherEvent::added, QStringLiteral("D"))});
+    EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("D anew"));
+
+    db.changeNote(id, [](Note &note) { note.rawText = QStringLiteral("only in the row"); });
+    test::writeFile(vault->noteFilePath(QStringLiteral("D")), "theirs");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("D"))});
+    EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("theirs"));
+    const std::optional<Note> kept = db.fetchNoteByTitle(QStringLiteral("D (changed on disk)"));
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->deletedAt);
+    EXPECT_EQ(kept->rawText, QStringLiteral("only in the row"));
+
+    // A text the file held for the program needs no copy.
+    test::writeFile(vault->noteFilePath(QStringLiteral("D")), "theirs again");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("D"))});
+    EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("theirs again"));
+    EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
+}
+
 // A file over the text limit, new or changed, is left alone and said so:
 // taken in, the note's next write would cut it.
 TEST_F(VaultEventQueueTest, AFileOverTheTextLimitIsSkippedAndLogged)
