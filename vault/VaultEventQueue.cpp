@@ -486,6 +486,11 @@ bool VaultEventQueue::followRename(qint64 noteId, const QString &from, const QSt
     // The file may hold another program's text besides its new name: the
     // windows check it under the name the note goes by now.
     m_keeper.noteFileChanged(noteId);
+    // A file still under the old name (the keeper removed the note's own
+    // text there) is another program's, written there after the move: a
+    // note of its own, as the start takes it, read next.
+    if (const QString left = m_vault->noteFilePath(from); VaultFileSystem::isRegularFile(left))
+        m_events.prepend({FileWatcherEvent::added(left, from), true});
     return true;
 }
 

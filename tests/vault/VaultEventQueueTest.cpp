@@ -241,6 +241,31 @@ TEST_F(VaultEventQueueTest, AnotherProgramsFileOfANoteNoWindowShowsKeepsWhatOnly
     EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
 }
 
+// The shown note follows its file to the new name while another program
+// writes a file of its own under the old one (the watcher reports it
+// changed, before the move): that file is a note of its own.
+TEST_F(VaultEventQueueTest, AFileWrittenUnderTheNameAShownNoteLeftIsANoteOfItsOwn)
+{
+    open({QStringLiteral("Away"), QStringLiteral("B"), QStringLiteral("C")});
+    RecordingView view(db);
+    const qint64 id = idOf(QStringLiteral("Away"));
+    view.shown = id;
+    view.typed = QStringLiteral("text of Away");
+    keeper->attach(&view);
+    ASSERT_TRUE(QFile::rename(vault->noteFilePath(QStringLiteral("Away")), vault->noteFilePath(QStringLiteral("Here"))));
+    test::writeFile(vault->noteFilePath(QStringLiteral("Away")), "theirs");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("Away")),
+          FileWatcherEvent::added(vault->noteFilePath(QStringLiteral("Here")), QStringLiteral("Here"),
+                                  QStringLiteral("Away"))});
+    EXPECT_EQ(db.fetchNote(id)->title, QStringLiteral("Here"));
+    const std::optional<Note> theirs = db.fetchNoteByTitle(QStringLiteral("Away"));
+    ASSERT_TRUE(theirs);
+    EXPECT_NE(theirs->id, id);
+    EXPECT_FALSE(theirs->deletedAt);
+    EXPECT_EQ(theirs->rawText, QStringLiteral("theirs"));
+    keeper->detach(&view);
+}
+
 // A file over the text limit, new or changed, is left alone and said so:
 // taken in, the note's next write would cut it.
 TEST_F(VaultEventQueueTest, AFileOverTheTextLimitIsSkippedAndLogged)
