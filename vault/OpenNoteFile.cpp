@@ -339,6 +339,10 @@ OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, c
     case VaultKeeper::FileWrite::Outcome::failed:
         break;
     }
+    // What is there now is looked at again: a file a failed write found
+    // gone (or a folder in its place) is made by the next one.
+    if (!VaultFileSystem::isRegularFile(filePath(title)))
+        m_fileThere.clear();
     // The file keeps what it held, the database the text, and the next
     // write tries again. A disk that stays full fails every write after
     // this one: each is logged, the user hears of the first only (a text

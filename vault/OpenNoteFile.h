@@ -36,6 +36,15 @@ class WindowContext;
 //                    | nothing: another program   | a reported change that      | leaves the file | writes the file again              | nothing to take: the
 //                    | removed the file           | finds the file gone         | away            |                                    | banner says why
 //
+// A write that finds the file it saw here gone (deleted by another
+// program before the watcher told of it, or while the door wrote) writes
+// nothing and raises the banner, as the watcher's report of the delete
+// does; a file never seen here (a new note's) is made. A change another
+// program makes while the door writes is put back for the banner (the
+// delayed write) or kept as the trashed copy, the banner up (an asked
+// write). A delayed write skipped for a note renamed meanwhile is asked
+// again by the editor under the note's name now.
+//
 // A file back after its removal raised the banner is checked as any
 // change: a text of the note's own lowers the banner again (and the
 // editor writes the note's newest text), another program's keeps it up.

@@ -139,9 +139,14 @@ void VaultFileSystem::writeAtomically(const QString &path, const QByteArray &byt
 {
     struct stat st;
     if (lstatPath(path, &st) && !S_ISREG(st.st_mode))
-        throw VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(path));
+        throw notRegularError(path);
     if (const std::optional<QString> reason = AtomicFile::write(path, bytes))
         throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, *reason));
+}
+
+VaultError VaultFileSystem::notRegularError(const QString &path)
+{
+    return VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(path));
 }
 
 QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
@@ -164,6 +169,9 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
         ::unlink(name.constData());
         throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, why));
     };
+    // The note's file keeps the mode it has (a user's 0600).
+    if (struct stat st; lstatPath(path, &st) && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
+        fail(reason(errno));
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));

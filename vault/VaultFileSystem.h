@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VaultError.h"
+
 #include "platform/OutsideFile.h"
 #include "platform/TextLimit.h"
 
@@ -66,6 +68,9 @@ public:
     // Replaces the file in one step (a reader sees the old or the new bytes).
     // Refuses a target that exists and is not a regular file.
     static void writeAtomically(const QString &path, const QByteArray &bytes);
+    // The error for a write refused because a path holds something that is
+    // not a regular file (a folder, a link).
+    static VaultError notRegularError(const QString &path);
 
     // The steps of a replace that tells another program's change from its
     // own: a hidden temporary file beside `path` holding `bytes`, written and

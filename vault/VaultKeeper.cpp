@@ -785,6 +785,13 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
             return written;
         }
         const std::optional<QByteArray> &bytes = read.bytes;
+        if (!bytes && VaultFileSystem::exists(path) && !VaultFileSystem::isRegularFile(path)) {
+            // A folder or a link where the file goes: nothing replaces it.
+            written.outcome = FileWrite::Outcome::failed;
+            written.what = tr("The note's vault file could not be written");
+            written.reason = VaultFileSystem::notRegularError(path).message();
+            return written;
+        }
         if (!bytes && missing == MissingFile::deleted && !VaultFileSystem::exists(path)) {
             written.outcome = FileWrite::Outcome::gone;
             return written;
@@ -850,11 +857,15 @@ VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultMa
             case Replaced::Outcome::gone:
                 // Another program deleted the file: a delete, as the watcher
                 // tells it, never undone behind the user's back.
+                qCInfo(log::vault, "%s was deleted by another program while it was written; it stays deleted",
+                       qUtf8Printable(path));
                 written.outcome = FileWrite::Outcome::gone;
                 return written;
             case Replaced::Outcome::changeLeft:
                 written.changeMet = true;
                 if (foreign == ForeignText::leave) {
+                    qCInfo(log::vault, "Another program changed %s while it was written; its change stays there",
+                           qUtf8Printable(path));
                     written.outcome = FileWrite::Outcome::leftAlone;
                     return written;
                 }
