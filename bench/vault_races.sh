@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 first=1
 count=2000
 jobs=4
-steps=
+steps=0
 build=$here/build
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -40,7 +40,8 @@ for (( j = 0; j < jobs; j++ )); do
     n=$(( count - j * per ))
     (( n > per )) && n=$per
     (( n <= 0 )) && break
-    TESSALY_RACE_SEEDS="$from:$n" ${steps:+TESSALY_RACE_STEPS=$steps} QT_QPA_PLATFORM=offscreen \
+    echo "job $j: seeds $from to $(( from + n - 1 ))" >&2
+    env TESSALY_RACE_SEEDS="$from:$n" TESSALY_RACE_STEPS="$steps" QT_QPA_PLATFORM=offscreen \
         "$program" --gtest_filter='VaultRaces.Every*' > "$work/job$j.log" 2>&1 &
 done
 wait

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -186,8 +187,21 @@ public:
         m_scanner = std::make_shared<FileWatcher>(m_vault->vaultPath(), m_vault->echoTracker(), 3600, 3600);
         m_scanner->start();
         QObject::connect(m_scanner.get(), &FileWatcher::onEvents, m_keeper.get(),
-                         [this](const QList<FileWatcherEvent> &events) {
-                             for (const FileWatcherEvent &event : events)
+                         [this](QList<FileWatcherEvent> events) {
+                             // The watcher's order within a batch follows its
+                             // hash tables: the seed picks it, so that a run
+                             // replays, keeping the deletions last as the
+                             // watcher does.
+                             std::sort(events.begin(), events.end(), [](const FileWatcherEvent &a, const FileWatcherEvent &b) {
+                                 const bool aDeleted = a.kind == FileWatcherEvent::Kind::deleted;
+                                 const bool bDeleted = b.kind == FileWatcherEvent::Kind::deleted;
+                                 return aDeleted != bDeleted ? bDeleted : a.title < b.title;
+                             });
+                             const auto firstDeleted = std::find_if(events.begin(), events.end(), [](const FileWatcherEvent &e) {
+                                 return e.kind == FileWatcherEvent::Kind::deleted;
+                             });
+                             std::shuffle(events.begin(), firstDeleted, m_random);
+                             for (const FileWatcherEvent &event : std::as_const(events))
                                  log(QStringLiteral("  reported: %1 %2%3")
                                          .arg(event.kindName(), event.title,
                                               event.renamedFrom.isEmpty() ? QString()
@@ -621,7 +635,7 @@ private:
         QList<Note> rows = m_db->fetchAllNotes();
         const qsizetype liveRows = rows.size();
         rows += m_db->fetchTrashedNotes();
-        QHash<QString, QString> files;
+        QMap<QString, QString> files;
         for (const QString &name : noteFiles()) {
             const QByteArray bytes = bytesOf(QDir(vaultPath()).filePath(name)).value_or(QByteArray());
             QStringDecoder utf8(QStringDecoder::Utf8);

@@ -19,9 +19,10 @@ using tessaly::test::VaultRaces;
 
 namespace {
 
+// The fixed set: 250 runs of 120 steps, some 30 s on one core.
 struct SeedRange {
-    quint64 first = 1;
-    quint64 count = 60;
+    quint64 first = 1843;
+    quint64 count = 250;
 };
 
 SeedRange seedsToRun()
@@ -69,8 +70,9 @@ TEST(VaultRaces, ASeedReplaysItsRunStepForStep)
     options.keepLog = true;
     const VaultRaces::Run first = VaultRaces::run(7, options);
     const VaultRaces::Run again = VaultRaces::run(7, options);
+    const auto lines = [](const QStringList &list) { return list.join(QLatin1Char('\n')).toStdString(); };
     ASSERT_FALSE(first.log.isEmpty());
-    EXPECT_EQ(first.log, again.log);
-    EXPECT_EQ(first.findings, again.findings);
-    EXPECT_NE(first.log, VaultRaces::run(8, options).log);
+    EXPECT_EQ(lines(first.log), lines(again.log));
+    EXPECT_EQ(lines(first.findings), lines(again.findings));
+    EXPECT_NE(lines(first.log), lines(VaultRaces::run(8, options).log));
 }
