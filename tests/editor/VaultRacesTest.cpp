@@ -21,7 +21,7 @@ namespace {
 
 // The fixed set: 250 runs of 120 steps, some 30 s on one core.
 struct SeedRange {
-    quint64 first = 1843;
+    quint64 first = 558;
     quint64 count = 250;
 };
 
