@@ -13,10 +13,7 @@
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
-#if __has_include("vault/NoteFileWriteStep.h")
 #include "vault/NoteFileWriteStep.h"
-#define TESSALY_RACES_WRITE_STEPS 1
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -213,15 +210,11 @@ public:
             m_windows.push_back(std::make_unique<RaceWindow>(*m_db, *m_settings, m_delays));
         m_windows[0]->show(m_notes[0]);
         m_windows[1]->show(m_notes[pick(2)]);
-#ifdef TESSALY_RACES_WRITE_STEPS
         VaultKeeper::setWriteStepHook([this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
-#endif
     }
     ~Race()
     {
-#ifdef TESSALY_RACES_WRITE_STEPS
         VaultKeeper::setWriteStepHook({});
-#endif
         m_writes->waitForDone();
         m_windows.clear();
         m_scanner->stop();
@@ -563,7 +556,6 @@ private:
         log(QStringLiteral("the other program: ") + what);
     }
 
-#ifdef TESSALY_RACES_WRITE_STEPS
     struct Seam {
         NoteFileWriteStep step;
         Outside op;
@@ -598,9 +590,6 @@ private:
         log(QStringLiteral("at the write's step \"%1\":").arg(QString::fromLatin1(stepName(step))));
         act(op, path);
     }
-#else
-    void armSeam() {}
-#endif
 
     // Quiet, then the checks ----------------------------------------------------
 
