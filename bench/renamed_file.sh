@@ -112,44 +112,10 @@ run_once() {
     printf 'Alpha\nthe note typed into\n' >"$vault/Alpha.tessaly"
     printf 'Zeta\nanother note\n' >"$vault/Zeta.tessaly"
     printf 'Sentinel\n' >"$vault/Sentinel.tessaly"
-    local run_env bus_address
+    local run_env bus_address note_uuid note_window
     start_session "$profile"
-    # A session and process group of its own: the kill takes the program and
-    # every helper it started.
-    "${run_env[@]}" setsid "$tessaly" >"$profile/log" 2>&1 &
-    app_pid=$!
-    local q=(sqlite3 -cmd '.timeout 5000' "$database")
-    for _ in $(seq 300); do
-        [ -f "$database" ] && [ "$("${q[@]}" "SELECT count(*) FROM note WHERE deletedAt IS NULL" 2>/dev/null)" = 3 ] && break
-        sleep 0.1
-    done
-    local uuid
-    uuid=$("${q[@]}" "SELECT uuid FROM note WHERE title = 'Alpha' AND deletedAt IS NULL" 2>/dev/null)
-    [ -n "$uuid" ] || { echo "run $number: the vault was not taken in" >&2; return 1; }
-    local shown=
-    for _ in $(seq 300); do
-        if "${run_env[@]}" "$cli" open "$uuid" >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -q '"Alpha"'; then
-            shown=1
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$shown" ] || { echo "run $number: the window does not show Alpha" >&2; return 1; }
-    # The watcher follows the folder once the vault's pass is done.
-    printf 'Sentinel\nseen\n' >"$vault/.sentinel" && mv "$vault/.sentinel" "$vault/Sentinel.tessaly"
-    for _ in $(seq 300); do
-        [ "$("${q[@]}" "SELECT rawText LIKE '%seen%' FROM note WHERE title = 'Sentinel'" 2>/dev/null)" = 1 ] && break
-        sleep 0.1
-    done
-    local window
-    window=$(xdotool search --onlyvisible --name '^Alpha$' 2>/dev/null | head -1)
-    [ -n "$window" ] || { echo "run $number: no window named Alpha" >&2; return 1; }
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    # The editor is the window's left half; a click there puts the caret in
-    # the text.
-    xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT / 2)) click 1
-    sleep 0.5
-    xdotool key --window "$window" ctrl+End
+    show_note "$tessaly" "$cli" "$profile" "$vault" 3 Alpha "run $number" || return 1
+    local uuid=$note_uuid window=$note_window
     local keys=$((seconds * 1000 / delay)) text= tokens=0
     while [ ${#text} -lt "$keys" ]; do
         tokens=$((tokens + 1))

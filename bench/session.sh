@@ -93,3 +93,48 @@ start_session() {
         XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run"
         DBUS_SESSION_BUS_ADDRESS="$bus_address" LANG=C.UTF-8)
 }
+
+# Starts the program $1 (its tessaly-cli $2) in the profile $3 (make_profile,
+# start_session done) over the vault $4, which holds $5 note files,
+# Sentinel.tessaly among them, and shows the note titled $6 with the caret at
+# the end of its text, once the watcher follows the folder. A session and
+# process group of its own: a kill of -app_pid takes the program and every
+# helper it started. Sets app_pid, note_uuid and note_window; says why
+# (prefixed with $7) and fails when a step does not come.
+show_note() {
+    local program=$1 cli=$2 profile=$3 vault=$4 notes=$5 title=$6 label=$7
+    local database=$profile/data/Tessaly/db.sqlite
+    "${run_env[@]}" setsid "$program" >"$profile/log" 2>&1 &
+    app_pid=$!
+    local q=(sqlite3 -cmd '.timeout 5000' "$database")
+    for _ in $(seq 600); do
+        [ -f "$database" ] && [ "$("${q[@]}" "SELECT count(*) FROM note WHERE deletedAt IS NULL" 2>/dev/null)" = "$notes" ] && break
+        sleep 0.1
+    done
+    note_uuid=$("${q[@]}" "SELECT uuid FROM note WHERE title = '$title' AND deletedAt IS NULL" 2>/dev/null)
+    [ -n "$note_uuid" ] || { echo "$label: the vault was not taken in" >&2; return 1; }
+    local shown=
+    for _ in $(seq 600); do
+        if "${run_env[@]}" "$cli" open "$note_uuid" >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; then
+            shown=1
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$shown" ] || { echo "$label: the window does not show $title" >&2; return 1; }
+    # The watcher follows the folder once the vault's pass is done.
+    printf 'Sentinel\nseen\n' >"$vault/.sentinel" && mv "$vault/.sentinel" "$vault/Sentinel.tessaly"
+    for _ in $(seq 300); do
+        [ "$("${q[@]}" "SELECT rawText LIKE '%seen%' FROM note WHERE title = 'Sentinel'" 2>/dev/null)" = 1 ] && break
+        sleep 0.1
+    done
+    note_window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+    [ -n "$note_window" ] || { echo "$label: no window named $title" >&2; return 1; }
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$note_window")"
+    # The editor is the window's left half; a click there puts the caret in
+    # the text.
+    xdotool mousemove --window "$note_window" $((WIDTH / 4)) $((HEIGHT / 2)) click 1
+    sleep 0.5
+    xdotool key --window "$note_window" ctrl+End
+}

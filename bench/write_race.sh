@@ -4,6 +4,7 @@
 #
 #     bench/write_race.sh [--rounds 100] [--lines 50000] [--way append|rename|delete]
 #                         [--jitter-ms 20] [BUILD_DIR]
+#     (--way also early-delete)
 #
 # One private X server, session bus and XDG folders; a vault folder holding
 # Alpha.tessaly (the mixed note of bench/session.sh, LINES lines) and
@@ -19,6 +20,8 @@
 #     rename: writes the file's text with that line to a hidden file and
 #             renames it over Alpha.tessaly;
 #     delete: removes Alpha.tessaly;
+#   or, way early-delete, removes Alpha.tessaly up to 0.25 s before the
+#   write's read is due (as long after the keys as it came in round 1);
 # - 3 s later (the write, the watcher and the banner done) the round is
 #   judged: the line is lost when it is in no file of the folder (a hidden
 #   one included), no note's row and no kept "(changed on disk)" copy; a
@@ -48,8 +51,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 case $way in
-append | rename | delete) ;;
-*) echo "write_race: --way is append, rename or delete" >&2; exit 2 ;;
+append | rename | delete | early-delete) ;;
+*) echo "write_race: --way is append, rename, delete or early-delete" >&2; exit 2 ;;
 esac
 need_tools write_race Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid python3
 tessaly=$build/app/tessaly
@@ -66,36 +69,9 @@ database=$profile/data/Tessaly/db.sqlite
 mixed_note "$lines" >"$vault/Alpha.tessaly"
 printf 'Sentinel\n' >"$vault/Sentinel.tessaly"
 start_session "$profile"
-"${run_env[@]}" setsid "$tessaly" >"$profile/log" 2>&1 &
-app_pid=$!
-q=(sqlite3 -cmd '.timeout 5000' "$database")
-for _ in $(seq 600); do
-    [ -f "$database" ] && [ "$("${q[@]}" "SELECT count(*) FROM note WHERE deletedAt IS NULL" 2>/dev/null)" = 2 ] && break
-    sleep 0.1
-done
-uuid=$("${q[@]}" "SELECT uuid FROM note WHERE title = 'Alpha' AND deletedAt IS NULL" 2>/dev/null)
-[ -n "$uuid" ] || { echo "write_race: the vault was not taken in" >&2; exit 1; }
-shown=
-for _ in $(seq 600); do
-    if "${run_env[@]}" "$cli" open "$uuid" >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -q '"Alpha"'; then
-        shown=1
-        break
-    fi
-    sleep 0.1
-done
-[ -n "$shown" ] || { echo "write_race: the window does not show Alpha" >&2; exit 1; }
-# The watcher follows the folder once the vault's pass is done.
-printf 'Sentinel\nseen\n' >"$vault/.sentinel" && mv "$vault/.sentinel" "$vault/Sentinel.tessaly"
-for _ in $(seq 300); do
-    [ "$("${q[@]}" "SELECT rawText LIKE '%seen%' FROM note WHERE title = 'Sentinel'" 2>/dev/null)" = 1 ] && break
-    sleep 0.1
-done
-window=$(xdotool search --onlyvisible --name '^Alpha$' 2>/dev/null | head -1)
-[ -n "$window" ] || { echo "write_race: no window named Alpha" >&2; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH / 4)) $((HEIGHT / 2)) click 1
-sleep 0.5
-xdotool key --window "$window" ctrl+End
+show_note "$tessaly" "$cli" "$profile" "$vault" 2 Alpha write_race || exit 1
+uuid=$note_uuid
+window=$note_window
 sleep 0.5
 
 echo "display $DISPLAY; $rounds rounds; $lines lines; the other program's $way 0..$jitter ms after the write's read"
@@ -161,15 +137,31 @@ def write_back(text):
     os.replace(hidden, path)
 
 lost = undone = missed = 0
+# How long after the keys the write's read came in round 1.
+lag = None
 for number in range(1, rounds + 1):
     line = '+ outside line %d' % number
     drain(0.2)
     subprocess.run(['xdotool', 'type', '--window', window, ' w%d' % number], check=True)
-    deadline = time.monotonic() + 15
+    typed = time.monotonic()
+    early = way == 'early-delete' and lag is not None
+    if early:
+        time.sleep(max(0.0, typed + lag - random.uniform(0, 0.25) - time.monotonic()))
+        try:
+            os.unlink(path)
+        except FileNotFoundError:
+            pass
+    deadline = time.monotonic() + (3 if early else 15)
     seen = False
     while time.monotonic() < deadline and not seen:
         seen = 'Alpha.tessaly' in events(deadline - time.monotonic())
-    if not seen:
+    if seen and lag is None:
+        lag = time.monotonic() - typed
+    if early:
+        # The delete came first: the write finds no file to read, or the
+        # delete came late and met the read.
+        seen = True
+    elif not seen:
         missed += 1
         print('round %d: no write came' % number, flush=True)
     else:
@@ -191,7 +183,7 @@ for number in range(1, rounds + 1):
                 pass
     drain(3)
     if seen:
-        if way == 'delete':
+        if way in ('delete', 'early-delete'):
             back = os.path.exists(path)
             undone += back
             print('round %d: %s' % (number, 'the delete was undone' if back else 'the file stays deleted'), flush=True)

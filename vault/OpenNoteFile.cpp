@@ -69,8 +69,8 @@ OpenNoteFile::~OpenNoteFile()
 void OpenNoteFile::open(const QString &title, const QString &storedText)
 {
     finishWrite();
-    const std::shared_ptr<VaultManager> vault = m_context.vault();
-    m_fileThere = vault && VaultFileSystem::isRegularFile(filePath(title)) ? filePath(title) : QString();
+    const QString path = filePath(title);
+    m_fileThere = !path.isEmpty() && VaultFileSystem::isRegularFile(path) ? path : QString();
     m_fileText = storedText;
     m_storedTexts = {textHash(storedText)};
     m_rowText = m_storedTexts.first();
@@ -305,8 +305,9 @@ void OpenNoteFile::finishWrite()
     if (pending->skipped) {
         written.outcome = Written::Outcome::skipped;
         written.titleNow = pending->titleNow;
-    } else
+    } else {
         written = take(*pending->result, pending->title, pending->text);
+    }
     Q_EMIT writeEnded(written);
 }
 

@@ -153,10 +153,14 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     // Hidden and not ending in ".tessaly": neither listed nor watched as a
-    // note's file, and swept by nothing the user sees.
-    const QByteArray stem = QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + path.mid(slash + 1));
-    // Made by this call alone (O_EXCL), with the mode a plain create gives.
+    // note's file. Named after the file, cut by whole characters to leave
+    // room within a name's 255 bytes for the dot and the random part.
+    QString fileName = path.mid(slash + 1);
+    while (QFile::encodeName(fileName).size() > 230)
+        fileName.chop(fileName.back().isLowSurrogate() ? 2 : 1);
+    const QByteArray stem = QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + fileName);
     QByteArray name;
+    // Made by this call alone (O_EXCL), with the mode a plain create gives.
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         name = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);

@@ -687,33 +687,41 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
         if (VaultFileSystem::exists(temporary))
             VaultFileSystem::remove(temporary);
     };
-    if (!expected) {
-        if (!VaultFileSystem::linkExclusively(temporary, path)) {
-            dropTemporary();
-            replaced.outcome = Replaced::Outcome::changeLeft;
+    // Until the swap, the temporary file holds the new text alone: a step
+    // that fails before it takes the temporary file with it.
+    VaultFileSystem::Swap swap = VaultFileSystem::Swap::unsupported;
+    try {
+        if (!expected) {
+            if (!VaultFileSystem::linkExclusively(temporary, path)) {
+                dropTemporary();
+                replaced.outcome = Replaced::Outcome::changeLeft;
+            }
+            return replaced;
         }
-        return replaced;
+        swap = VaultFileSystem::exchange(temporary, path);
+        if (swap == VaultFileSystem::Swap::unsupported) {
+            const std::optional<VaultFileSystem::Entry> now = VaultFileSystem::regularFileEntry(path);
+            if (!now) {
+                dropTemporary();
+                replaced.outcome = Replaced::Outcome::gone;
+            } else if (!sameStamp(now, stamp) || VaultFileSystem::readFileToCompare(path).bytes != expected) {
+                dropTemporary();
+                replaced.outcome = Replaced::Outcome::changeLeft;
+            } else {
+                VaultFileSystem::move(temporary, path);
+            }
+            return replaced;
+        }
+    } catch (const VaultError &) {
+        dropTemporary();
+        throw;
     }
-    switch (VaultFileSystem::exchange(temporary, path)) {
+    switch (swap) {
     case VaultFileSystem::Swap::gone:
         dropTemporary();
         replaced.outcome = Replaced::Outcome::gone;
         return replaced;
-    case VaultFileSystem::Swap::unsupported: {
-        const std::optional<VaultFileSystem::Entry> now = VaultFileSystem::regularFileEntry(path);
-        if (!now) {
-            dropTemporary();
-            replaced.outcome = Replaced::Outcome::gone;
-            return replaced;
-        }
-        if (!sameStamp(now, stamp) || VaultFileSystem::readFileToCompare(path).bytes != expected) {
-            dropTemporary();
-            replaced.outcome = Replaced::Outcome::changeLeft;
-            return replaced;
-        }
-        VaultFileSystem::move(temporary, path);
-        return replaced;
-    }
+    case VaultFileSystem::Swap::unsupported:
     case VaultFileSystem::Swap::exchanged:
         break;
     }

@@ -254,4 +254,19 @@ TEST_F(DoorFixture, AFileGoneBeforeTheWriteIsMadeOnlyWhenNoneWasKnown)
     }
 }
 
+// The temporary file beside the note's takes a name of its own: the longest
+// name a note's file has still leaves room for it.
+TEST_F(DoorFixture, WritesTheFileOfTheLongestName)
+{
+    const QString title(VaultManager::maxFileNameBytes, QChar(0x00e9)); // two bytes each: cut to the limit
+    const QString path = vault->noteFilePath(title);
+    for (const char *text : {"+ made", "+ replaced"}) {
+        SCOPED_TRACE(text);
+        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(*db, *vault, title, QString::fromUtf8(text));
+        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+        EXPECT_EQ(test::readAll(path), QByteArray(text));
+    }
+    EXPECT_EQ(QDir(vault->vaultPath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 } // namespace
