@@ -60,8 +60,10 @@ OpenNoteFile::OpenNoteFile(WindowContext &context, QObject *parent)
 
 OpenNoteFile::~OpenNoteFile()
 {
-    if (m_pending)
+    if (m_pending) {
+        m_context.keeper().finishWrites();
         m_pending->wait();
+    }
 }
 
 void OpenNoteFile::open(const QString &title, const QString &storedText)
@@ -295,6 +297,9 @@ void OpenNoteFile::finishWrite()
     if (!m_pending)
         return;
     const std::shared_ptr<PendingWrite> pending = std::exchange(m_pending, nullptr);
+    // Through the keeper's writer: a runner whose jobs run only when asked
+    // runs this one now, rather than have the wait below wait forever.
+    m_context.keeper().finishWrites();
     pending->wait();
     Written written;
     if (pending->skipped) {

@@ -291,12 +291,16 @@ void VaultEventQueue::added(const QString &fileTitle, const QString &renamedFrom
                 return;
         }
     }
-    // A file whose name pairs with any note, live or trashed, is known. The
-    // shown note's file back after it was deleted is checked by the windows
-    // showing it, as any change of it.
-    if (const std::optional<qint64> known = m_noteFiles->find(fileTitle, true)) {
-        if (nameOfLiveNote && m_keeper.isOpen(*known))
-            m_keeper.noteFileChanged(*known);
+    // A file whose name pairs with a live note is known. The shown note's
+    // file back after it was deleted is checked by the windows showing it,
+    // as any change of it. A file another program writes under the name of
+    // a note in the trash is a note of its own, as the next start takes it:
+    // paired with the trashed note, no note would show it meanwhile.
+    // A file back under the name of a live note no window shows (its
+    // deletion unseen: the file came and went between two scans) is a
+    // change of that note, as the start reads it.
+    if (m_noteFiles->find(fileTitle, false)) {
+        modified(fileTitle);
         return;
     }
     const QString path = vault.noteFilePath(fileTitle);
@@ -332,9 +336,15 @@ void VaultEventQueue::added(const QString &fileTitle, const QString &renamedFrom
 void VaultEventQueue::modified(const QString &fileTitle)
 {
     VaultManager &vault = *m_vault;
-    const std::optional<qint64> id = m_noteFiles->find(fileTitle, true);
-    if (!id)
+    const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
+    if (!id) {
+        // The file was there at the watcher's last scan and is there now,
+        // but no live note has its name any more (its note took another or
+        // went to the trash meanwhile): another program wrote it anew, and
+        // it is a new note, as the next start takes it.
+        added(fileTitle, QString());
         return;
+    }
     if (m_keeper.isOpen(*id)) {
         // Open in any window: its editors keep their version until the user
         // reloads; a text of the note's own asks nothing.
@@ -372,6 +382,12 @@ void VaultEventQueue::modified(const QString &fileTitle)
         qCCritical(log::contentView, "External modify error: %s is not UTF-8 text", qUtf8Printable(path));
         return;
     }
+    // A row text the file never held for the program (its write was left
+    // for the banner, failed, or found the file gone) would be lost under
+    // the other program's: it is kept first, as the start keeps it.
+    if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger(); ledger && !rowText->isEmpty()
+        && !text->contains(*rowText) && !ledger->holds(fileTitle, *text) && !ledger->holds(fileTitle, *rowText))
+        VaultKeeper::keepForeignText(m_keeper.database(), fileTitle, *rowText);
     // The note's other fields are read when it is written.
     Note note;
     note.id = id;
@@ -470,6 +486,11 @@ bool VaultEventQueue::followRename(qint64 noteId, const QString &from, const QSt
     // The file may hold another program's text besides its new name: the
     // windows check it under the name the note goes by now.
     m_keeper.noteFileChanged(noteId);
+    // A file still under the old name (the keeper removed the note's own
+    // text there) is another program's, written there after the move: a
+    // note of its own, as the start takes it, read next.
+    if (const QString left = m_vault->noteFilePath(from); VaultFileSystem::isRegularFile(left))
+        m_events.prepend({FileWatcherEvent::added(left, from), true});
     return true;
 }
 

@@ -186,7 +186,7 @@ VaultEventWriter::Result VaultEventWriter::run(const SaveNotes &save, const QLis
                 const Store &store = stores.at(i);
                 Written outcome = result.stores.at(i);
                 if (store.kind == Store::Kind::add) {
-                    outcome.noteId = files.find(store.fileTitle, true);
+                    outcome.noteId = files.find(store.fileTitle, false);
                     if (outcome.noteId || added.contains(store.fileTitle)) {
                         outcome.outcome = Outcome::known;
                         outcomes.append(outcome);

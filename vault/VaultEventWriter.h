@@ -75,7 +75,8 @@ public:
     };
     enum class Outcome {
         written,
-        // An add whose file name pairs with a note, live or trashed.
+        // An add whose file name pairs with a live note (a note in the
+        // trash leaves its name free: the add is a new note).
         known,
         // A change whose file name pairs with no note.
         missing,

@@ -330,6 +330,10 @@ public:
     // asked before it; `done` then runs on the main thread, unless
     // `context` is gone by then. Main thread.
     void writeLater(std::function<void()> write, QObject *context, std::function<void()> done);
+    // The runner of those writes in place of the writer thread: tests run
+    // each write when the case says (a ManualJobRunner). Before the first
+    // writeLater; finishWrites() then runs what still waits.
+    void setWriteJobs(std::unique_ptr<JobRunner> jobs) { m_writes = std::move(jobs); }
     // Returns once every write asked with writeLater has ended (their
     // `done` still comes through the event loop). Main thread.
     void finishWrites();

@@ -133,18 +133,27 @@ TEST_F(VaultEventsTest, NewFilesBecomeNotesWithTheirMetaAndTheUsersPrefixes)
     EXPECT_EQ(test::readAll(files->noteFilePath(QStringLiteral("Latin"))), QByteArray("caf\xe9"));
 }
 
-TEST_F(VaultEventsTest, AFileNamedForAKnownNoteAddsNothing)
+// A file under the name of a live note adds no note; under the name a
+// trashed note's title maps to, it is a note of its own, as the next start
+// takes it, and the trashed note stays in the trash.
+TEST_F(VaultEventsTest, AFileNamedForALiveNoteAddsNothingForATrashedOneANoteOfItsOwn)
 {
     open({QStringLiteral("Live")});
     Note trashed(QStringLiteral("a/b"));
     db.saveNote(trashed);
     db.trashNote(*trashed.id, 30);
     const qsizetype before = db.fetchAllNotes().size();
+    outside(QStringLiteral("printf x > Live.tessaly"));
+    EXPECT_EQ(db.fetchAllNotes().size(), before);
     // "a/b" is stored under the file name the title maps to.
     const QString fileName = VaultManager::fileName(QStringLiteral("a/b"));
     outside(QStringLiteral("printf x > '%1.tessaly'").arg(fileName));
-    EXPECT_EQ(db.fetchAllNotes().size(), before);
+    EXPECT_EQ(db.fetchAllNotes().size(), before + 1);
     EXPECT_TRUE(db.fetchNote(*trashed.id)->deletedAt);
+    const std::optional<Note> taken = byTitle(fileName);
+    ASSERT_TRUE(taken);
+    EXPECT_NE(taken->id, trashed.id);
+    EXPECT_EQ(taken->rawText, QStringLiteral("x"));
 }
 
 TEST_F(VaultEventsTest, ChangedFilesUpdateTheirNotesButTheOpenOneRaisesTheBanner)

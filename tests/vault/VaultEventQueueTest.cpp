@@ -154,7 +154,8 @@ TEST_F(VaultEventQueueTest, ItemsFollowTheItemSettingsWithNoWindowOpen)
 // The views hear of the open note's file and of the vault's settings; a
 // deleted file of a note a view shows leaves the note where it is (keys may
 // be on their way into it) and the view checks the file, which raises its
-// banner; a deleted file of a note no view shows trashes it.
+// banner; a deleted file of a note no view shows trashes it, and a file
+// written again under its name is a new note, reported added or changed.
 TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
 {
     open({QStringLiteral("Open"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
@@ -184,8 +185,84 @@ TEST_F(VaultEventQueueTest, TheViewsOfTheNotesAreReachedThroughTheKeeper)
 
     ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("B"))));
     take({event(&FileWatcherEvent::deleted, QStringLiteral("B"))});
-    EXPECT_TRUE(db.fetchNoteByTitle(QStringLiteral("B"))->deletedAt);
+    const qint64 trashed = idOf(QStringLiteral("B"));
+    EXPECT_TRUE(db.fetchNote(trashed)->deletedAt);
     EXPECT_EQ(view.told, QStringList{QStringLiteral("file changed")});
+
+    // Written again under the name of the note in the trash: a note of its
+    // own, as the next start takes it, not a file no note shows.
+    test::writeFile(vault->noteFilePath(QStringLiteral("B")), "B again");
+    take({event(&FileWatcherEvent::added, QStringLiteral("B"))});
+    const std::optional<Note> again = db.fetchNoteByTitle(QStringLiteral("B"));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->id, trashed);
+    EXPECT_FALSE(again->deletedAt);
+    EXPECT_EQ(again->rawText, QStringLiteral("B again"));
+    EXPECT_EQ(db.fetchNote(trashed)->rawText, QStringLiteral("text of B"));
+    // The same when the watcher saw the name at both of its scans (the file
+    // replaced between them) and reports a change.
+    ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("C"))));
+    take({event(&FileWatcherEvent::deleted, QStringLiteral("C"))});
+    test::writeFile(vault->noteFilePath(QStringLiteral("C")), "C again");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("C"))});
+    const std::optional<Note> changed = db.fetchNoteByTitle(QStringLiteral("C"));
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(changed->deletedAt);
+    EXPECT_EQ(changed->rawText, QStringLiteral("C again"));
+    keeper->detach(&view);
+}
+
+// Another program's file under the name of a note no window shows is a
+// change of the note however the watcher saw it, also as a file added (it
+// came and went between two scans); a row text its file never held (the
+// write was left for a banner, or found the file gone) is kept first, as
+// "TITLE (changed on disk)" in the trash, as the start keeps it.
+TEST_F(VaultEventQueueTest, AnotherProgramsFileOfANoteNoWindowShowsKeepsWhatOnlyTheRowHeld)
+{
+    open({QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F")});
+    const qint64 id = idOf(QStringLiteral("D"));
+    test::writeFile(vault->noteFilePath(QStringLiteral("D")), "D anew");
+    take({event(&FileWatcherEvent::added, QStringLiteral("D"))});
+    EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("D anew"));
+
+    db.changeNote(id, [](Note &note) { note.rawText = QStringLiteral("only in the row"); });
+    test::writeFile(vault->noteFilePath(QStringLiteral("D")), "theirs");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("D"))});
+    EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("theirs"));
+    const std::optional<Note> kept = db.fetchNoteByTitle(QStringLiteral("D (changed on disk)"));
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->deletedAt);
+    EXPECT_EQ(kept->rawText, QStringLiteral("only in the row"));
+
+    // A text the file held for the program needs no copy.
+    test::writeFile(vault->noteFilePath(QStringLiteral("D")), "theirs again");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("D"))});
+    EXPECT_EQ(db.fetchNote(id)->rawText, QStringLiteral("theirs again"));
+    EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
+}
+
+// The shown note follows its file to the new name while another program
+// writes a file of its own under the old one (the watcher reports it
+// changed, before the move): that file is a note of its own.
+TEST_F(VaultEventQueueTest, AFileWrittenUnderTheNameAShownNoteLeftIsANoteOfItsOwn)
+{
+    open({QStringLiteral("Away"), QStringLiteral("B"), QStringLiteral("C")});
+    RecordingView view(db);
+    const qint64 id = idOf(QStringLiteral("Away"));
+    view.shown = id;
+    view.typed = QStringLiteral("text of Away");
+    keeper->attach(&view);
+    ASSERT_TRUE(QFile::rename(vault->noteFilePath(QStringLiteral("Away")), vault->noteFilePath(QStringLiteral("Here"))));
+    test::writeFile(vault->noteFilePath(QStringLiteral("Away")), "theirs");
+    take({event(&FileWatcherEvent::modified, QStringLiteral("Away")),
+          FileWatcherEvent::added(vault->noteFilePath(QStringLiteral("Here")), QStringLiteral("Here"),
+                                  QStringLiteral("Away"))});
+    EXPECT_EQ(db.fetchNote(id)->title, QStringLiteral("Here"));
+    const std::optional<Note> theirs = db.fetchNoteByTitle(QStringLiteral("Away"));
+    ASSERT_TRUE(theirs);
+    EXPECT_NE(theirs->id, id);
+    EXPECT_FALSE(theirs->deletedAt);
+    EXPECT_EQ(theirs->rawText, QStringLiteral("theirs"));
     keeper->detach(&view);
 }
 
