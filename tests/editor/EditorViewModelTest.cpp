@@ -527,8 +527,9 @@ TEST_F(EditorFixture, ADelayedVaultWriteFollowsTheNoteRenamedOrTrashedElsewhere)
         EXPECT_EQ(editor->isVaultWritePending(), !trash);
         delays.advance(EditorViewModel::vaultWriteDelay);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVaultWriteRunning(); }, 10000));
-        if (!trash)
+        if (!trash) {
             EXPECT_EQ(vaultFile(renamed), QByteArray("+ one\n+ two"));
+        }
         EXPECT_FALSE(QFileInfo::exists(vault->noteFilePath(title)));
     }
 }
