@@ -2,6 +2,7 @@
 
 #include "ItemViewContext.h"
 #include "WrappedLines.h"
+#include "chrome/LineBands.h"
 
 #include "items/text/AttributedTextBuilder.h"
 #include "items/text/FindHighlighter.h"
@@ -221,7 +222,8 @@ void LinkifiedTextView::paintEvent(QPaintEvent *)
         range.format.setBackground(flash);
         selections.append(range);
     }
-    m_layout.draw(&painter, QPointF(0, 0), selections);
+    // Each line within its own band: a letter's marks stay on its line.
+    LineBands::draw(&painter, m_layout, selections, QRectF(rect()), height());
 
     // One bar under the whole of each link, spaces included, in place of
     // the font's underline, which breaks around descenders.
