@@ -19,9 +19,10 @@ public:
     LineBands() = delete;
 
     // Draws `layout` at its own position, as QTextLayout::draw with the
-    // selections and the clip would, in layout coordinates; `bottom` is
-    // where the last line's band ends.
-    static void draw(QPainter *painter, const QTextLayout &layout, const QList<QTextLayout::FormatRange> &selections,
+    // selections and the clip would, in layout coordinates (the same
+    // shaping kept or freed after it); `bottom` is where the last line's
+    // band ends.
+    static void draw(QPainter *painter, QTextLayout &layout, const QList<QTextLayout::FormatRange> &selections,
                      const QRectF &clip, qreal bottom);
 };
 

@@ -32,9 +32,11 @@ class FontCoverage {
 public:
     FontCoverage() = delete;
 
-    // The most scalars of a text drawn from a colour bitmap font: about a
-    // tenth of a second to shape, pages of emoji.
-    static constexpr qsizetype mostInColour = 1000;
+    // The most scalars of a text drawn from a colour bitmap font: a
+    // fifteenth of a second to shape at each layout, a page of emoji. A
+    // window lays a line out several times as it opens (the editor, the
+    // rendered pane at its widths) and at each key.
+    static constexpr qsizetype mostInColour = 500;
 
     // Ranges for a layout's formats over `text`, laid out in `font` (no
     // format of the layout naming another family over them): each a

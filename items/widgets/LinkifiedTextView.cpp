@@ -12,6 +12,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTextLine>
@@ -203,7 +204,7 @@ void LinkifiedTextView::resizeEvent(QResizeEvent *event)
         relayout(width());
 }
 
-void LinkifiedTextView::paintEvent(QPaintEvent *)
+void LinkifiedTextView::paintEvent(QPaintEvent *event)
 {
     if (std::abs(width() - m_layoutWidth) > 0.5)
         relayout(width());
@@ -223,7 +224,8 @@ void LinkifiedTextView::paintEvent(QPaintEvent *)
         selections.append(range);
     }
     // Each line within its own band: a letter's marks stay on its line.
-    LineBands::draw(&painter, m_layout, selections, QRectF(rect()), height());
+    // Only the lines the event asks for: a long text has thousands.
+    LineBands::draw(&painter, m_layout, selections, QRectF(event->rect()), height());
 
     // One bar under the whole of each link, spaces included, in place of
     // the font's underline, which breaks around descenders.
