@@ -329,18 +329,15 @@ int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QStr
         // and the events it caused are handled. Over it, not after it: a
         // text at the limit takes no character more.
         editor->setFocus();
-        // The last scalar: both halves of a pair.
-        const qsizetype over = expected.size() > 1 && expected.back().isLowSurrogate() ? 2 : 1;
-        const qsizetype typed = expected.size() - over + 1;
-        editor->setSelection({expected.size() - over, over});
+        editor->setSelection({expected.size() - 1, 1});
         const double start = wallSeconds();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(editor, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(editor, &release);
         spinUntil([&] {
-            return refusedText || (editor->document()->characterCount() == typed + 1
-                                   && editor->document()->characterAt(int(typed) - 1) == QLatin1Char('x'));
+            return refusedText || (editor->document()->characterCount() == expected.size() + 1
+                                   && editor->document()->characterAt(int(expected.size()) - 1) == QLatin1Char('x'));
         }, 600000);
         QCoreApplication::processEvents();
         report(refusedText ? QStringLiteral("key refused")
