@@ -3,7 +3,8 @@
 // endless head (one status line, or header lines), an endless chunk-size
 // line (digits, or an extension), one chunk of 2^62 bytes, a compression
 // bomb (1,000 MiB of zeros in about 1 MB of gzip), one byte a second,
-// silence, a body short of its length, or a chain of redirects without end;
+// silence, a body short of its length, a chain of redirects without end,
+// or a whole answer naming the company with 340,000 combining marks;
 // the cookie page and the crumb answer as the service does. Each case runs
 // in a process of its own with the client's real time limit, so that the
 // peak memory of one case is not another's. For each it prints how the
@@ -15,6 +16,8 @@
 //   (no case: every case, one after another)
 // bench/hostile_quotes_program.sh runs the real program against the same
 // hosts (build/bench/bench_hostile_quotes --serve CASE plays one).
+
+#include "BenchSupport.h"
 
 #include "items/YahooSession.h"
 #include "platform/Clock.h"
@@ -68,20 +71,15 @@ QList<Case> cases()
         {"one byte a second", Flood::oneByteASecond, {}},
         {"silence", Flood::silence, {}},
         {"body short of its length", Flood::shortOfItsLength, {}},
+        {"name of 340,000 marks", std::nullopt,
+         [] {
+             // A whole answer of 680 KB, within the body cap, that names
+             // the company "A" with 340,000 combining acute accents.
+             return HostileHttpServer::answer(
+                 200, R"({"chart":{"result":[{"meta":{"regularMarketPrice":101.25,"chartPreviousClose":100,)"
+                      R"("shortName":"A)" + QByteArray("\xCC\x81").repeated(340'000) + R"("}}]}})");
+         }},
     };
-}
-
-// A line of /proc/self/status in KiB; -1 when missing.
-qint64 statusKib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 QString outcome(const YahooSession::Reply &reply)
@@ -130,7 +128,7 @@ int runCase(const Case &c)
     if (!server.listening())
         return 1;
     YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, Clock::system());
-    const qint64 residentBefore = statusKib("VmRSS:");
+    const qint64 residentBefore = bench::statusKib("VmRSS:");
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
@@ -158,7 +156,7 @@ int runCase(const Case &c)
                 qPrintable(reply ? outcome(*reply) : QStringLiteral("no answer")),
                 reply ? qPrintable(QString::number(answeredAt, 'f', 2)) : ">150",
                 ended ? qPrintable(QString::number(endedAt, 'f', 2)) : "open", double(server.mostFlooded()) / 1048576.0,
-                double(residentBefore) / 1024.0, double(statusKib("VmHWM:")) / 1024.0);
+                double(residentBefore) / 1024.0, double(bench::statusKib("VmHWM:")) / 1024.0);
     std::fflush(stdout);
     // A client thread may still be reading a flood the fetch has given up:
     // leave without waiting for it.

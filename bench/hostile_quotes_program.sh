@@ -45,7 +45,8 @@ done
 if [ ${#cases[@]} -eq 0 ]; then
     cases=("endless chunked body" "endless body until close" "endless status line" "endless header lines"
         "endless chunk-size digits" "endless chunk extension" "one chunk of 2^62 bytes" "compression bomb"
-        "redirects without end" "one byte a second" "silence" "body short of its length")
+        "redirects without end" "one byte a second" "silence" "body short of its length"
+        "name of 340,000 marks")
 fi
 [ -n "$shots" ] && mkdir -p "$shots"
 
