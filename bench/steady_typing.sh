@@ -4,7 +4,8 @@
 # takes to reach the screen.
 #
 #     bench/steady_typing.sh [--runs 3] [--seconds 8] [--delay-ms 150]
-#                            [--note dated|short|slow|long] [--field text|title]
+#                            [--note dated|short|slow|long|jamo|emoji-zwj|emoji-family]
+#                            [--field text|title]
 #                            [BUILD_DIR]
 #
 # The notes typed into:
@@ -14,6 +15,17 @@
 #          6,000 tasks "+ beta alpha N" and 6,000 completion lines
 #          "- alpha beta", each matched against the tasks.
 #   long   a vault note of 50,000 mixed lines (session.sh's mixed_note, 1 MB).
+#   jamo          a vault note of one line of a mebibyte (less a KiB, room
+#                 for the keys the text limit takes): Hangul vowel letters,
+#                 one character however many. The keys go at the line's
+#                 end.
+#   emoji-zwj     the same of a man and a zero-width joiner, over and over
+#                 (one character).
+#   emoji-family  the same of family sequences (man, woman, girl, boy
+#                 joined), a character each.
+# With a colour emoji font installed (Debian: fonts-noto-color-emoji) the
+# emoji notes are drawn in colour, as on most desktops; the program sees
+# the machine's fonts.
 # The keys go into the note's text (at its end, an empty last line) or, with
 # --field title, into its title field (in place of the title).
 #
@@ -21,10 +33,10 @@
 # the window shows the note, a click puts the caret where the keys go, and
 # key_to_screen (built here from bench/key_to_screen.c) presses letters
 # DELAY apart for SECONDS (never a pause long enough for the store's delay)
-# and takes the time from each key to the editor's next draw. For long, the
-# keys get two seconds to be drawn before the program's process group is
-# killed with SIGKILL; one line per run: key-to-screen median, 90th
-# percentile, the longest wait (the window standing still with a key
+# and takes the time from each key to the editor's next draw. For long and
+# the notes of one long line, the keys get two seconds to be drawn before the program's
+# process group is killed with SIGKILL; one line per run: key-to-screen
+# median, 90th percentile, the longest wait (the window standing still with a key
 # pending) and the keys that waited over 100 ms. Otherwise the kill comes as
 # soon as the last key is sent; one line per run: the keys typed and how
 # long that took, the characters the note's row gained (for the title: the
@@ -45,7 +57,8 @@ delay=150
 note=dated
 field=text
 build=$here/build
-usage="usage: $0 [--runs N] [--seconds S] [--delay-ms MS] [--note dated|short|slow|long] [--field text|title] [BUILD_DIR]"
+usage="usage: $0 [--runs N] [--seconds S] [--delay-ms MS] [--note dated|short|slow|long|jamo|emoji-zwj|emoji-family]
+    [--field text|title] [BUILD_DIR]"
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -58,14 +71,14 @@ while [ $# -gt 0 ]; do
     esac
 done
 case $note in
-dated | short | slow | long) ;;
+dated | short | slow | long | jamo | emoji-zwj | emoji-family) ;;
 *) echo "$usage" >&2; exit 2 ;;
 esac
 case $field in
 text | title) ;;
 *) echo "$usage" >&2; exit 2 ;;
 esac
-need_tools steady_typing Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid cc pkg-config
+need_tools steady_typing Xvfb xdotool xwininfo dbus-daemon sqlite3 setsid cc pkg-config python3
 pkg-config --exists xcb xcb-xtest xcb-damage ||
     { echo "steady_typing: the development files of xcb, xcb-xtest and xcb-damage are missing" >&2; exit 1; }
 tessaly=$build/app/tessaly
@@ -95,6 +108,17 @@ write_note() {
     long)
         mixed_note 50000
         echo
+        ;;
+    # Whole sequences up to a KiB short of the text limit's mebibyte on
+    # one line, the last of the note.
+    jamo)
+        python3 -c 'import sys; u = "".join(map(chr, range(0x1161, 0x1176))); sys.stdout.write(u * (((1 << 20) - 1024) // 63))'
+        ;;
+    emoji-zwj)
+        python3 -c 'import sys; u = "\U0001F468\u200D"; sys.stdout.write(u * (((1 << 20) - 1024) // 7))'
+        ;;
+    emoji-family)
+        python3 -c 'import sys; u = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"; sys.stdout.write(u * (((1 << 20) - 1024) // 25))'
         ;;
     esac
 }
@@ -177,7 +201,7 @@ run_once() {
     sleep 1
     local keys=$((seconds * 1000 / delay))
     local tail=0
-    [ "$note" = long ] && tail=2000
+    case $note in long | jamo | emoji-*) tail=2000 ;; esac
     "$typist" "$window" "$keys" "$delay" "$tail" 0 0 $((WIDTH / 2)) "$HEIGHT" >"$profile/keys"
     kill -9 -- "-$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
@@ -213,6 +237,9 @@ dated) what="the dated note" ;;
 short) what="a short note" ;;
 slow) what="a note of 6,000 tasks and 6,000 completion lines" ;;
 long) what="a note of 50,000 mixed lines" ;;
+jamo) what="a note of a mebibyte of Hangul vowel letters on one line" ;;
+emoji-zwj) what="a note of a mebibyte of emoji joined by zero-width joiners on one line" ;;
+emoji-family) what="a note of a mebibyte of emoji family sequences on one line" ;;
 esac
 [ "$field" = title ] && what="the title of $what"
 echo "display $DISPLAY; $runs runs into $what; keys ${delay} ms apart for ${seconds} s, then kill -9"
@@ -221,7 +248,7 @@ for run in $(seq "$runs"); do
         echo "run $run: failed"
         continue
     fi
-    if [ "$note" = long ]; then
+    if [ "$note" = long ] || [ "$note" = jamo ] || [ "${note#emoji-}" != "$note" ]; then
         printf 'run %d: key to screen (ms) %s\n' "$run" "${summary#summary: }"
         continue
     fi

@@ -18,8 +18,13 @@
 // zero-width spaces each with an acute accent ("zwsp-marks": one line),
 // Hangul vowel letters, which make one character however many follow one
 // another ("hangul-jamo": one line), Tibetan stacks of a letter and 29
-// subjoined letters ("tibetan-stacks": one line) and, beside them, "a " on
-// one line ("a-space").
+// subjoined letters ("tibetan-stacks": one line), emoji joined by
+// zero-width joiners ("emoji-zwj": a man and a joiner over and over, one
+// character) and family sequences ("emoji-family": man, woman, girl and boy
+// joined, a character each), both on one line, and, beside them, "a " on
+// one line ("a-space"). The program sees the machine's fonts: with a colour
+// emoji font installed (Debian: fonts-noto-color-emoji), emoji are drawn
+// from it, as on most desktops.
 // Each kind repeats its unit by size ("64K", "1M", "4M": KiB or MiB of
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
 // path. --table runs the hard texts at the sizes people met them, and one
@@ -171,6 +176,10 @@ QString lineOf(const QString &kind)
             vowels.append(QChar(vowel));
         return vowels;
     }
+    if (kind == QLatin1String("emoji-zwj"))
+        return QString::fromUcs4(U"\U0001F468\u200D");
+    if (kind == QLatin1String("emoji-family"))
+        return QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     if (kind == QLatin1String("tibetan-stacks")) {
         QString stack(QChar(0x0F40));
         // U+0F98 is unassigned.
@@ -701,6 +710,7 @@ int main(int argc, char **argv)
                                             "cr-line:L2000", "cr-line:1M", "cr-line:4M", "nobreak:64K",
                                             "nobreak:256K", "nobreak:1M", "nobreak:4M", "marks:64K", "marks:4M", "crlf:L100000",
                                             "one:L100000", "zwsp-marks:1M", "hangul-jamo:1M", "tibetan-stacks:1M",
+                                            "emoji-zwj:1M", "emoji-family:1M",
                                             "a-space:1M"}) {
                 const QStringList parts = QString::fromLatin1(kindAndSize).split(QLatin1Char(':'));
                 table.append({parts.at(0), parts.at(1)});

@@ -15,7 +15,7 @@ APT_PACKAGES=(
   locales tzdata
   clang libclang-rt-14-dev lld
   qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav
-  fonts-dseg fonts-lmodern
+  fonts-dseg fonts-lmodern fonts-noto-color-emoji
   xdg-utils dbus dbus-x11 libglib2.0-bin
   python3
 )

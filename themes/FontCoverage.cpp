@@ -1,12 +1,15 @@
 #include "FontCoverage.h"
 
 #include "TessalyCore/Graphemes.h"
+#include "TessalyCore/LongClusters.h"
 
 #include <QChar>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 
@@ -37,11 +40,12 @@ bool isLaidOutAnyway(char32_t scalar)
 
 // What is known of one family: for each scalar asked about, whether the
 // stretches leave it alone (drawn by some font, or placed by the layout
-// itself). The first plane in a table, read at every scalar of a line.
+// itself), and whether a colour bitmap font draws it. The first plane in a
+// table, read at every scalar of a line.
 struct Known {
-    enum : qint8 { unknown = -1, searched = 0, left = 1 };
+    enum : qint8 { unknown = -1, searched = 0, left = 1, colour = 2 };
     std::vector<qint8> firstPlane = std::vector<qint8>(0x10000, unknown);
-    QHash<char32_t, bool> others;
+    QHash<char32_t, qint8> others;
 };
 
 // By font family; emptied when fonts are added to the application.
@@ -65,21 +69,64 @@ bool askDrawn(char32_t scalar, const QFont &font)
     return QFontMetrics(merging).inFontUcs4(scalar);
 }
 
-// Whether the stretches leave the scalar alone.
-bool isLeftAlone(Known &known, char32_t scalar, const QFont &font)
+// The blocks emoji are drawn from: only their scalars are asked whether a
+// colour font draws them (one layout of the scalar alone each).
+bool mayBeEmoji(char32_t scalar)
+{
+    return (scalar >= 0x2000 && scalar < 0x2C00) || (scalar >= 0x1F000 && scalar < 0x20000) || scalar == 0x3030
+        || scalar == 0x303D || scalar == 0x3297 || scalar == 0x3299;
+}
+
+// Whether the font a layout in `font` draws the scalar in holds colour
+// bitmaps (Noto Color Emoji's CBDT, Apple's sbix). Whole tables are read,
+// once for each family.
+bool askColour(char32_t scalar, const QFont &font)
+{
+    static QHash<QString, bool> colourFamilies;
+    QFont merging = font;
+    merging.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::NoFontMerging));
+    QTextLayout probe(QString::fromUcs4(&scalar, 1), merging);
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    for (const QGlyphRun &run : probe.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        auto found = colourFamilies.constFind(raw.familyName());
+        if (found == colourFamilies.cend()) {
+            found = colourFamilies.insert(
+                raw.familyName(), !raw.fontTable("CBDT").isEmpty() || !raw.fontTable("sbix").isEmpty());
+        }
+        if (*found)
+            return true;
+    }
+    return false;
+}
+
+qint8 askKind(char32_t scalar, const QFont &font)
+{
+    if (isLaidOutAnyway(scalar))
+        return Known::left;
+    if (!askDrawn(scalar, font))
+        return Known::searched;
+    return mayBeEmoji(scalar) && askColour(scalar, font) ? Known::colour : Known::left;
+}
+
+// Whether the stretches leave the scalar alone, look for it in vain or
+// find it in a colour bitmap font.
+qint8 kindOf(Known &known, char32_t scalar, const QFont &font)
 {
     if (scalar < 0x10000) {
         qint8 &entry = known.firstPlane[scalar];
         if (entry == Known::unknown)
-            entry = isLaidOutAnyway(scalar) || askDrawn(scalar, font) ? Known::left : Known::searched;
-        return entry == Known::left;
+            entry = askKind(scalar, font);
+        return entry;
     }
     const auto found = known.others.constFind(scalar);
     if (found != known.others.cend())
         return *found;
-    const bool left = isLaidOutAnyway(scalar) || askDrawn(scalar, font);
-    known.others.insert(scalar, left);
-    return left;
+    const qint8 kind = askKind(scalar, font);
+    known.others.insert(scalar, kind);
+    return kind;
 }
 
 } // namespace
@@ -88,7 +135,7 @@ bool FontCoverage::isDrawn(char32_t scalar, const QFont &font)
 {
     if (isLaidOutAnyway(scalar))
         return askDrawn(scalar, font);
-    return isLeftAlone(knownByFamily()[font.family()], scalar, font);
+    return kindOf(knownByFamily()[font.family()], scalar, font) != Known::searched;
 }
 
 QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, const QFont &font)
@@ -105,26 +152,36 @@ QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, c
     // surely start are kept, others are moved inwards to the boundaries the
     // finder puts there, read from a place where a character surely starts
     // at most `lookBack` units before; none found, the stretch is left.
-    constexpr qsizetype lookBack = 64;
-    const auto add = [&](qsizetype from, qsizetype to) {
+    // A stretch of colour glyphs may also end inside a character longer
+    // than LongClusters cuts whole (`parting`), which is cut anyway.
+    constexpr qsizetype lookBack = LongClusters::longest;
+    const auto add = [&](qsizetype from, qsizetype to, bool parting) {
         const bool fromSure = Graphemes::surelyStartsCharacter(text, from);
         const bool toSure = Graphemes::surelyStartsCharacter(text, to);
         if (!fromSure || !toSure) {
             qsizetype start = from;
             while (start > 0 && from - start < lookBack && !Graphemes::surelyStartsCharacter(text, start))
                 --start;
-            if (!Graphemes::surelyStartsCharacter(text, start))
+            if (!Graphemes::surelyStartsCharacter(text, start) && !parting)
                 return;
             // Up to the scalar at `to`, which decides whether a boundary
             // lies before it.
             const qsizetype end = to >= size ? size : std::min(size, to + (QChar::isHighSurrogate(units[to]) ? 2 : 1));
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(start, end - start));
-            finder.setPosition(from - start);
-            if (!finder.isAtBoundary())
-                from = start + finder.toNextBoundary();
-            finder.setPosition(to - start);
-            if (!finder.isAtBoundary())
-                to = start + finder.toPreviousBoundary();
+            if (Graphemes::surelyStartsCharacter(text, start)) {
+                QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(start, end - start));
+                finder.setPosition(from - start);
+                if (!finder.isAtBoundary()) {
+                    const qsizetype next = finder.toNextBoundary();
+                    if (!parting || next < 0 || start + next - from <= lookBack)
+                        from = next < 0 ? end : start + next;
+                }
+                finder.setPosition(to - start);
+                if (!finder.isAtBoundary()) {
+                    const qsizetype previous = finder.toPreviousBoundary();
+                    if (!parting || to - (start + previous) <= lookBack)
+                        to = start + previous;
+                }
+            }
         }
         if (to <= from)
             return;
@@ -137,6 +194,14 @@ QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, c
     };
     Known *known = nullptr; // looked up at the first scalar from U+0300
     qsizetype runStart = -1; // of the scalars no font draws, in a row
+    bool runOfColour = false; // holding scalars of colour past the budget
+    qsizetype coloured = 0; // scalars of colour so far
+    const auto endRun = [&](qsizetype at) {
+        if (runStart >= 0)
+            add(runStart, at, runOfColour);
+        runStart = -1;
+        runOfColour = false;
+    };
     for (qsizetype i = 0; i < size;) {
         // Units below U+0300, those below U+0100 eight at a time.
         qsizetype skipped = i;
@@ -148,10 +213,7 @@ QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, c
         while (skipped < size && units[skipped] < 0x300)
             ++skipped;
         if (skipped > i) {
-            if (runStart >= 0) {
-                add(runStart, i);
-                runStart = -1;
-            }
+            endRun(i);
             i = skipped;
             continue;
         }
@@ -160,17 +222,21 @@ QList<QTextLayout::FormatRange> FontCoverage::unmergedRanges(QStringView text, c
         const char32_t scalar = pair ? QChar::surrogateToUcs4(u, units[i + 1]) : char32_t(u);
         if (!known)
             known = &knownByFamily()[font.family()];
-        const bool leftAlone = isLeftAlone(*known, scalar, font);
-        if (!leftAlone && runStart < 0) {
-            runStart = i;
-        } else if (leftAlone && runStart >= 0) {
-            add(runStart, i);
-            runStart = -1;
+        const qint8 kind = kindOf(*known, scalar, font);
+        const bool pastBudget = kind == Known::colour && ++coloured > mostInColour;
+        // What joins emoji (marks, joiners, tags) stays in their stretch.
+        const bool joining = runOfColour && kind == Known::left
+            && (Graphemes::isMark(scalar) || QChar::category(scalar) == QChar::Other_Format);
+        if (kind == Known::searched || pastBudget || joining) {
+            if (runStart < 0)
+                runStart = i;
+            runOfColour = runOfColour || pastBudget;
+        } else {
+            endRun(i);
         }
         i += pair ? 2 : 1;
     }
-    if (runStart >= 0)
-        add(runStart, size);
+    endRun(size);
     return ranges;
 }
 

@@ -19,19 +19,35 @@ namespace tessaly {
 // font merging, such characters take the same missing-glyph box of the
 // font itself that they get after the vain search, at the cost of a letter.
 //
+// Emoji drawn from a colour bitmap font (Noto Color Emoji) cost far more:
+// Qt caches nothing of such a font's glyphs, so shaping one decodes its
+// bitmap again for its advance, some 130 microseconds, at every layout. A line of a mebibyte of
+// them held the window for most of a minute at its load and seconds at
+// each key. The first `mostInColour` of a text are drawn in colour; past
+// them, they are shaped without font merging too, as boxes of the text's
+// font, with the joiners and marks between them.
+//
 // Main thread only: fonts are asked through QFontMetrics.
 class FontCoverage {
 public:
     FontCoverage() = delete;
 
+    // The most scalars of a text drawn from a colour bitmap font: a
+    // fifteenth of a second to shape at each layout, a page of emoji. A
+    // window lays a line out several times as it opens (the editor, the
+    // rendered pane at its widths) and at each key.
+    static constexpr qsizetype mostInColour = 500;
+
     // Ranges for a layout's formats over `text`, laid out in `font` (no
     // format of the layout naming another family over them): each a
     // stretch of whole characters none of whose scalars any installed font
-    // draws, with font merging off and the family `font` resolves to, so
-    // that they are drawn as they are after the search, in the boxes of
-    // that family. Scalars below U+0300 are taken as drawn, so that a text
-    // of Latin letters is passed over at the cost of a scan. Empty when
-    // there is no such stretch.
+    // draws, or made of the scalars a colour bitmap font draws past the
+    // first `mostInColour` (a character longer than LongClusters shapes
+    // whole may be parted), with font merging off and the family `font`
+    // resolves to, so that they are drawn as they are after the search, in
+    // the boxes of that family. Scalars below U+0300 are taken as drawn, so
+    // that a text of Latin letters is passed over at the cost of a scan.
+    // Empty when there is no such stretch.
     static QList<QTextLayout::FormatRange> unmergedRanges(QStringView text, const QFont &font);
 
     // Whether any font installed draws the scalar for a text in `font`:

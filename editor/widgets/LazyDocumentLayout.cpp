@@ -1,5 +1,7 @@
 #include "editor/widgets/LazyDocumentLayout.h"
 
+#include "chrome/LineBands.h"
+
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -226,10 +228,23 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
         }
     }
     const qreal width = edges.lineWidth < 0 ? unwrappedWidth : edges.lineWidth;
+    // Given a number of columns, Qt's layout falls back from word
+    // boundaries to breaking anywhere only for a word of more columns than
+    // that, never for one wider than the line: a word (or one long
+    // character) of fewer ran on past the view's edge. Such a line is laid
+    // out again breaking anywhere, as Qt does by width without a count.
+    const bool anywhereWhenWide = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTextOption anywhere = option;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
     qreal y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setNumColumns(mostOnALine, width);
+        if (anywhereWhenWide && line.naturalTextWidth() > width) {
+            layout.setTextOption(anywhere);
+            line.setNumColumns(mostOnALine, width);
+            layout.setTextOption(option);
+        }
         line.setPosition(QPointF(0, y));
         y += lineAdvance(format, line);
     }
@@ -574,7 +589,8 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
             }
         }
         painter->setPen(context.palette.color(QPalette::Text));
-        layout->draw(painter, QPointF(), selections, clip);
+        // Each line within its own band: a letter's marks stay on its line.
+        LineBands::draw(painter, *layout, selections, clip, blockTop(block.blockNumber() + 1));
         const int caret = context.cursorPosition;
         if (caret >= start && caret < start + length)
             layout->drawCursor(painter, QPointF(), caret - start, cursorWidth);

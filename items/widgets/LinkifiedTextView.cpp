@@ -2,6 +2,7 @@
 
 #include "ItemViewContext.h"
 #include "WrappedLines.h"
+#include "chrome/LineBands.h"
 
 #include "items/text/AttributedTextBuilder.h"
 #include "items/text/FindHighlighter.h"
@@ -11,6 +12,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTextLine>
@@ -202,7 +204,7 @@ void LinkifiedTextView::resizeEvent(QResizeEvent *event)
         relayout(width());
 }
 
-void LinkifiedTextView::paintEvent(QPaintEvent *)
+void LinkifiedTextView::paintEvent(QPaintEvent *event)
 {
     if (std::abs(width() - m_layoutWidth) > 0.5)
         relayout(width());
@@ -221,7 +223,9 @@ void LinkifiedTextView::paintEvent(QPaintEvent *)
         range.format.setBackground(flash);
         selections.append(range);
     }
-    m_layout.draw(&painter, QPointF(0, 0), selections);
+    // Each line within its own band: a letter's marks stay on its line.
+    // Only the lines the event asks for: a long text has thousands.
+    LineBands::draw(&painter, m_layout, selections, QRectF(event->rect()), height());
 
     // One bar under the whole of each link, spaces included, in place of
     // the font's underline, which breaks around descenders.

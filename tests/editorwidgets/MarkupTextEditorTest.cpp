@@ -1135,6 +1135,73 @@ TEST_F(EditorFixture, ALineThatIsOneCharacterOrThatNoFontDrawsIsShapedInPiecesWi
     EXPECT_EQ(unmergedOf(1), (std::vector<std::pair<int, int>>{{0, int(vowels.size())}}));
 }
 
+// A letter with the most marks the text limit takes is drawn within its
+// own line: nothing of it over the line above or the title over the text.
+TEST_F(EditorFixture, MarksOnALetterStayOnTheirLine)
+{
+    const QString marked = QStringLiteral("a") + QString(int(TextLimit::maximumMarks), QChar(0x0301));
+    // A family that stacks the marks (DejaVu Sans Mono draws them all in
+    // one place).
+    editor.setEditorFont(QStringLiteral("DejaVu Sans"), 16);
+    editor.setTitle(QStringLiteral("Title"));
+    editor.resize(400, 300);
+    editor.show();
+    // No caret, which blinks.
+    editor.setCursorWidth(0);
+    for (const bool onFirst : {true, false}) {
+        SCOPED_TRACE(onFirst ? "marks on the first line" : "marks on the second line");
+        // Everything above the letter's line is drawn as it is for the
+        // letter without marks.
+        const auto above = [this](const QString &text, int line) {
+            load(text);
+            const QTextBlock block = editor.document()->findBlockByNumber(line);
+            const int top = int(editor.document()->documentLayout()->blockBoundingRect(block).top());
+            const QImage shot = editor.viewport()->grab().toImage();
+            return shot.copy(0, 0, shot.width(), top - editor.verticalScrollBar()->value());
+        };
+        const QString plain = onFirst ? QStringLiteral("a\nwords") : QStringLiteral("words\na");
+        const QString withMarks = onFirst ? marked + QStringLiteral("\nwords") : QStringLiteral("words\n") + marked;
+        const QImage bare = above(plain, onFirst ? 0 : 1);
+        ASSERT_GT(bare.height(), 20);
+        EXPECT_TRUE(above(withMarks, onFirst ? 0 : 1) == bare);
+    }
+}
+
+// Every line wraps within the view, however short the stretch without a
+// place to break: a word, or one long character (Hangul vowel letters,
+// emoji joined by zero-width joiners), wider than the view but too short to
+// make the text wrap anywhere.
+TEST_F(EditorFixture, ALineWiderThanTheViewWrapsWithinIt)
+{
+    QString joined;
+    while (joined.size() < 450)
+        joined += QString::fromUcs4(U"\U0001F468\u200D");
+    const std::vector<std::pair<const char *, QString>> lines{
+        {"word", QString(300, QLatin1Char('x'))},
+        {"Hangul vowel letters", QString(300, QChar(0x1161))},
+        {"joined emoji", joined},
+        {"words, then a word", QStringLiteral("a few words ") + QString(300, QLatin1Char('y'))},
+    };
+    editor.resize(400, 300);
+    editor.show();
+    for (const auto &[name, line] : lines) {
+        ASSERT_LT(line.size(), LongWords::longest) << name;
+        load(QStringLiteral("# Title\n") + line);
+        ASSERT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << name;
+        const QTextBlock block = editor.document()->lastBlock();
+        editor.document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout *laid = block.layout();
+        EXPECT_GT(laid->lineCount(), 1) << name;
+        for (int i = 0; i < laid->lineCount(); ++i) {
+            const QTextLine shown = laid->lineAt(i);
+            EXPECT_TRUE(shown.naturalTextWidth() <= editor.viewport()->width()
+                        || shown.textLength() <= LongClusters::piece)
+                << name << ": line " << i << " of " << shown.textLength() << " units, " << shown.naturalTextWidth()
+                << " wide";
+        }
+    }
+}
+
 // Each paragraph runs in its own direction: a right-to-left line that is
 // loaded, typed, pasted or brought back by undo into a left-to-right text is
 // laid out right to left, and the lines around it keep their direction.

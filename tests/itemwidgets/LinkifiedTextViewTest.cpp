@@ -13,6 +13,7 @@
 #include "items/widgets/CopyableFrame.h"
 #include "items/widgets/LinkifiedTextView.h"
 #include "platform/DesktopServices.h"
+#include "platform/TextLimit.h"
 #include "themes/TextStyles.h"
 
 #include <QApplication>
@@ -658,6 +659,29 @@ TEST_F(LinkifiedTextViewTest, OneUnbrokenBarUnderlinesTheLinkSpacesIncluded)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// A letter with the most marks the text limit takes is drawn within its
+// own line: the line above it looks as it does beside the bare letter.
+TEST_F(LinkifiedTextViewTest, MarksOnALetterStayOnTheirLine)
+{
+    const auto shot = [this](const QString &shown) {
+        auto text = std::make_shared<AttributedText>();
+        text->styled.text = shown;
+        text->baseFont = TextStyles::font(15);
+        text->baseColor = Qt::black;
+        LinkifiedTextView view(*context);
+        view.setAttributedText(text);
+        view.resize(300, view.heightForWidth(300));
+        return view.grab().toImage();
+    };
+    const QImage oneLine = shot(QStringLiteral("words"));
+    const QString lines = QStringLiteral("words") + QChar(0x2028) + QStringLiteral("a");
+    const QImage bare = shot(lines);
+    const QImage marked = shot(lines + QString(int(TextLimit::maximumMarks), QChar(0x0301)));
+    ASSERT_GT(bare.height(), oneLine.height());
+    const int above = oneLine.height() - 1;
+    EXPECT_TRUE(marked.copy(0, 0, marked.width(), above) == bare.copy(0, 0, bare.width(), above));
 }
 
 TEST_F(LinkifiedTextViewTest, HeightIsMeasuredOncePerWidthAndFollowsTheWidth)

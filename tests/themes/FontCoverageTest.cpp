@@ -5,8 +5,10 @@
 #include "themes/FontCoverage.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -21,12 +23,12 @@ namespace {
 
 using Ranges = std::vector<std::pair<int, int>>;
 
-Ranges rangesOf(const QList<QTextLayout::FormatRange> &formats)
+Ranges rangesOf(const QList<QTextLayout::FormatRange> &formats, const QString &family = QStringLiteral("DejaVu Sans"))
 {
     Ranges ranges;
     for (const QTextLayout::FormatRange &range : formats) {
         EXPECT_EQ(range.format.fontStyleStrategy(), QFont::NoFontMerging);
-        EXPECT_EQ(range.format.fontFamilies().toStringList(), QStringList{QStringLiteral("DejaVu Sans")});
+        EXPECT_EQ(range.format.fontFamilies().toStringList(), QStringList{family});
         EXPECT_EQ(range.format.properties().size(), 2);
         ranges.emplace_back(range.start, range.length);
     }
@@ -55,9 +57,10 @@ QString stacks(int count)
 
 // Each glyph the layout draws: where, which and from which font.
 std::vector<std::tuple<qreal, qreal, quint32, QString>> drawnGlyphs(const QString &text,
-                                                                   const QList<QTextLayout::FormatRange> &formats)
+                                                                   const QList<QTextLayout::FormatRange> &formats,
+                                                                   const QFont &font = QFont())
 {
-    QTextLayout layout(text, QFont());
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
     layout.setTextOption(option);
@@ -119,5 +122,63 @@ TEST(FontCoverage, StretchesOfWholeCharactersNoFontDrawsAreShapedUnmerged)
         EXPECT_EQ(rangesOf(unmerged), c.ranges);
         // Drawn as the layout draws them after its search of every font.
         EXPECT_EQ(drawnGlyphs(c.text, unmerged), drawnGlyphs(c.text, {}));
+    }
+}
+
+// Emoji drawn from a colour bitmap font: the first of a text in colour, the
+// rest shaped unmerged, as boxes of the text's own font. The test brings
+// the colour font the desktops have (fonts-noto-color-emoji).
+TEST(FontCoverage, EmojiPastTheFirstInColourAreShapedUnmerged)
+{
+    const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
+    ASSERT_GE(added, 0) << "fonts-noto-color-emoji is missing";
+    const auto removeFont = qScopeGuard([added] { QFontDatabase::removeApplicationFont(added); });
+    // A family no other test lays out: Qt keeps the fallbacks a family had
+    // before the colour font came.
+    const QFont font(QStringLiteral("DejaVu Serif"));
+    ASSERT_TRUE(FontCoverage::isDrawn(0x1F468, font));
+
+    const int most = int(FontCoverage::mostInColour);
+    // DejaVu Sans draws the emoticons (U+1F600 on) itself: the people
+    // are in colour.
+    const QString man = scalars({0x1F468});
+    const QString family = scalars({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467, 0x200D, 0x1F466});
+    const QString joined = scalars({0x1F468, 0x200D});
+    const struct {
+        const char *name;
+        QString text;
+        Ranges ranges;
+    } cases[] = {
+        {"as many as drawn in colour", man.repeated(most), {}},
+        {"more", man.repeated(most + 500), {{2 * most, 1000}}},
+        {"words and letters between", man.repeated(most + 1) + QStringLiteral(" \u03B1 ") + man,
+         {{2 * most, 2}, {2 * most + 5, 2}}},
+        // A sequence is one character: the one the last in colour falls
+        // in stays whole, in colour (its four emoji count).
+        {"family sequences", man + family.repeated(most / 4 + 10),
+         {{2 + int(family.size()) * (most / 4), int(family.size()) * 10}}},
+        // A character longer than any writing makes is parted, joiners
+        // and all.
+        {"emoji joined on and on", joined.repeated(most + 100), {{3 * most, 300}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QTextLayout::FormatRange> unmerged = FontCoverage::unmergedRanges(c.text, font);
+        EXPECT_EQ(rangesOf(unmerged, QStringLiteral("DejaVu Serif")), c.ranges);
+        // What is left merged is drawn in colour (a glyph for each emoji or
+        // sequence, and at most one for each joiner), the rest as boxes of
+        // DejaVu Serif.
+        int colour = 0;
+        int boxes = 0;
+        for (const auto &glyph : drawnGlyphs(c.text, unmerged, font)) {
+            colour += int(std::get<3>(glyph) == QStringLiteral("Noto Color Emoji"));
+            boxes += int(std::get<3>(glyph) == QStringLiteral("DejaVu Serif"));
+        }
+        EXPECT_GT(colour, 0);
+        EXPECT_LE(colour, 2 * most);
+        int past = 0;
+        for (const auto &[start, length] : c.ranges)
+            past += length / 3;
+        EXPECT_GE(boxes, past);
     }
 }
