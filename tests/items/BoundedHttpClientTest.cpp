@@ -190,6 +190,10 @@ TEST(BoundedHttpClient, AProxyIsBoundedAsAHostIs)
          QNetworkReply::ProxyAuthenticationRequiredError},
         {"a tunnel's answer with header lines without end", "https://quotes.invalid/answer",
          Flood::endlessHeaderLines, QNetworkReply::OperationCanceledError},
+        // libcurl's own bound on a line of a CONNECT answer (16 KiB) ends it
+        // first, as a failed read.
+        {"a tunnel's answer with a status line without end", "https://quotes.invalid/answer",
+         Flood::endlessStatusLine, QNetworkReply::RemoteHostClosedError},
         {"a plain request's answer without end", "http://quotes.invalid/answer", Flood::chunked,
          QNetworkReply::OperationCanceledError},
     };
