@@ -127,6 +127,49 @@ bool Graphemes::surelyStartsCharacter(QStringView text, qsizetype position)
     return !(pairBefore && isRegionalIndicator(position - 2) && isRegionalIndicator(position));
 }
 
+qsizetype Graphemes::edge(QStringView text, qsizetype position, bool forward)
+{
+    if (surelyStartsCharacter(text, position))
+        return position;
+    // Between two sure starts the finder sees the whole character.
+    qsizetype from = position - 1;
+    while (from > 0 && position - from < reach && !surelyStartsCharacter(text, from))
+        --from;
+    qsizetype to = position + 1;
+    while (to < text.size() && to - position < reach && !surelyStartsCharacter(text, to))
+        ++to;
+    if (surelyStartsCharacter(text, from) && surelyStartsCharacter(text, to)) {
+        const QStringView span = text.sliced(from, to - from);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, span.data(), span.size());
+        finder.setPosition(position - from);
+        if (finder.isAtBoundary())
+            return position;
+        const qsizetype found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        if (found >= 0)
+            return from + found;
+    }
+    const qsizetype scalar = text[position].isLowSurrogate() && text[position - 1].isHighSurrogate() ? position - 1
+                                                                                                   : position;
+    // Regional indicators pair up into flags from the start of their run,
+    // however long it is.
+    const auto isRegionalIndicator = [&](qsizetype at) {
+        return at >= 0 && at + 1 < text.size() && text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6
+            && text[at + 1].unicode() <= 0xDDFF;
+    };
+    if (isRegionalIndicator(scalar)) {
+        qsizetype run = scalar;
+        while (isRegionalIndicator(run - 2))
+            run -= 2;
+        const qsizetype start = scalar - (scalar - run) % 4;
+        if (start == position)
+            return position;
+        return forward ? start + (isRegionalIndicator(start + 2) ? 4 : 2) : start;
+    }
+    if (scalar != position)
+        return forward ? position + 1 : position - 1;
+    return position;
+}
+
 QStringView Graphemes::left(QStringView text, qsizetype count)
 {
     qsizetype end = 0;

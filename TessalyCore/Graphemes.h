@@ -48,6 +48,14 @@ public:
     // carriage return and line feed. A unit below U+0300 surely starts one
     // after anything but those joiners.
     static bool surelyStartsCharacter(QStringView text, qsizetype position);
+    // The edge of the character that holds `position` (0 to the text's
+    // size): `position` itself where a character starts, else the start of
+    // that character or, `forward`, its end. The finder looks no further
+    // than `reach` units either way: a character longer than that (a run of
+    // Hangul jamo, a chain of joined emoji) is only kept whole in its
+    // scalars, never parted between the halves of a surrogate pair.
+    static qsizetype edge(QStringView text, qsizetype position, bool forward);
+    static constexpr qsizetype reach = 256;
     // Whether the scalar is a combining mark: non-spacing, spacing or
     // enclosing.
     static bool isMark(char32_t c);

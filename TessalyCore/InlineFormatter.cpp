@@ -110,6 +110,8 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     markers.reserve(Utf16Scan::count<Utf16Scan::AnyOf<u'*', u'`'>>(source));
     QString pool; // all text between markers, back to back
     pool.reserve(n);
+    // Where in the pool an escaped character stands, its backslash left out.
+    QVarLengthArray<qsizetype, 8> escapes;
     qsizetype copyFrom = 0; // start in the input of text not yet copied to the pool
     auto copyUpTo = [&](qsizetype i) {
         if (i > copyFrom)
@@ -132,6 +134,7 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
             const char16_t next = i + 1 < n ? source[i + 1].unicode() : 0;
             if (next == u'*' || next == u'`' || next == u'\\') {
                 copyUpTo(i);
+                escapes.push_back(pool.size());
                 pool += QChar(next);
                 i += 2;
                 copyFrom = i;
@@ -214,9 +217,22 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
     result.text.reserve(pool.size() + 16);
     const QStringView poolView(pool);
     qsizetype copied = 0;
+    const auto gap = [&result](qsizetype at) {
+        if (result.gaps.isEmpty() || result.gaps.back() != at)
+            result.gaps.push_back(at);
+    };
+    // The pool up to `end`, with the gaps of the escapes in it.
+    qsizetype escape = 0;
+    const auto copyPool = [&](qsizetype end) {
+        for (; escape < escapes.size() && escapes[escape] < end; ++escape)
+            gap(result.text.size() + escapes[escape] - copied);
+        result.text += poolView.mid(copied, end - copied);
+        copied = end;
+    };
     for (Marker &m : markers) {
-        result.text += poolView.mid(copied, m.poolEnd - copied);
-        copied = m.poolEnd;
+        copyPool(m.poolEnd);
+        if (m.partner >= 0)
+            gap(result.text.size());
         if (m.partner < 0) {
             if (m.isBacktick())
                 result.text += QLatin1Char('`');
@@ -232,7 +248,7 @@ InlineFormatResult InlineFormatter::parse(const QString &input)
             result.formats.push_back({{from, result.text.size() - from}, style});
         }
     }
-    result.text += poolView.mid(copied);
+    copyPool(pool.size());
     return result;
 }
 

@@ -26,6 +26,11 @@ struct InlineFormat {
 struct InlineFormatResult {
     QString text;                // the input without its consumed markers and escapes
     QList<InlineFormat> formats; // in the order in which their closing markers occur
+    // Where in `text` input was left out: before the text that followed a
+    // consumed marker or an escape's backslash. Ascending, each place once.
+    // A stretch of `text` with no such place strictly inside it is written
+    // in the input just so, all in one piece.
+    QList<qsizetype> gaps;
 };
 
 // Star emphasis (one star italic, two bold, three both) and backtick code

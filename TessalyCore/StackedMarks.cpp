@@ -120,6 +120,25 @@ qsizetype StackedMarks::longestRun(QByteArrayView utf8)
     return longest;
 }
 
+QString StackedMarks::bounded(QString text)
+{
+    if (longestRun({text}) <= most)
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    qsizetype run = 0;
+    qsizetype from = 0; // the start of the units not yet copied
+    forEachScalar({text}, [&](char32_t c, qsizetype at, qsizetype units) {
+        run = isMark(c) ? run + 1 : 0;
+        if (run > most) {
+            kept += QStringView(text).sliced(from, at - from);
+            from = at + units;
+        }
+    });
+    kept += QStringView(text).sliced(from);
+    return kept;
+}
+
 QList<StackedMarks::Cut> StackedMarks::cuts(QStringView text)
 {
     QList<Cut> found;

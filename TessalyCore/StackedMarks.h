@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 #include <initializer_list>
@@ -35,6 +36,11 @@ public:
     // The same of UTF-8, not trusted to be valid: a sequence cut short or a
     // byte no UTF-8 has is no mark.
     static qsizetype longestRun(QByteArrayView utf8);
+
+    // The text with the marks past `most` in a row dropped: what a text
+    // from outside that is shown rather than refused keeps. The text itself
+    // when no run is longer.
+    static QString bounded(QString text);
 
     // Where a run of more than `most` marks is cut for the layout: before
     // its mark number most + 1, 2 * most + 1, ..., each position followed

@@ -16,6 +16,7 @@
 #include "keys/ShortcutStore.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/Logging.h"
+#include "platform/NextStartNotice.h"
 #include "platform/NullUpdater.h"
 #include "platform/PortalDesktopMotion.h"
 #include "platform/Settings.h"
@@ -192,6 +193,12 @@ int main(int argc, char **argv)
         const QList<MainWindow *> open = windows.windows();
         NoticeBox::show(open.isEmpty() ? nullptr : open.first(), QStringLiteral("Text Not Added"), message);
     });
+    // Told at quit, it would show in a box that closes with the process:
+    // the next start tells it.
+    urlActions.setTellUserAtNextStart([&settings](const QString &message) {
+        NextStartNotice(settings).keep({QStringLiteral("Text Not Added"),
+                                        QStringLiteral("When Tessaly last quit: %1").arg(message)});
+    });
     // Texts still waiting for the database get one last try, and their
     // answers, before the process ends.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &urlActions, [&urlActions] { urlActions.finishWaitingTexts(); });
@@ -216,6 +223,10 @@ int main(int argc, char **argv)
     // with its last window.
     QApplication::setQuitOnLastWindowClosed(!quickCapture.trayIcon());
     windows.open();
+    // What the last process could not tell before it ended.
+    NextStartNotice kept(settings);
+    const QList<MainWindow *> shown = windows.windows();
+    NoticeBox::showKept(shown.isEmpty() ? nullptr : shown.first(), kept);
     router.routeStart(LaunchMessage::forThisProcess(arguments));
     router.finishLaunching();
     // highlight.js loads on its own thread once the window shows, so that

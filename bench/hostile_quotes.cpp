@@ -4,22 +4,26 @@
 // line (digits, or an extension), one chunk of 2^62 bytes, a compression
 // bomb (1,000 MiB of zeros in about 1 MB of gzip), one byte a second,
 // silence, a body short of its length, header lines without end whose names
-// start as a status line does ("HTTP/1.1-Filler:"), or a chain of redirects without end; the cookie page
-// and the crumb answer as the service does. The "proxy" cases ask the
-// service's https hosts through a proxy that refuses every tunnel with a
-// body without end, answers with header lines without end, or says
-// nothing. Each case runs in a process of its own with the client's real
-// time limit, so that the peak memory of one case is not another's. For
-// each it prints how the fetch ended and when, when the host saw the
-// connection go, how much the host got out (the kernel's buffers of the
-// connection included), the longest the event loop went without turning
-// while the fetch ran (a timer asks every 10 ms), and the process's
-// resident memory before the fetch and at its height (VmHWM).
+// start as a status line does ("HTTP/1.1-Filler:"), a chain of redirects
+// without end, or a whole answer naming the company with 340,000 combining
+// marks; the cookie page and the crumb answer as the service does. The
+// "proxy" cases ask the service's https hosts through a proxy that refuses
+// every tunnel with a body without end, answers with header lines without
+// end, or says nothing. Each case runs in a process of its own with the
+// client's real time limit, so that the peak memory of one case is not
+// another's. For each it prints how the fetch ended and when, when the host
+// saw the connection go, how much the host got out (the kernel's buffers of
+// the connection included), the longest the event loop went without
+// turning while the fetch ran and the longest it was kept busy (StallProbe),
+// and the process's resident memory before the fetch and at its height
+// (VmHWM).
 //
 // Run by hand: build/bench/bench_hostile_quotes [CASE...]
 //   (no case: every case, one after another)
 // bench/hostile_quotes_program.sh runs the real program against the same
 // hosts (build/bench/bench_hostile_quotes --serve CASE plays one).
+
+#include "BenchSupport.h"
 
 #include "items/YahooSession.h"
 #include "platform/Clock.h"
@@ -31,7 +35,6 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -80,24 +83,19 @@ QList<Case> cases()
         {"one byte a second", Flood::oneByteASecond, {}},
         {"silence", Flood::silence, {}},
         {"body short of its length", Flood::shortOfItsLength, {}},
+        {"name of 340,000 marks", std::nullopt,
+         [] {
+             // A whole answer of 680 KB, within the body cap, that names
+             // the company "A" with 340,000 combining acute accents.
+             return HostileHttpServer::answer(
+                 200, R"({"chart":{"result":[{"meta":{"regularMarketPrice":101.25,"chartPreviousClose":100,)"
+                      R"("shortName":"A)" + QByteArray("\xCC\x81").repeated(340'000) + R"("}}]}})");
+         }},
         {"status-like header lines", Flood::statusLikeLines, {}},
         {"proxy refusal without end", Flood::proxyRefusal, {}, true},
         {"proxy endless header lines", Flood::endlessHeaderLines, {}, true},
         {"proxy silence", Flood::silence, {}, true},
     };
-}
-
-// A line of /proc/self/status in KiB; -1 when missing.
-qint64 statusKib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 QString outcome(const YahooSession::Reply &reply)
@@ -152,7 +150,7 @@ int runCase(const Case &c)
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.base().port()));
     const QUrl asked = c.throughProxy ? proxiedHost : server.base();
     YahooSession session(YahooSession::Hosts{asked, asked, asked}, Clock::system());
-    const qint64 residentBefore = statusKib("VmRSS:");
+    const qint64 residentBefore = bench::statusKib("VmRSS:");
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
@@ -161,13 +159,8 @@ int runCase(const Case &c)
     std::optional<YahooSession::Reply> reply;
     QElapsedTimer elapsed;
     elapsed.start();
-    // The longest the event loop went without turning while the fetch ran.
-    qint64 longestStall = 0;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
-    ticks.start(10);
+    // How long the event loop was held while the fetch ran.
+    std::optional<bench::StallProbe> probe(std::in_place);
     session.fetch(QUrl(asked.toString() + QString::fromLatin1(chartPath) +
                        QStringLiteral("?range=1d&interval=1d")),
                   [&reply](const YahooSession::Reply &r) { reply = r; });
@@ -177,19 +170,21 @@ int runCase(const Case &c)
     while (!reply && elapsed.elapsed() < bound)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double answeredAt = double(elapsed.elapsed()) / 1000.0;
-    ticks.stop();
+    const double stalled = probe->longest();
+    const double busy = probe->longestBusy();
+    probe.reset();
     // The flooded answers end when the client has let go of the connection.
     while (c.flood && server.floodsEnded() < server.floodsStarted() && elapsed.elapsed() < bound)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double endedAt = double(elapsed.elapsed()) / 1000.0;
     const bool ended = !c.flood || server.floodsEnded() == server.floodsStarted();
 
-    std::printf("%-27s %-48s %8s %8s %9.1f %8lld %8.1f %8.1f\n", c.name,
+    std::printf("%-27s %-48s %8s %8s %9.1f %8.1f %8.1f %8.1f %8.1f\n", c.name,
                 qPrintable(reply ? outcome(*reply) : QStringLiteral("no answer")),
                 reply ? qPrintable(QString::number(answeredAt, 'f', 2)) : ">150",
                 ended ? qPrintable(QString::number(endedAt, 'f', 2)) : "open", double(server.mostFlooded()) / 1048576.0,
-                static_cast<long long>(longestStall), double(residentBefore) / 1024.0,
-                double(statusKib("VmHWM:")) / 1024.0);
+                stalled, busy, double(residentBefore) / 1024.0,
+                double(bench::statusKib("VmHWM:")) / 1024.0);
     std::fflush(stdout);
     // A client thread may still be reading a flood the fetch has given up:
     // leave without waiting for it.
@@ -215,8 +210,8 @@ int main(int argc, char **argv)
         for (const Case &c : all)
             chosen.append(QLatin1String(c.name));
     }
-    std::printf("%-27s %-48s %8s %8s %9s %8s %8s %8s\n", "host", "fetch", "ended s", "closed s", "sent MiB",
-                "stall ms", "RSS MiB", "peak MiB");
+    std::printf("%-27s %-48s %8s %8s %9s %8s %8s %8s %8s\n", "host", "fetch", "ended s", "closed s", "sent MiB",
+                "stall ms", "busy ms", "RSS MiB", "peak MiB");
     std::fflush(stdout);
     for (const QString &name : chosen) {
         QProcess child;

@@ -48,7 +48,8 @@ if [ ${#cases[@]} -eq 0 ]; then
     cases=("endless chunked body" "endless body until close" "endless status line" "endless header lines"
         "endless chunk-size digits" "endless chunk extension" "one chunk of 2^62 bytes" "compression bomb"
         "redirects without end" "one byte a second" "silence" "body short of its length"
-        "status-like header lines" "proxy refusal without end" "proxy endless header lines" "proxy silence")
+        "name of 340,000 marks" "status-like header lines" "proxy refusal without end" "proxy endless header lines"
+        "proxy silence")
 fi
 [ -n "$shots" ] && mkdir -p "$shots"
 

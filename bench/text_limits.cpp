@@ -24,6 +24,7 @@
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
 // path. --table runs the hard texts at the sizes people met them, and one
 // line at the line limit (1 MiB), through the window.
+// "emoji" is one line of emoji.
 // In the window, once the note is shown, a character is typed over the last
 // one of the text and the time until the editor holds it is printed ("key");
 // then a short note is chosen and the time until the editor holds it is
@@ -66,6 +67,7 @@
 
 #include "BenchSupport.h"
 
+#include "TessalyCore/Graphemes.h"
 #include "TessalyCore/LongClusters.h"
 #include "TessalyCore/StackedMarks.h"
 #include "TessalyCore/ZeroWidthMarks.h"
@@ -155,6 +157,10 @@ QString lineOf(const QString &kind)
         return QString(QChar(0x200B)) + QChar(0x0301);
     if (kind == QLatin1String("a-space"))
         return QStringLiteral("a ");
+    // Emoji, each a surrogate pair, on one line: Qt's layout shapes it in
+    // pieces of 4,096 units.
+    if (kind == QLatin1String("emoji"))
+        return QStringLiteral("\U0001F600");
     // Text that is one user-perceived character however long, or a run of
     // letters each carrying the most marks a letter may: the twenty-one
     // Hangul vowel letters one after another (a vowel joins the vowel
@@ -320,15 +326,16 @@ int showInWindow(Services &services, ThemeManager &themes, qint64 id, const QStr
         // and the events it caused are handled. Over it, not after it: a
         // text at the limit takes no character more.
         editor->setFocus();
-        editor->setSelection({expected.size() - 1, 1});
+        const qsizetype last = Graphemes::edge(expected, expected.size() - 1, false);
+        editor->setSelection({last, expected.size() - last});
         const double start = wallSeconds();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(editor, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(editor, &release);
         spinUntil([&] {
-            return refusedText || (editor->document()->characterCount() == expected.size() + 1
-                                   && editor->document()->characterAt(int(expected.size()) - 1) == QLatin1Char('x'));
+            return refusedText || (editor->document()->characterCount() == last + 2
+                                   && editor->document()->characterAt(int(last)) == QLatin1Char('x'));
         }, 600000);
         QCoreApplication::processEvents();
         report(refusedText ? QStringLiteral("key refused")

@@ -84,8 +84,24 @@ void TTLManager::runSweep()
     Q_EMIT swept(result.trashed, result.purged);
 }
 
-void TTLManager::scheduleSweep(const std::optional<QDateTime> &due)
+void TTLManager::scheduleSweep(std::optional<QDateTime> due)
 {
+    const QDateTime now = m_database.clock().now();
+    if (due && *due <= now) {
+        // What is due may be a note a window shows, which the sweep spares:
+        // the sweep then waits for the next note that is not, or for the
+        // interval, after which the window may show another note.
+        if (const QSet<qint64> shown = m_keeper->openNoteIds(); !shown.isEmpty()) {
+            try {
+                const std::optional<QDateTime> unshown = m_database.nextExpiry(shown);
+                if (!unshown || *unshown > now)
+                    due = now.addMSecs(m_interval.count());
+            } catch (const DatabaseError &error) {
+                qCCritical(log::ttlManager, "TTLManager error: %s", qUtf8Printable(error.description()));
+                due = now.addMSecs(m_interval.count());
+            }
+        }
+    }
     m_sweepScheduled = due.has_value();
     if (m_timerFd < 0)
         return;
@@ -94,26 +110,11 @@ void TTLManager::scheduleSweep(const std::optional<QDateTime> &due)
         // At most the interval: the dates are on the wall clock, which may
         // be set while the timer waits. Past the due moment, as the sweeps
         // take what expired before now.
-        const qint64 ms = std::clamp<qint64>(m_database.clock().now().msecsTo(*due) + 1, 1,
-                                             std::max<qint64>(1, m_interval.count()));
+        const qint64 ms = std::clamp<qint64>(now.msecsTo(*due) + 1, 1, std::max<qint64>(1, m_interval.count()));
         wake.it_value.tv_sec = ms / 1000;
         wake.it_value.tv_nsec = (ms % 1000) * 1'000'000;
     }
     ::timerfd_settime(m_timerFd, 0, &wake, nullptr);
-}
-
-bool TTLManager::storeExpiringViews(VaultKeeper &keeper)
-{
-    // Only the notes about to go: the store of any other note would write
-    // its file as the user asked for it, over a banner still waiting.
-    const QDateTime now = keeper.database().clock().now();
-    bool stored = true;
-    for (const qint64 id : keeper.openNoteIds()) {
-        const std::optional<Note> note = keeper.database().fetchNote(id);
-        if (note && !note->deletedAt && note->ttlEnabled && note->expiresAt && *note->expiresAt < now)
-            stored = keeper.storeViewsOf(id) && stored;
-    }
-    return stored;
 }
 
 TTLManager::Result TTLManager::sweep(VaultKeeper &keeper)
@@ -122,10 +123,11 @@ TTLManager::Result TTLManager::sweep(VaultKeeper &keeper)
     Result result;
     QStringList trashedTitles;
     try {
-        if (!storeExpiringViews(keeper))
-            qCWarning(log::ttlManager, "TTLManager: expired notes wait for the next sweep, as typed text could not be stored");
-        else
-            result.trashed = database.trashExpiredNotes(&trashedTitles);
+        // A note a window shows stays: the keys typed into it go on landing
+        // in it, whatever its time to live says (another program may have
+        // set it to no days at all). It expires at the first sweep after no
+        // window shows it.
+        result.trashed = database.trashExpiredNotes(&trashedTitles, keeper.openNoteIds());
         if (result.trashed > 0)
             qCInfo(log::ttlManager, "TTLManager: trashed %lld expired note(s)", result.trashed);
     } catch (const DatabaseError &error) {

@@ -25,13 +25,13 @@ class VaultKeeper;
 // sleeps, so a wake after a long sleep sweeps at once. Releasing the
 // manager, or starting it again, ends the running loop.
 //
-// A sweep first stores what the windows showing an expired note typed and
-// have not stored yet, through the keeper of the notes' files: a note being
-// typed into is renewed by its store rather than trashed without its last
-// lines,
-// and a store that fails postpones the sweep's trash step to the next
-// sweep. The files of the notes a sweep trashes go into the vault's trash
-// under the keeper's lock, as a delete from the browser moves them;
+// A note a window shows is never swept, whatever its expiry says: the keys
+// typed into it stay in it (another program may set its time to live to no
+// days at all through its side file, and the next store then makes it
+// expire at once). Such a note expires at the first sweep after no window
+// shows it; while it is the one due, the loop sweeps every interval rather
+// than at once. The files of the notes a sweep trashes go into the vault's
+// trash under the keeper's lock, as a delete from the browser moves them;
 // otherwise the next reconcile would bring them back as new notes. Purged
 // notes' files stay where they are.
 //
@@ -64,13 +64,10 @@ Q_SIGNALS:
     void swept(qint64 trashed, qint64 purged);
 
 private:
-    // Stores what the windows showing an expired note typed and have not
-    // stored yet; false when a store failed. Throws DatabaseError.
-    static bool storeExpiringViews(VaultKeeper &keeper);
     void runSweep();
     void stop();
     // Arms the timer for the sweep that `due` asks for; none disarms it.
-    void scheduleSweep(const std::optional<QDateTime> &due);
+    void scheduleSweep(std::optional<QDateTime> due);
 
     std::shared_ptr<VaultKeeper> m_keeper;
     AppDatabase &m_database;

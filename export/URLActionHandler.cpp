@@ -516,14 +516,20 @@ void URLActionHandler::retryWaitingTexts(bool last)
         }
         settle(ended, added);
     }
-    if (!givenUp.isEmpty() && m_tellUser) {
-        m_tellUser(givenUp.size() == 1
-                       ? tr("The text another program added to the note %1 through a link could not be stored, "
-                            "and was dropped: %2.")
-                             .arg(givenUp.first(), reason)
-                       : tr("The texts other programs added to the notes %1 through links could not be stored, "
-                            "and were dropped: %2.")
-                             .arg(givenUp.join(QStringLiteral(", ")), reason));
+    if (!givenUp.isEmpty()) {
+        const QString message =
+            givenUp.size() == 1
+                ? tr("The text another program added to the note %1 through a link could not be stored, "
+                     "and was dropped: %2.")
+                      .arg(givenUp.first(), reason)
+                : tr("The texts other programs added to the notes %1 through links could not be stored, "
+                     "and were dropped: %2.")
+                      .arg(givenUp.join(QStringLiteral(", ")), reason);
+        qCWarning(log::urlAction, "%s", qUtf8Printable(message));
+        // At the end of the process a box would close with it unread.
+        const auto &tell = last && m_tellUserAtNextStart ? m_tellUserAtNextStart : m_tellUser;
+        if (tell)
+            tell(message);
     }
     if (m_waitingTexts.isEmpty()) {
         m_retryDelay = std::chrono::milliseconds(0);

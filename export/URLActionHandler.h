@@ -153,6 +153,13 @@ public:
     // Tells the user something they did not ask about and should know: a
     // text from a link that was given up. Nothing is told without one.
     void setTellUser(std::function<void(const QString &message)> tell) { m_tellUser = std::move(tell); }
+    // Where what the user should know goes once the process is ending
+    // (finishWaitingTexts): kept for the next start, for no one would see
+    // it now. Without one it is told as any other. Either way it is logged.
+    void setTellUserAtNextStart(std::function<void(const QString &message)> tell)
+    {
+        m_tellUserAtNextStart = std::move(tell);
+    }
     // The clock and the waits of the texts waiting for the database; the
     // system's unless set (tests hand in a manual pair). Both must outlive
     // the handler.
@@ -260,7 +267,8 @@ private:
     //                   | a try past longestDatabaseWait  | given up: "Database not available",
     //                   |   still cannot write            |   logged, told to the user, dropped
     //                   | the process ends                | one last try that lets the database
-    //                   |                                 |   wait, then as above
+    //                   |                                 |   wait, then as above, but told to
+    //                   |                                 |   the user at the next start
     //
     // A waiting text, with what answers it once it ends.
     struct WaitingText {
@@ -358,6 +366,7 @@ private:
     std::optional<Found> m_found;
     BearExportStep m_bearExportStep;
     std::function<void(const QString &)> m_tellUser;
+    std::function<void(const QString &)> m_tellUserAtNextStart;
     const Clock *m_clock;
     const DelayScheduler *m_scheduler;
     // The text the action being performed leaves to wait, then the texts

@@ -1,5 +1,6 @@
 #include "StockPriceService.h"
 
+#include "QuoteName.h"
 #include "YahooSession.h"
 
 #include "platform/Clock.h"
@@ -105,9 +106,11 @@ std::variant<CachedQuote, StockPriceService::ChartError> StockPriceService::pars
         const QJsonValue value = fields.value(QLatin1String(name));
         return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
     };
+    // A name is kept as QuoteName cleans it: the host may send one long
+    // enough to stall every paint of its row.
     const auto text = [&fields](const char *name) -> std::optional<QString> {
         const QJsonValue value = fields.value(QLatin1String(name));
-        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+        return value.isString() ? QuoteName::cleaned(value.toString()) : std::nullopt;
     };
     CachedQuote quote;
     quote.price = price.toDouble();

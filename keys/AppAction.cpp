@@ -20,6 +20,9 @@ constexpr quint32 cmd = KeyCombo::command;
 
 // Indexed by AppAction::Kind. Key codes are positions: 43 is the key a US
 // layout prints "," on, 51 Delete (backspace), 24 "=", 27 "-", 46 "M".
+// Command is Ctrl, where text fields take Ctrl+Backspace to delete a word:
+// Delete Note adds Shift, which no text field edits with, so that its key
+// reaches the menu wherever the focus is.
 constexpr std::array<ActionRow, AppAction::count> actionRows{{
     {"showSettings", u"Settings", "gearshape", 43, cmd, S::menuCommands},
     {"newNote", u"New Note", "square.and.pencil", 45, cmd, S::menuCommands},
@@ -29,7 +32,7 @@ constexpr std::array<ActionRow, AppAction::count> actionRows{{
     {"importNote", u"Import Note", "square.and.arrow.up", 34, cmd, S::menuCommands},
     {"pinNote", u"Pin Note", "pin", -1, 0, S::menuCommands},
     {"renameNote", u"Rename Note", "pencil", -1, 0, S::menuCommands},
-    {"deleteNote", u"Delete Note", "trash", 51, cmd, S::menuCommands},
+    {"deleteNote", u"Delete Note", "trash", 51, cmd | KeyCombo::shift, S::menuCommands},
     {"exportNote", u"Export", "square.and.arrow.up", 14, cmd, S::editorActions},
     {"toggleRenderedPane", u"Toggle Rendered Pane", "rectangle.righthalf.inset.filled", 15, cmd, S::editorActions},
     {"toggleTextPane", u"Toggle Text Pane", "sidebar.left", 15, cmd | KeyCombo::shift, S::editorActions},

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -14,6 +15,27 @@ namespace tessaly {
 namespace {
 
 const QString bindingsKey = QStringLiteral("shortcutBindings");
+// Which of the retired defaults below the stored bindings have been read
+// against: written with the bindings.
+const QString defaultsRevisionKey = QStringLiteral("shortcutDefaultsRevision");
+
+// Defaults the program no longer gives, each with the revision that
+// retired it. Bindings stored before then that hold the old default were
+// the default (the user put it back, or left it as another action's
+// conflict pass found it): they follow the new one. Stored since, the same
+// combination is the user's own choice and stays.
+struct RetiredDefault {
+    AppAction::Kind action;
+    KeyCombo combo;
+    int revision;
+};
+
+// Ctrl+Backspace deletes the previous word in every text field here; Delete
+// Note took it from the editor's text only when the focus was elsewhere.
+constexpr RetiredDefault retiredDefaults[] = {
+    {AppAction::deleteNote, KeyCombo{51, KeyCombo::command}, 1},
+};
+constexpr int defaultsRevision = 1;
 
 } // namespace
 
@@ -82,12 +104,38 @@ void ShortcutStore::load()
         qCWarning(log::shortcutStore, "ShortcutStore: failed to decode bindings: %s", qPrintable(error));
         return;
     }
-    setCustomBindings(*bindings);
+    Bindings current = *bindings;
+    const bool followed = followNewDefaults(current);
+    setCustomBindings(current);
+    if (followed)
+        save();
+}
+
+bool ShortcutStore::followNewDefaults(Bindings &bindings) const
+{
+    const double read = m_settings.numberValue(defaultsRevisionKey).value_or(0);
+    bool changed = false;
+    for (const RetiredDefault &retired : retiredDefaults) {
+        if (read >= retired.revision)
+            continue;
+        const auto it = bindings.find(retired.action);
+        if (it == bindings.end() || it->second != retired.combo)
+            continue;
+        bindings.erase(it);
+        changed = true;
+        // The new default stays with an action the user gave it to; this
+        // one then has none.
+        const std::optional<KeyCombo> next = AppAction(retired.action).defaultKeyCombo();
+        if (next && std::any_of(bindings.begin(), bindings.end(), [&](const auto &entry) { return entry.second == next; }))
+            bindings[retired.action] = std::nullopt;
+    }
+    return changed;
 }
 
 void ShortcutStore::save()
 {
     m_settings.setData(bindingsKey, encode(m_customBindings));
+    m_settings.setNumber(defaultsRevisionKey, defaultsRevision);
 }
 
 qint64 ShortcutStore::generation() const

@@ -51,7 +51,10 @@ public:
 
     // Reads the stored entries: absent or not data gives no entries; data that
     // does not decode is logged and gives no entries, and stays stored until
-    // the next save. Names that are no action are skipped.
+    // the next save. Names that are no action are skipped. An entry stored
+    // before its action's default changed that holds the old default is
+    // dropped, and the rest saved at once: the action follows its new
+    // default (or has none, where the user gave that to another action).
     void load();
     void save();
 
@@ -66,6 +69,9 @@ Q_SIGNALS:
     void customBindingsChanged();
 
 private:
+    // Drops the entries that hold a default retired since they were stored;
+    // true when it dropped any.
+    bool followNewDefaults(Bindings &bindings) const;
     void incrementGeneration();
 
     Settings &m_settings;

@@ -131,6 +131,8 @@ sheet() {
 }
 
 narrow=420
+lookalike_link="tessaly://x-callback-url/add-text?title=B%D0%B0nk&text=x&x-success=caller://x-callback-url/done"
+cut_link="tessaly://x-callback-url/get?title=$(printf 'a%.0s' $(seq 93))m$(printf 'z%.0s' $(seq 92))&x-success=caller://x-callback-url/done"
 wide=1200
 for mode in light dark; do
   flag=()
@@ -161,6 +163,10 @@ for mode in light dark; do
   shot "capture-panel-$mode" capture-panel --text "+ buy milk" "${flag[@]}"
   shot "question-$mode-link" question "${flag[@]}"
   shot "question-$mode-launched" question --launched "${flag[@]}"
+  # Titles that pass for others: a Cyrillic letter among Latin ones, and
+  # one cut in the middle, which says its length and fingerprint.
+  shot "question-$mode-lookalike" question --url "$lookalike_link" "${flag[@]}"
+  shot "question-$mode-cut" question --url "$cut_link" "${flag[@]}"
   shot "question-$mode-clipboard" question --kind clipboard "${flag[@]}"
   shot "question-$mode-notice" question --kind notice "${flag[@]}"
   shot "main-window-$mode-600" main-window --note "$note" --width 600 --height 400 "${flag[@]}"

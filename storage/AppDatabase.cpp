@@ -819,27 +819,28 @@ qint64 AppDatabase::purgeExpiredTrash()
     });
 }
 
-qint64 AppDatabase::trashExpiredNotes(QStringList *trashedTitles)
+qint64 AppDatabase::trashExpiredNotes(QStringList *trashedTitles, const QSet<qint64> &spared)
 {
     const QDateTime now = m_clock.now();
     const QString nowText = dateText(now);
     const QString purgeText = dateText(afterDays(now, trashDays));
     return m_db.write([&](Connection &c) {
         const QList<Row> expired = c.fetchAll(
-            QStringLiteral("SELECT title FROM note WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL "
+            QStringLiteral("SELECT id, title FROM note WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL "
                            "AND expiresAt < ? AND deletedAt IS NULL"),
             {nowText});
-        const qint64 count = expired.size();
-        if (trashedTitles) {
+        if (trashedTitles)
             trashedTitles->clear();
-            for (const Row &row : expired)
+        qint64 count = 0;
+        for (const Row &row : expired) {
+            const qint64 id = row.integer(QStringLiteral("id"));
+            if (spared.contains(id))
+                continue;
+            c.execute(QStringLiteral("UPDATE note SET deletedAt = ?, permanentlyDeleteAt = ? WHERE id = ?"),
+                      {nowText, purgeText, id});
+            ++count;
+            if (trashedTitles)
                 trashedTitles->push_back(row.text(QStringLiteral("title")));
-        }
-        if (count > 0) {
-            c.execute(QStringLiteral("UPDATE note SET deletedAt = ?, permanentlyDeleteAt = ?\n"
-                                     "WHERE ttlEnabled = 1 AND expiresAt IS NOT NULL AND expiresAt < ? "
-                                     "AND deletedAt IS NULL"),
-                      {nowText, purgeText, nowText});
         }
         return count;
     });
@@ -990,26 +991,40 @@ ValueObservation AppDatabase::observeTrashedNotes(std::function<void(QList<Note>
                         std::move(onError));
 }
 
-std::optional<QDateTime> AppDatabase::fetchNextExpiry(Connection &c)
+std::optional<QDateTime> AppDatabase::fetchNextExpiry(Connection &c, const QSet<qint64> &spared)
 {
     // Both read the partial indexes on the two dates; the texts sort as
-    // the dates do, as the sweeps' comparisons rely on too.
-    const std::optional<Row> row = c.fetchOne(QStringLiteral(
-        "SELECT MIN(due) AS due FROM ("
-        "SELECT MIN(expiresAt) AS due FROM note WHERE expiresAt IS NOT NULL AND ttlEnabled = 1 AND deletedAt IS NULL "
-        "UNION ALL SELECT MIN(permanentlyDeleteAt) FROM note WHERE permanentlyDeleteAt IS NOT NULL)"));
-    if (!row)
-        return std::nullopt;
-    const std::optional<QString> text = row->value(QStringLiteral("due")).text();
-    return text ? DatabaseDate::fromText(*text) : std::nullopt;
+    // the dates do, as the sweeps' comparisons rely on too. Of the soonest
+    // expiries, as many are read as notes are spared, and one more: the
+    // first that is not spared is the one due.
+    std::optional<QDateTime> due;
+    const QList<Row> expiries = c.fetchAll(
+        QStringLiteral("SELECT id, expiresAt FROM note WHERE expiresAt IS NOT NULL AND ttlEnabled = 1 "
+                       "AND deletedAt IS NULL ORDER BY expiresAt LIMIT ?"),
+        {qint64(spared.size()) + 1});
+    for (const Row &row : expiries) {
+        if (!spared.contains(row.integer(QStringLiteral("id")))) {
+            due = row.optionalDate(QStringLiteral("expiresAt"));
+            break;
+        }
+    }
+    const std::optional<Row> purge = c.fetchOne(QStringLiteral(
+        "SELECT MIN(permanentlyDeleteAt) AS due FROM note WHERE permanentlyDeleteAt IS NOT NULL"));
+    if (const std::optional<QDateTime> purged = purge ? purge->optionalDate(QStringLiteral("due")) : std::nullopt;
+        purged && (!due || *purged < *due))
+        due = purged;
+    return due;
 }
 
-std::optional<QDateTime> AppDatabase::nextExpiry() { return m_db.read(&AppDatabase::fetchNextExpiry); }
+std::optional<QDateTime> AppDatabase::nextExpiry(const QSet<qint64> &spared)
+{
+    return m_db.read([&spared](Connection &c) { return fetchNextExpiry(c, spared); });
+}
 
 ValueObservation AppDatabase::observeNextExpiry(std::function<void(std::optional<QDateTime>)> onChange,
                                                 ErrorHandler onError)
 {
-    return m_db.observe({QStringLiteral("note")}, &AppDatabase::fetchNextExpiry, std::move(onChange),
+    return m_db.observe({QStringLiteral("note")}, [](Connection &c) { return fetchNextExpiry(c); }, std::move(onChange),
                         std::move(onError));
 }
 

@@ -136,13 +136,15 @@ public:
     // Deletes the trashed notes whose purge date has passed; returns how many.
     qint64 purgeExpiredTrash();
     // Moves live notes whose time to live ran out to the trash with a purge
-    // date trashDays on; returns how many, and their titles in trashedTitles
-    // when given (read in the same transaction as the move).
-    qint64 trashExpiredNotes(QStringList *trashedTitles = nullptr);
+    // date trashDays on, all but the `spared` ones (the notes a window
+    // shows); returns how many, and their titles in trashedTitles when given
+    // (read in the same transaction as the move).
+    qint64 trashExpiredNotes(QStringList *trashedTitles = nullptr, const QSet<qint64> &spared = {});
     // When trashExpiredNotes or purgeExpiredTrash next has work: the
-    // soonest expiry of a live note with a time to live or purge date of a
-    // trashed note; none while no note has either.
-    std::optional<QDateTime> nextExpiry();
+    // soonest expiry of a live note with a time to live, not one of
+    // `spared`, or purge date of a trashed note; none while no note has
+    // either.
+    std::optional<QDateTime> nextExpiry(const QSet<qint64> &spared = {});
     // The note's items that are not ignored, by sortOrder.
     QList<NoteItem> fetchItems(qint64 noteId);
     // A note saved with its text alone, for a window to open at once (a
@@ -174,7 +176,7 @@ public:
     static QList<NoteItem> fetchItems(Connection &c, qint64 noteId);
     static QList<Note> fetchLiveNoteList(Connection &c);
     static QList<Note> fetchTrashedNoteList(Connection &c);
-    static std::optional<QDateTime> fetchNextExpiry(Connection &c);
+    static std::optional<QDateTime> fetchNextExpiry(Connection &c, const QSet<qint64> &spared = {});
     // Every note's id and title only: the live ones in the order of
     // fetchNoteList, then the trashed ones in the order of fetchTrashedNotes.
     struct NoteTitle {

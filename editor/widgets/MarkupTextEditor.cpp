@@ -1,6 +1,7 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include "TessalyCore/CalloutColorPalette.h"
+#include "TessalyCore/Graphemes.h"
 #include "TessalyCore/Utf16Scan.h"
 #include "editor/ExactText.h"
 #include "editor/LineSplice.h"
@@ -143,6 +144,10 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
         m_caretShown = !m_caretShown;
         updateCaret();
     });
+    // Before anyone else hears of the caret (the coordinator keeps the
+    // selection): a caret inside a character is moved first.
+    connect(this, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditor::keepCaretOnCharacters);
+    connect(this, &QTextEdit::selectionChanged, this, &MarkupTextEditor::keepCaretOnCharacters);
     connect(this, &QTextEdit::cursorPositionChanged, this, &MarkupTextEditor::restartCaretBlink);
     connect(this, &QTextEdit::selectionChanged, this, &MarkupTextEditor::updateCaret);
 
@@ -414,6 +419,40 @@ QRect MarkupTextEditor::caretRect() const
     QRect rect = cursorRect();
     rect.setWidth(caretWidth);
     return rect;
+}
+
+void MarkupTextEditor::keepCaretOnCharacters()
+{
+    QTextCursor cursor = textCursor();
+    const int position = cursor.position();
+    const int anchor = cursor.anchor();
+    const int start = characterEdge(std::min(position, anchor), false);
+    const int end = position == anchor ? start : characterEdge(std::max(position, anchor), true);
+    const bool forwards = anchor <= position;
+    const int newAnchor = forwards ? start : end;
+    const int newPosition = forwards ? end : start;
+    if (newAnchor == anchor && newPosition == position)
+        return;
+    cursor.setPosition(newAnchor);
+    cursor.setPosition(newPosition, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+int MarkupTextEditor::characterEdge(int position, bool forward) const
+{
+    const QTextDocument *doc = document();
+    const QTextBlock block = doc->findBlock(position);
+    const int offset = position - block.position();
+    if (!block.isValid() || offset <= 0 || offset >= block.length() - 1)
+        return position;
+    // Two units below U+0300 part characters (a carriage return is a
+    // stand-in in the document): most carets are told so without the
+    // block's text, which in a long line is long.
+    const char16_t before = doc->characterAt(position - 1).unicode();
+    const char16_t after = doc->characterAt(position).unicode();
+    if (before < 0x300 && after < 0x300 && before != u'\r')
+        return position;
+    return block.position() + int(Graphemes::edge(block.text(), offset, forward));
 }
 
 void MarkupTextEditor::restartCaretBlink()

@@ -365,6 +365,15 @@ private:
     // Empty while no caret is shown.
     QRect visibleCaretRect() const;
     void restartCaretBlink();
+    // The caret and both ends of the selection, wherever they came from (a
+    // click on a piece the layout shaped apart, a selection restored or
+    // found, an undo, another view's edit), are moved to the edges of the
+    // characters that hold them: text typed or pasted between the halves of
+    // a surrogate pair would part the character for good.
+    void keepCaretOnCharacters();
+    // `position` moved to the start of the character of the document's text
+    // that holds it, or `forward` to its end.
+    int characterEdge(int position, bool forward) const;
     // Repaints where the caret was and where it is, at the next turn of the
     // event loop.
     void updateCaret();

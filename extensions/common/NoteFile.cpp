@@ -1,6 +1,6 @@
 #include "NoteFile.h"
 
-#include "TessalyCore/Graphemes.h"
+#include "TessalyCore/StackedMarks.h"
 
 #include "TessalyCore/BlockParser.h"
 #include "TessalyCore/MarkupParser.h"
@@ -19,7 +19,7 @@ namespace {
 NoteFile::Read boundedRead(OutsideFile::Text read)
 {
     if (read.text)
-        read.text = NoteFile::boundedMarks(*std::move(read.text));
+        read.text = StackedMarks::bounded(*std::move(read.text));
     return {std::move(read.text), read.error};
 }
 
@@ -33,41 +33,6 @@ NoteFile::Read NoteFile::read(const QString &path)
 NoteFile::Read NoteFile::readStart(const QString &path, qint64 bytes)
 {
     return boundedRead(OutsideFile::readStart(path, bytes, OutsideFile::Links::follow, maximumSize));
-}
-
-QString NoteFile::boundedMarks(QString text)
-{
-    // Each scalar in turn, and whether it is kept: false past the marks a
-    // character may carry.
-    const auto walk = [&text](const std::function<bool(qsizetype start, qsizetype end, bool kept)> &take) {
-        qsizetype marks = 0;
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype start = i;
-            char32_t c = text[i++].unicode();
-            // Marks are U+0300 and up.
-            if (c < 0x300) {
-                marks = 0;
-            } else {
-                if (QChar::isHighSurrogate(c) && i < text.size() && text[i].isLowSurrogate())
-                    c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
-                marks = Graphemes::isMark(c) ? marks + 1 : 0;
-            }
-            if (!take(start, i, marks <= maximumMarks))
-                return;
-        }
-    };
-    bool bounded = true;
-    walk([&bounded](qsizetype, qsizetype, bool kept) { return bounded = kept; });
-    if (bounded)
-        return text;
-    QString kept;
-    kept.reserve(text.size());
-    walk([&](qsizetype start, qsizetype end, bool keep) {
-        if (keep)
-            kept += QStringView(text).mid(start, end - start);
-        return true;
-    });
-    return kept;
 }
 
 QString NoteFile::title(const QString &path) { return QFileInfo(path).completeBaseName(); }

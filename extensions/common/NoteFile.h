@@ -31,7 +31,7 @@ public:
     };
 
     // The text read has at most maximumMarks combining marks on a
-    // character (boundedMarks).
+    // character: those past it are dropped (StackedMarks::bounded).
     static Read read(const QString &path);
     // The same checks, but only the first lines are read: at most `bytes`
     // bytes, cut after a line break.
@@ -41,8 +41,6 @@ public:
     // since laying out a letter costs by the square of the marks stacked on
     // it, many seconds for tens of thousands.
     static constexpr qsizetype maximumMarks = TextLimit::maximumMarks;
-    // The text with the combining marks past maximumMarks in a row dropped.
-    static QString boundedMarks(QString text);
 
     // The file's name without its last extension: "a.b.tessaly" is "a.b".
     static QString title(const QString &path);

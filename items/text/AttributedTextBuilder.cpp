@@ -228,9 +228,23 @@ namespace {
 // link differently with the typography on and off. So the links are found
 // in the written text (inline markers gone), their addresses taken from it,
 // and only where each is shown comes from the display text.
+//
+// Inline markers are left out of the text the links are found in, so that
+// "*https://example.com*" links its address in italics; but markers inside
+// an address would change it ("a*b*c" would open "abc", a mail to
+// "user*x*@example.com" would go to "userx@..."). A link across a place
+// where the markers took something out is none: every address opened is
+// one piece of the text as written, as with the inline formatting off.
 QList<LinkDetector::Match> linksAsWritten(const RenderCacheEntry &entry)
 {
     QList<LinkDetector::Match> links = LinkDetector::shared().find(entry.cleanText);
+    if (entry.formatResult && !entry.formatResult->gaps.isEmpty()) {
+        const QList<qsizetype> &gaps = entry.formatResult->gaps;
+        links.removeIf([&gaps](const LinkDetector::Match &link) {
+            const auto after = std::upper_bound(gaps.cbegin(), gaps.cend(), qsizetype(link.start));
+            return after != gaps.cend() && *after < link.start + link.length;
+        });
+    }
     if (!entry.stylizationResult || entry.stylizationResult->rangeMap.shifts.isEmpty())
         return links;
     const RangeMap &map = entry.stylizationResult->rangeMap;

@@ -22,16 +22,15 @@ namespace tessaly {
 // "Don't Allow", the default.
 //
 // What the link says is shown as it is but can neither hide nor push away
-// the question: every text on one line, its control and format characters
-// written as escapes, a long one cut in the middle, and the addresses in a
+// the question: every text as QuestionText shows it (on one line, what it
+// shows nothing of written as escapes, a long one cut in the middle, the
+// texts the sentence names quoted apart from it), and the addresses in a
 // list of bounded height that scrolls; the buttons stay on screen. A press
 // that began before the question showed, or came in its first moment, does
 // not answer it (PressGuard).
 class CallbackLinkQuestion : public QDialog {
     Q_OBJECT
 public:
-    // The most characters a text of the link is shown with.
-    static constexpr int maximumShownLength = 160;
     // The most addresses shown at once; more scroll.
     static constexpr int shownAddressRows = 6;
 
@@ -46,16 +45,6 @@ public:
     static bool ask(QWidget *window, const CallbackLink &link);
     static bool ask(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet);
 
-    // A text of the link as the question shows it: on one line, each
-    // control, format, line or paragraph separator character, each
-    // character a text shows nothing of (Unicode's default ignorables:
-    // U+034F, the variation selectors, fillers) and each backslash written
-    // as an escape ("\n", "\t", "\x1b", "\u202e", "\u034f", "\\"), and a
-    // text longer than `maximumLength` characters cut in the middle to that
-    // length with "…". A text that composing (NFC) would change also has
-    // what it would change escaped (its combining marks, its conjoining
-    // jamo, "\u212b"): so two texts that differ look different.
-    static QString shownText(const QString &text, int maximumLength = maximumShownLength);
     // What the answer holds, as the question says it: "holds the note's
     // title and uuid", "holds the title, uuid and dates of every note
     // outside the trash", ...

@@ -125,6 +125,7 @@ void StockItemView::updateRow()
     if (row == m_row)
         return;
     m_row = row;
+    m_elidedName = {};
     setAccessibleName(m_row.texts().join(QLatin1Char(' ')));
     updateGeometry();
     update();
@@ -301,9 +302,14 @@ void StockItemView::paintEvent(QPaintEvent *)
         // One line at most: a long name is cut before the price column.
         const QFontMetricsF nameMetrics(l.name);
         const qreal room = std::max<qreal>(0, width() - rightWidth - 2 * columnSpacing - minimumGap);
+        if (m_elidedName.room != room || m_elidedName.font != l.name)
+            m_elidedName = {room, l.name, nameMetrics.elidedText(*m_row.name, Qt::ElideRight, room)};
         p.setFont(l.name);
         p.setPen(theme.color(Theme::secondary));
-        p.drawText(QPointF(0, secondLine + nameMetrics.ascent()), nameMetrics.elidedText(*m_row.name, Qt::ElideRight, room));
+        // Marks stacked on a letter reach far above its line: they stay
+        // within it rather than draw over the ticker.
+        p.setClipRect(QRectF(0, secondLine - stockLineSpacing, room, lineHeight(l.name) + stockLineSpacing));
+        p.drawText(QPointF(0, secondLine + nameMetrics.ascent()), m_elidedName.text);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "items/StockRow.h"
 #include "storage/NoteItem.h"
 
+#include <QFont>
 #include <QWidget>
 
 class QTimer;
@@ -63,6 +64,14 @@ private:
     QTimer *m_requests;
     QTimer *m_spin;
     int m_spinStep = 0;
+    // The name as last drawn: elided once for its room and font, not at
+    // every paint.
+    struct ElidedName {
+        qreal room = -1;
+        QFont font;
+        QString text;
+    };
+    ElidedName m_elidedName;
 };
 
 } // namespace tessaly

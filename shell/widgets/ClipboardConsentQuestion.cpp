@@ -1,7 +1,7 @@
 #include "ClipboardConsentQuestion.h"
 
 #include "chrome/AllowQuestion.h"
-#include "items/widgets/CallbackLinkQuestion.h"
+#include "items/QuestionText.h"
 
 #include <QMessageBox>
 
@@ -14,10 +14,10 @@ QMessageBox *ClipboardConsentQuestion::make(QWidget *window, const QString &acti
     box->setWindowTitle(QStringLiteral("Clipboard Access"));
     box->setTextFormat(Qt::PlainText);
     // Named as the link question names it: what another program gave can
-    // neither break the line nor pass for another note's title.
-    box->setText(QStringLiteral("Another program asks Tessaly to read the clipboard for \u201c%1\u201d into the note "
-                                "\u201c%2\u201d.")
-                     .arg(CallbackLinkQuestion::shownText(action), CallbackLinkQuestion::shownText(note)));
+    // neither break the line, nor pass for another note's title, nor
+    // rewrite the sentence.
+    box->setText(QStringLiteral("Another program asks Tessaly to read the clipboard for %1 into the note %2.")
+                     .arg(QuestionText::quoted(action), QuestionText::quoted(note)));
     box->setInformativeText(QStringLiteral("Whatever you copied last goes into a note, and the program may get it "
                                            "back in its answer."));
     AllowQuestion::addButtons(box);

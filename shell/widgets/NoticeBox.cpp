@@ -1,5 +1,7 @@
 #include "NoticeBox.h"
 
+#include "platform/NextStartNotice.h"
+
 #include <QMessageBox>
 
 namespace tessaly {
@@ -19,6 +21,12 @@ QMessageBox *NoticeBox::show(QWidget *window, const QString &title, const QStrin
     QMessageBox *box = make(window, title, message);
     box->show();
     return box;
+}
+
+QMessageBox *NoticeBox::showKept(QWidget *window, NextStartNotice &kept)
+{
+    const std::optional<NextStartNotice::Notice> notice = kept.take();
+    return notice ? show(window, notice->title, notice->message) : nullptr;
 }
 
 } // namespace tessaly

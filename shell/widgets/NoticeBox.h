@@ -7,6 +7,8 @@ class QWidget;
 
 namespace tessaly {
 
+class NextStartNotice;
+
 // Tells the user something that happened without them: a box over the
 // window (or on its own without one), with its text as plain text and an
 // OK button. It asks nothing and holds nothing up: not modal, shown
@@ -20,6 +22,9 @@ public:
     static QMessageBox *make(QWidget *window, const QString &title, const QString &message);
     // Shows it and returns at once.
     static QMessageBox *show(QWidget *window, const QString &title, const QString &message);
+    // Shows the notice kept for this start, if any, and forgets it: told
+    // once. Null when none was kept.
+    static QMessageBox *showKept(QWidget *window, NextStartNotice &kept);
 };
 
 } // namespace tessaly

@@ -31,25 +31,27 @@ QList<qsizetype> steppedBoundaries(const QString &text)
     return result;
 }
 
+// Texts whose characters the shortcuts take each their own way.
+const char *const samples[] = {
+    "plain ascii + - # x",
+    "e\xCC\x81 + \xCC\x81x",                                   // combining acute
+    "a\r\nb\rc",                                                // CR LF is one character
+    "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ok \xF0\x9F\x91\x8D!",   // thumbs up with and without skin tone
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 family", // ZWJ sequence
+    "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", // two flags
+    "\xED\x95\x9C\xEA\xB8\x80 \xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", // Hangul syllables and jamo
+    "\xD8\x80\xD9\xA1 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7",   // prepended mark, Devanagari conjunct
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E caf\xC3\xA9 \xE2\x80\x8B \xEF\xBE\x8A\xEF\xBE\x9F", // CJK, ZWSP, halfwidth voiced mark
+    "x\xCC\x81\xCC\x82\xCC\x83\xCC\x84\xCC\x85\xCC\x86\xCC\x87\xCC\x88\xCC\x89\xCC\x8A\xCC\x8B\xCC\x8C"
+    "\xCC\x8D\xCC\x8E\xCC\x8F\xCC\x90\xCC\x91\xCC\x92\xCC\x93\xCC\x94y", // more marks than the first window
+    "\xE0\xB8\x81\xE0\xB8\xB3",                               // Thai sara am
+    "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xBF x", // flag tag sequence
+};
+
 } // namespace
 
 TEST(Graphemes, StepsLikeTheBoundaryFinder)
 {
-    const char *const samples[] = {
-        "plain ascii + - # x",
-        "e\xCC\x81 + \xCC\x81x",                                   // combining acute
-        "a\r\nb\rc",                                                // CR LF is one character
-        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD ok \xF0\x9F\x91\x8D!",   // thumbs up with and without skin tone
-        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 family", // ZWJ sequence
-        "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7x", // two flags
-        "\xED\x95\x9C\xEA\xB8\x80 \xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", // Hangul syllables and jamo
-        "\xD8\x80\xD9\xA1 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7",   // prepended mark, Devanagari conjunct
-        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E caf\xC3\xA9 \xE2\x80\x8B \xEF\xBE\x8A\xEF\xBE\x9F", // CJK, ZWSP, halfwidth voiced mark
-        "x\xCC\x81\xCC\x82\xCC\x83\xCC\x84\xCC\x85\xCC\x86\xCC\x87\xCC\x88\xCC\x89\xCC\x8A\xCC\x8B\xCC\x8C"
-        "\xCC\x8D\xCC\x8E\xCC\x8F\xCC\x90\xCC\x91\xCC\x92\xCC\x93\xCC\x94y", // more marks than the first window
-        "\xE0\xB8\x81\xE0\xB8\xB3",                               // Thai sara am
-        "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xBF x", // flag tag sequence
-    };
     for (const char *sample : samples) {
         const QString text = QString::fromUtf8(sample);
         EXPECT_EQ(steppedBoundaries(text), finderBoundaries(text)) << sample;
@@ -129,5 +131,37 @@ TEST(Graphemes, ACharacterSurelyStartsOnlyWhereTheFinderPutsABoundary)
                 EXPECT_TRUE(sure.contains(p)) << "not sure at " << p;
             }
         }
+    }
+}
+
+// Wherever a caret is put, its character's edges are the finder's, and a
+// character longer than the finder's reach is only kept whole in its
+// scalars.
+TEST(Graphemes, EdgesAreTheFindersAroundAnyPosition)
+{
+    const auto expectFinders = [](const QString &text, const std::string &name) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            finder.setPosition(at);
+            const bool edge = finder.isAtBoundary();
+            const qsizetype before = edge ? at : finder.toPreviousBoundary();
+            finder.setPosition(at);
+            const qsizetype after = edge ? at : finder.toNextBoundary();
+            EXPECT_EQ(Graphemes::edge(text, at, false), before) << name << " at " << at;
+            EXPECT_EQ(Graphemes::edge(text, at, true), after) << name << " at " << at;
+        }
+    };
+    for (const char *sample : samples)
+        expectFinders(QString::fromUtf8(sample), sample);
+    // Flags pair up from the start of their run, however long.
+    expectFinders(QStringLiteral("x") + QStringLiteral("\U0001F1E9\U0001F1EA").repeated(Graphemes::reach)
+                      + QStringLiteral("\U0001F1E9 y"),
+                  "flags");
+
+    const QString joined = QStringLiteral("\U0001F468\u200D").repeated(Graphemes::reach);
+    for (qsizetype at = 1; at < joined.size(); ++at) {
+        const bool inPair = joined.at(at).isLowSurrogate();
+        EXPECT_EQ(Graphemes::edge(joined, at, false), inPair ? at - 1 : at) << at;
+        EXPECT_EQ(Graphemes::edge(joined, at, true), inPair ? at + 1 : at) << at;
     }
 }

@@ -97,29 +97,32 @@ TEST(InlineFormatter, ParseTable)
         const char *input;
         const char *text;
         std::vector<InlineFormat> formats;
+        // Where the text lost markers or backslashes.
+        std::vector<qsizetype> gaps;
     };
     using S = InlineStyle;
     const Row rows[] = {
-        {"", "", {}},
-        {"**bold**", "bold", {{{0, 4}, S::bold}}},
-        {"***x***", "x", {{{0, 1}, S::boldItalic}}},
-        {"a ***** b", "a ***** b", {}},
-        {"**a*", "**a*", {}},
-        {"2*3*4", "234", {{{1, 1}, S::italic}}},
-        {"\\*word\\*", "*word*", {}},
-        {"C:\\dir\\", "C:\\dir\\", {}},
-        {"``", "``", {}},
-        {"`a\\`b`", "a`b", {{{0, 3}, S::code}}},
-        {"*a **b** c*", "a b c", {{{2, 1}, S::bold}, {{0, 5}, S::italic}}},
-        {"*a `b` c*", "a b c", {{{2, 1}, S::code}, {{0, 5}, S::italic}}},
-        {"\xF0\x9F\x98\x80 *x*", "\xF0\x9F\x98\x80 x", {{{3, 1}, S::italic}}},
+        {"", "", {}, {}},
+        {"**bold**", "bold", {{{0, 4}, S::bold}}, {0, 4}},
+        {"***x***", "x", {{{0, 1}, S::boldItalic}}, {0, 1}},
+        {"a ***** b", "a ***** b", {}, {}},
+        {"**a*", "**a*", {}, {}},
+        {"2*3*4", "234", {{{1, 1}, S::italic}}, {1, 2}},
+        {"\\*word\\*", "*word*", {}, {0, 5}},
+        {"C:\\dir\\", "C:\\dir\\", {}, {}},
+        {"``", "``", {}, {}},
+        {"`a\\`b`", "a`b", {{{0, 3}, S::code}}, {0, 1, 3}},
+        {"*a **b** c*", "a b c", {{{2, 1}, S::bold}, {{0, 5}, S::italic}}, {0, 2, 3, 5}},
+        {"*a `b` c*", "a b c", {{{2, 1}, S::code}, {{0, 5}, S::italic}}, {0, 2, 3, 5}},
+        {"\xF0\x9F\x98\x80 *x*", "\xF0\x9F\x98\x80 x", {{{3, 1}, S::italic}}, {3, 4}},
         // The second opener stays on the stack when the first pair closes.
-        {"*a **b* c**", "a b c", {{{0, 3}, S::italic}, {{2, 3}, S::bold}}},
+        {"*a **b* c**", "a b c", {{{0, 3}, S::italic}, {{2, 3}, S::bold}}, {0, 2, 3, 5}},
     };
     for (const Row &row : rows) {
         const InlineFormatResult r = InlineFormatter::parse(QString::fromUtf8(row.input));
         EXPECT_EQ(str(r.text), row.text) << row.input;
         EXPECT_EQ(std::vector<InlineFormat>(r.formats.begin(), r.formats.end()), row.formats) << row.input;
+        EXPECT_EQ(std::vector<qsizetype>(r.gaps.begin(), r.gaps.end()), row.gaps) << row.input;
         EXPECT_EQ(InlineFormatter::stripMarkers(QString::fromUtf8(row.input)), r.text) << row.input;
     }
 }

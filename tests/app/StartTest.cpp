@@ -6,10 +6,12 @@
 #include "browser/DefaultNoteTitle.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
+#include "platform/NextStartNotice.h"
 #include "platform/VaultConfiguration.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTest>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -75,6 +77,38 @@ TEST_F(ProgramTest, AMissingVaultIsLoggedAndStaysChosen)
     EXPECT_EQ(window->title, storedNotes().value(0).title);
     EXPECT_EQ(settings()->dataValue(VaultConfiguration::settingsKey), gone);
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(gone)));
+}
+
+// What the last run kept to tell while it quit (a link's text it had to
+// drop) shows over the window at this start, without holding it up, and
+// is not told again.
+TEST_F(ProgramTest, TheNoticeTheLastRunKeptShowsOnceAtTheStart)
+{
+    const QString message = QStringLiteral("When Tessaly last quit: the text was dropped.");
+    NextStartNotice(*settings()).keep({QStringLiteral("Text Not Added"), message});
+    const auto notices = [] {
+        QList<X11Window> found;
+        for (const X11Window &window : mainWindows()) {
+            if (window.title == QLatin1String("Text Not Added"))
+                found << window;
+        }
+        return found;
+    };
+
+    ProgramRun &program = launch();
+    ASSERT_TRUE(program.waitForMessage(log::startup(), QStringLiteral("First paint")))
+        << program.logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices().size() == 1; }, patience));
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finishesCleanly(quitPatience));
+    EXPECT_FALSE(settings()->contains(QStringLiteral("noticeAtNextStart")));
+
+    ProgramRun &again = launch();
+    const std::optional<X11Window> window = waitForNoteWindow(again);
+    ASSERT_TRUE(window) << again.logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices().isEmpty());
+    again.signal(SIGTERM);
+    ASSERT_TRUE(again.finishesCleanly(quitPatience));
 }
 
 } // namespace

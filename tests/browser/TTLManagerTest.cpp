@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "LogCapture.h"
+#include "ShowingNoteView.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,59 @@ TEST_F(TTLManagerTest, AReleasedManagerSweepsNoMore)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(db.fetchNote(first)->deletedAt);
+}
+
+// Another program may give a note no days at all while the user types into
+// it: the sweep never trashes a note a window shows, so no key lands in
+// another note; once no window shows it, the next sweep takes it.
+TEST_F(TTLManagerTest, ANoteAWindowShowsIsSweptOnlyOnceNoWindowShowsIt)
+{
+    const auto vault = makeVault();
+    const qint64 shown = store(QStringLiteral("Shown"), 0);
+    const qint64 other = store(QStringLiteral("Other"), 0);
+    vault->writeNote(QStringLiteral("Shown"), QStringLiteral("text"));
+    clock.advance(1);
+    {
+        test::ShowingNoteView view(*keeper, shown, QStringLiteral("text"));
+        test::ShowingNoteView second(*keeper, shown, QStringLiteral("text"));
+        const TTLManager::Result result = sweep(vault);
+        EXPECT_EQ(result.trashed, 1);
+        EXPECT_FALSE(db.fetchNote(shown)->deletedAt);
+        EXPECT_TRUE(db.fetchNote(other)->deletedAt);
+        EXPECT_TRUE(QFile::exists(vault->noteFilePath(QStringLiteral("Shown"))));
+        // What is due next is the shown note's expiry for a caller that does
+        // not spare it, and the other's purge date for the sweep.
+        EXPECT_EQ(db.nextExpiry(), db.fetchNote(shown)->expiresAt);
+        EXPECT_EQ(db.nextExpiry({shown}), db.fetchNote(other)->permanentlyDeleteAt);
+        EXPECT_EQ(sweep(vault).trashed, 0);
+    }
+    EXPECT_EQ(sweep(vault).trashed, 1);
+    EXPECT_TRUE(db.fetchNote(shown)->deletedAt);
+    EXPECT_EQ(test::readAll(vault->trashedNoteFilePath(QStringLiteral("Shown"))), "text");
+}
+
+// The loop goes on sweeping while a shown note is the one due, and takes it
+// at the first sweep after its window moved on.
+TEST_F(TTLManagerTest, TheLoopTakesAShownNoteOnceItsWindowMovedOn)
+{
+    const qint64 shown = store(QStringLiteral("Shown"), 0);
+    clock.advance(1);
+    auto view = std::make_unique<test::ShowingNoteView>(*keeper, shown);
+    TTLManager manager(keeper, 10ms);
+    QSignalSpy swept(&manager, &TTLManager::swept);
+    manager.start();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(swept.wait(10000));
+    EXPECT_TRUE(manager.isSweepScheduled());
+    for (const QList<QVariant> &each : swept)
+        EXPECT_EQ(each.at(0).toLongLong(), 0);
+    EXPECT_FALSE(db.fetchNote(shown)->deletedAt);
+
+    view->id = std::nullopt;
+    keeper->viewMoved(view.get());
+    swept.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return db.fetchNote(shown)->deletedAt.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !swept.isEmpty(); }, 10000));
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -155,13 +156,99 @@ TEST_F(EditorFixture, TypingIntoTrickyTextsChangesOnlyWhatIsTyped)
         if (c.text.size() > 100000)
             continue;
         for (const qsizetype at : {qsizetype(0), c.text.size() / 2, c.text.size()}) {
-            // Never between the halves of a surrogate pair.
-            const qsizetype position = at > 0 && at < c.text.size() && c.text.at(at).isLowSurrogate() ? at - 1 : at;
-            load(c.text, {position, 0});
+            // Never inside a character: a caret put there goes to its start.
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, c.text);
+            finder.setPosition(at);
+            const qsizetype position = at == c.text.size() || finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+            load(c.text, {at, 0});
             type(QStringLiteral("x␍"));
             EXPECT_EQ(editor.exactText(), QString(c.text).insert(position, QStringLiteral("x␍")))
                 << c.name << " at " << position;
             EXPECT_EQ(editor.selection(), (TextRange{position + 2, 0})) << c.name;
+        }
+    }
+}
+
+// Lines longer than the pieces Qt's layout shapes on their own (4,096
+// units), made of characters of two units or more, so that the pieces are
+// cut inside one: a caret put at any unit of the pair across a cut, however
+// it got there, moves to an edge of the character, and typing, deleting,
+// pasting or replacing there leaves every other character whole.
+TEST_F(EditorFixture, EditsAtAnyUnitOfACharacterAcrossTheLayoutsCutsKeepItWhole)
+{
+    const auto line = [](const QString &character, int count) {
+        return QStringLiteral("x") + character.repeated(count);
+    };
+    const struct {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"mathematical letters", line(QStringLiteral("\U0001D400"), 3000)},
+        {"emoji", line(QStringLiteral("\U0001F600"), 4200)},
+        {"joined emoji", line(QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1100)},
+        {"flags", line(QStringLiteral("\U0001F1E9\U0001F1EA"), 2100)},
+        {"skin tones", line(QStringLiteral("\U0001F44D\U0001F3FD"), 2100)},
+    };
+    const auto isEdge = [](const QString &text, qsizetype position) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        finder.setPosition(position);
+        return finder.isAtBoundary();
+    };
+    const struct {
+        const char *name;
+        qsizetype length;
+        QString inserted;
+        std::function<void(EditorFixture &)> act;
+    } edits[] = {
+        {"type", 0, QStringLiteral("Q"), [](EditorFixture &f) { f.type(QStringLiteral("Q")); }},
+        {"paste", 0, QStringLiteral("Q"),
+         [](EditorFixture &f) {
+             QApplication::clipboard()->setText(QStringLiteral("Q"));
+             f.editor.paste();
+         }},
+        {"replace", 1, QStringLiteral("Q"), [](EditorFixture &f) { f.type(QStringLiteral("Q")); }},
+        {"backspace", 0, QString(), [](EditorFixture &f) { QTest::keyClick(&f.editor, Qt::Key_Backspace); }},
+        {"delete", 0, QString(), [](EditorFixture &f) { QTest::keyClick(&f.editor, Qt::Key_Delete); }},
+    };
+    for (const auto &c : cases) {
+        for (const qsizetype cut : {qsizetype(4096), qsizetype(8192)}) {
+            if (cut >= c.text.size())
+                continue;
+            ASSERT_TRUE(c.text.at(cut).isLowSurrogate()) << c.name;
+            for (const qsizetype at : {cut - 1, cut, cut + 1}) {
+                for (const auto &edit : edits) {
+                    const std::string where = std::string(c.name) + " at " + std::to_string(at) + ", " + edit.name;
+                    load(c.text, {at, edit.length});
+                    const TextRange selected = editor.selection();
+                    EXPECT_TRUE(isEdge(c.text, selected.start) && isEdge(c.text, selected.end())) << where;
+                    // A caret goes back to its character's start; a selection takes in the characters it touched.
+                    EXPECT_LE(selected.start, at) << where;
+                    if (edit.length > 0)
+                        EXPECT_GE(selected.end(), at + edit.length) << where;
+                    else
+                        EXPECT_EQ(selected.length, 0) << where;
+                    edit.act(*this);
+                    const QString after = editor.exactText();
+                    ASSERT_TRUE(QStringView(after).isValidUtf16()) << where;
+                    EXPECT_TRUE(isEdge(after, editor.selection().start)) << where;
+                    if (edit.inserted.isEmpty()) {
+                        // One scalar or one character less, the others as they were.
+                        qsizetype same = 0;
+                        while (same < after.size() && after.at(same) == c.text.at(same))
+                            ++same;
+                        EXPECT_TRUE(after.size() < c.text.size() && c.text.endsWith(QStringView(after).sliced(same)))
+                            << where;
+                    } else {
+                        // The letter stands where the selection was, the text around it whole.
+                        EXPECT_EQ(after, QString(c.text).replace(selected.start, selected.length, edit.inserted)) << where;
+                    }
+                    // Undone, the text is whole again and the caret at an edge.
+                    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+                    EXPECT_EQ(editor.exactText(), c.text) << where;
+                    EXPECT_TRUE(isEdge(c.text, editor.selection().start) && isEdge(c.text, editor.selection().end()))
+                        << where;
+                }
+            }
         }
     }
 }
@@ -600,7 +687,7 @@ std::vector<KeyCase> keyCases()
     std::vector<KeyCase> cases;
     for (const auto &[text, selection] : std::vector<std::pair<QString, TextRange>>{
              {QString(), {0, 0}},
-             {emoji, {3, 5}},
+             {emoji, {2, 6}},
              {emoji, {emoji.size(), 0}},
              {crlf, {3, 0}},
              {crlf, {crlf.size(), 0}}}) {
@@ -886,15 +973,18 @@ TEST_F(EditorFixture, AMarkPastTheLimitOnALetterIsRefused)
         qsizetype caret;
         QString typed;
         std::optional<QString> message;
+        // Where the typing goes, when not at the caret as put.
+        std::optional<qsizetype> typedAt;
     } cases[] = {
-        {"after the last mark", full, full.size(), acute, marks},
-        {"amid the marks", full, most / 2, acute, marks},
-        {"a mark outside the first plane", full, full.size(), QStringLiteral("\U0001D167"), marks},
-        {"on a letter with one fewer", full.chopped(1), full.size() - 1, acute, std::nullopt},
-        {"a letter after a full one", full, full.size(), QStringLiteral("x"), std::nullopt},
-        {"a mark on the next letter", full + QLatin1Char('x'), full.size() + 1, acute, std::nullopt},
-        {"a letter after a run kept from before", kept, kept.size(), QStringLiteral("x"), std::nullopt},
-        {"a mark on a run kept from before", kept, kept.size(), acute, marks},
+        {"after the last mark", full, full.size(), acute, marks, std::nullopt},
+        // A caret put amid the marks goes to the letter's start.
+        {"amid the marks", full, most / 2, acute, std::nullopt, 0},
+        {"a mark outside the first plane", full, full.size(), QStringLiteral("\U0001D167"), marks, std::nullopt},
+        {"on a letter with one fewer", full.chopped(1), full.size() - 1, acute, std::nullopt, std::nullopt},
+        {"a letter after a full one", full, full.size(), QStringLiteral("x"), std::nullopt, std::nullopt},
+        {"a mark on the next letter", full + QLatin1Char('x'), full.size() + 1, acute, std::nullopt, std::nullopt},
+        {"a letter after a run kept from before", kept, kept.size(), QStringLiteral("x"), std::nullopt, std::nullopt},
+        {"a mark on a run kept from before", kept, kept.size(), acute, marks, std::nullopt},
     };
     QWidget window;
     editor.setParent(&window);
@@ -906,8 +996,9 @@ TEST_F(EditorFixture, AMarkPastTheLimitOnALetterIsRefused)
             QTest::sendKeyEvent(QTest::Press, &editor, Qt::Key_unknown, c.typed, {});
             QTest::sendKeyEvent(QTest::Release, &editor, Qt::Key_unknown, c.typed, {});
         };
+        const qsizetype at = c.typedAt.value_or(c.caret);
         expectKeyRefusedOrTaken(window, c.text, c.caret, typeScalar, c.message,
-                                c.text.left(c.caret) + c.typed + c.text.mid(c.caret));
+                                c.text.left(at) + c.typed + c.text.mid(at));
     }
 }
 

@@ -106,6 +106,7 @@ protected:
         handler.setBringMainWindowToFront([this] { ++activations; });
         handler.setTimeline(clock, scheduler);
         handler.setTellUser([this](const QString &message) { told << message; });
+        handler.setTellUserAtNextStart([this](const QString &message) { toldAtNextStart << message; });
         handler.setOpenNewWindow([this] { ++newWindows; });
         handler.setClipboardConsent([this](const URLActionHandler::ClipboardRequest &request) {
             ++consentAsked;
@@ -197,6 +198,7 @@ protected:
     ManualClock clock;
     ManualDelayScheduler scheduler{clock};
     QStringList told;
+    QStringList toldAtNextStart;
     int newWindows = 0;
     bool consent = false;
     int consentAsked = 0;
@@ -923,6 +925,29 @@ TEST_F(URLActionsTest, ATextThatWaitedTooLongIsGivenUpAndNeverLandsLater)
     ASSERT_EQ(desktop.opened().size(), 1);
     EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("ok"));
     EXPECT_EQ(handler.waitingTexts(), 0);
+}
+
+// A text its last try at the end of the process gives up is told at the
+// next start, for a box opened while the program quits is gone unread, and
+// logged.
+TEST_F(URLActionsTest, ATextGivenUpAtQuitIsToldAtTheNextStartAndLogged)
+{
+    const Note hidden = store(QStringLiteral("Hidden"), QStringLiteral("first"));
+    const QString url =
+        QStringLiteral("tessaly://x-callback-url/add-text?id=%1&text=late&x-error=err%3A%2F%2Fx-callback-url%2Fdone")
+            .arg(*hidden.id);
+    HeldDatabase held(databasePath());
+    LogCapture log(log::urlAction());
+    ASSERT_TRUE(handler.handleURL(url).waiting);
+    handler.finishWaitingTexts();
+    EXPECT_EQ(handler.waitingTexts(), 0);
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(toldAtNextStart.size(), 1);
+    EXPECT_TRUE(toldAtNextStart.first().contains(QStringLiteral("\u201cHidden\u201d")))
+        << toldAtNextStart.first().toStdString();
+    EXPECT_TRUE(log.lines().contains(toldAtNextStart.first())) << log.lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("err"));
 }
 
 // One rule for a title: it names the live note that has it; a trashed note

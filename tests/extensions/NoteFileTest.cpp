@@ -1,5 +1,7 @@
 #include "extensions/common/NoteFile.h"
 
+#include "TessalyCore/StackedMarks.h"
+
 #include "TestFiles.h"
 
 #include <QDir>
@@ -99,7 +101,7 @@ TEST(NoteFile, ACharacterKeepsNoMoreThanThirtyMarks)
     QTemporaryDir dir;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NoteFile::boundedMarks(c.text), c.kept);
+        EXPECT_EQ(StackedMarks::bounded(c.text), c.kept);
         // As every tool reads a file.
         const QString path = dir.filePath(QStringLiteral("marks.tessaly"));
         writeFile(path, c.text.toUtf8());

@@ -27,6 +27,13 @@ AttributedTextRequest request(const QString &text)
     return r;
 }
 
+// A text as written, what it shows and its links.
+struct LinkCase {
+    const char *text;
+    const char *shown;
+    QList<ShownLink> links;
+};
+
 // A family this machine has that is not the system font.
 QString otherFamily()
 {
@@ -302,12 +309,7 @@ TEST(AttributedTextBuilder, ALinkOpensTheAddressAsWrittenWhateverTheTypographySh
     // Each text with the typography on: what it shows and its links as the
     // characters they cover and the address they open. The same text with
     // the typography off opens exactly the same addresses.
-    struct Case {
-        const char *text;
-        const char *shown;
-        QList<ShownLink> links;
-    };
-    const Case cases[] = {
+    const LinkCase cases[] = {
         // An em dash or an en dash inside a mail address cuts it nowhere:
         // the mail goes to the person written.
         {"mail user--x@example.com now", "mail user\u2014x@example.com now",
@@ -351,7 +353,7 @@ TEST(AttributedTextBuilder, ALinkOpensTheAddressAsWrittenWhateverTheTypographySh
         {"...example.com", "\u2026example.com", {}},
         {"example.com--foo", "example.com\u2014foo", {}},
     };
-    for (const Case &c : cases) {
+    for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.text);
         AttributedTextRequest r = request(QString::fromUtf8(c.text));
         r.inlineFormattingDisabled = true;
@@ -378,6 +380,35 @@ TEST(AttributedTextBuilder, ALinkOpensTheAddressAsWrittenWhateverTheTypographySh
     EXPECT_EQ(text.styled.text, QStringLiteral("mail user\u2014x@example.com or a.com/a\u2192b"));
     EXPECT_EQ(shownLinks(text), (QList<ShownLink>{{"user\u2014x@example.com", "mailto:user--x@example.com"},
                                                   {"a.com/a", "https://a.com/a-"}}));
+}
+
+TEST(AttributedTextBuilder, InlineMarkersInsideAnAddressMakeNoLinkToAnotherOne)
+{
+    // Each text with the inline formatting on: what it shows and its links.
+    // An address is opened as written or not at all; markers around a link
+    // still format it.
+    const LinkCase cases[] = {
+        {"mail user*x*@example.com now", "mail userx@example.com now", {}},
+        {"see https://example.com/a*b*c now", "see https://example.com/abc now", {}},
+        {"see https://example.com/`x`/y now", "see https://example.com/x/y now", {}},
+        {"see https://example.com/a**b** now", "see https://example.com/ab now", {}},
+        {"see https://example.com/a\\*b now", "see https://example.com/a*b now", {}},
+        {"see https://example.com/a*b now", "see example.com/a*b now",
+         {{"example.com/a*b", "https://example.com/a*b"}}},
+        {"mail *me@example.com* or **https://example.com/x**", "mail me@example.com or example.com/x",
+         {{"me@example.com", "mailto:me@example.com"}, {"example.com/x", "https://example.com/x"}}},
+        {"*a* https://example.com/b *c*", "a example.com/b c", {{"example.com/b", "https://example.com/b"}}},
+    };
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const bool typography : {false, true}) {
+            AttributedTextRequest r = request(QString::fromUtf8(c.text));
+            r.smartTypography = typography;
+            const AttributedText text = AttributedTextBuilder::build(r);
+            EXPECT_EQ(text.styled.text, QString::fromUtf8(c.shown));
+            EXPECT_EQ(shownLinks(text), c.links);
+        }
+    }
 }
 
 TEST(AttributedTextBuilder, LabelsTakeTheFormatAtTheStartOfTheLink)

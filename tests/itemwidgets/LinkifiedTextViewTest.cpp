@@ -8,6 +8,7 @@
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
 #include "items/CallbackLink.h"
+#include "items/QuestionText.h"
 #include "items/widgets/CallbackLinkQuestion.h"
 #include "items/widgets/CopyableFrame.h"
 #include "items/widgets/LinkifiedTextView.h"
@@ -316,7 +317,7 @@ TEST_F(LinkifiedTextViewTest, TheLinkQuestionShowsEveryAddressOnOneLineAndKeepsI
 
     EXPECT_EQ(question.windowModality(), Qt::WindowModal);
     const QString sentences = question.text();
-    for (const char *part : {"\u201cget\u201d", "\u201cSec\\n\\n\\nret\u201d", "another program"})
+    for (const char *part : {"\u201c\u2068get\u2069\u201d", "\u201c\u2068Sec\\n\\n\\nret\u2069\u201d", "another program"})
         EXPECT_TRUE(sentences.contains(QString::fromUtf8(part))) << sentences.toStdString();
     EXPECT_EQ(sentences.count(QLatin1Char('\n')), 1); // between its two sentences
 
@@ -326,7 +327,7 @@ TEST_F(LinkifiedTextViewTest, TheLinkQuestionShowsEveryAddressOnOneLineAndKeepsI
         const QString shown = list->item(i)->text();
         SCOPED_TRACE(shown.toStdString());
         EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
-        EXPECT_LE(shown.size(), CallbackLinkQuestion::maximumShownLength);
+        EXPECT_LE(shown.size(), QuestionText::maximumShownLength);
     }
     EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("evil:aaa")));
     EXPECT_TRUE(list->item(0)->text().endsWith(QStringLiteral("aaaEND")));
@@ -441,9 +442,9 @@ TEST_F(LinkifiedTextViewTest, NoQuestionShowsOverAnother)
     // whose it is.
     CallbackLinkQuestion fromNote(nullptr, *clicked);
     CallbackLinkQuestion fromProgram(nullptr, launched);
-    EXPECT_TRUE(fromNote.text().startsWith(QStringLiteral("This link runs the action \u201cget\u201d")));
+    EXPECT_TRUE(fromNote.text().startsWith(QStringLiteral("This link runs the action \u201c\u2068get\u2069\u201d")));
     EXPECT_TRUE(fromProgram.text().startsWith(
-        QStringLiteral("A program that started Tessaly with a link asks to run the action \u201cget\u201d")))
+        QStringLiteral("A program that started Tessaly with a link asks to run the action \u201c\u2068get\u2069\u201d")))
         << fromProgram.text().toStdString();
     EXPECT_FALSE(fromProgram.text().contains(QStringLiteral("This link")));
 }
@@ -479,58 +480,6 @@ TEST_F(LinkifiedTextViewTest, ALinkThatCouldNameTwoNotesIsNeverOpenedButOneFound
         EXPECT_EQ(asked, !c.refused);
     }
     context->setLinkQuestion({});
-}
-
-TEST(CallbackLinkQuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInTheMiddle)
-{
-    const struct {
-        const char *text;
-        const char *shown;
-    } cases[] = {
-        {"caller:done", "caller:done"},
-        {"a\nb\r\tc", "a\\nb\\r\\tc"},
-        {"\x1b[31mred", "\\x1b[31mred"},
-        {"\x7f\xc2\x85", "\\x7f\\x85"},
-        {"back\\slash", "back\\\\slash"},
-        {"\u202Eexe.txt \u2066x\u2069", "\\u202eexe.txt \\u2066x\\u2069"},
-        {"zero\u200Bwidth\u2028line", "zero\\u200bwidth\\u2028line"},
-        {"caf\u00e9 \U0001F600", "caf\u00e9 \U0001F600"},
-        // Marks and fillers that show nothing though they are no controls:
-        // each title here looks like "Plan" (or a blank) drawn.
-        {"Plan\u034f", "Plan\\u034f"},
-        {"Pl\ufe0fan", "Pl\\ufe0fan"},
-        {"\u2764\ufe0f", "\u2764\\ufe0f"},
-        {"Plan\u180b", "Plan\\u180b"},
-        {"Plan\U000E0101", "Plan\\U000e0101"},
-        {"\u3164\u115f", "\\u3164\\u115f"},
-        {"\u00adPlan", "\\xadPlan"},
-        // A text composing would change shows what it would change: it may
-        // look like another note's title, written composed.
-        {"Cafe\u0301", "Cafe\\u0301"},
-        {"\u212b", "\\u212b"},
-        {"A\u030a \u00c5", "A\\u030a \u00c5"},
-        {"\u1100\u1161", "\\u1100\\u1161"},
-        {"e\u0323\u0301", "e\\u0323\\u0301"},
-        // Composed already: shown as it is, marks included.
-        {"\uac00 q\u0301 \u1ec7", "\uac00 q\u0301 \u1ec7"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(CallbackLinkQuestion::shownText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
-    }
-    // Long texts keep both ends, cut between whole escapes.
-    const QString longText = QStringLiteral("start") + QString(500, QLatin1Char('-')) + QStringLiteral("end");
-    const QString cut = CallbackLinkQuestion::shownText(longText, 40);
-    EXPECT_EQ(cut.size(), 40);
-    EXPECT_TRUE(cut.startsWith(QStringLiteral("start-")));
-    EXPECT_TRUE(cut.endsWith(QStringLiteral("-end")));
-    EXPECT_EQ(cut.count(QStringLiteral("\u2026")), 1);
-    const QString breaks = CallbackLinkQuestion::shownText(QString(100, QLatin1Char('\n')), 40);
-    EXPECT_LE(breaks.size(), 40);
-    for (const QString &half : breaks.split(QStringLiteral("\u2026"))) {
-        EXPECT_EQ(half.size() % 2, 0);
-        EXPECT_EQ(half, QStringLiteral("\\n").repeated(half.size() / 2));
-    }
 }
 
 TEST_F(LinkifiedTextViewTest, AClickOpensTheAddressAsWrittenWhereTheTypographyChangedItsText)
@@ -574,6 +523,32 @@ TEST_F(LinkifiedTextViewTest, AClickOpensTheAddressAsWrittenWhereTheTypographyCh
     }
 }
 
+TEST_F(LinkifiedTextViewTest, WithInlineFormattingOnAClickOpensAnAddressAsWrittenOrNothing)
+{
+    renderSettings->setInlineFormattingDisabled(false);
+    LinkifiedTextView text(*context);
+    LinkifiedTextView::Source source;
+    source.text = QStringLiteral("mail user*x*@example.com, see https://example.com/a*b*c or *me@example.com*");
+    source.itemType = ItemType::plainText;
+    text.setSource(source);
+    text.resize(2000, 60);
+    text.show();
+    ASSERT_EQ(text.shownText().text,
+              QStringLiteral("mail userx@example.com, see https://example.com/abc or me@example.com"));
+    // Each character of the addresses the markers cut opens nothing.
+    for (const QString &cut : {QStringLiteral("userx@example.com"), QStringLiteral("https://example.com/abc")}) {
+        const qsizetype at = text.shownText().text.indexOf(cut);
+        for (qsizetype i = at; i < at + cut.size(); ++i)
+            EXPECT_FALSE(text.linkAt(*text.characterCentre(int(i)))) << cut.toStdString() << " " << i;
+    }
+    clickCharacter(&text, int(text.shownText().text.indexOf(QStringLiteral("userx")) + 4));
+    clickCharacter(&text, int(text.shownText().text.indexOf(QStringLiteral("abc")) + 1));
+    EXPECT_TRUE(desktop.opened().isEmpty());
+    // An address the markers only surround opens as written.
+    clickCharacter(&text, int(text.shownText().text.indexOf(QStringLiteral("me@"))));
+    EXPECT_EQ(desktop.opened(), QList<QUrl>{QUrl(QStringLiteral("mailto:me@example.com"))});
+}
+
 // The question says what the answer holds, as each action answers: "list"
 // and "search" run on no one note, and "list" sends every note's title,
 // uuid and dates (those whose title holds its query).
@@ -602,6 +577,10 @@ TEST(CallbackLinkQuestionText, SaysWhatTheAnswerWillHold)
         {"tessaly://add-text?title=Plan%CD%8F&text=x&x-success=caller:x",
          "This link runs the action \u201cadd-text\u201d on the note \u201cPlan\\u034f\u201d and sends the answer "
          "to another program.\nThe answer, which holds the note's title and uuid, goes to:"},
+        {"tessaly://add-text?title=B%D0%B0nk&text=x&x-success=caller:x",
+         "This link runs the action \u201cadd-text\u201d on the note \u201cB\u0430nk\u201d (mixes Latin and "
+         "Cyrillic letters) and sends the answer to another program.\nThe answer, which holds the note's title "
+         "and uuid, goes to:"},
         {"tessaly://create?title=New&x-success=caller:x",
          "This link runs the action \u201ccreate\u201d on the note \u201cNew\u201d and sends the answer to another "
          "program.\nThe answer, which holds the note's title and uuid, goes to:"},
@@ -616,12 +595,16 @@ TEST(CallbackLinkQuestionText, SaysWhatTheAnswerWillHold)
         SCOPED_TRACE(c.link);
         const std::optional<CallbackLink> link = CallbackLink::of(QUrl(QString::fromUtf8(c.link)));
         ASSERT_TRUE(link);
-        EXPECT_EQ(CallbackLinkQuestion(nullptr, *link).text(), QString::fromUtf8(c.text));
+        // Each quoted text is isolated from the sentence's direction.
+        const QString text = QString::fromUtf8(c.text)
+                                 .replace(QStringLiteral("\u201c"), QStringLiteral("\u201c\u2068"))
+                                 .replace(QStringLiteral("\u201d"), QStringLiteral("\u2069\u201d"));
+        EXPECT_EQ(CallbackLinkQuestion(nullptr, *link).text(), text);
         // Another program's request says the same of its answer.
         CallbackLink launched = *link;
         launched.requester = QStringLiteral("A program that started Tessaly with a link");
         EXPECT_EQ(CallbackLinkQuestion(nullptr, launched).text(),
-                  QString::fromUtf8(c.text)
+                  QString(text)
                       .replace(QStringLiteral("This link runs"),
                                QStringLiteral("A program that started Tessaly with a link asks to run"))
                       .replace(QStringLiteral(" and sends the answer"), QStringLiteral(" and send the answer")));

@@ -10,6 +10,7 @@
 #include "themes/TextStyles.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -89,7 +90,7 @@ TEST_F(StockViewsTest, RowShowsEachFormOfItsTickersState)
         QStringList texts;
     };
     const Case cases[] = {
-        {apple, Form::quote, {"AAPL", "Apple Inc.", "187.46", "+7.46 (4.14%)"}},
+        {apple, Form::quote, {"AAPL", "\u2068Apple Inc.\u2069", "187.46", "+7.46 (4.14%)"}},
         {down, Form::quote, {"DOWN", "98.00", "-2.00 (-2.00%)"}},
         {missing, Form::unavailable, {"NOPE", "Unavailable"}},
         {odd, Form::unavailable, {"$AAPL", "Unavailable"}},
@@ -111,8 +112,30 @@ TEST_F(StockViewsTest, RowShowsEachFormOfItsTickersState)
     clock.advance(60);
     answerCharts({});
     ASSERT_TRUE(waitUntil([&] { return apple->row().form == Form::quoteStale; }));
-    EXPECT_EQ(apple->row().texts(), (QStringList{"AAPL", "Apple Inc.", "187.46", "+7.46 (4.14%)"}));
+    EXPECT_EQ(apple->row().texts(), (QStringList{"AAPL", "\u2068Apple Inc.\u2069", "187.46", "+7.46 (4.14%)"}));
     EXPECT_EQ(apple->rowOpacity(), 0.7);
+}
+
+TEST_F(StockViewsTest, MarksStackedOnANameStayOffTheTickersLine)
+{
+    // A name of one letter with the most marks a letter keeps, then the
+    // letter alone: the ticker's line is drawn the same under both.
+    QByteArray stacked = "A";
+    for (int i = 0; i < 30; ++i)
+        stacked += "\xCC\x81";
+    answerCharts({{"MARK", LocalHttpServer::status(200, chartBody(10, 9, stacked))}});
+    StockItemView *row = showRow(QStringLiteral("MARK"));
+    ASSERT_TRUE(waitUntil([&] { return row->row().form == Form::quote; }));
+    const QImage withMarks = row->grab().toImage();
+
+    answerCharts({{"MARK", LocalHttpServer::status(200, chartBody(10, 9, "A"))}});
+    clock.advance(60);
+    ASSERT_TRUE(waitUntil([&] { return row->row().name == QStringLiteral("\u2068A\u2069"); }));
+    const QImage plain = row->grab().toImage();
+    ASSERT_EQ(withMarks.size(), plain.size());
+    EXPECT_NE(withMarks, plain);
+    const int tickerLine = plain.height() / 3;
+    EXPECT_EQ(withMarks.copy(0, 0, plain.width(), tickerLine), plain.copy(0, 0, plain.width(), tickerLine));
 }
 
 TEST_F(StockViewsTest, EmptyTickerDrawsNothingAndAsksForNothing)

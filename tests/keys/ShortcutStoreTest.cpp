@@ -68,6 +68,50 @@ TEST_F(ShortcutStoreTest, StoredNoneRemovesOnlyThatShortcut)
     EXPECT_EQ(s.binding(AppAction::zoomOut), (KeyCombo{27, 0x100}));
 }
 
+// Delete Note's default was Ctrl+Backspace, which text fields delete a word
+// with; it is Ctrl+Shift+Backspace now. Bindings stored before that follow
+// the new default where they held the old one, and keep the user's choices.
+TEST_F(ShortcutStoreTest, AStoredOldDefaultFollowsTheNewOne)
+{
+    const KeyCombo oldDefault{51, 0x100};
+    const KeyCombo newDefault{51, 0x300};
+    EXPECT_EQ(AppAction(AppAction::deleteNote).defaultKeyCombo(), newDefault);
+    const struct {
+        const char *why;
+        QByteArray stored;
+        QByteArray more;
+        std::optional<KeyCombo> deleteNote;
+        const char *storedAfter; // null: left as seeded
+    } cases[] = {
+        {"the old default, stored before the change", R"({"deleteNote":{"keyCode":51,"modifiers":256}})", "",
+         newDefault, "{}"},
+        {"the old default among other choices",
+         R"({"pinNote":{"keyCode":35,"modifiers":256},"deleteNote":{"keyCode":51,"modifiers":256}})", "", newDefault,
+         R"({"pinNote":{"keyCode":35,"modifiers":256}})"},
+        {"the same combination, chosen since the change", R"({"deleteNote":{"keyCode":51,"modifiers":256}})",
+         R"(, "shortcutDefaultsRevision": 1)", oldDefault, nullptr},
+        {"another combination", R"({"deleteNote":{"keyCode":35,"modifiers":768}})", "", KeyCombo{35, 0x300}, nullptr},
+        {"no shortcut", R"({"deleteNote":null})", "", std::nullopt, nullptr},
+        // The user gave the new default to another action: it stays there.
+        {"the new default taken", R"({"pinNote":{"keyCode":51,"modifiers":768},"deleteNote":{"keyCode":51,"modifiers":256}})",
+         "", std::nullopt, R"({"pinNote":{"keyCode":51,"modifiers":768},"deleteNote":null})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        seedBindings(c.stored, c.more);
+        ShortcutStore &s = start();
+        EXPECT_EQ(s.binding(AppAction::deleteNote), c.deleteNote);
+        EXPECT_EQ(storedBindings(), c.storedAfter ? QByteArray(c.storedAfter) : c.stored);
+        EXPECT_EQ(s.generation(), 0);
+        // Read again, the bindings are what the user left.
+        EXPECT_EQ(start().binding(AppAction::deleteNote), c.deleteNote);
+    }
+    // Once the bindings are saved, the old default is a choice like any.
+    seedBindings("{}");
+    start().setBinding(oldDefault, AppAction::deleteNote);
+    EXPECT_EQ(start().binding(AppAction::deleteNote), oldDefault);
+}
+
 TEST_F(ShortcutStoreTest, UnreadableDataIsLoggedOnceAndKeptUntilTheNextSave)
 {
     const QByteArray cases[] = {

@@ -125,7 +125,7 @@ TEST_F(AppCommandsTest, KeySequencesComeFromTheEffectiveBindings)
     } defaults[] = {
         {"Settings\u2026", "Ctrl+,"},    {"New Note", "Ctrl+N"},           {"Browse Notes", "Ctrl+L"},
         {"Export", "Ctrl+E"},            {"Print\u2026", "Ctrl+P"},        {"Save", "Ctrl+S"},
-        {"Save As\u2026", "Ctrl+Shift+S"}, {"Import Note\u2026", "Ctrl+I"}, {"Delete Note\u2026", "Ctrl+Backspace"},
+        {"Save As\u2026", "Ctrl+Shift+S"}, {"Import Note\u2026", "Ctrl+I"}, {"Delete Note\u2026", "Ctrl+Shift+Backspace"},
         {"Hide Rendered Pane", "Ctrl+R"}, {"Hide Text Pane", "Ctrl+Shift+R"}, {"Cheat Sheet", "Ctrl+/"},
         {"Zoom In", "Ctrl+="},           {"Zoom Out", "Ctrl+-"},           {"Zoom In Editor", "Ctrl+Alt+="},
         {"Zoom Out Editor", "Ctrl+Alt+-"}, {"Rename Note\u2026", "-"},      {"Copy Source", "-"},

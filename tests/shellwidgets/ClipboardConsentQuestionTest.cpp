@@ -43,8 +43,8 @@ TEST(ClipboardConsentQuestionTest, AsksOverTheWindowWithDontAllowAsTheDefault)
         ClipboardConsentQuestion::make(&window, QStringLiteral("add-text"), QStringLiteral("<b>Diary</b>")));
     // It names the action and the note, as plain text.
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(box->text().contains(QStringLiteral("\u201cadd-text\u201d"))) << box->text().toStdString();
-    EXPECT_TRUE(box->text().contains(QStringLiteral("\u201c<b>Diary</b>\u201d"))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("\u201c\u2068add-text\u2069\u201d"))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("\u201c\u2068<b>Diary</b>\u2069\u201d"))) << box->text().toStdString();
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->parentWidget(), &window);
     ASSERT_TRUE(button(*box, QStringLiteral("Allow")));
@@ -61,16 +61,36 @@ TEST(ClipboardConsentQuestionTest, NamesTheNoteWithItsHiddenCharactersEscaped)
         const char *note;
         const char *named;
     } cases[] = {
-        {"Plan\u034f", "\u201cPlan\\u034f\u201d"},
-        {"Cafe\u0301", "\u201cCafe\\u0301\u201d"},
-        {"Diary\ninto another line", "\u201cDiary\\ninto another line\u201d"},
-        {"Caf\u00e9", "\u201cCaf\u00e9\u201d"},
+        {"Plan\u034f", "\u201c\u2068Plan\\u034f\u2069\u201d"},
+        {"Cafe\u0301", "\u201c\u2068Cafe\\u0301\u2069\u201d"},
+        {"Diary\ninto another line", "\u201c\u2068Diary\\ninto another line\u2069\u201d"},
+        {"Caf\u00e9", "\u201c\u2068Caf\u00e9\u2069\u201d"},
+        {"My\u00a0note", "\u201c\u2068My\\xa0note\u2069\u201d"},
+        {"B\u0430nk", "\u201c\u2068B\u0430nk\u2069\u201d (mixes Latin and Cyrillic letters)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.note);
         std::unique_ptr<QMessageBox> box(
             ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), QString::fromUtf8(c.note)));
         EXPECT_TRUE(box->text().contains(QString::fromUtf8(c.named))) << box->text().toStdString();
+    }
+}
+
+// A text that holds the quotation marks the sentence puts around it cannot
+// close its quotation and move the sentence's words: these two requests,
+// one text read from the clipboard into another note, read apart.
+TEST(ClipboardConsentQuestionTest, QuotationMarksInATextCannotRewriteTheSentence)
+{
+    const QString note = QStringLiteral("Diary");
+    const QString action = QStringLiteral("add-text");
+    const QString joint = QStringLiteral("\u201d into the note \u201c");
+    std::unique_ptr<QMessageBox> asked(ClipboardConsentQuestion::make(nullptr, action + joint + note, QStringLiteral("Bank")));
+    std::unique_ptr<QMessageBox> other(ClipboardConsentQuestion::make(nullptr, action, note + joint + QStringLiteral("Bank")));
+    EXPECT_NE(asked->text(), other->text());
+    for (QMessageBox *box : {asked.get(), other.get()}) {
+        // The sentence's own marks alone: two around each text.
+        EXPECT_EQ(box->text().count(QStringLiteral("\u201c")), 2) << box->text().toStdString();
+        EXPECT_EQ(box->text().count(QStringLiteral("\u201d")), 2) << box->text().toStdString();
     }
 }
 

@@ -1,9 +1,13 @@
 #include "shell/widgets/NoticeBox.h"
 
+#include "platform/NextStartNotice.h"
+#include "platform/Settings.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -42,6 +46,30 @@ TEST(NoticeBoxTest, TellsWithoutHoldingAnythingUp)
     EXPECT_TRUE(alone->isVisible());
     alone->close();
     EXPECT_TRUE(QTest::qWaitFor([&alone] { return alone.isNull(); }));
+}
+
+// What the last process kept to tell is shown by the next, once, as any
+// notice.
+TEST(NoticeBoxTest, ShowsTheNoticeKeptForThisStartOnce)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("settings.json")));
+    NextStartNotice kept(settings);
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(NoticeBox::showKept(&window, kept), nullptr);
+
+    kept.keep({QStringLiteral("Text Not Added"), QStringLiteral("The text was dropped.")});
+    QPointer<QMessageBox> box = NoticeBox::showKept(&window, kept);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Text Not Added"));
+    EXPECT_EQ(box->text(), QStringLiteral("The text was dropped."));
+    EXPECT_EQ(NoticeBox::showKept(&window, kept), nullptr);
+    box->close();
+    EXPECT_TRUE(QTest::qWaitFor([&box] { return box.isNull(); }));
 }
 
 } // namespace

@@ -282,31 +282,44 @@ TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnceTheOpenNoteStoredOrTookIt)
     EXPECT_TRUE(waitForStored(open, all));
 }
 
-// A note whose time to live runs out while the user types its last line:
-// the sweep stores the typing first, so the line is neither lost nor left
-// out of the file (a note being typed into is renewed by its store).
-TEST_F(SharedNoteFilesJourneyTest, AnExpiryWhileTypingKeepsTheLastLine)
+// Another program gives the note being typed into no days to live (its
+// side file may): the sweeps between the keys leave it where it is, so that
+// every key lands in it and none in another note; it goes to the trash, its
+// last line with it, at the first sweep after the window moved on.
+TEST_F(SharedNoteFilesJourneyTest, TheSweepNeverTakesTheNoteBeingTypedInto)
 {
+    const qint64 other = makeNote(QStringLiteral("Other"), QStringLiteral("+ other"));
     const qint64 id = makeNote(QStringLiteral("Fleeting"), QStringLiteral("+ first"));
     writeOwnFile(id);
     controller().noteList().setSelectedNoteId(id);
     database->dbQueue().write([id](Connection &c) {
-        c.execute(QStringLiteral("UPDATE note SET ttlEnabled = 1, ttlDays = 1, "
+        c.execute(QStringLiteral("UPDATE note SET ttlEnabled = 1, ttlDays = 0, "
                                  "expiresAt = '2000-01-01 00:00:00.000' WHERE id = ?"),
                   {id});
     });
     clickIntoEditor();
-    typeAtEnd(QStringLiteral("\n+ last line"));
-    const QString typed = QStringLiteral("+ first\n+ last line");
-    TTLManager::sweep(controller().context().keeper());
+    VaultKeeper &keeper = controller().context().keeper();
+    typeAtEnd(QStringLiteral("\n+ last"));
+    EXPECT_EQ(TTLManager::sweep(keeper).trashed, 0);
+    editorModel().flush(); // stored at once: expired again
+    EXPECT_EQ(TTLManager::sweep(keeper).trashed, 0);
+    typeText(QStringLiteral(" line"));
+    EXPECT_EQ(TTLManager::sweep(keeper).trashed, 0);
 
+    const QString typed = QStringLiteral("+ first\n+ last line");
+    EXPECT_EQ(controller().noteList().selectedNoteId(), id);
+    EXPECT_EQ(editorModel().text(), typed);
+    EXPECT_FALSE(database->fetchNote(id)->deletedAt);
+    EXPECT_EQ(database->fetchNote(other)->rawText, QStringLiteral("+ other"));
+
+    controller().noteList().setSelectedNoteId(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().text() == QStringLiteral("+ other"); }, 10000));
+    EXPECT_EQ(TTLManager::sweep(keeper).trashed, 1);
     const Note note = *database->fetchNote(id);
+    EXPECT_TRUE(note.deletedAt);
     EXPECT_EQ(note.rawText, typed);
-    const QString file = note.deletedAt ? VaultKeeper::of(*database)->vault()->trashedNoteFilePath(note.title)
-                                        : noteFile(note.title);
-    if (!note.deletedAt)
-        editorModel().flush();
-    EXPECT_EQ(test::readAll(file), typed.toUtf8());
+    EXPECT_EQ(test::readAll(keeper.vault()->trashedNoteFilePath(note.title)), typed.toUtf8());
+    EXPECT_EQ(database->fetchNote(other)->rawText, QStringLiteral("+ other"));
 }
 
 // Another program writes a note's file, and an add-text link for that note

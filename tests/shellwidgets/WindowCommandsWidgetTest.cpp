@@ -2,6 +2,8 @@
 
 #include "AssembledWindowTest.h"
 
+#include "editor/EditorKeyCommands.h"
+#include "keys/AppAction.h"
 #include "keys/ShortcutStore.h"
 #include "settings/widgets/KeyRecorderView.h"
 #include "settings/widgets/SettingsPanel.h"
@@ -10,12 +12,18 @@
 #include "browser/NoteListViewModel.h"
 #include "chrome/TintedCard.h"
 #include "platform/DesktopAppearance.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/UsKeyboardLayout.h"
+#include "shell/AppCommands.h"
 #include "shell/widgets/SplitPaneView.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -171,7 +179,9 @@ TEST_F(WindowCommandsWidgetTest, AModalDialogKeepsItsEscape)
     EXPECT_TRUE(controller().isShowingSettings());
 }
 
-TEST_F(WindowCommandsWidgetTest, CtrlBackspaceDeletesAWordInTextAndTheNoteElsewhere)
+// Delete Note's key runs the menu's command with the focus in the editor
+// as anywhere else; Ctrl+Backspace stays the editor's, deleting a word.
+TEST_F(WindowCommandsWidgetTest, DeleteNotesKeyTrashesTheNoteWhereverTheFocusIs)
 {
     const std::optional<qint64> first = controller().noteList().selectedNoteId();
     ASSERT_TRUE(first);
@@ -182,11 +192,50 @@ TEST_F(WindowCommandsWidgetTest, CtrlBackspaceDeletesAWordInTextAndTheNoteElsewh
     QTest::keyClicks(editor, QStringLiteral(" two words"));
     QTest::keyClick(editor, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_FALSE(database->fetchNote(*first)->deletedAt);
-    EXPECT_FALSE(editor->toPlainText().endsWith(QStringLiteral("words")));
+    EXPECT_TRUE(editor->toPlainText().endsWith(QStringLiteral(" two ")));
 
-    // Away from text the same keys run "Delete Note…".
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(database->fetchNote(*first)->deletedAt);
+    EXPECT_TRUE(database->fetchNote(*first)->rawText.endsWith(QStringLiteral(" two ")));
+
+    // Away from text.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().noteList().selectedNoteId().value_or(*first) != *first; },
+                                10000));
+    const qint64 second = *controller().noteList().selectedNoteId();
     editor->clearFocus();
     window->setFocus();
-    QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_TRUE(database->fetchNote(*first)->deletedAt);
+    QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    const std::optional<Note> row = database->fetchNote(second);
+    EXPECT_TRUE(!row || row->deletedAt);
+    EXPECT_NE(controller().noteList().selectedNoteId(), second);
+}
+
+// No menu command's default key is one the editor edits text with: Qt's
+// text keys on this desktop, and the editor's own line commands.
+TEST_F(WindowCommandsWidgetTest, NoCommandsKeyIsOneTheEditorUsesForText)
+{
+    const QMetaEnum standardKeys = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    QList<QKeySequence> textKeys;
+    for (int i = 0; i < standardKeys.keyCount(); ++i) {
+        const QByteArray name(standardKeys.key(i));
+        const bool edits = name.startsWith("Move") || name.startsWith("Select") || name.startsWith("Delete")
+                           || name.startsWith("Insert")
+                           || QByteArrayList{"Backspace", "Cut", "Copy", "Paste", "Undo", "Redo"}.contains(name);
+        if (edits)
+            textKeys += QKeySequence::keyBindings(QKeySequence::StandardKey(standardKeys.value(i)));
+    }
+    ASSERT_TRUE(textKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Backspace)));
+    UsKeyboardLayout us;
+    KeyboardLayout::setCurrentForTesting(&us);
+    const auto restore = qScopeGuard([] { KeyboardLayout::setCurrentForTesting(nullptr); });
+    for (const AppAction action : AppAction::allCases()) {
+        const std::optional<KeyCombo> combo = action.defaultKeyCombo();
+        if (!combo || action.section() == AppAction::Section::global)
+            continue;
+        SCOPED_TRACE(action.rawValue().toStdString());
+        const std::optional<QKeyCombination> shortcut = AppCommands::keyboardShortcut(*combo);
+        ASSERT_TRUE(shortcut);
+        EXPECT_FALSE(textKeys.contains(QKeySequence(*shortcut))) << combo->displayString().toStdString();
+        EXPECT_FALSE(EditorKeyCommands::command(*combo));
+    }
 }

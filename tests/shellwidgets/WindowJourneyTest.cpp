@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 
 #include "TestFiles.h"
 
@@ -80,6 +81,46 @@ TEST_F(WindowJourneyTest, AnOutsideEditWhileTypingRaisesTheBannerAndReloadTakesI
     EXPECT_FALSE(pane->isBannerShown());
     EXPECT_EQ(editorModel().text(), QStringLiteral("+ theirs\n"));
     EXPECT_TRUE(waitForStored(id, QStringLiteral("+ theirs\n")));
+}
+
+// Qt's layout shapes a line in pieces of at most 4,096 units, there in the
+// middle of a character of two: a click on it puts the caret at an edge of
+// the character, and a letter typed there reaches the database and the file
+// with every character whole.
+TEST_F(WindowJourneyTest, ALetterTypedWhereALongLineIsCutKeepsEveryCharacterWhole)
+{
+    const qint64 id = *controller().noteList().selectedNoteId();
+    const QString text = QStringLiteral("x") + QStringLiteral("\U0001D400").repeated(3000);
+    editorModel().setText(text);
+    ASSERT_TRUE(waitForStored(id, text));
+    clickIntoEditor();
+    MarkupTextEditor *view = editor();
+    QTextCursor near(view->document());
+    near.setPosition(4095);
+    view->setTextCursor(near);
+    view->ensureCursorVisible();
+    // Clicks on every pixel of the character drawn across the cut.
+    const auto xOf = [&](int position) {
+        QTextCursor at(view->document());
+        at.setPosition(position);
+        return view->cursorRect(at);
+    };
+    const QRect before = xOf(4095);
+    const int after = xOf(4097).x();
+    ASSERT_TRUE(view->viewport()->rect().contains(before.center()));
+    ASSERT_LT(before.x(), after);
+    int caret = -1;
+    for (int x = before.x(); x <= after; ++x) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, before.center().y()));
+        caret = view->textCursor().position();
+        ASSERT_FALSE(text.at(caret).isLowSurrogate()) << caret << " clicked at " << x;
+    }
+
+    typeText(QStringLiteral("Q"));
+    const QString typed = QString(text).insert(caret, QLatin1Char('Q'));
+    EXPECT_TRUE(waitForStored(id, typed));
+    const QString file = noteFile(database->fetchNote(id)->title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::readAll(file) == typed.toUtf8(); }, 10000));
 }
 
 // A link that opens the note already shown brings the rendered pane to the

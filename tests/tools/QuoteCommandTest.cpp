@@ -92,16 +92,16 @@ QJsonObject record(int round, const char *ticker, const char *state, QJsonValue 
 TEST_F(QuoteCommand, GroupsRunInTurnAndShareTheServicesState)
 {
     ASSERT_EQ(run({"quote", "AAPL", "down", "nope", "$AAPL", "--then", "aapl"}), 0) << err.toStdString();
+    // The name as the service keeps it, its direction isolated.
+    const char *apple = "\u2068Apple Inc.\u2069";
     const QList<QJsonObject> expected{
-        record(1, "AAPL", "loaded", 187.456, 180, "Apple Inc.", {"AAPL", "Apple Inc.", "187.46", "+7.46 (4.14%)"},
-               true),
+        record(1, "AAPL", "loaded", 187.456, 180, apple, {"AAPL", apple, "187.46", "+7.46 (4.14%)"}, true),
         record(1, "down", "loaded", 98, 100, QJsonValue::Null, {"DOWN", "98.00", "-2.00 (-2.00%)"}, false),
         record(1, "nope", "error", QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, {"NOPE", "Unavailable"},
                QJsonValue::Null),
         record(1, "$AAPL", "error", QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, {"$AAPL", "Unavailable"},
                QJsonValue::Null),
-        record(2, "aapl", "loaded", 187.456, 180, "Apple Inc.", {"AAPL", "Apple Inc.", "187.46", "+7.46 (4.14%)"},
-               true),
+        record(2, "aapl", "loaded", 187.456, 180, apple, {"AAPL", apple, "187.46", "+7.46 (4.14%)"}, true),
     };
     EXPECT_EQ(lines(), expected);
 
@@ -153,7 +153,8 @@ TEST_F(QuoteCommand, PaneDumpsStockRowsAndBlocks)
     EXPECT_EQ(rows[2].value(QStringLiteral("text")), QStringLiteral("DOWN 98.00 -2.00 (-2.00%)"));
     EXPECT_EQ(rows[2].value(QStringLiteral("rising")), false);
     EXPECT_EQ(rows[0].value(QStringLiteral("form")), QStringLiteral("quote"));
-    EXPECT_EQ(rows[0].value(QStringLiteral("text")), QStringLiteral("AAPL Apple Inc. 187.46 +7.46 (4.14%)"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("text")),
+              QStringLiteral("AAPL \u2068Apple Inc.\u2069 187.46 +7.46 (4.14%)"));
     EXPECT_EQ(rows[0].value(QStringLiteral("rising")), true);
     EXPECT_EQ(rows[1].value(QStringLiteral("form")), QStringLiteral("unavailable"));
     EXPECT_EQ(rows[1].value(QStringLiteral("text")), QStringLiteral("NOPE Unavailable"));

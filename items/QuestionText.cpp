@@ -1,0 +1,283 @@
+#include "QuestionText.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QStringList>
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/uspoof.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tessaly {
+
+namespace {
+
+bool showsNothingAlone(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_Surrogate:
+        return true;
+    case QChar::Separator_Space:
+        // "My\u00a0note" draws as "My note", and U+3000 as a wide blank.
+        return c != U' ';
+    default:
+        // The marks and fillers a text shows nothing of though they are
+        // no controls (U+034F, the variation selectors, U+3164, ...):
+        // "Plan" and "Plan\u034f" are two titles that look alike.
+        return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    }
+}
+
+bool isConjoiningJamo(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11ff) || (c >= 0xa960 && c <= 0xa97f) || (c >= 0xd7b0 && c <= 0xd7ff);
+}
+
+// Whether composing a text could take the character into another or put
+// another in its place: a combining mark, a jamo that joins a syllable, or
+// a character whose composed form is another ("\u212b", the angstrom sign,
+// is "\u00c5").
+bool changesWhenComposed(char32_t c)
+{
+    if (QChar::isMark(c) || isConjoiningJamo(c))
+        return true;
+    const QString alone = QString::fromUcs4(&c, 1);
+    return alone.normalized(QString::NormalizationForm_C) != alone;
+}
+
+// One checker for the process: checks and skeletons only read it, which
+// ICU allows from any thread. Null when ICU's data could not be opened.
+const USpoofChecker *spoofChecker()
+{
+    static USpoofChecker *const checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        USpoofChecker *opened = uspoof_open(&status);
+        // Highly restrictive: one script, or Latin with the scripts a
+        // language writes beside it (Han with Hiragana and Katakana, Han
+        // with Bopomofo, Han with Hangul).
+        uspoof_setChecks(opened, USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS, &status);
+        uspoof_setRestrictionLevel(opened, USPOOF_HIGHLY_RESTRICTIVE);
+        if (U_FAILURE(status)) {
+            uspoof_close(opened);
+            return static_cast<USpoofChecker *>(nullptr);
+        }
+        return opened;
+    }();
+    return checker;
+}
+
+// The text as ICU's confusable skeleton: what it reads as, whatever script
+// its letters come from. Empty when the checker fails.
+QString skeletonOf(const QString &text)
+{
+    const USpoofChecker *checker = spoofChecker();
+    if (!checker || text.isEmpty())
+        return {};
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uspoof_getSkeleton(checker, 0, source, int32_t(text.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return {};
+    QString skeleton(length, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    uspoof_getSkeleton(checker, 0, source, int32_t(text.size()), reinterpret_cast<UChar *>(skeleton.data()), length,
+                       &status);
+    return U_SUCCESS(status) ? skeleton : QString();
+}
+
+// Whether the character reads as the double quotation marks a question
+// puts around a text. ASCII '"' looks like neither "\u201c" nor "\u201d".
+bool looksLikeQuotationMark(char32_t c)
+{
+    // The question's own marks, whatever ICU says.
+    if (c == 0x201c || c == 0x201d)
+        return true;
+    // Letters (modifier letters aside: U+02EE is one), digits and marks
+    // read as themselves.
+    if (c < 0x80 || (QChar::isLetterOrNumber(c) && QChar::category(c) != QChar::Letter_Modifier) || QChar::isMark(c))
+        return false;
+    static const QString quotationSkeleton = skeletonOf(QStringLiteral("\u201d"));
+    if (quotationSkeleton.isEmpty())
+        return false;
+    // A skeleton takes a microsecond; a text may repeat punctuation a
+    // million times, but there are only so many punctuation characters.
+    thread_local QHash<char32_t, bool> known;
+    if (const auto it = known.constFind(c); it != known.constEnd())
+        return *it;
+    const bool looksLike = skeletonOf(QString::fromUcs4(&c, 1)) == quotationSkeleton;
+    known.insert(c, looksLike);
+    return looksLike;
+}
+
+QString escapedCharacter(char32_t c)
+{
+    switch (c) {
+    case U'\n':
+        return QStringLiteral("\\n");
+    case U'\r':
+        return QStringLiteral("\\r");
+    case U'\t':
+        return QStringLiteral("\\t");
+    case U'\\':
+        return QStringLiteral("\\\\");
+    default:
+        break;
+    }
+    if (c < 0x100)
+        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    if (c < 0x10000)
+        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+}
+
+struct ShownForm {
+    QString text;
+    bool cut = false;
+};
+
+ShownForm shownForm(const QString &text, int maximumLength)
+{
+    const bool composed = text.normalized(QString::NormalizationForm_C) == text;
+    const QList<uint> characters = text.toUcs4();
+    const auto piece = [&](qsizetype at) {
+        const char32_t c = characters[at];
+        if (c == U'\\' || showsNothingAlone(c) || (!composed && changesWhenComposed(c)) || looksLikeQuotationMark(c))
+            return escapedCharacter(c);
+        return QString::fromUcs4(&c, 1);
+    };
+    // Counted in characters as shown: cut where a whole character or escape
+    // ends, never inside one. Every character shows as one at least, so a
+    // text of more characters than the maximum is cut, and only its ends
+    // are looked at: a link's text may be a megabyte long.
+    if (characters.size() <= maximumLength) {
+        QString whole;
+        for (qsizetype at = 0; at < characters.size(); ++at)
+            whole += piece(at);
+        if (whole.size() <= maximumLength)
+            return {whole, false};
+    }
+    const qsizetype keep = std::max<qsizetype>(maximumLength - 1, 0);
+    QString head;
+    qsizetype first = 0;
+    for (; first < characters.size(); ++first) {
+        const QString next = piece(first);
+        if (head.size() + next.size() > (keep + 1) / 2)
+            break;
+        head += next;
+    }
+    QString tail;
+    for (qsizetype last = characters.size(); last > first; --last) {
+        const QString next = piece(last - 1);
+        if (tail.size() + next.size() > keep / 2)
+            break;
+        tail.prepend(next);
+    }
+    return {head + QStringLiteral("\u2026") + tail, true};
+}
+
+// The scripts of the text's letters, in the order they first come, by
+// their names ("Latin", "Cyrillic"). Digits, punctuation and marks count
+// for none: the digits have a note of their own.
+QStringList scriptNames(const QString &text)
+{
+    std::vector<UScriptCode> seen;
+    for (const char32_t c : text.toUcs4()) {
+        if (!QChar::isLetter(c))
+            continue;
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(UChar32(c), &status);
+        if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED
+            || script == USCRIPT_UNKNOWN)
+            continue;
+        if (std::find(seen.begin(), seen.end(), script) == seen.end())
+            seen.push_back(script);
+    }
+    QStringList names;
+    for (const UScriptCode script : seen)
+        names << QString::fromLatin1(uscript_getName(script)).replace(QLatin1Char('_'), QLatin1Char(' '));
+    return names;
+}
+
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+}
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// What the eye cannot tell from the text as shown, as the question says it.
+QStringList lookalikeNotes(const QString &text)
+{
+    QStringList notes;
+    const USpoofChecker *checker = spoofChecker();
+    if (!checker || text.isEmpty())
+        return notes;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t failed = uspoof_check2(checker, reinterpret_cast<const UChar *>(text.utf16()),
+                                         int32_t(text.size()), nullptr, &status);
+    if (U_FAILURE(status))
+        return notes;
+    const QStringList scripts = scriptNames(text);
+    if ((failed & USPOOF_RESTRICTION_LEVEL) && scripts.size() > 1)
+        notes << QStringLiteral("mixes %1 letters").arg(listed(scripts));
+    if (failed & USPOOF_MIXED_NUMBERS)
+        notes << QStringLiteral("mixes digits of different systems");
+    // One script that is not Latin, all of whose letters read as Latin
+    // ones: "\u0412\u0430\u0441\u0435" reads "Bace".
+    if (!(failed & USPOOF_RESTRICTION_LEVEL) && !scripts.isEmpty() && scripts != QStringList{QStringLiteral("Latin")}) {
+        const QString skeleton = skeletonOf(text);
+        if (!skeleton.isEmpty() && isAscii(skeleton)
+            && std::any_of(skeleton.begin(), skeleton.end(), [](QChar c) { return c.isLetter(); }))
+            notes << QStringLiteral("its letters look like Latin ones");
+    }
+    return notes;
+}
+
+// 64 bits of the text's SHA-256 in four groups of four hexadecimal digits:
+// enough that no one makes a second text with the same fingerprint, short
+// enough to compare by eye.
+QString fingerprint(const QString &text)
+{
+    const QByteArray digits =
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).left(8).toHex().toUpper();
+    QStringList groups;
+    for (qsizetype at = 0; at < digits.size(); at += 4)
+        groups << QString::fromLatin1(digits.mid(at, 4));
+    return groups.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString QuestionText::shown(const QString &text, int maximumLength)
+{
+    return shownForm(text, maximumLength).text;
+}
+
+QString QuestionText::quoted(const QString &text, int maximumLength)
+{
+    const ShownForm form = shownForm(text, maximumLength);
+    QStringList notes = lookalikeNotes(text);
+    if (form.cut) {
+        notes << QStringLiteral("cut from %1 characters, fingerprint %2")
+                     .arg(QString::number(text.toUcs4().size()), fingerprint(text));
+    }
+    QString named = QStringLiteral("\u201c\u2068%1\u2069\u201d").arg(form.text);
+    if (!notes.isEmpty())
+        named += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("; ")));
+    return named;
+}
+
+} // namespace tessaly
