@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
@@ -75,8 +74,8 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent, const 
 }
 
 // Waiting jobs hold the view model weakly and do nothing once it is gone. A
-// remote media pass in flight goes first, while the network it downloads with
-// (possibly a child as well) still exists; its download is dropped unapplied.
+// remote media pass in flight goes first, its connection closed and its
+// download dropped unapplied.
 // A sync job in flight finishes its store (the worker waits for it) and its
 // results are dropped; so does a vault write in flight (the open note's
 // file waits for it).
@@ -276,8 +275,6 @@ bool EditorViewModel::blocksDisabled() const { return loadBlocksDisabled(setting
 
 bool EditorViewModel::inlineFormattingDisabled() const { return loadInlineFormattingDisabled(settings()); }
 
-void EditorViewModel::setNetworkAccessManager(QNetworkAccessManager *network) { m_network = network; }
-
 void EditorViewModel::scheduleSync()
 {
     // Re-arming the sync cancels the job, also in its remote media pass.
@@ -433,11 +430,9 @@ void EditorViewModel::downloadRemoteMedia()
         endSyncPass();
         return;
     }
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
     const std::shared_ptr<VaultManager> vault = m_context.vault();
     auto *pass = new RemoteMediaPass(*m_noteId, m_text, mediaPrefixWithSpace(), vault ? vault->vaultURL() : QUrl(),
-                                     *m_network, m_remoteMediaLimits, this);
+                                     m_remoteMediaLimits, this);
     m_remoteMediaPass = pass;
     connect(pass, &RemoteMediaPass::downloadStarted, this,
             [this](const QString &address) { m_activeDownloads.insert(address); });

@@ -182,9 +182,6 @@ public:
 
     // The addresses the remote media pass is downloading right now.
     const QSet<QString> &activeDownloads() const { return m_activeDownloads; }
-    // The network the remote media pass downloads with; without one the
-    // model makes its own on first use. Must outlive the model.
-    void setNetworkAccessManager(QNetworkAccessManager *network);
     // The size cap and timeout of each remote media download.
     void setRemoteMediaLimits(RemoteImageDownload::Limits limits) { m_remoteMediaLimits = limits; }
 
@@ -461,7 +458,6 @@ private:
 
     QSet<QString> m_activeDownloads;
     RemoteImageDownload::Limits m_remoteMediaLimits;
-    QPointer<QNetworkAccessManager> m_network;
     // The next try of a store that failed, and its delay in seconds (0 after
     // a store that succeeded).
     QTimer m_storeRetry;

@@ -61,14 +61,12 @@ QString RemoteMediaPass::apply(const QString &text, qint64 noteId, const QList<R
 }
 
 RemoteMediaPass::RemoteMediaPass(qint64 noteId, const QString &text, const QString &prefixWithSpace,
-                                 const QUrl &vaultURL, QNetworkAccessManager &network,
-                                 RemoteImageDownload::Limits limits, QObject *parent)
+                                 const QUrl &vaultURL, RemoteImageDownload::Limits limits, QObject *parent)
     : QObject(parent)
     , m_noteId(noteId)
     , m_lines(text.split(QLatin1Char('\n')))
     , m_prefixWithSpace(prefixWithSpace)
     , m_vaultURL(vaultURL)
-    , m_network(network)
     , m_limits(limits)
 {
 }
@@ -119,7 +117,7 @@ void RemoteMediaPass::next()
             continue;
         }
         Q_EMIT downloadStarted(*address);
-        m_download = downloadRemoteImage(QUrl(*address, QUrl::StrictMode), m_vaultURL, m_network, m_limits);
+        m_download = downloadRemoteImage(QUrl(*address, QUrl::StrictMode), m_vaultURL, m_limits);
         connect(m_download, &RemoteImageDownload::finished, this, [this, line, address](const QString &reference) {
             m_replacements.append({m_noteId, line, *address, reference});
             endDownload(*address);

@@ -11,7 +11,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace tessaly {
 
@@ -62,9 +61,8 @@ public:
     static QString apply(const QString &text, qint64 noteId, const QList<Replacement> &replacements,
                          const QString &prefixWithSpace);
 
-    // `network` must outlive the pass.
     RemoteMediaPass(qint64 noteId, const QString &text, const QString &prefixWithSpace, const QUrl &vaultURL,
-                    QNetworkAccessManager &network, RemoteImageDownload::Limits limits, QObject *parent = nullptr);
+                    RemoteImageDownload::Limits limits, QObject *parent = nullptr);
     // Aborts a download in flight without reporting anything.
     ~RemoteMediaPass() override;
 
@@ -89,16 +87,14 @@ private:
     // the lines run out.
     void next();
     void endDownload(const QString &address);
-    // Aborts the download in flight and deletes it now rather than from the
-    // event loop: its reply must go while the network it came from exists,
-    // and whoever cancels may destroy that network next (a closing window).
+    // Aborts the download in flight, closing its connection, and deletes it
+    // now rather than from the event loop.
     void abortDownload();
 
     qint64 m_noteId;
     QStringList m_lines;
     QString m_prefixWithSpace;
     QUrl m_vaultURL;
-    QNetworkAccessManager &m_network;
     RemoteImageDownload::Limits m_limits;
     QPointer<RemoteImageDownload> m_download;
     QList<Replacement> m_replacements;

@@ -1,30 +1,29 @@
 #pragma once
 
-#include <QByteArray>
+#include "http/BoundedHttpClient.h"
+
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QSize>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
-
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
 
 namespace tessaly {
 
 // One picture loaded from the web for a note, in memory. Lives on the thread
-// of its network manager (the main thread) and never blocks it.
+// that made it (the main thread) and never blocks it: the request is one of
+// BoundedHttpClient's, on a client of the loader's own, so that a loader
+// destroyed or ended ends its connection there and then.
 //
 // Since the address comes from note text other programs can write, what is
 // fetched is limited: only http and https (anything else fails before any
 // request), redirects only to those and never from https to http, only a 2xx
 // answer that decodes as a picture, a body of at most maxBytes (a larger
-// Content-Length is refused, a longer transfer aborted), no silence longer
-// than the timeout and no whole request longer than it either. The picture
-// is decoded no larger than the bound.
+// Content-Length is refused, a longer transfer ended, as is a head or chunk
+// framing past the client's bounds), and no request longer than the
+// timeout. The picture is decoded no larger than the bound.
 class RemoteImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +35,8 @@ public:
         QSize bound{4096, 1024};
     };
 
-    // Starts at once; `network` must outlive the loader.
-    RemoteImageLoader(const QUrl &url, QNetworkAccessManager &network, Limits limits, QObject *parent = nullptr);
+    // Starts at once.
+    RemoteImageLoader(const QUrl &url, Limits limits, QObject *parent = nullptr);
     ~RemoteImageLoader() override;
 
     const QUrl &url() const { return m_url; }
@@ -52,21 +51,15 @@ Q_SIGNALS:
     void finished();
 
 private:
-    bool acceptHeaders();
-    void receive();
-    void complete();
+    void complete(const BoundedHttpClient::Result &answer);
     void fail(const QString &why);
-    void end();
 
     QUrl m_url;
     Limits m_limits;
-    QPointer<QNetworkReply> m_reply;
-    QTimer m_deadline;
-    QByteArray m_body;
+    std::unique_ptr<BoundedHttpClient> m_http;
     QImage m_image;
     QString m_failure;
     Phase m_phase = Phase::loading;
-    bool m_headersAccepted = false;
 };
 
 } // namespace tessaly

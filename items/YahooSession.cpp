@@ -1,6 +1,6 @@
 #include "YahooSession.h"
 
-#include "BoundedHttpClient.h"
+#include "http/BoundedHttpClient.h"
 
 #include "platform/Clock.h"
 #include "platform/Logging.h"

@@ -1,24 +1,23 @@
 #pragma once
 
+#include "http/BoundedHttpClient.h"
+
+#include <QIODevice>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTemporaryFile;
-
 namespace tessaly {
 
 // One download of a remote picture or video into a media folder, started by
 // downloadRemoteImage(). Lives on the thread that started it (the main
-// thread) and never blocks it.
+// thread) and never blocks it: the request is one of BoundedHttpClient's,
+// on a client of the download's own, so that ending the download ends its
+// connection there and then.
 //
 // Exactly one of finished() or failed() is emitted, never before
 // downloadRemoteImage() has returned; the object then deletes itself (later),
@@ -28,11 +27,12 @@ namespace tessaly {
 // programs can write: only http and https (anything else is refused before any
 // request), redirects only to those and never from https to http, only a 2xx
 // answer is stored (others fail naming the status), the body is capped (a
-// larger Content-Length is refused, a longer transfer aborted) and the whole
-// transfer must end within the timeout. Only a body that decodes as a
-// picture, or begins as a video or an AVIF or HEIF picture (MediaContent),
-// is kept; its extension follows what it holds. The body goes to a temporary file
-// that is removed whatever happens; nothing reaches the media folder unless
+// larger Content-Length is refused, a longer transfer ended, as is a head or
+// chunk framing past the client's bounds) and the whole transfer must end
+// within the timeout. The body is held in memory until it is complete: the
+// cap is what a download may cost. Only a body that decodes as a picture, or
+// begins as a video or an AVIF or HEIF picture (MediaContent), is kept; its
+// extension follows what it holds. Nothing reaches the media folder unless
 // the download succeeded.
 class RemoteImageDownload : public QObject {
     Q_OBJECT
@@ -44,8 +44,9 @@ public:
 
     ~RemoteImageDownload() override;
 
-    // Stops the download: failed("Download cancelled") is emitted before this
-    // returns. Does nothing once the download has ended.
+    // Stops the download, closing its connection: failed("Download
+    // cancelled") is emitted before this returns. Does nothing once the
+    // download has ended.
     void abort();
 
 Q_SIGNALS:
@@ -55,28 +56,21 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
-    friend RemoteImageDownload *downloadRemoteImage(const QUrl &, const QUrl &, QNetworkAccessManager &,
-                                                    Limits);
+    friend RemoteImageDownload *downloadRemoteImage(const QUrl &, const QUrl &, Limits);
 
     RemoteImageDownload(const QUrl &url, const QUrl &vaultURL, Limits limits);
-    void start(QNetworkAccessManager &network);
-    bool acceptHeaders();
-    void receive();
-    void complete();
+    void start();
+    void complete(const BoundedHttpClient::Result &answer);
     // The extension the body is stored under; none when it is neither a
     // picture that decodes nor a video of a known type.
-    std::optional<QString> extension() const;
+    std::optional<QString> extension(QIODevice &body, const QByteArray &contentType) const;
     void fail(const QString &message);
     void end();
 
     QUrl m_url;
     QUrl m_vaultURL;
     Limits m_limits;
-    QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QTemporaryFile> m_body;
-    QTimer m_deadline;
-    qint64 m_received = 0;
-    bool m_headersAccepted = false;
+    std::unique_ptr<BoundedHttpClient> m_http;
     bool m_ended = false;
 };
 
@@ -84,9 +78,9 @@ private:
 // reports the note reference. The extension comes from the URL's path when it
 // is a media extension (lower-cased), else from the answer's Content-Type
 // (extensionForContentType), as long as it names the kind the body holds
-// (picture or video); else from the body itself. Must be called on the thread of
-// `network`, which must outlive the download.
-RemoteImageDownload *downloadRemoteImage(const QUrl &url, const QUrl &vaultURL, QNetworkAccessManager &network,
+// (picture or video); else from the body itself. Must be called on a thread
+// with an event loop.
+RemoteImageDownload *downloadRemoteImage(const QUrl &url, const QUrl &vaultURL,
                                          RemoteImageDownload::Limits limits = {});
 
 } // namespace tessaly

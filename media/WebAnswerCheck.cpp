@@ -1,8 +1,5 @@
 #include "WebAnswerCheck.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
 namespace tessaly {
 
 bool WebAnswerCheck::isFetchable(const QUrl &url)
@@ -11,23 +8,47 @@ bool WebAnswerCheck::isFetchable(const QUrl &url)
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-WebAnswerCheck::Result WebAnswerCheck::judge(const QNetworkReply &reply, qint64 maxBytes)
+BoundedHttpClient::Headers WebAnswerCheck::headers() { return {{"User-Agent", "Mozilla/5.0"}}; }
+
+std::optional<QString> WebAnswerCheck::failure(const BoundedHttpClient::Result &answer,
+                                               const BoundedHttpClient::Limits &limits)
 {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return {};
-    const int code = status.toInt();
-    if (code >= 300 && code < 400 && !reply.isFinished())
-        return {};
-    if (code < 200 || code >= 300)
-        return {Verdict::refused, QStringLiteral("The server answered with HTTP status %1").arg(code)};
-    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > maxBytes) {
-        return {Verdict::refused, QStringLiteral("The answer of %1 bytes exceeds the limit of %2 bytes")
-                                      .arg(length.toLongLong())
-                                      .arg(maxBytes)};
+    if (answer.status) {
+        if (*answer.status >= 200 && *answer.status < 300)
+            return std::nullopt;
+        return QStringLiteral("The server answered with HTTP status %1").arg(*answer.status);
     }
-    return {Verdict::accepted, {}};
+    if (answer.tooLarge) {
+        return QStringLiteral("The answer exceeds the limit of %1 bytes, or the bounds of its head or framing")
+            .arg(limits.body);
+    }
+    switch (answer.transport) {
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("No complete answer within %1 ms").arg(limits.deadline.count());
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Host not found");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connection refused");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection before a complete answer");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("The server's answer is not HTTP");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Redirected to an address that is not http or https, or from https to http");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("Too many redirects");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("The secure connection failed");
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("The proxy could not be used");
+    case QNetworkReply::UnknownContentError:
+        return QStringLiteral("The answer's content coding could not be undone");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("Only http and https addresses are fetched");
+    default:
+        return QStringLiteral("The request failed (network error %1)").arg(int(answer.transport));
+    }
 }
 
 } // namespace tessaly

@@ -1,34 +1,32 @@
 #pragma once
 
+#include "http/BoundedHttpClient.h"
+
 #include <QString>
 #include <QUrl>
 
-class QNetworkReply;
+#include <optional>
 
 namespace tessaly {
 
 // The limits every fetch of note media keeps, since the addresses come from
 // note text other programs can write: only http and https, only a 2xx
-// answer, no more bytes than allowed.
+// answer, no more bytes than allowed (BoundedHttpClient ends an answer past
+// its bounds as it comes), no longer than the deadline.
 class WebAnswerCheck {
 public:
     WebAnswerCheck() = delete;
 
-    enum class Verdict {
-        pending,  // no status yet, or a redirect being followed
-        accepted, // a final 2xx answer within the length allowed
-        refused,  // see the message
-    };
-    struct Result {
-        Verdict verdict = Verdict::pending;
-        QString message;
-    };
-
     // An http or https address with a host (QUrl keeps schemes in lower
     // case, so "HTTPS://" passes too).
     static bool isFetchable(const QUrl &url);
-    // The reply's final status and announced length, as far as known.
-    static Result judge(const QNetworkReply &reply, qint64 maxBytes);
+    // What every fetch of note media sends: the agent Qt's network access
+    // named, which some picture hosts want before they answer at all.
+    static BoundedHttpClient::Headers headers();
+    // Why the client's result cannot be used, for the log and the user;
+    // none for a complete 2xx answer.
+    static std::optional<QString> failure(const BoundedHttpClient::Result &answer,
+                                          const BoundedHttpClient::Limits &limits);
 };
 
 } // namespace tessaly

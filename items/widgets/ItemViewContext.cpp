@@ -11,7 +11,6 @@
 #include "rendered/RenderSettings.h"
 #include "rendered/widgets/DesktopRichTextFonts.h"
 
-#include <QNetworkAccessManager>
 #include <QWidget>
 
 namespace tessaly {
@@ -37,15 +36,6 @@ void ItemViewContext::setVaultURL(const QUrl &url)
         return;
     m_vaultURL = url;
     Q_EMIT vaultURLChanged();
-}
-
-QNetworkAccessManager &ItemViewContext::network() const
-{
-    if (m_network)
-        return *m_network;
-    if (!m_ownNetwork)
-        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
-    return *m_ownNetwork;
 }
 
 void ItemViewContext::setTheme(const Theme &theme)

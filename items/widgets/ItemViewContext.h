@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 class QWidget;
 
 namespace tessaly {
@@ -144,10 +143,6 @@ public:
     // vault).
     const QUrl &vaultURL() const { return m_vaultURL; }
     void setVaultURL(const QUrl &url);
-    // What web pictures load through: the one set, else one of the
-    // context's own, made on first use.
-    QNetworkAccessManager &network() const;
-    void setNetwork(QNetworkAccessManager *network) { m_network = network; }
 
     const Timings &timings() const { return m_timings; }
     void setTimings(const Timings &timings) { m_timings = timings; }
@@ -180,8 +175,6 @@ private:
     mutable std::optional<RtfWriter::Fonts> m_richTextFonts;
     Timings m_timings;
     QUrl m_vaultURL;
-    QNetworkAccessManager *m_network = nullptr;
-    mutable std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
 };
 
 } // namespace tessaly

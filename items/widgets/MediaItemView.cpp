@@ -138,7 +138,7 @@ void MediaItemView::showWebPicture()
         RemoteImageLoader::Limits limits;
         limits.timeout = std::chrono::milliseconds(m_context.timings().remoteMediaTimeoutMs);
         limits.bound = displayImageBound;
-        m_loader = new RemoteImageLoader(url, m_context.network(), limits, this);
+        m_loader = new RemoteImageLoader(url, limits, this);
         connect(m_loader, &RemoteImageLoader::finished, this, [this] {
             showLoaderPhase();
             if (QWidget *child = shown())

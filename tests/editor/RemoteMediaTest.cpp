@@ -14,7 +14,6 @@
 #include "TestFiles.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,7 +40,6 @@ struct RemoteMediaFixture : ::testing::Test {
     std::unique_ptr<AppDatabase> db;
     std::shared_ptr<VaultManager> vault;
     std::unique_ptr<WindowContext> context;
-    QNetworkAccessManager network;
     LocalHttpServer server;
     std::unique_ptr<EditorViewModel> editor;
     LogCapture log{log::editorViewModel()};
@@ -61,7 +59,6 @@ struct RemoteMediaFixture : ::testing::Test {
         context = std::make_unique<WindowContext>(*db, *settings);
         context->setVault(vault);
         editor = std::make_unique<EditorViewModel>(*context);
-        editor->setNetworkAccessManager(&network);
         editor->setRemoteMediaLimits({4096, std::chrono::milliseconds(500)});
         server.answer(QStringLiteral("/pic.png"), picture());
         server.answer(QStringLiteral("/other.png"), picture(otherPng));

@@ -4,10 +4,9 @@
 #include "items/RemoteImageLoader.h"
 
 #include "../media/MediaFixtures.h"
+#include "HostilePictureHosts.h"
 #include "LocalHttpServer.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,7 +24,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listening);
-        network.setProxy(QNetworkProxy::NoProxy);
         const QByteArray picture = encoded(filledImage({2000, 1000}, Qt::blue), "PNG");
         server.answer("/wide.png", LocalHttpServer::status(200, picture, "Content-Type: image/png"));
         // Decoded by what it is, not by its name or type.
@@ -49,7 +47,7 @@ protected:
     // Loads to the end; the loader says so exactly once.
     std::unique_ptr<RemoteImageLoader> load(const QUrl &url, RemoteImageLoader::Limits limits)
     {
-        auto loader = std::make_unique<RemoteImageLoader>(url, network, limits);
+        auto loader = std::make_unique<RemoteImageLoader>(url, limits);
         EXPECT_EQ(loader->phase(), LoadPhase::loading);
         QSignalSpy finished(loader.get(), &RemoteImageLoader::finished);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000));
@@ -76,7 +74,6 @@ protected:
     }
 
     LocalHttpServer server;
-    QNetworkAccessManager network;
 };
 
 TEST_F(RemoteImageLoaderTest, APictureLoadsDecodedNoLargerThanItsBound)
@@ -126,6 +123,50 @@ TEST_F(RemoteImageLoaderTest, OnlyWebAddressesAreAskedFor)
         EXPECT_EQ(loader->phase(), LoadPhase::failed);
     }
     EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// Against a host that floods or stalls, a load fails at a bound of its
+// client or at its deadline, its connection closed with it.
+TEST_F(RemoteImageLoaderTest, HostileHostsEndTheLoadAndItsConnection)
+{
+    for (const HostilePictureHost &host : hostilePictureHosts()) {
+        SCOPED_TRACE(host.name);
+        const std::unique_ptr<HostileHttpServer> hostile = hostilePictureServer(host, "/a.png");
+        ASSERT_TRUE(hostile->listening());
+        RemoteImageLoader::Limits bounded = limits();
+        bounded.maxBytes = hostilePictureCap;
+        bounded.timeout = host.deadline;
+        auto loader = load(hostile->base().resolved(QUrl(QStringLiteral("/a.png"))), bounded);
+        EXPECT_EQ(loader->phase(), LoadPhase::failed);
+        EXPECT_TRUE(loader->failure().contains(QLatin1String(host.failure))) << loader->failure().toStdString();
+        if (host.flood) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return hostile->floodsEnded() == 1; }, 10000));
+            EXPECT_LT(hostile->mostFlooded(), HostileHttpServer::floodBound);
+        }
+    }
+}
+
+// A loader destroyed while its host floods it (a note closed, a line
+// edited) closes its connection: the host stops sending long before a bound
+// of its own.
+TEST_F(RemoteImageLoaderTest, ALoaderDestroyedClosesTheConnectionOfAFlood)
+{
+    using Flood = HostileHttpServer::Flood;
+    for (const Flood flood : {Flood::chunked, Flood::hugeChunk, Flood::silence}) {
+        SCOPED_TRACE(int(flood));
+        HostileHttpServer hostile("/a.png", flood, {});
+        ASSERT_TRUE(hostile.listening());
+        // No bound of the loader's own ends these.
+        RemoteImageLoader::Limits unbounded = limits();
+        unbounded.maxBytes = 1LL << 40;
+        unbounded.timeout = 5min;
+        auto loader = std::make_unique<RemoteImageLoader>(hostile.base().resolved(QUrl(QStringLiteral("/a.png"))),
+                                                          unbounded);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hostile.floodsStarted() == 1; }, 10000));
+        loader.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hostile.floodsEnded() == 1; }, 10000));
+        EXPECT_LT(hostile.mostFlooded(), HostileHttpServer::floodBound);
+    }
 }
 
 } // namespace

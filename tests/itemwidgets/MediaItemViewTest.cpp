@@ -22,8 +22,6 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QMediaPlayer>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,8 +43,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(vault.filePath(QStringLiteral("media"))));
         ASSERT_TRUE(writeBytes(file(QStringLiteral("wide.png")), encoded(filledImage({300, 150}, Qt::green), "PNG")));
         context->setVaultURL(QUrl::fromLocalFile(vault.path()));
-        network.setProxy(QNetworkProxy::NoProxy);
-        context->setNetwork(&network);
         ItemViewContext::Timings timings = context->timings();
         // A local server's answer may be slow on a busy machine.
         timings.remoteMediaTimeoutMs = 60'000;
@@ -82,7 +78,6 @@ protected:
     }
 
     QTemporaryDir vault;
-    QNetworkAccessManager network;
 };
 
 TEST_F(MediaItemViewTest, ALocalPictureFitsTheWidthUpTo400PointsAndShowsItsNameOnHover)

@@ -2,14 +2,13 @@
 
 #include "media/RemoteImageDownload.h"
 
+#include "HostilePictureHosts.h"
 #include "LocalHttpServer.h"
 #include "TestFiles.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,7 +42,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listening && vault.isValid() && temporary.isValid());
-        network.setProxy(QNetworkProxy::NoProxy);
         // The download's temporary files go here, so that the test sees them.
         savedTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", temporary.path().toUtf8());
@@ -92,7 +90,7 @@ protected:
 
     Outcome download(const QUrl &url, RemoteImageDownload::Limits limits = {})
     {
-        RemoteImageDownload *download = downloadRemoteImage(url, vaultURL(), network, limits);
+        RemoteImageDownload *download = downloadRemoteImage(url, vaultURL(), limits);
         QSignalSpy finished(download, &RemoteImageDownload::finished);
         QSignalSpy failed(download, &RemoteImageDownload::failed);
         EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() + failed.count() > 0; }, 10000));
@@ -111,7 +109,6 @@ protected:
     }
 
     LocalHttpServer server;
-    QNetworkAccessManager network;
     QTemporaryDir vault;
     QTemporaryDir temporary;
     QByteArray savedTemp;
@@ -163,9 +160,9 @@ TEST_F(RemoteImageDownloadTest, FailuresStoreNothing)
     } cases[] = {
         {"/missing", {}, "HTTP status 404"},
         {"/broken", {}, "HTTP status 500"},
-        {"/redirect-file", {}, "Unknown protocol"},
-        {"/redirect-ftp", {}, "Unknown protocol"},
-        {"/too-large", small, "5000 bytes exceeds the limit of 1000 bytes"},
+        {"/redirect-file", {}, "Redirected to an address that is not http or https"},
+        {"/redirect-ftp", {}, "Redirected to an address that is not http or https"},
+        {"/too-large", small, "exceeds the limit of 1000 bytes"},
         {"/endless.png", small, "exceeds the limit of 1000 bytes"},
         {"/endless.png", brief, "No complete answer within 300 ms"},
         {"/slow.png", brief, "No complete answer within 300 ms"},
@@ -201,7 +198,7 @@ TEST_F(RemoteImageDownloadTest, OtherSchemesAndBadAddressesAreRefusedWithoutAReq
 
 TEST_F(RemoteImageDownloadTest, CancellingFailsAtOnceAndStoresNothing)
 {
-    QPointer<RemoteImageDownload> download = downloadRemoteImage(server.url("/slow.png"), vaultURL(), network);
+    QPointer<RemoteImageDownload> download = downloadRemoteImage(server.url("/slow.png"), vaultURL());
     QSignalSpy failed(download.data(), &RemoteImageDownload::failed);
     QSignalSpy finished(download.data(), &RemoteImageDownload::finished);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestedPaths.isEmpty(); }, 10000));
@@ -214,4 +211,46 @@ TEST_F(RemoteImageDownloadTest, CancellingFailsAtOnceAndStoresNothing)
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_TRUE(storedFiles().isEmpty());
     EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+// Against a host that floods or stalls, a download ends at a bound of its
+// client or at its deadline, its connection closed with it, and stores
+// nothing.
+TEST_F(RemoteImageDownloadTest, HostileHostsEndTheDownloadAndItsConnection)
+{
+    for (const test::HostilePictureHost &host : test::hostilePictureHosts()) {
+        SCOPED_TRACE(host.name);
+        const std::unique_ptr<test::HostileHttpServer> hostile = test::hostilePictureServer(host, "/a.png");
+        ASSERT_TRUE(hostile->listening());
+        const Outcome outcome = download(hostile->base().resolved(QUrl(QStringLiteral("/a.png"))),
+                                         {test::hostilePictureCap, host.deadline});
+        EXPECT_FALSE(outcome.stored);
+        EXPECT_TRUE(outcome.text.contains(QLatin1String(host.failure))) << outcome.text.toStdString();
+        if (host.flood) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return hostile->floodsEnded() == 1; }, 10000));
+            EXPECT_LT(hostile->mostFlooded(), test::HostileHttpServer::floodBound);
+        }
+        EXPECT_TRUE(temporaryFiles().isEmpty());
+    }
+    EXPECT_TRUE(storedFiles().isEmpty());
+}
+
+// Cancelled while its host floods it, a download closes its connection:
+// a host that sends stops long before a bound of its own.
+TEST_F(RemoteImageDownloadTest, CancellingClosesTheConnectionOfAFlood)
+{
+    using Flood = test::HostileHttpServer::Flood;
+    for (const Flood flood : {Flood::chunked, Flood::closeDelimited, Flood::silence}) {
+        SCOPED_TRACE(int(flood));
+        test::HostileHttpServer hostile("/a.png", flood, {});
+        ASSERT_TRUE(hostile.listening());
+        // No bound of the download's own ends these.
+        QPointer<RemoteImageDownload> download = downloadRemoteImage(
+            hostile.base().resolved(QUrl(QStringLiteral("/a.png"))), vaultURL(), {1LL << 40, 5min});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hostile.floodsStarted() == 1; }, 10000));
+        download->abort();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hostile.floodsEnded() == 1; }, 10000));
+        EXPECT_LT(hostile.mostFlooded(), test::HostileHttpServer::floodBound);
+    }
+    EXPECT_TRUE(storedFiles().isEmpty());
 }

@@ -23,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 
 using namespace tessaly;
 using namespace tessaly::dev;
@@ -139,10 +138,9 @@ int mediaDownload(Args &args)
     if (const auto maxBytes = args.option(QStringLiteral("--max-bytes")))
         limits.maxBytes = positive(maxBytes, QStringLiteral("--max-bytes"));
     args.finish();
-    QNetworkAccessManager network;
     std::optional<QString> reference;
     QString failure;
-    RemoteImageDownload *download = downloadRemoteImage(url, vault, network, limits);
+    RemoteImageDownload *download = downloadRemoteImage(url, vault, limits);
     QObject::connect(download, &RemoteImageDownload::finished, [&](const QString &stored) {
         reference = stored;
         QCoreApplication::exit();

@@ -674,6 +674,9 @@ BoundedHttpClient::Result BoundedHttpClient::finish(Transfer &transfer, int code
     if (code == CURLE_OK) {
         result.status = int(status);
         result.body = std::move(transfer.body);
+        char *type = nullptr;
+        if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            result.contentType = type;
         return result;
     }
     result.transport = transportError(CURLcode(code), status);

@@ -84,6 +84,8 @@ public:
         std::optional<int> status;
         // The final answer's body, complete (with a status only).
         QByteArray body;
+        // The final answer's Content-Type as sent (with a status only).
+        QByteArray contentType;
         // Why no answer came: TimeoutError past the deadline,
         // OperationCanceledError for an answer past a bound, ProtocolFailure
         // for bytes that are not an HTTP answer, InsecureRedirectError for a

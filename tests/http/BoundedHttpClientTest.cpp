@@ -2,7 +2,7 @@
 // sending, send slowly or not at all, redirect without end, or code an
 // answer unasked.
 
-#include "items/BoundedHttpClient.h"
+#include "http/BoundedHttpClient.h"
 
 #include "HostileHttpServer.h"
 #include "LocalHttpServer.h"
