@@ -675,7 +675,7 @@ BoundedHttpClient::Result BoundedHttpClient::finish(Transfer &transfer, int code
         result.status = int(status);
         result.body = std::move(transfer.body);
         char *type = nullptr;
-        if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        if (transfer.curl.easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             result.contentType = type;
         return result;
     }

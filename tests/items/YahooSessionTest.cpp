@@ -4,7 +4,7 @@
 #include "HostileHttpServer.h"
 #include "QuoteServers.h"
 
-#include "items/BoundedHttpClient.h"
+#include "http/BoundedHttpClient.h"
 #include "platform/Logging.h"
 
 #include "LogCapture.h"
