@@ -3,14 +3,20 @@
 // endless head (one status line, or header lines), an endless chunk-size
 // line (digits, or an extension), one chunk of 2^62 bytes, a compression
 // bomb (1,000 MiB of zeros in about 1 MB of gzip), one byte a second,
-// silence, a body short of its length, a chain of redirects without end,
-// or a whole answer naming the company with 340,000 combining marks;
-// the cookie page and the crumb answer as the service does. Each case runs
-// in a process of its own with the client's real time limit, so that the
-// peak memory of one case is not another's. For each it prints how the
-// fetch ended and when, when the host saw the connection go, how much the
-// host got out (the kernel's buffers of the connection included) and the
-// process's resident memory before the fetch and at its height (VmHWM).
+// silence, a body short of its length, header lines without end whose names
+// start as a status line does ("HTTP/1.1-Filler:"), a chain of redirects
+// without end, or a whole answer naming the company with 340,000 combining
+// marks; the cookie page and the crumb answer as the service does. The
+// "proxy" cases ask the service's https hosts through a proxy that refuses
+// every tunnel with a body without end, answers with header lines without
+// end, or says nothing. Each case runs in a process of its own with the
+// client's real time limit, so that the peak memory of one case is not
+// another's. For each it prints how the fetch ended and when, when the host
+// saw the connection go, how much the host got out (the kernel's buffers of
+// the connection included), the longest the event loop went without
+// turning while the fetch ran and the longest it was kept busy (StallProbe),
+// and the process's resident memory before the fetch and at its height
+// (VmHWM).
 //
 // Run by hand: build/bench/bench_hostile_quotes [CASE...]
 //   (no case: every case, one after another)
@@ -27,6 +33,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QProcess>
 
 #include <chrono>
@@ -47,7 +54,12 @@ struct Case {
     const char *name;
     std::optional<Flood> flood; // none: the chart's fixed answer below, made when the case runs
     std::function<QByteArray()> chartAnswer;
+    bool throughProxy = false; // the server is the proxy of every request, the chart's host unresolved
 };
+
+// The host the proxy cases ask for: never looked up, the proxy is asked to tunnel to it.
+const QUrl proxiedHost(QStringLiteral("https://quotes.invalid"));
+const QByteArray proxiedTarget = "quotes.invalid:443";
 
 const QByteArray chartPath = "/v8/finance/chart/TEST";
 
@@ -79,6 +91,10 @@ QList<Case> cases()
                  200, R"({"chart":{"result":[{"meta":{"regularMarketPrice":101.25,"chartPreviousClose":100,)"
                       R"("shortName":"A)" + QByteArray("\xCC\x81").repeated(340'000) + R"("}}]}})");
          }},
+        {"status-like header lines", Flood::statusLikeLines, {}},
+        {"proxy refusal without end", Flood::proxyRefusal, {}, true},
+        {"proxy endless header lines", Flood::endlessHeaderLines, {}, true},
+        {"proxy silence", Flood::silence, {}, true},
     };
 }
 
@@ -104,18 +120,20 @@ std::unique_ptr<HostileHttpServer> hostOf(const Case &c)
     };
     if (!c.flood)
         answers.insert(chartPath, c.chartAnswer());
-    return std::make_unique<HostileHttpServer>(c.flood ? chartPath : QByteArray(), c.flood.value_or(Flood::chunked),
-                                               answers);
+    const QByteArray flooded = !c.flood ? QByteArray() : c.throughProxy ? proxiedTarget : chartPath;
+    return std::make_unique<HostileHttpServer>(flooded, c.flood.value_or(Flood::chunked), answers);
 }
 
 // For the real program: the host of a case until the process is killed,
-// its base URL on the first line of the output.
+// its base URL on the first line of the output; for a proxy case, the
+// proxy's, and the host to ask through it on the second line.
 int serve(const Case &c)
 {
     const std::unique_ptr<HostileHttpServer> server = hostOf(c);
     if (!server->listening())
         return 1;
-    std::printf("%s\n", qPrintable(server->base().toString()));
+    std::printf("%s\n%s", qPrintable(server->base().toString()),
+                c.throughProxy ? qPrintable(proxiedHost.toString() + QLatin1Char('\n')) : "");
     std::fflush(stdout);
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
@@ -127,7 +145,11 @@ int runCase(const Case &c)
     HostileHttpServer &server = *host;
     if (!server.listening())
         return 1;
-    YahooSession session(YahooSession::Hosts{server.base(), server.base(), server.base()}, Clock::system());
+    if (c.throughProxy)
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.base().port()));
+    const QUrl asked = c.throughProxy ? proxiedHost : server.base();
+    YahooSession session(YahooSession::Hosts{asked, asked, asked}, Clock::system());
     const qint64 residentBefore = bench::statusKib("VmRSS:");
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
@@ -137,7 +159,9 @@ int runCase(const Case &c)
     std::optional<YahooSession::Reply> reply;
     QElapsedTimer elapsed;
     elapsed.start();
-    session.fetch(QUrl(server.base().toString() + QString::fromLatin1(chartPath) +
+    // How long the event loop was held while the fetch ran.
+    std::optional<bench::StallProbe> probe(std::in_place);
+    session.fetch(QUrl(asked.toString() + QString::fromLatin1(chartPath) +
                        QStringLiteral("?range=1d&interval=1d")),
                   [&reply](const YahooSession::Reply &r) { reply = r; });
     // A bound of the benchmark's own, well past the client's time limit of
@@ -146,17 +170,21 @@ int runCase(const Case &c)
     while (!reply && elapsed.elapsed() < bound)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double answeredAt = double(elapsed.elapsed()) / 1000.0;
+    const double stalled = probe->longest();
+    const double busy = probe->longestBusy();
+    probe.reset();
     // The flooded answers end when the client has let go of the connection.
     while (c.flood && server.floodsEnded() < server.floodsStarted() && elapsed.elapsed() < bound)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double endedAt = double(elapsed.elapsed()) / 1000.0;
     const bool ended = !c.flood || server.floodsEnded() == server.floodsStarted();
 
-    std::printf("%-27s %-48s %8s %8s %9.1f %8.1f %8.1f\n", c.name,
+    std::printf("%-27s %-48s %8s %8s %9.1f %8.1f %8.1f %8.1f %8.1f\n", c.name,
                 qPrintable(reply ? outcome(*reply) : QStringLiteral("no answer")),
                 reply ? qPrintable(QString::number(answeredAt, 'f', 2)) : ">150",
                 ended ? qPrintable(QString::number(endedAt, 'f', 2)) : "open", double(server.mostFlooded()) / 1048576.0,
-                double(residentBefore) / 1024.0, double(bench::statusKib("VmHWM:")) / 1024.0);
+                stalled, busy, double(residentBefore) / 1024.0,
+                double(bench::statusKib("VmHWM:")) / 1024.0);
     std::fflush(stdout);
     // A client thread may still be reading a flood the fetch has given up:
     // leave without waiting for it.
@@ -182,8 +210,8 @@ int main(int argc, char **argv)
         for (const Case &c : all)
             chosen.append(QLatin1String(c.name));
     }
-    std::printf("%-27s %-48s %8s %8s %9s %8s %8s\n", "host", "fetch", "ended s", "closed s", "sent MiB", "RSS MiB",
-                "peak MiB");
+    std::printf("%-27s %-48s %8s %8s %9s %8s %8s %8s %8s\n", "host", "fetch", "ended s", "closed s", "sent MiB",
+                "stall ms", "busy ms", "RSS MiB", "peak MiB");
     std::fflush(stdout);
     for (const QString &name : chosen) {
         QProcess child;

@@ -3,7 +3,9 @@
 # stock row asks a host that answers the chart with an endless head, an
 # endless chunk-size line, one chunk of 2^62 bytes, a compression bomb, and
 # the other hosts of bench_hostile_quotes (the cookie page and the crumb
-# answer as the service does).
+# answer as the service does; in the "proxy" cases the quote hosts are
+# https and asked through the hostile host as the proxy, set in the
+# environment as https_proxy and http_proxy).
 #
 #     bench/hostile_quotes_program.sh [--seconds 90] [--shots DIR] [--tessaly PATH] [--case NAME]... [BUILD_DIR]
 #
@@ -46,7 +48,8 @@ if [ ${#cases[@]} -eq 0 ]; then
     cases=("endless chunked body" "endless body until close" "endless status line" "endless header lines"
         "endless chunk-size digits" "endless chunk extension" "one chunk of 2^62 bytes" "compression bomb"
         "redirects without end" "one byte a second" "silence" "body short of its length"
-        "name of 340,000 marks")
+        "name of 340,000 marks" "status-like header lines" "proxy refusal without end" "proxy endless header lines"
+        "proxy silence")
 fi
 [ -n "$shots" ] && mkdir -p "$shots"
 
@@ -71,14 +74,22 @@ for name in "${cases[@]}"; do
         [ -s "$work/server" ] && break
         sleep 0.05
     done
-    base=$(head -1 "$work/server")
+    base=$(sed -n 1p "$work/server")
+    # A proxy case names the host to ask through it.
+    hosts=$(sed -n 2p "$work/server")
+    proxy_env=()
+    if [ -n "$hosts" ]; then
+        proxy_env=(https_proxy="$base" http_proxy="$base")
+    else
+        hosts=$base
+    fi
     profile=$(mktemp -d "$work/profile.XXXX")
     make_profile "$profile"
     # Stock lines are an advanced type, locked on a first start.
     echo '{"disabledPrefixes": "[]", "migratedFeatureSetV2": true}' >"$profile/config/Tessaly/settings.json"
     start_session "$profile"
-    "${run_env[@]}" TESSALY_QUOTE_PRIMARY_URL="$base" TESSALY_QUOTE_FALLBACK_URL="$base" TESSALY_QUOTE_COOKIE_URL="$base" \
-        setsid "$tessaly" >"$profile/log" 2>&1 &
+    "${run_env[@]}" "${proxy_env[@]}" TESSALY_QUOTE_PRIMARY_URL="$hosts" TESSALY_QUOTE_FALLBACK_URL="$hosts" \
+        TESSALY_QUOTE_COOKIE_URL="$hosts" setsid "$tessaly" >"$profile/log" 2>&1 &
     app_pid=$!
     # Killed at the end without a word from the shell.
     disown "$app_pid"

@@ -5,30 +5,130 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+// Types and constants only: the library is loaded on the first request.
 #include <curl/curl.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace tessaly {
 
-namespace {
+// Named, not anonymous: the client's nested types hold these.
+namespace http {
 
-void initialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// The functions of libcurl this client calls. The program does not link
+// libcurl: the library and what it loads in turn (TLS, compression, name
+// lookup, directory access) cost every session about 7 MB at start, and
+// most sessions never ask for a quote. They are looked up once, on the first
+// request, in the library Debian's libcurl4 installs.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_assign) multi_assign = nullptr;
+    decltype(&::curl_multi_socket_action) multi_socket_action = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+    decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+
+    // The table, the library loaded and initialised on the first call (on
+    // any thread, once); null when it or one of its functions is missing.
+    // The library stays loaded to the end of the process.
+    static const Curl *load()
+    {
+        static const Curl *const loaded = []() -> const Curl * {
+            void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+            if (!library) {
+                qWarning("No HTTP requests: libcurl could not be loaded (%s)", dlerror());
+                return nullptr;
+            }
+            static Curl table;
+            bool complete = true;
+            const auto find = [&](auto &function, const char *name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+                complete = complete && function;
+            };
+            find(table.global_init, "curl_global_init");
+            find(table.easy_init, "curl_easy_init");
+            find(table.easy_setopt, "curl_easy_setopt");
+            find(table.easy_getinfo, "curl_easy_getinfo");
+            find(table.easy_cleanup, "curl_easy_cleanup");
+            find(table.slist_append, "curl_slist_append");
+            find(table.slist_free_all, "curl_slist_free_all");
+            find(table.multi_init, "curl_multi_init");
+            find(table.multi_setopt, "curl_multi_setopt");
+            find(table.multi_add_handle, "curl_multi_add_handle");
+            find(table.multi_remove_handle, "curl_multi_remove_handle");
+            find(table.multi_assign, "curl_multi_assign");
+            find(table.multi_socket_action, "curl_multi_socket_action");
+            find(table.multi_info_read, "curl_multi_info_read");
+            find(table.multi_cleanup, "curl_multi_cleanup");
+            find(table.share_init, "curl_share_init");
+            find(table.share_setopt, "curl_share_setopt");
+            find(table.share_cleanup, "curl_share_cleanup");
+            if (!complete || table.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+                qWarning("No HTTP requests: the libcurl found is incomplete");
+                return nullptr;
+            }
+            return &table;
+        }();
+        return loaded;
+    }
+};
+
+// Why a request was ended by this client before libcurl ended it.
+enum class End {
+    none,
+    tooLarge,         // its head, body or framing passed a bound
+    timedOut,         // its deadline passed while libcurl was reading
+    proxyRefused,     // the proxy answered CONNECT with other than 2xx
+    insecureRedirect, // a hop from https named anything but https
+};
+
+} // namespace http
+
+using http::Curl;
+using http::End;
+
+namespace {
 
 bool startsWithNoCase(const char *data, size_t size, const char *prefix)
 {
     const size_t length = std::strlen(prefix);
     return size >= length && qstrnicmp(data, prefix, length) == 0;
+}
+
+// The status of a status line ("HTTP/1.1 407 ..."); 0 for any other line.
+int statusOf(const char *data, size_t size)
+{
+    if (!startsWithNoCase(data, size, "HTTP/"))
+        return 0;
+    const QByteArray line(data, qsizetype(size));
+    const qsizetype space = line.indexOf(' ');
+    return space < 0 ? 0 : line.mid(space + 1, 3).toInt();
+}
+
+// The statuses whose Location libcurl follows.
+bool isFollowedRedirect(int status)
+{
+    return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // The proxy Qt's network access would use for the URL: the first of the
@@ -102,61 +202,191 @@ QNetworkReply::NetworkError transportError(CURLcode code, long status)
 
 // One request: its libcurl handle and what its callbacks have counted.
 struct BoundedHttpClient::Transfer {
-    CURL *easy = nullptr;
-    curl_slist *headers = nullptr;
-    Done done;
-    qint64 bodyCap = 0;
-    QByteArray body;
-    // The head being read: its bytes so far, and whether its blank line has
-    // not come yet (also before the first line).
-    qint64 headBytes = 0;
-    bool inHead = true;
-    // Bytes after the heads, as sent: framing, coding and redirects' bodies included.
-    qint64 sentBodyBytes = 0;
-    qint64 taken = 0;
-    // A bound was passed: the transfer is ended at the next chance.
-    bool overBound = false;
+    // What one head has said so far, from its first line to its blank line
+    // (a trailer after a chunked body reads as a head without a status).
+    struct Head {
+        qint64 bytes = 0;
+        int lines = 0;
+        int status = 0;
+        QByteArray location;
+        std::optional<qint64> length;
+    };
 
-    Transfer() = default;
+    explicit Transfer(const Curl &library)
+        : curl(library)
+        , easy(library.easy_init())
+    {
+    }
     Transfer(const Transfer &) = delete;
     Transfer &operator=(const Transfer &) = delete;
     ~Transfer()
     {
         if (easy)
-            curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+            curl.easy_cleanup(easy);
+        curl.slist_free_all(headers);
     }
 
-    // A line of a head, whole. Returning less than its size ends the transfer.
+    const Curl &curl;
+    CURL *easy = nullptr;
+    curl_slist *headers = nullptr;
+    Done done;
+    qint64 bodyCap = 0;
+    std::chrono::steady_clock::time_point deadline;
+    QByteArray body;
+    Head head;
+    // Bytes after the heads, as sent: framing, coding and redirects' bodies included.
+    qint64 sentBodyBytes = 0;
+    qint64 taken = 0;
+    // Set once: the transfer is ended at the next chance.
+    End end = End::none;
+    int proxyStatus = 0;
+
+    // Ends the transfer for `why` (the first reason stays); false, for a
+    // callback to hand on.
+    bool stop(End why)
+    {
+        if (end == End::none)
+            end = why;
+        return false;
+    }
+
+    // Sets every option of the request; false when libcurl refused one (an
+    // older libcurl than the one built against, a value past its bounds).
+    bool configure(const QUrl &url, const Headers &requestHeaders, const QNetworkProxy &proxy, CURLSH *share)
+    {
+        CURLcode failed = easy ? CURLE_OK : CURLE_FAILED_INIT;
+        const auto set = [&](CURLoption option, auto value) {
+            if (failed == CURLE_OK)
+                failed = curl.easy_setopt(easy, option, value);
+        };
+        for (const auto &[name, value] : requestHeaders) {
+            curl_slist *longer = curl.slist_append(headers, (name + ": " + value).constData());
+            if (!longer)
+                return false;
+            headers = longer;
+        }
+        const bool https = url.scheme() == QLatin1String("https");
+        set(CURLOPT_URL, url.toEncoded().constData());
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, maximumRedirects);
+        // Each later hop is judged again as its head ends (headEnded()).
+        set(CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+        set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        // Asked for as it is; a host that codes it all the same has it decoded
+        // piece by piece, the cap counting what the decoding gives.
+        set(CURLOPT_ACCEPT_ENCODING, "identity");
+        set(CURLOPT_HTTPHEADER, headers);
+        // libcurl's own deadline ends a transfer that waits; progress() ends
+        // one that reads past it without returning.
+        set(CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              deadline - std::chrono::steady_clock::now())
+                                                              .count())));
+        set(CURLOPT_NOSIGNAL, 1L);
+        // A request ended while its host name is looked up leaves the lookup's
+        // thread behind instead of waiting for it on this thread.
+        set(CURLOPT_QUICK_EXIT, 1L);
+        set(CURLOPT_SHARE, share);
+        set(CURLOPT_COOKIEFILE, "");
+        set(CURLOPT_HEADERFUNCTION, &Transfer::headLine);
+        set(CURLOPT_HEADERDATA, static_cast<void *>(this));
+        set(CURLOPT_WRITEFUNCTION, &Transfer::bodyPiece);
+        set(CURLOPT_WRITEDATA, static_cast<void *>(this));
+        set(CURLOPT_VERBOSE, 1L);
+        set(CURLOPT_DEBUGFUNCTION, &Transfer::traffic);
+        set(CURLOPT_DEBUGDATA, static_cast<void *>(this));
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
+        set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
+        // Qt's proxy settings decide, not libcurl's reading of the environment.
+        set(CURLOPT_NOPROXY, "");
+        if (proxy.type() == QNetworkProxy::NoProxy) {
+            set(CURLOPT_PROXY, "");
+        } else {
+            QUrl address;
+            if (proxy.type() == QNetworkProxy::Socks5Proxy)
+                address.setScheme(proxy.capabilities().testFlag(QNetworkProxy::HostNameLookupCapability)
+                                      ? QStringLiteral("socks5h")
+                                      : QStringLiteral("socks5"));
+            else
+                address.setScheme(QStringLiteral("http"));
+            address.setHost(proxy.hostName());
+            address.setPort(proxy.port());
+            set(CURLOPT_PROXY, address.toEncoded().constData());
+            if (!proxy.user().isEmpty()) {
+                set(CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+                set(CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+            }
+        }
+        return failed == CURLE_OK;
+    }
+
+    // A line of a head, whole: a host's or, before a tunnel stands, the
+    // proxy's answer to CONNECT. Returning less than its size ends the
+    // transfer.
     static size_t headLine(char *data, size_t size, size_t count, void *user)
     {
         Transfer &t = *static_cast<Transfer *>(user);
         const size_t bytes = size * count;
         t.taken += qint64(bytes);
-        // Each answer brings its own head: a redirect's, then the final one.
-        if (startsWithNoCase(data, bytes, "HTTP/")) {
-            t.headBytes = 0;
-            t.inHead = true;
-        }
-        t.headBytes += qint64(bytes);
-        if (t.headBytes > maximumHeadSize) {
-            t.overBound = true;
-            return 0;
-        }
-        if ((bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n')) {
-            t.inHead = false;
-            return bytes;
-        }
-        // A body said to be larger than its cap is refused before a byte of it.
-        if (startsWithNoCase(data, bytes, "Content-Length:")) {
+        // Counted from the line after a head's blank line: a line that only
+        // looks like a status line starts nothing.
+        t.head.bytes += qint64(bytes);
+        if (t.head.bytes > maximumHeadSize)
+            return t.stop(End::tooLarge) ? bytes : 0;
+        if ((bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n'))
+            return t.headEnded(std::exchange(t.head, {})) ? bytes : 0;
+        if (t.head.lines++ == 0) {
+            t.head.status = statusOf(data, bytes);
+        } else if (startsWithNoCase(data, bytes, "Location:")) {
+            // libcurl follows the first.
+            if (t.head.location.isEmpty())
+                t.head.location = QByteArray(data + 9, qsizetype(bytes - 9)).trimmed();
+        } else if (startsWithNoCase(data, bytes, "Content-Length:")) {
             bool ok = false;
             const qint64 length = QByteArray(data + 15, qsizetype(bytes - 15)).trimmed().toLongLong(&ok);
-            if (ok && length > t.bodyCap) {
-                t.overBound = true;
-                return 0;
-            }
+            if (ok)
+                t.head.length = length;
         }
         return bytes;
+    }
+
+    // A head has ended: whose it was decides what it may say. False ends
+    // the transfer.
+    bool headEnded(const Head &ended)
+    {
+        // An interim answer (1xx) or a trailer.
+        if (ended.status < 200)
+            return true;
+        long answerStatus = 0;
+        long connectStatus = 0;
+        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answerStatus);
+        curl.easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+        // libcurl files a host's status as the response's as soon as its
+        // status line is read, a proxy's answer to CONNECT apart.
+        if (connectStatus == ended.status && answerStatus != ended.status) {
+            if (ended.status / 100 == 2)
+                return true;
+            proxyStatus = ended.status;
+            return stop(End::proxyRefused);
+        }
+        if (isFollowedRedirect(ended.status) && !ended.location.isEmpty()) {
+            // The URL of this hop: libcurl moves on only after this head.
+            const char *current = nullptr;
+            curl.easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+            const QUrl from = QUrl::fromEncoded(QByteArray(current ? current : ""));
+            const QUrl to = from.resolved(QUrl::fromEncoded(ended.location));
+            if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+                return stop(End::insecureRedirect);
+            // Its body is never taken (only counted as framing).
+            return true;
+        }
+        // The answer itself: a body said to be larger than its cap is
+        // refused before a byte of it.
+        if (ended.length && *ended.length > bodyCap)
+            return stop(End::tooLarge);
+        return true;
     }
 
     // A piece of the final answer's body, its coding undone.
@@ -164,10 +394,8 @@ struct BoundedHttpClient::Transfer {
     {
         Transfer &t = *static_cast<Transfer *>(user);
         const size_t bytes = size * count;
-        if (t.body.size() + qint64(bytes) > t.bodyCap) {
-            t.overBound = true;
-            return 0;
-        }
+        if (t.body.size() + qint64(bytes) > t.bodyCap)
+            return t.stop(End::tooLarge) ? bytes : 0;
         t.body.append(data, qsizetype(bytes));
         return bytes;
     }
@@ -184,14 +412,19 @@ struct BoundedHttpClient::Transfer {
         t.taken += qint64(size);
         t.sentBodyBytes += qint64(size);
         if (t.sentBodyBytes > t.bodyCap + maximumFramingSize)
-            t.overBound = true;
+            t.stop(End::tooLarge);
         return 0;
     }
 
-    // Called after each read: a nonzero answer ends the transfer.
+    // Called after each read, also in libcurl's loops that read a proxy's
+    // answer one byte at a time and return only when the socket runs dry: a
+    // nonzero answer ends the transfer.
     static int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        return static_cast<Transfer *>(user)->overBound ? 1 : 0;
+        Transfer &t = *static_cast<Transfer *>(user);
+        if (t.end == End::none && std::chrono::steady_clock::now() >= t.deadline)
+            t.stop(End::timedOut);
+        return t.end == End::none ? 0 : 1;
     }
 };
 
@@ -203,11 +436,45 @@ struct BoundedHttpClient::Private {
     };
 
     BoundedHttpClient *q = nullptr;
+    // Set up on the first request; null before and when libcurl is missing.
+    const Curl *curl = nullptr;
     CURLM *multi = nullptr;
     CURLSH *share = nullptr;
     QTimer timer;
     std::unordered_map<CURL *, std::unique_ptr<Transfer>> transfers;
     std::unordered_set<Watch *> watches;
+
+    // Loads libcurl and makes this client's multi handle and cookie share;
+    // false when any of it failed (then every request fails at once).
+    bool start()
+    {
+        if (multi)
+            return true;
+        const Curl *library = Curl::load();
+        if (!library)
+            return false;
+        CURLM *madeMulti = library->multi_init();
+        CURLSH *madeShare = library->share_init();
+        const bool ready =
+            madeMulti && madeShare &&
+            library->multi_setopt(madeMulti, CURLMOPT_SOCKETFUNCTION, &Private::watchSocket) == CURLM_OK &&
+            library->multi_setopt(madeMulti, CURLMOPT_SOCKETDATA, static_cast<void *>(this)) == CURLM_OK &&
+            library->multi_setopt(madeMulti, CURLMOPT_TIMERFUNCTION, &Private::startTimer) == CURLM_OK &&
+            library->multi_setopt(madeMulti, CURLMOPT_TIMERDATA, static_cast<void *>(this)) == CURLM_OK &&
+            library->multi_setopt(madeMulti, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost) == CURLM_OK &&
+            library->share_setopt(madeShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
+        if (!ready) {
+            if (madeMulti)
+                library->multi_cleanup(madeMulti);
+            if (madeShare)
+                library->share_cleanup(madeShare);
+            return false;
+        }
+        curl = library;
+        multi = madeMulti;
+        share = madeShare;
+        return true;
+    }
 
     // A notifier is never deleted at once: libcurl lets go of a socket while
     // the notifier's own signal is being handled.
@@ -239,7 +506,7 @@ struct BoundedHttpClient::Private {
             connect(watch->write, &QSocketNotifier::activated, q,
                     [q, socket] { q->socketReady(socket, CURL_CSELECT_OUT); });
             d.watches.insert(watch);
-            curl_multi_assign(d.multi, socket, watch);
+            d.curl->multi_assign(d.multi, socket, watch);
         }
         watch->read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
         watch->write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
@@ -261,34 +528,22 @@ BoundedHttpClient::BoundedHttpClient(QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>())
 {
-    initialiseCurl();
     d->q = this;
     d->timer.setSingleShot(true);
     connect(&d->timer, &QTimer::timeout, this, &BoundedHttpClient::timedOut);
-    d->multi = curl_multi_init();
-    d->share = curl_share_init();
-    if (d->multi) {
-        curl_multi_setopt(d->multi, CURLMOPT_SOCKETFUNCTION, &Private::watchSocket);
-        curl_multi_setopt(d->multi, CURLMOPT_SOCKETDATA, d.get());
-        curl_multi_setopt(d->multi, CURLMOPT_TIMERFUNCTION, &Private::startTimer);
-        curl_multi_setopt(d->multi, CURLMOPT_TIMERDATA, d.get());
-        curl_multi_setopt(d->multi, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost);
-    }
-    if (d->share)
-        curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
 }
 
 BoundedHttpClient::~BoundedHttpClient()
 {
     d->timer.stop();
+    if (!d->multi)
+        return;
     // Every connection is closed here: a request's end is its handle's.
     for (auto &[easy, transfer] : d->transfers)
-        curl_multi_remove_handle(d->multi, easy);
+        d->curl->multi_remove_handle(d->multi, easy);
     d->transfers.clear();
-    if (d->multi)
-        curl_multi_cleanup(d->multi);
-    if (d->share)
-        curl_share_cleanup(d->share);
+    d->curl->multi_cleanup(d->multi);
+    d->curl->share_cleanup(d->share);
     for (Private::Watch *watch : d->watches)
         delete watch;
 }
@@ -302,98 +557,53 @@ void BoundedHttpClient::get(const QUrl &url, const Headers &headers, const Limit
         refusal = QNetworkReply::ProtocolUnknownError;
     else if (!(proxy = proxyFor(url)))
         refusal = QNetworkReply::ProxyNotFoundError;
-    CURL *easy = refusal || !d->multi || !d->share ? nullptr : curl_easy_init();
-    if (!easy) {
-        const QNetworkReply::NetworkError error = refusal.value_or(QNetworkReply::UnknownNetworkError);
-        QTimer::singleShot(0, this, [done = std::move(done), error] {
-            Result result;
-            result.transport = error;
-            done(result);
-        });
-        return;
-    }
-    auto transfer = std::make_unique<Transfer>();
-    Transfer *t = transfer.get();
-    t->easy = easy;
-    t->bodyCap = limits.body;
-    t->done = std::move(done);
-    for (const auto &[name, value] : headers)
-        t->headers = curl_slist_append(t->headers, (name + ": " + value).constData());
-
-    curl_easy_setopt(easy, CURLOPT_URL, url.toEncoded().constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maximumRedirects);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    // Asked for as it is; a host that codes it all the same has it decoded
-    // piece by piece, the cap counting what the decoding gives.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(limits.deadline.count()));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // A request ended while its host name is looked up leaves the lookup's
-    // thread behind instead of waiting for it on this thread.
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_SHARE, d->share);
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyPiece);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::traffic);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t);
-    // Qt's proxy settings decide, not libcurl's reading of the environment.
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    if (proxy->type() == QNetworkProxy::NoProxy) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    } else {
-        QUrl address;
-        if (proxy->type() == QNetworkProxy::Socks5Proxy)
-            address.setScheme(proxy->capabilities().testFlag(QNetworkProxy::HostNameLookupCapability)
-                                  ? QStringLiteral("socks5h")
-                                  : QStringLiteral("socks5"));
-        else
-            address.setScheme(QStringLiteral("http"));
-        address.setHost(proxy->hostName());
-        address.setPort(proxy->port());
-        curl_easy_setopt(easy, CURLOPT_PROXY, address.toEncoded().constData());
-        if (!proxy->user().isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy->user().toUtf8().constData());
-            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy->password().toUtf8().constData());
+    else if (!d->start())
+        refusal = QNetworkReply::UnknownNetworkError;
+    if (!refusal) {
+        auto transfer = std::make_unique<Transfer>(*d->curl);
+        Transfer *t = transfer.get();
+        t->bodyCap = limits.body;
+        t->deadline = std::chrono::steady_clock::now() + limits.deadline;
+        if (t->configure(url, headers, *proxy, d->share) &&
+            // Started on a later turn of the event loop, by libcurl's timer.
+            d->curl->multi_add_handle(d->multi, t->easy) == CURLM_OK) {
+            t->done = std::move(done);
+            d->transfers.emplace(t->easy, std::move(transfer));
+            return;
         }
+        refusal = QNetworkReply::UnknownNetworkError;
     }
-    d->transfers.emplace(easy, std::move(transfer));
-    // Started on a later turn of the event loop, by libcurl's timer.
-    curl_multi_add_handle(d->multi, easy);
+    QTimer::singleShot(0, this, [done = std::move(done), error = *refusal] {
+        Result result;
+        result.transport = error;
+        done(result);
+    });
 }
 
 void BoundedHttpClient::socketReady(qintptr socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(d->multi, curl_socket_t(socket), events, &running);
+    d->curl->multi_socket_action(d->multi, curl_socket_t(socket), events, &running);
     collect();
 }
 
 void BoundedHttpClient::timedOut()
 {
+    if (!d->multi)
+        return;
     int running = 0;
-    curl_multi_socket_action(d->multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    d->curl->multi_socket_action(d->multi, CURL_SOCKET_TIMEOUT, 0, &running);
     collect();
 }
 
 void BoundedHttpClient::collect()
 {
     std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> ended;
-    // Past a bound: ended now, whether or not libcurl has asked the
+    // Ended by a callback: ended now, whether or not libcurl has asked the
     // progress callback since.
     for (auto it = d->transfers.begin(); it != d->transfers.end();) {
-        if (it->second->overBound) {
-            curl_multi_remove_handle(d->multi, it->first);
+        if (it->second->end != End::none) {
+            d->curl->multi_remove_handle(d->multi, it->first);
             ended.emplace_back(std::move(it->second), CURLE_ABORTED_BY_CALLBACK);
             it = d->transfers.erase(it);
         } else {
@@ -401,7 +611,7 @@ void BoundedHttpClient::collect()
         }
     }
     int left = 0;
-    while (CURLMsg *message = curl_multi_info_read(d->multi, &left)) {
+    while (CURLMsg *message = d->curl->multi_info_read(d->multi, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL *easy = message->easy_handle;
@@ -409,7 +619,7 @@ void BoundedHttpClient::collect()
         const auto found = d->transfers.find(easy);
         if (found == d->transfers.end())
             continue;
-        curl_multi_remove_handle(d->multi, easy);
+        d->curl->multi_remove_handle(d->multi, easy);
         ended.emplace_back(std::move(found->second), code);
         d->transfers.erase(found);
     }
@@ -434,19 +644,38 @@ BoundedHttpClient::Result BoundedHttpClient::finish(Transfer &transfer, int code
 {
     Result result;
     result.bytesTaken = transfer.taken;
-    // libcurl refuses a head line past its own bound as out of memory.
-    if (transfer.overBound || (code == CURLE_OUT_OF_MEMORY && transfer.inHead)) {
+    switch (transfer.end) {
+    case End::tooLarge:
+        result.tooLarge = true;
+        result.transport = QNetworkReply::OperationCanceledError;
+        return result;
+    case End::timedOut:
+        result.transport = QNetworkReply::TimeoutError;
+        return result;
+    case End::proxyRefused:
+        result.transport = transfer.proxyStatus == 407 ? QNetworkReply::ProxyAuthenticationRequiredError
+                                                       : QNetworkReply::ProxyConnectionRefusedError;
+        return result;
+    case End::insecureRedirect:
+        result.transport = QNetworkReply::InsecureRedirectError;
+        return result;
+    case End::none:
+        break;
+    }
+    // libcurl refuses a line past its own bound (of a head or a trailer) as
+    // out of memory.
+    if (code == CURLE_OUT_OF_MEMORY) {
         result.tooLarge = true;
         result.transport = QNetworkReply::OperationCanceledError;
         return result;
     }
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer.curl.easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (code == CURLE_OK) {
         result.status = int(status);
         result.body = std::move(transfer.body);
         char *type = nullptr;
-        if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        if (transfer.curl.easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             result.contentType = type;
         return result;
     }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,23 +16,38 @@
 namespace tessaly {
 
 // HTTP/1.1 GET requests whose answers are bounded as they are read, head
-// and framing included, for a host that may send without end: a head past
-// `maximumHeadSize` (one line past libcurl's own bound of 100 KiB ends it
-// sooner), a body past the caller's cap (after any content coding the host
-// applied unasked is undone), chunk framing past `maximumFramingSize`, and a
-// request past its deadline each end the request and close its connection at
-// once. Qt's network access reads a head and a chunk-size line whole before
+// and framing included, for a host or a proxy that may send without end: a
+// head past `maximumHeadSize` (its count starts again only after a head's
+// blank line; one line past libcurl's own bound of 100 KiB ends it sooner),
+// a body past the caller's cap (after any content coding the host applied
+// unasked is undone), chunk framing past `maximumFramingSize`, and a request
+// past its deadline each end the request and close its connection at once.
+// Qt's network access reads a head and a chunk-size line whole before
 // anything of ours can look at them, and goes on reading after an abort;
-// libcurl hands every line and every piece over as it comes. Redirects are
-// followed as Qt does (at most 50, never from https to http), the answer is
+// libcurl hands every line and every piece over as it comes.
+//
+// Redirects are followed as Qt does (at most 50), each hop judged on its
+// own: a hop from an https URL goes to https only, so that a chain that has
+// reached https never goes back to http. A redirect's head is not the
+// answer: the length it names is not held against the cap. The answer is
 // asked for as it is ("Accept-Encoding: identity"), and each request goes
-// through the proxy Qt's proxy settings name for its URL.
+// through the proxy Qt's proxy settings name for its URL. A proxy's answer
+// to CONNECT is read under the same head bound and deadline; one that
+// refuses the tunnel ends the request at its blank line, its body never
+// read (libcurl would read it whole, one byte a call, to try again on the
+// same connection; credentials, when Qt names any, went with the first
+// CONNECT already).
 //
 // The requests run on the event loop of the thread the client was made on:
 // libcurl's sockets are watched by socket notifiers and its timeouts by a
-// timer, so no request ever blocks that thread, and host names are looked
-// up on libcurl's threads. Cookies a host sets go with the later requests of
-// this client, and only of this client.
+// timer, host names are looked up on libcurl's threads, and what one call
+// into libcurl may read is bounded by the bounds above and the deadline, so
+// no request holds that thread for long. Cookies a host sets go with the
+// later requests of this client, and only of this client.
+//
+// libcurl is loaded when the first request starts, not with the program:
+// most sessions never ask for a quote. A system without it answers every
+// request with an error.
 //
 // Every request ends exactly once, with its callback, on this thread; when
 // the client is destroyed first, every request still running ends there and
@@ -50,9 +66,16 @@ public:
     // As Qt's network access opens them; more requests wait for a connection.
     static constexpr long connectionsPerHost = 6;
 
+    // Both given by the caller: there is no cap that suits every answer.
+    // A deadline of zero or less ends the request at once rather than never.
     struct Limits {
-        qint64 body = 0; // the most bytes of the final answer's body
-        std::chrono::milliseconds deadline{30'000};
+        Limits(qint64 bodyCap, std::chrono::milliseconds deadlineAfter)
+            : body(std::max<qint64>(bodyCap, 0))
+            , deadline(std::max(deadlineAfter, std::chrono::milliseconds(1)))
+        {
+        }
+        qint64 body; // the most bytes of the final answer's body
+        std::chrono::milliseconds deadline;
     };
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -65,8 +88,10 @@ public:
         QByteArray contentType;
         // Why no answer came: TimeoutError past the deadline,
         // OperationCanceledError for an answer past a bound, ProtocolFailure
-        // for bytes that are not an HTTP answer, and the failures of the
-        // transfer by Qt's names.
+        // for bytes that are not an HTTP answer, InsecureRedirectError for a
+        // hop from https to anything else, ProxyAuthenticationRequiredError
+        // or ProxyConnectionRefusedError for a proxy that refused the tunnel,
+        // and the failures of the transfer by Qt's names.
         QNetworkReply::NetworkError transport = QNetworkReply::NoError;
         // The answer passed a bound: its head, its body or its framing.
         bool tooLarge = false;
@@ -84,9 +109,6 @@ public:
     // runs exactly once, on a later turn of the event loop, never when the
     // client is destroyed first.
     void get(const QUrl &url, const Headers &headers, const Limits &limits, Done done);
-
-    // The requests started and not yet ended.
-    qsizetype running() const;
 
 private:
     struct Private;

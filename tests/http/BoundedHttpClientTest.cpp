@@ -1,5 +1,6 @@
-// The bounded HTTP client against hosts that never stop sending, send
-// slowly or not at all, redirect without end, or code an answer unasked.
+// The bounded HTTP client against hosts and proxies that never stop
+// sending, send slowly or not at all, redirect without end, or code an
+// answer unasked.
 
 #include "http/BoundedHttpClient.h"
 
@@ -7,9 +8,12 @@
 #include "LocalHttpServer.h"
 #include "QuoteServers.h"
 
+#include <QNetworkProxy>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -18,6 +22,24 @@ namespace {
 
 using Flood = HostileHttpServer::Flood;
 using Result = BoundedHttpClient::Result;
+
+// A caller names the body's cap: no default that refuses every body.
+static_assert(!std::is_default_constructible_v<BoundedHttpClient::Limits>);
+
+// Every request of the test goes through the proxy at `port`.
+struct ThroughProxy {
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    const bool system = QNetworkProxyFactory::usesSystemConfiguration();
+    explicit ThroughProxy(quint16 port)
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+    }
+    ~ThroughProxy()
+    {
+        QNetworkProxy::setApplicationProxy(previous);
+        QNetworkProxyFactory::setUseSystemConfiguration(system);
+    }
+};
 
 // One GET, waited for (on events; the bound only keeps a broken client from
 // hanging the test).
@@ -47,6 +69,8 @@ TEST(BoundedHttpClient, EndsEveryAnswerPastABoundHavingTakenLittleMoreThanTheBou
         {"endless body until the connection closes", Flood::closeDelimited, {}, true},
         {"endless status line", Flood::endlessStatusLine, {}, true},
         {"endless header lines", Flood::endlessHeaderLines, {}, true},
+        // Only a blank line ends a head, whatever its lines start with.
+        {"endless header lines named like status lines", Flood::statusLikeLines, {}, true},
         // libcurl takes no more than 16 hexadecimal digits for a size.
         {"endless chunk-size digits", Flood::endlessChunkSize, {}, false},
         {"endless chunk extension", Flood::endlessChunkExtension, {}, true},
@@ -121,23 +145,77 @@ TEST(BoundedHttpClient, TheDeadlineEndsTheRequestAndItsConnection)
     struct Case {
         const char *name;
         Flood flood;
+        std::chrono::milliseconds deadline;
+        bool throughProxy; // the host's name never resolved: the proxy never answers CONNECT
     };
     const Case cases[] = {
-        {"silence", Flood::silence},
-        {"one byte a second", Flood::oneByteASecond},
-        {"a body short of its length", Flood::shortOfItsLength},
+        {"silence", Flood::silence, std::chrono::milliseconds(300), false},
+        {"one byte a second", Flood::oneByteASecond, std::chrono::milliseconds(300), false},
+        {"a body short of its length", Flood::shortOfItsLength, std::chrono::milliseconds(300), false},
+        // libcurl reads a deadline of zero as none.
+        {"silence, a deadline of zero", Flood::silence, std::chrono::milliseconds(0), false},
+        {"a proxy's silence", Flood::silence, std::chrono::milliseconds(300), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        HostileHttpServer server("/answer", c.flood, {});
+        HostileHttpServer server(c.throughProxy ? "quotes.invalid:443" : "/answer", c.flood, {});
         ASSERT_TRUE(server.listening());
+        std::optional<ThroughProxy> proxy;
+        if (c.throughProxy)
+            proxy.emplace(server.base().port());
         BoundedHttpClient client;
-        const std::optional<Result> result = getOnce(client, server.base().resolved(QUrl(QStringLiteral("/answer"))),
-                                                     {1024, std::chrono::milliseconds(300)});
+        const QUrl url = c.throughProxy ? QUrl(QStringLiteral("https://quotes.invalid/answer"))
+                                        : server.base().resolved(QUrl(QStringLiteral("/answer")));
+        const std::optional<Result> result = getOnce(client, url, {1024, c.deadline});
         ASSERT_TRUE(result);
         EXPECT_FALSE(result->status);
         EXPECT_EQ(result->transport, QNetworkReply::TimeoutError);
         ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }));
+    }
+}
+
+// What a proxy sends is bounded as a host's answer is: its answer to
+// CONNECT by the head bound, and a refusal ends at its head, its body
+// never read; a plain request's answer comes from the proxy whole.
+TEST(BoundedHttpClient, AProxyIsBoundedAsAHostIs)
+{
+    struct Case {
+        const char *name;
+        const char *url;
+        Flood flood;
+        QNetworkReply::NetworkError transport;
+    };
+    const Case cases[] = {
+        {"a tunnel refused with a body without end", "https://quotes.invalid/answer", Flood::proxyRefusal,
+         QNetworkReply::ProxyAuthenticationRequiredError},
+        {"a tunnel's answer with header lines without end", "https://quotes.invalid/answer",
+         Flood::endlessHeaderLines, QNetworkReply::OperationCanceledError},
+        // libcurl's own bound on a line of a CONNECT answer (16 KiB) ends it
+        // first, as a failed read.
+        {"a tunnel's answer with a status line without end", "https://quotes.invalid/answer",
+         Flood::endlessStatusLine, QNetworkReply::RemoteHostClosedError},
+        {"a plain request's answer without end", "http://quotes.invalid/answer", Flood::chunked,
+         QNetworkReply::OperationCanceledError},
+    };
+    constexpr qint64 cap = 1024 * 1024;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url(QString::fromLatin1(c.url));
+        // What the proxy is asked for: the tunnel's "host:port", or the whole URL.
+        const QByteArray target =
+            url.scheme() == QLatin1String("https") ? "quotes.invalid:443" : url.toEncoded();
+        HostileHttpServer server(target, c.flood, {});
+        ASSERT_TRUE(server.listening());
+        const ThroughProxy proxy(server.base().port());
+        BoundedHttpClient client;
+        // Far longer than the test waits: only a bound can end these.
+        const std::optional<Result> result = getOnce(client, url, {cap, std::chrono::minutes(5)});
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->status);
+        EXPECT_EQ(result->transport, c.transport);
+        EXPECT_EQ(result->tooLarge, c.transport == QNetworkReply::OperationCanceledError);
+        ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }, 120'000));
+        EXPECT_LT(server.mostFlooded(), HostileHttpServer::floodBound);
     }
 }
 
@@ -169,6 +247,11 @@ TEST(BoundedHttpClient, RedirectsAreFollowedAsQtFollowsThem)
             return LocalHttpServer::status(302, {}, "Location: /there");
         if (request.path() == QLatin1String("/there"))
             return LocalHttpServer::status(200, "arrived");
+        // A redirect's body is never taken: its length is no answer's.
+        if (request.path() == QLatin1String("/moved-with-a-long-body"))
+            return LocalHttpServer::Answer{"HTTP/1.1 302 Found\r\nLocation: /there\r\nContent-Length: 10000000\r\n"
+                                           "Connection: close",
+                                           {}};
         if (request.path() == QLatin1String("/insecure"))
             return LocalHttpServer::status(302, {}, "Location: ftp://127.0.0.1:1/x");
         // Round and round.
@@ -176,6 +259,11 @@ TEST(BoundedHttpClient, RedirectsAreFollowedAsQtFollowsThem)
     });
     BoundedHttpClient client;
     std::optional<Result> result = getOnce(client, server.url(QStringLiteral("/moved")), {1024, std::chrono::minutes(1)});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, "arrived");
+
+    result = getOnce(client, server.url(QStringLiteral("/moved-with-a-long-body")), {1024, std::chrono::minutes(1)});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->body, "arrived");

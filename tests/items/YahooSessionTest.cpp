@@ -4,6 +4,7 @@
 #include "HostileHttpServer.h"
 #include "QuoteServers.h"
 
+#include "http/BoundedHttpClient.h"
 #include "platform/Logging.h"
 
 #include "LogCapture.h"
@@ -504,12 +505,27 @@ struct FloodedRound {
         : session(YahooSession::Hosts{server.base(), server.base(), server.base()}, clock)
     {
         session.setTimeout(std::chrono::minutes(5));
+        loadHttpLibrary();
         if (resetPeakResident())
             start = peakResidentBytes();
         session.fetch(QUrl(server.base().toString() + QStringLiteral("/v8/finance/chart/TEST?range=1d&interval=1d")),
                       [this](const YahooSession::Reply &r) { reply = r; });
     }
     bool answered() { return waitUntil([&] { return reply.has_value(); }, 120'000); }
+    // The HTTP client loads its library on the first request of the
+    // process: once, and no part of what a round takes of an answer.
+    static void loadHttpLibrary()
+    {
+        static const bool loaded = [] {
+            BoundedHttpClient client;
+            bool ended = false;
+            // A closed port of this machine: refused at once.
+            client.get(QUrl(QStringLiteral("http://127.0.0.1:1/")), {}, {1, std::chrono::seconds(10)},
+                       [&ended](const BoundedHttpClient::Result &) { ended = true; });
+            return waitUntil([&] { return ended; });
+        }();
+        Q_UNUSED(loaded);
+    }
     // How far the process's peak memory rose since the round began.
     std::optional<qint64> grown() const
     {

@@ -6,8 +6,11 @@
 // (chunked, or delimited by the close of the connection), a head that never
 // ends (one status line without an end, or header lines without end), a
 // chunk-size line without end, one chunk declaring 2^62 bytes, an answer
-// sent one byte a second, silence, and a body that stops short of its
-// length. Every other request gets its fixed answer and the connection
+// sent one byte a second, silence, a body that stops short of its length,
+// header lines without end whose names start as a status line does, and a proxy
+// that refuses a tunnel with a body without end. Requests are matched by
+// their target, so a proxy's are too: "host:port" for CONNECT, the whole
+// URL for a plain request. Every other request gets its fixed answer and the connection
 // closes. The server is not slowed by the test's event loop: a client that
 // reads past its cap does so at full speed. It counts the bytes each such
 // answer got out (the kernel's buffers of the connection included). An
@@ -46,6 +49,8 @@ public:
         oneByteASecond,        // a complete answer of 1,000 bytes of body, sent one byte a second
         silence,               // the request is read and never answered
         shortOfItsLength,      // a head saying 1,000 bytes of body, one byte of it, then silence
+        statusLikeLines,       // a status line, then header lines of 1 KiB named "HTTP/1.1-Filler" without end
+        proxyRefusal,          // a 407 answer (to CONNECT) whose chunked body of 64 KiB chunks never ends
     };
 
     static constexpr qint64 floodBound = 512LL * 1024 * 1024;
@@ -251,6 +256,17 @@ private:
             piece = line.repeated(64);
             break;
         }
+        case Flood::statusLikeLines: {
+            head = "HTTP/1.1 200 OK\r\n";
+            const QByteArray line = "HTTP/1.1-Filler: " + QByteArray(1024 - 19, 'x') + "\r\n";
+            piece = line.repeated(64);
+            break;
+        }
+        case Flood::proxyRefusal:
+            head = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                   "Transfer-Encoding: chunked\r\n\r\n";
+            piece = QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+            break;
         case Flood::endlessChunkSize:
             head = chunkedHead + "1";
             piece = QByteArray(data.size(), '0');
