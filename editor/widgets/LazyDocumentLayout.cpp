@@ -1,5 +1,7 @@
 #include "editor/widgets/LazyDocumentLayout.h"
 
+#include "themes/ItemCuts.h"
+
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -228,6 +230,7 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     const qreal width = edges.lineWidth < 0 ? unwrappedWidth : edges.lineWidth;
     qreal y = 0;
     layout.beginLayout();
+    ItemCuts::keepCharactersWhole(layout);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setNumColumns(mostOnALine, width);
         line.setPosition(QPointF(0, y));
