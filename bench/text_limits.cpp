@@ -29,7 +29,8 @@
 // UTF-8) or by count ("L100000"); "0" is an empty text, the floor of each
 // path. --table runs the hard texts at the sizes people met them, and one
 // line at the line limit (1 MiB), through the window.
-// "emoji" is one line of emoji.
+// "emoji" is one line of emoji; "astral" one line of a letter and a
+// mathematical letter by turns.
 // In the window, once the note is shown, a character is typed over the last
 // one of the text and the time until the editor holds it is printed ("key");
 // then a short note is chosen and the time until the editor holds it is
@@ -166,6 +167,10 @@ QString lineOf(const QString &kind)
     // pieces of 4,096 units.
     if (kind == QLatin1String("emoji"))
         return QStringLiteral("\U0001F600");
+    // A letter and a mathematical letter (a surrogate pair), on one line:
+    // Qt's layout would cut every other piece of 4,096 units inside a pair.
+    if (kind == QLatin1String("astral"))
+        return QStringLiteral("x\U0001D400");
     // Text that is one user-perceived character however long, or a run of
     // letters each carrying the most marks a letter may: the twenty-one
     // Hangul vowel letters one after another (a vowel joins the vowel

@@ -1,6 +1,7 @@
 #include "editor/widgets/LazyDocumentLayout.h"
 
 #include "chrome/LineBands.h"
+#include "themes/ItemCuts.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -238,6 +239,7 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
     qreal y = 0;
     layout.beginLayout();
+    ItemCuts::keepCharactersWhole(layout);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setNumColumns(mostOnALine, width);
         if (anywhereWhenWide && line.naturalTextWidth() > width) {

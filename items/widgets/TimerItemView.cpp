@@ -7,6 +7,7 @@
 #include "documents/PreviewStyle.h"
 #include "rendered/RenderSettings.h"
 #include "themes/FontCatalog.h"
+#include "themes/ItemCuts.h"
 #include "themes/TextStyles.h"
 
 #include <QPainter>
@@ -42,6 +43,7 @@ qreal wrappedHeight(const QString &text, const QFont &font, qreal width)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+    ItemCuts::keepCharactersWhole(layout);
     qreal height = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(1, width));

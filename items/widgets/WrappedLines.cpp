@@ -5,6 +5,7 @@
 #include "TessalyCore/StackedMarks.h"
 #include "TessalyCore/ZeroWidthMarks.h"
 #include "themes/FontCoverage.h"
+#include "themes/ItemCuts.h"
 
 #include <QFontInfo>
 #include <QTextLayout>
@@ -82,6 +83,7 @@ int WrappedLines::layOut(QTextLayout &layout, double width)
         }
     }
     layout.beginLayout();
+    ItemCuts::keepCharactersWhole(layout);
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(lineWidth);

@@ -10,6 +10,7 @@
 #include "editor/TextEdit.h"
 #include "platform/TextLimit.h"
 #include "themes/FontCoverage.h"
+#include "WholeCharacters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -249,6 +250,28 @@ TEST_F(EditorFixture, EditsAtAnyUnitOfACharacterAcrossTheLayoutsCutsKeepItWhole)
                         << where;
                 }
             }
+        }
+    }
+}
+
+// Qt's engine cuts a long line into pieces shaped one at a time after a
+// fixed count of units: the editor shapes the characters across those cuts
+// whole, a surrogate pair as its letter and not as two replacement
+// characters, loaded or typed.
+TEST_F(EditorFixture, ACharacterAcrossTheLayoutsFixedCutsIsShapedWhole)
+{
+    editor.resize(600, 400);
+    editor.show();
+    for (const auto &c : test::linesAcrossTheEnginesCuts()) {
+        load(QStringLiteral("first line\n") + c.text, {0, 0});
+        for (const char *when : {"loaded", "typed"}) {
+            const QTextBlock line = editor.document()->findBlockByNumber(1);
+            editor.document()->documentLayout()->blockBoundingRect(line);
+            EXPECT_EQ(test::pairShapedInPieces(*line.layout(), line.text(), {4096, 8192}), -1) << c.name << ", " << when;
+            // Two letters more before the line's characters: the engine
+            // cuts other pairs.
+            editor.setSelection({11, 0});
+            type(QStringLiteral("QQ"));
         }
     }
 }

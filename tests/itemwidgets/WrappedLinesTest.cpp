@@ -6,6 +6,8 @@
 #include "TessalyCore/ZeroWidthMarks.h"
 #include "themes/FontCoverage.h"
 
+#include "WholeCharacters.h"
+
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -187,4 +189,19 @@ TEST(WrappedLines, ShapesACharacterLongerThanAnyInPiecesAndWhatNoFontDrawsWithou
         return glyphs;
     };
     EXPECT_EQ(glyphsOnOneLine(layout.formats()), glyphsOnOneLine(given));
+}
+
+// Qt's engine cuts a long line into pieces shaped one at a time after a
+// fixed count of units: the characters across those cuts are shaped whole,
+// a surrogate pair as its letter and not as two replacement characters.
+TEST(WrappedLines, ShapesACharacterAcrossTheEnginesFixedCutsWhole)
+{
+    for (const auto &c : test::linesAcrossTheEnginesCuts()) {
+        QTextLayout layout(c.text);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        WrappedLines::layOut(layout, 400);
+        EXPECT_EQ(test::pairShapedInPieces(layout, c.text, {4096, 8192}), -1) << c.name;
+    }
 }

@@ -1,0 +1,87 @@
+#include "ItemCuts.h"
+
+#include "TessalyCore/Graphemes.h"
+
+#include <QTextLayout>
+#include <QtGui/private/qtextengine_p.h>
+
+#include <algorithm>
+#include <vector>
+
+// Written against the text engine of Qt 6.4 (its items, their positions and
+// analysis, shaped lazily one item at a time, each item's resolved format
+// kept by its index): a later Qt may cut elsewhere or keep more per item.
+static_assert(QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0),
+              "ItemCuts reaches into QTextEngine's items: check it against this Qt's text engine");
+
+namespace tessaly {
+
+namespace {
+
+bool sameAnalysis(const QScriptAnalysis &a, const QScriptAnalysis &b)
+{
+    return a.script == b.script && a.bidiLevel == b.bidiLevel && a.flags == b.flags;
+}
+
+} // namespace
+
+void ItemCuts::keepCharactersWhole(QTextLayout &layout)
+{
+    const QTextEngine *engine = layout.engine();
+    if (!engine->layoutData || engine->layoutData->items.size() < 2)
+        return;
+    QScriptItemArray &items = engine->layoutData->items;
+    const QString &text = engine->layoutData->string;
+
+    // The edges of the layout's formats, where a cut is the program's.
+    std::vector<int> formatEdges;
+    const QList<QTextLayout::FormatRange> formats = engine->formats();
+    formatEdges.reserve(std::size_t(formats.size()) * 2);
+    for (const QTextLayout::FormatRange &range : formats) {
+        formatEdges.push_back(range.start);
+        formatEdges.push_back(range.start + range.length);
+    }
+    std::sort(formatEdges.begin(), formatEdges.end());
+
+    bool moved = false;
+
+    // Items are neither added nor dropped: the engine keeps each item's
+    // format by its index. Only a cut between two items moves, and never
+    // over a whole item, so the positions stay strictly increasing; an item
+    // already shaped (a layout laid out again) is left as it is.
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        QScriptItem &before = items[i - 1];
+        QScriptItem &item = items[i];
+        const int cut = item.position;
+        if (cut <= 0 || cut >= text.size() || before.num_glyphs != 0 || item.num_glyphs != 0)
+            continue;
+        const int after = i + 1 < items.size() ? items[i + 1].position : int(text.size());
+        if (text[cut].isLowSurrogate() && text[cut - 1].isHighSurrogate()) {
+            if (cut - 1 > before.position)
+                item.position = cut - 1;
+            else if (cut + 1 < after)
+                item.position = cut + 1;
+            moved = moved || item.position != cut;
+        }
+        // The surrogate pair may itself be inside a longer character (a
+        // skin tone after an emoji).
+        const int scalarEdge = item.position;
+        if (!sameAnalysis(before.analysis, item.analysis)
+            || std::binary_search(formatEdges.begin(), formatEdges.end(), cut)
+            || Graphemes::surelyStartsCharacter(text, scalarEdge))
+            continue;
+        const int start = int(Graphemes::edge(text, scalarEdge, false));
+        if (start < scalarEdge && start > before.position) {
+            item.position = start;
+            moved = true;
+        }
+    }
+    // Without its cache a layout drops its items at endLayout() and cuts
+    // the text again, where Qt cuts it, whenever it is drawn or asked for
+    // glyphs: a layout whose cuts moved keeps them, and its glyphs with
+    // them, until its text or formats change and it is laid out again.
+    if (moved)
+        layout.setCacheEnabled(true);
+}
+
+} // namespace tessaly
