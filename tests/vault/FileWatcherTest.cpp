@@ -271,6 +271,33 @@ TEST_F(WatcherFixture, RescanWithoutDifferenceStaysQuiet)
     EXPECT_EQ(spy.count(), 0);
 }
 
+
+// A note file the program put there (written, or moved there) is the
+// program's even when no scan saw it: another program deleting it before
+// the next scan deleted a note's file, while the program's own move away
+// deletes nothing.
+TEST_F(WatcherFixture, AFileOfTheProgramsDeletedBeforeAnyScanSawItIsReportedDeleted)
+{
+    vault->writeNote(QStringLiteral("Kept"), QStringLiteral("kept"));
+    vault->writeNote(QStringLiteral("Old name"), QStringLiteral("renamed"));
+    // Notices never start a rescan here: each is asked for.
+    startWatcher(3600);
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    vault->writeNote(QStringLiteral("Written"), QStringLiteral("new"));
+    vault->renameNoteFile(QStringLiteral("Old name"), QStringLiteral("New name"));
+    vault->writeNote(QStringLiteral("Passing"), QStringLiteral("mine"));
+    vault->renameNoteFile(QStringLiteral("Passing"), QStringLiteral("Settled"));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Written.tessaly"))));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("New name.tessaly"))));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    Events deletions = spy.takeFirst().at(0).value<Events>();
+    deletions.removeIf([](const FileWatcherEvent &event) { return event.kind != FileWatcherEvent::Kind::deleted; });
+    EXPECT_EQ(deletions, Events({deleted(QStringLiteral("New name")), deleted(QStringLiteral("Written"))}));
+    // Told once.
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
+}
 TEST_F(WatcherFixture, VanishedVaultIsNotReportedAsDeletedNotes)
 {
     writeFile(at(QStringLiteral("One.tessaly")), "1");
