@@ -82,8 +82,8 @@ class OpenNoteView;
 //                        |                            |   and lowers its banner
 //   trashed              | the keeper, the note list  | no view: every view moves to another note
 //
-// A view joining a note that other views show takes their text (typed
-// there and maybe not stored yet) and a raised banner.
+// A view joining a note that other views show takes their text as they
+// show it then (typed there and maybe not stored yet) and a raised banner.
 //
 // Main thread only; QtCore only.
 class OpenNote {

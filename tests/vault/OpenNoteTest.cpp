@@ -60,6 +60,19 @@ TEST_F(OpenNoteFixture, IsMadeWithItsFirstViewAndDroppedWithItsLast)
     EXPECT_TRUE(keeper.openNoteIds().isEmpty());
 }
 
+// An editor that shows a note anew, or takes the row another road stored,
+// takes that text as a load, which it passes on to no one: a view joining
+// later takes what the note's views show then, never an older text.
+TEST_F(OpenNoteFixture, AViewJoiningTakesWhatTheOtherViewsShowThen)
+{
+    ShowingNoteView first(keeper, 1, QStringLiteral("+ loaded"));
+    ASSERT_TRUE(keeper.openNote(1));
+    first.text = QStringLiteral("+ loaded\n+ stored since");
+    ShowingNoteView second(keeper, 1, QStringLiteral("+ loaded"));
+    EXPECT_EQ(second.text, first.text);
+    EXPECT_EQ(keeper.openNote(1)->text(), first.text);
+}
+
 TEST_F(OpenNoteFixture, PassesEachChangeOnToTheOtherViewsOfItsNote)
 {
     ShowingNoteView typing(keeper, 1, QStringLiteral("+ one"));
