@@ -303,6 +303,9 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
                 continue;
             }
         }
+        // Another program's file: a move of the program's own away from
+        // this name came before it, and does not cover its removal.
+        base.echoTracker->forgetRemoval(path);
         const bool reportAsNew = isNew || found.unreported.contains(path);
         found.unreported.remove(path);
         if (!reportAsNew) {

@@ -38,6 +38,13 @@ void WriteEchoTracker::recordRemoval(const QString &path) { store(path, QString(
 
 bool WriteEchoTracker::isRemovalEcho(const QString &path) { return matches(path, QString()); }
 
+void WriteEchoTracker::forgetRemoval(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    if (const auto it = m_entries.find(path); it != m_entries.end() && it->contentHash.isEmpty())
+        m_entries.erase(it);
+}
+
 void WriteEchoTracker::recordPlaced(const QString &path)
 {
     QMutexLocker lock(&m_lock);

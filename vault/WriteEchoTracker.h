@@ -51,6 +51,10 @@ public:
     // replaces it.
     void recordRemoval(const QString &path);
     bool isRemovalEcho(const QString &path);
+    // Another program put a file at the path since (the watcher saw it):
+    // the program's own removal from it, if recorded, is over, and a
+    // removal of that file is no echo of it.
+    void forgetRemoval(const QString &path);
     // The program's own move of a file to the path (a rename, a restore):
     // no echo, as the text it holds is not read here, but a file put there
     // as a write puts one.

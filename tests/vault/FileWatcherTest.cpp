@@ -21,6 +21,7 @@
 #include "TestFiles.h"
 
 #include "platform/Logging.h"
+#include "platform/ManualClock.h"
 #include "platform/TextLimit.h"
 
 using namespace tessaly;
@@ -271,6 +272,29 @@ TEST_F(WatcherFixture, RescanWithoutDifferenceStaysQuiet)
     EXPECT_EQ(spy.count(), 0);
 }
 
+
+// The program's move away from a name covers the removal of its own file
+// there, not of one another program put there after it.
+TEST_F(WatcherFixture, AFileAnotherProgramPutWhereTheProgramMovedOneAwayIsReportedDeleted)
+{
+    ManualClock clock; // the echoes stay fresh throughout
+    const auto echoes = std::make_shared<WriteEchoTracker>(clock);
+    VaultManager files(dir.path(), echoes);
+    for (const QString &title : {QStringLiteral("Plan"), QStringLiteral("Kept"), QStringLiteral("Also kept")})
+        files.writeNote(title, title);
+    watcher = std::make_shared<FileWatcher>(dir.path(), echoes, 3600);
+    watcher->start();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    files.renameNoteFile(QStringLiteral("Plan"), QStringLiteral("Renamed"));
+    writeFile(at(QStringLiteral("Plan.tessaly")), "theirs");
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    spy.clear();
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Plan.tessaly"))));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({deleted(QStringLiteral("Plan"))}));
+}
 
 // A note file the program put there (written, or moved there) is the
 // program's even when no scan saw it: another program deleting it before
