@@ -29,6 +29,13 @@ FileWatcher::Stamp stampOf(const VaultFileSystem::Entry &entry)
     return FileWatcher::Stamp{entry.modified, entry.inode, entry.size};
 }
 
+// A name the folder's listing takes for a note file (VaultFileSystem::listNoteFiles).
+bool isNoteFileName(const QString &name)
+{
+    return !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+        && name.size() > watchedNoteExtension.size() && name.endsWith(watchedNoteExtension);
+}
+
 QString titleOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -55,6 +62,9 @@ void FileWatcher::start()
     if (m_isRunning)
         return;
     m_isRunning = true;
+    // Read before the folder is: a file put there meanwhile is in the scan,
+    // or is looked for by the next one.
+    m_placedUpTo = m_echoTracker->lastPlacement();
     m_snapshot = takeSnapshot();
     watchFolder();
     // inotify follows the folder it was given, not its path: a folder that
@@ -167,7 +177,8 @@ FileWatcher::Snapshot FileWatcher::takeSnapshot() const { return scan(scanBase()
 
 FileWatcher::ScanBase FileWatcher::scanBase() const
 {
-    return ScanBase{m_vaultPath, m_sidePath, m_settingsPath, m_echoTracker, m_snapshot, m_unreported, m_heldBack};
+    return ScanBase{m_vaultPath,  m_sidePath,   m_settingsPath, m_echoTracker,
+                    m_snapshot,   m_unreported, m_heldBack,     m_placedUpTo};
 }
 
 FileWatcher::Snapshot FileWatcher::scan(const ScanBase &base, bool *away, QSet<QString> *heldBack)
@@ -222,6 +233,9 @@ FileWatcher::Snapshot FileWatcher::scan(const ScanBase &base, bool *away, QSet<Q
 FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
 {
     Rescan found;
+    // Read before the folder is listed: a file the program put there after
+    // this one may be missing from the listing only because it came later.
+    const quint64 placedUpTo = base.echoTracker->lastPlacement();
     found.snapshot = scan(base, &found.away, &found.heldBack);
     found.unreported = base.unreported;
     const Snapshot &fresh = found.snapshot;
@@ -289,6 +303,9 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
                 continue;
             }
         }
+        // Another program's file: a move of the program's own away from
+        // this name came before it, and does not cover its removal.
+        base.echoTracker->forgetRemoval(path);
         const bool reportAsNew = isNew || found.unreported.contains(path);
         found.unreported.remove(path);
         if (!reportAsNew) {
@@ -310,6 +327,21 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
         if (found.unreported.remove(path) || base.echoTracker->isRemovalEcho(path))
             continue;
         found.events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
+    }
+    // The note files the program put in the folder since the last scan that
+    // are in neither scan: another program deleted them in between. While
+    // the vault looks away, they wait for a scan that finds it back.
+    found.placedUpTo = found.away ? base.placedUpTo : placedUpTo;
+    if (!found.away) {
+        const QString folder = base.vaultPath + QLatin1Char('/');
+        QStringList placed = base.echoTracker->placedBetween(base.placedUpTo, placedUpTo);
+        placed.sort();
+        for (const QString &path : std::as_const(placed)) {
+            if (!path.startsWith(folder) || !isNoteFileName(path.mid(folder.size())) || base.snapshot.contains(path)
+                || fresh.contains(path) || VaultFileSystem::exists(path))
+                continue;
+            found.events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
+        }
     }
     return found;
 }
@@ -371,6 +403,7 @@ void FileWatcher::deliver(Rescan found)
     m_snapshot = std::move(found.snapshot);
     m_heldBack = std::move(found.heldBack);
     m_unreported = std::move(found.unreported);
+    m_placedUpTo = found.placedUpTo;
     updateWatchedPaths();
     if (!found.events.isEmpty())
         Q_EMIT onEvents(found.events);

@@ -36,6 +36,11 @@ namespace tessaly {
 // (a drive unmounted and mounted again, a folder restored from a backup), it
 // watches what is at the path now and rescans against its last snapshot.
 //
+// A note file the program put in the folder (written there, or moved there)
+// and another program deleted before the next scan was never in a scan: the
+// echo tracker tells that it was there (WriteEchoTracker::placedBetween),
+// and it is reported deleted all the same, as one that was in the last scan.
+//
 // Note files that vanish are not reported deleted while the vault looks
 // away: the folder cannot be listed, its ".tessaly" folder is gone or no
 // note file is left; once it is back, those still missing are. When more
@@ -124,12 +129,15 @@ private:
         Snapshot snapshot;
         QSet<QString> unreported;
         QSet<QString> heldBack;
+        // The last placement of the echo tracker's the scans accounted for.
+        quint64 placedUpTo = 0;
     };
     // What a rescan found: the next scan's base and the batch.
     struct Rescan {
         Snapshot snapshot;
         QSet<QString> unreported;
         QSet<QString> heldBack;
+        quint64 placedUpTo = 0;
         QList<FileWatcherEvent> events;
         bool away = false;
         QStringList notUtf8; // logged once delivered
@@ -167,6 +175,9 @@ private:
     // every snapshot and never reported deleted; a file that comes back
     // leaves the set (and is reported when it changed).
     QSet<QString> m_heldBack;
+    // The echo tracker's placements up to this one are in a scan, or were
+    // reported deleted: the next rescan looks at those after it.
+    quint64 m_placedUpTo = 0;
     bool m_isRunning = false;
     // A rescan whose base is no longer the last scan (stop(), or a rescan
     // delivered meanwhile) delivers nothing.

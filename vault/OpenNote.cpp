@@ -4,6 +4,7 @@
 
 #include "platform/Logging.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaly {
@@ -25,10 +26,17 @@ void OpenNote::leave(OpenNoteView &view) { m_views.removeAll(&view); }
 
 void OpenNote::catchUp(OpenNoteView &view)
 {
-    if (m_views.size() == 1) {
+    const auto other = std::find_if(m_views.cbegin(), m_views.cend(), [&view](const OpenNoteView *shown) {
+        return shown != &view;
+    });
+    if (other == m_views.cend()) {
         m_text = view.shownText();
         return;
     }
+    // What the other views show now, not the text last passed on here: a
+    // view's editor may have taken a text of the note as a load (the row
+    // another road stored, a note shown anew), which it tells no one.
+    m_text = (*other)->shownText();
     const bool relaying = std::exchange(m_relaying, true);
     if (view.shownText() != m_text)
         view.takeTextOfOtherView(m_text);

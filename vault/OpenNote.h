@@ -71,6 +71,9 @@ class OpenNoteView;
 //                        |   note                     |   there
 //                        | trash, the TTL sweep       | stays: a failed store stops them
 //   banner raised        | any view: Reload, Dismiss  | banner answered
+//                        | the last view leaving      | no view (dropped): a file another program
+//                        |                            |   deleted is written again from the row (the
+//                        |                            |   keeper), as Dismiss would write it
 //                        | the folder watcher         | shown clean, when the file raised it by its
 //                        |                            |   removal and is back at a text of the note's
 //                        |                            |   own (each view finds it; bannerLowered)
@@ -82,8 +85,8 @@ class OpenNoteView;
 //                        |                            |   and lowers its banner
 //   trashed              | the keeper, the note list  | no view: every view moves to another note
 //
-// A view joining a note that other views show takes their text (typed
-// there and maybe not stored yet) and a raised banner.
+// A view joining a note that other views show takes their text as they
+// show it then (typed there and maybe not stored yet) and a raised banner.
 //
 // Main thread only; QtCore only.
 class OpenNote {

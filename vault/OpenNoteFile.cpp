@@ -221,10 +221,13 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     // The delayed write leaves another program's text alone (it may have
     // replaced the file a moment ago, before the watcher told the window:
     // the banner goes up instead); an asked write keeps it first.
+    // A file gone under the banner is made again by an asked write: the
+    // user was told (here, or in another window of the note, whose banner
+    // this one took without looking at the file) and keeps the note's text.
     const VaultKeeper::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
         kind == WriteKind::delayed ? VaultKeeper::ForeignText::leave : VaultKeeper::ForeignText::keep,
-        missingFile(title));
+        kind == WriteKind::asked && m_changedElsewhere ? VaultKeeper::MissingFile::create : missingFile(title));
     return take(result, title, text);
 }
 

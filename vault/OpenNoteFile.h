@@ -39,7 +39,11 @@ class WindowContext;
 // A write that finds the file it saw here gone (deleted by another
 // program before the watcher told of it, or while the door wrote) writes
 // nothing and raises the banner, as the watcher's report of the delete
-// does; a file never seen here (a new note's) is made. A change another
+// does; a file never seen here (a new note's) is made, and so is one an
+// asked write finds gone while the banner is up (Dismiss writes it again,
+// also under a banner taken from another window of the note, which looked
+// at the file). Once the last window leaves the note under that banner,
+// the keeper writes the file again (VaultKeeper). A change another
 // program makes while the door writes is put back for the banner (the
 // delayed write) or kept as the trashed copy, the banner up (an asked
 // write). A delayed write skipped for a note renamed meanwhile is asked

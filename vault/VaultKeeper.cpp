@@ -209,6 +209,42 @@ void VaultKeeper::detach(OpenNoteView *view)
 {
     m_views.removeAll(view);
     regroup();
+    writeBackLeftNotes();
+}
+
+void VaultKeeper::writeBackLeftNotes()
+{
+    const QList<qint64> left = std::exchange(m_leftAsking, {});
+    const std::shared_ptr<VaultManager> current = vault();
+    if (!current)
+        return;
+    for (const qint64 id : left) {
+        // Shown again meanwhile: its views ask.
+        if (openNote(id))
+            continue;
+        std::optional<Note> row;
+        try {
+            row = m_database.fetchNote(id);
+        } catch (const DatabaseError &error) {
+            qCWarning(log::contentView, "Note %lld left under its banner could not be read: %s", qlonglong(id),
+                      qUtf8Printable(error.description()));
+            continue;
+        }
+        if (!row || row->deletedAt || VaultFileSystem::exists(current->noteFilePath(row->title)))
+            continue;
+        const FileWrite written = writeNoteFile(row->title, row->rawText, {}, ForeignText::keep, MissingFile::create);
+        if (written.outcome != FileWrite::Outcome::written) {
+            // Left on record: the next start writes it.
+            qCWarning(log::contentView, "The file of \"%s\", deleted by another program, could not be written again: %s",
+                      qUtf8Printable(row->title), qUtf8Printable(written.reason));
+            continue;
+        }
+        if (const std::shared_ptr<NoteFileLedger> ledger = current->ledger())
+            ledger->settleBanner(VaultManager::fileName(row->title));
+        qCInfo(log::contentView, "Wrote the file of \"%s\" again: another program deleted it while a window showed "
+                                 "the note, and the last window left it unanswered",
+               qUtf8Printable(row->title));
+    }
 }
 
 void VaultKeeper::regroup() const
@@ -218,8 +254,11 @@ void VaultKeeper::regroup() const
         if (note == m_openNotes.end())
             return;
         note->second->leave(*view);
-        if (note->second->isEmpty())
+        if (note->second->isEmpty()) {
+            if (note->second->isBannerRaised())
+                m_leftAsking.append(id);
             m_openNotes.erase(note);
+        }
     };
     for (auto joined = m_joined.begin(); joined != m_joined.end();) {
         if (m_views.contains(joined.key())) {
@@ -252,6 +291,7 @@ void VaultKeeper::regroup() const
 void VaultKeeper::viewMoved(OpenNoteView *view)
 {
     regroup();
+    writeBackLeftNotes();
     if (const std::optional<qint64> shown = view->shownNoteId(); shown && m_views.contains(view))
         openNote(*shown)->catchUp(*view);
 }

@@ -64,6 +64,9 @@ class VaultManager;
 //                               | (keepForeign)                 |
 //   the browser, restore        | the database then             | the same as an asked write
 //                               | writeNoteFile (keepForeign)   |
+//   the last view of a note     | the row's text through        | the same as an asked write
+//   leaving it under its banner,| writeNoteFile (keepForeign),  |
+//   its file deleted            | making the file               |
 //
 // A text is the note's own when the caller says so (the editor knows what it
 // loaded, stored and shows), when the ledger knows the file held it for the
@@ -84,6 +87,13 @@ class VaultManager;
 // back in place (the delayed write) or kept as the trashed copy (every
 // other write). A file gone at the swap was deleted: nothing is written
 // (gone), and a shown note's editor raises the banner, as for any delete.
+// No one is left to answer that banner once the last window showing the
+// note leaves it (shows another note, or closes): the note stays live, with
+// what was typed into it, and its file is written again from its row, as
+// Dismiss writes it and as the next start writes it for a banner left on
+// record (VaultMigrator::reconcile). A note's file another program deletes
+// while no window shows the note moves the note to the trash instead
+// (VaultEventQueue).
 // A file not there at the read is made only when the caller knew of none
 // (MissingFile), by a link that fails when another program made one
 // meanwhile. What is left:
@@ -159,11 +169,13 @@ public:
 
     // Views ---------------------------------------------------------------
     // A view comes (and catches up with the note it shows, see viewMoved),
-    // or goes.
+    // or goes (the last view of a note leaving it under its banner: see the
+    // class comment).
     void attach(OpenNoteView *view);
     void detach(OpenNoteView *view);
     // The view shows another note now, or none: it leaves the open note it
-    // showed (dropped with its last view) for the open note of its new id
+    // showed (dropped with its last view; its file written again when
+    // another program deleted it under the banner) for the open note of its new id
     // (made for it when no other view shows that note), whose text and
     // banner it takes.
     void viewMoved(OpenNoteView *view);
@@ -380,6 +392,13 @@ private:
     // The open notes stay in step with the notes the views show at every
     // use (regroup): a view may show another note before it says so.
     void regroup() const;
+    // The notes regroup dropped with their last view while their banner
+    // asked, for writeBackLeftNotes.
+    mutable QList<qint64> m_leftAsking;
+    // Once a view moved on or went: the file of each of those notes that
+    // another program deleted is written again from the note's row, as
+    // Dismiss writes it, and its banner is settled on record.
+    void writeBackLeftNotes();
 
     QList<OpenNoteView *> m_views;
     mutable std::map<qint64, std::unique_ptr<OpenNote>> m_openNotes;

@@ -269,6 +269,7 @@ void VaultManager::renameNoteFile(const QString &oldTitle, const QString &newTit
         return;
     moveReplacingOrphan(source, target, false);
     m_echoTracker->recordRemoval(source);
+    m_echoTracker->recordPlaced(target);
     if (m_ledger)
         m_ledger->rename(fileName(oldTitle), fileName(newTitle));
 }
@@ -336,6 +337,7 @@ void VaultManager::restoreFromTrash(const QString &title, const QString &restore
     bool movedNote = false;
     if (VaultFileSystem::exists(trashedNoteFilePath(title))) {
         moveReplacingOrphan(trashedNoteFilePath(title), noteFilePath(restoredTitle), false);
+        m_echoTracker->recordPlaced(noteFilePath(restoredTitle));
         movedNote = true;
     }
     if (VaultFileSystem::exists(trashedMetaFilePath(title))) {

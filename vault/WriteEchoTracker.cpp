@@ -38,6 +38,36 @@ void WriteEchoTracker::recordRemoval(const QString &path) { store(path, QString(
 
 bool WriteEchoTracker::isRemovalEcho(const QString &path) { return matches(path, QString()); }
 
+void WriteEchoTracker::forgetRemoval(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    if (const auto it = m_entries.find(path); it != m_entries.end() && it->contentHash.isEmpty())
+        m_entries.erase(it);
+}
+
+void WriteEchoTracker::recordPlaced(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    m_placed.insert(path, ++m_placements);
+}
+
+quint64 WriteEchoTracker::lastPlacement() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_placements;
+}
+
+QStringList WriteEchoTracker::placedBetween(quint64 after, quint64 upTo) const
+{
+    QMutexLocker lock(&m_lock);
+    QStringList paths;
+    for (auto it = m_placed.cbegin(); it != m_placed.cend(); ++it) {
+        if (it.value() > after && it.value() <= upTo)
+            paths.append(it.key());
+    }
+    return paths;
+}
+
 std::optional<WriteEchoTracker::Entry> WriteEchoTracker::entry(const QString &path) const
 {
     QMutexLocker lock(&m_lock);
@@ -52,6 +82,11 @@ void WriteEchoTracker::store(const QString &path, const QString &hash)
     const QDateTime now = m_clock.now();
     QMutexLocker lock(&m_lock);
     m_entries.insert(path, Entry{hash, now});
+    // An empty hash is the program's own removal.
+    if (hash.isEmpty())
+        m_placed.remove(path);
+    else
+        m_placed.insert(path, ++m_placements);
 }
 
 bool WriteEchoTracker::matches(const QString &path, const QString &hash)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +22,12 @@ class Clock;
 // Writers record only after a successful write. Shared between a window's
 // VaultManager and FileWatcher, and used from background threads too, so the
 // table is locked; hashing happens outside the lock.
+//
+// Beside the echoes, which expire, it numbers every file the program put at
+// a path (written there, or moved there), for as long as the program does
+// not take it away itself: a watcher that never saw such a file in a scan
+// (made and deleted between two of them) still learns that it was there,
+// and that another program deleted it.
 class WriteEchoTracker {
 public:
     struct Entry {
@@ -44,6 +51,21 @@ public:
     // replaces it.
     void recordRemoval(const QString &path);
     bool isRemovalEcho(const QString &path);
+    // Another program put a file at the path since (the watcher saw it):
+    // the program's own removal from it, if recorded, is over, and a
+    // removal of that file is no echo of it.
+    void forgetRemoval(const QString &path);
+    // The program's own move of a file to the path (a rename, a restore):
+    // no echo, as the text it holds is not read here, but a file put there
+    // as a write puts one.
+    void recordPlaced(const QString &path);
+
+    // The number of the last file put in place (0: none yet); each write,
+    // or move to a path, takes the next one.
+    quint64 lastPlacement() const;
+    // The paths whose file was put in place after the placement `after`, up
+    // to `upTo`, and not taken away by the program since.
+    QStringList placedBetween(quint64 after, quint64 upTo) const;
 
     // The recorded entry, for tests and diagnostics.
     std::optional<Entry> entry(const QString &path) const;
@@ -59,6 +81,11 @@ private:
     const Clock &m_clock;
     mutable QMutex m_lock;
     QHash<QString, Entry> m_entries;
+    // The paths the program put a file at and did not take it away from,
+    // with the number of that placement; as many as the vault's files the
+    // program wrote, with those another program deleted.
+    QHash<QString, quint64> m_placed;
+    quint64 m_placements = 0;
 };
 
 } // namespace tessaly

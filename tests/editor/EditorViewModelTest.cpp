@@ -880,6 +880,20 @@ TEST_F(EditorFixture, ExternalChangeIsReloadedOrDismissed)
     EXPECT_EQ(editor->text(), QStringLiteral("unsaved"));
 }
 
+// The banner taken from another window of the note, which found the file
+// deleted, answered here: Dismiss writes the file again, as it does where
+// the banner was raised, and the banner goes only with the file written.
+TEST_F(EditorFixture, DismissWritesAgainAFileDeletedUnderABannerTakenFromAnotherWindow)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ mine"));
+    open(note);
+    ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("Plan"))));
+    editor->setExternallyModified(true);
+    editor->dismissExternalChange();
+    EXPECT_FALSE(editor->externallyModified());
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("+ mine"));
+}
+
 TEST_F(EditorFixture, SaveReportsWhatWasWritten)
 {
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("old"));

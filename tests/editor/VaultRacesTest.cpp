@@ -19,9 +19,9 @@ using tessaly::test::VaultRaces;
 
 namespace {
 
-// The fixed set: 250 runs of 120 steps, some 30 s on one core.
+// The fixed set: the first 250 seeds, each 120 steps, some 30 s on one core.
 struct SeedRange {
-    quint64 first = 558;
+    quint64 first = 1;
     quint64 count = 250;
 };
 

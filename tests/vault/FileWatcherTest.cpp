@@ -21,6 +21,7 @@
 #include "TestFiles.h"
 
 #include "platform/Logging.h"
+#include "platform/ManualClock.h"
 #include "platform/TextLimit.h"
 
 using namespace tessaly;
@@ -271,6 +272,56 @@ TEST_F(WatcherFixture, RescanWithoutDifferenceStaysQuiet)
     EXPECT_EQ(spy.count(), 0);
 }
 
+
+// The program's move away from a name covers the removal of its own file
+// there, not of one another program put there after it.
+TEST_F(WatcherFixture, AFileAnotherProgramPutWhereTheProgramMovedOneAwayIsReportedDeleted)
+{
+    ManualClock clock; // the echoes stay fresh throughout
+    const auto echoes = std::make_shared<WriteEchoTracker>(clock);
+    VaultManager files(dir.path(), echoes);
+    for (const QString &title : {QStringLiteral("Plan"), QStringLiteral("Kept"), QStringLiteral("Also kept")})
+        files.writeNote(title, title);
+    watcher = std::make_shared<FileWatcher>(dir.path(), echoes, 3600);
+    watcher->start();
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    files.renameNoteFile(QStringLiteral("Plan"), QStringLiteral("Renamed"));
+    writeFile(at(QStringLiteral("Plan.tessaly")), "theirs");
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    spy.clear();
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Plan.tessaly"))));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({deleted(QStringLiteral("Plan"))}));
+}
+
+// A note file the program put there (written, or moved there) is the
+// program's even when no scan saw it: another program deleting it before
+// the next scan deleted a note's file, while the program's own move away
+// deletes nothing.
+TEST_F(WatcherFixture, AFileOfTheProgramsDeletedBeforeAnyScanSawItIsReportedDeleted)
+{
+    vault->writeNote(QStringLiteral("Kept"), QStringLiteral("kept"));
+    vault->writeNote(QStringLiteral("Old name"), QStringLiteral("renamed"));
+    // Notices never start a rescan here: each is asked for.
+    startWatcher(3600);
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    vault->writeNote(QStringLiteral("Written"), QStringLiteral("new"));
+    vault->renameNoteFile(QStringLiteral("Old name"), QStringLiteral("New name"));
+    vault->writeNote(QStringLiteral("Passing"), QStringLiteral("mine"));
+    vault->renameNoteFile(QStringLiteral("Passing"), QStringLiteral("Settled"));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Written.tessaly"))));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("New name.tessaly"))));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    Events deletions = spy.takeFirst().at(0).value<Events>();
+    deletions.removeIf([](const FileWatcherEvent &event) { return event.kind != FileWatcherEvent::Kind::deleted; });
+    EXPECT_EQ(deletions, Events({deleted(QStringLiteral("New name")), deleted(QStringLiteral("Written"))}));
+    // Told once.
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
+}
 TEST_F(WatcherFixture, VanishedVaultIsNotReportedAsDeletedNotes)
 {
     writeFile(at(QStringLiteral("One.tessaly")), "1");

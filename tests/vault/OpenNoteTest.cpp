@@ -4,18 +4,24 @@
 // banner is the note's.
 
 #include "storage/AppDatabase.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/OpenNote.h"
 #include "vault/VaultKeeper.h"
+#include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
 
 #include "platform/ManualClock.h"
 
 #include "TessalyCore/PrefixMapping.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "ShowingNoteView.h"
+#include "TestFiles.h"
 
 using namespace tessaly;
 using test::ShowingNoteView;
@@ -58,6 +64,72 @@ TEST_F(OpenNoteFixture, IsMadeWithItsFirstViewAndDroppedWithItsLast)
     EXPECT_EQ(keeper.openNoteIds(), QSet<qint64>{3});
     first.id.reset();
     EXPECT_TRUE(keeper.openNoteIds().isEmpty());
+}
+
+// An editor that shows a note anew, or takes the row another road stored,
+// takes that text as a load, which it passes on to no one: a view joining
+// later takes what the note's views show then, never an older text.
+TEST_F(OpenNoteFixture, AViewJoiningTakesWhatTheOtherViewsShowThen)
+{
+    ShowingNoteView first(keeper, 1, QStringLiteral("+ loaded"));
+    ASSERT_TRUE(keeper.openNote(1));
+    first.text = QStringLiteral("+ loaded\n+ stored since");
+    ShowingNoteView second(keeper, 1, QStringLiteral("+ loaded"));
+    EXPECT_EQ(second.text, first.text);
+    EXPECT_EQ(keeper.openNote(1)->text(), first.text);
+}
+
+// The last view leaving a note whose file another program deleted while
+// the banner asked: no one is left to answer, and the file is written again
+// from the row, as Dismiss writes it (and as the next start would, for the
+// banner on record). A delete no view was told of is the watcher's queue's
+// (the note goes to the trash); a file another program wrote stays.
+TEST_F(OpenNoteFixture, TheLastViewLeavingABannerOverADeletedFileHasTheFileWrittenAgain)
+{
+    const QString vaultPath = dir.filePath(QStringLiteral("Vault"));
+    ASSERT_TRUE(QDir().mkpath(vaultPath));
+    auto vault = std::make_shared<VaultManager>(vaultPath, std::make_shared<WriteEchoTracker>(clock));
+    vault->setLedger(std::make_shared<NoteFileLedger>(database, vaultPath));
+    vault->ensureDirectories();
+    keeper.setVault(vault);
+    const auto note = [&](const QString &title) {
+        Note made(title, clock);
+        made.rawText = QStringLiteral("+ typed into ") + title;
+        database.saveNote(made);
+        vault->writeNote(title, made.rawText);
+        return *made.id;
+    };
+    const qint64 asked = note(QStringLiteral("Asked"));
+    const qint64 untold = note(QStringLiteral("Untold"));
+    const qint64 theirs = note(QStringLiteral("Theirs"));
+    ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("Asked"))));
+    ASSERT_TRUE(QFile::remove(vault->noteFilePath(QStringLiteral("Untold"))));
+    test::writeFile(vault->noteFilePath(QStringLiteral("Theirs")), "their text");
+    ShowingNoteView first(keeper, asked);
+    ShowingNoteView second(keeper, asked);
+    ShowingNoteView third(keeper, untold);
+    auto fourth = std::make_unique<ShowingNoteView>(keeper, theirs);
+    vault->ledger()->raiseBanner(QStringLiteral("Asked"));
+    keeper.bannerRaised(&first, asked);
+    keeper.bannerRaised(fourth.get(), theirs);
+
+    // Another view still asks.
+    first.id.reset();
+    keeper.viewMoved(&first);
+    EXPECT_FALSE(QFile::exists(vault->noteFilePath(QStringLiteral("Asked"))));
+    second.id = untold;
+    keeper.viewMoved(&second);
+    EXPECT_EQ(test::readAll(vault->noteFilePath(QStringLiteral("Asked"))), QByteArray("+ typed into Asked"));
+    EXPECT_TRUE(vault->ledger()->pendingBanners().isEmpty());
+
+    second.id.reset();
+    third.id.reset();
+    keeper.viewMoved(&second);
+    keeper.viewMoved(&third);
+    EXPECT_FALSE(QFile::exists(vault->noteFilePath(QStringLiteral("Untold"))));
+    fourth.reset();
+    EXPECT_EQ(test::readAll(vault->noteFilePath(QStringLiteral("Theirs"))), QByteArray("their text"));
+    EXPECT_FALSE(database.fetchNote(asked)->deletedAt);
 }
 
 TEST_F(OpenNoteFixture, PassesEachChangeOnToTheOtherViewsOfItsNote)
