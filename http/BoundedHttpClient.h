@@ -30,7 +30,7 @@ namespace tessaly {
 // libcurl hands every line and every piece over as it comes.
 //
 // Redirects are followed as Qt does (at most 50), each hop judged on its
-// own: a hop from an https URL goes to https only, so that a chain that has
+// own by RedirectPolicy as its head ends: a hop from an https URL goes to https only, so that a chain that has
 // reached https never goes back to http. A redirect's head is not the
 // answer: the length it names is not held against the cap. The answer is
 // asked for as it is ("Accept-Encoding: identity"), and each request goes
@@ -46,7 +46,9 @@ namespace tessaly {
 // handshake, reading a head (libcurl reads a proxy's answer to CONNECT one
 // byte a call, for as long as the socket holds more) and undoing a content
 // coding up to the cap all take that thread, not the window's. Only the
-// answer comes back, queued to the caller's thread. Cookies a host sets go
+// answer comes back, queued to the caller's thread. A thread per client
+// rather than one for the program: a client's end is its thread's, so that
+// ending one waits for no other client's transfer. Cookies a host sets go
 // with the later requests of this client, and only of this client.
 //
 // libcurl is loaded when the first request starts, not with the program:
