@@ -539,15 +539,18 @@ struct BoundedHttpClient::Private : QObject {
         QMetaObject::invokeMethod(q, [q, id, result] { q->deliver(id, result); }, Qt::QueuedConnection);
     }
 
+    // The deadline runs from here, as libcurl takes the request, not from
+    // get(): the hop to this thread (its start, with the first request) is
+    // not the host's time to spend.
     void add(quint64 id, const QUrl &url, const Headers &headers, const QNetworkProxy &proxy, qint64 bodyCap,
-             std::chrono::steady_clock::time_point deadline)
+             std::chrono::milliseconds deadlineAfter)
     {
         if (start()) {
             auto transfer = std::make_unique<Transfer>(*curl, closing);
             Transfer *t = transfer.get();
             t->id = id;
             t->bodyCap = bodyCap;
-            t->deadline = deadline;
+            t->deadline = std::chrono::steady_clock::now() + deadlineAfter;
             if (t->configure(url, headers, proxy, share) &&
                 // Started on a later turn of this thread's loop, by libcurl's timer.
                 curl->multi_add_handle(multi, t->easy) == CURLM_OK) {
@@ -753,9 +756,8 @@ void BoundedHttpClient::get(const QUrl &url, const Headers &headers, const Limit
     waiting.insert(id, std::move(done));
     QMetaObject::invokeMethod(
         d,
-        [worker = d, id, url, headers, proxy = *proxy, cap = limits.body,
-         deadline = std::chrono::steady_clock::now() + limits.deadline] {
-            worker->add(id, url, headers, proxy, cap, deadline);
+        [worker = d, id, url, headers, proxy = *proxy, limits] {
+            worker->add(id, url, headers, proxy, limits.body, limits.deadline);
         },
         Qt::QueuedConnection);
 }
