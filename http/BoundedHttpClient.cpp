@@ -1,8 +1,11 @@
 #include "BoundedHttpClient.h"
 
+#include "RedirectPolicy.h"
+
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 // Types and constants only: the library is loaded on the first request.
@@ -11,6 +14,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -198,6 +202,15 @@ QNetworkReply::NetworkError transportError(CURLcode code, long status)
     }
 }
 
+// See BoundedHttpClient::setCallbackProbe().
+std::function<void()> callbackProbe;
+
+void probe()
+{
+    if (callbackProbe)
+        callbackProbe();
+}
+
 } // namespace
 
 // One request: its libcurl handle and what its callbacks have counted.
@@ -212,9 +225,10 @@ struct BoundedHttpClient::Transfer {
         std::optional<qint64> length;
     };
 
-    explicit Transfer(const Curl &library)
+    Transfer(const Curl &library, const std::atomic<bool> &clientClosing)
         : curl(library)
         , easy(library.easy_init())
+        , closing(clientClosing)
     {
     }
     Transfer(const Transfer &) = delete;
@@ -228,8 +242,11 @@ struct BoundedHttpClient::Transfer {
 
     const Curl &curl;
     CURL *easy = nullptr;
+    // Set from the client's thread when it is destroyed: the transfer ends
+    // at libcurl's next callback, for the destructor waits for that.
+    const std::atomic<bool> &closing;
     curl_slist *headers = nullptr;
-    Done done;
+    quint64 id = 0;
     qint64 bodyCap = 0;
     std::chrono::steady_clock::time_point deadline;
     QByteArray body;
@@ -327,6 +344,9 @@ struct BoundedHttpClient::Transfer {
     static size_t headLine(char *data, size_t size, size_t count, void *user)
     {
         Transfer &t = *static_cast<Transfer *>(user);
+        probe();
+        if (t.closing.load(std::memory_order_relaxed))
+            return 0;
         const size_t bytes = size * count;
         t.taken += qint64(bytes);
         // Counted from the line after a head's blank line: a line that only
@@ -376,8 +396,7 @@ struct BoundedHttpClient::Transfer {
             curl.easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
             const QUrl from = QUrl::fromEncoded(QByteArray(current ? current : ""));
             const QUrl to = from.resolved(QUrl::fromEncoded(ended.location));
-            if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-                to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+            if (!RedirectPolicy::allows(from, to))
                 return stop(End::insecureRedirect);
             // Its body is never taken (only counted as framing).
             return true;
@@ -393,6 +412,9 @@ struct BoundedHttpClient::Transfer {
     static size_t bodyPiece(char *data, size_t size, size_t count, void *user)
     {
         Transfer &t = *static_cast<Transfer *>(user);
+        probe();
+        if (t.closing.load(std::memory_order_relaxed))
+            return 0;
         const size_t bytes = size * count;
         if (t.body.size() + qint64(bytes) > t.bodyCap)
             return t.stop(End::tooLarge) ? bytes : 0;
@@ -422,27 +444,59 @@ struct BoundedHttpClient::Transfer {
     static int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         Transfer &t = *static_cast<Transfer *>(user);
+        probe();
+        if (t.closing.load(std::memory_order_relaxed))
+            return 1;
         if (t.end == End::none && std::chrono::steady_clock::now() >= t.deadline)
             t.stop(End::timedOut);
         return t.end == End::none ? 0 : 1;
     }
 };
 
-struct BoundedHttpClient::Private {
+// The client's side on its own thread: the multi handle, the notifiers of
+// its sockets, its timer and the transfers. Made on the client's thread and
+// moved to its own before its first request; every member is touched on
+// that thread only, `closing` apart.
+struct BoundedHttpClient::Private : QObject {
     // The notifiers of one socket libcurl watches.
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
     };
 
-    BoundedHttpClient *q = nullptr;
+    // Only posted to, never called: it lives on another thread.
+    BoundedHttpClient *const client;
+    std::atomic<bool> closing = false;
     // Set up on the first request; null before and when libcurl is missing.
     const Curl *curl = nullptr;
     CURLM *multi = nullptr;
     CURLSH *share = nullptr;
-    QTimer timer;
+    QTimer *const timer = new QTimer(this);
     std::unordered_map<CURL *, std::unique_ptr<Transfer>> transfers;
     std::unordered_set<Watch *> watches;
+
+    explicit Private(BoundedHttpClient *owner)
+        : client(owner)
+    {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &Private::timedOut);
+    }
+
+    // On this thread, as it ends: every connection is closed here, a
+    // request's end being its handle's.
+    ~Private() override
+    {
+        timer->stop();
+        if (!multi)
+            return;
+        for (auto &[easy, transfer] : transfers)
+            curl->multi_remove_handle(multi, easy);
+        transfers.clear();
+        curl->multi_cleanup(multi);
+        curl->share_cleanup(share);
+        for (Watch *watch : watches)
+            delete watch;
+    }
 
     // Loads libcurl and makes this client's multi handle and cookie share;
     // false when any of it failed (then every request fails at once).
@@ -476,6 +530,39 @@ struct BoundedHttpClient::Private {
         return true;
     }
 
+    // Hands the answer of request `id` to the client's thread. The client
+    // outlives every post: its destructor waits for this thread, and what is
+    // still queued then goes with it, unrun.
+    void answer(quint64 id, const Result &result)
+    {
+        BoundedHttpClient *const q = client;
+        QMetaObject::invokeMethod(q, [q, id, result] { q->deliver(id, result); }, Qt::QueuedConnection);
+    }
+
+    // The deadline runs from here, as libcurl takes the request, not from
+    // get(): the hop to this thread (its start, with the first request) is
+    // not the host's time to spend.
+    void add(quint64 id, const QUrl &url, const Headers &headers, const QNetworkProxy &proxy, qint64 bodyCap,
+             std::chrono::milliseconds deadlineAfter)
+    {
+        if (start()) {
+            auto transfer = std::make_unique<Transfer>(*curl, closing);
+            Transfer *t = transfer.get();
+            t->id = id;
+            t->bodyCap = bodyCap;
+            t->deadline = std::chrono::steady_clock::now() + deadlineAfter;
+            if (t->configure(url, headers, proxy, share) &&
+                // Started on a later turn of this thread's loop, by libcurl's timer.
+                curl->multi_add_handle(multi, t->easy) == CURLM_OK) {
+                transfers.emplace(t->easy, std::move(transfer));
+                return;
+            }
+        }
+        Result result;
+        result.transport = QNetworkReply::UnknownNetworkError;
+        answer(id, result);
+    }
+
     // A notifier is never deleted at once: libcurl lets go of a socket while
     // the notifier's own signal is being handled.
     static void retire(QSocketNotifier *notifier)
@@ -499,12 +586,13 @@ struct BoundedHttpClient::Private {
         }
         if (!watch) {
             watch = new Watch;
-            BoundedHttpClient *q = d.q;
-            watch->read = new QSocketNotifier(socket, QSocketNotifier::Read, q);
-            watch->write = new QSocketNotifier(socket, QSocketNotifier::Write, q);
-            connect(watch->read, &QSocketNotifier::activated, q, [q, socket] { q->socketReady(socket, CURL_CSELECT_IN); });
-            connect(watch->write, &QSocketNotifier::activated, q,
-                    [q, socket] { q->socketReady(socket, CURL_CSELECT_OUT); });
+            Private *self = &d;
+            watch->read = new QSocketNotifier(socket, QSocketNotifier::Read, self);
+            watch->write = new QSocketNotifier(socket, QSocketNotifier::Write, self);
+            connect(watch->read, &QSocketNotifier::activated, self,
+                    [self, socket] { self->socketReady(socket, CURL_CSELECT_IN); });
+            connect(watch->write, &QSocketNotifier::activated, self,
+                    [self, socket] { self->socketReady(socket, CURL_CSELECT_OUT); });
             d.watches.insert(watch);
             d.curl->multi_assign(d.multi, socket, watch);
         }
@@ -517,130 +605,65 @@ struct BoundedHttpClient::Private {
     {
         Private &d = *static_cast<Private *>(user);
         if (milliseconds < 0)
-            d.timer.stop();
+            d.timer->stop();
         else
-            d.timer.start(int(std::min<long>(milliseconds, std::numeric_limits<int>::max())));
+            d.timer->start(int(std::min<long>(milliseconds, std::numeric_limits<int>::max())));
         return 0;
     }
+
+    void socketReady(curl_socket_t socket, int events)
+    {
+        int running = 0;
+        curl->multi_socket_action(multi, socket, events, &running);
+        collect();
+    }
+
+    void timedOut()
+    {
+        if (!multi)
+            return;
+        int running = 0;
+        curl->multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        collect();
+    }
+
+    // Ends the transfers libcurl reports done and those past a bound, and
+    // sends their answers.
+    void collect()
+    {
+        std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> ended;
+        // Ended by a callback: ended now, whether or not libcurl has asked the
+        // progress callback since.
+        for (auto it = transfers.begin(); it != transfers.end();) {
+            if (it->second->end != End::none) {
+                curl->multi_remove_handle(multi, it->first);
+                ended.emplace_back(std::move(it->second), CURLE_ABORTED_BY_CALLBACK);
+                it = transfers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        int left = 0;
+        while (CURLMsg *message = curl->multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            CURL *easy = message->easy_handle;
+            const CURLcode code = message->data.result;
+            const auto found = transfers.find(easy);
+            if (found == transfers.end())
+                continue;
+            curl->multi_remove_handle(multi, easy);
+            ended.emplace_back(std::move(found->second), code);
+            transfers.erase(found);
+        }
+        for (auto &[transfer, code] : ended)
+            answer(transfer->id, finish(*transfer, code));
+    }
+
+    static Result finish(Transfer &transfer, int code);
 };
 
-BoundedHttpClient::BoundedHttpClient(QObject *parent)
-    : QObject(parent)
-    , d(std::make_unique<Private>())
-{
-    d->q = this;
-    d->timer.setSingleShot(true);
-    connect(&d->timer, &QTimer::timeout, this, &BoundedHttpClient::timedOut);
-}
-
-BoundedHttpClient::~BoundedHttpClient()
-{
-    d->timer.stop();
-    if (!d->multi)
-        return;
-    // Every connection is closed here: a request's end is its handle's.
-    for (auto &[easy, transfer] : d->transfers)
-        d->curl->multi_remove_handle(d->multi, easy);
-    d->transfers.clear();
-    d->curl->multi_cleanup(d->multi);
-    d->curl->share_cleanup(d->share);
-    for (Private::Watch *watch : d->watches)
-        delete watch;
-}
-
-void BoundedHttpClient::get(const QUrl &url, const Headers &headers, const Limits &limits, Done done)
-{
-    const bool https = url.scheme() == QLatin1String("https");
-    std::optional<QNetworkReply::NetworkError> refusal;
-    std::optional<QNetworkProxy> proxy;
-    if (!url.isValid() || url.host().isEmpty() || (!https && url.scheme() != QLatin1String("http")))
-        refusal = QNetworkReply::ProtocolUnknownError;
-    else if (!(proxy = proxyFor(url)))
-        refusal = QNetworkReply::ProxyNotFoundError;
-    else if (!d->start())
-        refusal = QNetworkReply::UnknownNetworkError;
-    if (!refusal) {
-        auto transfer = std::make_unique<Transfer>(*d->curl);
-        Transfer *t = transfer.get();
-        t->bodyCap = limits.body;
-        t->deadline = std::chrono::steady_clock::now() + limits.deadline;
-        if (t->configure(url, headers, *proxy, d->share) &&
-            // Started on a later turn of the event loop, by libcurl's timer.
-            d->curl->multi_add_handle(d->multi, t->easy) == CURLM_OK) {
-            t->done = std::move(done);
-            d->transfers.emplace(t->easy, std::move(transfer));
-            return;
-        }
-        refusal = QNetworkReply::UnknownNetworkError;
-    }
-    QTimer::singleShot(0, this, [done = std::move(done), error = *refusal] {
-        Result result;
-        result.transport = error;
-        done(result);
-    });
-}
-
-void BoundedHttpClient::socketReady(qintptr socket, int events)
-{
-    int running = 0;
-    d->curl->multi_socket_action(d->multi, curl_socket_t(socket), events, &running);
-    collect();
-}
-
-void BoundedHttpClient::timedOut()
-{
-    if (!d->multi)
-        return;
-    int running = 0;
-    d->curl->multi_socket_action(d->multi, CURL_SOCKET_TIMEOUT, 0, &running);
-    collect();
-}
-
-void BoundedHttpClient::collect()
-{
-    std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> ended;
-    // Ended by a callback: ended now, whether or not libcurl has asked the
-    // progress callback since.
-    for (auto it = d->transfers.begin(); it != d->transfers.end();) {
-        if (it->second->end != End::none) {
-            d->curl->multi_remove_handle(d->multi, it->first);
-            ended.emplace_back(std::move(it->second), CURLE_ABORTED_BY_CALLBACK);
-            it = d->transfers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    int left = 0;
-    while (CURLMsg *message = d->curl->multi_info_read(d->multi, &left)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        CURL *easy = message->easy_handle;
-        const CURLcode code = message->data.result;
-        const auto found = d->transfers.find(easy);
-        if (found == d->transfers.end())
-            continue;
-        d->curl->multi_remove_handle(d->multi, easy);
-        ended.emplace_back(std::move(found->second), code);
-        d->transfers.erase(found);
-    }
-    if (ended.empty())
-        return;
-    // Every handle is let go before any callback runs: a callback may
-    // destroy this client.
-    std::vector<std::pair<Done, Result>> answers;
-    answers.reserve(ended.size());
-    for (auto &[transfer, code] : ended)
-        answers.emplace_back(std::move(transfer->done), finish(*transfer, code));
-    ended.clear();
-    const QPointer<BoundedHttpClient> self(this);
-    for (auto &[done, result] : answers) {
-        if (!self)
-            return;
-        done(result);
-    }
-}
-
-BoundedHttpClient::Result BoundedHttpClient::finish(Transfer &transfer, int code) const
+BoundedHttpClient::Result BoundedHttpClient::Private::finish(Transfer &transfer, int code)
 {
     Result result;
     result.bytesTaken = transfer.taken;
@@ -681,6 +704,69 @@ BoundedHttpClient::Result BoundedHttpClient::finish(Transfer &transfer, int code
     }
     result.transport = transportError(CURLcode(code), status);
     return result;
+}
+
+BoundedHttpClient::BoundedHttpClient(QObject *parent)
+    : QObject(parent)
+{
+}
+
+BoundedHttpClient::~BoundedHttpClient()
+{
+    if (!thread)
+        return;
+    // What libcurl is reading now ends at its next callback, the rest when
+    // the thread's loop ends: `d` is deleted there, as the thread finishes.
+    d->closing.store(true);
+    thread->quit();
+    thread->wait();
+}
+
+void BoundedHttpClient::setCallbackProbe(std::function<void()> probe)
+{
+    callbackProbe = std::move(probe);
+}
+
+void BoundedHttpClient::get(const QUrl &url, const Headers &headers, const Limits &limits, Done done)
+{
+    const bool https = url.scheme() == QLatin1String("https");
+    std::optional<QNetworkReply::NetworkError> refusal;
+    std::optional<QNetworkProxy> proxy;
+    if (!url.isValid() || url.host().isEmpty() || (!https && url.scheme() != QLatin1String("http")))
+        refusal = QNetworkReply::ProtocolUnknownError;
+    else if (!(proxy = proxyFor(url)))
+        refusal = QNetworkReply::ProxyNotFoundError;
+    if (refusal) {
+        QTimer::singleShot(0, this, [done = std::move(done), error = *refusal] {
+            Result result;
+            result.transport = error;
+            done(result);
+        });
+        return;
+    }
+    if (!thread) {
+        d = new Private(this);
+        thread = std::make_unique<QThread>();
+        thread->setObjectName(QStringLiteral("http"));
+        d->moveToThread(thread.get());
+        connect(thread.get(), &QThread::finished, d, &QObject::deleteLater);
+        thread->start();
+    }
+    const quint64 id = ++lastRequest;
+    waiting.insert(id, std::move(done));
+    QMetaObject::invokeMethod(
+        d,
+        [worker = d, id, url, headers, proxy = *proxy, limits] {
+            worker->add(id, url, headers, proxy, limits.body, limits.deadline);
+        },
+        Qt::QueuedConnection);
+}
+
+void BoundedHttpClient::deliver(quint64 id, const Result &result)
+{
+    const Done done = waiting.take(id);
+    if (done)
+        done(result);
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+class QThread;
 
 namespace tessaly {
 
@@ -27,7 +30,7 @@ namespace tessaly {
 // libcurl hands every line and every piece over as it comes.
 //
 // Redirects are followed as Qt does (at most 50), each hop judged on its
-// own: a hop from an https URL goes to https only, so that a chain that has
+// own by RedirectPolicy as its head ends: a hop from an https URL goes to https only, so that a chain that has
 // reached https never goes back to http. A redirect's head is not the
 // answer: the length it names is not held against the cap. The answer is
 // asked for as it is ("Accept-Encoding: identity"), and each request goes
@@ -38,21 +41,26 @@ namespace tessaly {
 // same connection; credentials, when Qt names any, went with the first
 // CONNECT already).
 //
-// The requests run on the event loop of the thread the client was made on:
-// libcurl's sockets are watched by socket notifiers and its timeouts by a
-// timer, host names are looked up on libcurl's threads, and what one call
-// into libcurl may read is bounded by the bounds above and the deadline, so
-// no request holds that thread for long. Cookies a host sets go with the
-// later requests of this client, and only of this client.
+// No request runs on the caller's thread. Each client drives libcurl on a
+// thread of its own, started with its first request: connecting, the TLS
+// handshake, reading a head (libcurl reads a proxy's answer to CONNECT one
+// byte a call, for as long as the socket holds more) and undoing a content
+// coding up to the cap all take that thread, not the window's. Only the
+// answer comes back, queued to the caller's thread. A thread per client
+// rather than one for the program: a client's end is its thread's, so that
+// ending one waits for no other client's transfer. Cookies a host sets go
+// with the later requests of this client, and only of this client.
 //
 // libcurl is loaded when the first request starts, not with the program:
 // most sessions never ask for a quote. A system without it answers every
 // request with an error.
 //
-// Every request ends exactly once, with its callback, on this thread; when
-// the client is destroyed first, every request still running ends there and
-// then, its connection closed and its callback never run. Limits and failure
-// kinds are decided in one place, when a transfer ends (finish()).
+// Every request ends exactly once, with its callback, on the thread the
+// client was made on; when the client is destroyed first, every request
+// still running ends there and then, its connection closed and its callback
+// never run: the destructor waits for the client's thread, which is quick,
+// as a transfer told to end ends at libcurl's next callback. Limits and
+// failure kinds are decided in one place, when a transfer ends (finish()).
 class BoundedHttpClient : public QObject {
     Q_OBJECT
 public:
@@ -110,18 +118,24 @@ public:
     // client is destroyed first.
     void get(const QUrl &url, const Headers &headers, const Limits &limits, Done done);
 
+    // For tests: runs within each of libcurl's callbacks of every transfer
+    // of every client, on the thread that drives it, while set. Set and
+    // cleared only while no request runs.
+    static void setCallbackProbe(std::function<void()> probe);
+
 private:
     struct Private;
     struct Transfer;
 
-    void socketReady(qintptr socket, int events);
-    void timedOut();
-    // Ends the transfers libcurl reports done and those past a bound, and
-    // runs their callbacks.
-    void collect();
-    Result finish(Transfer &transfer, int code) const;
+    // On the client's thread: the answer of request `id`, from its thread.
+    void deliver(quint64 id, const Result &result);
 
-    std::unique_ptr<Private> d;
+    // Lives on `thread`, made with the first request, deleted there.
+    Private *d = nullptr;
+    std::unique_ptr<QThread> thread;
+    // The callbacks of the requests that have not ended, by request.
+    QHash<quint64, Done> waiting;
+    quint64 lastRequest = 0;
 };
 
 } // namespace tessaly

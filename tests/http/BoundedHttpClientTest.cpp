@@ -9,9 +9,13 @@
 #include "QuoteServers.h"
 
 #include <QNetworkProxy>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -216,6 +220,74 @@ TEST(BoundedHttpClient, AProxyIsBoundedAsAHostIs)
         EXPECT_EQ(result->tooLarge, c.transport == QNetworkReply::OperationCanceledError);
         ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }, 120'000));
         EXPECT_LT(server.mostFlooded(), HostileHttpServer::floodBound);
+    }
+}
+
+// libcurl's work never holds the caller's thread: every callback of a
+// hostile transfer runs elsewhere, and in the middle of one the caller's
+// loop handles an event while the transfer waits for it (were the transfer
+// on the caller's thread, that event could only come after).
+TEST(BoundedHttpClient, NoTransferHoldsTheCallersThread)
+{
+    struct Case {
+        const char *name;
+        QUrl url;
+        std::optional<Flood> flood; // none: the fixed answer
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        // libcurl reads a proxy's answer to CONNECT one byte a call.
+        {"a tunnel's answer with header lines without end", QUrl(QStringLiteral("https://quotes.invalid/answer")),
+         Flood::endlessHeaderLines, {}},
+        {"compression bomb", {}, std::nullopt,
+         HostileHttpServer::answer(200, HostileHttpServer::gzipOfZeros(64LL * 1024 * 1024), "Content-Encoding: gzip")},
+    };
+    // Far into the transfer: both cases call back hundreds of times.
+    constexpr int heldAt = 32;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer server(c.flood ? QByteArray("quotes.invalid:443") : QByteArray(),
+                                 c.flood.value_or(Flood::chunked),
+                                 c.flood ? QHash<QByteArray, QByteArray>{} : QHash<QByteArray, QByteArray>{{"/answer", c.answer}});
+        ASSERT_TRUE(server.listening());
+        std::optional<ThroughProxy> proxy;
+        if (c.flood)
+            proxy.emplace(server.base().port());
+        QThread *const caller = QThread::currentThread();
+        std::atomic<int> calls = 0;
+        std::atomic<int> onCaller = 0;
+        std::atomic<int> callsAfterTheEvent = 0;
+        bool eventHandled = false;
+        QSemaphore handled;
+        BoundedHttpClient::setCallbackProbe([&] {
+            if (QThread::currentThread() == caller) {
+                ++onCaller;
+                return;
+            }
+            const int call = ++calls;
+            if (call == heldAt) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&] {
+                        eventHandled = true;
+                        handled.release();
+                    },
+                    Qt::QueuedConnection);
+                handled.acquire();
+            } else if (call > heldAt) {
+                ++callsAfterTheEvent;
+            }
+        });
+        const auto unset = qScopeGuard([] { BoundedHttpClient::setCallbackProbe({}); });
+        BoundedHttpClient client;
+        const std::optional<Result> result =
+            getOnce(client, c.flood ? c.url : server.base().resolved(QUrl(QStringLiteral("/answer"))),
+                    {1024 * 1024, std::chrono::minutes(5)});
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->tooLarge);
+        EXPECT_EQ(onCaller, 0);
+        EXPECT_TRUE(eventHandled);
+        EXPECT_GT(callsAfterTheEvent, 0);
     }
 }
 
