@@ -46,17 +46,11 @@ fi
 make_work
 # The field of /usr/bin/time -v's report in $1.
 time_field() { sed -n "s/^[[:space:]]*$2: //p" "$1"; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 wall() { awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.1f", s }' <<<"$1"; }
 
 printf '%-27s %-15s %-58s %8s %9s\n' "host" "command" "ended as" "wall s" "peak MiB"
 for name in "${cases[@]}"; do
-    "$server" --serve "$name" >"$work/server" 2>/dev/null &
-    server_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/server" ] && break
-        sleep 0.05
-    done
+    serve_hostile "$name"
     url="$(head -1 "$work/server")/v8/finance/chart/TEST"
     profile=$(mktemp -d "$work/profile.XXXX")
     make_profile "$profile"

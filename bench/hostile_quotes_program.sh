@@ -62,18 +62,12 @@ stop_case() {
 }
 start_x "$work/display"
 
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 # A field of /proc/PID/status in KiB; empty once the process is gone.
 status_kib() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status" 2>/dev/null; }
 
 printf '%-27s %10s %10s %10s %10s\n' "host" "typed MiB" "most MiB" "last MiB" "peak MiB"
 for name in "${cases[@]}"; do
-    "$server" --serve "$name" >"$work/server" 2>/dev/null &
-    server_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/server" ] && break
-        sleep 0.05
-    done
+    serve_hostile "$name"
     base=$(sed -n 1p "$work/server")
     # A proxy case names the host to ask through it.
     hosts=$(sed -n 2p "$work/server")

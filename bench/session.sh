@@ -67,6 +67,21 @@ end_work() {
     rm -rf "$work"
 }
 
+# Starts the hostile host `$server --serve $1` (a bench's local server) in
+# the background as $server_pid, its addresses in $work/server once it
+# listens (the first line its base address).
+serve_hostile() {
+    : >"$work/server"
+    "$server" --serve "$1" >"$work/server" 2>/dev/null &
+    server_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/server" ] && break
+        sleep 0.05
+    done
+}
+# KiB as MiB with one decimal.
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
 # The private folders of one run of the program under $1: home, the XDG
 # config, data, cache and runtime folders. With a vault folder $2, made too,
 # the settings name it as the vault.
