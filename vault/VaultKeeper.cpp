@@ -71,6 +71,32 @@ std::optional<QString> storedTextOf(AppDatabase &database, const QString &fileNa
     return std::nullopt;
 }
 
+// Whether `text`, read from the file of the note titled `title`, is one
+// the program wrote there (the ledger) or the stored text of a note, live or
+// trashed, going by that file: the time-to-live sweep moves the file after
+// the row went to the trash.
+bool isTextOfNoteFile(AppDatabase &database, const VaultManager &vault, const QString &title, const QString &text)
+{
+    const QString fileName = VaultManager::fileName(title);
+    if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger(); ledger && ledger->holds(fileName, text))
+        return true;
+    try {
+        return database.dbQueue().read([&](Connection &c) {
+            for (const AppDatabase::NoteTitle &note : AppDatabase::fetchNoteTitles(c)) {
+                if (VaultManager::fileName(note.title) != fileName)
+                    continue;
+                if (const std::optional<Note> stored = AppDatabase::fetchNote(c, note.id); stored && stored->rawText == text)
+                    return true;
+            }
+            return false;
+        });
+    } catch (const DatabaseError &error) {
+        qCWarning(log::vault, "The stored texts of the notes of file %s could not be read: %s",
+                  qUtf8Printable(fileName), qUtf8Printable(error.description()));
+    }
+    return false;
+}
+
 } // namespace
 
 std::shared_ptr<VaultKeeper> VaultKeeper::of(AppDatabase &database)
@@ -501,7 +527,20 @@ bool VaultKeeper::storeViewsOf(qint64 noteId)
 
 void VaultKeeper::moveNoteFileToTrash(const QString &title)
 {
-    moveNoteFiles([&title](VaultManager &current) { current.moveToTrash(title); });
+    moveNoteFiles([&](VaultManager &current) {
+        // The file may hold another program's text the watcher has not
+        // reported yet: in the vault's trash it would be a file only, which
+        // the next trashed note of that name replaces. It is kept first as
+        // the door keeps a text it writes over.
+        const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(current.noteFilePath(title));
+        const std::optional<QString> found = read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
+        if (found && !found->isEmpty() && !isTextOfNoteFile(m_database, current, title, *found)) {
+            if (QString reason; !keepForeignText(m_database, title, *found, &reason))
+                throw VaultError(tr("The text another program wrote in %1 could not be kept: %2")
+                                     .arg(current.noteFilePath(title), reason));
+        }
+        current.moveToTrash(title);
+    });
 }
 
 void VaultKeeper::moveNoteFiles(const std::function<void(VaultManager &)> &move)

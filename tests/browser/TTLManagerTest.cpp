@@ -45,6 +45,7 @@ struct TTLManagerTest : ::testing::Test {
     qint64 store(const QString &title, std::optional<qint64> ttlDays = std::nullopt)
     {
         Note note(title, clock);
+        note.rawText = QStringLiteral("text"); // what the tests write in its file
         note.ttlEnabled = ttlDays.has_value();
         note.ttlDays = ttlDays;
         db.saveNote(note);
@@ -113,6 +114,40 @@ TEST_F(TTLManagerTest, SweepTrashesExpiredNotesAndPurgesOldTrash)
     // By then the edited note has run out too.
     EXPECT_EQ(logs.take(), (QStringList{"TTLManager: trashed 1 expired note(s)", "TTLManager: purged 1 expired trash note(s)",
                                         "TTLManager: purged 1 expired trash note(s)"}));
+}
+
+// The file of an expiring note may hold another program's text the watcher
+// has not reported yet: it is kept as a trashed note, not as a file in the
+// vault's trash that the next expiring note of that name replaces.
+TEST_F(TTLManagerTest, AnotherProgramsTextInAnExpiringNotesFileIsKept)
+{
+    const auto vault = makeVault();
+    const QString title = QStringLiteral("Twice");
+    const QString copyTitle = QStringLiteral("Twice (changed on disk)");
+    const auto copies = [&] {
+        return db.dbQueue().read([&](Connection &c) {
+            QStringList texts;
+            for (const AppDatabase::NoteTitle &note : AppDatabase::fetchNoteTitles(c)) {
+                if (note.title == copyTitle)
+                    texts << AppDatabase::fetchNote(c, note.id)->rawText;
+            }
+            return texts;
+        });
+    };
+    store(title, 1);
+    vault->writeNote(title, QStringLiteral("theirs"));
+    clock.advance(25 * 3600);
+    EXPECT_EQ(sweep(vault).trashed, 1);
+    ASSERT_EQ(copies(), QStringList{QStringLiteral("theirs")});
+    EXPECT_TRUE(db.fetchNoteByTitle(copyTitle)->deletedAt);
+
+    // The note's own text needs no copy; the one kept stays.
+    store(title, 1);
+    vault->writeNote(title, QStringLiteral("text"));
+    clock.advance(25 * 3600);
+    EXPECT_EQ(sweep(vault).trashed, 1);
+    EXPECT_EQ(test::readAll(vault->trashedNoteFilePath(title)), "text");
+    EXPECT_EQ(copies(), QStringList{QStringLiteral("theirs")});
 }
 
 TEST_F(TTLManagerTest, FailuresAreLoggedAndDoNotStopTheSweep)

@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
+#include "vault/NoteFileLedger.h"
 #include "vault/NoteMeta.h"
 #include "vault/OpenNoteView.h"
 #include "vault/VaultEventQueue.h"
@@ -688,7 +689,16 @@ private:
             }
         }
         // Quiet: each live note's file holds its row's text, each file has
-        // its note.
+        // its note. One exception: the last window left the note while its
+        // banner about another program's text was up. The file keeps that
+        // text (its words are checked above), the row the note's, and the
+        // banner on record asks again when the note is opened.
+        const std::shared_ptr<NoteFileLedger> ledger = m_vault->ledger();
+        const QSet<QString> banners = ledger ? ledger->pendingBanners() : QSet<QString>();
+        const auto asked = [&](const Note &row, const QString &file) {
+            const QString name = VaultManager::fileName(row.title);
+            return banners.contains(name) && !ledger->holds(name, file);
+        };
         QSet<QString> paired;
         for (qsizetype i = 0; i < liveRows; ++i) {
             const Note &row = rows.at(i);
@@ -696,7 +706,7 @@ private:
             paired.insert(name);
             if (!files.contains(name))
                 find(QStringLiteral("note %1 \"%2\" has no file").arg(*row.id).arg(row.title));
-            else if (files.value(name) != row.rawText)
+            else if (files.value(name) != row.rawText && !asked(row, files.value(name)))
                 find(QStringLiteral("the file of note %1 \"%2\" differs from its row").arg(*row.id).arg(row.title));
         }
         for (auto file = files.cbegin(); file != files.cend(); ++file) {
