@@ -31,7 +31,10 @@ class Settings;
 // touches the text, its undo stack or the stored note.
 //
 // The view reports every change of its lines through linesReplaced(), so that
-// the styles it applied stay matched to the lines that carry them.
+// the styles it applied stay matched to the lines that carry them; a text it
+// is about to take whole (another note) is reported before the pass that
+// styles it. After a pass over some lines only, no hash of the text is kept:
+// the reports alone tell another text from the one the pass styled.
 //
 // After edits, highlightEdits() styles only the lines they can affect: block
 // grouping carries state from line to line (an open block, a named block's

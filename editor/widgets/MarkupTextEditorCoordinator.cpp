@@ -232,16 +232,23 @@ void MarkupTextEditorCoordinator::loadModelNote()
 {
     MarkupTextEditor *textView = m_textView;
     const QString &text = m_model.text();
+    // A pass over no text leaves the styles of the last one; the load
+    // reports its lines as any edit does.
+    if (text.isEmpty()) {
+        textView->loadText(text);
+        return;
+    }
+    // The load's own report of its lines comes after the pass, which styles
+    // the new text already, so it is not passed on; the replacement is
+    // reported before the pass instead. Unreported, a pass after one over
+    // the lines of a few edits alone took the new text for the text it had
+    // styled, and the note opened with the last note's styles.
+    m_highlight.linesReplaced(0, textView->document()->blockCount(), int(text.count(u'\n')) + 1);
     const bool itemsFitText = m_model.lastProcessedText() == text;
     m_highlight.highlight(text, itemsFitText ? m_model.completionResults() : QMap<int, bool>(),
                           itemsFitText ? m_model.lastHighlightItems() : QList<HighlightItem>(),
                           {textView->theme().id(), textView->editorFontFamily(), textView->editorFontSize()},
                           m_model.prefixMapping());
-    // A pass over no text leaves the styles of the last one.
-    if (text.isEmpty()) {
-        textView->loadText(text);
-        return;
-    }
     m_isLoadingNote = true;
     textView->loadText(text, m_highlight.styles());
     m_isLoadingNote = false;

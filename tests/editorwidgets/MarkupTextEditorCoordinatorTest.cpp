@@ -458,6 +458,48 @@ TEST_F(ColourFixture, CompletionColoursStayOnTheirLinesUntilTheNextSync)
     EXPECT_EQ(blockFormats(editor), (QStringList{QString(), QString(), QString()}));
 }
 
+// Keys typed into a note are styled by a pass over the lines they can
+// affect, which keeps no hash of the whole text; the next note opened is
+// styled as its own text all the same, whether it has as many lines as the
+// note typed into or another count, and its sync keeps it so.
+TEST_F(ColourFixture, ANoteOpenedAfterTypingIsStyledAsItsOwnText)
+{
+    const QString heading = QStringLiteral("0+6 ") + colour(ThemeRoles::heading) + QStringLiteral(" bold 18px");
+    const QString task = QStringLiteral("0+1 ") + colour(ThemeRoles::task);
+    struct Case {
+        const char *name;
+        QString typedInto;
+        QString opened;
+        QStringList styles;
+    };
+    const QList<Case> cases{
+        {"fewer lines", QStringLiteral("plain words\nmore plain words\nlast"), QStringLiteral("# Plan\n+ call Ann"),
+         {heading, task}},
+        {"as many lines", QStringLiteral("# Plan\nplain words"), QStringLiteral("plain words\n+ call Ann"),
+         {QString(), task}},
+    };
+    const auto syncedText = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return model.lastProcessedText() == text; }, 10000);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(QStringLiteral("Typed"), c.typedInto);
+        ASSERT_TRUE(syncedText(c.typedInto));
+        // The first key may style the whole text (the last pass was not the
+        // view's own); the second is styled from its line alone.
+        editor.setSelection({c.typedInto.size(), 0});
+        QTest::keyClicks(&editor, QStringLiteral("xy"));
+        ASSERT_TRUE(syncedText(c.typedInto + QStringLiteral("xy")));
+        QCoreApplication::processEvents();
+
+        open(QStringLiteral("Opened"), c.opened);
+        EXPECT_EQ(blockFormats(editor), c.styles);
+        ASSERT_TRUE(syncedText(c.opened));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(blockFormats(editor), c.styles);
+    }
+}
+
 TEST_F(CoordinatorFixture, TheEditorFollowsTheAppearanceSettings)
 {
     EXPECT_EQ(editor.editorFontSize(), 16);
