@@ -757,6 +757,7 @@ void EditorViewModel::loadNote(const Note &note)
     if (m_noteId)
         flush();
     const bool shownAgain = m_noteId && m_noteId == note.id;
+    const QString shownBefore = m_text;
     setLoadingNote(true);
     setNoteId(note.id);
     setNoteTitle(note.title);
@@ -774,7 +775,7 @@ void EditorViewModel::loadNote(const Note &note)
     // Shown anew in this window: another window's store of a text this
     // editor took may still land, and must not look like news.
     if (shownAgain)
-        m_file.reopen(note.title, note.rawText);
+        m_file.reopen(note.title, note.rawText, shownBefore);
     else
         m_file.open(note.title, note.rawText);
     m_shownLive = !note.deletedAt;

@@ -85,11 +85,12 @@ quint64 OpenNoteFile::textHash(const QString &text)
     return hasher.finalize();
 }
 
-void OpenNoteFile::reopen(const QString &title, const QString &storedText)
+void OpenNoteFile::reopen(const QString &title, const QString &storedText, const QString &shownBefore)
 {
     QList<quint64> known = std::move(m_storedTexts);
     open(title, storedText);
     known.removeAll(m_rowText);
+    known.removeAll(textHash(shownBefore));
     m_storedTexts = std::move(known);
     remember(m_rowText);
 }

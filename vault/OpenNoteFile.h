@@ -88,8 +88,11 @@ public:
     // editor stay known. That editor's store of an older one may still be
     // in flight (its sync job); landing after the newer text was stored
     // here, it is no news, not a change of another road to take over the
-    // text shown.
-    void reopen(const QString &title, const QString &storedText);
+    // text shown. Only `shownBefore`, the text shown until now, is
+    // forgotten when the stored text opened is another one: read before
+    // the editor stored what was typed, that row is older, and the row's
+    // next delivery brings the typing back to be taken.
+    void reopen(const QString &title, const QString &storedText, const QString &shownBefore);
     // The editor stored this text in the note's row, or took it from
     // another window's editor of the note (which stores it there).
     void stored(const QString &text);
