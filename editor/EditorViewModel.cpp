@@ -756,6 +756,8 @@ void EditorViewModel::loadNote(const Note &note)
 {
     if (m_noteId)
         flush();
+    const bool shownAgain = m_noteId && m_noteId == note.id;
+    const QString shownBefore = m_text;
     setLoadingNote(true);
     setNoteId(note.id);
     setNoteTitle(note.title);
@@ -770,7 +772,12 @@ void EditorViewModel::loadNote(const Note &note)
     m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
-    m_file.open(note.title, note.rawText);
+    // Shown anew in this window: another window's store of a text this
+    // editor took may still land, and must not look like news.
+    if (shownAgain)
+        m_file.reopen(note.title, note.rawText, shownBefore);
+    else
+        m_file.open(note.title, note.rawText);
     m_shownLive = !note.deletedAt;
     setLoadingNote(false);
     const qint64 id = *note.id;

@@ -85,9 +85,20 @@ quint64 OpenNoteFile::textHash(const QString &text)
     return hasher.finalize();
 }
 
-void OpenNoteFile::stored(const QString &text)
+void OpenNoteFile::reopen(const QString &title, const QString &storedText, const QString &shownBefore)
 {
-    const quint64 hash = textHash(text);
+    QList<quint64> known = std::move(m_storedTexts);
+    open(title, storedText);
+    known.removeAll(m_rowText);
+    known.removeAll(textHash(shownBefore));
+    m_storedTexts = std::move(known);
+    remember(m_rowText);
+}
+
+void OpenNoteFile::stored(const QString &text) { remember(textHash(text)); }
+
+void OpenNoteFile::remember(quint64 hash)
+{
     if (m_storedTexts.contains(hash))
         return;
     m_storedTexts.append(hash);

@@ -83,6 +83,16 @@ public:
     // A note was opened with its stored text, which its file, when there,
     // is taken to hold.
     void open(const QString &title, const QString &storedText);
+    // The note open here was opened again (the same window shows it anew):
+    // as open(), but the texts stored here or taken from another window's
+    // editor stay known. That editor's store of an older one may still be
+    // in flight (its sync job); landing after the newer text was stored
+    // here, it is no news, not a change of another road to take over the
+    // text shown. Only `shownBefore`, the text shown until now, is
+    // forgotten when the stored text opened is another one: read before
+    // the editor stored what was typed, that row is older, and the row's
+    // next delivery brings the typing back to be taken.
+    void reopen(const QString &title, const QString &storedText, const QString &shownBefore);
     // The editor stored this text in the note's row, or took it from
     // another window's editor of the note (which stores it there).
     void stored(const QString &text);
@@ -187,6 +197,9 @@ private:
     };
     struct PendingWrite;
     static quint64 textHash(const QString &text);
+    // Records a text stored or taken here (stored()), the oldest forgotten
+    // past a few hundred.
+    void remember(quint64 hash);
     static bool isOwn(const Known &known, const VaultManager *vault, const QString &title, const QString &text);
     QString filePath(const QString &title) const;
     // What the note's file, when the door finds it missing, means.

@@ -2,6 +2,7 @@
 
 #include "browser/DefaultNoteTitle.h"
 #include "platform/Logging.h"
+#include "platform/ManualClock.h"
 #include "platform/ManualDelayScheduler.h"
 #include "platform/ManualJobRunner.h"
 #include "platform/Settings.h"
@@ -1241,6 +1242,89 @@ TEST_F(EditorFixture, WhatAnotherWindowStoresReachesThisOne)
             EXPECT_EQ(kept->rawText, QStringLiteral("+ one\n+ theirs"));
         }
     }
+}
+
+// Two windows show a note; the other window's sync job stores an older
+// text while this window shows the note anew (after storing the newer
+// text, as a reload does). When that store lands, it is a text this window
+// had taken from the other one already: no news, and the keys typed since
+// stay, in this window and in the row once both are stored.
+TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterTheNoteIsShownAgainTakesNoKeyBack)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    ManualJobRunner hereJobs;
+    ManualJobRunner thereJobs;
+    EditorViewModel here(*context, nullptr, delays, &hereJobs);
+    auto otherVault = std::make_shared<VaultManager>(vaultPath(), std::make_shared<WriteEchoTracker>());
+    WindowContext otherContext(*db, *settings);
+    otherContext.setVault(otherVault);
+    EditorViewModel there(otherContext, nullptr, delays, &thereJobs);
+
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    for (EditorViewModel *editor : {&here, &there}) {
+        editor->loadNote(note);
+        ASSERT_TRUE(editor->flush());
+    }
+    // Typed there and passed on here, as the keeper passes it; its job
+    // starts after the typing pause and stays in flight.
+    const QString older = QStringLiteral("+ one\n+ typed there");
+    there.setText(older);
+    here.takeTextOfOtherEditor(older);
+    delays.advance(1);
+    ASSERT_EQ(thereJobs.pending(), 1);
+    const QString newer = older + QStringLiteral("\n+ typed here");
+    here.setText(newer);
+    there.takeTextOfOtherEditor(newer);
+
+    // Shown anew here: its text stored first, then read back.
+    ASSERT_TRUE(here.flush());
+    here.loadNote(row(note));
+    ASSERT_EQ(here.text(), newer);
+
+    thereJobs.runNext();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(row(note).rawText, older);
+    // The row as the note's observation brings it.
+    here.takeStoredNote(row(note));
+    EXPECT_EQ(here.text(), newer);
+    EXPECT_FALSE(here.externallyModified());
+
+    // Typed on here, into what this window shows.
+    here.setText(here.text() + QStringLiteral("\n+ after"));
+    there.takeTextOfOtherEditor(here.text());
+    ASSERT_TRUE(here.flush());
+    ASSERT_TRUE(there.flush());
+    const QString last = newer + QStringLiteral("\n+ after");
+    EXPECT_EQ(row(note).rawText, last);
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), last.toUtf8());
+}
+
+// A window may show its note anew from a row read before it stored what
+// was typed (the note selected again after the list's selection went
+// away): the load shows that older row, and the row's next delivery brings
+// the typing back, taken as the row's newer text.
+TEST_F(EditorFixture, ANoteShownAgainFromARowReadBeforeItsFlushTakesItsTypingBackFromTheRow)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    ManualJobRunner jobs;
+    EditorViewModel here(*context, nullptr, delays, &jobs);
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    here.loadNote(note);
+    ASSERT_TRUE(here.flush());
+
+    const QString typed = QStringLiteral("+ one\n+ typed");
+    here.setText(typed);
+    here.loadNote(row(note));
+    ASSERT_EQ(row(note).rawText, typed);
+    here.takeStoredNote(row(note));
+    EXPECT_EQ(here.text(), typed);
+    EXPECT_FALSE(here.externallyModified());
+
+    here.setText(here.text() + QStringLiteral("\n+ after"));
+    ASSERT_TRUE(here.flush());
+    EXPECT_EQ(row(note).rawText, typed + QStringLiteral("\n+ after"));
 }
 
 // Another window's editor of the note passes on every key it takes, and
