@@ -101,12 +101,13 @@ private:
     std::thread m_thread;
 };
 
-// One window's editor as the keeper reaches it, wired as a main window wires
-// its own for the text: what its view changes goes to the other windows of
-// the note, and what they change comes here. Its sync jobs run when told.
-class EditorWindow final : public OpenNoteView {
+// One window's editor as the keeper reaches it, for the text alone: what its
+// view changes goes to the other windows of the note, and what they change
+// comes here (no banners, appends or history steps). Its sync jobs run when
+// told.
+class TextWindow final : public OpenNoteView {
 public:
-    EditorWindow(WindowContext &context, const DelayScheduler &delays)
+    TextWindow(WindowContext &context, const DelayScheduler &delays)
         : editor(context, nullptr, delays, &syncJobs)
         , m_keeper(context.keeper())
     {
@@ -117,9 +118,9 @@ public:
                          });
         m_keeper.attach(this);
     }
-    ~EditorWindow() { m_keeper.detach(this); }
-    EditorWindow(const EditorWindow &) = delete;
-    EditorWindow &operator=(const EditorWindow &) = delete;
+    ~TextWindow() { m_keeper.detach(this); }
+    TextWindow(const TextWindow &) = delete;
+    TextWindow &operator=(const TextWindow &) = delete;
 
     void show(const Note &note)
     {
@@ -129,19 +130,19 @@ public:
 
     std::optional<qint64> shownNoteId() const override { return editor.noteId(); }
     QString shownText() const override { return editor.text(); }
-    void noteFileChanged() override { editor.fileChangedOnDisk(); }
-    void appendToShownNote(const QString &markup) override { editor.appendLines(markup); }
-    void takeAppendOfOtherView(const QString &markup) override { editor.takeLinesOfOtherEditor(markup); }
-    void prependToShownNote(const QString &markup) override { editor.prependLines(markup); }
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override
     {
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
-    void stepShownNote(NoteEdit::Step step) override { editor.stepHistory(step); }
-    void takeBannerOfOtherView() override { editor.setExternallyModified(true); }
-    void takeAnswerOfOtherView(const QString &text) override { editor.takeExternalChangeAnswer(text); }
-    bool storeShownNote() override { return editor.flush(); }
+    void noteFileChanged() override {}
+    void appendToShownNote(const QString &) override {}
+    void takeAppendOfOtherView(const QString &) override {}
+    void prependToShownNote(const QString &) override {}
+    void stepShownNote(NoteEdit::Step) override {}
+    void takeBannerOfOtherView() override {}
+    void takeAnswerOfOtherView(const QString &) override {}
+    bool storeShownNote() override { return false; }
     void shownNoteTrashed(std::optional<qint64>) override {}
     void vaultSettingsChanged() override {}
 
@@ -1336,8 +1337,8 @@ TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterASaveHereDropsNoKey
     ManualClock clock;
     ManualDelayScheduler delays(clock);
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
-    EditorWindow first(*context, delays);
-    EditorWindow second(*context, delays);
+    TextWindow first(*context, delays);
+    TextWindow second(*context, delays);
     first.show(note);
     ASSERT_TRUE(first.editor.flush());
     const QString older = QStringLiteral("+ one\n+ older");
