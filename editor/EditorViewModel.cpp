@@ -815,6 +815,15 @@ void EditorViewModel::takeStoredNote(const Note &row)
     }
     if (m_file.rowSeenAgain(row.rawText) || row.rawText == m_text || m_file.storedHere(row.rawText))
         return;
+    // The text shown is the one another window's editor of the note passed
+    // on, and that editor, while its window still shows the note, stores
+    // it: a row of another text is its store of an older text still
+    // landing (a Save here may have stored the newer one first), or a
+    // change that editor answers for. Taken here, the row would drop keys
+    // that editor has not stored yet, and the next key here would pass the
+    // older text on to it whole.
+    if (m_textOfOtherEditor && *m_textOfOtherEditor == m_text && m_context.keeper().viewsOf(*m_noteId).size() > 1)
+        return;
     // Nothing typed here since this editor last stored or loaded the note:
     // it shows that text (a sync still waiting would only have stored what
     // was stored already). Else the banner asks, as for another program's

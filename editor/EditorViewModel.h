@@ -227,7 +227,9 @@ public:
     // The open note's row as another window or a vault pass stored it (the
     // model also observes the row itself): a text this editor did not store
     // is shown when nothing was typed here since it last stored or loaded
-    // the note, else it raises the banner.
+    // the note, else it raises the banner. While the text shown is the one
+    // another window's editor of the note passed on, that editor answers
+    // for the row.
     void takeStoredNote(const Note &row);
     // "Dismiss": keeps the editor's text and writes it over the vault file.
     // When that write fails the banner stays (and the failure is reported).
@@ -431,8 +433,9 @@ private:
     QString m_titleOfRow;
     // The last text another window's editor of the note passed on, which
     // that editor stores and writes: while it is the text shown, the sync
-    // here derives the items without storing them, and arms no vault
-    // write. Set by takeTextOfOtherEditor and takeEditOfOtherEditor;
+    // here derives the items without storing them, arms no vault write,
+    // and leaves a row of another text to that editor (takeStoredNote).
+    // Set by takeTextOfOtherEditor and takeEditOfOtherEditor;
     // cleared by loadNote and by an edit of this editor's own view.
     std::optional<QString> m_textOfOtherEditor;
     // The text after the last change the view reported or another editor

@@ -10,6 +10,8 @@
 #include "storage/AppDatabase.h"
 #include "vault/FileWatcher.h"
 #include "vault/NoteFileLedger.h"
+#include "vault/OpenNoteView.h"
+#include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
 
@@ -98,6 +100,58 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_end;
     std::atomic<bool> m_released{false};
     std::thread m_thread;
+};
+
+// One window's editor as the keeper reaches it, for the text alone: what its
+// view changes goes to the other windows of the note, and what they change
+// comes here (no banners, appends or history steps). Its sync jobs run when
+// told.
+class TextWindow final : public OpenNoteView {
+public:
+    TextWindow(WindowContext &context, const DelayScheduler &delays)
+        : editor(context, nullptr, delays, &syncJobs)
+        , m_keeper(context.keeper())
+    {
+        QObject::connect(&editor, &EditorViewModel::editedInView, &editor,
+                         [this](const NoteEdit &edit, const QString &text) {
+                             if (const std::optional<qint64> id = editor.noteId(); id && !editor.isLoadingNote())
+                                 m_keeper.textEdited(this, *id, edit, text);
+                         });
+        m_keeper.attach(this);
+    }
+    ~TextWindow() { m_keeper.detach(this); }
+    TextWindow(const TextWindow &) = delete;
+    TextWindow &operator=(const TextWindow &) = delete;
+
+    void show(const Note &note)
+    {
+        editor.loadNote(note);
+        m_keeper.viewMoved(this);
+    }
+
+    std::optional<qint64> shownNoteId() const override { return editor.noteId(); }
+    QString shownText() const override { return editor.text(); }
+    void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override
+    {
+        editor.takeEditOfOtherEditor(edit, text);
+    }
+    void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
+    void noteFileChanged() override {}
+    void appendToShownNote(const QString &) override {}
+    void takeAppendOfOtherView(const QString &) override {}
+    void prependToShownNote(const QString &) override {}
+    void stepShownNote(NoteEdit::Step) override {}
+    void takeBannerOfOtherView() override {}
+    void takeAnswerOfOtherView(const QString &) override {}
+    bool storeShownNote() override { return false; }
+    void shownNoteTrashed(std::optional<qint64>) override {}
+    void vaultSettingsChanged() override {}
+
+    ManualJobRunner syncJobs;
+    EditorViewModel editor;
+
+private:
+    VaultKeeper &m_keeper;
 };
 
 struct EditorFixture : ::testing::Test {
@@ -1355,6 +1409,49 @@ TEST_F(EditorFixture, ARowSeenAlreadyIsNoNewsHoweverManyKeysCameSince)
     editor->takeStoredNote(stored);
     EXPECT_FALSE(editor->externallyModified());
     EXPECT_EQ(editor->text(), text);
+}
+
+// Two windows on one note: the first has a store of an older text still to
+// land and a key typed since; the second comes to the note then, and Save
+// there stores the newer text first. The older store landing is no news to
+// the second window, whose text the first one stores: it keeps the text
+// both show, so that its next key carries the first window's key along.
+TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterASaveHereDropsNoKey)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    TextWindow first(*context, delays);
+    TextWindow second(*context, delays);
+    first.show(note);
+    ASSERT_TRUE(first.editor.flush());
+    const QString older = QStringLiteral("+ one\n+ older");
+    first.editor.setText(older);
+    delays.advance(EditorViewModel::syncDelay);
+    ASSERT_EQ(first.syncJobs.pending(), 1);
+    const QString newer = older + QStringLiteral("\n+ newer");
+    first.editor.setText(newer);
+
+    second.show(row(note));
+    ASSERT_EQ(second.editor.text(), newer);
+    ASSERT_EQ(second.editor.save(), std::optional(true));
+    ASSERT_TRUE(first.syncJobs.runNext());
+    const Note landed = row(note);
+    ASSERT_EQ(landed.rawText, older);
+    // As the note's observation brings the row to each window.
+    second.editor.takeStoredNote(landed);
+    first.editor.takeStoredNote(landed);
+    EXPECT_EQ(second.editor.text(), newer);
+    EXPECT_FALSE(second.editor.externallyModified());
+    EXPECT_FALSE(first.editor.externallyModified());
+
+    second.editor.setText(second.editor.text() + QStringLiteral("\n+ second"));
+    const QString last = newer + QStringLiteral("\n+ second");
+    EXPECT_EQ(first.editor.text(), last);
+    ASSERT_TRUE(first.editor.flush());
+    ASSERT_TRUE(second.editor.flush());
+    EXPECT_EQ(row(note).rawText, last);
+    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), last.toUtf8());
 }
 
 // Every road that writes the editor's text over a file another program
