@@ -9,6 +9,7 @@
 #include "storage/ItemSettings.h"
 #include "storage/AppDatabase.h"
 #include "vault/AppendedLines.h"
+#include "vault/OpenNoteView.h"
 #include "vault/VaultError.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
@@ -24,6 +25,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaly {
@@ -819,11 +821,18 @@ void EditorViewModel::takeStoredNote(const Note &row)
     // on, and that editor, while its window still shows the note, stores
     // it: a row of another text is its store of an older text still
     // landing (a Save here may have stored the newer one first), or a
-    // change that editor answers for. Taken here, the row would drop keys
-    // that editor has not stored yet, and the next key here would pass the
-    // older text on to it whole.
-    if (m_textOfOtherEditor && *m_textOfOtherEditor == m_text && m_context.keeper().viewsOf(*m_noteId).size() > 1)
-        return;
+    // change that editor takes and passes on here. Taken here, the row
+    // would drop keys that editor has not stored yet, and the next key here
+    // would pass the older text on to it whole. When every view follows
+    // another (each came to the note with the other's text), each takes the
+    // row on its own.
+    if (showsTextOfOtherEditor()) {
+        const QList<OpenNoteView *> views = m_context.keeper().viewsOf(*m_noteId);
+        if (std::any_of(views.cbegin(), views.cend(), [](const OpenNoteView *view) {
+                return !view->followsOtherView();
+            }))
+            return;
+    }
     // Nothing typed here since this editor last stored or loaded the note:
     // it shows that text (a sync still waiting would only have stored what
     // was stored already). Else the banner asks, as for another program's
@@ -840,6 +849,8 @@ void EditorViewModel::takeStoredNote(const Note &row)
     setLoadedText(row.rawText);
     m_syncedText.reset();
     m_itemsBehind = false;
+    // The windows that follow this one's text left the row to it.
+    m_context.keeper().rowTaken(*m_noteId, row.rawText);
     scheduleSync();
 }
 

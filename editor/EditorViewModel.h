@@ -231,6 +231,9 @@ public:
     // another window's editor of the note passed on, that editor answers
     // for the row.
     void takeStoredNote(const Note &row);
+    // The text shown is the one another window's editor of the note passed
+    // on (and stores); an edit here, or a note loaded, ends that.
+    bool showsTextOfOtherEditor() const { return m_textOfOtherEditor && *m_textOfOtherEditor == m_text; }
     // "Dismiss": keeps the editor's text and writes it over the vault file.
     // When that write fails the banner stays (and the failure is reported).
     void dismissExternalChange();

@@ -948,6 +948,8 @@ std::optional<qint64> MainWindowController::shownNoteId() const { return m_edito
 
 QString MainWindowController::shownText() const { return m_editor->text(); }
 
+bool MainWindowController::followsOtherView() const { return m_editor->showsTextOfOtherEditor(); }
+
 void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 
 void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }

@@ -116,6 +116,19 @@ void OpenNote::externalChangeAnswered(OpenNoteView &from, const QString &fileTex
     m_relaying = false;
 }
 
+void OpenNote::rowTaken(const QString &text)
+{
+    if (m_relaying)
+        return;
+    m_text = text;
+    m_relaying = true;
+    for (OpenNoteView *view : std::as_const(m_views)) {
+        if (view->shownText() != text)
+            view->takeTextOfOtherView(text);
+    }
+    m_relaying = false;
+}
+
 void OpenNote::step(NoteEdit::Step step)
 {
     // The views asked find no step themselves and ask here again: no further.

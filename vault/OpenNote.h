@@ -122,6 +122,10 @@ public:
     // One view's answer to the banner (Reload, Dismiss): the file holds
     // `fileText`, which every other view shows too, without a banner.
     void externalChangeAnswered(OpenNoteView &from, const QString &fileText);
+    // A view's editor took the row's text another road stored (a vault
+    // pass, another program): every view that shows another text takes it
+    // whole, as the views of one note show one text.
+    void rowTaken(const QString &text);
     // A view had no step to undo or redo (`step`): the first view that has
     // one takes it, and its edit reaches the others as any edit does.
     void step(NoteEdit::Step step);

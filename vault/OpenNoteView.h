@@ -53,6 +53,11 @@ public:
     // starting anew: it just came to the note, or its text had gone its own
     // way.
     virtual void takeTextOfOtherView(const QString &text) = 0;
+    // The text shown is the one another view's editor of the note passed on
+    // and stores: this view's editor leaves a row of another text to that
+    // editor, which passes on what it takes of it. A view that never takes
+    // another's text need not say.
+    virtual bool followsOtherView() const { return false; }
     // Another view of the note found another program's text in its file:
     // this view raises the banner too.
     virtual void takeBannerOfOtherView() = 0;

@@ -368,6 +368,12 @@ void VaultKeeper::externalChangeAnswered(OpenNoteView *from, qint64 noteId, cons
         note->externalChangeAnswered(*from, fileText);
 }
 
+void VaultKeeper::rowTaken(qint64 noteId, const QString &text)
+{
+    if (OpenNote *note = openNote(noteId))
+        note->rowTaken(text);
+}
+
 void VaultKeeper::stepNote(qint64 noteId, NoteEdit::Step step)
 {
     if (OpenNote *note = openNote(noteId))

@@ -194,6 +194,8 @@ public:
     // came back at a text of the note's own).
     void bannerLowered(OpenNoteView *from, qint64 noteId);
     void externalChangeAnswered(OpenNoteView *from, qint64 noteId, const QString &fileText);
+    // A view's editor took the row another road stored: OpenNote::rowTaken.
+    void rowTaken(qint64 noteId, const QString &text);
     // A view of the note had no step to undo or redo: OpenNote::step.
     void stepNote(qint64 noteId, NoteEdit::Step step);
 

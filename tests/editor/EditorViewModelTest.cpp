@@ -136,6 +136,7 @@ public:
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
+    bool followsOtherView() const override { return editor.showsTextOfOtherEditor(); }
     void noteFileChanged() override {}
     void appendToShownNote(const QString &) override {}
     void takeAppendOfOtherView(const QString &) override {}
@@ -1452,6 +1453,49 @@ TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterASaveHereDropsNoKey
     ASSERT_TRUE(second.editor.flush());
     EXPECT_EQ(row(note).rawText, last);
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), last.toUtf8());
+}
+
+// A window following another's typing leaves the row to that window's
+// editor; a row another road stored (a vault pass took another program's
+// text) reaches it all the same, whichever window hears of the row first,
+// and a key typed there keeps that text.
+TEST_F(EditorFixture, ARowAnotherRoadStoredReachesTheWindowFollowingAnothersTyping)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    for (const bool followerFirst : {true, false}) {
+        SCOPED_TRACE(followerFirst ? "the following window hears first" : "the storing window hears first");
+        const Note note = makeNote(followerFirst ? QStringLiteral("Plan") : QStringLiteral("Plan 2"),
+                                   QStringLiteral("+ one"));
+        TextWindow first(*context, delays);
+        TextWindow second(*context, delays);
+        first.show(note);
+        second.show(row(note));
+        first.editor.setText(QStringLiteral("+ one\n+ typed"));
+        ASSERT_EQ(second.editor.text(), QStringLiteral("+ one\n+ typed"));
+        ASSERT_TRUE(first.editor.flush());
+        ASSERT_TRUE(second.editor.flush());
+
+        const QString theirs = QStringLiteral("+ one\n+ typed\n+ theirs");
+        const std::optional<Note> stored = db->saveNoteText(*note.id, theirs, nullptr);
+        ASSERT_TRUE(stored);
+        if (followerFirst)
+            second.editor.takeStoredNote(*stored);
+        first.editor.takeStoredNote(*stored);
+        if (!followerFirst)
+            second.editor.takeStoredNote(*stored);
+        EXPECT_EQ(first.editor.text(), theirs);
+        EXPECT_EQ(second.editor.text(), theirs);
+        EXPECT_FALSE(first.editor.externallyModified());
+        EXPECT_FALSE(second.editor.externallyModified());
+
+        second.editor.setText(second.editor.text() + QStringLiteral("\n+ second"));
+        const QString last = theirs + QStringLiteral("\n+ second");
+        EXPECT_EQ(first.editor.text(), last);
+        ASSERT_TRUE(first.editor.flush());
+        ASSERT_TRUE(second.editor.flush());
+        EXPECT_EQ(row(note).rawText, last);
+    }
 }
 
 // Every road that writes the editor's text over a file another program
