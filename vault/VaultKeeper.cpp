@@ -263,10 +263,12 @@ void VaultKeeper::writeBackLeftNotes()
     // note, before the watcher told of it: the deletion is the watcher's
     // queue's as any other, but a file back under the name before the
     // watcher looks must not pass for a change of the text written there.
-    for (const qint64 id : m_events ? unasked : QList<qint64>()) {
-        if (const std::optional<Note> row = leftRow(id))
-            m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
-                                    !VaultFileSystem::exists(current->noteFilePath(row->title)));
+    if (m_events) {
+        for (const qint64 id : unasked) {
+            if (const std::optional<Note> row = leftRow(id))
+                m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
+                                        !VaultFileSystem::exists(current->noteFilePath(row->title)));
+        }
     }
     for (const qint64 id : left) {
         const std::optional<Note> row = leftRow(id);
