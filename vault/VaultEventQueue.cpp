@@ -64,6 +64,14 @@ void VaultEventQueue::handle(const QList<FileWatcherEvent> &events)
         process();
 }
 
+void VaultEventQueue::shownNoteLeft(qint64 noteId, const QString &fileName, bool fileGone)
+{
+    if (fileGone)
+        m_goneWhileShown.insert(noteId, fileName);
+    else
+        m_goneWhileShown.remove(noteId);
+}
+
 bool VaultEventQueue::hasQueued() const
 {
     return !m_events.isEmpty() || !m_waitingStores.isEmpty() || m_writer->isWriting();
@@ -345,6 +353,9 @@ void VaultEventQueue::modified(const QString &fileTitle)
         added(fileTitle, QString());
         return;
     }
+    // Asked once: a view showing the note takes any later change, and a
+    // file written after this one builds on what the note takes now.
+    const bool goneWhileShown = m_goneWhileShown.take(*id) == fileTitle;
     if (m_keeper.isOpen(*id)) {
         // Open in any window: its editors keep their version until the user
         // reloads; a text of the note's own asks nothing.
@@ -384,9 +395,13 @@ void VaultEventQueue::modified(const QString &fileTitle)
     }
     // A row text the file never held for the program (its write was left
     // for the banner, failed, or found the file gone) would be lost under
-    // the other program's: it is kept first, as the start keeps it.
-    if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger(); ledger && !rowText->isEmpty()
-        && !text->contains(*rowText) && !ledger->holds(fileTitle, *text) && !ledger->holds(fileTitle, *rowText))
+    // the other program's: it is kept first, as the start keeps it. So is
+    // one the file held when another program deleted it under a window
+    // showing the note (shownNoteLeft): the file now is that program's new
+    // one, even one holding an older text of the note's.
+    const std::shared_ptr<NoteFileLedger> ledger = vault.ledger();
+    const bool rowTextUnknown = ledger && !ledger->holds(fileTitle, *text) && !ledger->holds(fileTitle, *rowText);
+    if (!rowText->isEmpty() && !text->contains(*rowText) && (goneWhileShown || rowTextUnknown))
         VaultKeeper::keepForeignText(m_keeper.database(), fileTitle, *rowText);
     // The note's other fields are read when it is written.
     Note note;
@@ -518,6 +533,7 @@ void VaultEventQueue::deleted(const QString &fileTitle)
     const std::optional<qint64> id = m_noteFiles->find(fileTitle, false);
     if (!id)
         return;
+    m_goneWhileShown.remove(*id);
     // Shown in a window, where keys may be on their way into it: the note
     // is neither moved to the trash nor left by its windows. They raise the
     // banner (the file is gone), the note keeps every key, and the user

@@ -75,6 +75,17 @@ public:
     const std::shared_ptr<VaultManager> &vault() const { return m_vault; }
 
     void handle(const QList<FileWatcherEvent> &events);
+    // The last view of the note left it with no banner up (the keeper):
+    // `fileGone` tells whether its file, `fileName`, was missing then,
+    // deleted by another program while a window showed the note, before
+    // the watcher told of it. A file the watcher then finds under that name
+    // (it saw the name at both of its scans) is that program's new file,
+    // which does not build on what the program wrote there: the note's
+    // text is kept as "TITLE (changed on disk)" in the trash before the
+    // note takes the file's, as the banner would have asked had the watcher
+    // looked while the note was shown, and as the trash would have kept it
+    // had the watcher looked after.
+    void shownNoteLeft(qint64 noteId, const QString &fileName, bool fileGone);
     // Events not yet handled, or notes of them not yet written.
     bool hasQueued() const;
     // Events not yet handled.
@@ -172,6 +183,9 @@ private:
     // while the writer was free: what each row held before its file was
     // read. Taken by the event, dropped with the run.
     QHash<QString, std::pair<qint64, QString>> m_rowTexts;
+    // The file names of the notes left by their last view while their file
+    // was gone (shownNoteLeft), by note id, until an event of the file.
+    QHash<qint64, QString> m_goneWhileShown;
     // What writing one note took in the last write; none until one was
     // timed.
     std::optional<double> m_storeMilliseconds;

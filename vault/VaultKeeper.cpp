@@ -241,22 +241,38 @@ void VaultKeeper::detach(OpenNoteView *view)
 void VaultKeeper::writeBackLeftNotes()
 {
     const QList<qint64> left = std::exchange(m_leftAsking, {});
+    const QList<qint64> unasked = std::exchange(m_leftUnasked, {});
     const std::shared_ptr<VaultManager> current = vault();
     if (!current)
         return;
-    for (const qint64 id : left) {
-        // Shown again meanwhile: its views ask.
+    // The live row of a note left, unless it is shown again meanwhile (its
+    // views ask then).
+    const auto leftRow = [this](qint64 id) -> std::optional<Note> {
         if (openNote(id))
-            continue;
+            return std::nullopt;
         std::optional<Note> row;
         try {
             row = m_database.fetchNote(id);
         } catch (const DatabaseError &error) {
-            qCWarning(log::contentView, "Note %lld left under its banner could not be read: %s", qlonglong(id),
+            qCWarning(log::contentView, "Note %lld left by its last window could not be read: %s", qlonglong(id),
                       qUtf8Printable(error.description()));
-            continue;
         }
-        if (!row || row->deletedAt || VaultFileSystem::exists(current->noteFilePath(row->title)))
+        return row && !row->deletedAt ? row : std::nullopt;
+    };
+    // A file gone with no banner up was deleted while a window showed the
+    // note, before the watcher told of it: the deletion is the watcher's
+    // queue's as any other, but a file back under the name before the
+    // watcher looks must not pass for a change of the text written there.
+    if (m_events) {
+        for (const qint64 id : unasked) {
+            if (const std::optional<Note> row = leftRow(id))
+                m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
+                                        !VaultFileSystem::exists(current->noteFilePath(row->title)));
+        }
+    }
+    for (const qint64 id : left) {
+        const std::optional<Note> row = leftRow(id);
+        if (!row || VaultFileSystem::exists(current->noteFilePath(row->title)))
             continue;
         const FileWrite written = writeNoteFile(row->title, row->rawText, {}, ForeignText::keep, MissingFile::create);
         if (written.outcome != FileWrite::Outcome::written) {
@@ -283,6 +299,8 @@ void VaultKeeper::regroup() const
         if (note->second->isEmpty()) {
             if (note->second->isBannerRaised())
                 m_leftAsking.append(id);
+            else
+                m_leftUnasked.append(id);
             m_openNotes.erase(note);
         }
     };

@@ -395,11 +395,14 @@ private:
     // use (regroup): a view may show another note before it says so.
     void regroup() const;
     // The notes regroup dropped with their last view while their banner
-    // asked, for writeBackLeftNotes.
+    // asked, for writeBackLeftNotes; and those it dropped with no banner up.
     mutable QList<qint64> m_leftAsking;
+    mutable QList<qint64> m_leftUnasked;
     // Once a view moved on or went: the file of each of those notes that
     // another program deleted is written again from the note's row, as
-    // Dismiss writes it, and its banner is settled on record.
+    // Dismiss writes it, and its banner is settled on record. The queue
+    // hears which of the notes left with no banner up had their file gone
+    // then (VaultEventQueue::shownNoteLeft).
     void writeBackLeftNotes();
 
     QList<OpenNoteView *> m_views;

@@ -241,6 +241,64 @@ TEST_F(VaultEventQueueTest, AnotherProgramsFileOfANoteNoWindowShowsKeepsWhatOnly
     EXPECT_EQ(db.fetchTrashedNotes().size(), 1);
 }
 
+// Another program deletes the file of a note a view shows, the view moves
+// on before the watcher looked, and a file of the other program's comes
+// under the name: the watcher saw the name at both of its scans and reports
+// a change. Had it looked while the view showed the note, the banner would
+// have asked; had it looked after, the note would have gone to the trash
+// with its text. The note takes the new file's text, which does not build
+// on the text the program wrote there, and keeps its own as "TITLE (changed
+// on disk)" in the trash. A file deleted while no view showed the note is
+// the other program's to replace, as it ever was.
+TEST_F(VaultEventQueueTest, AFileDeletedWhileShownAndBackBeforeTheWatcherLookedKeepsTheNotesText)
+{
+    open({QStringLiteral("Other"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    const struct {
+        const char *title;
+        bool shownAtTheDelete;
+        FileWatcherEvent (*reported)(const QString &, const QString &);
+    } cases[] = {
+        {"Shown", true, &FileWatcherEvent::modified},
+        {"Shown, reported added", true, &FileWatcherEvent::added},
+        {"Left before", false, &FileWatcherEvent::modified},
+    };
+    RecordingView view(db);
+    keeper->attach(&view);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QString::fromLatin1(c.title);
+        const QString typed = QStringLiteral("typed into ") + title;
+        Note note(title, db.clock());
+        note.rawText = typed;
+        db.saveNote(note);
+        ASSERT_EQ(keeper->writeNoteFile(title, typed).outcome, VaultKeeper::FileWrite::Outcome::written);
+        view.shown = note.id;
+        view.typed = typed;
+        keeper->viewMoved(&view);
+        const auto moveOn = [&] {
+            view.shown = idOf(QStringLiteral("Other"));
+            view.typed = QStringLiteral("text of Other");
+            keeper->viewMoved(&view);
+        };
+        if (!c.shownAtTheDelete)
+            moveOn();
+        ASSERT_TRUE(QFile::remove(vault->noteFilePath(title)));
+        if (c.shownAtTheDelete)
+            moveOn();
+        test::writeFile(vault->noteFilePath(title), "theirs");
+        take({event(c.reported, title)});
+
+        EXPECT_EQ(db.fetchNote(*note.id)->rawText, QStringLiteral("theirs"));
+        const std::optional<Note> kept = db.fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+        EXPECT_EQ(kept.has_value(), c.shownAtTheDelete);
+        if (kept) {
+            EXPECT_TRUE(kept->deletedAt);
+            EXPECT_EQ(kept->rawText, typed);
+        }
+    }
+    keeper->detach(&view);
+}
+
 // The shown note follows its file to the new name while another program
 // writes a file of its own under the old one (the watcher reports it
 // changed, before the move): that file is a note of its own.
