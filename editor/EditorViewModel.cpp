@@ -118,6 +118,7 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
     m_file.stored(text);
     m_textOfOtherEditor = text;
     m_reportedText = text;
+    leaveStoreToOtherEditor();
     if (text != m_text)
         Q_EMIT textOfOtherEditorTaken(text);
     setText(text);
@@ -128,6 +129,7 @@ void EditorViewModel::takeEditOfOtherEditor(const NoteEdit &edit, const QString 
     m_file.stored(text);
     m_textOfOtherEditor = text;
     m_reportedText = text;
+    leaveStoreToOtherEditor();
     Q_EMIT editOfOtherEditor(edit, text);
     setText(text);
 }
@@ -170,7 +172,20 @@ void EditorViewModel::takeLinesOfOtherEditor(const QString &markup)
     m_file.stored(text);
     m_textOfOtherEditor = text;
     m_reportedText = text;
+    leaveStoreToOtherEditor();
     setText(text);
+}
+
+void EditorViewModel::leaveStoreToOtherEditor()
+{
+    // A store of an older text still in flight here would land after that
+    // editor stored the newer one, and take its keys back out of the row:
+    // the job stores nothing more, and the pass after it only derives the
+    // items shown.
+    if (m_syncWorker.isBusy()) {
+        m_syncAgain = true;
+        m_syncWorker.supersede(std::nullopt);
+    }
 }
 
 void EditorViewModel::setCursorLine(int line) { m_cursorLine = line; }

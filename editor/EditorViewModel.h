@@ -300,6 +300,8 @@ private:
     // The delayed sync pass: starts the sync job with the text as it is now,
     // or, while a job runs, has the next start once that one ends.
     void performSync();
+    // Another window's editor stores the note's text from now on.
+    void leaveStoreToOtherEditor();
     // The sync job came back: its outcome is taken, then the next job starts
     // or the pass goes on to the vault write and the remote media pass.
     void syncJobFinished();

@@ -67,7 +67,11 @@ void SyncWorker::run(AppDatabase &database, Running &running)
             outcome.itemsStored = false;
         }
     };
-    if (job.store && !job.textStored && job.text.size() >= textFirstLength) {
+    const auto isSuperseded = [&running] {
+        std::lock_guard lock(running.mutex);
+        return running.superseded;
+    };
+    if (job.store && !job.textStored && job.text.size() >= textFirstLength && !isSuperseded()) {
         // The text on its own first: a long note's sync and the store of its
         // items take about a second, which the typed text need not wait for
         // to be safe. The store below writes it again, with its items; until

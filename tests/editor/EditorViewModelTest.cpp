@@ -1299,60 +1299,68 @@ TEST_F(EditorFixture, WhatAnotherWindowStoresReachesThisOne)
     }
 }
 
-// Two windows show a note; the other window's sync job stores an older
-// text while this window shows the note anew (after storing the newer
-// text, as a reload does). When that store lands, it is a text this window
-// had taken from the other one already: no news, and the keys typed since
-// stay, in this window and in the row once both are stored.
-TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterTheNoteIsShownAgainTakesNoKeyBack)
+// Two windows show a note; the other window's sync job of an older text is
+// still in flight when that window takes the newer text typed here, and
+// this window shows the note anew (after storing the newer text, as a
+// reload does), or shows another note and comes back. Whenever that job
+// ends, the keys typed here stay, in this window and in the row once both
+// are stored.
+TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowInFlightWhenTheNoteIsShownAgainTakesNoKeyBack)
 {
     ManualClock clock;
     ManualDelayScheduler delays(clock);
-    ManualJobRunner hereJobs;
-    ManualJobRunner thereJobs;
-    EditorViewModel here(*context, nullptr, delays, &hereJobs);
-    auto otherVault = std::make_shared<VaultManager>(vaultPath(), std::make_shared<WriteEchoTracker>());
-    WindowContext otherContext(*db, *settings);
-    otherContext.setVault(otherVault);
-    EditorViewModel there(otherContext, nullptr, delays, &thereJobs);
+    for (const bool viaAnotherNote : {false, true}) {
+        SCOPED_TRACE(viaAnotherNote ? "back from another note" : "shown anew");
+        ManualJobRunner hereJobs;
+        ManualJobRunner thereJobs;
+        EditorViewModel here(*context, nullptr, delays, &hereJobs);
+        auto otherVault = std::make_shared<VaultManager>(vaultPath(), std::make_shared<WriteEchoTracker>());
+        WindowContext otherContext(*db, *settings);
+        otherContext.setVault(otherVault);
+        EditorViewModel there(otherContext, nullptr, delays, &thereJobs);
 
-    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
-    for (EditorViewModel *editor : {&here, &there}) {
-        editor->loadNote(note);
-        ASSERT_TRUE(editor->flush());
+        const QString title = viaAnotherNote ? QStringLiteral("Plan 2") : QStringLiteral("Plan");
+        const Note note = makeNote(title, QStringLiteral("+ one"));
+        const Note another = makeNote(title + QStringLiteral(" elsewhere"), QStringLiteral("+ else"));
+        for (EditorViewModel *editor : {&here, &there}) {
+            editor->loadNote(note);
+            ASSERT_TRUE(editor->flush());
+        }
+        // Typed there and passed on here, as the keeper passes it; its job
+        // starts after the typing pause and stays in flight.
+        const QString older = QStringLiteral("+ one\n+ typed there");
+        there.setText(older);
+        here.takeTextOfOtherEditor(older);
+        delays.advance(1);
+        ASSERT_EQ(thereJobs.pending(), 1);
+        const QString newer = older + QStringLiteral("\n+ typed here");
+        here.setText(newer);
+        there.takeTextOfOtherEditor(newer);
+
+        // Its text stored first, then read back.
+        ASSERT_TRUE(here.flush());
+        if (viaAnotherNote)
+            here.loadNote(another);
+        here.loadNote(row(note));
+        ASSERT_EQ(here.text(), newer);
+
+        thereJobs.runNext();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(row(note).rawText, newer);
+        // The row as the note's observation brings it.
+        here.takeStoredNote(row(note));
+        EXPECT_EQ(here.text(), newer);
+        EXPECT_FALSE(here.externallyModified());
+
+        // Typed on here, into what this window shows.
+        here.setText(here.text() + QStringLiteral("\n+ after"));
+        there.takeTextOfOtherEditor(here.text());
+        ASSERT_TRUE(here.flush());
+        ASSERT_TRUE(there.flush());
+        const QString last = newer + QStringLiteral("\n+ after");
+        EXPECT_EQ(row(note).rawText, last);
+        EXPECT_EQ(vaultFile(title), last.toUtf8());
     }
-    // Typed there and passed on here, as the keeper passes it; its job
-    // starts after the typing pause and stays in flight.
-    const QString older = QStringLiteral("+ one\n+ typed there");
-    there.setText(older);
-    here.takeTextOfOtherEditor(older);
-    delays.advance(1);
-    ASSERT_EQ(thereJobs.pending(), 1);
-    const QString newer = older + QStringLiteral("\n+ typed here");
-    here.setText(newer);
-    there.takeTextOfOtherEditor(newer);
-
-    // Shown anew here: its text stored first, then read back.
-    ASSERT_TRUE(here.flush());
-    here.loadNote(row(note));
-    ASSERT_EQ(here.text(), newer);
-
-    thereJobs.runNext();
-    QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(row(note).rawText, older);
-    // The row as the note's observation brings it.
-    here.takeStoredNote(row(note));
-    EXPECT_EQ(here.text(), newer);
-    EXPECT_FALSE(here.externallyModified());
-
-    // Typed on here, into what this window shows.
-    here.setText(here.text() + QStringLiteral("\n+ after"));
-    there.takeTextOfOtherEditor(here.text());
-    ASSERT_TRUE(here.flush());
-    ASSERT_TRUE(there.flush());
-    const QString last = newer + QStringLiteral("\n+ after");
-    EXPECT_EQ(row(note).rawText, last);
-    EXPECT_EQ(vaultFile(QStringLiteral("Plan")), last.toUtf8());
 }
 
 // A window may show its note anew from a row read before it stored what
