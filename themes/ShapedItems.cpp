@@ -1,0 +1,163 @@
+#include "ShapedItems.h"
+
+#include <QTextLayout>
+#include <QtGui/private/qtextengine_p.h>
+
+#include <cstring>
+
+static_assert(QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0),
+              "ShapedItems fills QTextEngine's glyphs: check it against this Qt's text engine");
+
+namespace tessaly {
+
+namespace {
+
+// Items the engine shapes from their text alone: a tab's width depends on
+// where it stands on its line, an object's on the document.
+bool shapedFromText(const QScriptItem &item)
+{
+    return item.analysis.flags < QScriptAnalysis::Tab;
+}
+
+// The analysis as a value: script, flags, bidi flags, level and direction
+// (the bit-fields' padding left out).
+quint32 packed(const QScriptAnalysis &analysis)
+{
+    return quint32(analysis.script) | quint32(analysis.flags) << 8 | quint32(analysis.bidiFlags) << 12
+        | quint32(analysis.bidiLevel) << 16 | quint32(analysis.bidiDirection) << 24;
+}
+
+void unpack(quint32 value, QScriptAnalysis &analysis)
+{
+    analysis.script = value & 0xff;
+    analysis.flags = (value >> 8) & 0xf;
+    analysis.bidiFlags = (value >> 12) & 0xf;
+    analysis.bidiLevel = (value >> 16) & 0xff;
+    analysis.bidiDirection = QChar::Direction(value >> 24);
+}
+
+int itemEnd(const QScriptItemArray &items, qsizetype index, qsizetype textSize)
+{
+    return index + 1 < items.size() ? items[index + 1].position : int(textSize);
+}
+
+} // namespace
+
+void ShapedItems::clear()
+{
+    m_text.clear();
+    m_cutAnalyses.clear();
+    m_items.clear();
+    m_glyphs.clear();
+    m_clusters.clear();
+}
+
+void ShapedItems::keep(const QTextLayout &layout)
+{
+    const std::vector<quint32> cutAnalyses = std::move(m_cutAnalyses);
+    clear();
+    const QTextEngine *engine = layout.engine();
+    // A justified line widens its glyphs' justification in place.
+    if (!engine->layoutData || (layout.textOption().alignment() & Qt::AlignJustify)
+        || std::size_t(engine->layoutData->items.size()) != cutAnalyses.size())
+        return;
+    const QScriptItemArray &items = engine->layoutData->items;
+    const QString &text = engine->layoutData->string;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QScriptItem &si = items[i];
+        if (si.num_glyphs == 0 || !shapedFromText(si))
+            continue;
+        Item item;
+        item.position = si.position;
+        item.length = itemEnd(items, i, text.size()) - si.position;
+        item.cut = cutAnalyses[std::size_t(i)];
+        item.shaped = packed(si.analysis);
+        item.format = engine->format(&si);
+        item.fontEngine = engine->fontEngine(si);
+        item.glyphCount = si.num_glyphs;
+        item.firstGlyph = m_glyphs.size();
+        item.firstCluster = m_clusters.size();
+        item.ascent = si.ascent.value();
+        item.descent = si.descent.value();
+        item.leading = si.leading.value();
+        item.width = si.width.value();
+        const QGlyphLayout glyphs = engine->shapedGlyphs(&si);
+        for (int g = 0; g < glyphs.numGlyphs; ++g) {
+            Glyph glyph;
+            glyph.index = glyphs.glyphs[g];
+            glyph.advance = glyphs.advances[g].value();
+            glyph.offsetX = glyphs.offsets[g].x.value();
+            glyph.offsetY = glyphs.offsets[g].y.value();
+            static_assert(sizeof(QGlyphJustification) == sizeof(glyph.justification));
+            static_assert(sizeof(QGlyphAttributes) == sizeof(glyph.attributes));
+            std::memcpy(&glyph.justification, &glyphs.justifications[g], sizeof(glyph.justification));
+            std::memcpy(&glyph.attributes, &glyphs.attributes[g], sizeof(glyph.attributes));
+            m_glyphs.push_back(glyph);
+        }
+        const unsigned short *clusters = engine->logClusters(&si);
+        m_clusters.insert(m_clusters.end(), clusters, clusters + item.length);
+        m_items.push_back(std::move(item));
+    }
+    if (m_items.empty())
+        return;
+    m_text = text;
+    m_optionFlags = int(layout.textOption().flags());
+}
+
+int ShapedItems::reuse(QTextLayout &layout)
+{
+    QTextEngine *engine = layout.engine();
+    m_cutAnalyses.clear();
+    if (!engine->layoutData)
+        return 0;
+    QScriptItemArray &items = engine->layoutData->items;
+    m_cutAnalyses.reserve(std::size_t(items.size()));
+    for (const QScriptItem &si : items)
+        m_cutAnalyses.push_back(packed(si.analysis));
+    if (m_items.empty() || int(layout.textOption().flags()) != m_optionFlags)
+        return 0;
+    const QString &text = engine->layoutData->string;
+    const QStringView kept(m_text);
+    int reused = 0;
+    std::size_t k = 0;
+    for (qsizetype i = 0; i < items.size() && k < m_items.size(); ++i) {
+        QScriptItem &si = items[i];
+        while (k < m_items.size() && m_items[k].position < si.position)
+            ++k;
+        if (k == m_items.size())
+            break;
+        const Item &item = m_items[k];
+        const int length = itemEnd(items, i, text.size()) - si.position;
+        if (si.num_glyphs != 0 || !shapedFromText(si) || item.position != si.position || item.length != length
+            || item.cut != packed(si.analysis) || si.position + length > kept.size()
+            || QStringView(text).sliced(si.position, length) != kept.sliced(si.position, length)
+            || engine->format(&si) != item.format || engine->fontEngine(si) != item.fontEngine)
+            continue;
+        if (!engine->ensureSpace(item.glyphCount))
+            return reused;
+        si.glyph_data_offset = engine->layoutData->used;
+        const QGlyphLayout glyphs = engine->availableGlyphs(&si);
+        for (int g = 0; g < item.glyphCount; ++g) {
+            const Glyph &glyph = m_glyphs[item.firstGlyph + std::size_t(g)];
+            glyphs.glyphs[g] = glyph.index;
+            glyphs.advances[g] = QFixed::fromFixed(glyph.advance);
+            glyphs.offsets[g].x = QFixed::fromFixed(glyph.offsetX);
+            glyphs.offsets[g].y = QFixed::fromFixed(glyph.offsetY);
+            std::memcpy(static_cast<void *>(&glyphs.justifications[g]), &glyph.justification, sizeof(glyph.justification));
+            std::memcpy(&glyphs.attributes[g], &glyph.attributes, sizeof(glyph.attributes));
+        }
+        std::memcpy(engine->logClusters(&si), m_clusters.data() + item.firstCluster,
+                    std::size_t(length) * sizeof(unsigned short));
+        si.num_glyphs = static_cast<unsigned short>(item.glyphCount);
+        unpack(item.shaped, si.analysis);
+        si.ascent = QFixed::fromFixed(item.ascent);
+        si.descent = QFixed::fromFixed(item.descent);
+        si.leading = QFixed::fromFixed(item.leading);
+        si.width = QFixed::fromFixed(item.width);
+        engine->layoutData->used += item.glyphCount;
+        ++reused;
+    }
+    return reused;
+}
+
+} // namespace tessaly
