@@ -58,7 +58,8 @@ void ShapedItems::keep(const QTextLayout &layout)
     clear();
     const QTextEngine *engine = layout.engine();
     // A justified line widens its glyphs' justification in place.
-    if (!engine->layoutData || (layout.textOption().alignment() & Qt::AlignJustify)
+    if (!engine->layoutData || engine->layoutData->string.size() < shortest
+        || (layout.textOption().alignment() & Qt::AlignJustify)
         || std::size_t(engine->layoutData->items.size()) != cutAnalyses.size())
         return;
     const QScriptItemArray &items = engine->layoutData->items;

@@ -36,8 +36,12 @@ public:
     // Keeps the glyphs of the items of `layout` that are shaped: called
     // once its lines are laid out, before endLayout(), which frees them in
     // a layout without its cache; `layout` must be the one reuse() was
-    // last called with. What was kept before is let go.
+    // last called with. What was kept before is let go. The glyphs of a
+    // text shorter than `shortest` units are not kept: shaped again in
+    // less time than a frame, they are not worth their memory (some 30
+    // bytes a unit).
     void keep(const QTextLayout &layout);
+    static constexpr qsizetype shortest = 4096;
     void clear();
     bool isEmpty() const { return m_items.empty(); }
 
