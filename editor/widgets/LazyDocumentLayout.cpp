@@ -240,8 +240,13 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     QTextOption anywhere = option;
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
     // A long block is laid out again at each key: the glyphs of its items
-    // the edit left alone are those of its last layout.
+    // the edit left alone are those of its last layout. Its layout keeps
+    // its items and glyphs once laid out: without, the caret's place after
+    // each key and each paint of the caret would read the whole text's
+    // character attributes again (a line of a mebibyte: milliseconds each).
     const bool reshaping = ofBlock && keepsOwnLayout(block);
+    if (reshaping)
+        layout.setCacheEnabled(true);
     qreal y = 0;
     layout.beginLayout();
     ItemCuts::keepCharactersWhole(layout);
