@@ -47,9 +47,13 @@ void ShapedItems::clear()
 {
     m_text.clear();
     m_cutAnalyses.clear();
-    m_items.clear();
-    m_glyphs.clear();
-    m_clusters.clear();
+    // The memory goes too: a line's glyphs are megabytes.
+    m_items = {};
+    m_indexes = {};
+    m_advances = {};
+    m_attributes = {};
+    m_placements = {};
+    m_clusters = {};
 }
 
 void ShapedItems::keep(const QTextLayout &layout)
@@ -64,6 +68,23 @@ void ShapedItems::keep(const QTextLayout &layout)
         return;
     const QScriptItemArray &items = engine->layoutData->items;
     const QString &text = engine->layoutData->string;
+    // Reserved to the unit: a vector grown by doubling holds up to twice
+    // what it needs.
+    std::size_t glyphCount = 0;
+    std::size_t itemCount = 0;
+    for (const QScriptItem &si : items) {
+        if (si.num_glyphs != 0 && shapedFromText(si)) {
+            glyphCount += si.num_glyphs;
+            ++itemCount;
+        }
+    }
+    m_items.reserve(itemCount);
+    m_indexes.reserve(glyphCount);
+    m_advances.reserve(glyphCount);
+    m_attributes.reserve(glyphCount);
+    m_clusters.reserve(std::size_t(text.size()));
+    static_assert(sizeof(QGlyphJustification) == sizeof(Placement::justification));
+    static_assert(sizeof(QGlyphAttributes) == sizeof(quint8));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QScriptItem &si = items[i];
         if (si.num_glyphs == 0 || !shapedFromText(si))
@@ -76,24 +97,31 @@ void ShapedItems::keep(const QTextLayout &layout)
         item.format = engine->format(&si);
         item.fontEngine = engine->fontEngine(si);
         item.glyphCount = si.num_glyphs;
-        item.firstGlyph = m_glyphs.size();
+        item.firstGlyph = m_indexes.size();
         item.firstCluster = m_clusters.size();
         item.ascent = si.ascent.value();
         item.descent = si.descent.value();
         item.leading = si.leading.value();
         item.width = si.width.value();
         const QGlyphLayout glyphs = engine->shapedGlyphs(&si);
+        bool placed = false;
         for (int g = 0; g < glyphs.numGlyphs; ++g) {
-            Glyph glyph;
-            glyph.index = glyphs.glyphs[g];
-            glyph.advance = glyphs.advances[g].value();
-            glyph.offsetX = glyphs.offsets[g].x.value();
-            glyph.offsetY = glyphs.offsets[g].y.value();
-            static_assert(sizeof(QGlyphJustification) == sizeof(glyph.justification));
-            static_assert(sizeof(QGlyphAttributes) == sizeof(glyph.attributes));
-            std::memcpy(&glyph.justification, &glyphs.justifications[g], sizeof(glyph.justification));
-            std::memcpy(&glyph.attributes, &glyphs.attributes[g], sizeof(glyph.attributes));
-            m_glyphs.push_back(glyph);
+            m_indexes.push_back(glyphs.glyphs[g]);
+            m_advances.push_back(glyphs.advances[g].value());
+            quint8 attributes = 0;
+            std::memcpy(&attributes, &glyphs.attributes[g], sizeof(attributes));
+            m_attributes.push_back(attributes);
+            quint32 justification = 0;
+            std::memcpy(&justification, &glyphs.justifications[g], sizeof(justification));
+            placed = placed || glyphs.offsets[g].x != 0 || glyphs.offsets[g].y != 0 || justification != 0;
+        }
+        if (placed) {
+            item.firstPlacement = m_placements.size();
+            for (int g = 0; g < glyphs.numGlyphs; ++g) {
+                Placement placement{glyphs.offsets[g].x.value(), glyphs.offsets[g].y.value(), 0};
+                std::memcpy(&placement.justification, &glyphs.justifications[g], sizeof(placement.justification));
+                m_placements.push_back(placement);
+            }
         }
         const unsigned short *clusters = engine->logClusters(&si);
         m_clusters.insert(m_clusters.end(), clusters, clusters + item.length);
@@ -139,13 +167,17 @@ int ShapedItems::reuse(QTextLayout &layout)
         si.glyph_data_offset = engine->layoutData->used;
         const QGlyphLayout glyphs = engine->availableGlyphs(&si);
         for (int g = 0; g < item.glyphCount; ++g) {
-            const Glyph &glyph = m_glyphs[item.firstGlyph + std::size_t(g)];
-            glyphs.glyphs[g] = glyph.index;
-            glyphs.advances[g] = QFixed::fromFixed(glyph.advance);
-            glyphs.offsets[g].x = QFixed::fromFixed(glyph.offsetX);
-            glyphs.offsets[g].y = QFixed::fromFixed(glyph.offsetY);
-            std::memcpy(static_cast<void *>(&glyphs.justifications[g]), &glyph.justification, sizeof(glyph.justification));
-            std::memcpy(&glyphs.attributes[g], &glyph.attributes, sizeof(glyph.attributes));
+            const std::size_t at = item.firstGlyph + std::size_t(g);
+            glyphs.glyphs[g] = m_indexes[at];
+            glyphs.advances[g] = QFixed::fromFixed(m_advances[at]);
+            std::memcpy(static_cast<void *>(&glyphs.attributes[g]), &m_attributes[at], sizeof(quint8));
+            Placement placement;
+            if (item.firstPlacement != SIZE_MAX)
+                placement = m_placements[item.firstPlacement + std::size_t(g)];
+            glyphs.offsets[g].x = QFixed::fromFixed(placement.x);
+            glyphs.offsets[g].y = QFixed::fromFixed(placement.y);
+            std::memcpy(static_cast<void *>(&glyphs.justifications[g]), &placement.justification,
+                        sizeof(placement.justification));
         }
         std::memcpy(engine->logClusters(&si), m_clusters.data() + item.firstCluster,
                     std::size_t(length) * sizeof(unsigned short));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTextCharFormat>
 
+#include <cstdint>
 #include <vector>
 
 class QFontEngine;
@@ -38,7 +39,7 @@ public:
     // a layout without its cache; `layout` must be the one reuse() was
     // last called with. What was kept before is let go. The glyphs of a
     // text shorter than `shortest` units are not kept: shaped again in
-    // less time than a frame, they are not worth their memory (some 30
+    // less time than a frame, they are not worth their memory (some 12
     // bytes a unit).
     void keep(const QTextLayout &layout);
     static constexpr qsizetype shortest = 4096;
@@ -55,23 +56,24 @@ private:
         QTextCharFormat format;
         const QFontEngine *fontEngine = nullptr;
         int glyphCount = 0;
-        // Where the item's glyphs start in m_glyphs and its clusters in
-        // m_clusters.
+        // Where the item's glyphs start in the glyph arrays, its clusters
+        // in m_clusters, and its glyphs' offsets and justifications in
+        // m_placements (SIZE_MAX: all of them nought, as for most items).
         std::size_t firstGlyph = 0;
         std::size_t firstCluster = 0;
+        std::size_t firstPlacement = SIZE_MAX;
         // As QScriptItem's, in the engine's fixed-point units.
         int ascent = 0;
         int descent = 0;
         int leading = 0;
         int width = 0;
     };
-    struct Glyph {
-        quint32 index = 0;
-        int advance = 0;
-        int offsetX = 0;
-        int offsetY = 0;
+    // A glyph's offset (x, y, fixed-point) and justification, as the
+    // engine keeps them.
+    struct Placement {
+        int x = 0;
+        int y = 0;
         quint32 justification = 0;
-        quint8 attributes = 0;
     };
 
     // The analysis of each item of the layout reuse() saw last, as cut.
@@ -79,7 +81,11 @@ private:
     QString m_text;
     int m_optionFlags = 0;
     std::vector<Item> m_items;
-    std::vector<Glyph> m_glyphs;
+    // The glyphs of all items, one entry each: some nine bytes a glyph.
+    std::vector<quint32> m_indexes;
+    std::vector<int> m_advances;
+    std::vector<quint8> m_attributes;
+    std::vector<Placement> m_placements;
     std::vector<unsigned short> m_clusters;
 };
 
