@@ -1,8 +1,10 @@
 #include "ShapedItems.h"
 
 #include <QTextLayout>
+#include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0),
@@ -43,8 +45,18 @@ int itemEnd(const QScriptItemArray &items, qsizetype index, qsizetype textSize)
 
 } // namespace
 
+ShapedItems::~ShapedItems()
+{
+    clear();
+}
+
 void ShapedItems::clear()
 {
+    for (QFontEngine *engine : m_engines) {
+        if (!engine->ref.deref())
+            delete engine;
+    }
+    m_engines.clear();
     m_text.clear();
     m_cutAnalyses.clear();
     // The memory goes too: a line's glyphs are megabytes.
@@ -95,7 +107,12 @@ void ShapedItems::keep(const QTextLayout &layout)
         item.cut = cutAnalyses[std::size_t(i)];
         item.shaped = packed(si.analysis);
         item.format = engine->format(&si);
-        item.fontEngine = engine->fontEngine(si);
+        QFontEngine *fontEngine = engine->fontEngine(si);
+        if (std::find(m_engines.begin(), m_engines.end(), fontEngine) == m_engines.end()) {
+            fontEngine->ref.ref();
+            m_engines.push_back(fontEngine);
+        }
+        item.fontEngine = fontEngine;
         item.glyphCount = si.num_glyphs;
         item.firstGlyph = m_indexes.size();
         item.firstCluster = m_clusters.size();

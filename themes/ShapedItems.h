@@ -27,6 +27,11 @@ namespace tessaly {
 // Written against the text engine of Qt 6.4, as ItemCuts is.
 class ShapedItems {
 public:
+    ShapedItems() = default;
+    ShapedItems(const ShapedItems &) = delete;
+    ShapedItems &operator=(const ShapedItems &) = delete;
+    ~ShapedItems();
+
     // Gives each item of `layout` not shaped yet that matches a kept one
     // the kept glyphs; called after beginLayout() (and after ItemCuts has
     // moved its cuts), before any line is laid out. Returns how many items
@@ -78,6 +83,11 @@ private:
 
     // The analysis of each item of the layout reuse() saw last, as cut.
     std::vector<quint32> m_cutAnalyses;
+    // The font engines the kept glyphs were shaped in, each held (its
+    // count of references raised, as the text engine holds the engine it
+    // used last) while they are kept: an engine is told by its address,
+    // and one freed could give its address to another font's engine.
+    std::vector<QFontEngine *> m_engines;
     QString m_text;
     int m_optionFlags = 0;
     std::vector<Item> m_items;
