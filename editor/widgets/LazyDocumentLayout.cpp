@@ -2,6 +2,7 @@
 
 #include "chrome/LineBands.h"
 #include "themes/ItemCuts.h"
+#include "themes/ShapedItems.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -74,6 +75,7 @@ qreal lineAdvance(const QTextBlockFormat &format, const QTextLine &line)
 
 LazyDocumentLayout::LazyDocumentLayout(QTextDocument *document)
     : QAbstractTextDocumentLayout(document)
+    , m_shaped(std::make_unique<ShapedItems>())
 {
     m_measuring.setInterval(0);
     connect(&m_measuring, &QTimer::timeout, this, &LazyDocumentLayout::measureSome);
@@ -237,9 +239,19 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     const bool anywhereWhenWide = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
     QTextOption anywhere = option;
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    // A long block is laid out again at each key: the glyphs of its items
+    // the edit left alone are those of its last layout. Its layout keeps
+    // its items and glyphs once laid out: without, the caret's place after
+    // each key and each paint of the caret would read the whole text's
+    // character attributes again (a line of a mebibyte: milliseconds each).
+    const bool reshaping = ofBlock && keepsOwnLayout(block);
+    if (reshaping)
+        layout.setCacheEnabled(true);
     qreal y = 0;
     layout.beginLayout();
     ItemCuts::keepCharactersWhole(layout);
+    if (reshaping)
+        m_shaped->reuse(layout);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setNumColumns(mostOnALine, width);
         if (anywhereWhenWide && line.naturalTextWidth() > width) {
@@ -250,6 +262,8 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
         line.setPosition(QPointF(0, y));
         y += lineAdvance(format, line);
     }
+    if (reshaping)
+        m_shaped->keep(layout);
     layout.endLayout();
     return format.topMargin() + y + format.bottomMargin();
 }
@@ -375,6 +389,8 @@ void LazyDocumentLayout::estimateAll()
     const QTextDocument *doc = document();
     // Every block's lines are dropped below.
     m_kept.clear();
+    // A new font or width: nothing of the last shaping is worth comparing.
+    m_shaped->clear();
     const Frame edges = frame();
     const Estimator measures = estimator();
     m_geometry = geometry();
@@ -600,5 +616,7 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
             layout->drawCursor(painter, QPointF(), layout->preeditAreaPosition() - (caret + 2), cursorWidth);
     }
 }
+
+LazyDocumentLayout::~LazyDocumentLayout() = default;
 
 } // namespace tessaly

@@ -13,6 +13,8 @@
 
 namespace tessaly {
 
+class ShapedItems;
+
 // A document layout for one long text in one flow (the note editor's): it
 // lays out only the blocks it is asked for, and of every other block keeps
 // nothing but a height.
@@ -66,6 +68,7 @@ public:
     using FormatsOf = std::function<QList<QTextLayout::FormatRange>(const QTextBlock &)>;
 
     explicit LazyDocumentLayout(QTextDocument *document);
+    ~LazyDocumentLayout() override;
 
     void setFormatsOf(FormatsOf formatsOf);
     // Ranges of a block drawn over its text before any selection (the
@@ -202,6 +205,9 @@ private:
     Geometry m_geometry;
     QTimer m_measuring;
     int m_measureFrom = 0;
+    // The glyphs of the long block laid out last, given to the items of
+    // its next layout that the edit between left alone.
+    std::unique_ptr<ShapedItems> m_shaped;
     // Set while the layout itself marks the document changed.
     mutable bool m_ownChange = false;
 };

@@ -54,6 +54,10 @@
 namespace tessaly {
 namespace {
 
+// A line longer than this keeps the formats read off its text until its
+// text changes (the lines of a note are mostly far shorter).
+constexpr qsizetype longLineScan = 4096;
+
 // The characters the stand-ins of a piece of text show in place of (see
 // ExactText::Run), kept in its own character format so that undo and redo
 // bring them back with the stand-ins.
@@ -105,6 +109,8 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     // Drawn with each line as it is painted: a colour needs no layout of
     // its line, so lines scrolled past keep none.
     m_layout->setColoursOf([this](const QTextBlock &block) { return lineColours(block); });
+    // Fonts added to the application may draw what none drew.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { m_scannedLine.reset(); });
     m_findBar->hide();
     connect(m_findBar, &EditorFindBar::heightChanged, this, &MarkupTextEditor::placeFindBar);
     setAcceptRichText(false);
@@ -937,17 +943,24 @@ QTextCharFormat MarkupTextEditor::lineFormat(const LineStyle &style) const
 
 QList<QTextLayout::FormatRange> MarkupTextEditor::layoutFormats(const QTextBlock &block, const LineStyle &style) const
 {
-    QList<QTextLayout::FormatRange> formats;
-    // Each range starts a piece the layout shapes on its own.
     const QString text = block.text();
-    QList<StackedMarks::Cut> cuts = ZeroWidthMarks::cuts(text) + LongClusters::cuts(text);
-    if (m_cutStackedMarks)
-        cuts += StackedMarks::cuts(text);
-    for (const StackedMarks::Cut &cut : cuts)
-        formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
-    // Characters no installed font draws are shaped without a search of
-    // every font for them.
-    formats += FontCoverage::unmergedRanges(text, document()->defaultFont());
+    const QFont font = document()->defaultFont();
+    const bool kept = m_scannedLine && m_scannedLine->cutStackedMarks == m_cutStackedMarks
+        && m_scannedLine->text == text && m_scannedLine->font == font;
+    QList<QTextLayout::FormatRange> formats = kept ? m_scannedLine->formats : QList<QTextLayout::FormatRange>();
+    if (!kept) {
+        // Each range starts a piece the layout shapes on its own.
+        QList<StackedMarks::Cut> cuts = ZeroWidthMarks::cuts(text) + LongClusters::cuts(text);
+        if (m_cutStackedMarks)
+            cuts += StackedMarks::cuts(text);
+        for (const StackedMarks::Cut &cut : cuts)
+            formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
+        // Characters no installed font draws are shaped without a search of
+        // every font for them.
+        formats += FontCoverage::unmergedRanges(text, font);
+        if (text.size() > longLineScan)
+            m_scannedLine = ScannedLine{text, font, m_cutStackedMarks, formats};
+    }
     // A colour alone is drawn over the line as it is painted (lineColours).
     if (style.isStyled() && (style.font != LineStyle::Font::none || !formats.isEmpty()))
         formats.prepend({style.start, style.length, lineFormat(style)});

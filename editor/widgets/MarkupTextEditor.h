@@ -417,6 +417,17 @@ private:
     // carry (kept from before the limit): its lines' layouts are cut in
     // such runs (StackedMarks), until the next load.
     bool m_cutStackedMarks = false;
+    // The formats read off the text of the last long line (its cuts and the
+    // stretches no font draws), for the text and font they were read of: a
+    // key lays its line out and styles it, each asking for them, and a
+    // line of a mebibyte takes tens of milliseconds to read.
+    struct ScannedLine {
+        QString text;
+        QFont font;
+        bool cutStackedMarks = false;
+        QList<QTextLayout::FormatRange> formats;
+    };
+    mutable std::optional<ScannedLine> m_scannedLine;
     // The styles last given, one per line, moved along with the edits since
     // (see linesReplaced).
     QList<LineStyle> m_lineStyles;

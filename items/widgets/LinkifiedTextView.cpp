@@ -159,7 +159,7 @@ int LinkifiedTextView::layOut(QTextLayout &layout, qreal width) const
         formats.append(range);
     }
     layout.setFormats(formats);
-    const int height = WrappedLines::layOut(layout, width);
+    const int height = WrappedLines::layOut(layout, width, &m_shaped);
     ++m_measureCount;
     return m_shown.text.isEmpty() ? 0 : height;
 }

@@ -5,6 +5,7 @@
 #include "TessalyCore/FindDirective.h"
 #include "TessalyCore/ItemType.h"
 #include "storage/NoteItem.h"
+#include "themes/ShapedItems.h"
 
 #include <QColor>
 #include <QPointer>
@@ -137,6 +138,9 @@ private:
     QList<FindDirective> m_previousDirectives;
 
     mutable QTextLayout m_layout;
+    // The glyphs of the text's last layout, for the next (at another width,
+    // or of the text after an edit).
+    mutable ShapedItems m_shaped;
     mutable qreal m_layoutWidth = -1;
     mutable int m_layoutHeight = 0;
     mutable int m_measureCount = 0;

@@ -6,6 +6,7 @@
 #include "TessalyCore/ZeroWidthMarks.h"
 #include "themes/FontCoverage.h"
 #include "themes/ItemCuts.h"
+#include "themes/ShapedItems.h"
 
 #include <QFontInfo>
 #include <QTextLayout>
@@ -54,7 +55,7 @@ QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRa
 
 } // namespace
 
-int WrappedLines::layOut(QTextLayout &layout, double width)
+int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
 {
     const qreal lineWidth = std::max<qreal>(1.0, width);
     // Wrapping at word boundaries lays out a word too long in a time that
@@ -84,12 +85,16 @@ int WrappedLines::layOut(QTextLayout &layout, double width)
     }
     layout.beginLayout();
     ItemCuts::keepCharactersWhole(layout);
+    if (shaped)
+        shaped->reuse(layout);
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
+    if (shaped)
+        shaped->keep(layout);
     layout.endLayout();
     return int(std::ceil(y));
 }

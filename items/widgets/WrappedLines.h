@@ -4,6 +4,8 @@ class QTextLayout;
 
 namespace tessaly {
 
+class ShapedItems;
+
 // Text laid out the way the item views wrap it: lines of one width stacked
 // from the top.
 class WrappedLines {
@@ -18,7 +20,12 @@ public:
     // writing makes are shaped in pieces (StackedMarks, ZeroWidthMarks,
     // LongClusters), and characters no installed font draws without a
     // search of every font (FontCoverage).
-    static int layOut(QTextLayout &layout, double width);
+    // With `shaped`, the items of a long text that match those of the last
+    // layout `shaped` kept take their glyphs, and the layout's glyphs are
+    // kept there for the next (ShapedItems): a view laying the same long
+    // text out again, or one changed in few places, does not shape it all
+    // again.
+    static int layOut(QTextLayout &layout, double width, ShapedItems *shaped = nullptr);
 };
 
 } // namespace tessaly
