@@ -202,6 +202,19 @@ struct EditorFixture : ::testing::Test {
         editor->flush();
     }
     Note row(const Note &note) const { return *db->fetchNote(*note.id); }
+    // A line typed at the end of what `typing` shows: `other`, a window of
+    // the same note, shows it at once, and once both are stored the row
+    // holds it. The text after it.
+    QString typeLineInBoth(TextWindow &typing, TextWindow &other, const Note &note, const QString &line)
+    {
+        const QString text = typing.editor.text() + QLatin1Char('\n') + line;
+        typing.editor.setText(text);
+        EXPECT_EQ(other.editor.text(), text);
+        EXPECT_TRUE(other.editor.flush());
+        EXPECT_TRUE(typing.editor.flush());
+        EXPECT_EQ(row(note).rawText, text);
+        return text;
+    }
 
     QStringList vaultNoteFiles() const
     {
@@ -1454,12 +1467,8 @@ TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterASaveHereDropsNoKey
     EXPECT_FALSE(second.editor.externallyModified());
     EXPECT_FALSE(first.editor.externallyModified());
 
-    second.editor.setText(second.editor.text() + QStringLiteral("\n+ second"));
-    const QString last = newer + QStringLiteral("\n+ second");
-    EXPECT_EQ(first.editor.text(), last);
-    ASSERT_TRUE(first.editor.flush());
-    ASSERT_TRUE(second.editor.flush());
-    EXPECT_EQ(row(note).rawText, last);
+    const QString last = typeLineInBoth(second, first, note, QStringLiteral("+ second"));
+    EXPECT_EQ(last, newer + QStringLiteral("\n+ second"));
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), last.toUtf8());
 }
 
@@ -1497,12 +1506,8 @@ TEST_F(EditorFixture, ARowAnotherRoadStoredReachesTheWindowFollowingAnothersTypi
         EXPECT_FALSE(first.editor.externallyModified());
         EXPECT_FALSE(second.editor.externallyModified());
 
-        second.editor.setText(second.editor.text() + QStringLiteral("\n+ second"));
-        const QString last = theirs + QStringLiteral("\n+ second");
-        EXPECT_EQ(first.editor.text(), last);
-        ASSERT_TRUE(first.editor.flush());
-        ASSERT_TRUE(second.editor.flush());
-        EXPECT_EQ(row(note).rawText, last);
+        EXPECT_EQ(typeLineInBoth(second, first, note, QStringLiteral("+ second")),
+                  theirs + QStringLiteral("\n+ second"));
     }
 }
 
