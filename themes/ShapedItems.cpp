@@ -154,7 +154,9 @@ int ShapedItems::reuse(QTextLayout &layout)
 {
     QTextEngine *engine = layout.engine();
     m_cutAnalyses.clear();
-    if (!engine->layoutData)
+    // A short text's glyphs are not kept (keep): nothing to note for it,
+    // at each layout of every short text of the pane.
+    if (!engine->layoutData || engine->layoutData->string.size() < shortest)
         return 0;
     QScriptItemArray &items = engine->layoutData->items;
     m_cutAnalyses.reserve(std::size_t(items.size()));
