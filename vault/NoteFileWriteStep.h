@@ -8,7 +8,7 @@ namespace tessaly {
 // and that file put in the note file's place (replaced also ends a write
 // that found another program's change or delete there and wrote nothing).
 // Another program may change the file between any two of them; tests make
-// it do so there (VaultKeeper::setWriteStepHook).
+// it do so there (NoteFileDoor::setWriteStepHook).
 enum class NoteFileWriteStep { read, compared, tempWritten, replaced };
 
 } // namespace tessaly

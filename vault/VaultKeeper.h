@@ -2,6 +2,7 @@
 
 #include "FileWatcherEvent.h"
 #include "NoteEdit.h"
+#include "NoteFileDoor.h"
 #include "NoteFileWriteStep.h"
 
 #include "platform/JobRunner.h"
@@ -285,38 +286,11 @@ public:
     void moveNoteFiles(const std::function<void(VaultManager &)> &move);
 
     // The door ---------------------------------------------------------------
-    enum class ForeignText {
-        // A text no one here knows is kept as a trashed note first.
-        keep,
-        // The file is left as it is (the delayed write: the banner asks).
-        leave,
-    };
-    // What a note's file that is not there when the door reads it means.
-    enum class MissingFile {
-        // None was written yet (a new note's first write), or the caller
-        // knows of none: the write makes it, unless another program made
-        // one meanwhile (then that file is another program's text).
-        create,
-        // The caller knows the file was there: another program deleted
-        // it, and nothing is written (gone).
-        deleted,
-    };
-    struct FileWrite {
-        // leftAlone: another program's text stays in the file (the leave
-        // mode); gone: the file was deleted by another program before or
-        // while the door wrote, and nothing was written; notKept: another
-        // program's text could not be kept, so nothing was written; failed:
-        // the write itself failed.
-        enum class Outcome { written, leftAlone, gone, notKept, failed };
-        Outcome outcome = Outcome::written;
-        // Another program changed the file while the door wrote it (after
-        // the read): written, with its text kept as "TITLE (changed on
-        // disk)", or left in place (leftAlone).
-        bool changeMet = false;
-        // For notKept and failed: what failed and why.
-        QString what;
-        QString reason;
-    };
+    // The door's terms (NoteFileDoor), under the keeper's names its callers
+    // know.
+    using ForeignText = NoteFileDoor::ForeignText;
+    using MissingFile = NoteFileDoor::MissingFile;
+    using FileWrite = NoteFileDoor::FileWrite;
     // Writes the note file of `title` in the vault in use (nothing without
     // one). `isOwn` says which texts found there the caller knows as the
     // note's own; may be empty.
@@ -336,7 +310,7 @@ public:
     // (NoteFileWriteStep), on the thread that writes, with the note file's
     // path: tests make another program's change there. Process-wide; set it
     // before the writes it is meant for.
-    using WriteStepHook = std::function<void(NoteFileWriteStep step, const QString &path)>;
+    using WriteStepHook = NoteFileDoor::WriteStepHook;
     static void setWriteStepHook(WriteStepHook hook);
 
     // The door off the main thread: `write` (which goes through
@@ -379,11 +353,6 @@ private:
     // join(text), then the file follows.
     Appended appendToRow(qint64 noteId, const PrefixMapping &mapping,
                          const std::function<QString(const QString &)> &join);
-    // Whether `found`, read from the file `fileName` before writing `text`
-    // there, is the note's own (see above).
-    static bool isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,
-                          const QString &found, const QString &text,
-                          const std::function<bool(const QString &)> &isOwn);
 
     AppDatabase &m_database;
     mutable std::mutex m_vaultMutex;
