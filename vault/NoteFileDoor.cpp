@@ -11,6 +11,9 @@
 #include "storage/AppDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -56,15 +59,34 @@ struct Replaced {
         changeLeft,
         // Nothing was at the file's name; nothing was written.
         gone,
+        // The temporary file was removed before it took the note's place
+        // (a cleaner of hidden files); nothing was written.
+        temporaryLost,
     };
     Outcome outcome = Outcome::replaced;
     OutsideFile::Bytes swappedOut;
+    // A hidden file holding another program's second change that met the
+    // write, for the caller to keep (see NoteFileDoor::sweep).
+    QString leftBehind;
 };
 
 bool sameStamp(const std::optional<VaultFileSystem::Entry> &a, const std::optional<VaultFileSystem::Entry> &b)
 {
     return a && b && a->inode == b->inode && a->size == b->size && a->modified == b->modified
         && a->statusChanged == b->statusChanged;
+}
+
+// Removes a door file whose text is settled (the new text, or a text read
+// and kept): a failure leaves a file the next sweep finds, and changes
+// nothing of what the note's file holds.
+void removeSettled(const QString &path)
+{
+    try {
+        if (VaultFileSystem::exists(path))
+            VaultFileSystem::remove(path);
+    } catch (const VaultError &error) {
+        qCWarning(log::vault, "%s", qUtf8Printable(error.message()));
+    }
 }
 
 // Puts the temporary file `temporary`, holding `newBytes`, in the place
@@ -77,13 +99,25 @@ bool sameStamp(const std::optional<VaultFileSystem::Entry> &a, const std::option
 //   text read, the change met the write. `keepSwapped` says whether the
 //   caller can keep that text as a copy: if not, the swap is undone (the
 //   change goes back in place, and what came between the two swaps, were
-//   it yet another change, stays in the temporary file for the caller);
-// - where it cannot swap (EINVAL: some network and FUSE file systems), the
-//   file's stamp and text are compared once more right before a plain
-//   rename; a change that lands between that look and the rename is lost
-//   there: the one window left, a few system calls wide;
+//   it yet another change, is left for the caller to keep: leftBehind);
+// - where it cannot swap (EINVAL: some FUSE and network file systems) but
+//   makes hard links, the old file gets a second, hidden name first, is
+//   checked to be the one still at the note's name, and the temporary file
+//   is renamed over it: the old file, under its hidden name, is then read
+//   and judged as a swapped-out one, so that a line another program
+//   appends to it, through a descriptor opened before, is seen. Left there:
+//   a delete, or another file renamed over the note's, between that check
+//   and the rename (two system calls: a delete there is undone, the
+//   renamed file lost); swapping back is two renames, and a change between
+//   them lands in the file left behind;
+// - where it makes no hard links either, the file's stamp and text are
+//   compared once more right before a plain rename: any change between
+//   that look and the rename is lost there (a read of the file and two
+//   system calls wide), and a line appended through a descriptor opened
+//   before the rename goes to a file no name holds;
 // - a file that was not there is linked to its name, which fails when
-//   another program made one meanwhile.
+//   another program made one meanwhile (without hard links: a look, then a
+//   rename).
 Replaced replaceNoteFile(const QString &temporary, const QString &path, const QByteArray &newBytes,
                          const std::optional<QByteArray> &expected,
                          const std::optional<VaultFileSystem::Entry> &stamp,
@@ -94,9 +128,12 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
         if (VaultFileSystem::exists(temporary))
             VaultFileSystem::remove(temporary);
     };
+    // The old file's hidden name once the new one holds the note's: the
+    // temporary name after a swap, a name of its own after a link.
+    QString out = temporary;
+    bool swapped = true;
     // Until the swap, the temporary file holds the new text alone: a step
     // that fails before it takes the temporary file with it.
-    VaultFileSystem::Swap swap = VaultFileSystem::Swap::unsupported;
     try {
         if (!expected) {
             if (!VaultFileSystem::linkExclusively(temporary, path)) {
@@ -105,65 +142,124 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
             }
             return replaced;
         }
-        swap = VaultFileSystem::exchange(temporary, path);
-        if (swap == VaultFileSystem::Swap::unsupported) {
-            const std::optional<VaultFileSystem::Entry> now = VaultFileSystem::regularFileEntry(path);
-            if (!now) {
+        switch (VaultFileSystem::exchange(temporary, path)) {
+        case VaultFileSystem::Swap::exchanged:
+            break;
+        case VaultFileSystem::Swap::gone:
+            dropTemporary();
+            replaced.outcome = Replaced::Outcome::gone;
+            return replaced;
+        case VaultFileSystem::Swap::temporaryGone:
+            replaced.outcome = Replaced::Outcome::temporaryLost;
+            return replaced;
+        case VaultFileSystem::Swap::unsupported:
+            swapped = false;
+            break;
+        }
+        if (!swapped) {
+            QString held;
+            switch (VaultFileSystem::holdBeside(path, &held)) {
+            case VaultFileSystem::Held::gone:
                 dropTemporary();
                 replaced.outcome = Replaced::Outcome::gone;
-            } else if (!sameStamp(now, stamp) || VaultFileSystem::readFileToCompare(path).bytes != expected) {
-                dropTemporary();
-                replaced.outcome = Replaced::Outcome::changeLeft;
-            } else {
+                return replaced;
+            case VaultFileSystem::Held::held: {
+                reach(NoteFileWriteStep::held, path);
+                // The file at the note's name is still the one read: one
+                // renamed over it since, or a delete, is another program's.
+                if (!VaultFileSystem::isSameFile(held, path)) {
+                    removeSettled(held);
+                    dropTemporary();
+                    replaced.outcome = VaultFileSystem::exists(path) ? Replaced::Outcome::changeLeft
+                                                                     : Replaced::Outcome::gone;
+                    return replaced;
+                }
+                if (!VaultFileSystem::exists(temporary)) {
+                    removeSettled(held);
+                    replaced.outcome = Replaced::Outcome::temporaryLost;
+                    return replaced;
+                }
                 VaultFileSystem::move(temporary, path);
+                out = held;
+                break;
             }
-            return replaced;
+            case VaultFileSystem::Held::unsupported: {
+                const std::optional<VaultFileSystem::Entry> now = VaultFileSystem::regularFileEntry(path);
+                if (!now) {
+                    dropTemporary();
+                    replaced.outcome = Replaced::Outcome::gone;
+                } else if (!sameStamp(now, stamp) || VaultFileSystem::readFileToCompare(path).bytes != expected) {
+                    dropTemporary();
+                    replaced.outcome = Replaced::Outcome::changeLeft;
+                } else if (!VaultFileSystem::exists(temporary)) {
+                    replaced.outcome = Replaced::Outcome::temporaryLost;
+                } else {
+                    VaultFileSystem::move(temporary, path);
+                }
+                return replaced;
+            }
+            }
         }
     } catch (const VaultError &) {
         dropTemporary();
         throw;
     }
-    switch (swap) {
-    case VaultFileSystem::Swap::gone:
-        dropTemporary();
-        replaced.outcome = Replaced::Outcome::gone;
-        return replaced;
-    case VaultFileSystem::Swap::unsupported:
-    case VaultFileSystem::Swap::exchanged:
-        break;
-    }
-    replaced.swappedOut = VaultFileSystem::readSwappedOut(temporary);
+    reach(NoteFileWriteStep::swapped, path);
+    replaced.swappedOut = VaultFileSystem::readSwappedOut(out);
+    reach(NoteFileWriteStep::swappedOutRead, path);
     if (replaced.swappedOut.bytes == expected) {
-        VaultFileSystem::remove(temporary);
+        removeSettled(out);
+        return replaced;
+    }
+    if (!replaced.swappedOut.bytes && !VaultFileSystem::exists(out)) {
+        // Removed under its hidden name before it could be read (a cleaner
+        // of hidden files): whatever it held, it is out of reach; the new
+        // text holds the note's name.
+        qCWarning(log::vault, "The file %s replaced was removed by another program before it could be read",
+                  qUtf8Printable(path));
         return replaced;
     }
     if (keepSwapped(replaced.swappedOut)) {
-        VaultFileSystem::remove(temporary);
+        removeSettled(out);
         replaced.outcome = Replaced::Outcome::replacedOverChange;
         return replaced;
     }
-    // Back in place; the temporary name now holds what the note's name held
+    // Back in place; the hidden name now holds what the note's name held
     // between the two swaps: the new text, unless yet another change came.
     replaced.outcome = Replaced::Outcome::changeLeft;
-    switch (VaultFileSystem::exchange(temporary, path)) {
-    case VaultFileSystem::Swap::exchanged:
-        if (VaultFileSystem::readSwappedOut(temporary).bytes == newBytes) {
-            VaultFileSystem::remove(temporary);
+    QString between = out;
+    bool back = false;
+    if (swapped) {
+        switch (VaultFileSystem::exchange(out, path)) {
+        case VaultFileSystem::Swap::exchanged:
+            back = true;
+            break;
+        case VaultFileSystem::Swap::gone:
+        case VaultFileSystem::Swap::temporaryGone:
+        case VaultFileSystem::Swap::unsupported:
+            break;
+        }
+    } else if (QString spare; VaultFileSystem::holdBeside(path, &spare) == VaultFileSystem::Held::held) {
+        VaultFileSystem::move(out, path);
+        between = spare;
+        back = true;
+    }
+    if (back) {
+        reach(NoteFileWriteStep::swappedBack, path);
+        if (VaultFileSystem::readSwappedOut(between).bytes == newBytes) {
+            removeSettled(between);
             return replaced;
         }
-        break;
-    case VaultFileSystem::Swap::gone:
-    case VaultFileSystem::Swap::unsupported:
+    } else if (VaultFileSystem::linkExclusively(out, path)) {
         // The note's name was deleted between the swaps: the changed file
         // takes it again, unless another one did.
-        if (VaultFileSystem::linkExclusively(temporary, path))
-            return replaced;
-        break;
+        return replaced;
     }
-    // Two other programs' changes met the one write: the second stays in the
-    // hidden file, where a look finds it, rather than be thrown away.
-    qCWarning(log::vault, "Another program changed %s twice while it was written; one change is kept in %s",
-              qUtf8Printable(path), qUtf8Printable(temporary));
+    // Two other programs' changes met the one write: the second stays in a
+    // hidden file, for the caller to keep rather than be thrown away.
+    qCWarning(log::vault, "Another program changed %s twice while it was written; one change is in %s",
+              qUtf8Printable(path), qUtf8Printable(between));
+    replaced.leftBehind = between;
     return replaced;
 }
 
@@ -301,6 +397,8 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                 return keepForeignText(database, title, *found, &keepProblem);
             });
             reach(NoteFileWriteStep::replaced, path);
+            if (!replaced.leftBehind.isEmpty())
+                settleDoorFile(database, vault, title, replaced.leftBehind);
             switch (replaced.outcome) {
             case Replaced::Outcome::replacedOverChange:
                 written.changeMet = true;
@@ -333,6 +431,16 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                 written.what = tr("The note's vault file could not be written");
                 written.reason = tr("another program kept changing %1").arg(path);
                 return written;
+            case Replaced::Outcome::temporaryLost:
+                // The note's file is as it was: the write starts again.
+                qCWarning(log::vault, "The temporary file of %s was removed by another program before it took "
+                                      "the file's place", qUtf8Printable(path));
+                if (attempt < 2)
+                    continue;
+                written.outcome = FileWrite::Outcome::failed;
+                written.what = tr("The note's vault file could not be written");
+                written.reason = tr("another program kept removing the temporary file beside %1").arg(path);
+                return written;
             }
         } catch (const VaultError &error) {
             written.outcome = FileWrite::Outcome::failed;
@@ -340,6 +448,66 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
             written.reason = error.message();
             return written;
         }
+    }
+}
+
+bool NoteFileDoor::settleDoorFile(AppDatabase &database, const VaultManager &vault, const QString &title,
+                                  const QString &path)
+{
+    const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
+    if (!read.bytes) {
+        // Too large to keep a copy of, or not readable: it stays, and says so.
+        if (VaultFileSystem::exists(path))
+            qCWarning(log::vault, "Left %s, which holds another program's text of \"%s\": %s", qUtf8Printable(path),
+                      qUtf8Printable(title), qUtf8Printable(read.reason));
+        return false;
+    }
+    const std::optional<QString> found = VaultFileSystem::decodeUtf8(*read.bytes);
+    if (!found) {
+        qCWarning(log::vault, "Left %s, which holds bytes that are not UTF-8 text", qUtf8Printable(path));
+        return false;
+    }
+    if (!found->isEmpty() && !isOwnText(database, vault, VaultManager::fileName(title), *found, QString(), {})
+        && !keepForeignText(database, title, *found))
+        return false;
+    removeSettled(path);
+    return true;
+}
+
+void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
+{
+    std::lock_guard lock(writes());
+    // ".NAME.tessaly.door." and a random part, the names the door gives;
+    // earlier versions gave ".NAME.tessaly." and the part alone, whose
+    // digits tell it from the words other programs end their names with.
+    static const QRegularExpression doorName(
+        QStringLiteral("^\\.(.+\\.tessaly)\\.(door\\.[0-9a-z]{1,13}|(?=[a-z]*[0-9])[0-9a-z]{10,13})$"));
+    const QDir folder(vault.vaultPath());
+    const QStringList names =
+        folder.entryList({QStringLiteral(".*.tessaly.*")}, QDir::Files | QDir::Hidden | QDir::System);
+    if (names.isEmpty())
+        return;
+    // The title of the live note going by each file name, for the copy's.
+    QHash<QString, QString> titles;
+    try {
+        for (const AppDatabase::NoteTitle &note : database.dbQueue().read(
+                 [](Connection &c) { return AppDatabase::fetchNoteTitles(c); })) {
+            if (!note.trashed)
+                titles.insert(VaultManager::fileName(note.title), note.title);
+        }
+    } catch (const DatabaseError &error) {
+        qCWarning(log::vault, "The notes' titles could not be read to sweep the vault: %s",
+                  qUtf8Printable(error.description()));
+        return;
+    }
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = doorName.match(name);
+        const QString path = folder.filePath(name);
+        if (!match.hasMatch() || !VaultFileSystem::isRegularFile(path))
+            continue;
+        QString fileName = match.captured(1);
+        fileName.chop(int(std::size(".tessaly")) - 1);
+        settleDoorFile(database, vault, titles.value(fileName, fileName), path);
     }
 }
 

@@ -63,6 +63,15 @@ public:
                            const std::function<bool(const QString &)> &isOwn = {},
                            ForeignText foreign = ForeignText::keep, MissingFile missing = MissingFile::create);
 
+    // The hidden files the door leaves beside note files: one a process
+    // ended between a swap and the swap back left holding another
+    // program's change, or one holding a second change that met a write.
+    // A text in one that is not the note's own is kept as the trashed note
+    // "TITLE (changed on disk)", and the file goes; one that cannot be kept
+    // (not UTF-8, too large, the store refused) stays, and is logged. At
+    // the start, under the door's lock.
+    static void sweep(AppDatabase &database, const VaultManager &vault);
+
     // Writes the file a trashed note keeps in the vault's trash, under the
     // door's lock, when it is there. Throws VaultError.
     static void writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text);
@@ -90,6 +99,10 @@ public:
     static void setWriteStepHook(WriteStepHook hook);
 
 private:
+    // One such file beside the file of the note titled `title`: true when
+    // its text is settled and the file gone.
+    static bool settleDoorFile(AppDatabase &database, const VaultManager &vault, const QString &title,
+                               const QString &path);
     // Whether `found`, read from the file `fileName` before writing `text`
     // there, is the note's own (see VaultKeeper).
     static bool isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,
