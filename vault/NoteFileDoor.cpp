@@ -1,6 +1,7 @@
 #include "NoteFileDoor.h"
 
 #include "NoteFileLedger.h"
+#include "SwappedOutWatch.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
 #include "VaultManager.h"
@@ -205,10 +206,20 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
         throw;
     }
     reach(NoteFileWriteStep::swapped, path);
-    replaced.swappedOut = VaultFileSystem::readSwappedOut(out);
+    bool heldOpen = false;
+    replaced.swappedOut = VaultFileSystem::readSwappedOut(out, &heldOpen);
     reach(NoteFileWriteStep::swappedOutRead, path);
+    // The old file read, and kept or found unchanged, goes; unless another
+    // program still holds it open for writing: a line it writes later goes
+    // back in place (SwappedOutWatch), off the lock.
+    const auto settleOut = [&] {
+        if (heldOpen && replaced.swappedOut.bytes)
+            SwappedOutWatch::watch(out, path, *replaced.swappedOut.bytes, newBytes);
+        else
+            removeSettled(out);
+    };
     if (replaced.swappedOut.bytes == expected) {
-        removeSettled(out);
+        settleOut();
         return replaced;
     }
     if (!replaced.swappedOut.bytes && !VaultFileSystem::exists(out)) {
@@ -220,7 +231,7 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
         return replaced;
     }
     if (keepSwapped(replaced.swappedOut)) {
-        removeSettled(out);
+        settleOut();
         replaced.outcome = Replaced::Outcome::replacedOverChange;
         return replaced;
     }

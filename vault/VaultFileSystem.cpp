@@ -321,23 +321,22 @@ VaultFileSystem::Held VaultFileSystem::holdBeside(const QString &path, QString *
     }
 }
 
-OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path)
+OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path, bool *heldOpen)
 {
+    if (heldOpen)
+        *heldOpen = false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return readFileToCompare(path);
     FdCloser closer{fd};
     // The swap took the file's name away: no program opens it from now on,
     // but one that opened it before may still be writing (an append that
-    // met the swap). A read lease is granted only once no one holds it
-    // open for writing. Bounded: a program that keeps it open for good
-    // (refused for about a second) is read as it stands.
+    // met the swap, a program that keeps it open). A read lease is granted
+    // only once no one holds it open for writing. Never waited for here,
+    // where the door's lock is held: the caller watches such a file.
     makeLeaseBreaksHarmless();
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 || errno != EAGAIN)
-            break;
-        ::usleep(5000);
-    }
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN && heldOpen)
+        *heldOpen = true;
     OutsideFile::Bytes read;
     for (int attempt = 0; attempt < 4; ++attempt) {
         struct stat before, after;

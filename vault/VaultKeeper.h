@@ -97,14 +97,21 @@ class VaultManager;
 // (VaultEventQueue).
 // A file not there at the read is made only when the caller knew of none
 // (MissingFile), by a link that fails when another program made one
-// meanwhile. What is left:
-// - a file system that cannot swap two names (some network and FUSE ones)
-//   gets a second look at the file's stamp and text right before a plain
-//   rename: a change between that look and the rename is lost;
-// - a program that opened the file before the swap and writes to it after
-//   the swapped-out file was read writes to a file no name points to: the
-//   read waits for such a writer while the file system tells of one (a
-//   read lease), and looks at the size once more after reading.
+// meanwhile. Where the file system cannot swap but makes hard links, the
+// old file keeps a hidden second name across a plain rename and is read
+// and judged afterwards as a swapped-out one. A program that still holds
+// the old file open for writing is never waited for under the lock: the
+// file is watched off it (SwappedOutWatch), and what that program writes
+// later goes back in place for the banner. Hidden files the door leaves
+// (a kill between the swap and the swap back, a second change met) are
+// kept as "TITLE (changed on disk)" at the start (NoteFileDoor::sweep).
+// What is left (NoteFileDoor's replace says it in full):
+// - where hard links work but swaps do not: a delete, or another file
+//   renamed over the note's, in the two system calls between the last
+//   look and the rename;
+// - where neither works (a FUSE mount without links): any change between
+//   the last look at the file and the rename, and a line written through
+//   a descriptor opened before the rename.
 //
 // Whatever adds text to a note from outside the editor (quick capture, a
 // link, the bus) calls append with the note's id and nothing else: the

@@ -6,6 +6,7 @@
 #include "vault/NoteFileDoor.h"
 #include "vault/NoteFileLedger.h"
 #include "vault/VaultFileSystem.h"
+#include "vault/SwappedOutWatch.h"
 #include "vault/VaultMigrator.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
@@ -18,7 +19,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +369,48 @@ TEST_F(DoorFixture, ALineWrittenThroughADescriptorOpenedBeforeTheReplaceIsKept)
             EXPECT_EQ(test::readAll(path), keep ? typed : stored + "+ theirs\n");
             EXPECT_EQ(keptCopy(title), keep ? std::optional(stored + "+ theirs\n") : std::nullopt);
             EXPECT_EQ(doorFiles(title), QStringList());
+        }
+    }
+}
+
+// A program that keeps the note's file open for writing across the write
+// and writes to it long after (a logger, an editor that appends): the
+// door does not wait for it, and its line goes back in place, where the
+// banner asks (the swap), or stays under the door's hidden name for the
+// start to keep (where the old file was held by a link).
+TEST_F(DoorFixture, ALineWrittenLongAfterTheReplaceThroughADescriptorHeldOpenIsKept)
+{
+    const QByteArray stored = "+ stored\n";
+    int round = 0;
+    for (const Road &road : roads) {
+        if (!road.abilities.exchange && !road.abilities.hardLinks)
+            continue; // the window left there (see NoteFileDoor)
+        VaultFileSystem::setAbilities(road.abilities);
+        for (const auto foreign : {VaultKeeper::ForeignText::keep, VaultKeeper::ForeignText::leave}) {
+            SCOPED_TRACE(std::string(road.name) + (foreign == VaultKeeper::ForeignText::keep ? ", asked" : ", delayed"));
+            const QString title = QStringLiteral("Kept open %1").arg(++round);
+            const QString path = noteWithFile(title, stored, stored);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const VaultKeeper::FileWrite written =
+                VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed\n"), {}, foreign);
+            EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+            EXPECT_EQ(test::readAll(path), QByteArray("+ typed\n"));
+            ASSERT_EQ(::write(fd, "+ late\n", 7), 7);
+            ::close(fd);
+            // Settled once no program holds the old file open.
+            QDeadlineTimer deadline(30000);
+            while (SwappedOutWatch::watched() > 0 && !deadline.hasExpired())
+                QThread::msleep(10);
+            ASSERT_EQ(SwappedOutWatch::watched(), 0);
+            if (road.abilities.exchange) {
+                EXPECT_EQ(test::readAll(path), stored + "+ late\n");
+                EXPECT_EQ(doorFiles(title), QStringList());
+            } else {
+                EXPECT_EQ(test::readAll(path), QByteArray("+ typed\n"));
+                NoteFileDoor::sweep(*db, *vault);
+                EXPECT_EQ(keptCopy(title), std::optional(stored + "+ late\n"));
+            }
         }
     }
 }
