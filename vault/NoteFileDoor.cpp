@@ -108,14 +108,18 @@ void removeSettled(const QString &path)
 //   and judged as a swapped-out one, so that a line another program
 //   appends to it, through a descriptor opened before, is seen. Left there:
 //   a delete, or another file renamed over the note's, between that check
-//   and the rename (two system calls: a delete there is undone, the
-//   renamed file lost); swapping back is two renames, and a change between
-//   them lands in the file left behind;
+//   and the rename (two looks and the rename: a delete there is undone,
+//   the renamed file lost); swapping back is two renames, and a change
+//   between them lands in the file left behind. Measured on a bindfs
+//   mount of a busy machine: 0.3 ms wide at the median for a note of
+//   100 KB, 1.5 ms for one of 2.5 MB, 15 ms at the worst of 100;
 // - where it makes no hard links either, the file's stamp and text are
 //   compared once more right before a plain rename: any change between
-//   that look and the rename is lost there (a read of the file and two
-//   system calls wide), and a line appended through a descriptor opened
-//   before the rename goes to a file no name holds;
+//   that look and the rename is lost there (a read of the whole file and
+//   three system calls wide: on the same mount 6 ms at the median for
+//   100 KB, 17 ms for 2.5 MB, 62 ms at the worst), and a line appended
+//   through a descriptor opened before the rename goes to a file no name
+//   holds;
 // - a file that was not there is linked to its name, which fails when
 //   another program made one meanwhile (without hard links: a look, then a
 //   rename).
@@ -133,6 +137,8 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     // temporary name after a swap, a name of its own after a link.
     QString out = temporary;
     bool swapped = true;
+    // The old file's second name, on the road without the swap.
+    QString held;
     // Until the swap, the temporary file holds the new text alone: a step
     // that fails before it takes the temporary file with it.
     try {
@@ -158,7 +164,6 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
             break;
         }
         if (!swapped) {
-            QString held;
             switch (VaultFileSystem::holdBeside(path, &held)) {
             case VaultFileSystem::Held::gone:
                 dropTemporary();
@@ -203,6 +208,8 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
         }
     } catch (const VaultError &) {
         dropTemporary();
+        if (!held.isEmpty() && out == temporary)
+            removeSettled(held);
         throw;
     }
     reach(NoteFileWriteStep::swapped, path);
@@ -514,7 +521,8 @@ void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
     for (const QString &name : names) {
         const QRegularExpressionMatch match = doorName.match(name);
         const QString path = folder.filePath(name);
-        if (!match.hasMatch() || !VaultFileSystem::isRegularFile(path))
+        // One another program still holds open is watched, and settled there.
+        if (!match.hasMatch() || !VaultFileSystem::isRegularFile(path) || SwappedOutWatch::isWatched(path))
             continue;
         QString fileName = match.captured(1);
         fileName.chop(int(std::size(".tessaly")) - 1);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -131,6 +132,14 @@ void SwappedOutWatch::watch(const QString &hidden, const QString &path, const QB
         watch.running = true;
         std::thread(run).detach();
     }
+}
+
+bool SwappedOutWatch::isWatched(const QString &hidden)
+{
+    Watch &watch = theWatch();
+    std::lock_guard lock(watch.mutex);
+    return std::any_of(watch.files.cbegin(), watch.files.cend(),
+                       [&hidden](const Watched &file) { return file.hidden == hidden; });
 }
 
 int SwappedOutWatch::watched()

@@ -33,6 +33,8 @@ public:
     // the note's file holds `written` since. The put back takes the door's
     // lock (NoteFileDoor::writes).
     static void watch(const QString &hidden, const QString &path, const QByteArray &read, const QByteArray &written);
+    // Whether the hidden file at the path is watched.
+    static bool isWatched(const QString &hidden);
     // How many files are watched: tests wait for none.
     static int watched();
 };

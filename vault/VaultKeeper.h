@@ -68,6 +68,10 @@ class VaultManager;
 //   the last view of a note     | the row's text through        | the same as an asked write
 //   leaving it under its banner,| writeNoteFile (keepForeign),  |
 //   its file deleted            | making the file               |
+//   the door's watch of an old  | swaps it back in place, under | it is that text: the watcher finds
+//   file another program held   | the door's lock, only while   | it and the banner asks; else it stays
+//   open and wrote to later     | the file holds the door's     | hidden until the start keeps it
+//   (SwappedOutWatch)           | text                          |
 //
 // A text is the note's own when the caller says so (the editor knows what it
 // loaded, stored and shows), when the ledger knows the file held it for the
