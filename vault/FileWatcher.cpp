@@ -326,6 +326,10 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
             continue;
         if (found.unreported.remove(path) || base.echoTracker->isRemovalEcho(path))
             continue;
+        // The file moved away and back with the bytes the program wrote
+        // there is still news: a window showing the note raised its banner
+        // for the delete and must see the file back.
+        base.echoTracker->forgetWrite(path);
         found.events.push_back(FileWatcherEvent::deleted(path, titleOf(path)));
     }
     // The note files the program put in the folder since the last scan that

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +47,62 @@ struct FdCloser {
     }
 };
 
+std::atomic<bool> &canExchange()
+{
+    static std::atomic<bool> can{true};
+    return can;
+}
+
+std::atomic<bool> &canLink()
+{
+    static std::atomic<bool> can{true};
+    return can;
+}
+
+// A hidden name beside `path` that no note's file and no listing takes,
+// made unique by a random part (see writeTemporaryBeside): ".NAME.door."
+// and the part, which tells the door's files from other programs' hidden
+// files beside the note's (NoteFileDoor::sweep).
+QByteArray hiddenNameBeside(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    // Named after the file, cut by whole characters to leave room within a
+    // name's 255 bytes for the dot and the random part.
+    QString fileName = path.mid(slash + 1);
+    while (QFile::encodeName(fileName).size() > 230)
+        fileName.chop(fileName.back().isLowSurrogate() ? 2 : 1);
+    return QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + fileName) + ".door."
+        + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+void ignoreLeaseBreak(int) {}
+
+// A lease makes the process the file's signal owner: another process that
+// opens the file for writing while the lease is held sends it SIGIO, whose
+// default ends the process. The lease is given up right after the read, so
+// the signal tells nothing the read needs.
+void makeLeaseBreaksHarmless()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction harmless {};
+        harmless.sa_handler = ignoreLeaseBreak;
+        harmless.sa_flags = SA_RESTART;
+        sigemptyset(&harmless.sa_mask);
+        ::sigaction(SIGIO, &harmless, nullptr);
+    });
+}
+
 } // namespace
+
+void VaultFileSystem::setAbilities(Abilities abilities)
+{
+    canExchange() = abilities.exchange;
+    canLink() = abilities.hardLinks;
+}
 
 QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &folder)
 {
@@ -151,19 +209,13 @@ VaultError VaultFileSystem::notRegularError(const QString &path)
 
 QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     // Hidden and not ending in ".tessaly": neither listed nor watched as a
-    // note's file. Named after the file, cut by whole characters to leave
-    // room within a name's 255 bytes for the dot and the random part.
-    QString fileName = path.mid(slash + 1);
-    while (QFile::encodeName(fileName).size() > 230)
-        fileName.chop(fileName.back().isLowSurrogate() ? 2 : 1);
-    const QByteArray stem = QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + fileName);
+    // note's file.
     QByteArray name;
     // Made by this call alone (O_EXCL), with the mode a plain create gives.
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        name = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        name = hiddenNameBeside(path);
         fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 8))
             throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, reason(errno)));
@@ -200,13 +252,17 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
 
 VaultFileSystem::Swap VaultFileSystem::exchange(const QString &temporary, const QString &target)
 {
+    if (!canExchange())
+        return Swap::unsupported;
     if (::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
                     QFile::encodeName(target).constData(), RENAME_EXCHANGE)
         == 0)
         return Swap::exchanged;
     switch (errno) {
     case ENOENT:
-        return Swap::gone;
+        // Said for either name: the note's file deleted is another thing
+        // than the temporary file removed.
+        return exists(temporary) || !exists(target) ? Swap::gone : Swap::temporaryGone;
     case EINVAL:
     case ENOSYS:
     case ENOTSUP:
@@ -220,13 +276,13 @@ bool VaultFileSystem::linkExclusively(const QString &temporary, const QString &t
 {
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(target);
-    if (::link(from.constData(), to.constData()) != 0) {
-        if (errno == EEXIST)
+    if (!canLink() || ::link(from.constData(), to.constData()) != 0) {
+        if (canLink() && errno == EEXIST)
             return false;
         // A file system without hard links: no name is taken without a
         // look first, and what comes between the look and the rename is
         // the window left there.
-        if (errno != EPERM && errno != ENOTSUP)
+        if (canLink() && errno != EPERM && errno != ENOTSUP)
             throw VaultError(QStringLiteral("Could not write %1: %2").arg(target, reason(errno)));
         if (exists(target))
             return false;
@@ -237,22 +293,50 @@ bool VaultFileSystem::linkExclusively(const QString &temporary, const QString &t
     return true;
 }
 
-OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path)
+VaultFileSystem::Held VaultFileSystem::holdBeside(const QString &path, QString *held)
 {
+    if (!canLink())
+        return Held::unsupported;
+    const QByteArray from = QFile::encodeName(path);
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray name = hiddenNameBeside(path);
+        if (::link(from.constData(), name.constData()) == 0) {
+            *held = QFile::decodeName(name);
+            return Held::held;
+        }
+        switch (errno) {
+        case ENOENT:
+            return Held::gone;
+        case EPERM:
+        case ENOTSUP:
+        case EMLINK:
+            return Held::unsupported;
+        case EEXIST:
+            if (attempt < 8)
+                continue;
+            [[fallthrough]];
+        default:
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, reason(errno)));
+        }
+    }
+}
+
+OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path, bool *heldOpen)
+{
+    if (heldOpen)
+        *heldOpen = false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return readFileToCompare(path);
     FdCloser closer{fd};
     // The swap took the file's name away: no program opens it from now on,
     // but one that opened it before may still be writing (an append that
-    // met the swap). A read lease is granted only once no one holds it
-    // open for writing. Bounded: a program that keeps it open for good
-    // (refused for about a second) is read as it stands.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 || errno != EAGAIN)
-            break;
-        ::usleep(5000);
-    }
+    // met the swap, a program that keeps it open). A read lease is granted
+    // only once no one holds it open for writing. Never waited for here,
+    // where the door's lock is held: the caller watches such a file.
+    makeLeaseBreaksHarmless();
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN && heldOpen)
+        *heldOpen = true;
     OutsideFile::Bytes read;
     for (int attempt = 0; attempt < 4; ++attempt) {
         struct stat before, after;

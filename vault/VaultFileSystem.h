@@ -81,6 +81,9 @@ public:
         exchanged,
         // Nothing was at the target: nothing moved.
         gone,
+        // The temporary file is not there any more (a cleaner of hidden
+        // files removed it): nothing moved, the target is as it was.
+        temporaryGone,
         // The file system cannot exchange: nothing moved.
         unsupported,
     };
@@ -90,13 +93,32 @@ public:
     // something took that name meanwhile (false: then nothing moved), the
     // temporary name removed.
     static bool linkExclusively(const QString &temporary, const QString &target);
-    // The bytes of a file just swapped out of a note's name (as readFileToCompare),
-    // whole as far as the system can tell: a program that still has it open for
-    // writing is waited for a moment (a read lease is refused while one does;
-    // file systems without leases skip this), and a file that grew or changed
-    // during the read is read again. A write through a descriptor opened
-    // before the swap that lands after this read is beyond any look.
-    static OutsideFile::Bytes readSwappedOut(const QString &path);
+    // Where the file system cannot exchange: a second, hidden name beside
+    // `path` for the file there (a hard link), so that the file keeps
+    // whatever is written to it after a rename replaced it under `path`
+    // (held: its path in `held`); gone: nothing is at `path`; unsupported:
+    // the file system makes no hard links.
+    enum class Held { held, gone, unsupported };
+    static Held holdBeside(const QString &path, QString *held);
+    // The bytes of a file just swapped out of a note's name (as
+    // readFileToCompare), whole as far as the system can tell: a file that
+    // grew or changed during the read is read again. A program that still
+    // has it open for writing (a read lease is refused while one does;
+    // file systems without leases tell nothing) is not waited for:
+    // `heldOpen` says so, and the caller watches the file for what that
+    // program writes later (SwappedOutWatch). The signal a lease break
+    // sends (SIGIO) ends no process: the first lease taken gives it a
+    // handler that does nothing, unless it has one.
+    static OutsideFile::Bytes readSwappedOut(const QString &path, bool *heldOpen = nullptr);
+
+    // What the file system under the vault can do. Tests take away what
+    // tmpfs and ext4 have, to reach the roads a FUSE or network vault
+    // takes; process-wide, everything by default.
+    struct Abilities {
+        bool exchange = true;
+        bool hardLinks = true;
+    };
+    static void setAbilities(Abilities abilities);
 
     // Anything at the path, a dangling link included.
     static bool exists(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "FileWatcherEvent.h"
 #include "NoteEdit.h"
+#include "NoteFileDoor.h"
 #include "NoteFileWriteStep.h"
 
 #include "platform/JobRunner.h"
@@ -67,6 +68,10 @@ class VaultManager;
 //   the last view of a note     | the row's text through        | the same as an asked write
 //   leaving it under its banner,| writeNoteFile (keepForeign),  |
 //   its file deleted            | making the file               |
+//   the door's watch of an old  | swaps it back in place, under | it is that text: the watcher finds
+//   file another program held   | the door's lock, only while   | it and the banner asks; else it stays
+//   open and wrote to later     | the file holds the door's     | hidden until the start keeps it
+//   (SwappedOutWatch)           | text                          |
 //
 // A text is the note's own when the caller says so (the editor knows what it
 // loaded, stored and shows), when the ledger knows the file held it for the
@@ -96,14 +101,21 @@ class VaultManager;
 // (VaultEventQueue).
 // A file not there at the read is made only when the caller knew of none
 // (MissingFile), by a link that fails when another program made one
-// meanwhile. What is left:
-// - a file system that cannot swap two names (some network and FUSE ones)
-//   gets a second look at the file's stamp and text right before a plain
-//   rename: a change between that look and the rename is lost;
-// - a program that opened the file before the swap and writes to it after
-//   the swapped-out file was read writes to a file no name points to: the
-//   read waits for such a writer while the file system tells of one (a
-//   read lease), and looks at the size once more after reading.
+// meanwhile. Where the file system cannot swap but makes hard links, the
+// old file keeps a hidden second name across a plain rename and is read
+// and judged afterwards as a swapped-out one. A program that still holds
+// the old file open for writing is never waited for under the lock: the
+// file is watched off it (SwappedOutWatch), and what that program writes
+// later goes back in place for the banner. Hidden files the door leaves
+// (a kill between the swap and the swap back, a second change met) are
+// kept as "TITLE (changed on disk)" at the start (NoteFileDoor::sweep).
+// What is left (NoteFileDoor's replace says it in full):
+// - where hard links work but swaps do not: a delete, or another file
+//   renamed over the note's, in the two system calls between the last
+//   look and the rename;
+// - where neither works (a FUSE mount without links): any change between
+//   the last look at the file and the rename, and a line written through
+//   a descriptor opened before the rename.
 //
 // Whatever adds text to a note from outside the editor (quick capture, a
 // link, the bus) calls append with the note's id and nothing else: the
@@ -285,38 +297,11 @@ public:
     void moveNoteFiles(const std::function<void(VaultManager &)> &move);
 
     // The door ---------------------------------------------------------------
-    enum class ForeignText {
-        // A text no one here knows is kept as a trashed note first.
-        keep,
-        // The file is left as it is (the delayed write: the banner asks).
-        leave,
-    };
-    // What a note's file that is not there when the door reads it means.
-    enum class MissingFile {
-        // None was written yet (a new note's first write), or the caller
-        // knows of none: the write makes it, unless another program made
-        // one meanwhile (then that file is another program's text).
-        create,
-        // The caller knows the file was there: another program deleted
-        // it, and nothing is written (gone).
-        deleted,
-    };
-    struct FileWrite {
-        // leftAlone: another program's text stays in the file (the leave
-        // mode); gone: the file was deleted by another program before or
-        // while the door wrote, and nothing was written; notKept: another
-        // program's text could not be kept, so nothing was written; failed:
-        // the write itself failed.
-        enum class Outcome { written, leftAlone, gone, notKept, failed };
-        Outcome outcome = Outcome::written;
-        // Another program changed the file while the door wrote it (after
-        // the read): written, with its text kept as "TITLE (changed on
-        // disk)", or left in place (leftAlone).
-        bool changeMet = false;
-        // For notKept and failed: what failed and why.
-        QString what;
-        QString reason;
-    };
+    // The door's terms (NoteFileDoor), under the keeper's names its callers
+    // know.
+    using ForeignText = NoteFileDoor::ForeignText;
+    using MissingFile = NoteFileDoor::MissingFile;
+    using FileWrite = NoteFileDoor::FileWrite;
     // Writes the note file of `title` in the vault in use (nothing without
     // one). `isOwn` says which texts found there the caller knows as the
     // note's own; may be empty.
@@ -336,7 +321,7 @@ public:
     // (NoteFileWriteStep), on the thread that writes, with the note file's
     // path: tests make another program's change there. Process-wide; set it
     // before the writes it is meant for.
-    using WriteStepHook = std::function<void(NoteFileWriteStep step, const QString &path)>;
+    using WriteStepHook = NoteFileDoor::WriteStepHook;
     static void setWriteStepHook(WriteStepHook hook);
 
     // The door off the main thread: `write` (which goes through
@@ -379,11 +364,6 @@ private:
     // join(text), then the file follows.
     Appended appendToRow(qint64 noteId, const PrefixMapping &mapping,
                          const std::function<QString(const QString &)> &join);
-    // Whether `found`, read from the file `fileName` before writing `text`
-    // there, is the note's own (see above).
-    static bool isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,
-                          const QString &found, const QString &text,
-                          const std::function<bool(const QString &)> &isOwn);
 
     AppDatabase &m_database;
     mutable std::mutex m_vaultMutex;

@@ -1,5 +1,6 @@
 #include "VaultMigrator.h"
 
+#include "NoteFileDoor.h"
 #include "NoteFileLedger.h"
 #include "NoteMeta.h"
 #include "VaultError.h"
@@ -260,6 +261,9 @@ private:
 
 VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, AppDatabase &database)
 {
+    // Another program's text a write left in a hidden file (a kill between
+    // the swap and the swap back) becomes a trashed copy first.
+    NoteFileDoor::sweep(database, vault);
     const QList<VaultManager::NoteFile> files = vault.listNoteFiles();
     // The notes without their text: a pass over an unchanged vault needs
     // none, and holding every note's text at once cost more memory than

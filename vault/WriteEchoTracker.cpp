@@ -45,6 +45,13 @@ void WriteEchoTracker::forgetRemoval(const QString &path)
         m_entries.erase(it);
 }
 
+void WriteEchoTracker::forgetWrite(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    if (const auto it = m_entries.find(path); it != m_entries.end() && !it->contentHash.isEmpty())
+        m_entries.erase(it);
+}
+
 void WriteEchoTracker::recordPlaced(const QString &path)
 {
     QMutexLocker lock(&m_lock);

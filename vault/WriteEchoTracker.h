@@ -55,6 +55,10 @@ public:
     // the program's own removal from it, if recorded, is over, and a
     // removal of that file is no echo of it.
     void forgetRemoval(const QString &path);
+    // Another program deleted the file at the path (the watcher saw it
+    // gone): a file back there later is that program's doing, never an
+    // echo of a write made before, whatever it holds.
+    void forgetWrite(const QString &path);
     // The program's own move of a file to the path (a rename, a restore):
     // no echo, as the text it holds is not read here, but a file put there
     // as a write puts one.

@@ -570,6 +570,10 @@ private:
         case NoteFileWriteStep::compared: return "compared";
         case NoteFileWriteStep::tempWritten: return "temp written";
         case NoteFileWriteStep::replaced: return "replaced";
+        case NoteFileWriteStep::held: return "held";
+        case NoteFileWriteStep::swapped: return "swapped";
+        case NoteFileWriteStep::swappedOutRead: return "swapped out read";
+        case NoteFileWriteStep::swappedBack: return "swapped back";
         }
         return "?";
     }

@@ -322,6 +322,35 @@ TEST_F(WatcherFixture, AFileOfTheProgramsDeletedBeforeAnyScanSawItIsReportedDele
     watcher->processChanges();
     EXPECT_EQ(spy.count(), 0);
 }
+// Another program moves a note's file out of the folder and back, bytes
+// and all, right after the program wrote it: the file back is news to a
+// window whose banner went up for the delete, echo of a write or not.
+TEST_F(WatcherFixture, AFileMovedAwayAndBackIsReportedBack)
+{
+    // Echoes that never expire: the move back comes within the echo window
+    // however slow the machine.
+    const ManualClock clock(QDateTime::currentDateTimeUtc());
+    tracker = std::make_shared<WriteEchoTracker>(clock);
+    vault = std::make_unique<VaultManager>(dir.path(), tracker);
+    vault->writeNote(QStringLiteral("Stays"), QStringLiteral("stays"));
+    vault->writeNote(QStringLiteral("Moved"), QStringLiteral("mine"));
+    // Notices never start a rescan here: each is asked for.
+    startWatcher(3600);
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    QTemporaryDir away;
+    const QString outside = away.filePath(QStringLiteral("Moved.tessaly"));
+
+    ASSERT_TRUE(QFile::rename(at(QStringLiteral("Moved.tessaly")), outside));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({deleted(QStringLiteral("Moved"))}));
+
+    ASSERT_TRUE(QFile::rename(outside, at(QStringLiteral("Moved.tessaly"))));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Moved"))}));
+}
+
 TEST_F(WatcherFixture, VanishedVaultIsNotReportedAsDeletedNotes)
 {
     writeFile(at(QStringLiteral("One.tessaly")), "1");

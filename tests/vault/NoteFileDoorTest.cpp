@@ -3,7 +3,11 @@
 // another program's change that meets a write at any of its steps.
 
 #include "storage/AppDatabase.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/NoteFileLedger.h"
+#include "vault/VaultFileSystem.h"
+#include "vault/SwappedOutWatch.h"
+#include "vault/VaultMigrator.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WriteEchoTracker.h"
@@ -15,11 +19,16 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "TestFiles.h"
 
@@ -42,6 +51,50 @@ struct DoorFixture : ::testing::Test {
         vault->setLedger(std::make_shared<NoteFileLedger>(*db, vaultPath));
         vault->ensureDirectories();
     }
+    void TearDown() override
+    {
+        VaultFileSystem::setAbilities({});
+        NoteFileDoor::setWriteStepHook({});
+    }
+    // A note whose row holds `row`, and its file, when `file` is given.
+    QString noteWithFile(const QString &title, const QByteArray &row, const std::optional<QByteArray> &file) const
+    {
+        Note note(title, clock);
+        note.rawText = QString::fromUtf8(row);
+        db->saveNote(note);
+        const QString path = vault->noteFilePath(title);
+        if (file)
+            test::writeFile(path, *file);
+        return path;
+    }
+    std::optional<QByteArray> keptCopy(const QString &title) const
+    {
+        const std::optional<Note> kept = db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+        return kept ? std::optional(kept->rawText.toUtf8()) : std::nullopt;
+    }
+    // The hidden files the door made beside the note's.
+    QStringList doorFiles(const QString &title) const
+    {
+        return QDir(vault->vaultPath())
+            .entryList({QLatin1Char('.') + VaultManager::fileName(title) + QStringLiteral(".tessaly.door.*")},
+                       QDir::Files | QDir::Hidden);
+    }
+    void removeDoorFiles(const QString &title) const
+    {
+        for (const QString &name : doorFiles(title))
+            ASSERT_TRUE(QFile::remove(QDir(vault->vaultPath()).filePath(name))) << name.toStdString();
+    }
+};
+
+// The roads a write takes, by what the file system can do.
+struct Road {
+    const char *name;
+    VaultFileSystem::Abilities abilities;
+};
+const Road roads[] = {
+    {"swap", {true, true}},
+    {"links, no swap", {false, true}},
+    {"neither swap nor links", {false, false}},
 };
 
 TEST_F(DoorFixture, WritesOverTheNotesOwnTextsKeepsOrLeavesAnyOther)
@@ -183,12 +236,18 @@ TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
         {"read", NoteFileWriteStep::read},
         {"compared", NoteFileWriteStep::compared},
         {"temporary file written", NoteFileWriteStep::tempWritten},
+        // Reached only where the old file takes a second name.
+        {"held", NoteFileWriteStep::held},
     };
     const auto dropHook = qScopeGuard([] { VaultKeeper::setWriteStepHook({}); });
     int round = 0;
+    for (const Road &road : roads) {
+    VaultFileSystem::setAbilities(road.abilities);
     for (const auto &step : steps) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(step.name) + ", " + c.what);
+            if (step.step == NoteFileWriteStep::held && (road.abilities.exchange || !road.abilities.hardLinks || !c.fileBefore))
+                continue;
+            SCOPED_TRACE(std::string(road.name) + ", " + step.name + ", " + c.what);
             const QString title = QStringLiteral("Raced %1").arg(++round, 2, 10, QLatin1Char('0'));
             Note note(title, clock);
             note.rawText = QString::fromUtf8(stored);
@@ -237,6 +296,7 @@ TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
                       ? QStringList() : QStringList({VaultManager::fileName(title) + QStringLiteral(".tessaly")}));
         }
     }
+    }
 }
 
 // A file the caller saw that is gone by the read is a delete too: nothing
@@ -267,6 +327,223 @@ TEST_F(DoorFixture, WritesTheFileOfTheLongestName)
         EXPECT_EQ(test::readAll(path), QByteArray(text));
     }
     EXPECT_EQ(QDir(vault->vaultPath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A program that opened the note's file before the write and writes to it
+// after the replace writes to the old file, no longer under the note's
+// name: its line is kept wherever the old file keeps a name of its own
+// (swapped out, or held by a link where the file system cannot swap), put
+// back for the delayed write, kept as the copy for an asked one.
+TEST_F(DoorFixture, ALineWrittenThroughADescriptorOpenedBeforeTheReplaceIsKept)
+{
+    using Outcome = VaultKeeper::FileWrite::Outcome;
+    const QByteArray stored = "+ stored\n";
+    const QByteArray typed = "+ stored\n+ typed\n";
+    int round = 0;
+    for (const Road &road : roads) {
+        if (!road.abilities.exchange && !road.abilities.hardLinks)
+            continue; // the window left there (see NoteFileDoor)
+        VaultFileSystem::setAbilities(road.abilities);
+        for (const auto foreign : {VaultKeeper::ForeignText::keep, VaultKeeper::ForeignText::leave}) {
+            const bool keep = foreign == VaultKeeper::ForeignText::keep;
+            SCOPED_TRACE(std::string(road.name) + (keep ? ", asked" : ", delayed"));
+            const QString title = QStringLiteral("Held open %1").arg(++round);
+            const QString path = noteWithFile(title, stored, stored);
+            int fd = -1;
+            NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+                if (written != path)
+                    return;
+                if (at == NoteFileWriteStep::compared)
+                    fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                if (at == NoteFileWriteStep::swapped && fd >= 0) {
+                    ASSERT_EQ(::write(fd, "+ theirs\n", 9), 9);
+                    ::close(std::exchange(fd, -1));
+                }
+            });
+            const VaultKeeper::FileWrite written =
+                VaultKeeper::writeNoteFile(*db, *vault, title, QString::fromUtf8(typed), {}, foreign);
+            NoteFileDoor::setWriteStepHook({});
+            ASSERT_EQ(fd, -1) << "the line was never written";
+            EXPECT_EQ(written.outcome, keep ? Outcome::written : Outcome::leftAlone) << written.reason.toStdString();
+            EXPECT_TRUE(written.changeMet);
+            EXPECT_EQ(test::readAll(path), keep ? typed : stored + "+ theirs\n");
+            EXPECT_EQ(keptCopy(title), keep ? std::optional(stored + "+ theirs\n") : std::nullopt);
+            EXPECT_EQ(doorFiles(title), QStringList());
+        }
+    }
+}
+
+// A program that keeps the note's file open for writing across the write
+// and writes to it long after (a logger, an editor that appends): the
+// door does not wait for it, and its line goes back in place, where the
+// banner asks (the swap), or stays under the door's hidden name for the
+// start to keep (where the old file was held by a link).
+TEST_F(DoorFixture, ALineWrittenLongAfterTheReplaceThroughADescriptorHeldOpenIsKept)
+{
+    const QByteArray stored = "+ stored\n";
+    int round = 0;
+    for (const Road &road : roads) {
+        if (!road.abilities.exchange && !road.abilities.hardLinks)
+            continue; // the window left there (see NoteFileDoor)
+        VaultFileSystem::setAbilities(road.abilities);
+        for (const auto foreign : {VaultKeeper::ForeignText::keep, VaultKeeper::ForeignText::leave}) {
+            SCOPED_TRACE(std::string(road.name) + (foreign == VaultKeeper::ForeignText::keep ? ", asked" : ", delayed"));
+            const QString title = QStringLiteral("Kept open %1").arg(++round);
+            const QString path = noteWithFile(title, stored, stored);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const VaultKeeper::FileWrite written =
+                VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed\n"), {}, foreign);
+            EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+            EXPECT_EQ(test::readAll(path), QByteArray("+ typed\n"));
+            ASSERT_EQ(::write(fd, "+ late\n", 7), 7);
+            ::close(fd);
+            // Settled once no program holds the old file open.
+            QDeadlineTimer deadline(30000);
+            while (SwappedOutWatch::watched() > 0 && !deadline.hasExpired())
+                QThread::msleep(10);
+            ASSERT_EQ(SwappedOutWatch::watched(), 0);
+            if (road.abilities.exchange) {
+                EXPECT_EQ(test::readAll(path), stored + "+ late\n");
+                EXPECT_EQ(doorFiles(title), QStringList());
+            } else {
+                EXPECT_EQ(test::readAll(path), QByteArray("+ typed\n"));
+                NoteFileDoor::sweep(*db, *vault);
+                EXPECT_EQ(keptCopy(title), std::optional(stored + "+ late\n"));
+            }
+        }
+    }
+}
+
+// The door's hidden files are its own business: one another program
+// removes (a cleaner of dot files) is no delete of the note's file, and a
+// write whose text took the note's place is written, whatever became of the
+// file it replaced.
+TEST_F(DoorFixture, AHiddenFileRemovedByAnotherProgramIsNoDeleteOfTheNotesFile)
+{
+    const struct {
+        const char *what;
+        NoteFileWriteStep step;
+        bool swaps; // reached only where the old file takes a name of its own
+    } removals[] = {
+        {"the temporary file, before the replace", NoteFileWriteStep::tempWritten, false},
+        {"the old file, before it is read", NoteFileWriteStep::swapped, true},
+        {"the old file, read, before it is removed", NoteFileWriteStep::swappedOutRead, true},
+    };
+    int round = 0;
+    for (const Road &road : roads) {
+        VaultFileSystem::setAbilities(road.abilities);
+        for (const auto &removal : removals) {
+            if (removal.swaps && !road.abilities.exchange && !road.abilities.hardLinks)
+                continue;
+            SCOPED_TRACE(std::string(road.name) + ", " + removal.what);
+            const QString title = QStringLiteral("Cleaned %1").arg(++round);
+            const QString path = noteWithFile(title, "+ stored", QByteArray("+ stored"));
+            bool removed = false;
+            NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+                if (at == removal.step && written == path && !std::exchange(removed, true))
+                    removeDoorFiles(title);
+            });
+            const VaultKeeper::FileWrite written =
+                VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed"), {},
+                                           VaultKeeper::ForeignText::leave, VaultKeeper::MissingFile::deleted);
+            NoteFileDoor::setWriteStepHook({});
+            ASSERT_TRUE(removed);
+            EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+            EXPECT_EQ(test::readAll(path), QByteArray("+ typed"));
+            EXPECT_TRUE(vault->ledger()->holds(VaultManager::fileName(title), QStringLiteral("+ typed")));
+            EXPECT_EQ(doorFiles(title), QStringList());
+        }
+    }
+}
+
+// Two changes of another program meet one delayed write: the first goes
+// back in place for the banner, the second, which the door finds under the
+// hidden name after swapping back, is kept as the copy, and no hidden file
+// stays.
+TEST_F(DoorFixture, ASecondChangeThatMeetsAWriteIsKeptAndItsFileGoes)
+{
+    int round = 0;
+    for (const Road &road : roads) {
+        if (!road.abilities.exchange && !road.abilities.hardLinks)
+            continue; // nothing is swapped there
+        VaultFileSystem::setAbilities(road.abilities);
+        SCOPED_TRACE(road.name);
+        const QString title = QStringLiteral("Twice %1").arg(++round);
+        const QString path = noteWithFile(title, "+ stored\n", QByteArray("+ stored\n"));
+        NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+            if (written != path)
+                return;
+            if (at == NoteFileWriteStep::compared) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+                file.write("+ first\n");
+            }
+            if (at == NoteFileWriteStep::swappedOutRead) {
+                test::writeFile(path + QStringLiteral(".part"), "+ second\n");
+                ASSERT_TRUE(QFile::remove(path));
+                ASSERT_TRUE(QFile::rename(path + QStringLiteral(".part"), path));
+            }
+        });
+        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
+            *db, *vault, title, QStringLiteral("+ typed\n"), {}, VaultKeeper::ForeignText::leave);
+        NoteFileDoor::setWriteStepHook({});
+        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::leftAlone);
+        EXPECT_EQ(test::readAll(path), QByteArray("+ stored\n+ first\n"));
+        EXPECT_EQ(keptCopy(title), std::optional(QByteArray("+ second\n")));
+        EXPECT_EQ(doorFiles(title), QStringList());
+    }
+}
+
+// A process ended between a swap and the swap back leaves another
+// program's text in a hidden file: the start keeps it as the copy and
+// removes the file; a text of the note's own just goes, and bytes that
+// cannot become a note stay where they are.
+TEST_F(DoorFixture, TheStartKeepsWhatTheDoorsHiddenFilesHoldAndRemovesThem)
+{
+    noteWithFile(QStringLiteral("Left"), "+ stored", QByteArray("+ stored"));
+    const QString folder = vault->vaultPath() + QLatin1Char('/');
+    test::writeFile(folder + QStringLiteral(".Left.tessaly.door.k3x9a"), "+ theirs");
+    test::writeFile(folder + QStringLiteral(".Left.tessaly.door.p0q1r"), "+ stored");
+    test::writeFile(folder + QStringLiteral(".Gone.tessaly.door.z7y6x"), "+ of a file no note has");
+    // Named as earlier versions named them.
+    test::writeFile(folder + QStringLiteral(".Left.tessaly.3kq9zt0bxa1c"), "+ theirs, earlier");
+    test::writeFile(folder + QStringLiteral(".Left.tessaly.door.b1n4r"), "\xff\xfe");
+    // Other programs' hidden files.
+    test::writeFile(folder + QStringLiteral(".Left.tessaly.part"), "+ a download");
+    test::writeFile(folder + QStringLiteral(".Left.tessaly.syncthing"), "+ a sync");
+
+    VaultMigrator::reconcile(*vault, *db);
+
+    QStringList kept;
+    for (const Note &note : db->fetchTrashedNotes())
+        kept.append(note.title + QStringLiteral(": ") + note.rawText);
+    kept.sort();
+    EXPECT_EQ(kept, QStringList({QStringLiteral("Gone (changed on disk): + of a file no note has"),
+                                 QStringLiteral("Left (changed on disk): + theirs"),
+                                 QStringLiteral("Left (changed on disk): + theirs, earlier")}));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral(".Left.tessaly.door.b1n4r"), QStringLiteral(".Left.tessaly.part"),
+                           QStringLiteral(".Left.tessaly.syncthing")}));
+}
+
+// A read lease makes the process the signal owner of the file it reads:
+// another process opening the file for writing meanwhile sends SIGIO,
+// whose default would end the program. Once the door has read a file it
+// swapped out, that signal ends nothing.
+TEST_F(DoorFixture, ALeaseBreakSignalEndsNoProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString title = QStringLiteral("Leased");
+    noteWithFile(title, "+ stored", QByteArray("+ theirs"));
+    EXPECT_EXIT(
+        {
+            // Another program's text is swapped out and read under a lease.
+            const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed"));
+            std::raise(SIGIO);
+            std::exit(written.outcome == VaultKeeper::FileWrite::Outcome::written ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
