@@ -3,18 +3,23 @@
 #include "TessalyCore/Graphemes.h"
 #include "TessalyCore/StackedMarks.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 namespace tessaly {
 
 namespace {
 
-// The controls that set a direction for the text after them: embeddings,
-// overrides and isolates with their ends. An unmatched one in the name
-// would end the isolate around it early, or reach past it.
-bool isDirectionControl(char16_t c)
+// The controls that steer direction: marks, embeddings, overrides and
+// isolates with their ends (Unicode's Bidi_Control), and the deprecated
+// format controls that switched digit shapes and mirroring (U+206A to
+// U+206F). A name of a company has no use for them; one left in would reach
+// past the name where it is drawn, or be pasted along with every copy.
+bool isDirectionControl(char32_t c)
 {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return u_hasBinaryProperty(UChar32(c), UCHAR_BIDI_CONTROL) ||
+           (u_hasBinaryProperty(UChar32(c), UCHAR_DEPRECATED) && u_charType(UChar32(c)) == U_FORMAT_CHAR);
 }
 
 // The end of the first characters of `text` within both bounds; a first
@@ -46,7 +51,15 @@ std::optional<QString> QuoteName::cleaned(QStringView sent)
         read.chop(1);
     QString name;
     name.reserve(read.size());
-    for (const QChar c : read) {
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QChar c = read[i];
+        if (c.isHighSurrogate() && i + 1 < read.size() && read[i + 1].isLowSurrogate()) {
+            const char32_t pair = QChar::surrogateToUcs4(c, read[i + 1]);
+            ++i;
+            if (!isDirectionControl(pair))
+                name += QStringView(read.data() + i - 1, 2);
+            continue;
+        }
         if (isDirectionControl(c.unicode()))
             continue;
         const bool breaks = c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
@@ -68,7 +81,7 @@ std::optional<QString> QuoteName::cleaned(QStringView sent)
             name.chop(1);
         name += QChar(0x2026);
     }
-    return QChar(0x2068) + name + QChar(0x2069);
+    return name;
 }
 
 } // namespace tessaly

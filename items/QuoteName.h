@@ -22,9 +22,9 @@ namespace tessaly {
 //   - at most 30 combining marks on a letter, as in note text (those past
 //     the limit dropped);
 //   - controls and line or paragraph separators as spaces, and no
-//     embedding, override or isolate controls of its own, so that the
-//     name's direction is isolated (U+2068 before, U+2069 after) and reaches
-//     neither the ticker nor the price beside it.
+//     direction controls of its own (marks, embeddings, overrides, isolates
+//     and the deprecated format controls), so that where a view isolates
+//     the name nothing in it ends the isolate early or reaches past it.
 // None when nothing but space is left.
 class QuoteName {
 public:

@@ -55,7 +55,11 @@ StockRow StockRow::of(const QString &ticker, const StockPriceService::FetchState
         }
         const CachedQuote &quote = *state.quote;
         row.form = state.kind == Kind::loaded ? Form::quote : Form::quoteStale;
-        row.name = quote.name;
+        // Isolated from the ticker and the price around it wherever the
+        // row is drawn or read out; the quote keeps the name bare, as
+        // copies and exports give it.
+        if (quote.name)
+            row.name = QChar(0x2068) + *quote.name + QChar(0x2069);
         row.price = fixed2(quote.price);
         if (quote.previousClose && *quote.previousClose > 0) {
             const double change = quote.price - *quote.previousClose;

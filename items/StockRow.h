@@ -24,7 +24,9 @@ struct StockRow {
 
     Form form = Form::none;
     QString ticker;
-    std::optional<QString> name;   // quote forms, when the quote has one
+    // Quote forms, when the quote has one: its direction isolated (U+2068
+    // before, U+2069 after).
+    std::optional<QString> name;
     QString price;                 // quote forms
     std::optional<QString> change; // quote forms with a previous close above 0: "+1.50 (1.50%)"
     // Whether the change line is drawn green (the price did not fall) or

@@ -123,11 +123,21 @@ bool ShortcutStore::followNewDefaults(Bindings &bindings) const
             continue;
         bindings.erase(it);
         changed = true;
-        // The new default stays with an action the user gave it to; this
-        // one then has none.
+    }
+    // A default that moved never takes a combination the user gave another
+    // action, whether the user did so before the move or since: that action
+    // keeps it and the moved one has none. (Bindings stored by a build that
+    // let both have it hold the newer revision, so this is not read once
+    // only.) The old default is not given back: it was moved off for a
+    // reason, Delete Note's deleting words in every text field.
+    for (const RetiredDefault &retired : retiredDefaults) {
         const std::optional<KeyCombo> next = AppAction(retired.action).defaultKeyCombo();
-        if (next && std::any_of(bindings.begin(), bindings.end(), [&](const auto &entry) { return entry.second == next; }))
+        if (!next || bindings.contains(retired.action))
+            continue;
+        if (std::any_of(bindings.begin(), bindings.end(), [&](const auto &entry) { return entry.second == next; })) {
             bindings[retired.action] = std::nullopt;
+            changed = true;
+        }
     }
     return changed;
 }

@@ -53,8 +53,8 @@ public:
     // does not decode is logged and gives no entries, and stays stored until
     // the next save. Names that are no action are skipped. An entry stored
     // before its action's default changed that holds the old default is
-    // dropped, and the rest saved at once: the action follows its new
-    // default (or has none, where the user gave that to another action).
+    // dropped: the action follows its new default, unless the user gave that
+    // to another action; then it has none. Either is saved at once.
     void load();
     void save();
 
@@ -69,8 +69,9 @@ Q_SIGNALS:
     void customBindingsChanged();
 
 private:
-    // Drops the entries that hold a default retired since they were stored;
-    // true when it dropped any.
+    // Drops the entries that hold a default retired since they were stored,
+    // and clears the actions whose moved default another action's entry
+    // holds; true when it changed any.
     bool followNewDefaults(Bindings &bindings) const;
     void incrementGeneration();
 

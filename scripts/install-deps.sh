@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libsqlite3-dev libgtest-dev libgmock-dev libmd4c-dev libxkbcommon-dev xkb-data libxkbcommon-x11-dev
   xvfb xauth fonts-dejavu-core poppler-utils imagemagick
   libicu-dev publicsuffix libcurl4-openssl-dev zlib1g-dev
-  libxcb1-dev libxcb-xtest0-dev qt6-image-formats-plugins
+  libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev qt6-image-formats-plugins
   locales tzdata
   clang libclang-rt-14-dev lld
   qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav

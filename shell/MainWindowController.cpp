@@ -544,8 +544,14 @@ void MainWindowController::reloadOpenNote(qint64 id)
 
 void MainWindowController::highlightedNoteChanged(std::optional<qint64> id)
 {
-    // The rendered pane previews the highlighted row.
-    if (m_isBrowsing && id)
+    // The rendered pane previews the highlighted row; with none (a search
+    // that found nothing) it shows the note open in the editor, whose title
+    // the pane shows then.
+    if (!m_isBrowsing)
+        return;
+    if (!id)
+        id = m_editor->noteId();
+    if (id)
         m_rendered->startObserving(*id);
 }
 

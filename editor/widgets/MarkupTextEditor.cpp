@@ -1189,6 +1189,16 @@ void MarkupTextEditor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::SelectStartOfDocument)) {
+        // The title sits in the room above the text's first line, where
+        // bringing the caret into view does not reach: the start of the
+        // text is the top of the note, title and all.
+        QTextEdit::keyPressEvent(event);
+        verticalScrollBar()->setValue(0);
+        if (textCursor().position() == 0)
+            ensureCursorVisible();
+        return;
+    }
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
         return;

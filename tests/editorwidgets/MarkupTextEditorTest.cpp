@@ -1,6 +1,7 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include "editor/widgets/LazyDocumentLayout.h"
+#include "editor/widgets/NoteTitleField.h"
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
@@ -687,6 +688,38 @@ TEST_F(EditorFixture, ALongNoteIsMeasuredBetweenEventsAndLaidOutWhereShown)
         editor.setSelection({text.size() - 1, 0});
         EXPECT_TRUE(editor.viewport()->rect().contains(editor.cursorRect())) << editor.verticalScrollBar()->value();
         EXPECT_GT(editor.verticalScrollBar()->value(), 0);
+    }
+}
+
+// Ctrl+Home from the end of a long note goes to the top of the note: the
+// caret at the text's start and the title above it in view; with Shift, the
+// text selected back to its start.
+TEST_F(EditorFixture, TheTextsStartBringsTheTitleIntoView)
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("+ line %1 of a long note\n").arg(i);
+    editor.setTitle(QStringLiteral("A title"));
+    editor.resize(600, 400);
+    editor.show();
+    load(text);
+    const auto *layout = qobject_cast<const LazyDocumentLayout *>(editor.document()->documentLayout());
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout->estimatedCount() == 0; }, 20000));
+    const QRect title = editor.titleField()->geometry();
+    ASSERT_TRUE(editor.viewport()->rect().contains(title));
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        const bool selects = modifiers & Qt::ShiftModifier;
+        SCOPED_TRACE(selects ? "Ctrl+Shift+Home" : "Ctrl+Home");
+        editor.setSelection({text.size(), 0});
+        ASSERT_GT(editor.verticalScrollBar()->value(), 0);
+        QTest::keyClick(&editor, Qt::Key_Home, modifiers);
+        EXPECT_EQ(editor.textCursor().position(), 0);
+        EXPECT_EQ(editor.textCursor().hasSelection(), selects);
+        EXPECT_EQ(editor.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(editor.titleField()->geometry(), title);
+        EXPECT_TRUE(editor.viewport()->rect().contains(editor.cursorRect()));
     }
 }
 

@@ -110,17 +110,17 @@ TEST(StockPriceServiceRules, ChartAnswersGiveAQuoteOrSayWhyNot)
     using E = StockPriceService::ChartError;
     const Case cases[] = {
         {R"({"chart":{"result":[{"meta":{"regularMarketPrice":187,"previousClose":180.5,"longName":"Apple Inc."}}]}})",
-         CachedQuote{187, 180.5, QStringLiteral("\u2068Apple Inc.\u2069"), now}, std::nullopt},
+         CachedQuote{187, 180.5, QStringLiteral("Apple Inc."), now}, std::nullopt},
         {R"({"chart":{"result":[{"meta":{"regularMarketPrice":1.5,"chartPreviousClose":1.25,"previousClose":9,)"
          R"("shortName":"Short","longName":"Long"}}]}})",
-         CachedQuote{1.5, 1.25, QStringLiteral("\u2068Short\u2069"), now}, std::nullopt},
+         CachedQuote{1.5, 1.25, QStringLiteral("Short"), now}, std::nullopt},
         {R"({"chart":{"result":[{"meta":{"regularMarketPrice":2,"chartPreviousClose":"1.9","shortName":3,)"
          R"("longName":"Long"}}]}})",
-         CachedQuote{2, std::nullopt, QStringLiteral("\u2068Long\u2069"), now}, std::nullopt},
+         CachedQuote{2, std::nullopt, QStringLiteral("Long"), now}, std::nullopt},
         // A name as the host sent it is cleaned (QuoteName); one of nothing
         // but space is none.
         {R"({"chart":{"result":[{"meta":{"regularMarketPrice":2,"shortName":"\n \u202e","longName":"L\tong"}}]}})",
-         CachedQuote{2, std::nullopt, QStringLiteral("\u2068L ong\u2069"), now}, std::nullopt},
+         CachedQuote{2, std::nullopt, QStringLiteral("L ong"), now}, std::nullopt},
         {R"({"chart":{"result":[{"meta":{"regularMarketPrice":2}},{"meta":null}]}})",
          CachedQuote{2, std::nullopt, std::nullopt, now}, std::nullopt},
         {R"({"chart":{"result":[]}})", std::nullopt, E::wrongShape},
@@ -156,7 +156,7 @@ TEST_F(StockPriceServiceTest, QuoteIsFreshForItsIntervalAndUnchangedPricesLength
     settle({"AAPL"});
     EXPECT_EQ(service->state(QStringLiteral("aapl")),
               (StockPriceService::FetchState{
-                  Kind::loaded, CachedQuote{100, 98, QStringLiteral("\u2068Apple Inc.\u2069"), clock.now()}, {}}));
+                  Kind::loaded, CachedQuote{100, 98, QStringLiteral("Apple Inc."), clock.now()}, {}}));
     EXPECT_EQ(service->unchangedCount().value(QStringLiteral("AAPL")), 0);
 
     clock.advance(59.9);

@@ -61,9 +61,11 @@ TEST(StockRow, EachStateHasItsForm)
     const auto quote = [&at](double price, std::optional<double> previous, std::optional<QString> name) {
         return CachedQuote{price, previous, name, at};
     };
+    // The quote keeps a name bare; the row isolates its direction from the
+    // ticker and the price it is drawn and read out with.
     const Case cases[] = {
         {"loaded", "AAPL", State{State::Kind::loaded, quote(187.456, 180, "Apple Inc."), {}}, Form::quote,
-         {"AAPL", "Apple Inc.", "187.46", "+7.46 (4.14%)"}, true},
+         {"AAPL", "\u2068Apple Inc.\u2069", "187.46", "+7.46 (4.14%)"}, true},
         {"rise", "AAPL", State{State::Kind::loaded, quote(101.5, 100, std::nullopt), {}}, Form::quote,
          {"AAPL", "101.50", "+1.50 (1.50%)"}, true},
         {"fall", "AAPL", State{State::Kind::loaded, quote(98, 100, std::nullopt), {}}, Form::quote,
@@ -73,13 +75,13 @@ TEST(StockRow, EachStateHasItsForm)
         {"tiny fall", "AAPL", State{State::Kind::loaded, quote(99.999, 100, std::nullopt), {}}, Form::quote,
          {"AAPL", "100.00", "-0.00 (-0.00%)"}, false},
         {"previous close 0", "AAPL", State{State::Kind::loaded, quote(5, 0, "A"), {}}, Form::quote,
-         {"AAPL", "A", "5.00"}, std::nullopt},
+         {"AAPL", "\u2068A\u2069", "5.00"}, std::nullopt},
         {"negative previous close", "AAPL", State{State::Kind::loaded, quote(5, -1, std::nullopt), {}}, Form::quote,
          {"AAPL", "5.00"}, std::nullopt},
         {"no previous close", "AAPL", State{State::Kind::loaded, quote(5, std::nullopt, std::nullopt), {}},
          Form::quote, {"AAPL", "5.00"}, std::nullopt},
         {"stale", "AAPL", State{State::Kind::stale, quote(98, 100, "Apple Inc."), {}}, Form::quoteStale,
-         {"AAPL", "Apple Inc.", "98.00", "-2.00 (-2.00%)"}, false},
+         {"AAPL", "\u2068Apple Inc.\u2069", "98.00", "-2.00 (-2.00%)"}, false},
         {"loading", "MSFT", State{}, Form::loading, {"MSFT"}, std::nullopt},
         {"error", "$AAPL", State{State::Kind::error, std::nullopt, "Unavailable"}, Form::unavailable,
          {"$AAPL", "Unavailable"}, std::nullopt},

@@ -65,6 +65,10 @@ protected:
     }
 
     bool settled() const { return service->inFlight().isEmpty(); }
+    // The row's layout has given it the height its form asks for: a form
+    // with a name line is taller, and the window lays the row out again
+    // only on a later turn of the event loop.
+    static bool laidOut(const StockItemView *row) { return row->height() == row->sizeHint().height(); }
 
     std::unique_ptr<StockPriceService> service;
     QWidget window;
@@ -125,12 +129,12 @@ TEST_F(StockViewsTest, MarksStackedOnANameStayOffTheTickersLine)
         stacked += "\xCC\x81";
     answerCharts({{"MARK", LocalHttpServer::status(200, chartBody(10, 9, stacked))}});
     StockItemView *row = showRow(QStringLiteral("MARK"));
-    ASSERT_TRUE(waitUntil([&] { return row->row().form == Form::quote; }));
+    ASSERT_TRUE(waitUntil([&] { return row->row().form == Form::quote && laidOut(row); }));
     const QImage withMarks = row->grab().toImage();
 
     answerCharts({{"MARK", LocalHttpServer::status(200, chartBody(10, 9, "A"))}});
     clock.advance(60);
-    ASSERT_TRUE(waitUntil([&] { return row->row().name == QStringLiteral("\u2068A\u2069"); }));
+    ASSERT_TRUE(waitUntil([&] { return row->row().name == QStringLiteral("\u2068A\u2069") && laidOut(row); }));
     const QImage plain = row->grab().toImage();
     ASSERT_EQ(withMarks.size(), plain.size());
     EXPECT_NE(withMarks, plain);

@@ -95,6 +95,11 @@ TEST_F(ShortcutStoreTest, AStoredOldDefaultFollowsTheNewOne)
         // The user gave the new default to another action: it stays there.
         {"the new default taken", R"({"pinNote":{"keyCode":51,"modifiers":768},"deleteNote":{"keyCode":51,"modifiers":256}})",
          "", std::nullopt, R"({"pinNote":{"keyCode":51,"modifiers":768},"deleteNote":null})"},
+        {"the new default taken while the old one was followed", R"({"pinNote":{"keyCode":51,"modifiers":768}})", "",
+         std::nullopt, R"({"pinNote":{"keyCode":51,"modifiers":768},"deleteNote":null})"},
+        {"the new default taken, read again since", R"({"pinNote":{"keyCode":51,"modifiers":768}})",
+         R"(, "shortcutDefaultsRevision": 1)", std::nullopt,
+         R"({"pinNote":{"keyCode":51,"modifiers":768},"deleteNote":null})"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -103,6 +108,11 @@ TEST_F(ShortcutStoreTest, AStoredOldDefaultFollowsTheNewOne)
         EXPECT_EQ(s.binding(AppAction::deleteNote), c.deleteNote);
         EXPECT_EQ(storedBindings(), c.storedAfter ? QByteArray(c.storedAfter) : c.stored);
         EXPECT_EQ(s.generation(), 0);
+        // The new default does one thing at most: the user's own binding
+        // keeps it.
+        const auto holders = std::count_if(AppAction::allCases().begin(), AppAction::allCases().end(),
+                                           [&](AppAction action) { return s.binding(action) == newDefault; });
+        EXPECT_LE(holders, 1);
         // Read again, the bindings are what the user left.
         EXPECT_EQ(start().binding(AppAction::deleteNote), c.deleteNote);
     }

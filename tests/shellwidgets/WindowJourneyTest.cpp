@@ -6,9 +6,11 @@
 
 #include "browser/NoteListViewModel.h"
 #include "browser/widgets/NoteBrowserView.h"
+#include "chrome/WrappedTextLabel.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "pane/RenderedPaneView.h"
+#include "rendered/RenderedViewModel.h"
 #include "vault/WriteEchoTracker.h"
 
 #include <QFile>
@@ -265,6 +267,44 @@ TEST_F(WindowJourneyTest, DeletingTheOpenNoteFromTheBrowserKeepsItInTheTrashAcro
     EXPECT_NE(test::readAll(noteFile(title)), typed.toUtf8());
     for (const Note &note : database->fetchAllNotes())
         EXPECT_TRUE(note.id == id || note.rawText != typed) << note.title.toStdString();
+}
+
+// A search in the browser that finds nothing highlights no row: the pane
+// goes back from the last row it previewed to the note open in the editor,
+// its items under its title.
+TEST_F(WindowJourneyTest, ASearchFindingNothingLeavesThePaneOnTheOpenNote)
+{
+    const qint64 open = *controller().noteList().selectedNoteId();
+    editorModel().setText(QStringLiteral("# Open here\n+ a task"));
+    ASSERT_TRUE(waitForStored(open, QStringLiteral("# Open here\n+ a task")));
+    clickIntoEditor();
+    press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().noteList().selectedNoteId() != open; }, 10000));
+    const qint64 other = *controller().noteList().selectedNoteId();
+    editorModel().setText(QStringLiteral("# Elsewhere\n+ another task"));
+    ASSERT_TRUE(waitForStored(other, QStringLiteral("# Elsewhere\n+ another task")));
+    controller().noteList().setSelectedNoteId(open);
+    ASSERT_EQ(editorModel().noteId(), open);
+    auto *pane = window->findChild<RenderedPaneView *>();
+    ASSERT_TRUE(pane);
+    const auto shows = [&](qint64 id, const QString &heading) {
+        const QList<RenderedSection> &sections = controller().rendered().sections();
+        return controller().rendered().noteId() == id && !sections.isEmpty() && sections.first().heading == heading &&
+               pane->titleLabel()->text() == database->fetchNote(id)->title;
+    };
+
+    controller().openBrowser();
+    auto *browser = window->findChild<NoteBrowserView *>();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 10000));
+    controller().setHighlightedNoteId(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(other, QStringLiteral("Elsewhere")); }, 10000));
+
+    browser->toggleSearch();
+    QTest::keyClicks(browser->searchField(), QStringLiteral("qqq nowhere"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().highlightedNoteId(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(open, QStringLiteral("Open here")); }, 10000))
+        << pane->titleLabel()->text().toStdString();
 }
 
 // Renaming the note in its title field: the note's file follows the title,

@@ -92,16 +92,17 @@ QJsonObject record(int round, const char *ticker, const char *state, QJsonValue 
 TEST_F(QuoteCommand, GroupsRunInTurnAndShareTheServicesState)
 {
     ASSERT_EQ(run({"quote", "AAPL", "down", "nope", "$AAPL", "--then", "aapl"}), 0) << err.toStdString();
-    // The name as the service keeps it, its direction isolated.
-    const char *apple = "\u2068Apple Inc.\u2069";
+    // The name as the service keeps it, bare; the row isolates its direction.
+    const char *apple = "Apple Inc.";
+    const char *isolated = "\u2068Apple Inc.\u2069";
     const QList<QJsonObject> expected{
-        record(1, "AAPL", "loaded", 187.456, 180, apple, {"AAPL", apple, "187.46", "+7.46 (4.14%)"}, true),
+        record(1, "AAPL", "loaded", 187.456, 180, apple, {"AAPL", isolated, "187.46", "+7.46 (4.14%)"}, true),
         record(1, "down", "loaded", 98, 100, QJsonValue::Null, {"DOWN", "98.00", "-2.00 (-2.00%)"}, false),
         record(1, "nope", "error", QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, {"NOPE", "Unavailable"},
                QJsonValue::Null),
         record(1, "$AAPL", "error", QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, {"$AAPL", "Unavailable"},
                QJsonValue::Null),
-        record(2, "aapl", "loaded", 187.456, 180, apple, {"AAPL", apple, "187.46", "+7.46 (4.14%)"}, true),
+        record(2, "aapl", "loaded", 187.456, 180, apple, {"AAPL", isolated, "187.46", "+7.46 (4.14%)"}, true),
     };
     EXPECT_EQ(lines(), expected);
 
