@@ -82,8 +82,10 @@ public:
 
     void show(std::optional<qint64> id)
     {
+        // The notes of the list: the trash (the copies kept aside in it
+        // among them) is not shown.
         std::optional<Note> row = id ? context.database().fetchNote(*id) : std::nullopt;
-        if (!row)
+        if (!row || row->deletedAt)
             return;
         editor.loadNote(*row);
         context.keeper().viewMoved(this);
@@ -319,6 +321,7 @@ private:
         for (const Note &row : m_db->fetchNoteList()) {
             if (!m_titles.contains(row.title, *row.id))
                 m_titles.insert(row.title, *row.id);
+
         }
     }
 
@@ -370,7 +373,14 @@ private:
         if (roll < 98)
             return QStringLiteral("save %1").arg(w);
         if (roll < 99) {
+            // The note the other window shows, the same note again, or any.
+            const std::optional<qint64> other = m_windows[1 - w]->editor.noteId();
             const QList<Note> live = touchedNotes();
+            const int which = pick(3);
+            if (which == 0 && other)
+                return QStringLiteral("show %1 %2").arg(w).arg(*other);
+            if (which == 1 && editor.noteId())
+                return QStringLiteral("show %1 %2").arg(w).arg(*editor.noteId());
             return live.isEmpty() ? QString() : QStringLiteral("show %1 %2").arg(w).arg(*live.at(pick(int(live.size()))).id);
         }
         return editor.noteId() ? QStringLiteral("retitle %1").arg(w) : QString();
@@ -471,7 +481,7 @@ private:
         else if (verb == QStringLiteral("sweep"))
             sweep();
         else if (verb == QStringLiteral("dismiss"))
-            m_windows[w]->editor.dismissExternalChange();
+            dismiss(w);
         else if (verb == QStringLiteral("save"))
             m_windows[w]->editor.save();
         else if (verb == QStringLiteral("show"))
@@ -485,6 +495,13 @@ private:
     }
 
     // The typist ------------------------------------------------------------
+
+    // Dismiss is the banner's: without one, there is nothing to answer.
+    void dismiss(int w)
+    {
+        if (m_windows[w]->editor.externallyModified())
+            m_windows[w]->editor.dismissExternalChange();
+    }
 
     // Where a word may go without splitting another: before a space or a
     // line break, or at the end; `at` picks one (the end when none given).
@@ -913,7 +930,7 @@ private:
                 if (!row.rawText.contains(key))
                     continue;
                 const bool ofNote = isKeptCopy(row)
-                    ? mayHold(row.title.chopped(int(qstrlen(" (changed on disk)"))), -1, {into, key})
+                    ? mayHold(row.title.chopped(int(qstrlen(" (changed on disk)"))), *row.id, {into, key})
                     : mayHold(row.title, *row.id, {into, key});
                 if (!ofNote)
                     find(QStringLiteral("key %1 typed into note %2 is in the row of note %3 \"%4\"")
@@ -1036,6 +1053,28 @@ VaultRaces::Run VaultRaces::replay(const QStringList &script, const Options &opt
     // What the windows and the keeper left for the event loop goes with them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
+}
+
+QStringList VaultRaces::shortest(const QStringList &script, const Options &options)
+{
+    QStringList steps = script;
+    steps.removeIf([](const QString &line) { return line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')); });
+    const auto fails = [&options](const QStringList &tried) { return !replay(tried, options).findings.isEmpty(); };
+    if (!fails(steps))
+        return steps;
+    // Halves, quarters and so on down to single steps: each left out for
+    // good when the run fails without it.
+    for (qsizetype chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+        for (qsizetype at = 0; at < steps.size();) {
+            QStringList fewer = steps;
+            fewer.remove(at, std::min(chunk, steps.size() - at));
+            if (fails(fewer))
+                steps = std::move(fewer);
+            else
+                at += chunk;
+        }
+    }
+    return steps;
 }
 
 } // namespace tessaly::test

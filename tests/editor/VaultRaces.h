@@ -59,6 +59,9 @@ public:
     // Runs the steps of a script, one a line (blank lines and lines starting
     // with # skipped).
     static Run replay(const QStringList &script, const Options &options);
+    // The fewest steps of a failing script that still fail, in their order:
+    // for a script to keep.
+    static QStringList shortest(const QStringList &script, const Options &options);
 };
 
 } // namespace tessaly::test
