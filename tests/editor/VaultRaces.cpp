@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QMultiHash>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -81,8 +82,10 @@ public:
 
     void show(std::optional<qint64> id)
     {
+        // The notes of the list: the trash (the copies kept aside in it
+        // among them) is not shown.
         std::optional<Note> row = id ? context.database().fetchNote(*id) : std::nullopt;
-        if (!row)
+        if (!row || row->deletedAt)
             return;
         editor.loadNote(*row);
         context.keeper().viewMoved(this);
@@ -126,17 +129,21 @@ const char *outsideName(Outside op)
 {
     switch (op) {
     case Outside::append: return "append";
-    case Outside::replace: return "replace by rename";
+    case Outside::replace: return "replace";
     case Outside::remove: return "delete";
     case Outside::rename: return "rename";
-    case Outside::recreate: return "re-create";
-    case Outside::sideFile: return "side file";
+    case Outside::recreate: return "recreate";
+    case Outside::sideFile: return "side";
     }
     return "?";
 }
 
+// A lone surrogate, or what Qt writes in its place (a question mark, the
+// replacement character): no text of a run holds one otherwise.
 bool holdsLoneSurrogate(const QString &text)
 {
+    if (text.contains(QLatin1Char('?')) || text.contains(QChar::ReplacementCharacter))
+        return true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -151,6 +158,7 @@ bool holdsLoneSurrogate(const QString &text)
 
 class Race {
 public:
+    // A run of the seed's steps, or of `script`'s when given.
     Race(quint64 seed, const VaultRaces::Options &options, VaultRaces::Run &run)
         : m_random(seed)
         , m_options(options)
@@ -188,7 +196,7 @@ public:
         QObject::connect(m_scanner.get(), &FileWatcher::onEvents, m_keeper.get(),
                          [this](QList<FileWatcherEvent> events) {
                              // The watcher's order within a batch follows its
-                             // hash tables: the seed picks it, so that a run
+                             // hash tables: the step turns it, so that a run
                              // replays, keeping the deletions last as the
                              // watcher does.
                              std::sort(events.begin(), events.end(), [](const FileWatcherEvent &a, const FileWatcherEvent &b) {
@@ -199,19 +207,25 @@ public:
                              const auto firstDeleted = std::find_if(events.begin(), events.end(), [](const FileWatcherEvent &e) {
                                  return e.kind == FileWatcherEvent::Kind::deleted;
                              });
-                             std::shuffle(events.begin(), firstDeleted, m_random);
+                             if (const auto changed = firstDeleted - events.begin(); changed > 1)
+                                 std::rotate(events.begin(), events.begin() + m_turn % changed, firstDeleted);
                              for (const FileWatcherEvent &event : std::as_const(events))
-                                 log(QStringLiteral("  reported: %1 %2%3")
-                                         .arg(event.kindName(), event.title,
-                                              event.renamedFrom.isEmpty() ? QString()
-                                                                          : QStringLiteral(" from ") + event.renamedFrom));
+                                 note(QStringLiteral("reported: %1 %2%3")
+                                          .arg(event.kindName(), event.title,
+                                               event.renamedFrom.isEmpty() ? QString()
+                                                                           : QStringLiteral(" from ") + event.renamedFrom));
                              if (VaultEventQueue *queue = m_keeper->vaultEvents())
                                  queue->handle(events);
                          });
-        for (int w = 0; w < 2; ++w)
+        for (int w = 0; w < 2; ++w) {
             m_windows.push_back(std::make_unique<RaceWindow>(*m_db, *m_settings, m_delays));
+            QObject::connect(&m_windows.back()->editor, &EditorViewModel::externallyModifiedChanged,
+                             &m_windows.back()->editor, [this, w](bool raised) {
+                                 if (const std::optional<qint64> id = m_windows[w]->editor.noteId(); raised && id)
+                                     m_told.insert(*id);
+                             });
+        }
         m_windows[0]->show(m_notes[0]);
-        m_windows[1]->show(m_notes[pick(2)]);
         VaultKeeper::setWriteStepHook([this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
     }
     ~Race()
@@ -224,22 +238,50 @@ public:
 
     void play()
     {
-        for (m_step = 0; m_step < m_options.steps; ++m_step)
-            step();
+        // Which windows type as a window does, through the view's report of
+        // its edit, and which note the second window starts on.
+        const int road = pick(4);
+        for (int w = 0; w < 2; ++w) {
+            if (road & (1 << w))
+                perform(QStringLiteral("road %1").arg(w));
+        }
+        perform(QStringLiteral("show 1 %1").arg(m_notes[pick(2)]));
+        for (m_step = 0; m_step < m_options.steps; ++m_step) {
+            if (const QString line = nextStep(); !line.isEmpty())
+                perform(line);
+        }
+        finish();
+    }
+    void replay(const QStringList &script)
+    {
+        for (const QString &line : script) {
+            const QString step = line.trimmed();
+            if (!step.isEmpty() && !step.startsWith(QLatin1Char('#')))
+                perform(step);
+        }
+        finish();
+    }
+
+private:
+    void finish()
+    {
         m_step = -1;
+        settleUntyped();
+        checkSettled();
         quiet();
         check();
         m_run.steps = m_options.steps;
         m_run.seamHits = m_seamHits;
     }
-
-private:
     int pick(int n) { return int(m_random() % quint64(n)); }
+    // A step, as a script names it.
     void log(const QString &line)
     {
         if (m_options.keepLog)
-            m_run.log.append(QStringLiteral("%1 %2").arg(m_step).arg(line));
+            m_run.log.append(line);
     }
+    // What a step led to, for the reader of a log: skipped by a replay.
+    void note(const QString &line) { log(QStringLiteral("# ") + line); }
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -253,130 +295,268 @@ private:
         return QDir(vaultPath()).entryList({QStringLiteral("*.tessaly")}, QDir::Files, QDir::Name);
     }
     static QString baseName(const QString &fileName) { return fileName.chopped(int(qstrlen(".tessaly"))); }
+    static bool isKeptCopy(const Note &row) { return row.title.endsWith(QStringLiteral(" (changed on disk)")); }
+    QSet<qint64> shownNotes() const
+    {
+        QSet<qint64> shown;
+        for (const std::unique_ptr<RaceWindow> &window : m_windows) {
+            if (const std::optional<qint64> id = window->editor.noteId())
+                shown.insert(*id);
+        }
+        return shown;
+    }
+    QSet<QString> keptCopies() const
+    {
+        QSet<QString> copies;
+        if (m_seam == std::nullopt)
+            return copies;
+        for (const Note &row : m_db->fetchTrashedNotes()) {
+            if (isKeptCopy(row))
+                copies.insert(QString::number(*row.id));
+        }
+        return copies;
+    }
+    void learnTitles()
+    {
+        for (const Note &row : m_db->fetchNoteList()) {
+            if (!m_titles.contains(row.title, *row.id))
+                m_titles.insert(row.title, *row.id);
 
-    void step()
+        }
+    }
+
+    // The next step of the seed, as a line of a script; none when what it
+    // picked has nothing to act on.
+    QString nextStep()
     {
         const int roll = pick(100);
-        if (roll < 28)
-            type(pick(2));
-        else if (roll < 32)
-            typeEmoji(pick(2));
-        else if (roll < 46)
-            passTime();
-        else if (roll < 56)
-            runSyncJob(pick(2));
-        else if (roll < 64)
-            runWrite();
-        else if (roll < 69)
-            armSeam();
-        else if (roll < 83)
-            outside();
-        else if (roll < 91)
-            deliver();
-        else if (roll < 93)
-            changeTimeToLive();
-        else if (roll < 95)
-            sweep();
-        else if (roll < 97)
-            answerBanner(pick(2));
-        else if (roll < 98)
-            save(pick(2));
-        else if (roll < 99)
-            switchNote(pick(2));
-        else
-            retitle(pick(2));
+        const int w = pick(2);
+        EditorViewModel &editor = m_windows[w]->editor;
+        if (roll < 28) {
+            if (!editor.noteId())
+                return {};
+            const bool line = pick(4) == 0;
+            return QStringLiteral("type %1%2 at %3").arg(w).arg(line ? QStringLiteral(" line") : QString()).arg(pick(1000));
+        }
+        if (roll < 32) {
+            if (!editor.noteId())
+                return {};
+            const QString &text = editor.text();
+            const bool swap = (text.contains(grinning) || text.contains(beaming)) && pick(2) == 0;
+            return swap ? QStringLiteral("emoji %1 swap").arg(w) : QStringLiteral("emoji %1 at %2").arg(w).arg(pick(1000));
+        }
+        if (roll < 46) {
+            static constexpr const char *waits[] = {"0.05", "0.2", "0.45", "1.1", "2.1", "5.5"};
+            return QStringLiteral("wait %1").arg(QLatin1String(waits[pick(6)]));
+        }
+        if (roll < 56)
+            return m_windows[w]->syncJobs.pending() > 0 ? QStringLiteral("sync %1").arg(w) : QString();
+        if (roll < 64)
+            return m_writes->pending() > 0 ? QStringLiteral("write") : QString();
+        if (roll < 69) {
+            static constexpr const char *steps[] = {"read", "compared", "temp", "replaced"};
+            static constexpr const char *ops[] = {"append", "replace", "delete", "rename", "recreate"};
+            return QStringLiteral("seam %1 %2").arg(QLatin1String(steps[pick(4)]), QLatin1String(ops[pick(5)]));
+        }
+        if (roll < 83)
+            return nextOutside();
+        if (roll < 91)
+            return QStringLiteral("rescan turn %1").arg(pick(6));
+        if (roll < 93) {
+            const QList<Note> live = touchedNotes();
+            return live.isEmpty() ? QString() : QStringLiteral("ttl %1").arg(*live.at(pick(int(live.size()))).id);
+        }
+        if (roll < 95)
+            return QStringLiteral("sweep");
+        if (roll < 97)
+            return editor.externallyModified() ? QStringLiteral("dismiss %1").arg(w) : QString();
+        if (roll < 98)
+            return QStringLiteral("save %1").arg(w);
+        if (roll < 99) {
+            // The note the other window shows, the same note again, or any.
+            const std::optional<qint64> other = m_windows[1 - w]->editor.noteId();
+            const QList<Note> live = touchedNotes();
+            const int which = pick(3);
+            if (which == 0 && other)
+                return QStringLiteral("show %1 %2").arg(w).arg(*other);
+            if (which == 1 && editor.noteId())
+                return QStringLiteral("show %1 %2").arg(w).arg(*editor.noteId());
+            return live.isEmpty() ? QString() : QStringLiteral("show %1 %2").arg(w).arg(*live.at(pick(int(live.size()))).id);
+        }
+        return editor.noteId() ? QStringLiteral("retitle %1").arg(w) : QString();
+    }
+    QString nextOutside()
+    {
+        static constexpr const char *ops[] = {"append", "append", "append", "replace", "replace", "delete",
+                                              "rename", "rename", "recreate", "recreate", "side"};
+        const QString op = QLatin1String(ops[pick(int(std::size(ops)))]);
+        QStringList files = noteFiles();
+        files.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("Still ")); });
+        if (op == QStringLiteral("recreate")) {
+            files.clear();
+            for (const QString &name : std::as_const(m_gone)) {
+                if (!QFileInfo::exists(QDir(vaultPath()).filePath(name)))
+                    files.append(name);
+            }
+            files.sort();
+        }
+        if (files.isEmpty())
+            return {};
+        return QStringLiteral("outside %1 %2").arg(op, files.at(pick(int(files.size()))));
+    }
+
+    // Does one step of a script.
+    void perform(const QString &line)
+    {
+        log(line);
+        const QSet<qint64> shownBefore = shownNotes();
+        m_told.clear();
+        for (const std::unique_ptr<RaceWindow> &window : m_windows) {
+            if (window->editor.externallyModified() && window->editor.noteId())
+                m_told.insert(*window->editor.noteId());
+        }
+        m_seamTitles.clear();
+        const QSet<QString> copiesBefore = keptCopies();
+        execute(line);
         settle();
+        learnTitles();
         // A note's text in a file the other program deleted, of a note no
         // window shows once the step is over, is the other program's to
         // drop: a file it writes anew under the name before the watcher
         // looks is its change of the note (the name was there at both
         // scans), as an editor saving over the file without those keys.
+        const QSet<qint64> shownAfter = shownNotes();
         for (const auto &[id, key] : std::as_const(m_deletedKeys)) {
-            const bool shown = std::any_of(m_windows.cbegin(), m_windows.cend(), [id = id](const auto &window) {
-                return window->editor.noteId() == id;
-            });
-            if (!shown)
+            if (!shownAfter.contains(id))
                 m_typed.removeAll(std::pair{id, key});
         }
         m_deletedKeys.clear();
+        // Another program's change that met a write of a note a window
+        // showed, kept aside, is told there: the banner was up, or went up
+        // in this step.
+        const QSet<qint64> shown = shownBefore + shownAfter;
+        for (const Note &row : m_seamTitles.isEmpty() ? QList<Note>() : m_db->fetchTrashedNotes()) {
+            if (!isKeptCopy(row) || copiesBefore.contains(QString::number(*row.id)))
+                continue;
+            const QString of = row.title.chopped(int(qstrlen(" (changed on disk)")));
+            if (!m_seamTitles.contains(of))
+                continue;
+            for (const qint64 id : m_titles.values(of)) {
+                if (shown.contains(id) && !m_told.contains(id))
+                    find(QStringLiteral("after \"%1\": another program's text in note %2 was kept aside, and no window "
+                                        "showing it told")
+                             .arg(line)
+                             .arg(id));
+            }
+        }
+    }
+    void execute(const QString &line)
+    {
+        const QStringList words = line.split(QLatin1Char(' '));
+        const QString &verb = words.at(0);
+        const auto number = [&words](qsizetype i) { return i < words.size() ? words.at(i).toInt() : 0; };
+        const auto after = [&words](const QString &word) {
+            const qsizetype at = words.indexOf(word);
+            return at >= 0 && at + 1 < words.size() ? std::optional(words.at(at + 1).toInt()) : std::nullopt;
+        };
+        const int w = std::clamp(number(1), 0, 1);
+        if (verb == QStringLiteral("type"))
+            type(w, words.contains(QStringLiteral("line")), after(QStringLiteral("at")));
+        else if (verb == QStringLiteral("emoji"))
+            typeEmoji(w, words.contains(QStringLiteral("swap")), after(QStringLiteral("at")));
+        else if (verb == QStringLiteral("wait"))
+            m_delays.advance(words.value(1).toDouble());
+        else if (verb == QStringLiteral("sync"))
+            m_windows[w]->syncJobs.runNext();
+        else if (verb == QStringLiteral("write"))
+            m_writes->runNext();
+        else if (verb == QStringLiteral("seam"))
+            m_seam = Seam{writeStep(words.value(1)), outsideOp(words.value(2))};
+        else if (verb == QStringLiteral("outside"))
+            act(outsideOp(words.value(1)), QDir(vaultPath()).filePath(words.mid(2).join(QLatin1Char(' '))));
+        else if (verb == QStringLiteral("rescan"))
+            deliver(after(QStringLiteral("turn")).value_or(0));
+        else if (verb == QStringLiteral("ttl"))
+            changeTimeToLive(number(1));
+        else if (verb == QStringLiteral("sweep"))
+            sweep();
+        else if (verb == QStringLiteral("dismiss"))
+            dismiss(w);
+        else if (verb == QStringLiteral("save"))
+            m_windows[w]->editor.save();
+        else if (verb == QStringLiteral("show"))
+            m_windows[w]->show(number(2));
+        else if (verb == QStringLiteral("retitle"))
+            retitle(w);
+        else if (verb == QStringLiteral("road"))
+            m_windows[w]->editor.setViewReportsEdits(m_road[w] = true);
+        else
+            find(QStringLiteral("no such step: %1").arg(line));
     }
 
     // The typist ------------------------------------------------------------
 
+    // Dismiss is the banner's: without one, there is nothing to answer.
+    void dismiss(int w)
+    {
+        if (m_windows[w]->editor.externallyModified())
+            m_windows[w]->editor.dismissExternalChange();
+    }
+
     // Where a word may go without splitting another: before a space or a
-    // line break, or at the end.
-    qsizetype wordBoundary(const QString &text)
+    // line break, or at the end; `at` picks one (the end when none given).
+    static qsizetype wordBoundary(const QString &text, std::optional<int> at)
     {
         QList<qsizetype> boundaries{text.size()};
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\n'))
                 boundaries.append(i);
         }
-        return boundaries.at(pick(int(boundaries.size())));
+        return boundaries.at(at ? *at % boundaries.size() : 0);
     }
-    void type(int w)
+    // The typist's change of a window's text: through the view's report of
+    // its edit, as a window's editor hears of typing, then its text; or as
+    // the text alone, as the tools set it.
+    void enter(int w, const NoteEdit &edit, QString text)
+    {
+        EditorViewModel &editor = m_windows[w]->editor;
+        if (m_road[w])
+            editor.viewEdited(edit, text);
+        editor.setText(text);
+    }
+    void type(int w, bool onALine, std::optional<int> at)
     {
         EditorViewModel &editor = m_windows[w]->editor;
         const std::optional<qint64> id = editor.noteId();
         if (!id)
             return;
         const QString key = QStringLiteral("[k%1x%2]").arg(*id).arg(++m_keys);
+        note(QStringLiteral("key %1 into note %2").arg(key).arg(*id));
         QString text = editor.text();
-        text.insert(wordBoundary(text), (pick(4) == 0 ? QStringLiteral("\n") : QStringLiteral(" ")) + key);
+        const qsizetype position = wordBoundary(text, at);
+        const QString inserted = (onALine ? QStringLiteral("\n") : QStringLiteral(" ")) + key;
+        text.insert(position, inserted);
         m_typed.append({*id, key});
-        log(QStringLiteral("type %1 into note %2 in window %3").arg(key).arg(*id).arg(w));
-        editor.setText(text);
+        enter(w, {position, 0, inserted, NoteEdit::Step::opens}, text);
     }
-    void typeEmoji(int w)
+    void typeEmoji(int w, bool swap, std::optional<int> at)
     {
         EditorViewModel &editor = m_windows[w]->editor;
         if (!editor.noteId())
             return;
         QString text = editor.text();
-        const qsizetype at = std::max(text.indexOf(grinning), text.indexOf(beaming));
-        if (at >= 0 && pick(2) == 0) {
+        const qsizetype found = std::max(text.indexOf(grinning), text.indexOf(beaming));
+        if (swap && found >= 0) {
             // Only the low surrogate differs.
-            text.replace(at, 2, text.mid(at, 2) == grinning ? beaming : grinning);
-            log(QStringLiteral("swap an emoji inside its pair in window %1").arg(w));
-        } else {
-            text.insert(wordBoundary(text), QStringLiteral(" ") + grinning);
-            log(QStringLiteral("type an emoji in window %1").arg(w));
+            const QString other = text.mid(found, 2) == grinning ? beaming : grinning;
+            text.replace(found, 2, other);
+            enter(w, {found, 2, other, NoteEdit::Step::opens}, text);
+            return;
         }
-        editor.setText(text);
-    }
-    void passTime()
-    {
-        static constexpr double waits[] = {0.05, 0.2, 0.45, 1.1, 2.1, 5.5};
-        const double wait = waits[pick(6)];
-        log(QStringLiteral("%1 s pass").arg(wait));
-        m_delays.advance(wait);
-    }
-    void runSyncJob(int w)
-    {
-        if (m_windows[w]->syncJobs.pending() == 0)
-            return;
-        log(QStringLiteral("the sync job of window %1 runs").arg(w));
-        m_windows[w]->syncJobs.runNext();
-    }
-    void runWrite()
-    {
-        if (m_writes->pending() == 0)
-            return;
-        log(QStringLiteral("a delayed write runs"));
-        m_writes->runNext();
-    }
-    void answerBanner(int w)
-    {
-        EditorViewModel &editor = m_windows[w]->editor;
-        if (!editor.externallyModified())
-            return;
-        log(QStringLiteral("dismiss the banner in window %1").arg(w));
-        editor.dismissExternalChange();
-    }
-    void save(int w)
-    {
-        log(QStringLiteral("save in window %1").arg(w));
-        m_windows[w]->editor.save();
+        const qsizetype position = wordBoundary(text, at);
+        const QString inserted = QStringLiteral(" ") + grinning;
+        text.insert(position, inserted);
+        enter(w, {position, 0, inserted, NoteEdit::Step::opens}, text);
     }
     // The live notes, those no one touches left out.
     QList<Note> touchedNotes() const
@@ -385,43 +565,28 @@ private:
         live.removeIf([](const Note &note) { return note.title.startsWith(QStringLiteral("Still ")); });
         return live;
     }
-    void switchNote(int w)
-    {
-        const QList<Note> live = touchedNotes();
-        if (live.isEmpty())
-            return;
-        const qint64 id = *live.at(pick(int(live.size()))).id;
-        log(QStringLiteral("window %1 shows note %2").arg(w).arg(id));
-        m_windows[w]->show(id);
-    }
     void retitle(int w)
     {
         EditorViewModel &editor = m_windows[w]->editor;
         if (!editor.noteId())
             return;
         const QString title = QStringLiteral("Retitled %1").arg(++m_names);
-        log(QStringLiteral("retitle the note of window %1 \"%2\"").arg(w).arg(title));
+        note(QStringLiteral("as \"%1\"").arg(title));
         editor.setNoteTitle(title);
     }
-    void changeTimeToLive()
+    void changeTimeToLive(qint64 id)
     {
-        const QList<Note> live = touchedNotes();
-        if (live.isEmpty())
-            return;
-        const qint64 id = *live.at(pick(int(live.size()))).id;
         const std::optional<Note> changed = m_db->changeNote(id, [](Note &note) {
             note.ttlEnabled = !note.ttlEnabled;
             note.ttlDays = 1;
         });
         if (!changed)
             return;
-        log(QStringLiteral("time to live of note %1 %2").arg(id).arg(changed->ttlEnabled ? "on" : "off"));
         m_vault->writeMeta(changed->title, NoteMeta{changed->isPinned, changed->ttlEnabled, changed->ttlDays,
                                                     changed->createdAt});
     }
     void sweep()
     {
-        log(QStringLiteral("a day passes; the time-to-live sweep"));
         m_delays.advance(24 * 3600 + 1);
         settle();
         TTLManager::sweep(*m_keeper);
@@ -429,9 +594,11 @@ private:
 
     // The folder watcher ------------------------------------------------------
 
-    void deliver()
+    // The watcher rescans, and reports the files changed in the order
+    // turned `turn` times.
+    void deliver(int turn)
     {
-        log(QStringLiteral("the watcher rescans"));
+        m_turn = turn;
         m_scanner->processChanges();
         VaultEventQueue *queue = m_keeper->vaultEvents();
         // Each slice of the queue comes on a timer and each of its writes
@@ -455,27 +622,14 @@ private:
         m_outsideWords.insert(word);
         return word;
     }
-    void outside()
+    static Outside outsideOp(const QString &name)
     {
-        static constexpr Outside ops[] = {Outside::append, Outside::append, Outside::append, Outside::replace,
-                                          Outside::replace, Outside::remove, Outside::rename, Outside::rename,
-                                          Outside::recreate, Outside::recreate, Outside::sideFile};
-        const Outside op = ops[pick(int(std::size(ops)))];
-        QStringList files = noteFiles();
-        files.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("Still ")); });
-        if (op == Outside::recreate) {
-            QStringList gone;
-            for (const QString &name : std::as_const(m_gone)) {
-                if (!files.contains(name))
-                    gone.append(name);
-            }
-            gone.sort();
-            if (!gone.isEmpty())
-                act(op, QDir(vaultPath()).filePath(gone.at(pick(int(gone.size())))));
-            return;
+        for (const Outside op : {Outside::append, Outside::replace, Outside::remove, Outside::rename,
+                                 Outside::recreate, Outside::sideFile}) {
+            if (name == QLatin1String(outsideName(op)))
+                return op;
         }
-        if (!files.isEmpty())
-            act(op, QDir(vaultPath()).filePath(files.at(pick(int(files.size())))));
+        return Outside::append;
     }
     static std::optional<QByteArray> bytesOf(const QString &path)
     {
@@ -484,12 +638,13 @@ private:
             return std::nullopt;
         return file.readAll();
     }
-    void act(Outside op, const QString &path)
+    // False when there was nothing to do.
+    bool act(Outside op, const QString &path)
     {
         const QString name = QFileInfo(path).fileName();
         const std::optional<QByteArray> before = bytesOf(path);
         if (!before && op != Outside::recreate)
-            return;
+            return false;
         QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(outsideName(op)), name);
         switch (op) {
         case Outside::append: {
@@ -527,6 +682,13 @@ private:
             break;
         case Outside::rename: {
             const QString to = QStringLiteral("Moved %1.tessaly").arg(++m_names);
+            // The keys in the file go with it: the note its new name
+            // makes, when the watcher does not see a rename, holds them
+            // rightly.
+            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+                if (QString::fromUtf8(*before).contains(typed.second))
+                    m_carried.insert(baseName(to), typed);
+            }
             QFile::rename(path, QDir(vaultPath()).filePath(to));
             m_gone.insert(name);
             what += QStringLiteral(" to ") + to;
@@ -534,7 +696,7 @@ private:
         }
         case Outside::recreate: {
             if (before)
-                return;
+                return false;
             const QString word = outsideWord();
             QSaveFile file(path);
             if (file.open(QIODevice::WriteOnly)) {
@@ -555,7 +717,8 @@ private:
             break;
         }
         }
-        log(QStringLiteral("the other program: ") + what);
+        note(QStringLiteral("the other program: ") + what);
+        return true;
     }
 
     struct Seam {
@@ -568,7 +731,7 @@ private:
         switch (step) {
         case NoteFileWriteStep::read: return "read";
         case NoteFileWriteStep::compared: return "compared";
-        case NoteFileWriteStep::tempWritten: return "temp written";
+        case NoteFileWriteStep::tempWritten: return "temp";
         case NoteFileWriteStep::replaced: return "replaced";
         case NoteFileWriteStep::held: return "held";
         case NoteFileWriteStep::swapped: return "swapped";
@@ -577,15 +740,14 @@ private:
         }
         return "?";
     }
-    void armSeam()
+    static NoteFileWriteStep writeStep(const QString &name)
     {
-        static constexpr NoteFileWriteStep steps[] = {NoteFileWriteStep::read, NoteFileWriteStep::compared,
-                                                      NoteFileWriteStep::tempWritten, NoteFileWriteStep::replaced};
-        static constexpr Outside ops[] = {Outside::append, Outside::replace, Outside::remove, Outside::rename,
-                                          Outside::recreate};
-        m_seam = Seam{steps[pick(4)], ops[pick(int(std::size(ops)))]};
-        log(QStringLiteral("the other program waits for the next write's step \"%1\" to %2")
-                .arg(QString::fromLatin1(stepName(m_seam->step)), QString::fromLatin1(outsideName(m_seam->op))));
+        for (const NoteFileWriteStep step : {NoteFileWriteStep::read, NoteFileWriteStep::compared,
+                                             NoteFileWriteStep::tempWritten, NoteFileWriteStep::replaced}) {
+            if (name == QLatin1String(stepName(step)))
+                return step;
+        }
+        return NoteFileWriteStep::read;
     }
     void atWriteStep(NoteFileWriteStep step, const QString &path)
     {
@@ -593,16 +755,63 @@ private:
             return;
         const Outside op = std::exchange(m_seam, std::nullopt)->op;
         ++m_seamHits;
-        log(QStringLiteral("at the write's step \"%1\":").arg(QString::fromLatin1(stepName(step))));
-        act(op, path);
+        note(QStringLiteral("at the write's step \"%1\":").arg(QString::fromLatin1(stepName(step))));
+        // Met by the write (after it, the change is any other).
+        if (act(op, path) && step != NoteFileWriteStep::replaced)
+            m_seamTitles.insert(baseName(QFileInfo(path).fileName()));
     }
 
     // Quiet, then the checks ----------------------------------------------------
 
+    // No one types any more: the watcher reports, the stores and the
+    // delayed writes run as their delays pass. Nothing is flushed, no banner
+    // answered.
+    void settleUntyped()
+    {
+        for (int round = 0; round < 4; ++round) {
+            deliver(0);
+            settle();
+            m_delays.advance(10);
+            settle();
+            for (const std::unique_ptr<RaceWindow> &window : m_windows) {
+                while (window->syncJobs.runNext())
+                    settle();
+            }
+            m_writes->waitForDone();
+            settle();
+        }
+    }
+    // What must hold then already, without a flush: each window shows its
+    // note's row, and the file of a shown note no banner asks about holds
+    // that row's text.
+    void checkSettled()
+    {
+        for (qsizetype w = 0; w < qsizetype(m_windows.size()); ++w) {
+            const EditorViewModel &editor = m_windows[w]->editor;
+            const std::optional<qint64> id = editor.noteId();
+            const std::optional<Note> row = id ? m_db->fetchNote(*id) : std::nullopt;
+            if (!row || row->deletedAt)
+                continue;
+            if (editor.text() != row->rawText)
+                find(QStringLiteral("settled: window %1 shows another text than the row of note %2").arg(w).arg(*id));
+            const bool asked = std::any_of(m_windows.cbegin(), m_windows.cend(), [&](const auto &window) {
+                return window->editor.noteId() == id && window->editor.externallyModified();
+            });
+            if (asked)
+                continue;
+            const std::optional<QByteArray> file =
+                bytesOf(QDir(vaultPath()).filePath(VaultManager::fileName(row->title) + QStringLiteral(".tessaly")));
+            if (!file)
+                find(QStringLiteral("settled: the file of shown note %1 is missing, and no banner asks").arg(*id));
+            else if (QString::fromUtf8(*file) != row->rawText)
+                find(QStringLiteral("settled: the file of shown note %1 differs from its row, and no banner asks").arg(*id));
+        }
+    }
+
     void quiet()
     {
         for (int round = 0; round < 4; ++round) {
-            deliver();
+            deliver(0);
             settle();
             for (const std::unique_ptr<RaceWindow> &window : m_windows) {
                 if (window->editor.externallyModified())
@@ -627,6 +836,7 @@ private:
 
     void check()
     {
+        learnTitles();
         QList<Note> rows = m_db->fetchAllNotes();
         const qsizetype liveRows = rows.size();
         rows += m_db->fetchTrashedNotes();
@@ -635,8 +845,10 @@ private:
             const QByteArray bytes = bytesOf(QDir(vaultPath()).filePath(name)).value_or(QByteArray());
             QStringDecoder utf8(QStringDecoder::Utf8);
             const QString text = utf8(bytes);
-            if (utf8.hasError())
-                find(QStringLiteral("%1 is not UTF-8 (a lone surrogate written?)").arg(name));
+            // Qt writes a lone surrogate as a question mark, or as the
+            // replacement character; no text of the run holds either.
+            if (utf8.hasError() || text.contains(QLatin1Char('?')) || text.contains(QChar::ReplacementCharacter))
+                find(QStringLiteral("%1 holds a broken character (a lone surrogate written?)").arg(name));
             files.insert(name, text);
         }
         // A note's file in the vault's trash went there with its note.
@@ -646,12 +858,12 @@ private:
             trashed.append(QString::fromUtf8(bytesOf(trash.filePath(name)).value_or(QByteArray())));
         if (m_options.keepLog) {
             for (const Note &row : std::as_const(rows))
-                log(QStringLiteral("row %1 \"%2\"%3: %4")
+                note(QStringLiteral("row %1 \"%2\"%3: %4")
                         .arg(*row.id)
                         .arg(row.title, row.deletedAt ? QStringLiteral(" (trashed)") : QString(),
                              QString(row.rawText).replace(QLatin1Char('\n'), QLatin1Char(' '))));
             for (auto file = files.cbegin(); file != files.cend(); ++file)
-                log(QStringLiteral("file %1: %2").arg(file.key(), QString(file.value()).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                note(QStringLiteral("file %1: %2").arg(file.key(), QString(file.value()).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         }
         const auto somewhere = [&](const QString &word) {
             for (const QString &text : std::as_const(trashed)) {
@@ -668,9 +880,42 @@ private:
             }
             return false;
         };
+        // Whether a row (a note's, or a copy kept aside of one titled
+        // `title`) may hold the key: that of the note it went into, or of a
+        // note made from a file the other program renamed with it.
+        const auto mayHold = [&](const QString &title, qint64 rowId, const std::pair<qint64, QString> &typed) {
+            if (rowId == typed.first)
+                return true;
+            for (const qint64 id : m_titles.values(title)) {
+                if (id == typed.first)
+                    return true;
+            }
+            for (const QString &name : m_carried.keys(typed)) {
+                if (m_titles.values(name).contains(rowId) || title == name)
+                    return true;
+            }
+            return false;
+        };
+        // Each key is in the row of the note it went into; or, where
+        // another program's text took that note over, in the copy of the
+        // note's text kept aside.
         for (const auto &[id, key] : std::as_const(m_typed)) {
-            if (!somewhere(key))
-                find(QStringLiteral("key %1 typed into note %2 is lost").arg(key).arg(id));
+            const std::optional<Note> row = m_db->fetchNote(id);
+            if (row && row->rawText.contains(key))
+                continue;
+            const bool carried = std::any_of(rows.cbegin(), rows.cend(), [&](const Note &other) {
+                return !isKeptCopy(other) && other.rawText.contains(key) && *other.id != id
+                    && mayHold(other.title, *other.id, {id, key});
+            });
+            if (carried)
+                continue;
+            const bool takenOver = row && row->rawText.contains(QStringLiteral("[o"));
+            const bool keptAside = std::any_of(rows.cbegin(), rows.cend(), [&](const Note &copy) {
+                return isKeptCopy(copy) && copy.rawText.contains(key)
+                    && m_titles.values(copy.title.chopped(int(qstrlen(" (changed on disk)")))).contains(id);
+            });
+            if (!takenOver || !keptAside)
+                find(QStringLiteral("key %1 typed into note %2 is not in its row").arg(key).arg(id));
         }
         QStringList words(m_outsideWords.begin(), m_outsideWords.end());
         words.sort();
@@ -678,19 +923,29 @@ private:
             if (!somewhere(word))
                 find(QStringLiteral("%1, written by another program, is lost").arg(word));
         }
-        // The notes the typist typed into hold no other one's keys.
-        for (const qint64 id : std::as_const(m_notes)) {
-            const std::optional<Note> row = m_db->fetchNote(id);
-            if (!row)
-                continue;
-            const QString file = row->deletedAt ? QString() : files.value(VaultManager::fileName(row->title) + QStringLiteral(".tessaly"));
-            for (const auto &[into, key] : std::as_const(m_typed)) {
-                if (into == id)
+        // No key is in another note than the one it went into: not in its
+        // row, its file, nor a copy kept aside of it, whenever the note was
+        // made.
+        QMap<QString, qint64> noteOfFile;
+        for (qsizetype i = 0; i < liveRows; ++i)
+            noteOfFile.insert(VaultManager::fileName(rows.at(i).title) + QStringLiteral(".tessaly"), *rows.at(i).id);
+        for (const auto &[into, key] : std::as_const(m_typed)) {
+            for (const Note &row : std::as_const(rows)) {
+                if (!row.rawText.contains(key))
                     continue;
-                if (row->rawText.contains(key))
-                    find(QStringLiteral("key %1 typed into note %2 is in the row of note %3").arg(key).arg(into).arg(id));
-                if (file.contains(key))
-                    find(QStringLiteral("key %1 typed into note %2 is in the file of note %3").arg(key).arg(into).arg(id));
+                const bool ofNote = isKeptCopy(row)
+                    ? mayHold(row.title.chopped(int(qstrlen(" (changed on disk)"))), *row.id, {into, key})
+                    : mayHold(row.title, *row.id, {into, key});
+                if (!ofNote)
+                    find(QStringLiteral("key %1 typed into note %2 is in the row of note %3 \"%4\"")
+                             .arg(key)
+                             .arg(into)
+                             .arg(*row.id)
+                             .arg(row.title));
+            }
+            for (auto file = files.cbegin(); file != files.cend(); ++file) {
+                if (file.value().contains(key) && !mayHold(baseName(file.key()), noteOfFile.value(file.key(), into), {into, key}))
+                    find(QStringLiteral("key %1 typed into note %2 is in %3").arg(key).arg(into).arg(file.key()));
             }
         }
         // Quiet: each live note's file holds its row's text, each file has
@@ -725,6 +980,10 @@ private:
         for (const std::unique_ptr<RaceWindow> &window : m_windows) {
             if (holdsLoneSurrogate(window->editor.text()))
                 find(QStringLiteral("an editor shows a lone surrogate"));
+            const std::optional<qint64> id = window->editor.noteId();
+            const std::optional<Note> row = id ? m_db->fetchNote(*id) : std::nullopt;
+            if (row && !row->deletedAt && row->rawText != window->editor.text())
+                find(QStringLiteral("a window shows another text than the row of note %1").arg(*id));
         }
     }
 
@@ -760,6 +1019,18 @@ private:
     int m_words = 0;
     int m_names = 0;
     int m_seamHits = 0;
+    // How many times the watcher's next report is turned.
+    int m_turn = 0;
+    // The windows that type through the view's report of its edit.
+    bool m_road[2] = {false, false};
+    // The notes a banner was up for, or went up for, in this step.
+    QSet<qint64> m_told;
+    // The notes whose file write the other program met in this step.
+    QSet<QString> m_seamTitles;
+    // Every title each note had.
+    QMultiHash<QString, qint64> m_titles;
+    // The keys in a note file the other program renamed, by the new name.
+    QMultiHash<QString, std::pair<qint64, QString>> m_carried;
 };
 
 } // namespace
@@ -774,6 +1045,40 @@ VaultRaces::Run VaultRaces::run(quint64 seed, const Options &options)
     // What the windows and the keeper left for the event loop goes with them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
+}
+
+VaultRaces::Run VaultRaces::replay(const QStringList &script, const Options &options)
+{
+    Run run;
+    {
+        Race race(0, options, run);
+        race.replay(script);
+    }
+    // What the windows and the keeper left for the event loop goes with them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return run;
+}
+
+QStringList VaultRaces::shortest(const QStringList &script, const Options &options)
+{
+    QStringList steps = script;
+    steps.removeIf([](const QString &line) { return line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')); });
+    const auto fails = [&options](const QStringList &tried) { return !replay(tried, options).findings.isEmpty(); };
+    if (!fails(steps))
+        return steps;
+    // Halves, quarters and so on down to single steps: each left out for
+    // good when the run fails without it.
+    for (qsizetype chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+        for (qsizetype at = 0; at < steps.size();) {
+            QStringList fewer = steps;
+            fewer.remove(at, std::min(chunk, steps.size() - at));
+            if (fails(fewer))
+                steps = std::move(fewer);
+            else
+                at += chunk;
+        }
+    }
+    return steps;
 }
 
 } // namespace tessaly::test

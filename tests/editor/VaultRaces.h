@@ -12,19 +12,31 @@ namespace tessaly::test {
 // windows (their sync jobs on manual runners, their waits on a manual clock),
 // the watcher's queue fed by a watcher that rescans only when told, and the
 // time-to-live sweep; beside them a typist, who types keys that each name the
-// note they went into, and another program, which appends to note files,
-// replaces them by a rename, deletes, renames and re-creates them and writes
-// their side files. The seed picks every step and its order, also the step of
-// a note-file write at which the other program acts, so that a run replays
-// exactly.
+// note they went into (as the tools set a text, or through the view's report
+// of its edit, as a window types), and another program, which appends to
+// note files, replaces them by a rename, deletes, renames and re-creates them
+// and writes their side files, also at a chosen step of a note-file write.
 //
-// After the steps all goes quiet (the queue drained, each banner dismissed,
-// each editor flushed), and the run checks what must hold whatever the order:
-// every key typed and every word the other program wrote (and did not delete
-// itself) is in a row, a file or a kept "(changed on disk)" copy; no key is in
-// another note the typist made than the one it went into; every live note's
-// file holds its row's text and every note file has its note; no row or file
-// holds a lone surrogate.
+// Each step is a line of a script ("type 0 at 3", "seam compared append",
+// "outside rename Note 2.tessaly"; the log of a run prints them, lines
+// starting with # say what followed); the seed picks the lines, and a script
+// replays them without it, so an interleaving a fault was found with stays
+// the same interleaving when the code changes.
+//
+// After the steps, no one types: the watcher reports and the stores and
+// delayed writes run as their delays pass, nothing flushed and no banner
+// answered. Then each window must show its note's row, and the file of a
+// shown note no banner asks about must hold that row. Then all goes quiet
+// (each banner dismissed, each editor flushed) and the run checks what must
+// hold whatever the order: each key is in the row of the note it went into,
+// or in the copy kept aside of that note where another program's text took
+// it over; no key is in any other note (made at the start or during the run),
+// its file or a copy kept of it; every word the other program wrote (and did
+// not delete itself) is in a row, a file or a kept copy; every live note's
+// file holds its row's text and every note file has its note; no row, file
+// or editor holds a lone surrogate. Along the way: a copy of another
+// program's text kept aside for a note a window shows comes with that
+// window's banner.
 class VaultRaces {
 public:
     struct Options {
@@ -44,6 +56,12 @@ public:
     };
     static Run run(quint64 seed, const Options &options);
     static Run run(quint64 seed) { return run(seed, Options{}); }
+    // Runs the steps of a script, one a line (blank lines and lines starting
+    // with # skipped).
+    static Run replay(const QStringList &script, const Options &options);
+    // The fewest steps of a failing script that still fail, in their order:
+    // for a script to keep.
+    static QStringList shortest(const QStringList &script, const Options &options);
 };
 
 } // namespace tessaly::test

@@ -1,25 +1,32 @@
 // Seeded interleavings of the typist, the store passes, the delayed writes,
 // the watcher's queue, the time-to-live sweep and another program at the
-// vault's edge (VaultRaces). A fixed set of seeds runs here; bench/vault_races.sh
-// runs any number through the same test:
+// vault's edge (VaultRaces). A fixed set of seeds runs here, and the kept
+// scripts below; bench/vault_races.sh runs any number of seeds through the
+// same test:
 //   TESSALY_RACE_SEEDS=FIRST:COUNT  the seeds to run in place of the fixed set
 //   TESSALY_RACE_STEPS=N            steps of each run
 //   TESSALY_RACE_LOG=1              print the steps of each failing run
-// Each failing seed prints "race seed N failed", and replays exactly.
+//   TESSALY_RACE_SHRINK=1           print the fewest of them that still fail
+// Each failing seed prints "race seed N failed", and replays exactly; its
+// steps, printed, are a script that replays without the seed.
 
 #include "VaultRaces.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <span>
 
 using tessaly::test::VaultRaces;
 
 namespace {
 
-// The fixed set: the first 250 seeds, each 120 steps, some 30 s on one core.
+// The fixed set: the first 250 seeds, each 120 steps.
 struct SeedRange {
     quint64 first = 1;
     quint64 count = 250;
@@ -36,6 +43,42 @@ SeedRange seedsToRun()
     return range;
 }
 
+// Interleavings a fault was found with, as the steps that show it: each
+// runs as written, whatever the seeds pick as the code changes.
+struct KeptScript {
+    const char *name;
+    const char *steps;
+};
+
+const KeptScript keptScripts[] = {
+    // The write puts the other program's change back (a delayed write) or
+    // keeps it aside, after comparing what it swapped out with what it read.
+    {"another program appends while a delayed write compares", R"(
+seam compared append
+)"},
+    // Kept aside, and the window's banner says so.
+    {"another program replaces the file while Save compares", R"(
+type 0 at 49
+seam compared replace
+save 0
+)"},
+    // The other program's new file under the name is never written over.
+    {"another program makes the file again while a write fills its temporary file", R"(
+outside replace Note 1.tessaly
+outside rename Note 1.tessaly
+seam temp recreate
+)"},
+    // Window 0's store of the text loaded is in flight when window 1 types
+    // and saves: it stores nothing more, and the row keeps the key.
+    {"an older store of the other window lands after a Save", R"(
+show 1 1
+wait 2.1
+type 1 at 236
+save 1
+sync 0
+)"},
+};
+
 } // namespace
 
 TEST(VaultRaces, EveryKeyAndEveryOutsideWordOutlivesEveryInterleaving)
@@ -44,7 +87,8 @@ TEST(VaultRaces, EveryKeyAndEveryOutsideWordOutlivesEveryInterleaving)
     VaultRaces::Options options;
     if (const int steps = qEnvironmentVariableIntValue("TESSALY_RACE_STEPS"); steps > 0)
         options.steps = steps;
-    options.keepLog = qEnvironmentVariableIntValue("TESSALY_RACE_LOG") != 0;
+    const bool shrink = qEnvironmentVariableIntValue("TESSALY_RACE_SHRINK") != 0;
+    options.keepLog = shrink || qEnvironmentVariableIntValue("TESSALY_RACE_LOG") != 0;
     int failed = 0;
     int seamHits = 0;
     for (quint64 seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
@@ -54,7 +98,8 @@ TEST(VaultRaces, EveryKeyAndEveryOutsideWordOutlivesEveryInterleaving)
             continue;
         ++failed;
         std::printf("race seed %llu failed\n", static_cast<unsigned long long>(seed));
-        for (const QString &line : run.log)
+        const QStringList steps = shrink ? VaultRaces::shortest(run.log, {}) : run.log;
+        for (const QString &line : steps)
             std::printf("  step %s\n", qPrintable(line));
         ADD_FAILURE() << "seed " << seed << ":\n  " << qPrintable(run.findings.join(QStringLiteral("\n  ")));
     }
@@ -62,17 +107,41 @@ TEST(VaultRaces, EveryKeyAndEveryOutsideWordOutlivesEveryInterleaving)
                 static_cast<unsigned long long>(seeds.count), options.steps, seamHits, failed);
 }
 
+TEST(VaultRaces, KeptInterleavingsHold)
+{
+    // A script of one's own, from a file, in place of the kept ones.
+    const QString path = qEnvironmentVariable("TESSALY_RACE_SCRIPT");
+    QFile file(path);
+    const QByteArray own = !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const KeptScript ownScript{"from TESSALY_RACE_SCRIPT", own.constData()};
+    const std::span<const KeptScript> scripts = path.isEmpty() ? std::span(keptScripts) : std::span(&ownScript, 1);
+    VaultRaces::Options options;
+    options.keepLog = qEnvironmentVariableIntValue("TESSALY_RACE_LOG") != 0;
+    for (const KeptScript &script : scripts) {
+        const VaultRaces::Run run = VaultRaces::replay(QString::fromUtf8(script.steps).split(QLatin1Char('\n')), options);
+        if (run.findings.isEmpty())
+            continue;
+        std::printf("race script %s failed\n", script.name);
+        for (const QString &line : run.log)
+            std::printf("  step %s\n", qPrintable(line));
+        ADD_FAILURE() << script.name << ":\n  " << qPrintable(run.findings.join(QStringLiteral("\n  ")));
+    }
+}
+
 // A seed is the whole run: the same seed takes the same steps to the same
-// findings, so a failure found in the bench replays here.
+// findings, and its log, replayed as a script, takes them again.
 TEST(VaultRaces, ASeedReplaysItsRunStepForStep)
 {
     VaultRaces::Options options;
     options.keepLog = true;
     const VaultRaces::Run first = VaultRaces::run(7, options);
     const VaultRaces::Run again = VaultRaces::run(7, options);
+    const VaultRaces::Run replayed = VaultRaces::replay(first.log, options);
     const auto lines = [](const QStringList &list) { return list.join(QLatin1Char('\n')).toStdString(); };
     ASSERT_FALSE(first.log.isEmpty());
     EXPECT_EQ(lines(first.log), lines(again.log));
     EXPECT_EQ(lines(first.findings), lines(again.findings));
+    EXPECT_EQ(lines(first.log), lines(replayed.log));
+    EXPECT_EQ(lines(first.findings), lines(replayed.findings));
     EXPECT_NE(lines(first.log), lines(VaultRaces::run(8, options).log));
 }
