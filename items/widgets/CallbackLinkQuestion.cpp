@@ -2,7 +2,7 @@
 
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

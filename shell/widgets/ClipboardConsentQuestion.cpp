@@ -1,7 +1,7 @@
 #include "ClipboardConsentQuestion.h"
 
 #include "chrome/AllowQuestion.h"
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 
 #include <QMessageBox>
 

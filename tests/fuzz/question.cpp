@@ -8,7 +8,7 @@
 
 #include "FuzzCheck.h"
 
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 
 const QStringList tessaly::fuzz::seedCommands{QStringLiteral("linkify")};
 

@@ -8,7 +8,7 @@
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
 #include "items/CallbackLink.h"
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 #include "items/widgets/CallbackLinkQuestion.h"
 #include "items/widgets/CopyableFrame.h"
 #include "items/widgets/LinkifiedTextView.h"
