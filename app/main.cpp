@@ -174,7 +174,8 @@ int main(int argc, char **argv)
     urlActions.setPasteboard(&ClipboardPasteboard::general());
     urlActions.setClipboardConsent([&windows](const URLActionHandler::ClipboardRequest &request) {
         const QList<MainWindow *> open = windows.windows();
-        return ClipboardConsentQuestion::ask(open.isEmpty() ? nullptr : open.first(), request.action, request.note);
+        return ClipboardConsentQuestion::ask(open.isEmpty() ? nullptr : open.first(), request.action, request.note,
+                                             request.answered);
     });
     // An answer of an unusual shape is asked for as a link in a note is.
     urlActions.setAnswerConsent([&windows](const URLActionHandler::AnswerRequest &request) {
@@ -185,19 +186,24 @@ int main(int argc, char **argv)
         link.query = request.query;
         link.answers = request.addresses;
         link.requester = request.requester;
+        link.noteMissing = request.noteMissing;
+        link.uuid = request.uuid;
+        link.id = request.id;
+        link.title = request.title;
+        link.failureAnswer = request.failureAddress;
         return CallbackLinkQuestion::ask(open.isEmpty() ? nullptr : open.first(), link);
     });
     // A link's text given up after waiting for the database: its sender
     // heard of it where it gave an answer address, the user hears of it here.
-    urlActions.setTellUser([&windows](const QString &message) {
+    urlActions.setTellUser([&windows](const NextStartNotice::Notice &notice) {
         const QList<MainWindow *> open = windows.windows();
-        NoticeBox::show(open.isEmpty() ? nullptr : open.first(), QStringLiteral("Text Not Added"), message);
+        NoticeBox::show(open.isEmpty() ? nullptr : open.first(), notice);
     });
     // Told at quit, it would show in a box that closes with the process:
     // the next start tells it.
-    urlActions.setTellUserAtNextStart([&settings](const QString &message) {
-        NextStartNotice(settings).keep({QStringLiteral("Text Not Added"),
-                                        QStringLiteral("When Tessaly last quit: %1").arg(message)});
+    urlActions.setTellUserAtNextStart([&settings](NextStartNotice::Notice notice) {
+        notice.message = QStringLiteral("When Tessaly last quit: %1").arg(notice.message);
+        NextStartNotice(settings).keep(notice);
     });
     // Texts still waiting for the database get one last try, and their
     // answers, before the process ends.

@@ -1,11 +1,11 @@
-// What a question shows of the texts a link hands it (items/QuestionText):
+// What a question shows of the texts a link hands it (platform/QuestionText):
 // the time to quote a title as the link question and the clipboard question
 // do, for titles of the lengths and scripts links bring, and for an address
 // of 2,000 characters and a text of 1 MiB, which a link can carry though no
 // title is that long. The question is built on the main thread, so this is
 // time the window stands still before it shows. Run by hand.
 
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 
 #include <QElapsedTimer>
 #include <QString>

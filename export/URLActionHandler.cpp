@@ -12,6 +12,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/Logging.h"
 #include "platform/Pasteboard.h"
+#include "platform/QuestionText.h"
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
@@ -43,6 +44,20 @@ constexpr std::chrono::milliseconds firstRetryDelay{250};
 URLSchemeRouter::Result noteResult(const Note &note)
 {
     return {{QStringLiteral("uuid"), note.uuid}, {QStringLiteral("title"), note.title}};
+}
+
+// Why a text could not be stored, in the user's words: what the database
+// said (an SQLite error and the statement it broke off) is for the log.
+QString plainReasonNotStored(const QString &reason)
+{
+    if (reason == QLatin1String("no database"))
+        return QStringLiteral("the notes' database was not open");
+    // SQLite's busy and locked errors, and the wait the handler gave up
+    // on before asking, all say "locked" or "busy".
+    if (reason.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+        return QStringLiteral("another program kept the notes' database busy for too long");
+    return QStringLiteral("the notes' database refused to store it");
 }
 
 bool hasMarkdownExtension(const QString &path)
@@ -148,6 +163,9 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
     if (m_appDatabase && action.kind != URLAction::Kind::bearExportStep && !action.namesSeveralNotes) {
         try {
             found.note = findTarget(action);
+        } catch (const URLActionError &failure) {
+            found.failure = std::current_exception();
+            found.missing = failure.kind() == URLActionError::Kind::noteNotFound && namesANote(action);
         } catch (...) {
             found.failure = std::current_exception();
         }
@@ -158,7 +176,7 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
     // Asked before the action runs, as a link in a note is: the question is
     // whether to run it and send its answer, so a refusal runs nothing. An
     // action that names several notes is refused unasked all the same.
-    const bool allowedByUser = answersAllowed(parsed, note);
+    const bool allowedByUser = answersAllowed(parsed, note, found.missing);
     if (!allowedByUser) {
         parsed.refusedAnswerURLs += parsed.askedAnswerURLs;
         parsed.askedAnswerURLs.clear();
@@ -167,6 +185,7 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
         if (!allowedByUser && !action.namesSeveralNotes)
             throw URLActionError(URLActionError::Kind::notAllowed);
         const QScopedValueRollback<std::optional<Found>> performing(m_found, std::move(found));
+        const QScopedValueRollback answered(m_successAnswered, parsed.successURL.has_value());
         outcome.result = perform(action);
     } catch (const URLActionError &error) {
         qCCritical(log::urlAction, "URL action failed: %s", qUtf8Printable(error.message()));
@@ -199,7 +218,7 @@ URLActionHandler::Outcome URLActionHandler::handleURL(const QString &url)
     return outcome;
 }
 
-bool URLActionHandler::answersAllowed(const ParsedURL &parsed, const QString &note)
+bool URLActionHandler::answersAllowed(const ParsedURL &parsed, const QString &note, bool noteMissing)
 {
     if (parsed.askedAnswerURLs.isEmpty())
         return true;
@@ -209,9 +228,21 @@ bool URLActionHandler::answersAllowed(const ParsedURL &parsed, const QString &no
     // anyway asks nothing.
     const URLAction &action = parsed.action;
     if (m_answerConsent && !m_asking && !action.namesSeveralNotes) {
-        AnswerRequest request{action.name(), note, std::nullopt, parsed.askedAnswerURLs, launchRequester()};
+        AnswerRequest request;
+        request.action = action.name();
+        request.note = note;
+        request.addresses = parsed.askedAnswerURLs;
+        request.requester = launchRequester();
         if (action.kind == URLAction::Kind::list && action.query && !action.query->isEmpty())
             request.query = action.query;
+        if (noteMissing) {
+            request.noteMissing = true;
+            request.uuid = action.uuid;
+            request.id = action.id;
+            request.title = action.title;
+            if (parsed.errorURL)
+                request.failureAddress = parsed.errorURL->toString();
+        }
         const QScopedValueRollback asking(m_asking, true);
         allowed = m_answerConsent(request);
     }
@@ -380,7 +411,7 @@ URLSchemeRouter::Result URLActionHandler::create(const URLAction &action)
     const QString title = VaultMigrator::availableTitle(
         database, AutomationNotes::cleanTitle(action.title.value_or(QStringLiteral("Untitled"))), std::nullopt,
         m_vaultManager.get());
-    const std::optional<QString> text = action.clipboard ? clipboardText({action.name(), title}) : action.text;
+    const std::optional<QString> text = action.clipboard ? clipboardText({action.name(), title, m_successAnswered}) : action.text;
     const QString body = text && !text->isEmpty() ? wrapped(*text, action.type) : QString();
     refuseTooLarge(body);
     const Note note = AutomationNotes::createNote(database, title, body, prefixMapping());
@@ -409,7 +440,7 @@ URLSchemeRouter::Result URLActionHandler::addText(const URLAction &action)
     const std::optional<Note> target = actedOn(action);
     // The question names the note the clipboard would go to.
     if (action.clipboard) {
-        text = clipboardText({action.name(), target->title});
+        text = clipboardText({action.name(), target->title, m_successAnswered});
         if (missingText())
             throw URLActionError(URLActionError::Kind::missingParameter, QStringLiteral("text"));
     }
@@ -485,7 +516,7 @@ void URLActionHandler::retryWaitingTexts(bool last)
     // As the editor tries a store again: soon, then less often.
     static constexpr std::chrono::milliseconds longestDelay{2000};
     QSet<qint64> stillWaiting;
-    QStringList givenUp;
+    QList<DroppedText> givenUp;
     QString reason;
     // At the end, one text lets the database's busy wait run its course;
     // the others do not wait for it a second time.
@@ -511,25 +542,18 @@ void URLActionHandler::retryWaitingTexts(bool last)
         }
         const WaitingText ended = m_waitingTexts.takeAt(i);
         if (!added) {
-            givenUp << QStringLiteral("\u201c%1\u201d").arg(ended.title);
+            givenUp << DroppedText{ended.title, ended.markup};
             reason = ended.reason;
         }
         settle(ended, added);
     }
     if (!givenUp.isEmpty()) {
-        const QString message =
-            givenUp.size() == 1
-                ? tr("The text another program added to the note %1 through a link could not be stored, "
-                     "and was dropped: %2.")
-                      .arg(givenUp.first(), reason)
-                : tr("The texts other programs added to the notes %1 through links could not be stored, "
-                     "and were dropped: %2.")
-                      .arg(givenUp.join(QStringLiteral(", ")), reason);
-        qCWarning(log::urlAction, "%s", qUtf8Printable(message));
+        const NextStartNotice::Notice notice = notAddedNotice(givenUp, reason);
+        qCWarning(log::urlAction, "%s (%s)", qUtf8Printable(notice.message), qUtf8Printable(reason));
         // At the end of the process a box would close with it unread.
         const auto &tell = last && m_tellUserAtNextStart ? m_tellUserAtNextStart : m_tellUser;
         if (tell)
-            tell(message);
+            tell(notice);
     }
     if (m_waitingTexts.isEmpty()) {
         m_retryDelay = std::chrono::milliseconds(0);
@@ -537,6 +561,34 @@ void URLActionHandler::retryWaitingTexts(bool last)
         return;
     }
     scheduleRetry(std::min(m_retryDelay * 2, longestDelay));
+}
+
+NextStartNotice::Notice URLActionHandler::notAddedNotice(const QList<DroppedText> &dropped, const QString &reason)
+{
+    // The note named as every question names a title from outside: it is
+    // the sender's, and the notice must say what happened, whatever the
+    // title holds.
+    QStringList notes;
+    for (const DroppedText &text : dropped)
+        notes << QuestionText::quoted(text.title);
+    const QString why = plainReasonNotStored(reason);
+    NextStartNotice::Notice notice;
+    notice.title = QStringLiteral("Text Not Added");
+    if (dropped.size() == 1) {
+        notice.message = tr("Tessaly could not store the text another program added to the note %1 through a link: "
+                            "%2. The text was not added; here it is, to copy and add again.")
+                             .arg(notes.first(), why);
+        notice.text = dropped.first().text;
+        return notice;
+    }
+    notice.message = tr("Tessaly could not store the texts other programs added to the notes %1 through links: %2. "
+                        "The texts were not added; here they are, to copy and add again.")
+                         .arg(notes.join(QStringLiteral(", ")), why);
+    QStringList texts;
+    for (qsizetype i = 0; i < dropped.size(); ++i)
+        texts << tr("For the note %1:").arg(notes[i]) + QLatin1Char('\n') + dropped[i].text;
+    notice.text = texts.join(QStringLiteral("\n\n"));
+    return notice;
 }
 
 void URLActionHandler::settle(const WaitingText &text, const std::optional<VaultKeeper::Appended> &added)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/NextStartNotice.h"
 #include "storage/Note.h"
 #include "vault/VaultKeeper.h"
 #include "TessalyCore/PrefixMapping.h"
@@ -102,11 +103,13 @@ public:
     std::optional<qint64> pendingNewWindowNoteId() const { return m_pendingNewWindowNoteId; }
     void setPendingNewWindowNoteId(std::optional<qint64> id);
 
-    // What an action wants the clipboard for: the action's name and the
-    // title of the note the text would go to.
+    // What an action wants the clipboard for: the action's name, the
+    // title of the note the text would go to, and whether the caller gets
+    // an answer once the text is in (the link names a success address).
     struct ClipboardRequest {
         QString action;
         QString note;
+        bool answered = false;
     };
     // Asks the user whether an action may read the clipboard; true when
     // allowed. Runs the event loop while it asks. While one question is up,
@@ -126,6 +129,14 @@ public:
         QStringList addresses;
         // Who asks, as far as the program knows.
         QString requester;
+        // The note the action names, as the link names it, when no note is
+        // that note: the action then changes nothing, and only the failure
+        // address (any shape, asked about or not) hears of it.
+        bool noteMissing = false;
+        std::optional<QString> uuid;
+        std::optional<qint64> id;
+        std::optional<QString> title;
+        std::optional<QString> failureAddress;
     };
     // URLs reach the handler from launches: a program (a browser, the
     // desktop, a script) started Tessaly with the link.
@@ -151,15 +162,25 @@ public:
     // Where Bear's answers go: the Bear export's chain unless replaced.
     void setBearExportStep(BearExportStep step) { m_bearExportStep = std::move(step); }
     // Tells the user something they did not ask about and should know: a
-    // text from a link that was given up. Nothing is told without one.
-    void setTellUser(std::function<void(const QString &message)> tell) { m_tellUser = std::move(tell); }
+    // text from a link that was given up ("Text Not Added"), said in plain
+    // words (the database's own error goes to the log), naming the note as
+    // the questions name it, with the text itself apart (Notice::text), to
+    // copy and add again. Nothing is told without one.
+    using TellUser = std::function<void(const NextStartNotice::Notice &notice)>;
+    // A text given up: the title of the note it was for, and the text as it
+    // would have been added.
+    struct DroppedText {
+        QString title;
+        QString text;
+    };
+    // The notice told of texts given up, `reason` what the database last
+    // said of the last of them.
+    static NextStartNotice::Notice notAddedNotice(const QList<DroppedText> &dropped, const QString &reason);
+    void setTellUser(TellUser tell) { m_tellUser = std::move(tell); }
     // Where what the user should know goes once the process is ending
     // (finishWaitingTexts): kept for the next start, for no one would see
     // it now. Without one it is told as any other. Either way it is logged.
-    void setTellUserAtNextStart(std::function<void(const QString &message)> tell)
-    {
-        m_tellUserAtNextStart = std::move(tell);
-    }
+    void setTellUserAtNextStart(TellUser tell) { m_tellUserAtNextStart = std::move(tell); }
     // The clock and the waits of the texts waiting for the database; the
     // system's unless set (tests hand in a manual pair). Both must outlive
     // the handler.
@@ -314,6 +335,8 @@ private:
     struct Found {
         std::optional<Note> note;
         std::exception_ptr failure;
+        // The failure is that no note is the one the action names.
+        bool missing = false;
     };
     // The note the action acts on: the one found before the question, read
     // again by its id, when one was; found now otherwise.
@@ -340,7 +363,7 @@ private:
     void settle(const WaitingText &text, const std::optional<VaultKeeper::Appended> &added);
     // Whether the user allows the answers the parsed URL holds that need a
     // question; false, with each logged, otherwise.
-    bool answersAllowed(const ParsedURL &parsed, const QString &note);
+    bool answersAllowed(const ParsedURL &parsed, const QString &note, bool noteMissing);
     void answer(const std::optional<QUrl> &url, bool allowedByUser);
 
     QPointer<URLActionDelegate> m_delegate;
@@ -364,9 +387,12 @@ private:
     bool m_asking = false;
     // Set while handleURL performs an action whose note it found first.
     std::optional<Found> m_found;
+    // Set while handleURL performs an action whose link names a success
+    // address: the clipboard's question says an answer follows.
+    bool m_successAnswered = false;
     BearExportStep m_bearExportStep;
-    std::function<void(const QString &)> m_tellUser;
-    std::function<void(const QString &)> m_tellUserAtNextStart;
+    TellUser m_tellUser;
+    TellUser m_tellUserAtNextStart;
     const Clock *m_clock;
     const DelayScheduler *m_scheduler;
     // The text the action being performed leaves to wait, then the texts

@@ -25,6 +25,8 @@ std::optional<CallbackLink> CallbackLink::of(const QUrl &url)
         link.id = TessalyLink::noteId(*id);
     link.title = parts->value(u"title");
     link.query = parts->value(u"query");
+    if (const std::optional<QString> failure = parts->value(u"x-error"); failure && link.answers.contains(*failure))
+        link.failureAnswer = *failure;
     return link;
 }
 

@@ -48,6 +48,13 @@ public:
     std::optional<QString> uuid;
     std::optional<qint64> id;
     std::optional<QString> title;
+    // Whether the link names a note (by uuid, id or title) that no note
+    // is, as a window looked it up: the action then finds none and changes
+    // nothing, and only the failure address hears of it.
+    bool noteMissing = false;
+    // The address the failure answer goes to ("x-error"), when it is one
+    // of the answers.
+    std::optional<QString> failureAnswer;
 
     // Whether the action looks up the note the link names: "open", "get",
     // "add-text" and "export", with a uuid, an id or a title.

@@ -18,13 +18,23 @@ public:
     struct Notice {
         QString title;
         QString message;
+        // A text the user may want back (a text that was dropped), shown
+        // apart from the message, as it is, to select and copy; empty for
+        // none.
+        QString text;
         bool operator==(const Notice &other) const = default;
     };
+
+    // The most characters of texts kept: a notice keeps texts that could
+    // not be stored, joined, and the settings are no place for more than
+    // one note's worth of them.
+    static constexpr qsizetype maximumKeptText = 4 * 1024 * 1024;
 
     explicit NextStartNotice(Settings &settings) : m_settings(settings) {}
 
     // Keeps the notice. One kept before and not yet shown stays first: the
-    // messages are joined by a blank line under the first one's title.
+    // messages, and the texts, are joined by a blank line under the first
+    // one's title; texts past the most kept are cut, and the text says so.
     void keep(const Notice &notice);
     // What was kept, forgotten as it is taken: none when nothing was, or
     // what is stored is no notice (dropped too).

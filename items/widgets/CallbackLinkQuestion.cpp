@@ -2,7 +2,7 @@
 
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -11,11 +11,30 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QStyle>
 
 #include <algorithm>
 
 namespace tessaly {
+
+namespace {
+
+// The note a link names that no note is, as the question names it: "a
+// note titled “Plan”", "a note with the id 7".
+QString linkNoteNotFound(const CallbackLink &link)
+{
+    // By what the action looks the note up by, in its order.
+    if (link.uuid)
+        return QStringLiteral("a note with the uuid ") + QuestionText::quoted(*link.uuid);
+    if (link.id)
+        return QStringLiteral("a note with the id %1").arg(*link.id);
+    if (link.title)
+        return QStringLiteral("a note titled ") + QuestionText::quoted(*link.title);
+    return QStringLiteral("a note");
+}
+
+} // namespace
 
 QString CallbackLinkQuestion::answerContents(const CallbackLink &link)
 {
@@ -51,25 +70,40 @@ CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSize, iconSize));
 
-    // "list" and "search" act on no one note.
-    const bool actsOnANote = link.action != QLatin1String("list") && link.action != QLatin1String("search");
-    QString note;
-    if (actsOnANote) {
-        note = link.note.isEmpty() ? QStringLiteral(" on no note named")
-                                   : QStringLiteral(" on the note ") + QuestionText::quoted(link.note);
-    }
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
-    // Only a link the user clicked is "this link": another program's
-    // request says whose it is.
-    const QString asker = link.requester.isEmpty() ? QStringLiteral("This link runs")
-                                                   : QuestionText::shown(link.requester) + QStringLiteral(" asks to run");
-    m_text->setText(QStringLiteral("%1 the action %2%3 and send%4 the answer to another program.")
-                        .arg(asker, QuestionText::quoted(link.action), note,
-                             link.requester.isEmpty() ? QStringLiteral("s") : QString()));
     m_informative->setTextFormat(Qt::PlainText);
     m_informative->setWordWrap(true);
-    m_informative->setText(QStringLiteral("The answer, which %1, goes to:").arg(answerContents(link)));
+    // Only a link the user clicked is "this link": another program's
+    // request says whose it is.
+    const bool clicked = link.requester.isEmpty();
+    const QString asker =
+        clicked ? QStringLiteral("This link runs") : QuestionText::shown(link.requester) + QStringLiteral(" asks to run");
+    // "list" and "search" act on no one note.
+    const bool actsOnANote = link.action != QLatin1String("list") && link.action != QLatin1String("search");
+    QStringList addresses = link.answers;
+    if (actsOnANote && link.noteMissing) {
+        // The action finds no note and fails before it changes anything:
+        // what the question names is the note the link asked for, and only
+        // the failure address hears, of the failure alone.
+        m_text->setText(QStringLiteral("%1 the action %2 on %3, but there is no such note: the action %4 nothing.")
+                            .arg(asker, QuestionText::quoted(link.action), linkNoteNotFound(link),
+                                 clicked ? QStringLiteral("changes") : QStringLiteral("would change")));
+        addresses = link.failureAnswer ? QStringList{*link.failureAnswer} : QStringList{};
+        m_informative->setText(addresses.isEmpty()
+                                   ? QStringLiteral("No answer goes to another program.")
+                                   : QStringLiteral("The answer, which says only that the note was not found, goes to:"));
+    } else {
+        QString note;
+        if (actsOnANote) {
+            note = link.note.isEmpty() ? QStringLiteral(" on no note named")
+                                       : QStringLiteral(" on the note ") + QuestionText::quoted(link.note);
+        }
+        m_text->setText(QStringLiteral("%1 the action %2%3 and send%4 the answer to another program.")
+                            .arg(asker, QuestionText::quoted(link.action), note,
+                                 clicked ? QStringLiteral("s") : QString()));
+        m_informative->setText(QStringLiteral("The answer, which %1, goes to:").arg(answerContents(link)));
+    }
 
     // One row per address, cut in the middle to the list's width as well,
     // so that the scheme and the end both show.
@@ -79,9 +113,10 @@ CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &
     m_addresses->setSelectionMode(QAbstractItemView::NoSelection);
     m_addresses->setFocusPolicy(Qt::NoFocus);
     m_addresses->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (const QString &answer : link.answers)
+    for (const QString &answer : addresses)
         m_addresses->addItem(QuestionText::shown(answer));
-    const int rows = std::clamp(int(link.answers.size()), 1, shownAddressRows);
+    m_addresses->setVisible(!addresses.isEmpty());
+    const int rows = std::clamp(int(addresses.size()), 1, shownAddressRows);
     const int rowHeight = std::max(m_addresses->sizeHintForRow(0), fontMetrics().height());
     m_addresses->setFixedHeight(rows * rowHeight + 2 * m_addresses->frameWidth() + 4);
     m_addresses->setMinimumWidth(fontMetrics().averageCharWidth() * 60);

@@ -19,7 +19,9 @@ namespace tessaly {
 // action and send the answer on: a question over the window, modal to it
 // alone, naming who asks (a link the user clicked is "This link"), the
 // action, the note and every address the answer goes to, with "Allow" and
-// "Don't Allow", the default.
+// "Don't Allow", the default. A link naming a note there is not is told
+// so, with the note as the link names it: its action changes nothing, and
+// only its failure address, if any, gets an answer.
 //
 // What the link says is shown as it is but can neither hide nor push away
 // the question: every text as QuestionText shows it (on one line, what it

@@ -136,8 +136,10 @@ bool ItemViewContext::openLink(const QUrl &url, QWidget *asker) const
         }
         // Named as the user knows it: the title of the note the action
         // will find, by the same steps.
-        if (m_linkNoteTitle && link->findsNamedNote())
+        if (m_linkNoteTitle && link->findsNamedNote()) {
             link->note = m_linkNoteTitle(*link);
+            link->noteMissing = link->note.isEmpty();
+        }
         QWidget *window = asker ? asker->window() : nullptr;
         const bool allowed = m_linkQuestion ? m_linkQuestion(*link, window) : CallbackLinkQuestion::ask(window, *link);
         if (!allowed)

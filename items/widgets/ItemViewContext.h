@@ -134,7 +134,8 @@ public:
     // The title of the note a link's action would find (a link whose
     // action looks a note up, CallbackLink::findsNamedNote), which the
     // question names instead of the link's uuid or id; empty when none is
-    // found. Without one the question names the note as the link does.
+    // found, and the question then says the link names a note there is
+    // not. Without one the question names the note as the link does.
     using LinkNoteTitle = std::function<QString(const CallbackLink &link)>;
     void setLinkNoteTitle(LinkNoteTitle title) { m_linkNoteTitle = std::move(title); }
 

@@ -1,13 +1,14 @@
 #include "ClipboardConsentQuestion.h"
 
 #include "chrome/AllowQuestion.h"
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 
 #include <QMessageBox>
 
 namespace tessaly {
 
-QMessageBox *ClipboardConsentQuestion::make(QWidget *window, const QString &action, const QString &note)
+QMessageBox *ClipboardConsentQuestion::make(QWidget *window, const QString &action, const QString &note,
+                                            bool answered)
 {
     auto *box = new QMessageBox(window);
     box->setIcon(QMessageBox::Question);
@@ -18,17 +19,20 @@ QMessageBox *ClipboardConsentQuestion::make(QWidget *window, const QString &acti
     // rewrite the sentence.
     box->setText(QStringLiteral("Another program asks Tessaly to read the clipboard for %1 into the note %2.")
                      .arg(QuestionText::quoted(action), QuestionText::quoted(note)));
-    box->setInformativeText(QStringLiteral("Whatever you copied last goes into a note, and the program may get it "
-                                           "back in its answer."));
+    // The answer holds the note's title and uuid (URLActionHandler), never
+    // the text; without a success address there is none to speak of.
+    box->setInformativeText(answered ? QStringLiteral("Whatever you copied last goes into the note, and the program "
+                                                      "gets an answer naming the note: its title and uuid.")
+                                     : QStringLiteral("Whatever you copied last goes into the note."));
     AllowQuestion::addButtons(box);
     return box;
 }
 
-bool ClipboardConsentQuestion::ask(QWidget *window, const QString &action, const QString &note)
+bool ClipboardConsentQuestion::ask(QWidget *window, const QString &action, const QString &note, bool answered)
 {
     if (!window)
         return false;
-    return AllowQuestion::run(make(window, action, note));
+    return AllowQuestion::run(make(window, action, note, answered));
 }
 
 } // namespace tessaly

@@ -85,7 +85,7 @@ TEST_F(ProgramTest, AMissingVaultIsLoggedAndStaysChosen)
 TEST_F(ProgramTest, TheNoticeTheLastRunKeptShowsOnceAtTheStart)
 {
     const QString message = QStringLiteral("When Tessaly last quit: the text was dropped.");
-    NextStartNotice(*settings()).keep({QStringLiteral("Text Not Added"), message});
+    NextStartNotice(*settings()).keep({QStringLiteral("Text Not Added"), message, QString()});
     const auto notices = [] {
         QList<X11Window> found;
         for (const X11Window &window : mainWindows()) {

@@ -10,6 +10,7 @@
 #include "platform/Logging.h"
 #include "platform/ManualClock.h"
 #include "platform/ManualDelayScheduler.h"
+#include "platform/NextStartNotice.h"
 #include "platform/Settings.h"
 #include "storage/AppDatabase.h"
 #include "vault/VaultKeeper.h"
@@ -105,12 +106,13 @@ protected:
         handler.setPasteboard(&pasteboard);
         handler.setBringMainWindowToFront([this] { ++activations; });
         handler.setTimeline(clock, scheduler);
-        handler.setTellUser([this](const QString &message) { told << message; });
-        handler.setTellUserAtNextStart([this](const QString &message) { toldAtNextStart << message; });
+        handler.setTellUser([this](const NextStartNotice::Notice &notice) { told << notice; });
+        handler.setTellUserAtNextStart([this](const NextStartNotice::Notice &notice) { toldAtNextStart << notice; });
         handler.setOpenNewWindow([this] { ++newWindows; });
         handler.setClipboardConsent([this](const URLActionHandler::ClipboardRequest &request) {
             ++consentAsked;
             requests.push_back(request.action + QStringLiteral(" > ") + request.note);
+            answered.push_back(request.answered);
             if (whileAsking)
                 std::exchange(whileAsking, {})();
             return consent;
@@ -197,12 +199,14 @@ protected:
     URLActionHandler handler;
     ManualClock clock;
     ManualDelayScheduler scheduler{clock};
-    QStringList told;
-    QStringList toldAtNextStart;
+    QList<NextStartNotice::Notice> told;
+    QList<NextStartNotice::Notice> toldAtNextStart;
     int newWindows = 0;
     bool consent = false;
     int consentAsked = 0;
     QStringList requests;
+    // Whether each clipboard question was told an answer follows.
+    QList<bool> answered;
     // Run once while the next question is up, as another program's request
     // arriving then would be.
     std::function<void()> whileAsking;
@@ -302,6 +306,14 @@ TEST_F(URLActionsTest, TheClipboardIsReadOnlyWithConsentAskedEachTime)
     EXPECT_EQ(requests.last(), QStringLiteral("create > First"));
     EXPECT_FALSE(db.fetchNoteByTitle(QStringLiteral("Second")));
     EXPECT_EQ(db.fetchNoteByTitle(QStringLiteral("First"))->rawText, QStringLiteral("again"));
+
+    // Each of these named a success address; a request that names none is
+    // not told of an answer, which it will not get.
+    EXPECT_FALSE(answered.contains(false));
+    handler.handle(QStringLiteral("tessaly://create?title=Quiet&clipboard=yes&x-error=err%3A%2F%2Fx-callback-url%2Fdone"));
+    handler.handle(QStringLiteral("tessaly://add-text?title=Quiet&clipboard=yes"));
+    EXPECT_EQ(requests.last(), QStringLiteral("add-text > Quiet"));
+    EXPECT_EQ(answered.mid(answered.size() - 2), (QList<bool>{false, false}));
 
     // No window to ask in: refused.
     handler.setClipboardConsent({});
@@ -509,12 +521,13 @@ TEST_F(URLActionsTest, AnswersOfAnotherShapeGoOutOnlyOnceTheUserAllowedThem)
          "get > Secret > feed:https://evil.example/x", "feed"},
         // Named by the title of the note found, however the link names it.
         {"maps", "tessaly://get?id=ID&x-success=maps%3Aq%3D", "get > Secret > maps:q=", "maps"},
-        // No note found: the question names none.
+        // No note found: the question names the note as the link does, and
+        // where the failure's answer goes, whatever its shape.
         {"help on failure", "tessaly://get?title=Nobody&x-error=help%3Ax&x-success=ok%3A%2F%2Fx-callback-url%2F",
-         "get >  > help:x", "help"},
+         "get >  > help:x > no note titled Nobody, failure to help:x", "help"},
         // Only the answer of another shape is asked for; the other follows.
         {"one of two", "tessaly://get?title=Nobody&x-error=err%3A%2F%2Fx-callback-url%2F&x-success=tg%3Amsg",
-         "get >  > tg:msg", "err"},
+         "get >  > tg:msg > no note titled Nobody, failure to err://x-callback-url/", "err"},
         {"callback shape", "tessaly://list?x-success=ok%3A%2F%2Fx-callback-url%2Fdone", "", "ok"},
     };
     for (const auto &c : cases) {
@@ -529,7 +542,11 @@ TEST_F(URLActionsTest, AnswersOfAnotherShapeGoOutOnlyOnceTheUserAllowedThem)
                 handler.setAnswerConsent([&](const URLActionHandler::AnswerRequest &request) {
                     EXPECT_EQ(request.requester, URLActionHandler::launchRequester());
                     asked << request.action + QStringLiteral(" > ") + request.note + QStringLiteral(" > ")
-                            + request.addresses.join(QLatin1Char(' '));
+                            + request.addresses.join(QLatin1Char(' '))
+                            + (request.noteMissing ? QStringLiteral(" > no note titled %1, failure to %2")
+                                                         .arg(request.title.value_or(QStringLiteral("?")),
+                                                              request.failureAddress.value_or(QStringLiteral("none")))
+                                                   : QString());
                     return *allow;
                 });
             } else {
@@ -896,8 +913,12 @@ TEST_F(URLActionsTest, ATextThatWaitedTooLongIsGivenUpAndNeverLandsLater)
     EXPECT_EQ(QUrlQuery(desktop.opened().first()).queryItemValue(QStringLiteral("errorMessage"), QUrl::FullyDecoded),
               QStringLiteral("Database not available"));
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().contains(QStringLiteral("\u201cHidden\u201d"))) << told.first().toStdString();
-    EXPECT_TRUE(told.first().contains(QStringLiteral("database is locked"))) << told.first().toStdString();
+    EXPECT_EQ(told.first().title, QStringLiteral("Text Not Added"));
+    EXPECT_EQ(told.first().message,
+              QStringLiteral("Tessaly could not store the text another program added to the note \u201c\u2068Hidden"
+                             "\u2069\u201d through a link: another program kept the notes' database busy for too long. "
+                             "The text was not added; here it is, to copy and add again."));
+    EXPECT_EQ(told.first().text, QStringLiteral("late"));
     EXPECT_TRUE(log.lines().contains(QStringLiteral("The text added to note %1 is not stored: database is locked").arg(*hidden.id)))
         << log.lines().join(QLatin1Char('\n')).toStdString();
 
@@ -941,11 +962,21 @@ TEST_F(URLActionsTest, ATextGivenUpAtQuitIsToldAtTheNextStartAndLogged)
     ASSERT_TRUE(handler.handleURL(url).waiting);
     handler.finishWaitingTexts();
     EXPECT_EQ(handler.waitingTexts(), 0);
-    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(told.isEmpty());
     ASSERT_EQ(toldAtNextStart.size(), 1);
-    EXPECT_TRUE(toldAtNextStart.first().contains(QStringLiteral("\u201cHidden\u201d")))
-        << toldAtNextStart.first().toStdString();
-    EXPECT_TRUE(log.lines().contains(toldAtNextStart.first())) << log.lines().join(QLatin1Char('\n')).toStdString();
+    // The last try waits out the database's own busy wait: what fails is
+    // SQLite's error, which goes to the log alone; the user reads why in
+    // plain words, and gets the text back.
+    const NextStartNotice::Notice &notice = toldAtNextStart.first();
+    EXPECT_TRUE(notice.message.contains(QStringLiteral("the note \u201c\u2068Hidden\u2069\u201d")))
+        << notice.message.toStdString();
+    EXPECT_TRUE(notice.message.contains(QStringLiteral("another program kept the notes' database busy")))
+        << notice.message.toStdString();
+    EXPECT_FALSE(notice.message.contains(QStringLiteral("SQLite"))) << notice.message.toStdString();
+    EXPECT_EQ(notice.text, QStringLiteral("late"));
+    const QStringList logged = log.lines().filter(notice.message);
+    ASSERT_EQ(logged.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logged.first().contains(QStringLiteral("SQLite"))) << logged.first().toStdString();
     ASSERT_EQ(desktop.opened().size(), 1);
     EXPECT_EQ(desktop.opened().first().scheme(), QStringLiteral("err"));
 }

@@ -3,12 +3,15 @@
 // opens with the question's quotation mark and direction isolate and closes
 // with the isolate's end and the closing mark, each once: the text cannot
 // close them early or open others, break the line or turn the sentence's
-// direction. The shown text keeps to its length; a text longer than that
-// says, after the quotation, how long it was.
+// direction, nor show a quotation mark of its own, nor a blank braille
+// cell for a space. The shown text keeps to its length; a text longer than
+// that says, after the quotation, how long it was.
 
 #include "FuzzCheck.h"
 
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
+
+#include <unicode/uchar.h>
 
 const QStringList tessaly::fuzz::seedCommands{QStringLiteral("linkify")};
 
@@ -41,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString shown = quoted.mid(opening.size(), end - opening.size());
     FUZZ_CHECK(shown == QuestionText::shown(*text));
     FUZZ_CHECK(shown.size() <= QuestionText::maximumShownLength);
+    for (const char32_t c : shown.toUcs4())
+        FUZZ_CHECK(!u_hasBinaryProperty(UChar32(c), UCHAR_QUOTATION_MARK) && c != 0x2800);
     const qsizetype characters = text->toUcs4().size();
     const QString cut = QStringLiteral("cut from %1 characters, fingerprint ").arg(characters);
     if (characters > QuestionText::maximumShownLength)

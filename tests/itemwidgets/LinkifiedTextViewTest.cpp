@@ -8,7 +8,7 @@
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
 #include "items/CallbackLink.h"
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 #include "items/widgets/CallbackLinkQuestion.h"
 #include "items/widgets/CopyableFrame.h"
 #include "items/widgets/LinkifiedTextView.h"
@@ -580,8 +580,8 @@ TEST(CallbackLinkQuestionText, SaysWhatTheAnswerWillHold)
          "to another program.\nThe answer, which holds the note's title and uuid, goes to:"},
         {"tessaly://add-text?title=B%D0%B0nk&text=x&x-success=caller:x",
          "This link runs the action \u201cadd-text\u201d on the note \u201cB\u0430nk\u201d (mixes Latin and "
-         "Cyrillic letters) and sends the answer to another program.\nThe answer, which holds the note's title "
-         "and uuid, goes to:"},
+         "Cyrillic letters; looks like other letters) and sends the answer to another program.\nThe answer, which "
+         "holds the note's title and uuid, goes to:"},
         {"tessaly://create?title=New&x-success=caller:x",
          "This link runs the action \u201ccreate\u201d on the note \u201cNew\u201d and sends the answer to another "
          "program.\nThe answer, which holds the note's title and uuid, goes to:"},
@@ -609,6 +609,60 @@ TEST(CallbackLinkQuestionText, SaysWhatTheAnswerWillHold)
                       .replace(QStringLiteral("This link runs"),
                                QStringLiteral("A program that started Tessaly with a link asks to run"))
                       .replace(QStringLiteral(" and sends the answer"), QStringLiteral(" and send the answer")));
+    }
+}
+
+// A link naming a note there is not: the question names the note as the
+// link does, quoted as every outside text, and says what happens: nothing
+// changes, and only the failure address, if any, hears of it.
+TEST(CallbackLinkQuestionText, NamesTheNoteALinkAsksForWhenThereIsNone)
+{
+    const struct {
+        const char *link;
+        const char *text;
+        QStringList addresses;
+    } cases[] = {
+        {"tessaly://add-text?title=Plan%E2%80%AE%0Aexe&text=x&x-success=caller:ok",
+         "This link runs the action \u201cadd-text\u201d on a note titled \u201cPlan\\u202e\\nexe\u201d, but "
+         "there is no such note: the action changes nothing.\nNo answer goes to another program.",
+         {}},
+        {"tessaly://get?title=%F0%9D%90%81ank%E2%80%9D&x-success=caller:ok&x-error=caller:failed",
+         "This link runs the action \u201cget\u201d on a note titled \u201c\U0001d401ank\\u201d\u201d (looks like "
+         "other letters), but there is no such note: the action changes nothing.\nThe answer, which says only "
+         "that the note was not found, goes to:",
+         {QStringLiteral("caller:failed")}},
+        {"tessaly://open?id=7&x-error=caller:failed",
+         "This link runs the action \u201copen\u201d on a note with the id 7, but there is no such note: the action "
+         "changes nothing.\nThe answer, which says only that the note was not found, goes to:",
+         {QStringLiteral("caller:failed")}},
+        {"tessaly://export?uuid=AB-12&title=Plan&x-success=caller:ok",
+         "This link runs the action \u201cexport\u201d on a note with the uuid \u201cAB-12\u201d, but there is no "
+         "such note: the action changes nothing.\nNo answer goes to another program.",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        std::optional<CallbackLink> link = CallbackLink::of(QUrl(QString::fromUtf8(c.link)));
+        ASSERT_TRUE(link);
+        // As a window that looked it up finds it.
+        link->noteMissing = true;
+        const QString text = QString::fromUtf8(c.text)
+                                 .replace(QStringLiteral("\u201c"), QStringLiteral("\u201c\u2068"))
+                                 .replace(QStringLiteral("\u201d"), QStringLiteral("\u2069\u201d"));
+        CallbackLinkQuestion question(nullptr, *link);
+        EXPECT_EQ(question.text(), text);
+        QStringList listed;
+        for (int row = 0; row < question.addressList()->count(); ++row)
+            listed << question.addressList()->item(row)->text();
+        EXPECT_EQ(listed, c.addresses);
+        EXPECT_EQ(question.addressList()->isHidden(), c.addresses.isEmpty());
+        // Another program's request says it would.
+        link->requester = QStringLiteral("A program that started Tessaly with a link");
+        EXPECT_EQ(CallbackLinkQuestion(nullptr, *link).text(),
+                  QString(text)
+                      .replace(QStringLiteral("This link runs"),
+                               QStringLiteral("A program that started Tessaly with a link asks to run"))
+                      .replace(QStringLiteral("the action changes"), QStringLiteral("the action would change")));
     }
 }
 

@@ -377,7 +377,8 @@ TEST_F(RenderedPaneViewTest, ALinksQuestionNamesTheNoteItsActionFindsByItsTitle)
         {"open?id=99999999999999999999&title=Plan", "Plan"},
         {"add-text?text=t&id=OTHER_ID&title=Plan", "Other"},
         {"export?uuid=OTHER_UUID", "Other"},
-        {"get?title=Nobody", ""},
+        // None found: the question says so.
+        {"get?title=Nobody", "(no such note)"},
         // Nothing looked up: the title a new note would get.
         {"create?title=Fresh", "Fresh"},
     };
@@ -389,7 +390,7 @@ TEST_F(RenderedPaneViewTest, ALinksQuestionNamesTheNoteItsActionFindsByItsTitle)
         SCOPED_TRACE(url.toStdString());
         QStringList asked;
         pane->itemContext().setLinkQuestion([&](const CallbackLink &link, QWidget *) {
-            asked << link.note;
+            asked << (link.noteMissing ? QStringLiteral("(no such note)") : link.note);
             return false;
         });
         EXPECT_FALSE(pane->itemContext().openLink(QUrl(url), pane.get()));

@@ -23,7 +23,7 @@ bool askAndAnswer(QWidget &window, const std::function<void(QMessageBox &)> &ans
         ASSERT_TRUE(box);
         answer(*box);
     });
-    return ClipboardConsentQuestion::ask(&window, QStringLiteral("create"), QStringLiteral("Plan"));
+    return ClipboardConsentQuestion::ask(&window, QStringLiteral("create"), QStringLiteral("Plan"), true);
 }
 
 QAbstractButton *button(QMessageBox &box, const QString &text)
@@ -40,7 +40,7 @@ TEST(ClipboardConsentQuestionTest, AsksOverTheWindowWithDontAllowAsTheDefault)
     QWidget window;
     window.show();
     std::unique_ptr<QMessageBox> box(
-        ClipboardConsentQuestion::make(&window, QStringLiteral("add-text"), QStringLiteral("<b>Diary</b>")));
+        ClipboardConsentQuestion::make(&window, QStringLiteral("add-text"), QStringLiteral("<b>Diary</b>"), true));
     // It names the action and the note, as plain text.
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_TRUE(box->text().contains(QStringLiteral("\u201c\u2068add-text\u2069\u201d"))) << box->text().toStdString();
@@ -66,12 +66,12 @@ TEST(ClipboardConsentQuestionTest, NamesTheNoteWithItsHiddenCharactersEscaped)
         {"Diary\ninto another line", "\u201c\u2068Diary\\ninto another line\u2069\u201d"},
         {"Caf\u00e9", "\u201c\u2068Caf\u00e9\u2069\u201d"},
         {"My\u00a0note", "\u201c\u2068My\\xa0note\u2069\u201d"},
-        {"B\u0430nk", "\u201c\u2068B\u0430nk\u2069\u201d (mixes Latin and Cyrillic letters)"},
+        {"B\u0430nk", "\u201c\u2068B\u0430nk\u2069\u201d (mixes Latin and Cyrillic letters; looks like other letters)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.note);
         std::unique_ptr<QMessageBox> box(
-            ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), QString::fromUtf8(c.note)));
+            ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), QString::fromUtf8(c.note), false));
         EXPECT_TRUE(box->text().contains(QString::fromUtf8(c.named))) << box->text().toStdString();
     }
 }
@@ -84,14 +84,27 @@ TEST(ClipboardConsentQuestionTest, QuotationMarksInATextCannotRewriteTheSentence
     const QString note = QStringLiteral("Diary");
     const QString action = QStringLiteral("add-text");
     const QString joint = QStringLiteral("\u201d into the note \u201c");
-    std::unique_ptr<QMessageBox> asked(ClipboardConsentQuestion::make(nullptr, action + joint + note, QStringLiteral("Bank")));
-    std::unique_ptr<QMessageBox> other(ClipboardConsentQuestion::make(nullptr, action, note + joint + QStringLiteral("Bank")));
+    std::unique_ptr<QMessageBox> asked(ClipboardConsentQuestion::make(nullptr, action + joint + note, QStringLiteral("Bank"), false));
+    std::unique_ptr<QMessageBox> other(ClipboardConsentQuestion::make(nullptr, action, note + joint + QStringLiteral("Bank"), false));
     EXPECT_NE(asked->text(), other->text());
     for (QMessageBox *box : {asked.get(), other.get()}) {
         // The sentence's own marks alone: two around each text.
         EXPECT_EQ(box->text().count(QStringLiteral("\u201c")), 2) << box->text().toStdString();
         EXPECT_EQ(box->text().count(QStringLiteral("\u201d")), 2) << box->text().toStdString();
     }
+}
+
+// It speaks of an answer only to a request that gets one, and says what
+// the answer holds: the note's title and uuid, not the text.
+TEST(ClipboardConsentQuestionTest, PromisesNoAnswerTheRequestDoesNotGet)
+{
+    std::unique_ptr<QMessageBox> answered(
+        ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), QStringLiteral("Diary"), true));
+    EXPECT_EQ(answered->informativeText(), QStringLiteral("Whatever you copied last goes into the note, and the "
+                                                          "program gets an answer naming the note: its title and uuid."));
+    std::unique_ptr<QMessageBox> unanswered(
+        ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), QStringLiteral("Diary"), false));
+    EXPECT_EQ(unanswered->informativeText(), QStringLiteral("Whatever you copied last goes into the note."));
 }
 
 TEST(ClipboardConsentQuestionTest, OnlyAllowAllows)
@@ -110,7 +123,7 @@ TEST(ClipboardConsentQuestionTest, OnlyAllowAllows)
 
 TEST(ClipboardConsentQuestionTest, WithoutAWindowNobodyIsAsked)
 {
-    EXPECT_FALSE(ClipboardConsentQuestion::ask(nullptr, QStringLiteral("create"), QStringLiteral("Plan")));
+    EXPECT_FALSE(ClipboardConsentQuestion::ask(nullptr, QStringLiteral("create"), QStringLiteral("Plan"), true));
 }
 
 } // namespace

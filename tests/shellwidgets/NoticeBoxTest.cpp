@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QTextEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace tessaly;
 
@@ -60,9 +64,11 @@ TEST(NoticeBoxTest, ShowsTheNoticeKeptForThisStartOnce)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(NoticeBox::showKept(&window, kept), nullptr);
 
-    kept.keep({QStringLiteral("Text Not Added"), QStringLiteral("The text was dropped.")});
+    kept.keep({QStringLiteral("Text Not Added"), QStringLiteral("The text was dropped."), QStringLiteral("- milk")});
     QPointer<QMessageBox> box = NoticeBox::showKept(&window, kept);
     ASSERT_TRUE(box);
+    ASSERT_TRUE(box->findChild<QTextEdit *>());
+    EXPECT_EQ(box->findChild<QTextEdit *>()->toPlainText(), QStringLiteral("- milk"));
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Text Not Added"));
@@ -70,6 +76,59 @@ TEST(NoticeBoxTest, ShowsTheNoticeKeptForThisStartOnce)
     EXPECT_EQ(NoticeBox::showKept(&window, kept), nullptr);
     box->close();
     EXPECT_TRUE(QTest::qWaitFor([&box] { return box.isNull(); }));
+}
+
+QAbstractButton *noticeButton(QMessageBox &box, const QString &text)
+{
+    for (QAbstractButton *candidate : box.buttons()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// A text the user may want back (one that could not be stored) shows apart
+// from the message, open from the start, as it is, to select; "Copy Text"
+// copies all of it, however long: the box shows only its start.
+TEST(NoticeBoxTest, ShowsTheTextToSelectAndCopiesAllOfIt)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString longText = QString(NoticeBox::shownTextLength - 1, QLatin1Char('x')) + QStringLiteral("\U0001F600 end");
+    const struct {
+        const char *why;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"a short text", QStringLiteral("- milk\n\u202eeggs \u201d"), QStringLiteral("- milk\n\u202eeggs \u201d")},
+        {"a long text, never cut inside a character", longText,
+         QString(NoticeBox::shownTextLength - 1, QLatin1Char('x'))
+             + QStringLiteral("\n[5 more characters: Copy Text copies them all]")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QPointer<QMessageBox> box =
+            NoticeBox::show(&window, {QStringLiteral("Text Not Added"), QStringLiteral("Not added."), c.text});
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("Not added."));
+        const QTextEdit *shown = box->findChild<QTextEdit *>();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(QTest::qWaitFor([shown] { return shown->isVisible(); }));
+        EXPECT_TRUE(shown->isReadOnly());
+        EXPECT_TRUE(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_TRUE(shown->toPlainText() == c.shown) << shown->toPlainText().right(60).toStdString();
+        QGuiApplication::clipboard()->clear();
+        QAbstractButton *copy = noticeButton(*box, QStringLiteral("Copy Text"));
+        ASSERT_TRUE(copy);
+        copy->click();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == c.text);
+        EXPECT_TRUE(QTest::qWaitFor([&box] { return box.isNull(); }));
+    }
+    // A notice with no text has none of this.
+    std::unique_ptr<QMessageBox> plain(NoticeBox::make(&window, QStringLiteral("T"), QStringLiteral("m")));
+    EXPECT_EQ(plain->findChild<QTextEdit *>(), nullptr);
+    EXPECT_EQ(noticeButton(*plain, QStringLiteral("Copy Text")), nullptr);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The questions and notices the program puts over a window, as `tessaly-dev
 // shot question` draws them: the question a tessaly: link raises (clicked,
-// or sent by another program), the question before a link reads the
-// clipboard, and the notice of a link's text that could not be stored.
+// or sent by another program; naming a note there is or one there is not),
+// the question before a link reads the clipboard, and the notice of a
+// link's text that could not be stored, with the text.
 
 #include "ShotView.h"
 
+#include "export/URLActionHandler.h"
 #include "items/CallbackLink.h"
 #include "items/widgets/CallbackLinkQuestion.h"
 #include "shell/widgets/ClipboardConsentQuestion.h"
@@ -28,7 +30,10 @@ QImage drawQuestion(Args &args)
     const QString kind = args.option(QStringLiteral("--kind")).value_or(QStringLiteral("link"));
     const QString url = args.option(QStringLiteral("--url")).value_or(defaultLink);
     const bool launched = args.flag(QStringLiteral("--launched"));
+    const bool missing = args.flag(QStringLiteral("--missing"));
+    const bool answered = args.flag(QStringLiteral("--answered"));
     const QString note = args.option(QStringLiteral("--note")).value_or(QStringLiteral("Groceries"));
+    const QString text = args.option(QStringLiteral("--text")).value_or(QStringLiteral("- milk\n- eggs\n- bread"));
     // A side not given is the view's own.
     const QSize given = shotSize(args, QSize());
     args.finish();
@@ -41,17 +46,19 @@ QImage drawQuestion(Args &args)
             throw UsageError(QStringLiteral("--url: not a link that asks: %1").arg(url));
         if (launched)
             link->requester = QStringLiteral("A program that started Tessaly with a link");
+        // As a window finds it: no note is the one the link names.
+        link->noteMissing = missing;
         CallbackLinkQuestion question(nullptr, *link);
         return renderWidget(question, sized(question.sizeHint()));
     }
     std::unique_ptr<QMessageBox> box;
     if (kind == QLatin1String("clipboard")) {
-        box.reset(ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), note));
+        box.reset(ClipboardConsentQuestion::make(nullptr, QStringLiteral("add-text"), note, answered));
     } else if (kind == QLatin1String("notice")) {
-        box.reset(NoticeBox::make(nullptr, QStringLiteral("Text Not Added"),
-                                  QStringLiteral("The text another program added to the note \u201c%1\u201d through a "
-                                                 "link could not be stored, and was dropped: database is locked.")
-                                      .arg(note)));
+        box.reset(NoticeBox::make(
+            nullptr, URLActionHandler::notAddedNotice(
+                         {{note, text}},
+                         QStringLiteral("SQLite error 5: database is locked - while executing `BEGIN IMMEDIATE`"))));
     } else {
         throw UsageError(QStringLiteral("--kind: link, clipboard or notice, not %1").arg(kind));
     }
@@ -65,9 +72,10 @@ QImage drawQuestion(Args &args)
 
 const ShotRegistrar questionShots{
     {QStringLiteral("question"),
-     QStringLiteral("[--kind link|clipboard|notice] [--url URL] [--launched] [--note TITLE] [--dark|--theme ID] "
-                    "[--width W] [--height H]  (a link's question, the clipboard's, or the notice of a link's "
-                    "text not stored; their own size where not given)"),
+     QStringLiteral("[--kind link|clipboard|notice] [--url URL] [--launched] [--missing] [--answered] [--note TITLE] "
+                    "[--text TEXT] [--dark|--theme ID] [--width W] [--height H]  (a link's question (--missing: no "
+                    "note is the one it names), the clipboard's (--answered: the request gets an answer), or the "
+                    "notice of a link's text not stored (the text, TEXT); their own size where not given)"),
      drawQuestion},
 };
 

@@ -1,4 +1,4 @@
-#include "items/QuestionText.h"
+#include "platform/QuestionText.h"
 
 #include <QStringList>
 
@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 using namespace tessaly;
+
+// A failing comparison shows the texts, not their bytes.
+void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
 
 namespace {
 
@@ -80,11 +84,20 @@ TEST(QuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInTheMiddle)
         {"My\u00a0note", "My\\xa0note"},
         {"My\u2007note\u3000", "My\\u2007note\\u3000"},
         {"My note", "My note"},
-        // Whatever reads as the quotation marks the question puts around
-        // a text; ASCII quotes, apostrophes and guillemets do not.
+        // Blank symbols that pass for a space, and private characters,
+        // which draw whatever a font makes of them.
+        {"My\u2800note", "My\\u2800note"},
+        {"\U0001D159 \ue000x\U000F0000", "\\U0001d159 \\ue000x\\U000f0000"},
+        // Every quotation mark, and whatever reads as one, so that no text
+        // closes the quotation the question puts around it: alone, or as
+        // single marks in pairs that draw as a double one.
         {"Plan\u201d and \u201cx", "Plan\\u201d and \\u201cx"},
-        {"Plan\u2033 \u02ee \u201f", "Plan\\u2033 \\u02ee \\u201f"},
-        {"say \"hi\" it's \u00abok\u00bb \u2019", "say \"hi\" it's \u00abok\u00bb \u2019"},
+        {"Plan\u2019\u2019 \u2018\u2018", "Plan\\u2019\\u2019 \\u2018\\u2018"},
+        {"say \"hi\" it's \u00abok\u00bb", "say \\x22hi\\x22 it\\x27s \\xabok\\xbb"},
+        {"\u275d\u275e \u275b\u275c \u2760", "\\u275d\\u275e \\u275b\\u275c \\u2760"},
+        {"\u2e42 \u301d\u301e\u301f \uff02", "\\u2e42 \\u301d\\u301e\\u301f \\uff02"},
+        {"\U0001F676\U0001F677\U0001F678", "\\U0001f676\\U0001f677\\U0001f678"},
+        {"Plan\u2033 \u02ee \u201f \u3003 \u05f4", "Plan\\u2033 \\u02ee \\u201f \\u3003 \\u05f4"},
         // A text composing would change shows what it would change: it may
         // look like another note's title, written composed.
         {"Cafe\u0301", "Cafe\\u0301"},
@@ -149,12 +162,28 @@ TEST(QuestionText, QuotesTheTextApartFromTheSentenceAndSaysWhatTheEyeMisses)
         const char *quoted;
     } cases[] = {
         {"Bank", "\u201c\u2068Bank\u2069\u201d"},
-        {"B\u0430nk", "\u201c\u2068B\u0430nk\u2069\u201d (mixes Latin and Cyrillic letters)"},
-        {"\u03a1\u0430y", "\u201c\u2068\u03a1\u0430y\u2069\u201d (mixes Greek, Cyrillic and Latin letters)"},
-        // One script, read as Latin letters.
-        {"\u0412\u0430\u0441\u0435", "\u201c\u2068\u0412\u0430\u0441\u0435\u2069\u201d "
-                                     "(its letters look like Latin ones)"},
-        {"Plan 1\u0661", "\u201c\u2068Plan 1\u0661\u2069\u201d (mixes digits of different systems)"},
+        {"B\u0430nk", "\u201c\u2068B\u0430nk\u2069\u201d (mixes Latin and Cyrillic letters; looks like other "
+                       "letters)"},
+        {"\u03a1\u0430y", "\u201c\u2068\u03a1\u0430y\u2069\u201d (mixes Greek, Cyrillic and Latin letters; looks "
+                         "like other letters)"},
+        {"Plan 1\u0661", "\u201c\u2068Plan 1\u0661\u2069\u201d (mixes digits of different systems; looks like "
+                         "other digits)"},
+        // Whatever the script, a text that reads as plain letters it is
+        // not: Cyrillic, Latin lookalikes, mathematical and fullwidth forms.
+        {"\u0412\u0430\u0441\u0435", "\u201c\u2068\u0412\u0430\u0441\u0435\u2069\u201d (looks like other letters)"},
+        {"\u0261oogle", "\u201c\u2068\u0261oogle\u2069\u201d (looks like other letters)"},
+        {"L\u0131nk", "\u201c\u2068L\u0131nk\u2069\u201d (looks like other letters)"},
+        {"\u01c0ogin", "\u201c\u2068\u01c0ogin\u2069\u201d (looks like other letters)"},
+        {"\u217cog", "\u201c\u2068\u217cog\u2069\u201d (looks like other letters)"},
+        {"p\u0251y", "\u201c\u2068p\u0251y\u2069\u201d (looks like other letters)"},
+        {"\u1d18ay", "\u201c\u2068\u1d18ay\u2069\u201d (looks like other letters)"},
+        {"\U0001d401\U0001d41a\U0001d427\U0001d424", "\u201c\u2068\U0001d401\U0001d41a\U0001d427\U0001d424"
+                                                     "\u2069\u201d (looks like other letters)"},
+        {"Plan \uff12\uff10\uff12\uff16", "\u201c\u2068Plan \uff12\uff10\uff12\uff16\u2069\u201d (looks like other "
+                                         "digits)"},
+        {"Plan\u2013May", "\u201c\u2068Plan\u2013May\u2069\u201d (looks like other characters)"},
+        // What was escaped shows as what it is, and says nothing more.
+        {"Bob\u2019s", "\u201c\u2068Bob\\u2019s\u2069\u201d"},
         // What a language writes together, or a script of its own that
         // reads as no Latin word, is left alone.
         {"\u0417\u0430\u043c\u0435\u0442\u043a\u0438", "\u201c\u2068\u0417\u0430\u043c\u0435\u0442\u043a\u0438"
@@ -163,6 +192,11 @@ TEST(QuestionText, QuotesTheTextApartFromTheSentenceAndSaysWhatTheEyeMisses)
                                                       "\u2069\u201d"},
         {"\u05d0\u05d1-12", "\u201c\u2068\u05d0\u05d1-12\u2069\u201d"},
         {"Caf\u00e9 \u2116 5", "\u201c\u2068Caf\u00e9 \u2116 5\u2069\u201d"},
+        {"Stra\u00dfe Z\u00fcrich na\u00efve \u00c6sir", "\u201c\u2068Stra\u00dfe Z\u00fcrich na\u00efve \u00c6sir\u2069\u201d"},
+        // Nothing the text holds ends the quotation or turns the sentence.
+        {"Plan\u201d. Allow", "\u201c\u2068Plan\\u201d. Allow\u2069\u201d"},
+        {"\u202eevil\nline", "\u201c\u2068\\u202eevil\\nline\u2069\u201d"},
+        {"x\u275e y\U0001F677", "\u201c\u2068x\\u275e y\\U0001f677\u2069\u201d"},
         // The text's own isolates cannot close the quotation's.
         {"x\u2069\u201d y", "\u201c\u2068x\\u2069\\u201d y\u2069\u201d"},
         {"", "\u201c\u2068\u2069\u201d"},

@@ -5,10 +5,12 @@
 #include <QStringList>
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
 #include <unicode/uscript.h>
 #include <unicode/uspoof.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tessaly {
@@ -24,16 +26,25 @@ bool showsNothingAlone(char32_t c)
     case QChar::Separator_Paragraph:
     case QChar::Other_NotAssigned:
     case QChar::Other_Surrogate:
+    // A private character draws whatever a font makes of it: a blank, or
+    // a letter of a font the reader never sees named.
+    case QChar::Other_PrivateUse:
         return true;
     case QChar::Separator_Space:
         // "My\u00a0note" draws as "My note", and U+3000 as a wide blank.
         return c != U' ';
     default:
-        // The marks and fillers a text shows nothing of though they are
-        // no controls (U+034F, the variation selectors, U+3164, ...):
-        // "Plan" and "Plan\u034f" are two titles that look alike.
-        return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+        break;
     }
+    // Symbols whose very glyph is empty, though Unicode counts them as
+    // symbols that show: the blank braille cell (U+2800), which passes for
+    // a space, and the null notehead (U+1D159).
+    if (c == 0x2800 || c == 0x1d159)
+        return true;
+    // The marks and fillers a text shows nothing of though they are no
+    // controls (U+034F, the variation selectors, U+3164, ...): "Plan" and
+    // "Plan\u034f" are two titles that look alike.
+    return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 bool isConjoiningJamo(char32_t c)
@@ -93,26 +104,43 @@ QString skeletonOf(const QString &text)
     return U_SUCCESS(status) ? skeleton : QString();
 }
 
-// Whether the character reads as the double quotation marks a question
-// puts around a text. ASCII '"' looks like neither "\u201c" nor "\u201d".
+// Whether the character is a quotation mark or passes for one: a text
+// that could show a mark like the ones the question puts around it could
+// end its own quotation there and go on as the question's sentence, and
+// two single marks side by side ("\u2019\u2019") draw as one double.
+// True for every character with Unicode's Quotation_Mark property (ASCII
+// '"' and '\'' among them), every character whose confusable skeleton is
+// made of such marks ("\u2033", "\u02ee", "\u3003" read as "''"), and the
+// quotation mark ornaments ("\u275e", "\U0001f677"), which a font draws as
+// the marks themselves though Unicode counts them as dingbats.
 bool looksLikeQuotationMark(char32_t c)
 {
-    // The question's own marks, whatever ICU says.
-    if (c == 0x201c || c == 0x201d)
+    if (c < 0x80)
+        return c == U'"' || c == U'\'';
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_QUOTATION_MARK))
         return true;
-    // Letters (modifier letters aside: U+02EE is one), digits and marks
-    // read as themselves.
-    if (c < 0x80 || (QChar::isLetterOrNumber(c) && QChar::category(c) != QChar::Letter_Modifier) || QChar::isMark(c))
-        return false;
-    static const QString quotationSkeleton = skeletonOf(QStringLiteral("\u201d"));
-    if (quotationSkeleton.isEmpty())
-        return false;
-    // A skeleton takes a microsecond; a text may repeat punctuation a
-    // million times, but there are only so many punctuation characters.
+    // A skeleton and a name take a microsecond; a text may repeat a
+    // character a million times, but only the characters a question shows
+    // are asked about. Forgotten past a bound, so that no run of texts
+    // fills the memory with them.
     thread_local QHash<char32_t, bool> known;
     if (const auto it = known.constFind(c); it != known.constEnd())
         return *it;
-    const bool looksLike = skeletonOf(QString::fromUcs4(&c, 1)) == quotationSkeleton;
+    bool looksLike = false;
+    const QString skeleton = skeletonOf(QString::fromUcs4(&c, 1));
+    if (!skeleton.isEmpty()) {
+        looksLike = std::all_of(skeleton.begin(), skeleton.end(), [](QChar part) {
+            return u_hasBinaryProperty(UChar32(part.unicode()), UCHAR_QUOTATION_MARK);
+        });
+    }
+    if (!looksLike) {
+        char name[128];
+        UErrorCode status = U_ZERO_ERROR;
+        u_charName(UChar32(c), U_UNICODE_CHAR_NAME, name, int32_t(sizeof name), &status);
+        looksLike = U_SUCCESS(status) && std::strstr(name, "QUOTATION MARK") != nullptr;
+    }
+    if (known.size() >= 4096)
+        known.clear();
     known.insert(c, looksLike);
     return looksLike;
 }
@@ -141,6 +169,8 @@ QString escapedCharacter(char32_t c)
 struct ShownForm {
     QString text;
     bool cut = false;
+    // What the reader sees of the text, the cut's "\u2026" left out.
+    QString seen;
 };
 
 ShownForm shownForm(const QString &text, int maximumLength)
@@ -162,7 +192,7 @@ ShownForm shownForm(const QString &text, int maximumLength)
         for (qsizetype at = 0; at < characters.size(); ++at)
             whole += piece(at);
         if (whole.size() <= maximumLength)
-            return {whole, false};
+            return {whole, false, whole};
     }
     const qsizetype keep = std::max<qsizetype>(maximumLength - 1, 0);
     QString head;
@@ -180,7 +210,7 @@ ShownForm shownForm(const QString &text, int maximumLength)
             break;
         tail.prepend(next);
     }
-    return {head + QStringLiteral("\u2026") + tail, true};
+    return {head + QStringLiteral("\u2026") + tail, true, head + tail};
 }
 
 // The scripts of the text's letters, in the order they first come, by
@@ -218,8 +248,61 @@ bool isAscii(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// The letters languages write, by Unicode's identifier rules (UTS 39's
+// recommended set); null when ICU's data could not be opened.
+const USet *writtenLetters()
+{
+    static const USet *const recommended = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const USet *set = uspoof_getRecommendedSet(&status);
+        return U_SUCCESS(status) ? set : nullptr;
+    }();
+    return recommended;
+}
+
+// What the shown text passes for, when it passes for another: "letters"
+// for "B\u0430nk", "\U0001d401\U0001d41a\U0001d427\U0001d424" or
+// "\u0261o", "digits" for fullwidth "\uff11\uff12", "characters" for
+// "a\u2013b"; empty for a text that reads as what it is. It passes for
+// another when characters beyond ASCII show in it and yet it reads as
+// plain ASCII by ICU's confusable skeleton of its compatibility form
+// (NFKC, under which fullwidth and mathematical letters are the plain
+// ones), or when it holds a Latin letter no language writes (small
+// capitals, phonetic letters such as "\u1d18"), which is there to look
+// like an ordinary one. Whatever the script: a Latin title made of
+// lookalikes is as much another title as a Cyrillic one.
+QString passesFor(const QString &seen)
+{
+    if (isAscii(seen))
+        return {};
+    bool letters = false;
+    bool digits = false;
+    bool unwrittenLatin = false;
+    for (const char32_t c : seen.toUcs4()) {
+        if (c < 0x80)
+            continue;
+        const QChar::Category category = QChar::category(c);
+        if (QChar::isLetter(c) || category == QChar::Number_Letter)
+            letters = true;
+        else if (QChar::isNumber(c))
+            digits = true;
+        UErrorCode status = U_ZERO_ERROR;
+        if (QChar::isLetter(c) && uscript_getScript(UChar32(c), &status) == USCRIPT_LATIN && writtenLetters()
+            && !uset_contains(writtenLetters(), UChar32(c)))
+            unwrittenLatin = true;
+    }
+    bool readsAsAscii = unwrittenLatin;
+    if (!readsAsAscii) {
+        const QString skeleton = skeletonOf(seen.normalized(QString::NormalizationForm_KC));
+        readsAsAscii = !skeleton.isEmpty() && isAscii(skeleton);
+    }
+    if (!readsAsAscii)
+        return {};
+    return letters ? QStringLiteral("letters") : digits ? QStringLiteral("digits") : QStringLiteral("characters");
+}
+
 // What the eye cannot tell from the text as shown, as the question says it.
-QStringList lookalikeNotes(const QString &text)
+QStringList lookalikeNotes(const QString &text, const QString &seen)
 {
     QStringList notes;
     const USpoofChecker *checker = spoofChecker();
@@ -235,14 +318,8 @@ QStringList lookalikeNotes(const QString &text)
         notes << QStringLiteral("mixes %1 letters").arg(listed(scripts));
     if (failed & USPOOF_MIXED_NUMBERS)
         notes << QStringLiteral("mixes digits of different systems");
-    // One script that is not Latin, all of whose letters read as Latin
-    // ones: "\u0412\u0430\u0441\u0435" reads "Bace".
-    if (!(failed & USPOOF_RESTRICTION_LEVEL) && !scripts.isEmpty() && scripts != QStringList{QStringLiteral("Latin")}) {
-        const QString skeleton = skeletonOf(text);
-        if (!skeleton.isEmpty() && isAscii(skeleton)
-            && std::any_of(skeleton.begin(), skeleton.end(), [](QChar c) { return c.isLetter(); }))
-            notes << QStringLiteral("its letters look like Latin ones");
-    }
+    if (const QString kind = passesFor(seen); !kind.isEmpty())
+        notes << QStringLiteral("looks like other %1").arg(kind);
     return notes;
 }
 
@@ -269,7 +346,7 @@ QString QuestionText::shown(const QString &text, int maximumLength)
 QString QuestionText::quoted(const QString &text, int maximumLength)
 {
     const ShownForm form = shownForm(text, maximumLength);
-    QStringList notes = lookalikeNotes(text);
+    QStringList notes = lookalikeNotes(text, form.seen);
     if (form.cut) {
         notes << QStringLiteral("cut from %1 characters, fingerprint %2")
                      .arg(QString::number(text.toUcs4().size()), fingerprint(text));
