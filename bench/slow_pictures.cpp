@@ -5,11 +5,13 @@
 // loader is dropped at once, as when a note is left, and the application
 // object goes, as at quit.
 //
-//     bench_slow_pictures [N] [SECONDS]
+//     bench_slow_pictures [N] [SECONDS] [--quit-first]
 //
 // Prints the most connections the host had open at once, the peak
 // resident memory, how long dropping the loaders held the caller's thread
-// and how long the application object took to go.
+// and how long the application object took to go. With --quit-first the
+// application object goes first, its transfers still running, as at a
+// quit in the middle of them, and the loaders after.
 
 #include "BenchSupport.h"
 
@@ -109,11 +111,20 @@ int main(int argc, char **argv)
         loaders.push_back(std::make_unique<RemoteImageLoader>(
             QUrl(QStringLiteral("http://127.0.0.1:%1/picture%2.png").arg(host.port).arg(i)),
             RemoteImageLoader::Limits{}));
+    const bool quitFirst = argc > 3 && qstrcmp(argv[3], "--quit-first") == 0;
     spinFor(seconds * 1000);
-    const double drop = millis([&] { loaders.clear(); });
-    spinUntil([&] { return host.open == 0; }, 5000);
+    double drop = 0;
+    double quit = 0;
+    if (quitFirst) {
+        quit = millis([&] { app.reset(); });
+        drop = millis([&] { loaders.clear(); });
+    } else {
+        drop = millis([&] { loaders.clear(); });
+        spinUntil([&] { return host.open == 0; }, 5000);
+    }
     const int leftOpen = host.open;
-    const double quit = millis([&] { app.reset(); });
+    if (!quitFirst)
+        quit = millis([&] { app.reset(); });
     std::printf("%-9s %-13s %-10s %-9s %-8s %-10s\n", "pictures", "most at once", "peak MiB", "drop ms", "quit ms",
                 "left open");
     std::printf("%-9d %-13d %-10.1f %-9.1f %-8.1f %-10d\n", pictures, int(host.mostOpen),
