@@ -2,9 +2,12 @@
 
 #include "RedirectPolicy.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QNetworkProxy>
-#include <QPointer>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -15,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -38,6 +43,7 @@ struct Curl {
     decltype(&::curl_easy_setopt) easy_setopt = nullptr;
     decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
     decltype(&::curl_multi_init) multi_init = nullptr;
@@ -53,27 +59,31 @@ struct Curl {
     decltype(&::curl_share_cleanup) share_cleanup = nullptr;
 
     // The table, the library loaded and initialised on the first call (on
-    // any thread, once); null when it or one of its functions is missing.
-    // The library stays loaded to the end of the process.
-    static const Curl *load()
+    // any thread, once); null when it or one of its functions is missing or
+    // it would not start, `why` then saying which, in words. The library
+    // stays loaded to the end of the process.
+    static const Curl *load(QString &why)
     {
+        static QString failure;
         static const Curl *const loaded = []() -> const Curl * {
             void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
             if (!library) {
-                qWarning("No HTTP requests: libcurl could not be loaded (%s)", dlerror());
+                failure = QStringLiteral("libcurl could not be loaded (%1)").arg(QString::fromLocal8Bit(dlerror()));
                 return nullptr;
             }
             static Curl table;
-            bool complete = true;
+            QStringList missing;
             const auto find = [&](auto &function, const char *name) {
                 function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-                complete = complete && function;
+                if (!function)
+                    missing.append(QString::fromLatin1(name));
             };
             find(table.global_init, "curl_global_init");
             find(table.easy_init, "curl_easy_init");
             find(table.easy_setopt, "curl_easy_setopt");
             find(table.easy_getinfo, "curl_easy_getinfo");
             find(table.easy_cleanup, "curl_easy_cleanup");
+            find(table.easy_strerror, "curl_easy_strerror");
             find(table.slist_append, "curl_slist_append");
             find(table.slist_free_all, "curl_slist_free_all");
             find(table.multi_init, "curl_multi_init");
@@ -87,12 +97,19 @@ struct Curl {
             find(table.share_init, "curl_share_init");
             find(table.share_setopt, "curl_share_setopt");
             find(table.share_cleanup, "curl_share_cleanup");
-            if (!complete || table.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-                qWarning("No HTTP requests: the libcurl found is incomplete");
+            if (!missing.isEmpty()) {
+                failure = QStringLiteral("the libcurl found lacks %1").arg(missing.join(QStringLiteral(", ")));
+                return nullptr;
+            }
+            const CURLcode started = table.global_init(CURL_GLOBAL_DEFAULT);
+            if (started != CURLE_OK) {
+                failure = QStringLiteral("libcurl could not start (%1)")
+                              .arg(QString::fromLatin1(table.easy_strerror(started)));
                 return nullptr;
             }
             return &table;
         }();
+        why = failure;
         return loaded;
     }
 };
@@ -104,6 +121,8 @@ enum class End {
     timedOut,         // its deadline passed while libcurl was reading
     proxyRefused,     // the proxy answered CONNECT with other than 2xx
     insecureRedirect, // a hop from https named anything but https
+    redirect,         // a hop's head ended naming the next, which may be asked for
+    notStored,        // the body could not be written to its file
 };
 
 } // namespace http
@@ -129,7 +148,8 @@ int statusOf(const char *data, size_t size)
     return space < 0 ? 0 : line.mid(space + 1, 3).toInt();
 }
 
-// The statuses whose Location libcurl follows.
+// The statuses whose Location is followed, as Qt's network access follows
+// them; any other status is an answer.
 bool isFollowedRedirect(int status)
 {
     return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -157,7 +177,7 @@ std::optional<QNetworkProxy> proxyFor(const QUrl &url)
     return std::nullopt;
 }
 
-QNetworkReply::NetworkError transportError(CURLcode code, long status)
+QNetworkReply::NetworkError transportError(CURLcode code)
 {
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -173,9 +193,8 @@ QNetworkReply::NetworkError transportError(CURLcode code, long status)
     case CURLE_TOO_MANY_REDIRECTS:
         return QNetworkReply::TooManyRedirectsError;
     case CURLE_UNSUPPORTED_PROTOCOL:
-        // After a redirect: one to a scheme not allowed (https to http).
-        // Else the answer came without a status line (HTTP/0.9 is refused).
-        return status >= 300 && status < 400 ? QNetworkReply::InsecureRedirectError : QNetworkReply::ProtocolFailure;
+        // The answer came without a status line (HTTP/0.9 is refused).
+        return QNetworkReply::ProtocolFailure;
     case CURLE_WEIRD_SERVER_REPLY:
         return QNetworkReply::ProtocolFailure;
     case CURLE_GOT_NOTHING:
@@ -202,18 +221,63 @@ QNetworkReply::NetworkError transportError(CURLcode code, long status)
     }
 }
 
-// See BoundedHttpClient::setCallbackProbe().
-std::function<void()> callbackProbe;
+// See BoundedHttpClient::setCallbackProbe(). Read on the engine's thread,
+// set on a test's: a transfer of a client the test has just destroyed may
+// still be ending there.
+std::atomic<bool> probing = false;
+std::mutex probeGate;
+std::shared_ptr<const std::function<void()>> callbackProbe;
 
 void probe()
 {
-    if (callbackProbe)
-        callbackProbe();
+    if (!probing.load(std::memory_order_acquire))
+        return;
+    std::shared_ptr<const std::function<void()>> call;
+    {
+        const std::lock_guard lock(probeGate);
+        call = callbackProbe;
+    }
+    if (call)
+        (*call)();
 }
 
 } // namespace
 
-// One request: its libcurl handle and what its callbacks have counted.
+
+// What the engine knows of one client, shared by the client and its
+// transfers, so that an answer never reaches a client already destroyed.
+struct BoundedHttpClient::Link {
+    Link() = default;
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
+    ~Link()
+    {
+        // Its transfers, each holding the link, are gone: none uses the share.
+        if (share)
+            curl->share_cleanup(share);
+    }
+
+    // Hands the answer of request `id` to the client, while it lives. Its
+    // destructor clears `client` under the same lock, so a post never meets
+    // a client being destroyed; one posted before is dropped with it.
+    void answer(quint64 id, const Result &result)
+    {
+        const std::lock_guard lock(mutex);
+        if (BoundedHttpClient *const q = client)
+            QMetaObject::invokeMethod(q, [q, id, result] { q->deliver(id, result); }, Qt::QueuedConnection);
+    }
+
+    std::mutex mutex;
+    BoundedHttpClient *client = nullptr; // under `mutex`
+    // Set once the client is gone: its transfers end at their next callback.
+    std::atomic<bool> dropped = false;
+    // The engine's thread only: the client's cookies, made with its first transfer.
+    const Curl *curl = nullptr;
+    CURLSH *share = nullptr;
+};
+
+// One request: its libcurl handle and what its callbacks have counted, hop
+// by hop.
 struct BoundedHttpClient::Transfer {
     // What one head has said so far, from its first line to its blank line
     // (a trailer after a chunked body reads as a head without a status).
@@ -225,10 +289,11 @@ struct BoundedHttpClient::Transfer {
         std::optional<qint64> length;
     };
 
-    Transfer(const Curl &library, const std::atomic<bool> &clientClosing)
+    Transfer(const Curl &library, const std::atomic<bool> &engineClosing, std::shared_ptr<Link> owner)
         : curl(library)
         , easy(library.easy_init())
-        , closing(clientClosing)
+        , closing(engineClosing)
+        , link(std::move(owner))
     {
     }
     Transfer(const Transfer &) = delete;
@@ -242,21 +307,40 @@ struct BoundedHttpClient::Transfer {
 
     const Curl &curl;
     CURL *easy = nullptr;
-    // Set from the client's thread when it is destroyed: the transfer ends
-    // at libcurl's next callback, for the destructor waits for that.
+    // Set when the engine ends with the application: the transfer ends at
+    // libcurl's next callback.
     const std::atomic<bool> &closing;
+    const std::shared_ptr<Link> link;
     curl_slist *headers = nullptr;
     quint64 id = 0;
+    // The URL of this hop, and how many hops led to it.
+    QUrl url;
+    int hops = 0;
     qint64 bodyCap = 0;
+    // What this transfer may hold in memory while it runs: its cap, none
+    // for one written to a file.
+    qint64 reservation = 0;
+    std::chrono::milliseconds deadlineAfter{1};
     std::chrono::steady_clock::time_point deadline;
+    QString path; // where the body goes; empty: `body`
+    std::unique_ptr<QFile> file;
+    qint64 written = 0;
     QByteArray body;
     Head head;
-    // Bytes after the heads, as sent: framing, coding and redirects' bodies included.
+    // Where the hop that just ended points, allowed.
+    QUrl next;
+    // Bytes after the heads of this hop, as sent: framing and coding included.
     qint64 sentBodyBytes = 0;
     qint64 taken = 0;
-    // Set once: the transfer is ended at the next chance.
+    // Set once a hop: the transfer is ended at the next chance.
     End end = End::none;
     int proxyStatus = 0;
+    QString failure;
+
+    bool cancelled() const
+    {
+        return closing.load(std::memory_order_relaxed) || link->dropped.load(std::memory_order_relaxed);
+    }
 
     // Ends the transfer for `why` (the first reason stays); false, for a
     // callback to hand on.
@@ -267,58 +351,72 @@ struct BoundedHttpClient::Transfer {
         return false;
     }
 
-    // Sets every option of the request; false when libcurl refused one (an
-    // older libcurl than the one built against, a value past its bounds).
-    bool configure(const QUrl &url, const Headers &requestHeaders, const QNetworkProxy &proxy, CURLSH *share)
+    // Sets the options every hop shares; false when libcurl refused one (an
+    // older libcurl than the one built against), `failure` saying which.
+    bool prepare(const Headers &requestHeaders, CURLSH *share)
     {
-        CURLcode failed = easy ? CURLE_OK : CURLE_FAILED_INIT;
-        const auto set = [&](CURLoption option, auto value) {
-            if (failed == CURLE_OK)
-                failed = curl.easy_setopt(easy, option, value);
-        };
+        if (!easy) {
+            failure = QStringLiteral("libcurl could not start a request");
+            return false;
+        }
         for (const auto &[name, value] : requestHeaders) {
             curl_slist *longer = curl.slist_append(headers, (name + ": " + value).constData());
-            if (!longer)
+            if (!longer) {
+                failure = QStringLiteral("libcurl could not start a request");
                 return false;
+            }
             headers = longer;
         }
-        const bool https = url.scheme() == QLatin1String("https");
-        set(CURLOPT_URL, url.toEncoded().constData());
-        set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_FOLLOWLOCATION, 1L);
-        set(CURLOPT_MAXREDIRS, maximumRedirects);
-        // Each later hop is judged again as its head ends (headEnded()).
-        set(CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-        set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        Options set(*this);
+        // Hops are followed by the engine, each judged first (headEnded()).
+        set(CURLOPT_FOLLOWLOCATION, 0L, "CURLOPT_FOLLOWLOCATION");
+        set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1), "CURLOPT_HTTP_VERSION");
         // Asked for as it is; a host that codes it all the same has it decoded
         // piece by piece, the cap counting what the decoding gives.
-        set(CURLOPT_ACCEPT_ENCODING, "identity");
-        set(CURLOPT_HTTPHEADER, headers);
+        set(CURLOPT_ACCEPT_ENCODING, "identity", "CURLOPT_ACCEPT_ENCODING");
+        set(CURLOPT_HTTPHEADER, headers, "CURLOPT_HTTPHEADER");
+        set(CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
+        // A request ended while its host name is looked up leaves the lookup's
+        // thread behind instead of waiting for it on the engine's thread.
+        set(CURLOPT_QUICK_EXIT, 1L, "CURLOPT_QUICK_EXIT");
+        set(CURLOPT_SHARE, share, "CURLOPT_SHARE");
+        set(CURLOPT_COOKIEFILE, "", "CURLOPT_COOKIEFILE");
+        set(CURLOPT_HEADERFUNCTION, &Transfer::headLine, "CURLOPT_HEADERFUNCTION");
+        set(CURLOPT_HEADERDATA, static_cast<void *>(this), "CURLOPT_HEADERDATA");
+        set(CURLOPT_WRITEFUNCTION, &Transfer::bodyPiece, "CURLOPT_WRITEFUNCTION");
+        set(CURLOPT_WRITEDATA, static_cast<void *>(this), "CURLOPT_WRITEDATA");
+        set(CURLOPT_VERBOSE, 1L, "CURLOPT_VERBOSE");
+        set(CURLOPT_DEBUGFUNCTION, &Transfer::traffic, "CURLOPT_DEBUGFUNCTION");
+        set(CURLOPT_DEBUGDATA, static_cast<void *>(this), "CURLOPT_DEBUGDATA");
+        set(CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS");
+        set(CURLOPT_XFERINFOFUNCTION, &Transfer::progress, "CURLOPT_XFERINFOFUNCTION");
+        set(CURLOPT_XFERINFODATA, static_cast<void *>(this), "CURLOPT_XFERINFODATA");
+        // Qt's proxy settings decide, not libcurl's reading of the environment.
+        set(CURLOPT_NOPROXY, "", "CURLOPT_NOPROXY");
+        return set.ok();
+    }
+
+    // Points the handle at the hop `to` through `proxy`, what the last hop
+    // counted cleared; false when libcurl refused an option.
+    bool aim(QUrl to, const QNetworkProxy &proxy)
+    {
+        url = to;
+        head = {};
+        next = QUrl();
+        sentBodyBytes = 0;
+        end = End::none;
+        const bool https = to.scheme() == QLatin1String("https");
+        Options set(*this);
+        set(CURLOPT_URL, to.toEncoded().constData(), "CURLOPT_URL");
+        // This hop's scheme only: the next is judged before it is asked for.
+        set(CURLOPT_PROTOCOLS_STR, https ? "https" : "http", "CURLOPT_PROTOCOLS_STR");
         // libcurl's own deadline ends a transfer that waits; progress() ends
         // one that reads past it without returning.
-        set(CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                              deadline - std::chrono::steady_clock::now())
-                                                              .count())));
-        set(CURLOPT_NOSIGNAL, 1L);
-        // A request ended while its host name is looked up leaves the lookup's
-        // thread behind instead of waiting for it on this thread.
-        set(CURLOPT_QUICK_EXIT, 1L);
-        set(CURLOPT_SHARE, share);
-        set(CURLOPT_COOKIEFILE, "");
-        set(CURLOPT_HEADERFUNCTION, &Transfer::headLine);
-        set(CURLOPT_HEADERDATA, static_cast<void *>(this));
-        set(CURLOPT_WRITEFUNCTION, &Transfer::bodyPiece);
-        set(CURLOPT_WRITEDATA, static_cast<void *>(this));
-        set(CURLOPT_VERBOSE, 1L);
-        set(CURLOPT_DEBUGFUNCTION, &Transfer::traffic);
-        set(CURLOPT_DEBUGDATA, static_cast<void *>(this));
-        set(CURLOPT_NOPROGRESS, 0L);
-        set(CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
-        set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
-        // Qt's proxy settings decide, not libcurl's reading of the environment.
-        set(CURLOPT_NOPROXY, "");
+        const qint64 left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        set(CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, left)), "CURLOPT_TIMEOUT_MS");
         if (proxy.type() == QNetworkProxy::NoProxy) {
-            set(CURLOPT_PROXY, "");
+            set(CURLOPT_PROXY, "", "CURLOPT_PROXY");
         } else {
             QUrl address;
             if (proxy.type() == QNetworkProxy::Socks5Proxy)
@@ -329,14 +427,37 @@ struct BoundedHttpClient::Transfer {
                 address.setScheme(QStringLiteral("http"));
             address.setHost(proxy.hostName());
             address.setPort(proxy.port());
-            set(CURLOPT_PROXY, address.toEncoded().constData());
-            if (!proxy.user().isEmpty()) {
-                set(CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
-                set(CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
-            }
+            set(CURLOPT_PROXY, address.toEncoded().constData(), "CURLOPT_PROXY");
         }
-        return failed == CURLE_OK;
+        // A hop's proxy may be another's: credentials go only to their own.
+        set(CURLOPT_PROXYUSERNAME, proxy.user().isEmpty() ? nullptr : proxy.user().toUtf8().constData(),
+            "CURLOPT_PROXYUSERNAME");
+        set(CURLOPT_PROXYPASSWORD, proxy.user().isEmpty() ? nullptr : proxy.password().toUtf8().constData(),
+            "CURLOPT_PROXYPASSWORD");
+        return set.ok();
     }
+
+    // Sets options one after another until libcurl refuses one, which
+    // `failure` then names.
+    struct Options {
+        Transfer &t;
+        CURLcode failed = CURLE_OK;
+        explicit Options(Transfer &transfer)
+            : t(transfer)
+        {
+        }
+        template <typename Value>
+        void operator()(CURLoption option, Value value, const char *name)
+        {
+            if (failed != CURLE_OK)
+                return;
+            failed = t.curl.easy_setopt(t.easy, option, value);
+            if (failed != CURLE_OK)
+                t.failure = QStringLiteral("libcurl refused %1 (%2)")
+                                .arg(QString::fromLatin1(name), QString::fromLatin1(t.curl.easy_strerror(failed)));
+        }
+        bool ok() const { return failed == CURLE_OK; }
+    };
 
     // A line of a head, whole: a host's or, before a tunnel stands, the
     // proxy's answer to CONNECT. Returning less than its size ends the
@@ -345,7 +466,7 @@ struct BoundedHttpClient::Transfer {
     {
         Transfer &t = *static_cast<Transfer *>(user);
         probe();
-        if (t.closing.load(std::memory_order_relaxed))
+        if (t.cancelled())
             return 0;
         const size_t bytes = size * count;
         t.taken += qint64(bytes);
@@ -359,7 +480,7 @@ struct BoundedHttpClient::Transfer {
         if (t.head.lines++ == 0) {
             t.head.status = statusOf(data, bytes);
         } else if (startsWithNoCase(data, bytes, "Location:")) {
-            // libcurl follows the first.
+            // The first is followed, as libcurl would.
             if (t.head.location.isEmpty())
                 t.head.location = QByteArray(data + 9, qsizetype(bytes - 9)).trimmed();
         } else if (startsWithNoCase(data, bytes, "Content-Length:")) {
@@ -391,20 +512,22 @@ struct BoundedHttpClient::Transfer {
             return stop(End::proxyRefused);
         }
         if (isFollowedRedirect(ended.status) && !ended.location.isEmpty()) {
-            // The URL of this hop: libcurl moves on only after this head.
-            const char *current = nullptr;
-            curl.easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
-            const QUrl from = QUrl::fromEncoded(QByteArray(current ? current : ""));
-            const QUrl to = from.resolved(QUrl::fromEncoded(ended.location));
-            if (!RedirectPolicy::allows(from, to))
+            const QUrl to = url.resolved(QUrl::fromEncoded(ended.location));
+            if (!to.isValid() || to.host().isEmpty() || !RedirectPolicy::allows(url, to))
                 return stop(End::insecureRedirect);
-            // Its body is never taken (only counted as framing).
-            return true;
+            // The hop ends here, its body never read; the engine asks for
+            // the next.
+            next = to;
+            return stop(End::redirect);
         }
         // The answer itself: a body said to be larger than its cap is
         // refused before a byte of it.
         if (ended.length && *ended.length > bodyCap)
             return stop(End::tooLarge);
+        // Room for a body of a length said, at most the cap, taken at once
+        // rather than grown by copies as it comes.
+        if (ended.length && !file)
+            body.reserve(qsizetype(*ended.length));
         return true;
     }
 
@@ -413,12 +536,21 @@ struct BoundedHttpClient::Transfer {
     {
         Transfer &t = *static_cast<Transfer *>(user);
         probe();
-        if (t.closing.load(std::memory_order_relaxed))
+        if (t.cancelled())
             return 0;
         const size_t bytes = size * count;
-        if (t.body.size() + qint64(bytes) > t.bodyCap)
+        if (t.written + qint64(bytes) > t.bodyCap)
             return t.stop(End::tooLarge) ? bytes : 0;
-        t.body.append(data, qsizetype(bytes));
+        if (t.file) {
+            if (t.file->write(data, qint64(bytes)) != qint64(bytes)) {
+                t.failure = QStringLiteral("The answer could not be written to %1: %2")
+                                .arg(t.path, t.file->errorString());
+                return t.stop(End::notStored) ? bytes : 0;
+            }
+        } else {
+            t.body.append(data, qsizetype(bytes));
+        }
+        t.written += qint64(bytes);
         return bytes;
     }
 
@@ -445,7 +577,7 @@ struct BoundedHttpClient::Transfer {
     {
         Transfer &t = *static_cast<Transfer *>(user);
         probe();
-        if (t.closing.load(std::memory_order_relaxed))
+        if (t.cancelled())
             return 1;
         if (t.end == End::none && std::chrono::steady_clock::now() >= t.deadline)
             t.stop(End::timedOut);
@@ -453,114 +585,284 @@ struct BoundedHttpClient::Transfer {
     }
 };
 
-// The client's side on its own thread: the multi handle, the notifiers of
-// its sockets, its timer and the transfers. Made on the client's thread and
-// moved to its own before its first request; every member is touched on
-// that thread only, `closing` apart.
-struct BoundedHttpClient::Private : QObject {
+// The one engine of the program, on a thread of its own: the multi handle,
+// the notifiers of its sockets, its timer, the transfers running and those
+// waiting for their turn. Every member is touched on that thread only,
+// `closing` apart.
+struct BoundedHttpClient::Engine : QObject {
     // The notifiers of one socket libcurl watches.
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
     };
 
-    // Only posted to, never called: it lives on another thread.
-    BoundedHttpClient *const client;
     std::atomic<bool> closing = false;
-    // Set up on the first request; null before and when libcurl is missing.
+    // Set up on the first request; null before and when libcurl is missing
+    // or would not start, `unavailable` then saying why.
     const Curl *curl = nullptr;
+    bool tried = false;
+    QString unavailable;
     CURLM *multi = nullptr;
-    CURLSH *share = nullptr;
     QTimer *const timer = new QTimer(this);
-    std::unordered_map<CURL *, std::unique_ptr<Transfer>> transfers;
+    std::unordered_map<CURL *, std::unique_ptr<Transfer>> running;
+    std::deque<std::unique_ptr<Transfer>> queued;
+    // The sum of the reservations of the running transfers.
+    qint64 reserved = 0;
     std::unordered_set<Watch *> watches;
 
-    explicit Private(BoundedHttpClient *owner)
-        : client(owner)
+    Engine()
     {
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, &Private::timedOut);
+        connect(timer, &QTimer::timeout, this, &Engine::timedOut);
     }
 
-    // On this thread, as it ends: every connection is closed here, a
-    // request's end being its handle's.
-    ~Private() override
+    // On its thread, as it ends: every connection is closed here.
+    ~Engine() override
     {
         timer->stop();
+        queued.clear();
         if (!multi)
             return;
-        for (auto &[easy, transfer] : transfers)
+        for (auto &[easy, transfer] : running)
             curl->multi_remove_handle(multi, easy);
-        transfers.clear();
+        running.clear();
         curl->multi_cleanup(multi);
-        curl->share_cleanup(share);
         for (Watch *watch : watches)
             delete watch;
     }
 
-    // Loads libcurl and makes this client's multi handle and cookie share;
-    // false when any of it failed (then every request fails at once).
-    bool start()
+    // The engine while it runs, and its thread.
+    struct Place {
+        std::mutex mutex;
+        Engine *engine = nullptr;
+        QThread *thread = nullptr;
+        bool ended = false; // with the application: no engine after
+    };
+    static Place &place()
     {
-        if (multi)
-            return true;
-        const Curl *library = Curl::load();
-        if (!library)
-            return false;
-        CURLM *madeMulti = library->multi_init();
-        CURLSH *madeShare = library->share_init();
-        const bool ready =
-            madeMulti && madeShare &&
-            library->multi_setopt(madeMulti, CURLMOPT_SOCKETFUNCTION, &Private::watchSocket) == CURLM_OK &&
-            library->multi_setopt(madeMulti, CURLMOPT_SOCKETDATA, static_cast<void *>(this)) == CURLM_OK &&
-            library->multi_setopt(madeMulti, CURLMOPT_TIMERFUNCTION, &Private::startTimer) == CURLM_OK &&
-            library->multi_setopt(madeMulti, CURLMOPT_TIMERDATA, static_cast<void *>(this)) == CURLM_OK &&
-            library->multi_setopt(madeMulti, CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost) == CURLM_OK &&
-            library->share_setopt(madeShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
-        if (!ready) {
-            if (madeMulti)
-                library->multi_cleanup(madeMulti);
-            if (madeShare)
-                library->share_cleanup(madeShare);
-            return false;
+        static Place one;
+        return one;
+    }
+
+    // Runs `work` on the engine's thread at its next turn, the engine made
+    // first when `make` and there is none yet; false when it is not run
+    // (no engine, or the application has ended).
+    static bool post(std::function<void(Engine &)> work, bool make)
+    {
+        Place &p = place();
+        const std::lock_guard lock(p.mutex);
+        if (!p.engine) {
+            if (p.ended || !make)
+                return false;
+            p.thread = new QThread;
+            p.thread->setObjectName(QStringLiteral("http"));
+            p.engine = new Engine;
+            p.engine->moveToThread(p.thread);
+            connect(p.thread, &QThread::finished, p.engine, &QObject::deleteLater);
+            p.thread->start();
+            if (QCoreApplication::instance())
+                qAddPostRoutine(&Engine::end);
         }
-        curl = library;
-        multi = madeMulti;
-        share = madeShare;
+        Engine *const engine = p.engine;
+        QMetaObject::invokeMethod(engine, [engine, work = std::move(work)] { work(*engine); }, Qt::QueuedConnection);
         return true;
     }
 
-    // Hands the answer of request `id` to the client's thread. The client
-    // outlives every post: its destructor waits for this thread, and what is
-    // still queued then goes with it, unrun.
-    void answer(quint64 id, const Result &result)
+    // As the application object goes: every transfer ends, their
+    // connections closed, and the thread with them. Waits a second at
+    // most, whatever the hosts do: a transfer in a callback ends at the
+    // next, and nothing of libcurl's waits on a host (names are looked up
+    // on threads of their own, left behind).
+    static void end()
     {
-        BoundedHttpClient *const q = client;
-        QMetaObject::invokeMethod(q, [q, id, result] { q->deliver(id, result); }, Qt::QueuedConnection);
+        Place &p = place();
+        Engine *engine = nullptr;
+        QThread *thread = nullptr;
+        {
+            const std::lock_guard lock(p.mutex);
+            engine = std::exchange(p.engine, nullptr);
+            thread = std::exchange(p.thread, nullptr);
+            p.ended = true;
+        }
+        if (!engine)
+            return;
+        engine->closing.store(true);
+        thread->quit();
+        if (thread->wait(QDeadlineTimer(std::chrono::seconds(1))))
+            delete thread;
+        else
+            qWarning("The HTTP engine did not end within a second; left to the process's end");
+    }
+
+    // Loads libcurl and makes the multi handle; false when any of it
+    // failed (then every request fails at once, saying why).
+    bool ready()
+    {
+        if (multi)
+            return true;
+        if (tried)
+            return false;
+        tried = true;
+        const Curl *library = Curl::load(unavailable);
+        CURLM *made = library ? library->multi_init() : nullptr;
+        if (library && !made)
+            unavailable = QStringLiteral("libcurl could not start (no multi handle)");
+        if (made) {
+            CURLMcode refused = CURLM_OK;
+            const auto set = [&](CURLMoption option, auto value) {
+                if (refused == CURLM_OK)
+                    refused = library->multi_setopt(made, option, value);
+            };
+            set(CURLMOPT_SOCKETFUNCTION, &Engine::watchSocket);
+            set(CURLMOPT_SOCKETDATA, static_cast<void *>(this));
+            set(CURLMOPT_TIMERFUNCTION, &Engine::startTimer);
+            set(CURLMOPT_TIMERDATA, static_cast<void *>(this));
+            set(CURLMOPT_MAX_HOST_CONNECTIONS, connectionsPerHost);
+            set(CURLMOPT_MAX_TOTAL_CONNECTIONS, long(transfersAtOnce));
+            if (refused != CURLM_OK) {
+                unavailable = QStringLiteral("libcurl could not start (a multi option was refused: %1)").arg(int(refused));
+                library->multi_cleanup(made);
+                made = nullptr;
+            }
+        }
+        if (!made) {
+            qWarning("No HTTP requests: %s", qUtf8Printable(unavailable));
+            return false;
+        }
+        curl = library;
+        multi = made;
+        return true;
+    }
+
+    // A request of a client: waits for its turn, or fails at once when
+    // libcurl is not to be had.
+    void add(std::shared_ptr<Link> link, quint64 id, const QUrl &url, const Headers &headers, const Limits &limits,
+             const QString &path)
+    {
+        if (link->dropped)
+            return;
+        if (!ready()) {
+            Result result;
+            result.transport = QNetworkReply::UnknownNetworkError;
+            result.failure = QStringLiteral("No web requests: %1").arg(unavailable);
+            link->answer(id, result);
+            return;
+        }
+        if (!link->share) {
+            link->curl = curl;
+            link->share = curl->share_init();
+            if (link->share && curl->share_setopt(link->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+                curl->share_cleanup(link->share);
+                link->share = nullptr;
+            }
+        }
+        auto transfer = std::make_unique<Transfer>(*curl, closing, std::move(link));
+        Transfer &t = *transfer;
+        t.id = id;
+        t.url = url;
+        t.bodyCap = limits.body;
+        t.deadlineAfter = limits.deadline;
+        t.path = path;
+        t.reservation = path.isEmpty() ? std::min(limits.body, bytesInFlight) : 0;
+        if (!t.link->share) {
+            t.failure = QStringLiteral("No web requests: libcurl could not start (no cookie share)");
+            fail(t);
+            return;
+        }
+        if (!t.prepare(headers, t.link->share)) {
+            fail(t);
+            return;
+        }
+        queued.push_back(std::move(transfer));
+        pump();
+    }
+
+    // Answers a transfer that could not run, saying why.
+    void fail(Transfer &t)
+    {
+        qWarning("An HTTP request could not be made: %s", qUtf8Printable(t.failure));
+        Result result;
+        result.transport = QNetworkReply::UnknownNetworkError;
+        result.failure = t.failure;
+        t.link->answer(t.id, result);
+    }
+
+    // Starts what waits, in order, as long as the bounds allow: a transfer
+    // whose cap does not fit lets a smaller one after it go first.
+    void pump()
+    {
+        for (auto it = queued.begin(); it != queued.end() && int(running.size()) < transfersAtOnce;) {
+            Transfer &t = **it;
+            if (t.link->dropped) {
+                it = queued.erase(it);
+                continue;
+            }
+            if (!running.empty() && reserved + t.reservation > bytesInFlight) {
+                ++it;
+                continue;
+            }
+            std::unique_ptr<Transfer> taken = std::move(*it);
+            it = queued.erase(it);
+            launch(std::move(taken));
+        }
     }
 
     // The deadline runs from here, as libcurl takes the request, not from
-    // get(): the hop to this thread (its start, with the first request) is
-    // not the host's time to spend.
-    void add(quint64 id, const QUrl &url, const Headers &headers, const QNetworkProxy &proxy, qint64 bodyCap,
-             std::chrono::milliseconds deadlineAfter)
+    // get(): the wait for a turn is not the host's time to spend.
+    void launch(std::unique_ptr<Transfer> transfer)
     {
-        if (start()) {
-            auto transfer = std::make_unique<Transfer>(*curl, closing);
-            Transfer *t = transfer.get();
-            t->id = id;
-            t->bodyCap = bodyCap;
-            t->deadline = std::chrono::steady_clock::now() + deadlineAfter;
-            if (t->configure(url, headers, proxy, share) &&
-                // Started on a later turn of this thread's loop, by libcurl's timer.
-                curl->multi_add_handle(multi, t->easy) == CURLM_OK) {
-                transfers.emplace(t->easy, std::move(transfer));
+        Transfer &t = *transfer;
+        t.deadline = std::chrono::steady_clock::now() + t.deadlineAfter;
+        if (!t.path.isEmpty()) {
+            t.file = std::make_unique<QFile>(t.path);
+            // Never made here: a file its owner removed as it dropped the
+            // request stays removed, and one made here would not be private.
+            if (!t.file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly)) {
+                t.failure = QStringLiteral("The answer could not be written to %1: %2").arg(t.path, t.file->errorString());
+                fail(t);
                 return;
             }
         }
-        Result result;
-        result.transport = QNetworkReply::UnknownNetworkError;
-        answer(id, result);
+        if (!aim(t, t.url))
+            return;
+        reserved += t.reservation;
+        running.emplace(t.easy, std::move(transfer));
+    }
+
+    // Points `t` at its next hop and hands it to libcurl; false when it
+    // ended instead (answered).
+    bool aim(Transfer &t, QUrl url)
+    {
+        const std::optional<QNetworkProxy> proxy = proxyFor(url);
+        if (!proxy) {
+            Result result;
+            result.transport = QNetworkReply::ProxyNotFoundError;
+            result.bytesTaken = t.taken;
+            t.link->answer(t.id, result);
+            return false;
+        }
+        // Started on a later turn of this thread's loop, by libcurl's timer.
+        if (!t.aim(url, *proxy) || curl->multi_add_handle(multi, t.easy) != CURLM_OK) {
+            fail(t);
+            return false;
+        }
+        return true;
+    }
+
+    // The client is gone: its transfers end now, their connections closed.
+    void drop(const std::shared_ptr<Link> &link)
+    {
+        std::erase_if(queued, [&](const std::unique_ptr<Transfer> &t) { return t->link == link; });
+        for (auto it = running.begin(); it != running.end();) {
+            if (it->second->link == link) {
+                curl->multi_remove_handle(multi, it->first);
+                reserved -= it->second->reservation;
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        pump();
     }
 
     // A notifier is never deleted at once: libcurl lets go of a socket while
@@ -573,7 +875,7 @@ struct BoundedHttpClient::Private : QObject {
 
     static int watchSocket(CURL *, curl_socket_t socket, int what, void *user, void *watched)
     {
-        Private &d = *static_cast<Private *>(user);
+        Engine &d = *static_cast<Engine *>(user);
         auto *watch = static_cast<Watch *>(watched);
         if (what == CURL_POLL_REMOVE) {
             if (watch) {
@@ -586,7 +888,7 @@ struct BoundedHttpClient::Private : QObject {
         }
         if (!watch) {
             watch = new Watch;
-            Private *self = &d;
+            Engine *self = &d;
             watch->read = new QSocketNotifier(socket, QSocketNotifier::Read, self);
             watch->write = new QSocketNotifier(socket, QSocketNotifier::Write, self);
             connect(watch->read, &QSocketNotifier::activated, self,
@@ -603,7 +905,7 @@ struct BoundedHttpClient::Private : QObject {
 
     static int startTimer(CURLM *, long milliseconds, void *user)
     {
-        Private &d = *static_cast<Private *>(user);
+        Engine &d = *static_cast<Engine *>(user);
         if (milliseconds < 0)
             d.timer->stop();
         else
@@ -613,8 +915,8 @@ struct BoundedHttpClient::Private : QObject {
 
     void socketReady(curl_socket_t socket, int events)
     {
-        int running = 0;
-        curl->multi_socket_action(multi, socket, events, &running);
+        int left = 0;
+        curl->multi_socket_action(multi, socket, events, &left);
         collect();
     }
 
@@ -622,51 +924,60 @@ struct BoundedHttpClient::Private : QObject {
     {
         if (!multi)
             return;
-        int running = 0;
-        curl->multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        int left = 0;
+        curl->multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &left);
         collect();
     }
 
-    // Ends the transfers libcurl reports done and those past a bound, and
-    // sends their answers.
+    // Ends the hops libcurl reports done and those a callback ended: a
+    // redirect allowed goes on to its next hop, anything else is answered.
     void collect()
     {
-        std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> ended;
+        std::vector<std::pair<CURL *, CURLcode>> ended;
         // Ended by a callback: ended now, whether or not libcurl has asked the
         // progress callback since.
-        for (auto it = transfers.begin(); it != transfers.end();) {
-            if (it->second->end != End::none) {
-                curl->multi_remove_handle(multi, it->first);
-                ended.emplace_back(std::move(it->second), CURLE_ABORTED_BY_CALLBACK);
-                it = transfers.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        for (const auto &[easy, transfer] : running)
+            if (transfer->end != End::none)
+                ended.emplace_back(easy, CURLE_ABORTED_BY_CALLBACK);
         int left = 0;
         while (CURLMsg *message = curl->multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
-            CURL *easy = message->easy_handle;
-            const CURLcode code = message->data.result;
-            const auto found = transfers.find(easy);
-            if (found == transfers.end())
-                continue;
-            curl->multi_remove_handle(multi, easy);
-            ended.emplace_back(std::move(found->second), code);
-            transfers.erase(found);
+            const auto found = running.find(message->easy_handle);
+            if (found != running.end() && found->second->end == End::none)
+                ended.emplace_back(message->easy_handle, message->data.result);
         }
-        for (auto &[transfer, code] : ended)
-            answer(transfer->id, finish(*transfer, code));
+        for (const auto &[easy, code] : ended) {
+            const auto found = running.find(easy);
+            Transfer &t = *found->second;
+            curl->multi_remove_handle(multi, easy);
+            if (t.end == End::redirect) {
+                if (++t.hops > maximumRedirects) {
+                    Result result;
+                    result.transport = QNetworkReply::TooManyRedirectsError;
+                    result.bytesTaken = t.taken;
+                    t.link->answer(t.id, result);
+                } else if (aim(t, t.next)) {
+                    continue;
+                }
+            } else {
+                t.link->answer(t.id, finish(t, code));
+            }
+            reserved -= t.reservation;
+            running.erase(found);
+        }
+        pump();
     }
 
     static Result finish(Transfer &transfer, int code);
 };
 
-BoundedHttpClient::Result BoundedHttpClient::Private::finish(Transfer &transfer, int code)
+BoundedHttpClient::Result BoundedHttpClient::Engine::finish(Transfer &transfer, int code)
 {
     Result result;
     result.bytesTaken = transfer.taken;
+    if (transfer.file)
+        transfer.file->close();
     switch (transfer.end) {
     case End::tooLarge:
         result.tooLarge = true;
@@ -682,6 +993,11 @@ BoundedHttpClient::Result BoundedHttpClient::Private::finish(Transfer &transfer,
     case End::insecureRedirect:
         result.transport = QNetworkReply::InsecureRedirectError;
         return result;
+    case End::notStored:
+        result.transport = QNetworkReply::UnknownNetworkError;
+        result.failure = transfer.failure;
+        return result;
+    case End::redirect:
     case End::none:
         break;
     }
@@ -692,9 +1008,9 @@ BoundedHttpClient::Result BoundedHttpClient::Private::finish(Transfer &transfer,
         result.transport = QNetworkReply::OperationCanceledError;
         return result;
     }
-    long status = 0;
-    transfer.curl.easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (code == CURLE_OK) {
+        long status = 0;
+        transfer.curl.easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
         result.status = int(status);
         result.body = std::move(transfer.body);
         char *type = nullptr;
@@ -702,64 +1018,77 @@ BoundedHttpClient::Result BoundedHttpClient::Private::finish(Transfer &transfer,
             result.contentType = type;
         return result;
     }
-    result.transport = transportError(CURLcode(code), status);
+    result.transport = transportError(CURLcode(code));
     return result;
 }
 
 BoundedHttpClient::BoundedHttpClient(QObject *parent)
     : QObject(parent)
+    , link(std::make_shared<Link>())
 {
+    link->client = this;
 }
 
 BoundedHttpClient::~BoundedHttpClient()
 {
-    if (!thread)
+    {
+        const std::lock_guard lock(link->mutex);
+        link->client = nullptr;
+    }
+    if (waiting.isEmpty())
         return;
-    // What libcurl is reading now ends at its next callback, the rest when
-    // the thread's loop ends: `d` is deleted there, as the thread finishes.
-    d->closing.store(true);
-    thread->quit();
-    thread->wait();
+    // Returns at once: the engine ends the transfers on its own thread.
+    link->dropped.store(true);
+    Engine::post([link = link](Engine &engine) { engine.drop(link); }, false);
 }
 
 void BoundedHttpClient::setCallbackProbe(std::function<void()> probe)
 {
-    callbackProbe = std::move(probe);
+    const std::lock_guard lock(probeGate);
+    callbackProbe = probe ? std::make_shared<const std::function<void()>>(std::move(probe)) : nullptr;
+    probing.store(bool(callbackProbe), std::memory_order_release);
 }
 
 void BoundedHttpClient::get(const QUrl &url, const Headers &headers, const Limits &limits, Done done)
 {
+    start(url, headers, limits, {}, std::move(done));
+}
+
+void BoundedHttpClient::getToFile(const QUrl &url, const Headers &headers, const Limits &limits, const QString &path,
+                                  Done done)
+{
+    start(url, headers, limits, path, std::move(done));
+}
+
+void BoundedHttpClient::start(const QUrl &url, const Headers &headers, const Limits &limits, const QString &path,
+                              Done done)
+{
     const bool https = url.scheme() == QLatin1String("https");
     std::optional<QNetworkReply::NetworkError> refusal;
-    std::optional<QNetworkProxy> proxy;
     if (!url.isValid() || url.host().isEmpty() || (!https && url.scheme() != QLatin1String("http")))
         refusal = QNetworkReply::ProtocolUnknownError;
-    else if (!(proxy = proxyFor(url)))
+    else if (!proxyFor(url))
         refusal = QNetworkReply::ProxyNotFoundError;
-    if (refusal) {
-        QTimer::singleShot(0, this, [done = std::move(done), error = *refusal] {
-            Result result;
-            result.transport = error;
-            done(result);
-        });
-        return;
-    }
-    if (!thread) {
-        d = new Private(this);
-        thread = std::make_unique<QThread>();
-        thread->setObjectName(QStringLiteral("http"));
-        d->moveToThread(thread.get());
-        connect(thread.get(), &QThread::finished, d, &QObject::deleteLater);
-        thread->start();
-    }
     const quint64 id = ++lastRequest;
-    waiting.insert(id, std::move(done));
-    QMetaObject::invokeMethod(
-        d,
-        [worker = d, id, url, headers, proxy = *proxy, limits] {
-            worker->add(id, url, headers, proxy, limits.body, limits.deadline);
-        },
-        Qt::QueuedConnection);
+    if (!refusal) {
+        waiting.insert(id, std::move(done));
+        const bool posted = Engine::post(
+            [link = link, id, url, headers, limits, path](Engine &engine) {
+                engine.add(link, id, url, headers, limits, path);
+            },
+            true);
+        if (posted)
+            return;
+        done = waiting.take(id);
+        refusal = QNetworkReply::OperationCanceledError;
+    }
+    QTimer::singleShot(0, this, [done = std::move(done), error = *refusal] {
+        Result result;
+        result.transport = error;
+        if (error == QNetworkReply::OperationCanceledError)
+            result.failure = QStringLiteral("The program is ending");
+        done(result);
+    });
 }
 
 void BoundedHttpClient::deliver(quint64 id, const Result &result)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-class QThread;
 
 namespace tessaly {
 
@@ -29,38 +28,47 @@ namespace tessaly {
 // anything of ours can look at them, and goes on reading after an abort;
 // libcurl hands every line and every piece over as it comes.
 //
-// Redirects are followed as Qt does (at most 50), each hop judged on its
-// own by RedirectPolicy as its head ends: a hop from an https URL goes to https only, so that a chain that has
-// reached https never goes back to http. A redirect's head is not the
-// answer: the length it names is not held against the cap. The answer is
-// asked for as it is ("Accept-Encoding: identity"), and each request goes
-// through the proxy Qt's proxy settings name for its URL. A proxy's answer
-// to CONNECT is read under the same head bound and deadline; one that
-// refuses the tunnel ends the request at its blank line, its body never
-// read (libcurl would read it whole, one byte a call, to try again on the
-// same connection; credentials, when Qt names any, went with the first
-// CONNECT already).
+// Redirects are followed by this client, not by libcurl: a 301, 302, 303,
+// 307, 308 or 300 naming a Location ends its hop at its head's blank line
+// (its body never read) and the next hop is asked for only if RedirectPolicy
+// allows it, so that a chain that has reached https never goes back to
+// http, whatever its statuses; any other status is the answer, never a
+// hop. At most 50 hops, as Qt's network access follows them. Each hop
+// allows only its own scheme and goes through the proxy Qt's proxy settings
+// name for its URL. A redirect's head is not the answer: the length it names
+// is not held against the cap. The answer is asked for as it is
+// ("Accept-Encoding: identity"). A proxy's answer to CONNECT is read under
+// the same head bound and deadline; one that refuses the tunnel ends the
+// request at its blank line, its body never read (libcurl would read it
+// whole, one byte a call, to try again on the same connection; credentials,
+// when Qt names any, went with the first CONNECT already).
 //
-// No request runs on the caller's thread. Each client drives libcurl on a
-// thread of its own, started with its first request: connecting, the TLS
-// handshake, reading a head (libcurl reads a proxy's answer to CONNECT one
-// byte a call, for as long as the socket holds more) and undoing a content
-// coding up to the cap all take that thread, not the window's. Only the
-// answer comes back, queued to the caller's thread. A thread per client
-// rather than one for the program: a client's end is its thread's, so that
-// ending one waits for no other client's transfer. Cookies a host sets go
-// with the later requests of this client, and only of this client.
+// No request runs on the caller's thread, and nothing of a request's end
+// waits on it. One engine for the program drives every client's transfers
+// on a thread of its own, through one libcurl multi handle: connecting, the
+// TLS handshake, reading a head and undoing a content coding up to the cap
+// all take that thread, not the window's. Only the answer comes back,
+// queued to the caller's thread. The engine runs at most
+// `transfersAtOnce` transfers, over at most as many connections, and starts
+// one only while the body caps of those running stay within
+// `bytesInFlight` (one always runs, whatever its cap; an answer written to
+// a file holds no body in memory): the others wait in its queue, their
+// deadlines running from their start. Cookies a host sets go with the later
+// requests of this client, and only of this client.
 //
 // libcurl is loaded when the first request starts, not with the program:
-// most sessions never ask for a quote. A system without it answers every
-// request with an error.
+// most sessions never ask for anything. A system without it, or whose
+// libcurl will not start, answers every request with an error saying so
+// (Result::failure), and says so in the log.
 //
 // Every request ends exactly once, with its callback, on the thread the
-// client was made on; when the client is destroyed first, every request
-// still running ends there and then, its connection closed and its callback
-// never run: the destructor waits for the client's thread, which is quick,
-// as a transfer told to end ends at libcurl's next callback. Limits and
-// failure kinds are decided in one place, when a transfer ends (finish()).
+// client was made on; when the client is destroyed first, its callbacks
+// never run and the destructor returns at once: the engine ends the
+// client's transfers, their connections closed, on its own thread at its
+// next turn (a transfer in the middle of a callback ends at libcurl's next
+// one). When the application object goes, the engine ends every transfer
+// and its thread, waiting for it a second at most. Limits and failure kinds
+// are decided in one place, when a transfer ends (finish()).
 class BoundedHttpClient : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +81,11 @@ public:
     static constexpr long maximumRedirects = 50;
     // As Qt's network access opens them; more requests wait for a connection.
     static constexpr long connectionsPerHost = 6;
+    // The most transfers running at once, of every client; the others wait.
+    static constexpr int transfersAtOnce = 8;
+    // The most body bytes the running transfers may hold in memory, by the
+    // caps they were given.
+    static constexpr qint64 bytesInFlight = 256LL * 1024 * 1024;
 
     // Both given by the caller: there is no cap that suits every answer.
     // A deadline of zero or less ends the request at once rather than never.
@@ -107,6 +120,10 @@ public:
         // sent them (chunk framing and content coding included); a line that
         // never ended is not counted.
         qint64 bytesTaken = 0;
+        // Why the request could not be made at all, in words for the log and
+        // the user (libcurl missing or not starting, a file not written);
+        // empty otherwise.
+        QString failure;
     };
     using Done = std::function<void(const Result &)>;
 
@@ -117,6 +134,11 @@ public:
     // runs exactly once, on a later turn of the event loop, never when the
     // client is destroyed first.
     void get(const QUrl &url, const Headers &headers, const Limits &limits, Done done);
+    // As get(), the final answer's body written to the file at `path`
+    // instead of Result::body, so that a large answer holds no memory; the
+    // cap bounds the file. The caller makes the file, private, and leaves it
+    // alone until `done` runs; it is made empty first, never made anew.
+    void getToFile(const QUrl &url, const Headers &headers, const Limits &limits, const QString &path, Done done);
 
     // For tests: runs within each of libcurl's callbacks of every transfer
     // of every client, on the thread that drives it, while set. Set and
@@ -124,15 +146,16 @@ public:
     static void setCallbackProbe(std::function<void()> probe);
 
 private:
-    struct Private;
+    struct Engine;
     struct Transfer;
+    struct Link;
 
-    // On the client's thread: the answer of request `id`, from its thread.
+    void start(const QUrl &url, const Headers &headers, const Limits &limits, const QString &path, Done done);
+    // On the client's thread: the answer of request `id`, from the engine.
     void deliver(quint64 id, const Result &result);
 
-    // Lives on `thread`, made with the first request, deleted there.
-    Private *d = nullptr;
-    std::unique_ptr<QThread> thread;
+    // What the engine knows of this client: where answers go, its cookies.
+    std::shared_ptr<Link> link;
     // The callbacks of the requests that have not ended, by request.
     QHash<quint64, Done> waiting;
     quint64 lastRequest = 0;

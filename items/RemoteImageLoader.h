@@ -15,7 +15,8 @@ namespace tessaly {
 // One picture loaded from the web for a note, in memory. Lives on the thread
 // that made it (the main thread) and never blocks it: the request is one of
 // BoundedHttpClient's, on a client of the loader's own, so that a loader
-// destroyed or ended ends its connection there and then.
+// destroyed or ended ends its request at once, without waiting: the
+// client's engine closes the connection on its own thread.
 //
 // Since the address comes from note text other programs can write, what is
 // fetched is limited: only http and https (anything else fails before any

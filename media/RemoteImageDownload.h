@@ -17,7 +17,8 @@ namespace tessaly {
 // downloadRemoteImage(). Lives on the thread that started it (the main
 // thread) and never blocks it: the request is one of BoundedHttpClient's,
 // on a client of the download's own, so that ending the download ends its
-// connection there and then.
+// request at once, without waiting: the client's engine closes the
+// connection on its own thread.
 //
 // Exactly one of finished() or failed() is emitted, never before
 // downloadRemoteImage() has returned; the object then deletes itself (later),

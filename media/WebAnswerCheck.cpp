@@ -22,6 +22,10 @@ std::optional<QString> WebAnswerCheck::failure(const BoundedHttpClient::Result &
         return QStringLiteral("The answer exceeds the limit of %1 bytes, or the bounds of its head or framing")
             .arg(limits.body);
     }
+    // The client says in words why it could not ask at all (libcurl
+    // missing or not starting): a number would tell the user nothing.
+    if (!answer.failure.isEmpty())
+        return answer.failure;
     switch (answer.transport) {
     case QNetworkReply::TimeoutError:
         return QStringLiteral("No complete answer within %1 ms").arg(limits.deadline.count());

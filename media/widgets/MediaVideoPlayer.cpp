@@ -5,6 +5,7 @@
 
 #include "documents/PreviewStyle.h"
 #include "media/MediaContent.h"
+#include "media/RemoteVideoFile.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -29,14 +30,26 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
 {
     m_player->setAudioOutput(m_audio);
     m_player->setVideoSink(m_sink);
-    // The player decodes a file's first frame as soon as it has it, at any
-    // size and outside the picture reader's limits: a picture under a
-    // video's name is not given to it.
-    if (source.isLocalFile()
-        && MediaContent::kindOfFile(source.toLocalFile()) == MediaContent::Kind::picture)
-        m_picture->setMessage(tr("This file holds a picture, not a video"));
-    else
-        m_player->setSource(source);
+    if (source.isLocalFile()) {
+        play(source.toLocalFile());
+    } else if (source.scheme() == QLatin1String("http") || source.scheme() == QLatin1String("https")) {
+        // The player is never handed a web address: its own network access
+        // would go round the one bounded client. The video is fetched
+        // through it into a private file, and that file is played.
+        m_picture->setMessage(tr("Loading video…"));
+        m_remote = new RemoteVideoFile(source, {}, this);
+        connect(m_remote, &RemoteVideoFile::finished, this, [this] {
+            if (m_remote->phase() == RemoteVideoFile::Phase::loaded) {
+                m_picture->setMessage({});
+                play(m_remote->path());
+            } else {
+                qWarning("Web video not loaded: %s", qUtf8Printable(m_remote->failure()));
+                m_picture->setMessage(tr("The video could not be loaded"));
+            }
+        });
+    } else {
+        m_picture->setMessage(tr("Only files and web addresses are played"));
+    }
     m_play->setAutoRaise(true);
     m_play->setAccessibleName(tr("Play"));
     m_play->setToolTip(tr("Play"));
@@ -67,6 +80,17 @@ MediaVideoPlayer::~MediaVideoPlayer()
 {
     delete m_fullScreenPicture;
     m_player->stop();
+}
+
+void MediaVideoPlayer::play(const QString &path)
+{
+    // The player decodes a file's first frame as soon as it has it, at any
+    // size and outside the picture reader's limits: a picture under a
+    // video's name is not given to it.
+    if (MediaContent::kindOfFile(path) == MediaContent::Kind::picture)
+        m_picture->setMessage(tr("This file holds a picture, not a video"));
+    else
+        m_player->setSource(QUrl::fromLocalFile(path));
 }
 
 void MediaVideoPlayer::togglePlayback()

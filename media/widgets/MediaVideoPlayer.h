@@ -14,6 +14,7 @@ class QVideoSink;
 
 namespace tessaly {
 
+class RemoteVideoFile;
 class ScrollPassthrough;
 
 // A video with controls of our own: the picture in a 16:9 frame as wide as
@@ -23,7 +24,9 @@ class ScrollPassthrough;
 // with its surroundings. Never starts by itself. Wheel events over it go to
 // the scroll area around it (ScrollPassthrough), so the page keeps
 // scrolling. A local file whose bytes are a picture is not played: the
-// picture says so instead.
+// picture says so instead. A web video is fetched through the bounded
+// client into a private file first (RemoteVideoFile), and only that file
+// reaches the player; an address of any other kind is not played.
 class MediaVideoPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -55,11 +58,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Plays the local file at `path`, unless its bytes are a picture.
+    void play(const QString &path);
     void updatePlayButton();
     void togglePlayback();
     int pictureHeight(int width) const;
 
     QMediaPlayer *m_player;
+    // A web video's file while it is fetched and played; null for a local one.
+    RemoteVideoFile *m_remote = nullptr;
     QAudioOutput *m_audio;
     QVideoSink *m_sink;
     VideoFrameView *m_picture;

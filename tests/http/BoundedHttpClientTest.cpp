@@ -11,12 +11,14 @@
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 #include <type_traits>
 
 using namespace tessaly;
@@ -174,7 +176,12 @@ TEST(BoundedHttpClient, TheDeadlineEndsTheRequestAndItsConnection)
         ASSERT_TRUE(result);
         EXPECT_FALSE(result->status);
         EXPECT_EQ(result->transport, QNetworkReply::TimeoutError);
-        ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }));
+        // A deadline of a millisecond may pass before a connection opens, on
+        // a busy machine: whatever was opened is closed with the request.
+        if (c.deadline.count() > 0) {
+            ASSERT_TRUE(waitUntil([&] { return server.floodsStarted() == 1; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == server.floodsStarted(); }));
     }
 }
 
@@ -307,6 +314,168 @@ TEST(BoundedHttpClient, AClientDestroyedEndsItsRequestsAtOnceWithoutAnswering)
         ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(answered);
+    }
+}
+
+// Destroying a client returns at once, even while the engine is held in
+// the middle of one of its transfers: the transfer ends on the engine's
+// thread afterwards, its connection closed, never answered.
+TEST(BoundedHttpClient, DestroyingAClientNeverWaitsForItsTransfers)
+{
+    HostileHttpServer server("/answer", Flood::chunked, {});
+    ASSERT_TRUE(server.listening());
+    std::atomic<bool> armed = false;
+    std::atomic<bool> held = false;
+    std::atomic<bool> freedBeforeTheBound = false;
+    std::atomic<bool> done = false;
+    QSemaphore free;
+    BoundedHttpClient::setCallbackProbe([&] {
+        if (!armed.exchange(false))
+            return;
+        held = true;
+        // The bound only keeps a client that waits from hanging the test.
+        freedBeforeTheBound = free.tryAcquire(1, 60'000);
+        done = true;
+    });
+    const auto unset = qScopeGuard([] { BoundedHttpClient::setCallbackProbe({}); });
+    auto client = std::make_unique<BoundedHttpClient>();
+    bool answered = false;
+    client->get(server.base().resolved(QUrl(QStringLiteral("/answer"))), {}, {1LL << 40, std::chrono::minutes(5)},
+                [&answered](const Result &) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return server.floodsStarted() == 1; }));
+    armed = true;
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    client.reset();
+    free.release();
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }, 120'000));
+    EXPECT_TRUE(freedBeforeTheBound);
+    ASSERT_TRUE(waitUntil([&] { return server.floodsEnded() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+}
+
+// However many clients ask, the engine runs at most `transfersAtOnce`
+// transfers, and no more than the body caps `bytesInFlight` allows; the
+// others wait and start as running ones end.
+TEST(BoundedHttpClient, TransfersBeyondTheBoundsWaitForTheirTurn)
+{
+    struct Case {
+        const char *name;
+        int requests;
+        qint64 cap;
+        int mostAtOnce;
+    };
+    const Case cases[] = {
+        // Over two hosts: libcurl's own bound of connections to one host
+        // is lower.
+        {"more requests than run at once", BoundedHttpClient::transfersAtOnce + 4, 1024,
+         BoundedHttpClient::transfersAtOnce},
+        {"caps that hold more than the bytes in flight", 3, BoundedHttpClient::bytesInFlight / 2 + 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer hosts[2];
+        std::vector<int> droppedWhenAsked;
+        int dropped = 0;
+        for (LocalHttpServer &host : hosts) {
+            ASSERT_TRUE(host.listening);
+            host.setHandler([&](const LocalHttpServer::Request &) {
+                droppedWhenAsked.push_back(dropped);
+                return LocalHttpServer::Answer{{}, {}, LocalHttpServer::Mode::Silent};
+            });
+        }
+        std::vector<std::unique_ptr<BoundedHttpClient>> clients;
+        for (int i = 0; i < c.requests; ++i) {
+            clients.push_back(std::make_unique<BoundedHttpClient>());
+            clients.back()->get(hosts[i % 2].url(QStringLiteral("/%1").arg(i)), {}, {c.cap, std::chrono::minutes(5)},
+                                [](const Result &) {});
+        }
+        // The first asked are the first to run: each dropped lets the next in.
+        for (; dropped < c.requests; ++dropped) {
+            const int asked = std::min(c.requests, dropped + c.mostAtOnce);
+            ASSERT_TRUE(waitUntil([&] { return int(droppedWhenAsked.size()) >= asked; }));
+            clients[size_t(dropped)].reset();
+        }
+        for (size_t i = 0; i < droppedWhenAsked.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LT(int(i) - droppedWhenAsked[i], c.mostAtOnce);
+        }
+    }
+}
+
+// An answer written to a file holds no body in memory and is bounded as one
+// held is.
+TEST(BoundedHttpClient, AnAnswerWrittenToAFileIsBoundedAsOneHeld)
+{
+    constexpr qint64 cap = 4096;
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        QByteArray file; // what the file holds after a complete answer
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"at the cap", HostileHttpServer::answer(200, QByteArray(cap, 'x')), QByteArray(cap, 'x'), false},
+        {"coded unasked, decoded past the cap",
+         HostileHttpServer::answer(200, HostileHttpServer::gzipOfZeros(cap + 1), "Content-Encoding: gzip"), {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpServer server({}, Flood::chunked, {{"/answer", c.answer}});
+        ASSERT_TRUE(server.listening());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("answer"));
+        // The caller makes the file: the client never does.
+        ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+        BoundedHttpClient client;
+        std::optional<Result> result;
+        client.getToFile(server.base().resolved(QUrl(QStringLiteral("/answer"))), {}, {cap, std::chrono::minutes(1)},
+                         path, [&result](const Result &r) { result = r; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(result->body.isEmpty());
+        EXPECT_EQ(result->tooLarge, c.tooLarge);
+        if (!c.tooLarge) {
+            EXPECT_EQ(result->status, 200);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.file);
+        }
+    }
+}
+
+// Only the statuses Qt's network access follows are hops, each judged
+// before it is asked for; any other, whatever Location it names, is the
+// answer itself.
+TEST(BoundedHttpClient, EveryHopIsJudgedAndOtherStatusesAreAnswers)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listening);
+    // "/<status>/there" or "/<status>/ftp": where the redirect points.
+    server.setHandler([](const LocalHttpServer::Request &request) {
+        if (request.path() == QLatin1String("/there"))
+            return LocalHttpServer::status(200, "arrived");
+        const int status = request.path().section(QLatin1Char('/'), 1, 1).toInt();
+        const QByteArray to = request.path().endsWith(QLatin1String("/ftp")) ? "ftp://127.0.0.1:1/x" : "/there";
+        return LocalHttpServer::status(status, {}, "Location: " + to);
+    });
+    BoundedHttpClient client;
+    for (const int status : {300, 301, 302, 303, 307, 308, 304, 305, 306, 309, 350, 399}) {
+        SCOPED_TRACE(status);
+        const bool hop = status <= 303 || status == 307 || status == 308;
+        server.requests.clear();
+        std::optional<Result> result =
+            getOnce(client, server.url(QStringLiteral("/%1/there").arg(status)), {1024, std::chrono::minutes(1)});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, hop ? 200 : status);
+        EXPECT_EQ(server.requests.size(), hop ? 2 : 1);
+
+        server.requests.clear();
+        result = getOnce(client, server.url(QStringLiteral("/%1/ftp").arg(status)), {1024, std::chrono::minutes(1)});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->transport, hop ? QNetworkReply::InsecureRedirectError : QNetworkReply::NoError);
+        EXPECT_EQ(result->status, hop ? std::optional<int>() : std::optional<int>(status));
+        EXPECT_EQ(server.requests.size(), 1);
     }
 }
 

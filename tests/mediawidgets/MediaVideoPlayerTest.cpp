@@ -1,13 +1,17 @@
 // The video player is given only what may be a video: a picture under a
-// video's name never reaches it, whatever its size claims.
+// video's name never reaches it, whatever its size claims, and it never
+// fetches anything itself.
 
 #include "media/widgets/MediaVideoPlayer.h"
 #include "media/widgets/VideoFrameView.h"
 
 #include "../media/MediaFixtures.h"
+#include "LocalHttpServer.h"
 
+#include <QFile>
 #include <QMediaPlayer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,4 +38,30 @@ TEST(MediaVideoPlayer, APictureNamedAsAVideoIsNotPlayed)
         EXPECT_EQ(player.player().source().isEmpty(), !c.played);
         EXPECT_EQ(player.picture()->message().isEmpty(), c.played);
     }
+}
+
+// The player is never handed an address: a web video reaches it as the
+// local file our own client wrote, and an address of another kind not at
+// all.
+TEST(MediaVideoPlayer, OnlyLocalFilesReachThePlayer)
+{
+    const QByteArray video = mjpegAvi(filledImage({32, 18}), 2);
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listening);
+    server.answer(QStringLiteral("/clip.avi"), LocalHttpServer::status(200, video));
+    {
+        MediaVideoPlayer player(server.url(QStringLiteral("/clip.avi")));
+        EXPECT_TRUE(player.player().source().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.player().source().isEmpty(); }, 60'000));
+        const QUrl played = player.player().source();
+        ASSERT_TRUE(played.isLocalFile());
+        QFile file(played.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), video);
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_EQ(server.requests.at(0).header("User-Agent"), "Mozilla/5.0");
+    }
+    MediaVideoPlayer player(QUrl(QStringLiteral("rtsp://127.0.0.1:1/clip")));
+    EXPECT_TRUE(player.player().source().isEmpty());
+    EXPECT_FALSE(player.picture()->message().isEmpty());
 }
