@@ -12,11 +12,14 @@
 #include "storage/AppDatabase.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace tessaly {
 
@@ -137,8 +140,14 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     // temporary name after a swap, a name of its own after a link.
     QString out = temporary;
     bool swapped = true;
-    // The old file's second name, on the road without the swap.
+    // The old file's second name, on the road without the swap, and a
+    // descriptor of it opened through the note's name.
     QString held;
+    int heldFd = -1;
+    const auto closeHeld = qScopeGuard([&heldFd] {
+        if (heldFd >= 0)
+            ::close(heldFd);
+    });
     // Until the swap, the temporary file holds the new text alone: a step
     // that fails before it takes the temporary file with it.
     try {
@@ -164,6 +173,7 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
             break;
         }
         if (!swapped) {
+            heldFd = VaultFileSystem::openToRead(path);
             switch (VaultFileSystem::holdBeside(path, &held)) {
             case VaultFileSystem::Held::gone:
                 dropTemporary();
@@ -214,7 +224,7 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     }
     reach(NoteFileWriteStep::swapped, path);
     bool heldOpen = false;
-    replaced.swappedOut = VaultFileSystem::readSwappedOut(out, &heldOpen);
+    replaced.swappedOut = VaultFileSystem::readSwappedOut(out, &heldOpen, out == held ? heldFd : -1);
     reach(NoteFileWriteStep::swappedOutRead, path);
     // The old file read, and kept or found unchanged, goes; unless another
     // program still holds it open for writing: a line it writes later goes
