@@ -115,7 +115,10 @@ void removeSettled(const QString &path)
 //   the renamed file lost); swapping back is two renames, and a change
 //   between them lands in the file left behind. Measured on a bindfs
 //   mount of a busy machine: 0.3 ms wide at the median for a note of
-//   100 KB, 1.5 ms for one of 2.5 MB, 15 ms at the worst of 100;
+//   100 KB, 1.5 ms for one of 2.5 MB, 15 ms at the worst of 100; a
+//   program deleting the file 0..20 ms after the door's read had its
+//   delete undone in 0 and 4 of two runs of 50 rounds there
+//   (bench/write_race.sh --fuse --way delete);
 // - where it makes no hard links either, the file's stamp and text are
 //   compared once more right before a plain rename: any change between
 //   that look and the rename is lost there (a read of the whole file and
