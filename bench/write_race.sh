@@ -26,7 +26,8 @@
 #   it open across the write and appends the line through that descriptor
 #   2 s after the write's read (a logger, an editor that appends late);
 #   or, way moved, moves Alpha.tessaly out of the folder 0.5 s after the
-#   write's read and back 0.3 s later, bytes and all;
+#   write's read and back 0.3..0.8 s later (around the watcher's delay,
+#   within the 2 s a write's echo lasts), bytes and all;
 # - with --fuse the vault folder is a bindfs mount (FUSE, which refuses to
 #   swap two names: the door's road without the swap) of a folder beside it;
 # - 3 s later (the write, the watcher and the banner done) the round is
@@ -209,7 +210,7 @@ for number in range(1, rounds + 1):
             time.sleep(0.5)
             away = os.path.join(work, 'Alpha.away')
             os.rename(path, away)
-            time.sleep(0.3)
+            time.sleep(random.uniform(0.3, 0.8))
             os.rename(away, path)
         elif way == 'rename':
             with open(path, encoding='utf-8') as f:

@@ -12,11 +12,14 @@
 #include "storage/AppDatabase.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace tessaly {
 
@@ -112,7 +115,10 @@ void removeSettled(const QString &path)
 //   the renamed file lost); swapping back is two renames, and a change
 //   between them lands in the file left behind. Measured on a bindfs
 //   mount of a busy machine: 0.3 ms wide at the median for a note of
-//   100 KB, 1.5 ms for one of 2.5 MB, 15 ms at the worst of 100;
+//   100 KB, 1.5 ms for one of 2.5 MB, 15 ms at the worst of 100; a
+//   program deleting the file 0..20 ms after the door's read had its
+//   delete undone in 0 and 4 of two runs of 50 rounds there
+//   (bench/write_race.sh --fuse --way delete);
 // - where it makes no hard links either, the file's stamp and text are
 //   compared once more right before a plain rename: any change between
 //   that look and the rename is lost there (a read of the whole file and
@@ -137,8 +143,14 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     // temporary name after a swap, a name of its own after a link.
     QString out = temporary;
     bool swapped = true;
-    // The old file's second name, on the road without the swap.
+    // The old file's second name, on the road without the swap, and a
+    // descriptor of it opened through the note's name.
     QString held;
+    int heldFd = -1;
+    const auto closeHeld = qScopeGuard([&heldFd] {
+        if (heldFd >= 0)
+            ::close(heldFd);
+    });
     // Until the swap, the temporary file holds the new text alone: a step
     // that fails before it takes the temporary file with it.
     try {
@@ -164,6 +176,7 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
             break;
         }
         if (!swapped) {
+            heldFd = VaultFileSystem::openToRead(path);
             switch (VaultFileSystem::holdBeside(path, &held)) {
             case VaultFileSystem::Held::gone:
                 dropTemporary();
@@ -214,7 +227,7 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     }
     reach(NoteFileWriteStep::swapped, path);
     bool heldOpen = false;
-    replaced.swappedOut = VaultFileSystem::readSwappedOut(out, &heldOpen);
+    replaced.swappedOut = VaultFileSystem::readSwappedOut(out, &heldOpen, out == held ? heldFd : -1);
     reach(NoteFileWriteStep::swappedOutRead, path);
     // The old file read, and kept or found unchanged, goes; unless another
     // program still holds it open for writing: a line it writes later goes

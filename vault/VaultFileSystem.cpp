@@ -321,14 +321,54 @@ VaultFileSystem::Held VaultFileSystem::holdBeside(const QString &path, QString *
     }
 }
 
-OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path, bool *heldOpen)
+namespace {
+
+// The bytes of the open file `fd` (named `path` in what it says), held to
+// the limits readFileToCompare holds a file to.
+OutsideFile::Bytes readDescriptor(int fd, const QString &path)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (qint64 offset = 0;;) {
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return {std::nullopt, OutsideFile::Failure::unreadable,
+                    QStringLiteral("cannot read %1: %2").arg(path, reason(errno)), reason(errno)};
+        if (count == 0)
+            break;
+        bytes.append(buffer, count);
+        offset += count;
+        if (offset > VaultFileSystem::maximumFileSize)
+            break;
+    }
+    if (const std::optional<QString> refused = TextLimit::refusal(bytes.size(), TextLimit::lineCount(bytes)))
+        return {std::nullopt, OutsideFile::Failure::tooLarge, QStringLiteral("cannot read %1: %2").arg(path, *refused),
+                *refused};
+    return {bytes, OutsideFile::Failure::none, {}, {}};
+}
+
+} // namespace
+
+int VaultFileSystem::openToRead(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path, bool *heldOpen, int openedBefore)
 {
     if (heldOpen)
         *heldOpen = false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openedBefore >= 0 ? ::fcntl(openedBefore, F_DUPFD_CLOEXEC, 0) : openToRead(path);
     if (fd < 0)
         return readFileToCompare(path);
     FdCloser closer{fd};
+    // Read through the descriptor opened before the replace when there is
+    // one: a FUSE mount keeps a size of its own for each name of a file
+    // for a while, and the name another program appends through is the
+    // note's, not the hidden one.
+    const auto readIt = [&] { return openedBefore >= 0 ? readDescriptor(fd, path) : readFileToCompare(path); };
     // The swap took the file's name away: no program opens it from now on,
     // but one that opened it before may still be writing (an append that
     // met the swap, a program that keeps it open). A read lease is granted
@@ -341,8 +381,8 @@ OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path, bool *he
     for (int attempt = 0; attempt < 4; ++attempt) {
         struct stat before, after;
         if (::fstat(fd, &before) != 0)
-            return readFileToCompare(path);
-        read = readFileToCompare(path);
+            return readIt();
+        read = readIt();
         if (::fstat(fd, &after) != 0)
             break;
         if (before.st_size == after.st_size && nanoseconds(before.st_mtim) == nanoseconds(after.st_mtim)

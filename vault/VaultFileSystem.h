@@ -109,7 +109,12 @@ public:
     // program writes later (SwappedOutWatch). The signal a lease break
     // sends (SIGIO) ends no process: the first lease taken gives it a
     // handler that does nothing, unless it has one.
-    static OutsideFile::Bytes readSwappedOut(const QString &path, bool *heldOpen = nullptr);
+    // `openedBefore`, when given, is a descriptor of the old file opened
+    // through the note's name before the replace: read through it.
+    static OutsideFile::Bytes readSwappedOut(const QString &path, bool *heldOpen = nullptr, int openedBefore = -1);
+    // A descriptor to read the regular file at the path (never through a
+    // link), or -1; the caller closes it.
+    static int openToRead(const QString &path);
 
     // What the file system under the vault can do. Tests take away what
     // tmpfs and ext4 have, to reach the roads a FUSE or network vault
