@@ -582,9 +582,16 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(0, 0), documentSize());
     const QVariant caretWidth = property("cursorWidth");
     const int cursorWidth = caretWidth.isValid() ? caretWidth.toInt() : 1;
+    // A block's first line draws the marks over its letters up to where
+    // the baseline of the line above lies: up to a line (two, for a larger
+    // font) and the margin between blocks above its top, a block may have
+    // something to draw in the clip.
+    const qreal reach = 2 * estimator().lineSpacing;
     QTextBlock block = blockAt(clip.top());
     for (; block.isValid(); block = block.next()) {
-        if (blockTop(block.blockNumber()) >= clip.bottom())
+        const QTextBlock previous = block.previous();
+        const qreal between = previous.isValid() ? previous.blockFormat().bottomMargin() : 0;
+        if (blockTop(block.blockNumber()) - between - reach >= clip.bottom())
             break;
         QTextLayout *layout = drawnLayout(block);
         const int start = block.position();
@@ -608,7 +615,10 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
         }
         painter->setPen(context.palette.color(QPalette::Text));
         // Each line within its own band: a letter's marks stay on its line.
-        LineBands::draw(painter, *layout, selections, clip, blockTop(block.blockNumber() + 1));
+        qreal above = between + block.blockFormat().topMargin();
+        if (layout->lineCount() > 0)
+            above += lineAdvance(block.blockFormat(), layout->lineAt(0)) - layout->lineAt(0).ascent();
+        LineBands::draw(painter, *layout, selections, clip, above, blockTop(block.blockNumber() + 1));
         const int caret = context.cursorPosition;
         if (caret >= start && caret < start + length)
             layout->drawCursor(painter, QPointF(), caret - start, cursorWidth);
