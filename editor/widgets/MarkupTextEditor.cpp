@@ -248,8 +248,11 @@ void MarkupTextEditor::placeTitle()
     const int width = std::max(0, viewport()->width() - int(2 * textInset));
     const qreal room = document()->rootFrame()->frameFormat().topMargin() - textInset - titleTopPadding
         - titleBottomPadding;
-    m_titleField->setGeometry(int(textInset), int(textInset + titleTopPadding) - verticalScrollBar()->value(), width,
-                              int(std::max<qreal>(0, room)));
+    // Out by the field's room for ink on every side: its text stays where
+    // the room was kept for it.
+    constexpr int ink = NoteTitleField::inkRoom;
+    m_titleField->setGeometry(int(textInset) - ink, int(textInset + titleTopPadding) - ink - verticalScrollBar()->value(),
+                              width + 2 * ink, int(std::max<qreal>(0, room)) + 2 * ink);
 }
 
 void MarkupTextEditor::placeFindBar()

@@ -1,6 +1,7 @@
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include "editor/widgets/LazyDocumentLayout.h"
+#include "editor/widgets/NoteTitleField.h"
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -1201,6 +1203,29 @@ TEST_F(EditorFixture, MarksOnALetterStayOnTheirLine)
     }
 }
 
+// How far above its baseline a letter's ink reaches when drawn alone.
+int inkAbove(const QFont &font, const QString &letter)
+{
+    QTextLayout layout(letter, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1000);
+    layout.endLayout();
+    QImage image(200, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        layout.draw(&painter, QPointF(10, 150 - layout.lineAt(0).ascent()));
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return 150 - y;
+        }
+    }
+    return 0;
+}
+
 // Letters whose marks reach above their line's box (two marks on a
 // capital) are drawn whole on every line: the first of a paragraph and the
 // lines it wraps to, coloured or not, in the editor's fonts at two sizes,
@@ -1230,27 +1255,6 @@ TEST_F(EditorFixture, StackedMarksAreDrawnWhole)
     editor.resize(300, 500);
     editor.show();
     editor.setCursorWidth(0);
-    // How far above its baseline a letter's ink reaches when drawn alone.
-    const auto reach = [](const QFont &font, const QString &letter) {
-        QTextLayout layout(letter, font);
-        layout.beginLayout();
-        layout.createLine().setLineWidth(1000);
-        layout.endLayout();
-        QImage image(200, 300, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            painter.setPen(Qt::black);
-            layout.draw(&painter, QPointF(10, 150 - layout.lineAt(0).ascent()));
-        }
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (image.pixel(x, y) != qRgb(255, 255, 255))
-                    return 150 - y;
-            }
-        }
-        return 0;
-    };
     for (const QString &family : {QString(), QStringLiteral("DejaVu Sans")}) {
         for (const int size : {12, 16}) {
             editor.setEditorFont(family, size);
@@ -1291,7 +1295,7 @@ TEST_F(EditorFixture, StackedMarksAreDrawnWhole)
                         if (found == letters.end())
                             continue;
                         ++lines;
-                        const int expected = reach(font, *found);
+                        const int expected = inkAbove(font, *found);
                         tall += int(expected > line.ascent() + 2);
                         // The letter's columns, and the topmost row in which
                         // the marked letter differs from the bare one.
@@ -1339,6 +1343,44 @@ TEST_F(EditorFixture, StackedMarksAreDrawnWhole)
                 EXPECT_GT(tall, 0);
             }
         }
+    }
+}
+
+// A title of letters with two marks is drawn whole, at two sizes.
+TEST_F(EditorFixture, StackedMarksOfTheTitleAreDrawnWhole)
+{
+    editor.resize(400, 300);
+    editor.show();
+    editor.setCursorWidth(0);
+    const QString letter = QStringLiteral("\u1E4E");
+    for (const int size : {12, 20}) {
+        SCOPED_TRACE(size);
+        editor.setEditorFont(QString(), size);
+        const NoteTitleField *field = editor.titleField();
+        const auto shot = [this](const QString &title) {
+            editor.setTitle(title);
+            return editor.viewport()->grab().toImage();
+        };
+        const QImage plain = shot(QStringLiteral("Op"));
+        const QImage shown = shot(letter + QStringLiteral("p"));
+        const QTextLayout *layout = field->document()->firstBlock().layout();
+        ASSERT_GT(layout->lineCount(), 0);
+        const QPoint corner = field->viewport()->mapTo(editor.viewport(), QPoint(0, 0));
+        const qreal baseline = corner.y() + layout->position().y() + layout->lineAt(0).ascent();
+        const int expected = inkAbove(field->font(), letter);
+        ASSERT_GT(expected, layout->lineAt(0).ascent() + 2);
+        const int left = corner.x() + int(layout->position().x());
+        const int right = left + int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(letter))) + 1;
+        int top = shown.height();
+        for (int y = 0; y < int(baseline) && top == shown.height(); ++y) {
+            for (int x = left; x < right; ++x) {
+                if (shown.pixel(x, y) != plain.pixel(x, y)) {
+                    top = y;
+                    break;
+                }
+            }
+        }
+        EXPECT_LE(top, baseline - expected + 1.5);
     }
 }
 
