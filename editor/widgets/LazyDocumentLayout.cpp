@@ -57,18 +57,30 @@ bool asciiOfFixedPitch(const QFontMetricsF &metrics)
 }
 
 // The distance from one line to the next, as Qt's layout takes it from
-// the block's line height and the line's own height.
-qreal lineAdvance(const QTextBlockFormat &format, const QTextLine &line)
+// the block's line height and the line's height (`ascent` and `descent`,
+// the most of the fonts on the line), with the leading of the text's own
+// font, `leading`. Not the line's leading: that is the most of its fonts'
+// too, and a letter the text's font lacks, drawn in a font with a line gap
+// (DejaVu Math TeX Gyre draws ở and ễ for DejaVu Sans Mono, with 0.2 em),
+// made its line taller than the others, and every line after it stood off
+// the rows of a paper pattern.
+qreal advance(const QTextBlockFormat &format, qreal ascent, qreal descent, qreal leading)
 {
-    const qreal natural = std::ceil(line.ascent() + line.descent() + line.leading());
+    const qreal height = std::ceil(ascent + descent);
+    const qreal natural = std::ceil(ascent + descent + std::max<qreal>(0, leading));
     switch (format.lineHeightType()) {
     case QTextBlockFormat::SingleHeight:
-        return fixed(line.height());
+        return fixed(height);
     case QTextBlockFormat::MinimumHeight:
-        return fixed(std::max(line.height(), format.lineHeight()));
+        return fixed(std::max(height, format.lineHeight()));
     default:
         return fixed(format.lineHeight(natural, 1));
     }
+}
+
+qreal lineAdvance(const QTextBlockFormat &format, const QTextLine &line, qreal leading)
+{
+    return advance(format, line.ascent(), line.descent(), leading);
 }
 
 } // namespace
@@ -130,6 +142,25 @@ LazyDocumentLayout::Frame LazyDocumentLayout::frame() const
     return edges;
 }
 
+void LazyDocumentLayout::setRuled(bool ruled)
+{
+    if (ruled == m_ruled)
+        return;
+    m_ruled = ruled;
+    formatsChanged(0, m_heights.count() - 1);
+}
+
+qreal LazyDocumentLayout::spacingAfter(const QTextBlockFormat &format) const
+{
+    return m_ruled ? 0 : format.bottomMargin();
+}
+
+qreal LazyDocumentLayout::rowHeight(const QTextBlockFormat &format) const
+{
+    const QFontMetricsF metrics(document()->defaultFont());
+    return advance(format, metrics.ascent(), metrics.descent(), metrics.leading());
+}
+
 qreal LazyDocumentLayout::blockTop(int number) const
 {
     return frame().top + m_heights.top(std::clamp(number, 0, m_heights.count()));
@@ -177,7 +208,7 @@ LazyDocumentLayout::Estimate LazyDocumentLayout::estimate(const QTextBlock &bloc
     int lines = 1;
     if (edges.lineWidth > 0)
         lines = std::max(1, int(std::ceil(textWidth / edges.lineWidth)));
-    Estimate estimate{format.topMargin() + lines * advance + format.bottomMargin(), false};
+    Estimate estimate{format.topMargin() + lines * advance + spacingAfter(format), false};
     if (estimator.fixedPitch && edges.lineWidth != 0 && (single || type == QTextBlockFormat::ProportionalHeight)
         && (edges.lineWidth < 0 || textWidth + estimator.characterWidth < edges.lineWidth)
         && (!m_formatsOf || m_formatsOf(block).isEmpty())) {
@@ -247,6 +278,7 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     const bool reshaping = ofBlock && keepsOwnLayout(block);
     if (reshaping)
         layout.setCacheEnabled(true);
+    const qreal leading = QFontMetricsF(doc->defaultFont()).leading();
     qreal y = 0;
     layout.beginLayout();
     ItemCuts::keepCharactersWhole(layout);
@@ -260,12 +292,12 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
             layout.setTextOption(option);
         }
         line.setPosition(QPointF(0, y));
-        y += lineAdvance(format, line);
+        y += lineAdvance(format, line, leading);
     }
     if (reshaping)
         m_shaped->keep(layout);
     layout.endLayout();
-    return format.topMargin() + y + format.bottomMargin();
+    return format.topMargin() + y + spacingAfter(format);
 }
 
 QTextLayout *LazyDocumentLayout::layOut(const QTextBlock &block) const
@@ -525,7 +557,7 @@ QSizeF LazyDocumentLayout::documentSize() const
     // margin follows its last line.
     const Frame edges = frame();
     const qreal width = std::max<qreal>(0, document()->pageSize().width());
-    const qreal lastMargin = document()->lastBlock().blockFormat().bottomMargin();
+    const qreal lastMargin = spacingAfter(document()->lastBlock().blockFormat());
     return {width, edges.top + m_heights.total() - lastMargin + edges.bottom};
 }
 
@@ -582,9 +614,17 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(0, 0), documentSize());
     const QVariant caretWidth = property("cursorWidth");
     const int cursorWidth = caretWidth.isValid() ? caretWidth.toInt() : 1;
+    // A block's first line draws the marks over its letters up to where
+    // the baseline of the line above lies: up to a line (two, for a larger
+    // font) and the margin between blocks above its top, a block may have
+    // something to draw in the clip.
+    const qreal reach = 2 * estimator().lineSpacing;
+    const qreal leading = QFontMetricsF(document()->defaultFont()).leading();
     QTextBlock block = blockAt(clip.top());
     for (; block.isValid(); block = block.next()) {
-        if (blockTop(block.blockNumber()) >= clip.bottom())
+        const QTextBlock previous = block.previous();
+        const qreal between = previous.isValid() ? spacingAfter(previous.blockFormat()) : 0;
+        if (blockTop(block.blockNumber()) - between - reach >= clip.bottom())
             break;
         QTextLayout *layout = drawnLayout(block);
         const int start = block.position();
@@ -608,7 +648,10 @@ void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
         }
         painter->setPen(context.palette.color(QPalette::Text));
         // Each line within its own band: a letter's marks stay on its line.
-        LineBands::draw(painter, *layout, selections, clip, blockTop(block.blockNumber() + 1));
+        qreal above = between + block.blockFormat().topMargin();
+        if (layout->lineCount() > 0)
+            above += lineAdvance(block.blockFormat(), layout->lineAt(0), leading) - layout->lineAt(0).ascent();
+        LineBands::draw(painter, *layout, selections, clip, above, blockTop(block.blockNumber() + 1));
         const int caret = context.cursorPosition;
         if (caret >= start && caret < start + length)
             layout->drawCursor(painter, QPointF(), caret - start, cursorWidth);

@@ -84,6 +84,18 @@ public:
     // The top of block `number` as placed now (estimated blocks above it
     // included).
     qreal blockTop(int number) const;
+    // The distance between the lines of a block of that format set in the
+    // document's font, exactly as the layout places them: the rows a paper
+    // pattern rules.
+    qreal rowHeight(const QTextBlockFormat &format) const;
+    // On ruled paper every line lies a whole row below the one before:
+    // blocks keep no margin below them (the space between paragraphs would
+    // set every paragraph after the first off the rules). Lays the text
+    // out anew when it changes.
+    void setRuled(bool ruled);
+    bool isRuled() const { return m_ruled; }
+    // The room below a block of that format before the next one.
+    qreal spacingAfter(const QTextBlockFormat &format) const;
     // How many blocks hold their own layout from here, how many are kept
     // laid out for drawing, and how many hold an estimate.
     int laidOutCount() const;
@@ -200,6 +212,7 @@ private:
     FormatsOf m_formatsOf;
     FormatsOf m_coloursOf;
     mutable LineHeights m_heights;
+    bool m_ruled = false;
     mutable bool m_sizeReport = false;
     QSizeF m_reportedSize;
     Geometry m_geometry;

@@ -248,8 +248,11 @@ void MarkupTextEditor::placeTitle()
     const int width = std::max(0, viewport()->width() - int(2 * textInset));
     const qreal room = document()->rootFrame()->frameFormat().topMargin() - textInset - titleTopPadding
         - titleBottomPadding;
-    m_titleField->setGeometry(int(textInset), int(textInset + titleTopPadding) - verticalScrollBar()->value(), width,
-                              int(std::max<qreal>(0, room)));
+    // Out by the field's room for ink on every side: its text stays where
+    // the room was kept for it.
+    constexpr int ink = NoteTitleField::inkRoom;
+    m_titleField->setGeometry(int(textInset) - ink, int(textInset + titleTopPadding) - ink - verticalScrollBar()->value(),
+                              width + 2 * ink, int(std::max<qreal>(0, room)) + 2 * ink);
 }
 
 void MarkupTextEditor::placeFindBar()
@@ -385,9 +388,10 @@ void MarkupTextEditor::drawPaperPattern(QPainter &painter, const QRect &dirty) c
     if (m_paperStyle == PaperStyle::none)
         return;
     const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    // A grid square is one line of text: the line spacing, rounded up as
-    // the layout rounds it, at the paragraphs' line height.
-    const qreal cell = std::ceil(QFontMetricsF(font()).lineSpacing()) * lineHeightMultiple;
+    // A grid square is one line of text, exactly as far as the layout
+    // places one line below the other: rounded otherwise, the rules drift
+    // from the rows down a long page.
+    const qreal cell = m_layout->rowHeight(document()->firstBlock().blockFormat());
     const PaperPattern::Drawing drawing = PaperPattern::drawing(
         m_paperStyle, QRectF(dirty).translated(scrolled), QPointF(document()->documentMargin(), textTop()), cell);
     if (drawing.isEmpty())
@@ -559,6 +563,8 @@ void MarkupTextEditor::setPaperStyle(PaperStyle style)
     if (style == m_paperStyle)
         return;
     m_paperStyle = style;
+    // On paper, each line of text lies on a row of the pattern.
+    m_layout->setRuled(style != PaperStyle::none);
     viewport()->update();
 }
 
@@ -1277,7 +1283,7 @@ bool MarkupTextEditor::movePage(const QKeyEvent *event)
     const qreal first = m_layout->blockTop(0);
     // The last line's bottom, before the last block's margin (not laid out).
     const qreal last = m_layout->blockTop(document()->blockCount())
-        - document()->lastBlock().blockFormat().bottomMargin() - 1;
+        - m_layout->spacingAfter(document()->lastBlock().blockFormat()) - 1;
     const qreal y = std::clamp(wanted, first, std::max(first, last));
     const int position = m_layout->hitTest(QPointF(x, y), Qt::FuzzyHit);
     if (position < 0)

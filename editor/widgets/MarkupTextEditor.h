@@ -400,7 +400,6 @@ private:
     static constexpr qreal textInset = 24;
     static constexpr qreal titleTopPadding = 16;
     static constexpr qreal titleBottomPadding = 24;
-    static constexpr qreal lineHeightMultiple = 1.15;
     static constexpr int caretWidth = 1;
     static constexpr int bottomBandHeight = 50;
 

@@ -19,7 +19,7 @@ NoteTitleField::NoteTitleField(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    document()->setDocumentMargin(0);
+    document()->setDocumentMargin(inkRoom);
     setPlaceholderText(defaultNoteTitle());
     setAccessibleName(tr("Note title"));
     setTabChangesFocus(true);

@@ -20,6 +20,12 @@ public:
     // line and paragraph separators, each as one space.
     static QString withoutLineBreaks(const QString &text);
 
+    // The room around the text, inside the field, for the ink of letters
+    // that reach out of their line: a capital with two marks (Ấ, Ễ, Ṏ)
+    // reaches up to a quarter of an em over the line, 9 px in the largest
+    // title font (36 px), and was cut by the field's edge.
+    static constexpr int inkRoom = 10;
+
 Q_SIGNALS:
     void returnPressed();
 

@@ -225,7 +225,7 @@ void LinkifiedTextView::paintEvent(QPaintEvent *event)
     }
     // Each line within its own band: a letter's marks stay on its line.
     // Only the lines the event asks for: a long text has thousands.
-    LineBands::draw(&painter, m_layout, selections, QRectF(event->rect()), height());
+    LineBands::draw(&painter, m_layout, selections, QRectF(event->rect()), 0, height());
 
     // One bar under the whole of each link, spaces included, in place of
     // the font's underline, which breaks around descenders.

@@ -605,3 +605,50 @@ TEST_F(SurfaceFixture, OneFamilyAndSizeMakeTheTextTheTitleAndTheStyledLines)
 }
 
 } // namespace
+
+// On ruled paper every row of text lies on a rule, down the whole page:
+// lines of their own, the lines a paragraph wraps to, and lines with a
+// letter the editor's font lacks, drawn in a font with a line gap (DejaVu
+// Math TeX Gyre draws ở and ễ for DejaVu Sans Mono).
+TEST_F(SurfaceFixture, RowsOfTextLieOnTheRulesDownThePage)
+{
+    window.resize(500, 2000);
+    editor.resize(500, 2000);
+    QStringList lines;
+    for (int i = 0; i < 70; ++i)
+        lines << (i % 3 == 1 ? QStringLiteral("line %1 with \u1edf and \u1ec5").arg(i) : QStringLiteral("line %1").arg(i));
+    QString paragraph;
+    for (int i = 0; i < 60; ++i)
+        paragraph += QStringLiteral("word%1 ").arg(i);
+    lines.insert(20, paragraph);
+    window.show();
+    for (const int size : {12, 16}) {
+        SCOPED_TRACE(size);
+        editor.setEditorFont(QString(), size);
+        editor.setPaperStyle(PaperStyle::none);
+        editor.loadText(lines.join(QLatin1Char('\n')));
+        const QImage plain = shot();
+        editor.setPaperStyle(PaperStyle::lined);
+        const QImage lined = shot();
+        const QPoint viewport = editor.viewport()->pos();
+        // Left of the text: only the pattern differs there.
+        const QList<int> rules = differingRows(plain, lined, viewport.x() + 2, viewport.x() + 20);
+        ASSERT_FALSE(rules.isEmpty());
+        int rows = 0;
+        for (QTextBlock block = editor.document()->firstBlock(); block.isValid(); block = block.next()) {
+            editor.document()->documentLayout()->blockBoundingRect(block);
+            const QTextLayout *layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const qreal top = layout->position().y() + layout->lineAt(i).y() + viewport.y()
+                    - editor.verticalScrollBar()->value();
+                if (top + layout->lineAt(i).height() >= editor.viewport()->height())
+                    continue;
+                ++rows;
+                const int row = int(std::floor(top));
+                EXPECT_TRUE(rules.contains(row) || rules.contains(row - 1) || rules.contains(row + 1))
+                    << "block " << block.blockNumber() << " line " << i << " at " << top;
+            }
+        }
+        EXPECT_GT(rows, 60);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "editor/EditorKeyCommands.h"
 #include "editor/LineStyle.h"
+#include "editor/PaperStyle.h"
 #include "TessalyCore/LongClusters.h"
 #include "TessalyCore/LongWords.h"
 #include "TessalyCore/ZeroWidthMarks.h"
@@ -18,10 +19,12 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -37,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace tessaly;
@@ -1207,19 +1211,208 @@ TEST_F(EditorFixture, MarksOnALetterStayOnTheirLine)
     for (const bool onFirst : {true, false}) {
         SCOPED_TRACE(onFirst ? "marks on the first line" : "marks on the second line");
         // Everything above the letter's line is drawn as it is for the
-        // letter without marks.
+        // letter without marks: the title, and the line above down to its
+        // baseline (its descenders share the room below it with the marks
+        // of the line under it).
         const auto above = [this](const QString &text, int line) {
             load(text);
-            const QTextBlock block = editor.document()->findBlockByNumber(line);
-            const int top = int(editor.document()->documentLayout()->blockBoundingRect(block).top());
+            int bound = editor.titleField()->geometry().bottom() + 1;
+            if (line > 0) {
+                const QTextBlock block = editor.document()->findBlockByNumber(line - 1);
+                editor.document()->documentLayout()->blockBoundingRect(block);
+                const QTextLayout *layout = block.layout();
+                const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+                bound = int(layout->position().y() + last.y() + last.ascent()) - editor.verticalScrollBar()->value();
+            }
             const QImage shot = editor.viewport()->grab().toImage();
-            return shot.copy(0, 0, shot.width(), top - editor.verticalScrollBar()->value());
+            return shot.copy(0, 0, shot.width(), bound);
         };
         const QString plain = onFirst ? QStringLiteral("a\nwords") : QStringLiteral("words\na");
         const QString withMarks = onFirst ? marked + QStringLiteral("\nwords") : QStringLiteral("words\n") + marked;
         const QImage bare = above(plain, onFirst ? 0 : 1);
         ASSERT_GT(bare.height(), 20);
         EXPECT_TRUE(above(withMarks, onFirst ? 0 : 1) == bare);
+    }
+}
+
+// How far above its baseline a letter's ink reaches when drawn alone.
+int inkAbove(const QFont &font, const QString &letter)
+{
+    QTextLayout layout(letter, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1000);
+    layout.endLayout();
+    QImage image(200, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        layout.draw(&painter, QPointF(10, 150 - layout.lineAt(0).ascent()));
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return 150 - y;
+        }
+    }
+    return 0;
+}
+
+// Letters whose marks reach above their line's box (two marks on a
+// capital) are drawn whole on every line: the first of a paragraph and the
+// lines it wraps to, coloured or not, in the editor's fonts at two sizes,
+// on every paper.
+TEST_F(EditorFixture, StackedMarksAreDrawnWhole)
+{
+    const QStringList letters{QStringLiteral("\u1EA4"), QStringLiteral("\u1EAA"), QStringLiteral("\u1EC4"),
+                              QStringLiteral("\u1E4E"), QStringLiteral("A\u0308\u0301")};
+    QString marked;
+    QString bare;
+    for (int i = 0; i < 6; ++i) {
+        for (const QString &letter : letters) {
+            marked += letter + QStringLiteral("p ");
+            bare += QStringLiteral("Ap ");
+        }
+    }
+    // A line of its own, and one the editor colours.
+    marked += QStringLiteral("\n") + letters.last() + QStringLiteral("p\n- ") + letters.first();
+    bare += QStringLiteral("\nAp\n- A");
+    // The last line in a colour of its own, as the editor colours a task.
+    const auto styles = [](const QString &text) {
+        QList<LineStyle> lines(text.count(QLatin1Char('\n')) + 1);
+        lines.last() = {0, int(text.size() - text.lastIndexOf(QLatin1Char('\n')) - 1), ThemeRoles::task,
+                        LineStyle::Font::none, {}};
+        return lines;
+    };
+    editor.resize(300, 500);
+    editor.show();
+    editor.setCursorWidth(0);
+    for (const QString &family : {QString(), QStringLiteral("DejaVu Sans")}) {
+        for (const int size : {12, 16}) {
+            editor.setEditorFont(family, size);
+            const QFont font = editor.document()->defaultFont();
+            for (const PaperStyle paper : {PaperStyle::none, PaperStyle::lined, PaperStyle::graph, PaperStyle::dotted,
+                                           PaperStyle::dashed, PaperStyle::dashedGrid}) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2, paper %3").arg(font.family()).arg(size).arg(int(paper)).toStdString());
+                editor.setPaperStyle(paper);
+                editor.loadText(bare, styles(bare));
+                const QImage plain = editor.viewport()->grab().toImage();
+                editor.loadText(marked, styles(marked));
+                const QImage shot = editor.viewport()->grab().toImage();
+                ASSERT_EQ(shot.size(), plain.size());
+                int lines = 0;
+                int tall = 0;
+                // Where the marks of the line above may reach down to.
+                qreal above = 0;
+                for (QTextBlock block = editor.document()->firstBlock(); block.isValid(); block = block.next()) {
+                    editor.document()->documentLayout()->blockBoundingRect(block);
+                    const QTextLayout *layout = block.layout();
+                    for (int i = 0; i < layout->lineCount(); ++i) {
+                        const QTextLine line = layout->lineAt(i);
+                        const int start = line.textStart();
+                        const qreal baseline = layout->position().y() + line.y() + line.ascent()
+                            - editor.verticalScrollBar()->value();
+                        const qreal from = std::exchange(above, baseline);
+                        // The line's first marked letter.
+                        const QString shown = block.text().mid(start, line.textLength());
+                        qsizetype at = -1;
+                        auto found = letters.end();
+                        for (auto letter = letters.begin(); letter != letters.end(); ++letter) {
+                            const qsizetype index = shown.indexOf(*letter);
+                            if (index >= 0 && (at < 0 || index < at)) {
+                                at = index;
+                                found = letter;
+                            }
+                        }
+                        if (found == letters.end())
+                            continue;
+                        ++lines;
+                        const int expected = inkAbove(font, *found);
+                        tall += int(expected > line.ascent() + 2);
+                        // The letter's columns, and the topmost row in which
+                        // the marked letter differs from the bare one.
+                        const int left = int(layout->position().x() + line.cursorToX(start + int(at)));
+                        const int right =
+                            int(std::ceil(layout->position().x() + line.cursorToX(start + int(at + found->size()))));
+                        int top = shot.height();
+                        for (int y = int(std::ceil(from)); y < int(baseline) && top == shot.height(); ++y) {
+                            for (int x = left; x < right; ++x) {
+                                if (shot.pixel(x, y) != plain.pixel(x, y)) {
+                                    top = y;
+                                    break;
+                                }
+                            }
+                        }
+                        EXPECT_LE(top, baseline - expected + 1.5)
+                            << "block " << block.blockNumber() << " line " << i << " letter " << found->toStdString();
+                        if (block.next().isValid())
+                            continue;
+                        // On the coloured line, the marks take the letter's
+                        // colour: over the line's top, where nothing else
+                        // is coloured, as saturated a pixel of its hue as in
+                        // the letter.
+                        const int lineTop = int(layout->position().y() + line.y()) - editor.verticalScrollBar()->value();
+                        const auto mostSaturated = [&](int fromY, int toY) {
+                            QColor most(Qt::white);
+                            for (int y = fromY; y < toY; ++y) {
+                                for (int x = left; x < right; ++x) {
+                                    const QColor c(shot.pixel(x, y));
+                                    if (c.hsvSaturation() > most.hsvSaturation())
+                                        most = c;
+                                }
+                            }
+                            return most;
+                        };
+                        const QColor body = mostSaturated(lineTop + 1, int(baseline));
+                        const QColor marks = mostSaturated(top, lineTop);
+                        ASSERT_GT(body.hsvSaturation(), 60);
+                        EXPECT_GT(marks.hsvSaturation(), 60);
+                        EXPECT_LT(std::abs(marks.hsvHue() - body.hsvHue()), 20);
+                    }
+                }
+                EXPECT_GT(lines, 3);
+                // Letters that do reach out of their line's box.
+                EXPECT_GT(tall, 0);
+            }
+        }
+    }
+}
+
+// A title of letters with two marks is drawn whole, at two sizes.
+TEST_F(EditorFixture, StackedMarksOfTheTitleAreDrawnWhole)
+{
+    editor.resize(400, 300);
+    editor.show();
+    editor.setCursorWidth(0);
+    const QString letter = QStringLiteral("\u1E4E");
+    for (const int size : {12, 20}) {
+        SCOPED_TRACE(size);
+        editor.setEditorFont(QString(), size);
+        const NoteTitleField *field = editor.titleField();
+        const auto shot = [this](const QString &title) {
+            editor.setTitle(title);
+            return editor.viewport()->grab().toImage();
+        };
+        const QImage plain = shot(QStringLiteral("Op"));
+        const QImage shown = shot(letter + QStringLiteral("p"));
+        const QTextLayout *layout = field->document()->firstBlock().layout();
+        ASSERT_GT(layout->lineCount(), 0);
+        const QPoint corner = field->viewport()->mapTo(editor.viewport(), QPoint(0, 0));
+        const qreal baseline = corner.y() + layout->position().y() + layout->lineAt(0).ascent();
+        const int expected = inkAbove(field->font(), letter);
+        ASSERT_GT(expected, layout->lineAt(0).ascent() + 2);
+        const int left = corner.x() + int(layout->position().x());
+        const int right = left + int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(letter))) + 1;
+        int top = shown.height();
+        for (int y = 0; y < int(baseline) && top == shown.height(); ++y) {
+            for (int x = left; x < right; ++x) {
+                if (shown.pixel(x, y) != plain.pixel(x, y)) {
+                    top = y;
+                    break;
+                }
+            }
+        }
+        EXPECT_LE(top, baseline - expected + 1.5);
     }
 }
 

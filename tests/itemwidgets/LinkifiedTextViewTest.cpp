@@ -21,6 +21,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace tessaly;
 
@@ -716,13 +720,16 @@ TEST_F(LinkifiedTextViewTest, OneUnbrokenBarUnderlinesTheLinkSpacesIncluded)
 }
 
 // A letter with the most marks the text limit takes is drawn within its
-// own line: the line above it looks as it does beside the bare letter.
+// own line: the line above it looks as it does beside the bare letter, down
+// to its baseline (its descenders share the room below it with the marks
+// of the line under it).
 TEST_F(LinkifiedTextViewTest, MarksOnALetterStayOnTheirLine)
 {
-    const auto shot = [this](const QString &shown) {
+    const QFont font = TextStyles::font(15);
+    const auto shot = [this, &font](const QString &shown) {
         auto text = std::make_shared<AttributedText>();
         text->styled.text = shown;
-        text->baseFont = TextStyles::font(15);
+        text->baseFont = font;
         text->baseColor = Qt::black;
         LinkifiedTextView view(*context);
         view.setAttributedText(text);
@@ -734,8 +741,87 @@ TEST_F(LinkifiedTextViewTest, MarksOnALetterStayOnTheirLine)
     const QImage bare = shot(lines);
     const QImage marked = shot(lines + QString(int(TextLimit::maximumMarks), QChar(0x0301)));
     ASSERT_GT(bare.height(), oneLine.height());
-    const int above = oneLine.height() - 1;
+    const int above = int(QFontMetricsF(font).ascent());
     EXPECT_TRUE(marked.copy(0, 0, marked.width(), above) == bare.copy(0, 0, bare.width(), above));
+}
+
+// Letters whose marks reach above their line's box (two marks on a
+// capital) are drawn whole on the lines after the first, at two sizes.
+TEST_F(LinkifiedTextViewTest, StackedMarksAreDrawnWhole)
+{
+    const QStringList letters{QStringLiteral("\u1EA4"), QStringLiteral("\u1EAA"), QStringLiteral("\u1EC4"),
+                              QStringLiteral("\u1E4E"), QStringLiteral("A\u0308\u0301")};
+    for (const int size : {12, 24}) {
+        SCOPED_TRACE(size);
+        const QFont font = TextStyles::font(size);
+        const QFontMetricsF metrics(font);
+        const auto view = [this, &font](const QString &shown) {
+            auto text = std::make_shared<AttributedText>();
+            text->styled.text = shown;
+            text->baseFont = font;
+            text->baseColor = Qt::black;
+            auto drawn = std::make_unique<LinkifiedTextView>(*context);
+            drawn->setAttributedText(text);
+            drawn->resize(400, drawn->heightForWidth(400));
+            return drawn;
+        };
+        QString marked = QStringLiteral("words");
+        QString bare = marked;
+        for (const QString &letter : letters) {
+            marked += QChar(0x2028) + letter + QStringLiteral("p words");
+            bare += QChar(0x2028) + QStringLiteral("Ap words");
+        }
+        const auto markedView = view(marked);
+        const QImage shot = markedView->grab().toImage();
+        const QImage plain = view(bare)->grab().toImage();
+        ASSERT_EQ(shot.size(), plain.size());
+        int tall = 0;
+        qreal above = 0;
+        for (const QString &letter : letters) {
+            SCOPED_TRACE(letter.toStdString());
+            const int index = int(marked.indexOf(letter));
+            const std::optional<QPointF> centre = markedView->characterCentre(index);
+            ASSERT_TRUE(centre);
+            const qreal baseline = centre->y() - std::ceil(metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
+            // How far above its baseline the letter's ink reaches drawn alone.
+            QTextLayout alone(letter, font);
+            alone.beginLayout();
+            alone.createLine().setLineWidth(1000);
+            alone.endLayout();
+            QImage image(200, 300, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                painter.setPen(Qt::black);
+                alone.draw(&painter, QPointF(10, 150 - alone.lineAt(0).ascent()));
+            }
+            int reach = 0;
+            for (int y = 0; y < image.height() && reach == 0; ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                        reach = 150 - y;
+                        break;
+                    }
+                }
+            }
+            tall += int(reach > metrics.ascent() + 2);
+            // The topmost row below the line above's baseline in which the
+            // marked letter differs from the bare one.
+            const qreal from = std::exchange(above, baseline);
+            const qreal half = metrics.horizontalAdvance(letter) / 2;
+            int top = shot.height();
+            for (int y = std::max(0, int(std::ceil(from))); y < int(baseline) && top == shot.height(); ++y) {
+                for (int x = int(centre->x() - half); x < int(std::ceil(centre->x() + half)); ++x) {
+                    if (shot.pixel(x, y) != plain.pixel(x, y)) {
+                        top = y;
+                        break;
+                    }
+                }
+            }
+            EXPECT_LE(top, baseline - reach + 1.5);
+        }
+        EXPECT_GT(tall, 0);
+    }
 }
 
 TEST_F(LinkifiedTextViewTest, HeightIsMeasuredOncePerWidthAndFollowsTheWidth)
