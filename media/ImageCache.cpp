@@ -1,11 +1,11 @@
 #include "ImageCache.h"
 
+#include "ImageDecoder.h"
 #include "MediaExtensions.h"
 #include "MediaReferences.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutexLocker>
 
 namespace tessaly {
@@ -76,31 +76,10 @@ QImage cachedImage(const QString &reference, const QUrl &vaultURL)
         return image;
     if (!QFileInfo(path).isFile())
         return {};
-    QImageReader reader(path);
-    image = readImageWithin(reader, displayImageBound);
+    image = ImageDecoder::decodeFile(path, displayImageBound).image;
     if (image.isNull())
         return {};
     imageCache().insert(path, image);
-    return image;
-}
-
-QImage readImageWithin(QImageReader &reader, QSize bound)
-{
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid()) {
-        // The tag turns the picture after scaling: a quarter turn swaps the
-        // sides the bound applies to.
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        const QSize upright = turned ? size.transposed() : size;
-        if (upright.width() > bound.width() || upright.height() > bound.height()) {
-            const QSize fitted = upright.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-            reader.setScaledSize(turned ? fitted.transposed() : fitted);
-        }
-    }
-    QImage image;
-    if (!reader.read(&image))
-        return {};
     return image;
 }
 

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QUrl>
 
-class QImageReader;
-
 namespace tessaly {
 
 // Pictures by the absolute path of their file, safe from any thread: the
@@ -50,19 +48,13 @@ QString imageCacheKey(const QString &path);
 // pictures are decoded down to it.
 inline constexpr QSize displayImageBound{4096, 1024};
 
-// Decodes the reader's picture no larger than `bound`, its aspect kept and
-// upright by its orientation tag. A larger picture is scaled while it is
-// decoded (JPEG scales inside the decoder), so its full size is never held
-// in memory. A null image when it does not decode.
-QImage readImageWithin(QImageReader &reader, QSize bound);
-
 // The picture of a local image reference, loaded from its file and kept in
 // imageCache() under the file's resolved absolute path, so that a switch of
 // vault or media folder never shows the previous folder's file. A picture
 // larger than displayImageBound is kept at that size. A null image for a
 // video (told from the extension alone, without touching the disk or the
-// cache), a remote address, a folder, and a file that is missing or does not
-// decode; a failure is not remembered, so a later call tries again. Pictures
+// cache), a remote address, a folder, and a file that is missing, does not
+// decode or that ImageDecoder refuses; a failure is not remembered, so a later call tries again. Pictures
 // are turned upright by their orientation tag. Safe from any thread.
 QImage cachedImage(const QString &reference, const QUrl &vaultURL = {});
 

@@ -9,13 +9,13 @@
 
 #include "items/RemoteImageLoader.h"
 #include "media/ImageCache.h"
+#include "media/ImageDecoder.h"
 #include "media/MediaReferences.h"
 #include "platform/Pasteboard.h"
 #include "rendered/CopyBuilder.h"
 #include "rendered/RenderSettings.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMouseEvent>
 
@@ -289,8 +289,9 @@ void MediaItemView::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
 
 QImage MediaItemView::copiedLocalPicture() const
 {
-    QImageReader reader(expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL())));
-    const QImage image = readImageWithin(reader, copyBound);
+    const QImage image =
+        ImageDecoder::decodeFile(expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL())), copyBound)
+            .image;
     return image.isNull() ? m_picture->picture() : image;
 }
 
