@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace tessaly {
 
@@ -63,24 +66,48 @@ QString imageCacheKey(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QImage cachedImage(const QString &reference, const QUrl &vaultURL)
+namespace {
+
+// The key of a local picture reference in imageCache(); none for a video
+// (told from the extension alone) or a remote address.
+std::optional<QString> localImageKey(const QString &reference, const QUrl &vaultURL)
 {
     if (videoExtensions().contains(QFileInfo(reference).suffix().toLower()))
-        return {};
+        return std::nullopt;
     const QString resolved = resolveMediaPath(reference, vaultURL);
     if (resolved.contains(QLatin1String("://")))
+        return std::nullopt;
+    return imageCacheKey(expandedHomePath(resolved));
+}
+
+} // namespace
+
+QImage cachedImage(const QString &reference, const QUrl &vaultURL)
+{
+    const std::optional<QString> path = localImageKey(reference, vaultURL);
+    if (!path)
         return {};
-    const QString path = imageCacheKey(expandedHomePath(resolved));
-    QImage image = imageCache().find(path);
+    QImage image = imageCache().find(*path);
     if (!image.isNull())
         return image;
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(*path).isFile())
         return {};
-    image = ImageDecoder::decodeFile(path, displayImageBound).image;
+    image = ImageDecoder::decodeFile(*path, displayImageBound).image;
     if (image.isNull())
         return {};
-    imageCache().insert(path, image);
+    imageCache().insert(*path, image);
     return image;
+}
+
+QFuture<QImage> cachedImageLater(const QString &reference, const QUrl &vaultURL)
+{
+    return QtConcurrent::run([reference, vaultURL] { return cachedImage(reference, vaultURL); });
+}
+
+QImage keptImage(const QString &reference, const QUrl &vaultURL)
+{
+    const std::optional<QString> path = localImageKey(reference, vaultURL);
+    return path ? imageCache().find(*path) : QImage();
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QFuture>
 #include <QImage>
 #include <QSize>
 #include <QMutex>
@@ -57,5 +58,14 @@ inline constexpr QSize displayImageBound{4096, 1024};
 // decode or that ImageDecoder refuses; a failure is not remembered, so a later call tries again. Pictures
 // are turned upright by their orientation tag. Safe from any thread.
 QImage cachedImage(const QString &reference, const QUrl &vaultURL = {});
+
+// cachedImage() on the thread pool, for callers on the window's thread.
+// Continue the future with .then(context, ...) to have the picture on the
+// context's thread.
+QFuture<QImage> cachedImageLater(const QString &reference, const QUrl &vaultURL = {});
+
+// The picture of a local image reference that imageCache() holds already,
+// found without touching the disk; a null image otherwise.
+QImage keptImage(const QString &reference, const QUrl &vaultURL = {});
 
 } // namespace tessaly

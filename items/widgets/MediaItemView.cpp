@@ -113,7 +113,33 @@ void MediaItemView::clearShown(QWidget *except)
 void MediaItemView::showLocalPicture()
 {
     m_local = true;
-    const QImage image = cachedImage(m_reference, m_context.vaultURL());
+    const int generation = ++m_localGeneration;
+    const QImage kept = keptImage(m_reference, m_context.vaultURL());
+    if (!kept.isNull()) {
+        showLocalPhase(kept);
+        return;
+    }
+    // A picture not kept yet is decoded on the thread pool, the spinner
+    // showing meanwhile: the window goes on while a large picture decodes or
+    // a hostile one is refused. Only the latest request's answer counts.
+    clearShown(m_spinner);
+    if (!m_spinner) {
+        m_spinner = new ProgressSpinner(spinnerSize, this);
+        m_spinner->setColor(m_context.theme().color(Theme::secondary));
+    }
+    cachedImageLater(m_reference, m_context.vaultURL()).then(this, [this, generation](const QImage &image) {
+        if (generation != m_localGeneration || m_content != MediaItemPresentation::Content::localPicture)
+            return;
+        showLocalPhase(image);
+        if (QWidget *child = shown())
+            child->show();
+        updateGeometry();
+        resizeEvent(nullptr);
+    });
+}
+
+void MediaItemView::showLocalPhase(const QImage &image)
+{
     if (image.isNull()) {
         // Not remembered: the next update looks at the file again.
         clearShown(m_failure);

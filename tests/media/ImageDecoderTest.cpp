@@ -5,9 +5,8 @@
 
 #include "MediaFixtures.h"
 #include "PictureBytes.h"
+#include "PictureRefusals.h"
 
-#include <QCoreApplication>
-#include <QMutex>
 #include <QTest>
 #include <QThread>
 
@@ -15,45 +14,6 @@
 
 using namespace tessaly;
 using namespace tessaly::test;
-
-namespace {
-
-// The threads that told the media log of a refused picture, while it lives.
-class RefusalThreads {
-public:
-    RefusalThreads()
-    {
-        threads().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &line) {
-            if (QByteArray(context.category) == "com.orvend.Tessaly.ImageStorage"
-                && line.startsWith(QLatin1String("Refused a picture"))) {
-                QMutexLocker lock(&mutex());
-                threads().push_back(QThread::currentThread());
-            }
-        });
-    }
-    ~RefusalThreads() { qInstallMessageHandler(m_previous); }
-    QList<QThread *> seen() const
-    {
-        QMutexLocker lock(&mutex());
-        return threads();
-    }
-
-private:
-    static QList<QThread *> &threads()
-    {
-        static QList<QThread *> list;
-        return list;
-    }
-    static QMutex &mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    QtMessageHandler m_previous;
-};
-
-} // namespace
 
 // A header may declare far more than its bytes hold. What decoding it would
 // cost is judged from the header alone: the pixels declared, and what the
@@ -115,7 +75,7 @@ TEST(ImageDecoder, PicturesComeUprightAndTheBoundFitsTheUprightPicture)
 
 TEST(ImageDecoder, DecodingLaterRunsOffTheCallersThread)
 {
-    RefusalThreads refusals;
+    PictureRefusals refusals;
     QFuture<ImageDecoder::Result> later = ImageDecoder::decodeBytesLater(progressiveJpegDeclaring({32000, 32000}), {});
     // Waiting in the event loop: waitForFinished() would run a task not yet
     // started on this thread.
