@@ -17,6 +17,14 @@
 # One line per case and command: how the fetch ended (the download's
 # failure; what the pane's picture shows), the command's wall time in
 # seconds and its peak resident memory in MiB.
+#
+# Then a picture bomb, a progressive JPEG of 282 bytes whose header declares
+# 32000 x 32000 pixels, the same way: as a web picture (served by a plain
+# local host) shown by the pane and downloaded by the editor, as a local
+# media file shown by the pane, and as the media library's thumbnail
+# (`tessaly-dev media-thumbnail`). The pane's line ends once the picture
+# shows what it shows, so its wall time bounds the time to the failure
+# symbol. `--case bomb` runs these alone.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/bench/session.sh"
@@ -37,7 +45,12 @@ server=$build/bench/bench_hostile_quotes
 for program in "$dev" "$server"; do
     [ -x "$program" ] || { echo "hostile_pictures: build it first ($program)" >&2; exit 1; }
 done
-if [ ${#cases[@]} -eq 0 ]; then
+bombs=yes
+if [ ${#cases[@]} -eq 1 ] && [ "${cases[0]}" = bomb ]; then
+    cases=("-")
+elif [ ${#cases[@]} -gt 0 ]; then
+    bombs=
+elif [ ${#cases[@]} -eq 0 ]; then
     cases=("endless chunked body" "endless body until close" "endless status line" "endless header lines"
         "endless chunk-size digits" "endless chunk extension" "one chunk of 2^62 bytes" "compression bomb"
         "redirects without end" "one byte a second" "silence" "body short of its length")
@@ -50,6 +63,7 @@ wall() { awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.
 
 printf '%-27s %-15s %-58s %8s %9s\n' "host" "command" "ended as" "wall s" "peak MiB"
 for name in "${cases[@]}"; do
+    [ "$name" = - ] && continue
     serve_hostile "$name"
     url="$(head -1 "$work/server")/v8/finance/chart/TEST"
     profile=$(mktemp -d "$work/profile.XXXX")
@@ -78,3 +92,62 @@ for name in "${cases[@]}"; do
     wait "$server_pid" 2>/dev/null
     server_pid=
 done
+
+[ -n "$bombs" ] || exit 0
+# The 282 bytes: start of image, a quantisation table of ones, a progressive
+# frame of one colour declaring 32000 x 32000, a DC table of one code, the
+# first scan, zeros, end of image.
+bomb=$work/bomb/bomb.jpg
+mkdir -p "$work/bomb"
+python3 - "$bomb" <<'PY'
+import sys
+def be16(v): return bytes([(v >> 8) & 255, v & 255])
+j = b'\xff\xd8' + b'\xff\xdb\x00\x43\x00' + bytes([1] * 64)
+j += b'\xff\xc2' + be16(11) + bytes([8]) + be16(32000) + be16(32000) + bytes([1, 1, 0x11, 0])
+j += b'\xff\xc4\x00\x14\x00\x01' + bytes(16)
+j += b'\xff\xda' + be16(8) + bytes([1, 1, 0, 0, 0, 0])
+j += bytes(280 - len(j)) + b'\xff\xd9'
+open(sys.argv[1], 'wb').write(j)
+PY
+# A plain host serving it, its port in $work/bomb.port.
+python3 - "$work/bomb" >"$work/bomb.port" 2>/dev/null <<'PY' &
+import functools, http.server, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+server_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/bomb.port" ] && break
+    sleep 0.05
+done
+url="http://127.0.0.1:$(head -1 "$work/bomb.port")/bomb.jpg"
+name="32000x32000 progressive"
+profile=$(mktemp -d "$work/profile.XXXX")
+make_profile "$profile"
+echo '{"allowRemoteMedia": true}' >"$profile/config/Tessaly/settings.json"
+env=(env -i PATH="$PATH" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
+    XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
+report() {
+    printf '%-27s %-15s %-58s %8s %9s\n' "$name" "$1" "$2" \
+        "$(wall "$(time_field "$profile/time" 'Elapsed (wall clock) time (h:mm:ss or m:ss)')")" \
+        "$(mib "$(time_field "$profile/time" 'Maximum resident set size (kbytes)')")"
+}
+run() { "${env[@]}" /usr/bin/time -v -o "$profile/time" "$dev" "$@" >"$profile/out" 2>"$profile/err"; }
+shows() { grep -o '"shows":"[a-z]*"' "$profile/out" | head -1 | cut -d'"' -f4; }
+
+mkdir -p "$profile/vault"
+run media-download "$url" --vault "$profile/vault"
+ended=$(grep -v '^$' "$profile/err" | tail -1 | sed 's/^tessaly-dev media-download: //' | cut -c1-58)
+[ -s "$profile/out" ] && ended="stored"
+report media-download "$ended"
+printf '@ %s\n' "$url" >"$profile/web.txt"
+run pane "$profile/web.txt" dump
+report "pane (web)" "$(shows)"
+printf '@ %s\n' "$bomb" >"$profile/local.txt"
+run pane "$profile/local.txt" dump
+report "pane (local)" "$(shows)"
+run media-thumbnail "$bomb"
+ended=$(grep -v '^$' "$profile/err" | tail -1 | sed 's/^tessaly-dev media-thumbnail: //' | cut -c1-58)
+report media-thumbnail "${ended:-thumbnail made}"

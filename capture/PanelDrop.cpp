@@ -2,6 +2,7 @@
 
 #include "QuickCaptureService.h"
 
+#include "media/ImageDecoder.h"
 #include "media/MediaError.h"
 #include "media/MediaExtensions.h"
 #include "media/MediaLibrary.h"
@@ -31,7 +32,7 @@ QImage droppedImage(const QMimeData &data, const char *format)
         return {};
     const QByteArray bytes = data.data(mimeType);
     if (!bytes.isEmpty())
-        return QImage::fromData(bytes);
+        return ImageDecoder::decodeBytes(bytes, {}).image;
     // Qt's own image type is carried as a value, not as bytes.
     if (mimeType == QLatin1String("application/x-qt-image"))
         return qvariant_cast<QImage>(data.imageData());
@@ -54,7 +55,7 @@ QString storePng(const QImage &image)
 
 QString saveImageData(const QByteArray &data)
 {
-    return storePng(QImage::fromData(data));
+    return storePng(ImageDecoder::decodeBytes(data, {}).image);
 }
 
 QString droppedText(const QMimeData &data)

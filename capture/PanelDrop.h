@@ -23,8 +23,8 @@ bool performPanelDrop(const QMimeData &data, QuickCaptureService &service);
 // The image in `data` (any format Qt reads) as a new PNG file in the media
 // folder in use, created exclusively under a random name; returns its
 // reference "media/<name>.png". Throws MediaError when the data is not an
-// image Qt can read ("Failed to convert image data to PNG") or the file
-// cannot be written.
+// image ImageDecoder decodes within its limits ("Failed to convert image
+// data to PNG") or the file cannot be written.
 QString saveImageData(const QByteArray &data);
 
 // A text drop on a capture type's tile: the text, unchanged, captured with

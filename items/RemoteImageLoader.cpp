@@ -1,10 +1,8 @@
 #include "RemoteImageLoader.h"
 
-#include "media/ImageCache.h"
+#include "media/ImageDecoder.h"
 #include "media/WebAnswerCheck.h"
 
-#include <QBuffer>
-#include <QImageReader>
 
 namespace tessaly {
 
@@ -36,15 +34,22 @@ void RemoteImageLoader::complete(const BoundedHttpClient::Result &answer)
         fail(*failure);
         return;
     }
-    QBuffer buffer;
-    buffer.setData(answer.body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    m_image = readImageWithin(reader, m_limits.bound);
-    if (m_image.isNull()) {
-        fail(QStringLiteral("The answer is not a picture: %1").arg(reader.errorString()));
+    // Decoded on the thread pool: a picture may declare a size that takes
+    // long to refuse or to decode, and this object lives on the window's
+    // thread. The answer comes back here unless the loader has gone.
+    ImageDecoder::decodeBytesLater(answer.body, m_limits.bound)
+        .then(this, [this](const ImageDecoder::Result &decoded) { decodedImage(decoded); });
+}
+
+void RemoteImageLoader::decodedImage(const ImageDecoder::Result &decoded)
+{
+    if (m_phase != Phase::loading)
+        return;
+    if (decoded.image.isNull()) {
+        fail(QStringLiteral("The answer is not a picture: %1").arg(decoded.failure));
         return;
     }
+    m_image = decoded.image;
     m_http.reset();
     m_phase = Phase::loaded;
     Q_EMIT finished();

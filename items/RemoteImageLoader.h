@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/BoundedHttpClient.h"
+#include "media/ImageDecoder.h"
 
 #include <QImage>
 #include <QObject>
@@ -24,7 +25,8 @@ namespace tessaly {
 // answer that decodes as a picture, a body of at most maxBytes (a larger
 // Content-Length is refused, a longer transfer ended, as is a head or chunk
 // framing past the client's bounds), and no request longer than the
-// timeout. The picture is decoded no larger than the bound.
+// timeout. The picture is decoded no larger than the bound, by ImageDecoder
+// on the thread pool (a picture it refuses fails the load).
 class RemoteImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +55,7 @@ Q_SIGNALS:
 
 private:
     void complete(const BoundedHttpClient::Result &answer);
+    void decodedImage(const ImageDecoder::Result &decoded);
     void fail(const QString &why);
 
     QUrl m_url;

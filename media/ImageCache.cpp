@@ -1,12 +1,15 @@
 #include "ImageCache.h"
 
+#include "ImageDecoder.h"
 #include "MediaExtensions.h"
 #include "MediaReferences.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace tessaly {
 
@@ -63,45 +66,48 @@ QString imageCacheKey(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QImage cachedImage(const QString &reference, const QUrl &vaultURL)
+namespace {
+
+// The key of a local picture reference in imageCache(); none for a video
+// (told from the extension alone) or a remote address.
+std::optional<QString> localImageKey(const QString &reference, const QUrl &vaultURL)
 {
     if (videoExtensions().contains(QFileInfo(reference).suffix().toLower()))
-        return {};
+        return std::nullopt;
     const QString resolved = resolveMediaPath(reference, vaultURL);
     if (resolved.contains(QLatin1String("://")))
+        return std::nullopt;
+    return imageCacheKey(expandedHomePath(resolved));
+}
+
+} // namespace
+
+QImage cachedImage(const QString &reference, const QUrl &vaultURL)
+{
+    const std::optional<QString> path = localImageKey(reference, vaultURL);
+    if (!path)
         return {};
-    const QString path = imageCacheKey(expandedHomePath(resolved));
-    QImage image = imageCache().find(path);
+    QImage image = imageCache().find(*path);
     if (!image.isNull())
         return image;
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(*path).isFile())
         return {};
-    QImageReader reader(path);
-    image = readImageWithin(reader, displayImageBound);
+    image = ImageDecoder::decodeFile(*path, displayImageBound).image;
     if (image.isNull())
         return {};
-    imageCache().insert(path, image);
+    imageCache().insert(*path, image);
     return image;
 }
 
-QImage readImageWithin(QImageReader &reader, QSize bound)
+QFuture<QImage> cachedImageLater(const QString &reference, const QUrl &vaultURL)
 {
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid()) {
-        // The tag turns the picture after scaling: a quarter turn swaps the
-        // sides the bound applies to.
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        const QSize upright = turned ? size.transposed() : size;
-        if (upright.width() > bound.width() || upright.height() > bound.height()) {
-            const QSize fitted = upright.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-            reader.setScaledSize(turned ? fitted.transposed() : fitted);
-        }
-    }
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    return image;
+    return QtConcurrent::run([reference, vaultURL] { return cachedImage(reference, vaultURL); });
+}
+
+QImage keptImage(const QString &reference, const QUrl &vaultURL)
+{
+    const std::optional<QString> path = localImageKey(reference, vaultURL);
+    return path ? imageCache().find(*path) : QImage();
 }
 
 } // namespace tessaly

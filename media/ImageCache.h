@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QCache>
+#include <QFuture>
 #include <QImage>
 #include <QSize>
 #include <QMutex>
 #include <QString>
 #include <QUrl>
-
-class QImageReader;
 
 namespace tessaly {
 
@@ -50,20 +49,23 @@ QString imageCacheKey(const QString &path);
 // pictures are decoded down to it.
 inline constexpr QSize displayImageBound{4096, 1024};
 
-// Decodes the reader's picture no larger than `bound`, its aspect kept and
-// upright by its orientation tag. A larger picture is scaled while it is
-// decoded (JPEG scales inside the decoder), so its full size is never held
-// in memory. A null image when it does not decode.
-QImage readImageWithin(QImageReader &reader, QSize bound);
-
 // The picture of a local image reference, loaded from its file and kept in
 // imageCache() under the file's resolved absolute path, so that a switch of
 // vault or media folder never shows the previous folder's file. A picture
 // larger than displayImageBound is kept at that size. A null image for a
 // video (told from the extension alone, without touching the disk or the
-// cache), a remote address, a folder, and a file that is missing or does not
-// decode; a failure is not remembered, so a later call tries again. Pictures
+// cache), a remote address, a folder, and a file that is missing, does not
+// decode or that ImageDecoder refuses; a failure is not remembered, so a later call tries again. Pictures
 // are turned upright by their orientation tag. Safe from any thread.
 QImage cachedImage(const QString &reference, const QUrl &vaultURL = {});
+
+// cachedImage() on the thread pool, for callers on the window's thread.
+// Continue the future with .then(context, ...) to have the picture on the
+// context's thread.
+QFuture<QImage> cachedImageLater(const QString &reference, const QUrl &vaultURL = {});
+
+// The picture of a local image reference that imageCache() holds already,
+// found without touching the disk; a null image otherwise.
+QImage keptImage(const QString &reference, const QUrl &vaultURL = {});
 
 } // namespace tessaly

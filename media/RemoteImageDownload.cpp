@@ -1,5 +1,7 @@
 #include "RemoteImageDownload.h"
 
+#include "ImageCache.h"
+#include "ImageDecoder.h"
 #include "MediaContent.h"
 #include "MediaError.h"
 #include "MediaExtensions.h"
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessaly {
 
@@ -54,20 +57,32 @@ void RemoteImageDownload::complete(const BoundedHttpClient::Result &answer)
         fail(*failure);
         return;
     }
-    QBuffer body;
-    body.setData(answer.body);
-    body.open(QIODevice::ReadOnly);
+    // What the body holds is found, a picture decoded, on the thread pool: a
+    // picture may declare a size that takes long to refuse or to decode, and
+    // the window's thread must not wait for it. The answer comes back here
+    // unless the download has gone meanwhile.
+    const QByteArray body = answer.body;
+    QtConcurrent::run([url = m_url, body, contentType = answer.contentType] {
+        return extension(url, body, contentType);
+    }).then(this, [this, body](const std::optional<QString> &kept) { store(body, kept); });
+}
+
+void RemoteImageDownload::store(const QByteArray &bytes, const std::optional<QString> &kept)
+{
+    if (m_ended)
+        return;
     // Only a picture that decodes, or a video of a type we know, is kept: a
     // web page, an error text or an empty answer would replace the note's
     // address with a broken file.
-    const std::optional<QString> kept = extension(body, answer.contentType);
     if (!kept) {
         fail(QStringLiteral("The answer is neither a picture nor a video"));
         return;
     }
     QString name;
     try {
-        body.seek(0);
+        QBuffer body;
+        body.setData(bytes);
+        body.open(QIODevice::ReadOnly);
         name = storeNewMediaFile(body, mediaDirectory(m_vaultURL), *kept);
     } catch (const MediaError &error) {
         fail(error.message());
@@ -77,16 +92,15 @@ void RemoteImageDownload::complete(const BoundedHttpClient::Result &answer)
     Q_EMIT finished(QStringLiteral("media/") + name);
 }
 
-std::optional<QString> RemoteImageDownload::extension(QIODevice &body, const QByteArray &contentType) const
+std::optional<QString> RemoteImageDownload::extension(const QUrl &url, const QByteArray &bytes,
+                                                     const QByteArray &contentType)
 {
-    const QString fromPath = QFileInfo(m_url.path()).suffix().toLower();
+    const QString fromPath = QFileInfo(url.path()).suffix().toLower();
     // A missing header reads as empty, which has no row either.
     const std::optional<QString> fromType = extensionForContentType(QString::fromLatin1(contentType));
     const QString named = mediaExtensions().contains(fromPath) ? fromPath : fromType.value_or(QString());
 
-    if (!body.seek(0))
-        return std::nullopt;
-    const QByteArray head = body.peek(MediaContent::headSize);
+    const QByteArray head = bytes.left(MediaContent::headSize);
     // An AVIF or HEIF picture is kept like a video, by its type: few
     // systems have a reader for it.
     if (const std::optional<QString> picture = MediaContent::isoPictureExtension(head))
@@ -94,18 +108,19 @@ std::optional<QString> RemoteImageDownload::extension(QIODevice &body, const QBy
     if (const std::optional<QString> video = MediaContent::videoExtension(head))
         return videoExtensions().contains(named) ? named : *video;
 
-    if (!body.seek(0))
-        return std::nullopt;
-    QImageReader reader(&body);
-    reader.setDecideFormatFromContent(true);
-    const QString format = QString::fromLatin1(reader.format()).toLower();
+    QBuffer body;
+    body.setData(bytes);
+    body.open(QIODevice::ReadOnly);
+    const QString format = QString::fromLatin1(QImageReader::imageFormat(&body)).toLower();
     if (format == QLatin1String("svg") || format == QLatin1String("svgz")) {
         // A drawing is parsed whole for its size, never drawn: drawing its
         // text needs the fonts of a graphical application, which a program
         // without one cannot reach (Qt ends it).
-        if (!reader.size().isValid())
+        if (!QImageReader(&body).size().isValid())
             return std::nullopt;
-    } else if (reader.read().isNull()) {
+    } else if (ImageDecoder::decode(body, displayImageBound).image.isNull()) {
+        // Decoded at the size a note shows it: proof enough that it is a
+        // picture, at a cost that follows the bound.
         return std::nullopt;
     }
     if (imageExtensions().contains(named))

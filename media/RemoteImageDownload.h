@@ -31,7 +31,8 @@ namespace tessaly {
 // larger Content-Length is refused, a longer transfer ended, as is a head or
 // chunk framing past the client's bounds) and the whole transfer must end
 // within the timeout. The body is held in memory until it is complete: the
-// cap is what a download may cost. Only a body that decodes as a picture, or
+// cap is what a download may cost. Only a body that decodes as a picture
+// (ImageDecoder, on the thread pool), or
 // begins as a video or an AVIF or HEIF picture (MediaContent), is kept; its
 // extension follows what it holds. Nothing reaches the media folder unless
 // the download succeeded.
@@ -62,9 +63,11 @@ private:
     RemoteImageDownload(const QUrl &url, const QUrl &vaultURL, Limits limits);
     void start();
     void complete(const BoundedHttpClient::Result &answer);
-    // The extension the body is stored under; none when it is neither a
-    // picture that decodes nor a video of a known type.
-    std::optional<QString> extension(QIODevice &body, const QByteArray &contentType) const;
+    // The extension the body of `url` is stored under; none when it is
+    // neither a picture that ImageDecoder decodes nor a video of a known
+    // type. Safe from any thread.
+    static std::optional<QString> extension(const QUrl &url, const QByteArray &bytes, const QByteArray &contentType);
+    void store(const QByteArray &bytes, const std::optional<QString> &kept);
     void fail(const QString &message);
     void end();
 

@@ -1,8 +1,8 @@
 #include "ThumbnailCache.h"
 
+#include "ImageDecoder.h"
 #include "MediaContent.h"
 
-#include <QImageReader>
 #include <QPromise>
 
 namespace tessaly {
@@ -97,19 +97,10 @@ void ThumbnailCache::serve()
 
 QImage ThumbnailCache::imageThumbnail(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > maxPixelSize || size.height() > maxPixelSize)) {
-        // Decoding at the small size costs far less than decoding the whole
-        // picture and scaling it (JPEG scales inside the decoder).
-        reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio)
-                                 .expandedTo(QSize(1, 1)));
-    }
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    return fitted(image);
+    // Decoding at the small size costs far less than decoding the whole
+    // picture and scaling it (JPEG scales inside the decoder).
+    const QImage image = ImageDecoder::decodeFile(path, QSize(maxPixelSize, maxPixelSize)).image;
+    return image.isNull() ? image : fitted(image);
 }
 
 QImage ThumbnailCache::videoThumbnail(const QString &path) const

@@ -59,7 +59,8 @@ public:
     void removeThumbnail(const QString &path);
 
     // The picture of an image file, turned upright by its orientation tag and
-    // decoded straight at the size that fits maxPixelSize (never enlarged).
+    // decoded straight at the size that fits maxPixelSize (never enlarged);
+    // null when ImageDecoder refuses it.
     static QImage imageThumbnail(const QString &path);
     // The first frame of a video, its recording rotation applied, fitted into
     // maxPixelSize x maxPixelSize; a picture's thumbnail when the file's

@@ -1,5 +1,7 @@
 #include "VideoFrameProbe.h"
 
+#include "ImageDecoder.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -50,13 +52,13 @@ ParsedAnswer parseAnswer(const QByteArray &bytes)
     QByteArray png = bytes.mid(lineEnd + 1, pngBytes);
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
+    const QSize size = QImageReader(&buffer, "png").size();
     ParsedAnswer parsed{State::malformed, {}};
     if (!size.isValid() || size.width() > VideoFrameProbe::maxFrameSide
-        || size.height() > VideoFrameProbe::maxFrameSide)
+        || size.height() > VideoFrameProbe::maxFrameSide || !buffer.seek(0))
         return parsed;
-    if (!reader.read(&parsed.result.frame))
+    parsed.result.frame = ImageDecoder::decode(buffer, {}).image;
+    if (parsed.result.frame.isNull())
         return parsed;
     parsed.state = State::complete;
     if (duration >= 0)

@@ -9,13 +9,13 @@
 
 #include "items/RemoteImageLoader.h"
 #include "media/ImageCache.h"
+#include "media/ImageDecoder.h"
 #include "media/MediaReferences.h"
 #include "platform/Pasteboard.h"
 #include "rendered/CopyBuilder.h"
 #include "rendered/RenderSettings.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMouseEvent>
 
@@ -113,7 +113,33 @@ void MediaItemView::clearShown(QWidget *except)
 void MediaItemView::showLocalPicture()
 {
     m_local = true;
-    const QImage image = cachedImage(m_reference, m_context.vaultURL());
+    const int generation = ++m_localGeneration;
+    const QImage kept = keptImage(m_reference, m_context.vaultURL());
+    if (!kept.isNull()) {
+        showLocalPhase(kept);
+        return;
+    }
+    // A picture not kept yet is decoded on the thread pool, the spinner
+    // showing meanwhile: the window goes on while a large picture decodes or
+    // a hostile one is refused. Only the latest request's answer counts.
+    clearShown(m_spinner);
+    if (!m_spinner) {
+        m_spinner = new ProgressSpinner(spinnerSize, this);
+        m_spinner->setColor(m_context.theme().color(Theme::secondary));
+    }
+    cachedImageLater(m_reference, m_context.vaultURL()).then(this, [this, generation](const QImage &image) {
+        if (generation != m_localGeneration || m_content != MediaItemPresentation::Content::localPicture)
+            return;
+        showLocalPhase(image);
+        if (QWidget *child = shown())
+            child->show();
+        updateGeometry();
+        resizeEvent(nullptr);
+    });
+}
+
+void MediaItemView::showLocalPhase(const QImage &image)
+{
     if (image.isNull()) {
         // Not remembered: the next update looks at the file again.
         clearShown(m_failure);
@@ -289,8 +315,9 @@ void MediaItemView::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
 
 QImage MediaItemView::copiedLocalPicture() const
 {
-    QImageReader reader(expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL())));
-    const QImage image = readImageWithin(reader, copyBound);
+    const QImage image =
+        ImageDecoder::decodeFile(expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL())), copyBound)
+            .image;
     return image.isNull() ? m_picture->picture() : image;
 }
 

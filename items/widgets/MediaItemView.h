@@ -23,8 +23,9 @@ class VideoItemView;
 // remote media are allowed (a spinner meanwhile, "Failed to load image"
 // when it cannot be had) and is the placeholder card otherwise, nothing
 // fetched; any other reference is a local picture from the media library's
-// cache, or "Failed to load image" (tried again at every update, nothing
-// remembered).
+// cache (decoded on the thread pool when not kept yet, the spinner showing
+// meanwhile), or "Failed to load image" (tried again at every update,
+// nothing remembered).
 //
 // A click on a picture copies it: a local one as picture data (a QImage
 // and TIFF) beside the text, a web one as text alone; the text is the
@@ -71,6 +72,7 @@ protected:
 private:
     void refresh();
     void showLocalPicture();
+    void showLocalPhase(const QImage &image);
     void showWebPicture();
     void showLoaderPhase();
     void clearShown(QWidget *except);
@@ -84,6 +86,7 @@ private:
     QString m_reference;
     MediaItemPresentation::Content m_content = MediaItemPresentation::Content::localPicture;
     bool m_local = false; // the picture shown is a local one
+    int m_localGeneration = 0; // counts requests of local pictures
     MediaPictureView *m_picture = nullptr;
     VideoItemView *m_video = nullptr;
     RemoteMediaPlaceholder *m_placeholder = nullptr;

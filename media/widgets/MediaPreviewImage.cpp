@@ -1,6 +1,7 @@
 #include "MediaPreviewImage.h"
 
 #include "documents/PreviewStyle.h"
+#include "media/ImageDecoder.h"
 #include "themes/TextStyles.h"
 
 #include <QImageReader>
@@ -25,21 +26,28 @@ MediaPreviewImage::MediaPreviewImage(const QString &path, QWidget *parent) : QWi
     if (header.width() >= 1 && header.height() >= 1)
         m_pixelSize = header;
     decode(initialWidth);
-    if (m_picture.isNull())
-        m_pixelSize = QSize();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void MediaPreviewImage::decode(int width)
 {
-    QImageReader reader(m_path);
-    reader.setAutoTransform(true);
-    const QSize header = reader.size();
-    if (header.isValid() && header.width() > width && width > 0)
-        reader.setScaledSize(QSize(width, qMax(1, int(qint64(header.height()) * width / header.width()))));
-    QImage image;
-    if (reader.read(&image))
-        m_picture = image; // a failed second decode keeps the first picture
+    // On the thread pool: the window goes on while a large picture decodes
+    // or a hostile one is refused. Only the latest decode's answer counts.
+    const int generation = ++m_generation;
+    m_decoding = true;
+    ImageDecoder::decodeFileLater(m_path, QSize(width, QWIDGETSIZE_MAX))
+        .then(this, [this, generation](const ImageDecoder::Result &result) {
+            if (generation != m_generation)
+                return;
+            m_decoding = false;
+            if (!result.image.isNull())
+                m_picture = result.image; // a failed second decode keeps the first picture
+            else if (m_picture.isNull())
+                m_pixelSize = QSize();
+            updateGeometry();
+            update();
+            Q_EMIT decoded();
+        });
 }
 
 void MediaPreviewImage::setColors(const QColor &placeholderFill, const QColor &symbol)
@@ -62,7 +70,7 @@ void MediaPreviewImage::resizeEvent(QResizeEvent *)
 {
     // Decoded again only when drawn wider than decoded, never past the file.
     const int needed = qRound(width() * devicePixelRatioF());
-    if (!m_picture.isNull() && m_picture.width() < needed && m_pixelSize.isValid()
+    if (!m_decoding && !m_picture.isNull() && m_picture.width() < needed && m_pixelSize.isValid()
         && m_picture.width() < m_pixelSize.width())
         decode(needed);
 }

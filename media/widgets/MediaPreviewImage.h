@@ -9,8 +9,9 @@ namespace tessaly {
 // The picture of the media preview: as wide as it is given, its own
 // proportions kept (a small picture scaled up, a large one down), corners
 // rounded. Reads the size from the file's header and decodes no larger than
-// it draws; a file that does not decode shows the placeholder, a rounded
-// box 200 high with the "photo" symbol.
+// it draws, through ImageDecoder on the thread pool; until then, and when
+// the file does not decode or is refused, it shows the placeholder, a
+// rounded box 200 high with the "photo" symbol.
 class MediaPreviewImage : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +19,8 @@ public:
 
     explicit MediaPreviewImage(const QString &path, QWidget *parent = nullptr);
 
+    // Whether a decode is under way.
+    bool decoding() const { return m_decoding; }
     // Whether the file decoded; its pixel size then (else an invalid size).
     bool loaded() const { return !m_picture.isNull(); }
     QSize pixelSize() const { return m_pixelSize; }
@@ -30,6 +33,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // A decode ended, with a picture or without.
+    void decoded();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -40,6 +47,8 @@ private:
     QString m_path;
     QSize m_pixelSize;
     QImage m_picture;
+    int m_generation = 0;
+    bool m_decoding = false;
     QColor m_fill;
     QColor m_symbol;
 };

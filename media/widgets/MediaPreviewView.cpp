@@ -103,10 +103,10 @@ MediaPreviewView::MediaPreviewView(const MediaFileItem &item, const Theme &theme
     rows->setVerticalSpacing(8);
     QList<QPair<QString, QString>> values{{tr("Filename"), item.filename},
                                           {tr("Size"), formatByteCount(item.fileSize)}};
-    if (m_image && m_image->loaded())
-        values.append({tr("Dimensions"), QStringLiteral("%1 \u00d7 %2")
-                                             .arg(m_image->pixelSize().width())
-                                             .arg(m_image->pixelSize().height())});
+    // A picture's dimensions show once it has decoded (on the thread pool).
+    const qsizetype dimensionsRow = m_image ? values.size() : -1;
+    if (m_image)
+        values.append({tr("Dimensions"), QString()});
     values.append({tr("Created"), formatMediaDate(item.createdDate)});
     values.append({tr("Modified"), formatMediaDate(item.modifiedDate)});
     values.append({tr("Status"), statusText(item)});
@@ -124,6 +124,18 @@ MediaPreviewView::MediaPreviewView(const MediaFileItem &item, const Theme &theme
         m_values.append(shown);
     }
     rows->setColumnStretch(1, 1);
+    if (m_image) {
+        const auto showDimensions = [this, dimensionsRow] {
+            const bool loaded = m_image->loaded();
+            m_values[dimensionsRow]->setText(QStringLiteral("%1 \u00d7 %2")
+                                                 .arg(m_image->pixelSize().width())
+                                                 .arg(m_image->pixelSize().height()));
+            m_labels[dimensionsRow]->setVisible(loaded);
+            m_values[dimensionsRow]->setVisible(loaded);
+        };
+        showDimensions();
+        connect(m_image, &MediaPreviewImage::decoded, this, showDimensions);
+    }
     details->addLayout(rows);
     details->addSpacing(4);
     m_reference = selectable(QStringLiteral("media/") + item.filename, content);
@@ -187,8 +199,10 @@ void MediaPreviewView::setTheme(const Theme &theme)
 QList<QPair<QString, QString>> MediaPreviewView::detailRows() const
 {
     QList<QPair<QString, QString>> rows;
-    for (qsizetype i = 0; i < m_labels.size(); ++i)
-        rows.append({m_labels[i]->text(), m_values[i]->text()});
+    for (qsizetype i = 0; i < m_labels.size(); ++i) {
+        if (!m_labels[i]->isHidden())
+            rows.append({m_labels[i]->text(), m_values[i]->text()});
+    }
     return rows;
 }
 

@@ -6,6 +6,8 @@
 #include "../media/MediaFixtures.h"
 #include "HostilePictureHosts.h"
 #include "LocalHttpServer.h"
+#include "PictureBytes.h"
+#include "PictureRefusals.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +37,8 @@ protected:
         server.answer("/large.png", LocalHttpServer::status(200, QByteArray(5000, 'x')));
         server.answer("/endless.png", {"HTTP/1.1 200 OK\r\nContent-Type: image/png", {}, LocalHttpServer::Mode::Endless});
         server.answer("/silent.png", {{}, {}, LocalHttpServer::Mode::Silent});
+        server.answer("/bomb.jpg", LocalHttpServer::status(200, progressiveJpegDeclaring({32000, 32000}),
+                                                           "Content-Type: image/jpeg"));
         server.answer("/garbage.png", {"SSH-2.0-OpenSSH\r\n", "nonsense", LocalHttpServer::Mode::Raw});
         server.answer("/redirect-ftp.png",
                       {"HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1:1/a.png\r\nContent-Length: 0", {}});
@@ -112,6 +116,18 @@ TEST_F(RemoteImageLoaderTest, EverythingButA2xxPictureWithinTheLimitsFails)
         EXPECT_TRUE(loader->image().isNull());
         EXPECT_FALSE(loader->failure().isEmpty());
     }
+}
+
+// A few hundred bytes whose header declares a gigapixel picture fail the
+// load, refused off the window's thread before anything is decoded.
+TEST_F(RemoteImageLoaderTest, APictureDeclaringTooMuchFailsRefusedOffTheLoadersThread)
+{
+    PictureRefusals refusals;
+    auto loader = load(server.url("/bomb.jpg"), limits());
+    EXPECT_EQ(loader->phase(), LoadPhase::failed);
+    EXPECT_TRUE(loader->failure().contains(QLatin1String("32000 x 32000"))) << loader->failure().toStdString();
+    ASSERT_EQ(refusals.seen().size(), 1);
+    EXPECT_NE(refusals.seen().constFirst(), loader->thread());
 }
 
 TEST_F(RemoteImageLoaderTest, OnlyWebAddressesAreAskedFor)

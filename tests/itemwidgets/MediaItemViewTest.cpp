@@ -4,6 +4,8 @@
 
 #include "ItemViewFixture.h"
 #include "LocalHttpServer.h"
+#include "PictureBytes.h"
+#include "PictureRefusals.h"
 
 #include "../media/MediaFixtures.h"
 
@@ -56,8 +58,19 @@ protected:
     {
         auto media = std::make_unique<MediaItemView>(*context);
         media->setItem(item(ItemType::media, content));
+        if (MediaItemPresentation::content(media->reference(), renderSettings->allowRemoteMedia())
+            == MediaItemPresentation::Content::localPicture) {
+            EXPECT_TRUE(localSettled(*media));
+        }
         media->resize(width, media->heightForWidth(width));
         return media;
+    }
+
+    // A local picture not kept yet decodes on the thread pool, the spinner
+    // showing meanwhile: waits for its answer.
+    static bool localSettled(const MediaItemView &media)
+    {
+        return QTest::qWaitFor([&] { return media.shows() != Shows::progress; }, 30000);
     }
 
     static void hover(QWidget *widget, bool inside)
@@ -126,7 +139,27 @@ TEST_F(MediaItemViewTest, PicturesThatCannotBeHadShowTheFailureLabelAndAreTriedA
     EXPECT_EQ(media->shows(), Shows::failure);
     ASSERT_TRUE(writeBytes(file(QStringLiteral("late.png")), encoded(filledImage({10, 10}), "PNG")));
     media->setItem(item(ItemType::media, QStringLiteral("media/late.png")));
+    ASSERT_TRUE(localSettled(*media));
     EXPECT_EQ(media->shows(), Shows::picture);
+}
+
+// A few hundred bytes whose header declares a gigapixel picture show the
+// failure symbol, refused off the window's thread before anything is
+// decoded; a picture the cache holds shows at once, nothing decoded.
+TEST_F(MediaItemViewTest, APictureDeclaringTooMuchIsRefusedOffTheWindowsThread)
+{
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("bomb.jpg")), progressiveJpegDeclaring({32000, 32000})));
+    PictureRefusals refusals;
+    auto media = view(QStringLiteral("media/bomb.jpg"));
+    EXPECT_EQ(media->shows(), Shows::failure);
+    ASSERT_EQ(refusals.seen().size(), 1);
+    EXPECT_NE(refusals.seen().constFirst(), media->thread());
+
+    auto first = view(QStringLiteral("media/wide.png"));
+    ASSERT_EQ(first->shows(), Shows::picture);
+    auto second = std::make_unique<MediaItemView>(*context);
+    second->setItem(item(ItemType::media, QStringLiteral("media/wide.png")));
+    EXPECT_EQ(second->shows(), Shows::picture);
 }
 
 TEST_F(MediaItemViewTest, ClickingALocalPictureCopiesItsPictureAndItsSourceInTheCopyFormat)
@@ -196,6 +229,7 @@ TEST_F(MediaItemViewTest, ClicksOnAMediaItemNeverCopyItsGroup)
         });
         auto *media = new MediaItemView(*context);
         media->setItem(item(ItemType::media, content));
+        ASSERT_TRUE(localSettled(*media));
         frame.setContent(media);
         frame.resize(600, 500);
         frame.show();

@@ -9,9 +9,11 @@
 #include "themes/Theme.h"
 
 #include "../media/MediaFixtures.h"
+#include "PictureBytes.h"
 
 #include <QMediaPlayer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,12 @@ using namespace tessaly;
 using namespace tessaly::test;
 
 namespace {
+
+// Waits until the picture's decode on the thread pool has answered.
+bool previewDecoded(const MediaPreviewImage &image)
+{
+    return QTest::qWaitFor([&] { return !image.decoding(); }, 30000);
+}
 
 class Preview : public ::testing::Test {
 protected:
@@ -47,6 +55,8 @@ TEST_F(Preview, AnImageShowsItsDimensionsAndDetails)
 {
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("big.jpg")), encoded(filledImage({4032, 3024}), "JPEG")));
     MediaPreviewView view(item(QStringLiteral("big.jpg")), theme());
+    ASSERT_TRUE(view.image());
+    ASSERT_TRUE(previewDecoded(*view.image()));
     using Row = QPair<QString, QString>;
     EXPECT_EQ(view.detailRows(), (QList<Row>{{"Filename", "big.jpg"},
                                              {"Size", "2.5 MB"},
@@ -55,7 +65,6 @@ TEST_F(Preview, AnImageShowsItsDimensionsAndDetails)
                                              {"Modified", "Mar 11, 2025 at 9:00 AM"},
                                              {"Status", "Orphaned"}}));
     EXPECT_TRUE(view.referencingTitles().isEmpty());
-    ASSERT_TRUE(view.image());
     // Decoded no larger than it draws.
     EXPECT_LE(view.image()->picture().width(), 1024);
     EXPECT_EQ(view.image()->heightForWidth(400), 300);
@@ -76,8 +85,11 @@ TEST_F(Preview, ItScrollsWithTheThinScrollerInTheThemesKnobColour)
 TEST_F(Preview, AMissingOrBrokenPictureShowsThePlaceholderWithoutDimensions)
 {
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("junk.png")), "not a picture"));
-    for (const char *name : {"gone.png", "junk.png"}) {
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("bomb.jpg")), progressiveJpegDeclaring({32000, 32000})));
+    for (const char *name : {"gone.png", "junk.png", "bomb.jpg"}) {
+        SCOPED_TRACE(name);
         MediaPreviewView view(item(QString::fromLatin1(name)), theme());
+        ASSERT_TRUE(previewDecoded(*view.image()));
         EXPECT_FALSE(view.image()->loaded());
         EXPECT_EQ(view.image()->heightForWidth(500), MediaPreviewImage::placeholderHeight);
         EXPECT_EQ(view.detailRows().size(), 5) << name;
@@ -95,6 +107,7 @@ TEST_F(Preview, ReferencingNotesCountOnceSortedByTitle)
                           theme());
     EXPECT_EQ(view.referencingTitles(), (QStringList{"Alpha", "beta", "gamma"}));
     EXPECT_EQ(view.detailRows().last().second, QStringLiteral("Referenced by 3 note(s)"));
+    ASSERT_TRUE(previewDecoded(*view.image()));
     // A small picture is scaled up to the width it is given.
     EXPECT_EQ(view.image()->heightForWidth(500), 500);
 }

@@ -7,6 +7,7 @@
 
 #include "media/MediaGridState.h"
 #include "media/widgets/MediaBrowserView.h"
+#include "media/widgets/MediaPreviewImage.h"
 #include "media/widgets/MediaPreviewView.h"
 #include "platform/Settings.h"
 #include "shell/PaneToggle.h"
@@ -48,6 +49,10 @@ QImage drawMediaPreview(Args &args)
     if (!item)
         throw UsageError(QStringLiteral("the preview needs --select NAME naming a listed file"));
     MediaPreviewView preview(*item, theme);
+    // The picture decodes on the thread pool; the shot shows it decoded.
+    const QDeadlineTimer deadline(10000);
+    while (preview.image() && preview.image()->decoding() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     return renderWidget(preview, size);
 }
 

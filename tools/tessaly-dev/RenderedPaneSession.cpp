@@ -6,6 +6,7 @@
 #include "editor/EditorViewModel.h"
 #include "items/StockPriceService.h"
 #include "items/widgets/ItemViewContext.h"
+#include "items/widgets/MediaItemView.h"
 #include "pane/RenderedPaneView.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace tessaly::dev {
 
@@ -96,6 +99,16 @@ bool RenderedPaneSession::settleSync(int timeoutMs)
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     } while (highlighter.pendingCount() > 0 && !deadline.hasExpired());
+    // Local pictures not kept yet decode on the thread pool (a web picture's
+    // spinner is its loader's, which has a deadline of its own).
+    const auto decoding = [this] {
+        const QList<MediaItemView *> media = m_pane->findChildren<MediaItemView *>();
+        return std::any_of(media.begin(), media.end(), [](const MediaItemView *view) {
+            return view->shows() == MediaItemView::Shows::progress && !view->loader();
+        });
+    };
+    while (decoding() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return true;
 }
 
