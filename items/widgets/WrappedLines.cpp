@@ -19,8 +19,9 @@ namespace tessaly {
 
 namespace {
 
-// The parts of the stretches outside every format that draws in another
-// family than the layout's font (a code span's), which keep their search.
+// The parts of the stretches of missing glyphs outside every format that
+// draws in another family than the layout's font (a code span's), which
+// keep their search. Emoji are drawn in colour in every family.
 QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRange> &stretches,
                                                const QList<QTextLayout::FormatRange> &formats, const QFont &font)
 {
@@ -37,7 +38,12 @@ QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRa
         return stretches;
     std::sort(others.begin(), others.end());
     QList<QTextLayout::FormatRange> kept;
+    const QStringList colour{FontCoverage::colourEmojiFamily()};
     for (const QTextLayout::FormatRange &stretch : stretches) {
+        if (stretch.format.fontFamilies().toStringList() == colour) {
+            kept.append(stretch);
+            continue;
+        }
         int from = stretch.start;
         const int to = stretch.start + stretch.length;
         for (const auto &[start, end] : std::as_const(others)) {
@@ -69,19 +75,19 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
     // the limit), marks on characters that take no room and characters
     // longer than any that writing makes are shaped in pieces
     // (StackedMarks, ZeroWidthMarks, LongClusters).
-    // Characters no installed font draws are shaped without a search of
-    // every font for them (FontCoverage).
-    if (layout.text().size() > StackedMarks::most) {
-        const QList<StackedMarks::Cut> cuts = StackedMarks::cuts(layout.text()) + ZeroWidthMarks::cuts(layout.text())
-                                              + LongClusters::cuts(layout.text());
-        const QList<QTextLayout::FormatRange> unmerged =
-            inLayoutFamily(FontCoverage::unmergedRanges(layout.text(), layout.font()), layout.formats(), layout.font());
-        if (!cuts.isEmpty() || !unmerged.isEmpty()) {
-            QList<QTextLayout::FormatRange> formats = layout.formats();
-            for (const StackedMarks::Cut &cut : cuts)
-                formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
-            layout.setFormats(formats + unmerged);
-        }
+    // Emoji are drawn whole from the colour emoji font, characters no
+    // installed font draws are shaped without a search of every font for
+    // them (FontCoverage): in texts of any length.
+    const QList<StackedMarks::Cut> cuts = layout.text().size() > StackedMarks::most
+        ? StackedMarks::cuts(layout.text()) + ZeroWidthMarks::cuts(layout.text()) + LongClusters::cuts(layout.text())
+        : QList<StackedMarks::Cut>();
+    const QList<QTextLayout::FormatRange> drawn =
+        inLayoutFamily(FontCoverage::ranges(layout.text(), layout.font()), layout.formats(), layout.font());
+    if (!cuts.isEmpty() || !drawn.isEmpty()) {
+        QList<QTextLayout::FormatRange> formats = layout.formats();
+        for (const StackedMarks::Cut &cut : cuts)
+            formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
+        layout.setFormats(formats + drawn);
     }
     layout.beginLayout();
     ItemCuts::keepCharactersWhole(layout);
