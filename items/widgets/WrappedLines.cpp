@@ -65,12 +65,16 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
 {
     const qreal lineWidth = std::max<qreal>(1.0, width);
     // Wrapping at word boundaries lays out a word too long in a time that
-    // grows with the square of its length (see LongWords).
-    QTextOption option = layout.textOption();
-    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && LongWords::hasTooLong(layout.text())) {
-        option.setWrapMode(QTextOption::WrapAnywhere);
-        layout.setTextOption(option);
-    }
+    // grows with the square of its length (see LongWords): a line starting
+    // inside one breaks anywhere, unless it reaches past the word's end,
+    // whose words then break at their spaces, as every other line's do.
+    const QTextOption option = layout.textOption();
+    const QList<std::pair<qsizetype, qsizetype>> tooLong =
+        option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere ? LongWords::tooLong(layout.text())
+                                                                       : QList<std::pair<qsizetype, qsizetype>>();
+    QTextOption anywhere = option;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    qsizetype stretch = 0;
     // A run of marks longer than a letter may carry (in a text from before
     // the limit), marks on characters that take no room and characters
     // longer than any that writing makes are shaped in pieces
@@ -95,7 +99,17 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
         shaped->reuse(layout);
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
+        const qsizetype start = line.textStart();
+        while (stretch < tooLong.size() && tooLong.at(stretch).second <= start)
+            ++stretch;
+        const bool inTooLong = stretch < tooLong.size() && tooLong.at(stretch).first <= start;
+        if (inTooLong) {
+            layout.setTextOption(anywhere);
+            line.setLineWidth(lineWidth);
+            layout.setTextOption(option);
+        }
+        if (!inTooLong || start + line.textLength() > tooLong.at(stretch).second)
+            line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }

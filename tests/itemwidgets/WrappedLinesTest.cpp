@@ -46,16 +46,28 @@ Laid layOut(const QString &text, QTextOption::WrapMode mode)
 } // namespace
 
 // A word too long to wrap at word boundaries in reasonable time is wrapped
-// anywhere, as a layout wrapping anywhere lays it; shorter words still wrap
-// at their boundaries.
+// anywhere, within the width; the words before and after it, and shorter
+// words, still wrap at their boundaries.
 TEST(WrappedLines, WrapsATooLongWordAnywhereAndOtherTextAtWordBoundaries)
 {
-    const QString tooLong = QStringLiteral("words before ") + QString(LongWords::longest + 1, QLatin1Char('m'));
-    const Laid wrapped = layOut(tooLong, QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const Laid anywhere = layOut(tooLong, QTextOption::WrapAnywhere);
-    EXPECT_EQ(wrapped.lines, anywhere.lines);
-    EXPECT_EQ(wrapped.height, anywhere.height);
-    EXPECT_LE(wrapped.widest, 200);
+    const QString prose = QStringLiteral("several notwithstanding words of ordinary length ").repeated(4);
+    const QString longWord(LongWords::longest + 1, QLatin1Char('m'));
+    const QString text = prose + longWord + QLatin1Char(' ') + prose.trimmed();
+    const qsizetype longFrom = prose.size();
+    QTextLayout layout(text);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    WrappedLines::layOut(layout, 200);
+    EXPECT_GT(layout.lineCount(), 20);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        EXPECT_LE(line.naturalTextWidth(), 200) << "line " << i;
+        const qsizetype end = line.textStart() + line.textLength();
+        EXPECT_TRUE(end == text.size() || text.at(end - 1) == QLatin1Char(' ')
+                    || (end > longFrom && end < longFrom + longWord.size()))
+            << qPrintable(text.mid(end - 8, 8)) << "|" << qPrintable(text.mid(end, 8));
+    }
 
     // At word boundaries, "mmm" goes to a line of its own; anywhere, it
     // would follow "words" on the first.
