@@ -17,4 +17,20 @@ bool LongWords::hasTooLong(QStringView text)
     return found || text.size() - wordStart > longest;
 }
 
+QList<std::pair<qsizetype, qsizetype>> LongWords::tooLong(QStringView text)
+{
+    QList<std::pair<qsizetype, qsizetype>> stretches;
+    if (text.size() <= longest)
+        return stretches;
+    qsizetype wordStart = 0;
+    const auto endWord = [&](qsizetype at) {
+        if (at - wordStart > longest)
+            stretches.append({wordStart, at});
+        wordStart = at + 1;
+    };
+    Utf16Scan::forEach<Utf16Scan::AnyOf<u' ', u'\t', u'\n'>>(text, endWord);
+    endWord(text.size());
+    return stretches;
+}
+
 } // namespace tessaly

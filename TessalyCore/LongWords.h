@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QStringView>
+
+#include <utility>
 
 namespace tessaly {
 
@@ -10,8 +13,8 @@ namespace tessaly {
 // run of one character) is wrapped anywhere by the layout, but only after it
 // has searched the rest of the stretch for a word boundary, for each line of
 // it again: the cost grows with the square of the stretch's length (seconds
-// at 64 KiB, minutes at 1 MiB). A text holding such a stretch is laid out
-// wrapping anywhere, which costs by the character.
+// at 64 KiB, minutes at 1 MiB). A line starting inside such a stretch is
+// laid out wrapping anywhere, which costs by the character.
 class LongWords {
 public:
     LongWords() = delete;
@@ -23,6 +26,10 @@ public:
     // Whether `text` holds more than `longest` units in a row with no space,
     // tab or line feed among them.
     static bool hasTooLong(QStringView text);
+
+    // The stretches of `text` longer than `longest` units with no space,
+    // tab or line feed among them, each [start, end), in order.
+    static QList<std::pair<qsizetype, qsizetype>> tooLong(QStringView text);
 };
 
 } // namespace tessaly

@@ -509,7 +509,7 @@ int scanCase(const QString &text)
         stacked.push_back(millis([&] { found += StackedMarks::cuts(text).size(); }));
         zeroWidth.push_back(millis([&] { found += ZeroWidthMarks::cuts(text).size(); }));
         clusters.push_back(millis([&] { found += LongClusters::cuts(text).size(); }));
-        fonts.push_back(millis([&] { unmerged = FontCoverage::unmergedRanges(text, font).size(); }));
+        fonts.push_back(millis([&] { unmerged = FontCoverage::ranges(text, font).size(); }));
     }
     report(QStringLiteral("scan %1 ms stacked marks, %2 ms zero-width marks, %3 ms long characters (%4 cuts), %5 ms "
                           "font coverage (%6 stretches)")

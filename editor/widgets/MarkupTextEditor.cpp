@@ -961,9 +961,10 @@ QList<QTextLayout::FormatRange> MarkupTextEditor::layoutFormats(const QTextBlock
             cuts += StackedMarks::cuts(text);
         for (const StackedMarks::Cut &cut : cuts)
             formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
-        // Characters no installed font draws are shaped without a search of
-        // every font for them.
-        formats += FontCoverage::unmergedRanges(text, font);
+        // Emoji are drawn whole from the colour emoji font, characters no
+        // installed font draws are shaped without a search of every font
+        // for them.
+        formats += FontCoverage::ranges(text, font);
         if (text.size() > longLineScan)
             m_scannedLine = ScannedLine{text, font, m_cutStackedMarks, formats};
     }

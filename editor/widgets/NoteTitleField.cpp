@@ -1,6 +1,7 @@
 #include "editor/widgets/NoteTitleField.h"
 
 #include "browser/DefaultNoteTitle.h"
+#include "themes/FontRangesHighlighter.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -10,6 +11,7 @@ namespace tessaly {
 
 NoteTitleField::NoteTitleField(QWidget *parent)
     : QTextEdit(parent)
+    , m_fontRanges(new FontRangesHighlighter(document()))
 {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
@@ -39,6 +41,14 @@ void NoteTitleField::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void NoteTitleField::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    // The boxes of characters no font draws are those of the field's font.
+    if (event->type() == QEvent::FontChange)
+        m_fontRanges->rehighlight();
 }
 
 // Only text/plain: QMimeData::hasText() also counts a list of URLs.

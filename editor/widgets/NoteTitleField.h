@@ -4,11 +4,16 @@
 
 namespace tessaly {
 
+class FontRangesHighlighter;
+
 // The note's title above the text in the editor: plain text that wraps by
 // word, without a frame, whose placeholder is the date title a blank title
 // is saved under. A title is one line: Return and Enter ask to move on to
 // the text (returnPressed) and type nothing, and line breaks in pasted or
 // dropped text become spaces.
+//
+// Emoji are drawn whole from the colour emoji font, as in the text
+// (FontRangesHighlighter).
 //
 // Main thread only.
 class NoteTitleField : public QTextEdit {
@@ -31,8 +36,12 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    FontRangesHighlighter *m_fontRanges;
 };
 
 } // namespace tessaly

@@ -19,8 +19,9 @@ namespace tessaly {
 
 namespace {
 
-// The parts of the stretches outside every format that draws in another
-// family than the layout's font (a code span's), which keep their search.
+// The parts of the stretches of missing glyphs outside every format that
+// draws in another family than the layout's font (a code span's), which
+// keep their search. Emoji are drawn in colour in every family.
 QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRange> &stretches,
                                                const QList<QTextLayout::FormatRange> &formats, const QFont &font)
 {
@@ -37,7 +38,12 @@ QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRa
         return stretches;
     std::sort(others.begin(), others.end());
     QList<QTextLayout::FormatRange> kept;
+    const QStringList colour{FontCoverage::colourEmojiFamily()};
     for (const QTextLayout::FormatRange &stretch : stretches) {
+        if (stretch.format.fontFamilies().toStringList() == colour) {
+            kept.append(stretch);
+            continue;
+        }
         int from = stretch.start;
         const int to = stretch.start + stretch.length;
         for (const auto &[start, end] : std::as_const(others)) {
@@ -59,29 +65,33 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
 {
     const qreal lineWidth = std::max<qreal>(1.0, width);
     // Wrapping at word boundaries lays out a word too long in a time that
-    // grows with the square of its length (see LongWords).
-    QTextOption option = layout.textOption();
-    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && LongWords::hasTooLong(layout.text())) {
-        option.setWrapMode(QTextOption::WrapAnywhere);
-        layout.setTextOption(option);
-    }
+    // grows with the square of its length (see LongWords): a line starting
+    // inside one breaks anywhere, unless it reaches past the word's end,
+    // whose words then break at their spaces, as every other line's do.
+    const QTextOption option = layout.textOption();
+    const QList<std::pair<qsizetype, qsizetype>> tooLong =
+        option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere ? LongWords::tooLong(layout.text())
+                                                                       : QList<std::pair<qsizetype, qsizetype>>();
+    QTextOption anywhere = option;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    qsizetype stretch = 0;
     // A run of marks longer than a letter may carry (in a text from before
     // the limit), marks on characters that take no room and characters
     // longer than any that writing makes are shaped in pieces
     // (StackedMarks, ZeroWidthMarks, LongClusters).
-    // Characters no installed font draws are shaped without a search of
-    // every font for them (FontCoverage).
-    if (layout.text().size() > StackedMarks::most) {
-        const QList<StackedMarks::Cut> cuts = StackedMarks::cuts(layout.text()) + ZeroWidthMarks::cuts(layout.text())
-                                              + LongClusters::cuts(layout.text());
-        const QList<QTextLayout::FormatRange> unmerged =
-            inLayoutFamily(FontCoverage::unmergedRanges(layout.text(), layout.font()), layout.formats(), layout.font());
-        if (!cuts.isEmpty() || !unmerged.isEmpty()) {
-            QList<QTextLayout::FormatRange> formats = layout.formats();
-            for (const StackedMarks::Cut &cut : cuts)
-                formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
-            layout.setFormats(formats + unmerged);
-        }
+    // Emoji are drawn whole from the colour emoji font, characters no
+    // installed font draws are shaped without a search of every font for
+    // them (FontCoverage): in texts of any length.
+    const QList<StackedMarks::Cut> cuts = layout.text().size() > StackedMarks::most
+        ? StackedMarks::cuts(layout.text()) + ZeroWidthMarks::cuts(layout.text()) + LongClusters::cuts(layout.text())
+        : QList<StackedMarks::Cut>();
+    const QList<QTextLayout::FormatRange> drawn =
+        inLayoutFamily(FontCoverage::ranges(layout.text(), layout.font()), layout.formats(), layout.font());
+    if (!cuts.isEmpty() || !drawn.isEmpty()) {
+        QList<QTextLayout::FormatRange> formats = layout.formats();
+        for (const StackedMarks::Cut &cut : cuts)
+            formats.append({int(cut.position), int(cut.length), QTextCharFormat()});
+        layout.setFormats(formats + drawn);
     }
     layout.beginLayout();
     ItemCuts::keepCharactersWhole(layout);
@@ -89,7 +99,17 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
         shaped->reuse(layout);
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
+        const qsizetype start = line.textStart();
+        while (stretch < tooLong.size() && tooLong.at(stretch).second <= start)
+            ++stretch;
+        const bool inTooLong = stretch < tooLong.size() && tooLong.at(stretch).first <= start;
+        if (inTooLong) {
+            layout.setTextOption(anywhere);
+            line.setLineWidth(lineWidth);
+            layout.setTextOption(option);
+        }
+        if (!inTooLong || start + line.textLength() > tooLong.at(stretch).second)
+            line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }

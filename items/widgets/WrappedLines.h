@@ -13,9 +13,9 @@ public:
     WrappedLines() = delete;
 
     // Lays out the layout's text and formats at a width (at least one
-    // pixel); the height of its lines, rounded up. A layout wrapping at word
-    // boundaries where it can wraps anywhere once its text holds a word too
-    // long (LongWords). Runs of marks longer than a letter may carry, marks
+    // pixel); the height of its lines, rounded up. In a layout wrapping at
+    // word boundaries where it can, a line starting inside a word too long
+    // (LongWords) wraps anywhere, the other lines at their spaces. Runs of marks longer than a letter may carry, marks
     // on characters that take no room and characters longer than any that
     // writing makes are shaped in pieces (StackedMarks, ZeroWidthMarks,
     // LongClusters), and characters no installed font draws without a

@@ -10,7 +10,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -602,6 +606,38 @@ TEST_F(SurfaceFixture, OneFamilyAndSizeMakeTheTextTheTitleAndTheStyledLines)
         EXPECT_TRUE(italicFormat.font().italic());
         EXPECT_EQ(italicFormat.font().pixelSize(), qRound(c.size));
     }
+}
+
+// Emoji in the text and in the title are drawn whole from the colour emoji
+// font, one glyph each, though the text's font has outlines of some; the
+// title's ranges are no edit of it. The test brings the colour font the
+// desktops have (fonts-noto-color-emoji).
+TEST_F(SurfaceFixture, EmojiInTheTextAndTheTitleAreDrawnWholeInColour)
+{
+    const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
+    ASSERT_GE(added, 0) << "fonts-noto-color-emoji is missing";
+    const auto removeFont = qScopeGuard([added] { QFontDatabase::removeApplicationFont(added); });
+    const QString emoji = QStringLiteral("\U0001F600 \u2764\uFE0F \U0001F3F3\uFE0F\u200D\U0001F308 1\uFE0F\u20E3");
+    const auto drawnInColour = [](const QTextDocument *document) {
+        const QTextBlock block = document->firstBlock();
+        document->documentLayout()->blockBoundingRect(block);
+        int glyphs = 0;
+        for (int line = 0; line < block.layout()->lineCount(); ++line) {
+            for (const QGlyphRun &run : block.layout()->lineAt(line).glyphRuns()) {
+                if (run.rawFont().familyName() == QStringLiteral("Noto Color Emoji"))
+                    glyphs += int(run.glyphIndexes().size());
+            }
+        }
+        return glyphs;
+    };
+    QSignalSpy titleEdited(&editor, &MarkupTextEditor::titleEdited);
+    focus();
+    editor.setTitle(QStringLiteral("Plan ") + emoji);
+    editor.loadText(QStringLiteral("see ") + emoji);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawnInColour(editor.document()), 4);
+    EXPECT_EQ(drawnInColour(editor.titleField()->document()), 4);
+    EXPECT_EQ(titleEdited.count(), 0);
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include "WholeCharacters.h"
 
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -44,16 +46,28 @@ Laid layOut(const QString &text, QTextOption::WrapMode mode)
 } // namespace
 
 // A word too long to wrap at word boundaries in reasonable time is wrapped
-// anywhere, as a layout wrapping anywhere lays it; shorter words still wrap
-// at their boundaries.
+// anywhere, within the width; the words before and after it, and shorter
+// words, still wrap at their boundaries.
 TEST(WrappedLines, WrapsATooLongWordAnywhereAndOtherTextAtWordBoundaries)
 {
-    const QString tooLong = QStringLiteral("words before ") + QString(LongWords::longest + 1, QLatin1Char('m'));
-    const Laid wrapped = layOut(tooLong, QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const Laid anywhere = layOut(tooLong, QTextOption::WrapAnywhere);
-    EXPECT_EQ(wrapped.lines, anywhere.lines);
-    EXPECT_EQ(wrapped.height, anywhere.height);
-    EXPECT_LE(wrapped.widest, 200);
+    const QString prose = QStringLiteral("several notwithstanding words of ordinary length ").repeated(4);
+    const QString longWord(LongWords::longest + 1, QLatin1Char('m'));
+    const QString text = prose + longWord + QLatin1Char(' ') + prose.trimmed();
+    const qsizetype longFrom = prose.size();
+    QTextLayout layout(text);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    WrappedLines::layOut(layout, 200);
+    EXPECT_GT(layout.lineCount(), 20);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        EXPECT_LE(line.naturalTextWidth(), 200) << "line " << i;
+        const qsizetype end = line.textStart() + line.textLength();
+        EXPECT_TRUE(end == text.size() || text.at(end - 1) == QLatin1Char(' ')
+                    || (end > longFrom && end < longFrom + longWord.size()))
+            << qPrintable(text.mid(end - 8, 8)) << "|" << qPrintable(text.mid(end, 8));
+    }
 
     // At word boundaries, "mmm" goes to a line of its own; anywhere, it
     // would follow "words" on the first.
@@ -189,6 +203,37 @@ TEST(WrappedLines, ShapesACharacterLongerThanAnyInPiecesAndWhatNoFontDrawsWithou
         return glyphs;
     };
     EXPECT_EQ(glyphsOnOneLine(layout.formats()), glyphsOnOneLine(given));
+}
+
+// Emoji in a text of any length, in a code span too, are drawn whole from
+// the colour emoji font, though the text's font draws outlines of the
+// smiley and the heart. The test brings the colour font the desktops have
+// (fonts-noto-color-emoji).
+TEST(WrappedLines, DrawsEmojiWholeFromTheColourFont)
+{
+    const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
+    ASSERT_GE(added, 0) << "fonts-noto-color-emoji is missing";
+    const auto removeFont = qScopeGuard([added] { QFontDatabase::removeApplicationFont(added); });
+    const QString emoji[] = {QStringLiteral("\U0001F600"), QStringLiteral("\u2764\uFE0F"),
+                             QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308")};
+    const QString text = QStringLiteral("hi ") + emoji[0] + QStringLiteral(" and ") + emoji[1]
+        + QStringLiteral(" in code ") + emoji[2];
+    QTextCharFormat code;
+    code.setFontFamilies({QStringLiteral("DejaVu Sans Mono")});
+    QTextLayout layout(text, QFont(QStringLiteral("DejaVu Sans")));
+    layout.setFormats({{int(text.size() - emoji[2].size() - 5), int(emoji[2].size()) + 5, code}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    WrappedLines::layOut(layout, 300);
+    int drawnInColour = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (const quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << qPrintable(run.rawFont().familyName());
+            drawnInColour += int(run.rawFont().familyName() == QStringLiteral("Noto Color Emoji"));
+        }
+    }
+    EXPECT_EQ(drawnInColour, 3);
 }
 
 // Qt's engine cuts a long line into pieces shaped one at a time after a

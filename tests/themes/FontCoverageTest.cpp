@@ -118,67 +118,167 @@ TEST(FontCoverage, StretchesOfWholeCharactersNoFontDrawsAreShapedUnmerged)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<QTextLayout::FormatRange> unmerged = FontCoverage::unmergedRanges(c.text, font);
+        const QList<QTextLayout::FormatRange> unmerged = FontCoverage::ranges(c.text, font);
         EXPECT_EQ(rangesOf(unmerged), c.ranges);
         // Drawn as the layout draws them after its search of every font.
         EXPECT_EQ(drawnGlyphs(c.text, unmerged), drawnGlyphs(c.text, {}));
     }
 }
 
-// Emoji drawn from a colour bitmap font: the first of a text in colour, the
-// rest shaped unmerged, as boxes of the text's own font. The test brings
-// the colour font the desktops have (fonts-noto-color-emoji).
+namespace {
+
+// The colour font the desktops have (fonts-noto-color-emoji), brought by
+// the tests that need it, whatever fonts the machine has.
+class ColourEmojiFont {
+public:
+    ColourEmojiFont()
+        : m_id(QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")))
+    {
+    }
+    ~ColourEmojiFont()
+    {
+        if (m_id >= 0)
+            QFontDatabase::removeApplicationFont(m_id);
+    }
+    ColourEmojiFont(const ColourEmojiFont &) = delete;
+    ColourEmojiFont &operator=(const ColourEmojiFont &) = delete;
+    bool loaded() const { return m_id >= 0; }
+
+private:
+    int m_id;
+};
+
+const QString colourFamily = QStringLiteral("Noto Color Emoji");
+
+// The stretches drawn in colour and those shaped unmerged, apart.
+struct Kinds {
+    Ranges colour;
+    Ranges unmerged;
+};
+
+Kinds kindsOf(const QList<QTextLayout::FormatRange> &formats, const QString &family)
+{
+    Kinds kinds;
+    for (const QTextLayout::FormatRange &range : formats) {
+        const bool inColour = range.format.fontFamilies().toStringList() == QStringList{colourFamily};
+        (inColour ? kinds.colour : kinds.unmerged).push_back(rangesOf({range}, inColour ? colourFamily : family).front());
+    }
+    return kinds;
+}
+
+} // namespace
+
+// Emoji drawn from a colour bitmap font: the first of a text in colour, each
+// counted once however many scalars it joins, the rest shaped unmerged, as
+// boxes of the text's own font.
 TEST(FontCoverage, EmojiPastTheFirstInColourAreShapedUnmerged)
 {
-    const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
-    ASSERT_GE(added, 0) << "fonts-noto-color-emoji is missing";
-    const auto removeFont = qScopeGuard([added] { QFontDatabase::removeApplicationFont(added); });
+    const ColourEmojiFont colour;
+    ASSERT_TRUE(colour.loaded()) << "fonts-noto-color-emoji is missing";
+    ASSERT_EQ(FontCoverage::colourEmojiFamily(), colourFamily);
     // A family no other test lays out: Qt keeps the fallbacks a family had
     // before the colour font came.
     const QFont font(QStringLiteral("DejaVu Serif"));
     ASSERT_TRUE(FontCoverage::isDrawn(0x1F468, font));
 
     const int most = int(FontCoverage::mostInColour);
-    // DejaVu Sans draws the emoticons (U+1F600 on) itself: the people
-    // are in colour.
     const QString man = scalars({0x1F468});
     const QString family = scalars({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467, 0x200D, 0x1F466});
+    const QString flag = scalars({0x1F1E9, 0x1F1EA});
+    const QString thumb = scalars({0x1F44D, 0x1F3FD});
     const QString joined = scalars({0x1F468, 0x200D});
+    const auto all = [](const QString &unit, int count) { return int(unit.size()) * count; };
     const struct {
         const char *name;
         QString text;
-        Ranges ranges;
+        Kinds kinds;
     } cases[] = {
-        {"as many as drawn in colour", man.repeated(most), {}},
-        {"more", man.repeated(most + 500), {{2 * most, 1000}}},
+        {"as many as drawn in colour", man.repeated(most), {{{0, all(man, most)}}, {}}},
+        {"more", man.repeated(most + 500), {{{0, all(man, most)}}, {{all(man, most), 1000}}}},
         {"words and letters between", man.repeated(most + 1) + QStringLiteral(" \u03B1 ") + man,
-         {{2 * most, 2}, {2 * most + 5, 2}}},
-        // A sequence is one character: the one the last in colour falls
-        // in stays whole, in colour (its four emoji count).
-        {"family sequences", man + family.repeated(most / 4 + 10),
-         {{2 + int(family.size()) * (most / 4), int(family.size()) * 10}}},
-        // A character longer than any writing makes is parted, joiners
-        // and all.
-        {"emoji joined on and on", joined.repeated(most + 100), {{3 * most, 300}}},
+         {{{0, all(man, most)}}, {{all(man, most), 2}, {all(man, most) + 5, 2}}}},
+        // A sequence is one emoji, however many scalars it joins.
+        {"family sequences", family.repeated(most + 10), {{{0, all(family, most)}}, {{all(family, most), all(family, 10)}}}},
+        {"flags", flag.repeated(most + 10), {{{0, all(flag, most)}}, {{all(flag, most), all(flag, 10)}}}},
+        {"skin-toned thumbs", thumb.repeated(most + 10), {{{0, all(thumb, most)}}, {{all(thumb, most), all(thumb, 10)}}}},
+        // A character longer than any writing makes is counted by its
+        // scalars and parted, joiners and all.
+        {"emoji joined on and on", joined.repeated(most + 100), {{}, {{3 * most, 300}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<QTextLayout::FormatRange> unmerged = FontCoverage::unmergedRanges(c.text, font);
-        EXPECT_EQ(rangesOf(unmerged, QStringLiteral("DejaVu Serif")), c.ranges);
+        const QList<QTextLayout::FormatRange> ranges = FontCoverage::ranges(c.text, font);
+        const Kinds kinds = kindsOf(ranges, QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(kinds.colour, c.kinds.colour);
+        EXPECT_EQ(kinds.unmerged, c.kinds.unmerged);
         // What is left merged is drawn in colour (a glyph for each emoji or
         // sequence, and at most one for each joiner), the rest as boxes of
         // DejaVu Serif.
-        int colour = 0;
+        int drawnInColour = 0;
         int boxes = 0;
-        for (const auto &glyph : drawnGlyphs(c.text, unmerged, font)) {
-            colour += int(std::get<3>(glyph) == QStringLiteral("Noto Color Emoji"));
+        for (const auto &glyph : drawnGlyphs(c.text, ranges, font)) {
+            drawnInColour += int(std::get<3>(glyph) == colourFamily);
             boxes += int(std::get<3>(glyph) == QStringLiteral("DejaVu Serif"));
         }
-        EXPECT_GT(colour, 0);
-        EXPECT_LE(colour, 2 * most);
+        EXPECT_GT(drawnInColour, 0);
+        EXPECT_LE(drawnInColour, 2 * most);
         int past = 0;
-        for (const auto &[start, length] : c.ranges)
+        for (const auto &[start, length] : c.kinds.unmerged)
             past += length / 3;
         EXPECT_GE(boxes, past);
+    }
+}
+
+// An emoji (a character of emoji presentation, or a sequence made one by
+// U+FE0F, a joiner, a flag's pair, a keycap or a skin tone) is drawn whole,
+// as one glyph of the colour font, even where the text's font has an
+// outline of its own (DejaVu Sans draws the smileys, hearts and digits);
+// text presentation keeps the text's font.
+TEST(FontCoverage, EmojiAreDrawnWholeFromTheColourFontAndTextPresentationIsNot)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    const std::vector<std::pair<const char *, QString>> emoji{
+        {"smiley", QStringLiteral("\U0001F600")},
+        {"rainbow flag", QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308")},
+        {"pirate flag", QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F")},
+        {"couple with heart", QStringLiteral("\U0001F468\u200D\u2764\uFE0F\u200D\U0001F468")},
+        {"red heart", QStringLiteral("\u2764\uFE0F")},
+        {"smiling face", QStringLiteral("\u263A\uFE0F")},
+        {"keycap one", QStringLiteral("1\uFE0F\u20E3")},
+        {"keycap number sign", QStringLiteral("#\uFE0F\u20E3")},
+        {"flag", QStringLiteral("\U0001F1E9\U0001F1EA")},
+        {"skin tone", QStringLiteral("\U0001F44D\U0001F3FD")},
+        {"copyright sign", QStringLiteral("\u00A9\uFE0F")},
+    };
+    const std::vector<std::pair<const char *, QString>> textual{
+        {"heart", QStringLiteral("\u2764")},
+        {"heart as text", QStringLiteral("\u2764\uFE0E")},
+        {"smiling face", QStringLiteral("\u263A")},
+        {"smiley as text", QStringLiteral("\U0001F600\uFE0E")},
+        {"digit", QStringLiteral("1")},
+        {"digit as text", QStringLiteral("1\uFE0E")},
+    };
+    const ColourEmojiFont colour;
+    ASSERT_TRUE(colour.loaded()) << "fonts-noto-color-emoji is missing";
+    for (const auto &[name, character] : emoji) {
+        SCOPED_TRACE(name);
+        const QString text = QStringLiteral("a ") + character + QStringLiteral(" b");
+        const QList<QTextLayout::FormatRange> ranges = FontCoverage::ranges(text, font);
+        EXPECT_EQ(kindsOf(ranges, font.family()).colour, (Ranges{{2, int(character.size())}}));
+        // One glyph of colour, no box, no part beside it.
+        int drawnInColour = 0;
+        for (const auto &glyph : drawnGlyphs(text, ranges, font)) {
+            EXPECT_NE(std::get<2>(glyph), 0u) << qPrintable(std::get<3>(glyph));
+            drawnInColour += int(std::get<3>(glyph) == colourFamily);
+        }
+        EXPECT_EQ(drawnInColour, 1);
+    }
+    for (const auto &[name, character] : textual) {
+        SCOPED_TRACE(name);
+        const QString text = QStringLiteral("a ") + character + QStringLiteral(" b");
+        const QList<QTextLayout::FormatRange> ranges = FontCoverage::ranges(text, font);
+        EXPECT_TRUE(ranges.isEmpty());
+        for (const auto &glyph : drawnGlyphs(text, ranges, font))
+            EXPECT_EQ(std::get<3>(glyph), font.family());
     }
 }
