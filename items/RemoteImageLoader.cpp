@@ -3,7 +3,6 @@
 #include "media/ImageDecoder.h"
 #include "media/WebAnswerCheck.h"
 
-
 namespace tessaly {
 
 RemoteImageLoader::RemoteImageLoader(const QUrl &url, Limits limits, QObject *parent)
