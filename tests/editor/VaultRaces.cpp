@@ -755,6 +755,11 @@ private:
             return;
         const Outside op = std::exchange(m_seam, std::nullopt)->op;
         ++m_seamHits;
+        // The note is written under the title it has now, which a copy of
+        // the other program's text kept aside by this write is named after:
+        // a title held only while a step settles (a rename, then another)
+        // is learnt here.
+        learnTitles();
         note(QStringLiteral("at the write's step \"%1\":").arg(QString::fromLatin1(stepName(step))));
         // Met by the write (after it, the change is any other).
         if (act(op, path) && step != NoteFileWriteStep::replaced)
@@ -893,6 +898,13 @@ private:
             for (const QString &name : m_carried.keys(typed)) {
                 if (m_titles.values(name).contains(rowId) || title == name)
                     return true;
+                // The note made from the renamed file, under a title it
+                // took later (a copy kept aside of it is named so).
+                const QList<qint64> titled = m_titles.values(title);
+                for (const qint64 id : m_titles.values(name)) {
+                    if (titled.contains(id))
+                        return true;
+                }
             }
             return false;
         };
