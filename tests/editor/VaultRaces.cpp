@@ -416,6 +416,7 @@ private:
                 m_told.insert(*window->editor.noteId());
         }
         m_seamTitles.clear();
+        m_seamNotes.clear();
         const QSet<QString> copiesBefore = keptCopies();
         execute(line);
         settle();
@@ -441,7 +442,8 @@ private:
             const QString of = row.title.chopped(int(qstrlen(" (changed on disk)")));
             if (!m_seamTitles.contains(of))
                 continue;
-            for (const qint64 id : m_titles.values(of)) {
+            // The note written then, not an older note of the same title.
+            for (const qint64 id : m_seamNotes.contains(of) ? m_seamNotes.values(of) : m_titles.values(of)) {
                 if (shown.contains(id) && !m_told.contains(id))
                     find(QStringLiteral("after \"%1\": another program's text in note %2 was kept aside, and no window "
                                         "showing it told")
@@ -762,8 +764,13 @@ private:
         learnTitles();
         note(QStringLiteral("at the write's step \"%1\":").arg(QString::fromLatin1(stepName(step))));
         // Met by the write (after it, the change is any other).
+        const QString name = baseName(QFileInfo(path).fileName());
+        for (const Note &row : m_db->fetchNoteList()) {
+            if (VaultManager::fileName(row.title) == name)
+                m_seamNotes.insert(name, *row.id);
+        }
         if (act(op, path) && step != NoteFileWriteStep::replaced)
-            m_seamTitles.insert(baseName(QFileInfo(path).fileName()));
+            m_seamTitles.insert(name);
     }
 
     // Quiet, then the checks ----------------------------------------------------
@@ -808,8 +815,11 @@ private:
                 bytesOf(QDir(vaultPath()).filePath(VaultManager::fileName(row->title) + QStringLiteral(".tessaly")));
             if (!file)
                 find(QStringLiteral("settled: the file of shown note %1 is missing, and no banner asks").arg(*id));
-            else if (QString::fromUtf8(*file) != row->rawText)
+            else if (QString::fromUtf8(*file) != row->rawText) {
                 find(QStringLiteral("settled: the file of shown note %1 differs from its row, and no banner asks").arg(*id));
+                note(QStringLiteral("settled: row %1 \"%2\": %3").arg(*id).arg(row->title, QString(row->rawText).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                note(QStringLiteral("settled: its file: %1").arg(QString::fromUtf8(*file).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            }
         }
     }
 
@@ -1039,6 +1049,8 @@ private:
     QSet<qint64> m_told;
     // The notes whose file write the other program met in this step.
     QSet<QString> m_seamTitles;
+    // The notes whose file that was, by the file's name then.
+    QMultiHash<QString, qint64> m_seamNotes;
     // Every title each note had.
     QMultiHash<QString, qint64> m_titles;
     // The keys in a note file the other program renamed, by the new name.

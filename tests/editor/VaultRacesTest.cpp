@@ -99,6 +99,24 @@ show 1 10
 retitle 1
 seam compared append
 )"},
+    // Another program's change met a write of the note titled "Note 1" now
+    // (made from a file it wrote), shown and told in window 1; the note
+    // titled so before, shown in window 0, was not written: nothing to tell
+    // there.
+    {"a copy kept aside is told where its note is shown, not where an older note of the title is", R"(
+outside delete Note 3.tessaly
+outside rename Note 1.tessaly
+outside recreate Note 3.tessaly
+ttl 3
+retitle 0
+sweep
+outside recreate Note 1.tessaly
+rescan turn 0
+show 1 12
+seam read append
+type 1 at 517
+show 1 12
+)"},
 };
 
 } // namespace
