@@ -345,32 +345,32 @@ private:
             const bool swap = (text.contains(grinning) || text.contains(beaming)) && pick(2) == 0;
             return swap ? QStringLiteral("emoji %1 swap").arg(w) : QStringLiteral("emoji %1 at %2").arg(w).arg(pick(1000));
         }
-        if (roll < 46) {
+        if (roll < 43) {
             static constexpr const char *waits[] = {"0.05", "0.2", "0.45", "1.1", "2.1", "5.5"};
             return QStringLiteral("wait %1").arg(QLatin1String(waits[pick(6)]));
         }
-        if (roll < 56)
+        if (roll < 53)
             return m_windows[w]->syncJobs.pending() > 0 ? QStringLiteral("sync %1").arg(w) : QString();
-        if (roll < 64)
+        if (roll < 61)
             return m_writes->pending() > 0 ? QStringLiteral("write") : QString();
-        if (roll < 69) {
+        if (roll < 66) {
             static constexpr const char *steps[] = {"read", "compared", "temp", "replaced"};
             static constexpr const char *ops[] = {"append", "replace", "delete", "rename", "recreate"};
             return QStringLiteral("seam %1 %2").arg(QLatin1String(steps[pick(4)]), QLatin1String(ops[pick(5)]));
         }
-        if (roll < 83)
+        if (roll < 80)
             return nextOutside();
-        if (roll < 91)
+        if (roll < 88)
             return QStringLiteral("rescan turn %1").arg(pick(6));
-        if (roll < 93) {
+        if (roll < 90) {
             const QList<Note> live = touchedNotes();
             return live.isEmpty() ? QString() : QStringLiteral("ttl %1").arg(*live.at(pick(int(live.size()))).id);
         }
-        if (roll < 95)
+        if (roll < 92)
             return QStringLiteral("sweep");
-        if (roll < 97)
+        if (roll < 94)
             return editor.externallyModified() ? QStringLiteral("dismiss %1").arg(w) : QString();
-        if (roll < 98)
+        if (roll < 95)
             return QStringLiteral("save %1").arg(w);
         if (roll < 99) {
             // The note the other window shows, the same note again, or any.
