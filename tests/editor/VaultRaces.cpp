@@ -345,32 +345,32 @@ private:
             const bool swap = (text.contains(grinning) || text.contains(beaming)) && pick(2) == 0;
             return swap ? QStringLiteral("emoji %1 swap").arg(w) : QStringLiteral("emoji %1 at %2").arg(w).arg(pick(1000));
         }
-        if (roll < 46) {
+        if (roll < 43) {
             static constexpr const char *waits[] = {"0.05", "0.2", "0.45", "1.1", "2.1", "5.5"};
             return QStringLiteral("wait %1").arg(QLatin1String(waits[pick(6)]));
         }
-        if (roll < 56)
+        if (roll < 53)
             return m_windows[w]->syncJobs.pending() > 0 ? QStringLiteral("sync %1").arg(w) : QString();
-        if (roll < 64)
+        if (roll < 61)
             return m_writes->pending() > 0 ? QStringLiteral("write") : QString();
-        if (roll < 69) {
+        if (roll < 66) {
             static constexpr const char *steps[] = {"read", "compared", "temp", "replaced"};
             static constexpr const char *ops[] = {"append", "replace", "delete", "rename", "recreate"};
             return QStringLiteral("seam %1 %2").arg(QLatin1String(steps[pick(4)]), QLatin1String(ops[pick(5)]));
         }
-        if (roll < 83)
+        if (roll < 80)
             return nextOutside();
-        if (roll < 91)
+        if (roll < 88)
             return QStringLiteral("rescan turn %1").arg(pick(6));
-        if (roll < 93) {
+        if (roll < 90) {
             const QList<Note> live = touchedNotes();
             return live.isEmpty() ? QString() : QStringLiteral("ttl %1").arg(*live.at(pick(int(live.size()))).id);
         }
-        if (roll < 95)
+        if (roll < 92)
             return QStringLiteral("sweep");
-        if (roll < 97)
+        if (roll < 94)
             return editor.externallyModified() ? QStringLiteral("dismiss %1").arg(w) : QString();
-        if (roll < 98)
+        if (roll < 95)
             return QStringLiteral("save %1").arg(w);
         if (roll < 99) {
             // The note the other window shows, the same note again, or any.
@@ -416,6 +416,7 @@ private:
                 m_told.insert(*window->editor.noteId());
         }
         m_seamTitles.clear();
+        m_seamNotes.clear();
         const QSet<QString> copiesBefore = keptCopies();
         execute(line);
         settle();
@@ -441,7 +442,8 @@ private:
             const QString of = row.title.chopped(int(qstrlen(" (changed on disk)")));
             if (!m_seamTitles.contains(of))
                 continue;
-            for (const qint64 id : m_titles.values(of)) {
+            // The note written then, not an older note of the same title.
+            for (const qint64 id : m_seamNotes.contains(of) ? m_seamNotes.values(of) : m_titles.values(of)) {
                 if (shown.contains(id) && !m_told.contains(id))
                     find(QStringLiteral("after \"%1\": another program's text in note %2 was kept aside, and no window "
                                         "showing it told")
@@ -755,10 +757,20 @@ private:
             return;
         const Outside op = std::exchange(m_seam, std::nullopt)->op;
         ++m_seamHits;
+        // The note is written under the title it has now, which a copy of
+        // the other program's text kept aside by this write is named after:
+        // a title held only while a step settles (a rename, then another)
+        // is learnt here.
+        learnTitles();
         note(QStringLiteral("at the write's step \"%1\":").arg(QString::fromLatin1(stepName(step))));
         // Met by the write (after it, the change is any other).
+        const QString name = baseName(QFileInfo(path).fileName());
+        for (const Note &row : m_db->fetchNoteList()) {
+            if (VaultManager::fileName(row.title) == name)
+                m_seamNotes.insert(name, *row.id);
+        }
         if (act(op, path) && step != NoteFileWriteStep::replaced)
-            m_seamTitles.insert(baseName(QFileInfo(path).fileName()));
+            m_seamTitles.insert(name);
     }
 
     // Quiet, then the checks ----------------------------------------------------
@@ -803,8 +815,11 @@ private:
                 bytesOf(QDir(vaultPath()).filePath(VaultManager::fileName(row->title) + QStringLiteral(".tessaly")));
             if (!file)
                 find(QStringLiteral("settled: the file of shown note %1 is missing, and no banner asks").arg(*id));
-            else if (QString::fromUtf8(*file) != row->rawText)
+            else if (QString::fromUtf8(*file) != row->rawText) {
                 find(QStringLiteral("settled: the file of shown note %1 differs from its row, and no banner asks").arg(*id));
+                note(QStringLiteral("settled: row %1 \"%2\": %3").arg(*id).arg(row->title, QString(row->rawText).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                note(QStringLiteral("settled: its file: %1").arg(QString::fromUtf8(*file).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            }
         }
     }
 
@@ -893,6 +908,13 @@ private:
             for (const QString &name : m_carried.keys(typed)) {
                 if (m_titles.values(name).contains(rowId) || title == name)
                     return true;
+                // The note made from the renamed file, under a title it
+                // took later (a copy kept aside of it is named so).
+                const QList<qint64> titled = m_titles.values(title);
+                for (const qint64 id : m_titles.values(name)) {
+                    if (titled.contains(id))
+                        return true;
+                }
             }
             return false;
         };
@@ -1027,6 +1049,8 @@ private:
     QSet<qint64> m_told;
     // The notes whose file write the other program met in this step.
     QSet<QString> m_seamTitles;
+    // The notes whose file that was, by the file's name then.
+    QMultiHash<QString, qint64> m_seamNotes;
     // Every title each note had.
     QMultiHash<QString, qint64> m_titles;
     // The keys in a note file the other program renamed, by the new name.

@@ -77,6 +77,46 @@ type 1 at 236
 save 1
 sync 0
 )"},
+    // The note is renamed as the run settles and its file is written under
+    // that title while the other program renames it: the text kept aside
+    // is named after the title the note had then, and holds its keys.
+    {"a title held only while the run settles names the copy kept aside", R"(
+type 0 at 348
+save 0
+seam compared rename
+outside replace Note 1.tessaly
+retitle 0
+)"},
+    // A note made from a file the other program renamed holds the keys the
+    // file held, under any title it takes later, in its copies too.
+    {"a note made from a renamed file keeps its keys when retitled", R"(
+type 0 at 18
+save 0
+outside rename Note 1.tessaly
+outside recreate Note 1.tessaly
+rescan turn 0
+show 1 10
+retitle 1
+seam compared append
+)"},
+    // Another program's change met a write of the note titled "Note 1" now
+    // (made from a file it wrote), shown and told in window 1; the note
+    // titled so before, shown in window 0, was not written: nothing to tell
+    // there.
+    {"a copy kept aside is told where its note is shown, not where an older note of the title is", R"(
+outside delete Note 3.tessaly
+outside rename Note 1.tessaly
+outside recreate Note 3.tessaly
+ttl 3
+retitle 0
+sweep
+outside recreate Note 1.tessaly
+rescan turn 0
+show 1 12
+seam read append
+type 1 at 517
+show 1 12
+)"},
 };
 
 } // namespace
