@@ -50,6 +50,9 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
 
     m_banner = new QWidget(this);
     m_banner->setObjectName(QStringLiteral("fileChangedBanner"));
+    // The banner lies over the editor: filled with the editor's background,
+    // so that text scrolled under it does not run through its words.
+    m_banner->setAutoFillBackground(true);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(24, 4, 24, 4);
     bannerRow->setSpacing(8);
@@ -180,6 +183,9 @@ void EditorPaneView::setTheme(const Theme &theme)
     QPalette palette = m_toolbar->palette();
     palette.setColor(QPalette::Window, theme.color(Theme::editorBackground));
     m_toolbar->setPalette(palette);
+    QPalette bannerPalette = m_banner->palette();
+    bannerPalette.setColor(QPalette::Window, theme.color(Theme::editorBackground));
+    m_banner->setPalette(bannerPalette);
     QFont caption = font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     for (QWidget *widget : {static_cast<QWidget *>(m_bannerText), static_cast<QWidget *>(m_bannerReason),

@@ -365,6 +365,48 @@ TEST_F(PaneFixture, HeldUnlockButtonUnlocksEverythingResyncsAndGoes)
     EXPECT_TRUE(unlock->isHidden());
 }
 
+// Text scrolled under the banner does not show through it: the lines
+// that run under "File changed on disk" would make it unreadable.
+TEST_F(PaneFixture, TextUnderTheBannerDoesNotShowThroughIt)
+{
+    open(QStringLiteral("Plan"), QString());
+    makePane();
+    auto *banner = pane->findChild<QWidget *>(QStringLiteral("fileChangedBanner"));
+    ASSERT_NE(banner, nullptr);
+    model.setExternallyModified(true);
+    ASSERT_TRUE(banner->isVisible());
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(QStringLiteral("line %1 MMMMWWWW ##### @@@@@ %%%%% ===== &&&&& ##### @@@@@").arg(i));
+    for (const char *id : {"system-light", "system-dark"}) {
+        SCOPED_TRACE(id);
+        pane->setTheme(Theme::named(QString::fromUtf8(id)));
+        editor.setPlainText(QString());
+        QCoreApplication::processEvents();
+        const QImage bare = pane->grab().toImage();
+        const QImage bareText = editor.grab().toImage();
+        editor.setPlainText(lines.join(QLatin1Char('\n')));
+        ASSERT_TRUE(test::waitForMeasuredLines(editor));
+        editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        const QImage covered = pane->grab().toImage();
+        const QImage coveredText = editor.grab().toImage();
+        const QRect box = banner->geometry();
+        const QRect inEditor(editor.mapFrom(pane.get(), box.topLeft()), box.size());
+        int textUnder = 0;
+        int shownThrough = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                textUnder += bareText.pixel(inEditor.x() + x, inEditor.y() + y)
+                    != coveredText.pixel(inEditor.x() + x, inEditor.y() + y);
+                shownThrough += bare.pixel(box.x() + x, box.y() + y) != covered.pixel(box.x() + x, box.y() + y);
+            }
+        }
+        ASSERT_GT(textUnder, 0); // the text does lie under the banner
+        EXPECT_EQ(shownThrough, 0);
+    }
+}
+
 // Text scrolled under the toolbar does not show through it: its pill is a
 // backing for the symbols, drawn the same over text as over nothing.
 TEST_F(PaneFixture, TextUnderTheToolbarDoesNotShowThroughIt)
