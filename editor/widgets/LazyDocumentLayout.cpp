@@ -445,8 +445,10 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     const QTextDocument *doc = document();
     const Frame edges = frame();
     // A new page size, default option or margin comes as a change of the
-    // whole text that removed nothing.
-    const bool layoutChange = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount() - 1
+    // whole text that removed nothing, the end of the text counted: a text
+    // put into an empty document removes nothing either, but adds one
+    // character fewer, and its block's lines must go.
+    const bool layoutChange = from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount()
         && doc->blockCount() == m_heights.count();
     if (layoutChange && geometry() == m_geometry) {
         // Only where the blocks are (a margin), or nothing at all (the
