@@ -1,5 +1,6 @@
 #include "editor/widgets/LazyDocumentLayout.h"
 
+#include "TessalyCore/LongWords.h"
 #include "chrome/LineBands.h"
 #include "themes/ItemCuts.h"
 #include "themes/ShapedItems.h"
@@ -81,6 +82,18 @@ qreal advance(const QTextBlockFormat &format, qreal ascent, qreal descent, qreal
 qreal lineAdvance(const QTextBlockFormat &format, const QTextLine &line, qreal leading)
 {
     return advance(format, line.ascent(), line.descent(), leading);
+}
+
+// The stretches too long to wrap at word boundaries (LongWords) of the text
+// `layout` lays out for `block`: the block's, with the text an input method
+// is composing in it.
+QList<std::pair<qsizetype, qsizetype>> tooLongIn(const QTextLayout &layout, const QTextBlock &block)
+{
+    if (block.length() + layout.preeditAreaText().size() <= LongWords::longest)
+        return {};
+    if (layout.preeditAreaText().isEmpty())
+        return LongWords::tooLong(block.text());
+    return LongWords::tooLong(block.text().insert(layout.preeditAreaPosition(), layout.preeditAreaText()));
 }
 
 } // namespace
@@ -270,6 +283,13 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     const bool anywhereWhenWide = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
     QTextOption anywhere = option;
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    // Wrapping at word boundaries lays out a word too long in a time that
+    // grows with the square of its length (see LongWords): a line starting
+    // inside one breaks anywhere, unless it reaches past the word's end,
+    // whose words then break at their spaces, as every other line's do.
+    const QList<std::pair<qsizetype, qsizetype>> tooLong =
+        anywhereWhenWide ? tooLongIn(layout, block) : QList<std::pair<qsizetype, qsizetype>>();
+    qsizetype stretch = 0;
     // A long block is laid out again at each key: the glyphs of its items
     // the edit left alone are those of its last layout. Its layout keeps
     // its items and glyphs once laid out: without, the caret's place after
@@ -285,11 +305,22 @@ qreal LazyDocumentLayout::layLines(QTextLayout &layout, const QTextBlock &block,
     if (reshaping)
         m_shaped->reuse(layout);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setNumColumns(mostOnALine, width);
-        if (anywhereWhenWide && line.naturalTextWidth() > width) {
+        const qsizetype start = line.textStart();
+        while (stretch < tooLong.size() && tooLong.at(stretch).second <= start)
+            ++stretch;
+        const bool inTooLong = stretch < tooLong.size() && tooLong.at(stretch).first <= start;
+        if (inTooLong) {
             layout.setTextOption(anywhere);
             line.setNumColumns(mostOnALine, width);
             layout.setTextOption(option);
+        }
+        if (!inTooLong || start + line.textLength() > tooLong.at(stretch).second) {
+            line.setNumColumns(mostOnALine, width);
+            if (anywhereWhenWide && line.naturalTextWidth() > width) {
+                layout.setTextOption(anywhere);
+                line.setNumColumns(mostOnALine, width);
+                layout.setTextOption(option);
+            }
         }
         line.setPosition(QPointF(0, y));
         y += lineAdvance(format, line, leading);
@@ -445,8 +476,10 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     const QTextDocument *doc = document();
     const Frame edges = frame();
     // A new page size, default option or margin comes as a change of the
-    // whole text that removed nothing.
-    const bool layoutChange = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount() - 1
+    // whole text that removed nothing, the end of the text counted: a text
+    // put into an empty document removes nothing either, but adds one
+    // character fewer, and its block's lines must go.
+    const bool layoutChange = from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount()
         && doc->blockCount() == m_heights.count();
     if (layoutChange && geometry() == m_geometry) {
         // Only where the blocks are (a margin), or nothing at all (the

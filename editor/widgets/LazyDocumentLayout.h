@@ -45,7 +45,10 @@ class ShapedItems;
 // block's top and bottom margins (not collapsed: the editor's blocks have
 // a bottom margin only), its line height (proportional, fixed or minimum)
 // and the document's default text option (wrap mode, tabs, direction, the
-// block's own direction resolved). A page width of 0 (a text being loaded)
+// block's own direction resolved). Wrapping at word boundaries or anywhere
+// breaks anywhere only a line wider than the page, and a line that starts
+// inside a word too long to wrap at its boundaries (LongWords): every other
+// line breaks at its spaces. A page width of 0 (a text being loaded)
 // lays out nothing, as Qt's layout does; a negative one does not wrap.
 // Frames, tables, lists and images are not laid out: the editor's document
 // holds plain paragraphs only.

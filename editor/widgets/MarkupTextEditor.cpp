@@ -6,7 +6,6 @@
 #include "editor/ExactText.h"
 #include "editor/LineSplice.h"
 #include "TessalyCore/LongClusters.h"
-#include "TessalyCore/LongWords.h"
 #include "TessalyCore/StackedMarks.h"
 #include "TessalyCore/ZeroWidthMarks.h"
 #include "editor/MediaDrop.h"
@@ -122,7 +121,6 @@ MarkupTextEditor::MarkupTextEditor(QWidget *parent)
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int charsRemoved, int charsAdded) {
         patchExactText(position, charsRemoved, charsAdded);
         followWritingDirection(position, charsAdded);
-        followLongWords(position, charsAdded);
         reportLinesReplaced(position, charsAdded);
         reportEdit(position, charsAdded);
     });
@@ -718,28 +716,6 @@ void MarkupTextEditor::followWritingDirection(int position, int charsAdded)
         setLeftToRightOnly(false);
 }
 
-void MarkupTextEditor::setWrapAnywhere(bool anywhere)
-{
-    const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-    if (wordWrapMode() != mode)
-        setWordWrapMode(mode);
-}
-
-void MarkupTextEditor::followLongWords(int position, int charsAdded)
-{
-    if (m_loadingText || charsAdded <= 0 || wordWrapMode() == QTextOption::WrapAnywhere)
-        return;
-    const QTextBlock last = document()->findBlock(position + charsAdded);
-    for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
-        if (block.length() > LongWords::longest && LongWords::hasTooLong(block.text())) {
-            setWrapAnywhere(true);
-            return;
-        }
-        if (block == last)
-            return;
-    }
-}
-
 void MarkupTextEditor::reportLinesReplaced(int position, int charsAdded)
 {
     // The signal gives the changed range in the new text only; the lines it
@@ -1055,15 +1031,6 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     // Before the text goes in: a change of direction lays the text out
     // anew, and the old text is only laid out in its first steps then.
     setLeftToRightOnly(!WritingDirection::hasRightToLeft(text));
-    // Wrapping anywhere starts before the text goes in, wrapping at word
-    // boundaries only once it is in: laid out anew at word boundaries, the
-    // old text's first steps could be a stretch without a space, which
-    // costs minutes for a mebibyte so (LongWords). Hiding the view's
-    // scroll bar gives the document its page back in the middle of a load,
-    // so no page of 0 keeps it from being laid out.
-    const bool wrapAnywhere = LongWords::hasTooLong(text);
-    if (wrapAnywhere)
-        setWrapAnywhere(true);
     m_cutStackedMarks = StackedMarks::longestRun({text}) > StackedMarks::most;
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
@@ -1087,8 +1054,6 @@ void MarkupTextEditor::loadText(const QString &text, const QList<LineStyle> &sty
     cursor.endEditBlock();
     m_lineStyles = styles;
     m_loadingText = false;
-    if (!wrapAnywhere)
-        setWrapAnywhere(false);
     document()->setUndoRedoEnabled(true);
     // Still without a page: the title's room and the caret's move back from
     // the end of the text lay nothing out.

@@ -104,9 +104,10 @@ class NoteTitleField;
 // Pointer: in the band along the bottom where the editor pane shows its
 // toolbar (bottomBandHeight), the pointer is an arrow, not a text cursor.
 //
-// Wrapping: at word boundaries, or anywhere while the text holds a word too
-// long to wrap at its boundaries in reasonable time (LongWords): from the
-// load of such a text or the edit that brings one in until the next load.
+// Wrapping: at word boundaries; a word wider than the view breaks anywhere,
+// and so does each line of a word too long to wrap at its boundaries in
+// reasonable time (LongWords), line by line (LazyDocumentLayout): the other
+// lines of the note, and the words after such a word, break at spaces.
 //
 // Reading position: when the width changes by more than a pixel, the line
 // at the top of the view stays at the top once the text has re-wrapped
@@ -328,11 +329,6 @@ private:
     // Turns to each paragraph's own direction once an edit brings in a
     // right-to-left letter.
     void followWritingDirection(int position, int charsAdded);
-    // Wraps lines anywhere, or at word boundaries where it can (see
-    // LongWords).
-    void setWrapAnywhere(bool anywhere);
-    // Turns to wrapping anywhere once an edit brings in a word too long.
-    void followLongWords(int position, int charsAdded);
     QTextCharFormat lineFormat(const LineStyle &style) const;
     // The layout formats of `block` in `style`: the style's formats when it
     // sets a font, and cuts in the block's runs of marks too long to shape

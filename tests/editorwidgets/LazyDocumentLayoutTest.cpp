@@ -360,3 +360,19 @@ TEST(LazyDocumentLayoutTest, ABlockAskedForInTheMiddleOfAnEditIsLaidOutAndPlaced
                 twins.qt.documentLayout()->blockBoundingRect(twins.qt.lastBlock()).top(), 0.001);
     EXPECT_NEAR(twins.layout->documentSize().height(), twins.qt.documentLayout()->documentSize().height(), 0.001);
 }
+
+// A text put into an empty document in one edit comes as a change of the
+// whole text that removed nothing, as a new page size does: the lines the
+// empty block was laid out in go, and the text is laid out and placed as
+// Qt places it, also where the document's options stay as they were.
+TEST(LazyDocumentLayoutTest, ATextPutIntoAnEmptyDocumentIsLaidOutAnew)
+{
+    LayoutTwins twins{QString()};
+    twins.expectPlacedAlike("empty");
+    ASSERT_TRUE(holdsLines(twins.lazy.firstBlock()));
+    twins.edit([](QTextDocument &doc) {
+        QTextCursor cursor(&doc);
+        cursor.insertText(QStringLiteral("a line long enough to wrap at a narrow width, word after word"));
+    });
+    twins.expectPlacedAlike("a text put in");
+}

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -530,37 +531,84 @@ TEST_F(EditorFixture, LoadingATextOfManyStandInsIsOneEditLaidOutOnce)
     EXPECT_FALSE(editor.document()->isUndoAvailable());
 }
 
-// A word too long to wrap at word boundaries in reasonable time, loaded or
-// typed, makes the text wrap anywhere, until a note without one is loaded;
-// the text stays whole and wraps within the width.
-TEST_F(EditorFixture, ATooLongWordMakesTheTextWrapAnywhereUntilTheNextNote)
+// Every line of the editor's text laid out: each line within the view, and
+// each break at a space, but inside a word wider than the view.
+void expectProseBrokenAtSpaces(const MarkupTextEditor &editor, const char *when)
 {
-    const QString longWord(LongWords::longest + 1, QLatin1Char('a'));
-    const QString words = QStringLiteral("# words\nof ordinary length\n");
-    editor.resize(600, 400);
-    editor.show();
-    for (const QString &text : {longWord, words + longWord, QStringLiteral("a\r").repeated(3000)}) {
-        load(text);
-        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
-        EXPECT_TRUE(editor.exactText() == text);
-        const QTextBlock last = editor.document()->lastBlock();
-        editor.document()->documentLayout()->blockBoundingRect(last);
-        EXPECT_GT(last.layout()->lineCount(), 10);
-        EXPECT_LE(last.layout()->boundingRect().width(), editor.viewport()->width());
-
-        load(words);
-        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    SCOPED_TRACE(when);
+    const qreal width = editor.viewport()->width();
+    const QFontMetricsF metrics(editor.document()->defaultFont());
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        editor.document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout *laid = block.layout();
+        const QString text = block.text();
+        ASSERT_GT(laid->lineCount(), 0) << "block " << block.blockNumber();
+        for (int i = 0; i < laid->lineCount(); ++i) {
+            const QTextLine line = laid->lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), width) << "block " << block.blockNumber() << " line " << i;
+            const int end = line.textStart() + line.textLength();
+            if (i + 1 == laid->lineCount() || text.at(end - 1) == QLatin1Char(' '))
+                continue;
+            const qsizetype wordStart = text.lastIndexOf(QLatin1Char(' '), end - 1) + 1;
+            const qsizetype wordEnd = text.indexOf(QLatin1Char(' '), end);
+            const QString word = text.mid(wordStart, wordEnd < 0 ? -1 : wordEnd - wordStart);
+            EXPECT_GT(metrics.horizontalAdvance(word), width)
+                << "block " << block.blockNumber() << " line " << i << " breaks in \"" << word.left(40).toStdString()
+                << "\"";
+        }
     }
-    // Pasted, or typed on to a word just long enough.
-    load(words, {words.size(), 0});
-    QGuiApplication::clipboard()->setText(longWord);
-    editor.paste();
-    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
-    EXPECT_TRUE(editor.exactText() == words + longWord);
-    load(words + longWord.chopped(1), {words.size(), 0});
-    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// A note holding a line of base64 (6,000 characters without a space) and
+// prose: the base64 breaks anywhere, within the view, and every line of
+// prose at its spaces, also prose on the base64's own line after it.
+TEST_F(EditorFixture, ProseBreaksAtSpacesBesideAWordTooLongToWrapAtItsBoundaries)
+{
+    QByteArray bytes(4500, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 37 + i / 7);
+    const QString base64 = QString::fromLatin1(bytes.toBase64());
+    ASSERT_GT(base64.size(), LongWords::longest);
+    const QString prose =
+        QStringLiteral("Several notwithstanding paragraphs of ordinary words follow one another here, ").repeated(8);
+    const QString text = prose + QLatin1Char('\n') + base64 + QLatin1Char('\n') + prose + base64
+        + QLatin1Char(' ') + prose + QLatin1Char('\n') + prose;
+    editor.show();
+    for (const int width : {400, 900}) {
+        editor.resize(width, 400);
+        load(text);
+        expectProseBrokenAtSpaces(editor, width == 400 ? "narrow" : "wide");
+    }
+    EXPECT_GT(editor.document()->findBlockByNumber(1).layout()->lineCount(), 10);
+}
+
+// A word grown past the length that breaks anywhere by a key, cut short
+// again by a delete or a space, and the same undone: at every step the line
+// around it breaks at its spaces, the word within the view.
+TEST_F(EditorFixture, AWordTypedTooLongOrShortAgainLeavesTheProseAroundItBrokenAtSpaces)
+{
+    const QString prose = QStringLiteral("ordinary words of prose wrap at their spaces, ").repeated(6);
+    const QString word(LongWords::longest, QLatin1Char('a'));
+    const QString text = prose + word + QLatin1Char(' ') + prose + QLatin1Char('\n') + prose;
+    editor.resize(500, 400);
+    editor.show();
+    load(text, {int(prose.size()) + 100, 0});
+    expectProseBrokenAtSpaces(editor, "a word just short enough");
     type(QStringLiteral("b"));
-    EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere);
+    ASSERT_TRUE(LongWords::hasTooLong(editor.exactLine(0)));
+    expectProseBrokenAtSpaces(editor, "typed one too long");
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    ASSERT_FALSE(LongWords::hasTooLong(editor.exactLine(0)));
+    expectProseBrokenAtSpaces(editor, "deleted short again");
+    type(QStringLiteral("bb"));
+    expectProseBrokenAtSpaces(editor, "typed too long again");
+    editor.setSelection({int(prose.size()) + 2500, 0});
+    type(QStringLiteral(" "));
+    ASSERT_FALSE(LongWords::hasTooLong(editor.exactLine(0)));
+    expectProseBrokenAtSpaces(editor, "split by a space");
+    QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(LongWords::hasTooLong(editor.exactLine(0)));
+    expectProseBrokenAtSpaces(editor, "the space undone");
 }
 
 TEST_F(EditorFixture, ReplacingIsOneUndoStepOfTheChangedMiddleWithTheSelectionKept)
@@ -1436,7 +1484,6 @@ TEST_F(EditorFixture, ALineWiderThanTheViewWrapsWithinIt)
     for (const auto &[name, line] : lines) {
         ASSERT_LT(line.size(), LongWords::longest) << name;
         load(QStringLiteral("# Title\n") + line);
-        ASSERT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << name;
         const QTextBlock block = editor.document()->lastBlock();
         editor.document()->documentLayout()->blockBoundingRect(block);
         const QTextLayout *laid = block.layout();
