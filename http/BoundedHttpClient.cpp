@@ -274,6 +274,9 @@ struct BoundedHttpClient::Link {
     // The engine's thread only: the client's cookies, made with its first transfer.
     const Curl *curl = nullptr;
     CURLSH *share = nullptr;
+    // Set before the client's first request (see trustOnlyForTests()); empty:
+    // the system's certificates.
+    QByteArray trustedCertificates;
 };
 
 // One request: its libcurl handle and what its callbacks have counted, hop
@@ -393,6 +396,10 @@ struct BoundedHttpClient::Transfer {
         set(CURLOPT_XFERINFODATA, static_cast<void *>(this), "CURLOPT_XFERINFODATA");
         // Qt's proxy settings decide, not libcurl's reading of the environment.
         set(CURLOPT_NOPROXY, "", "CURLOPT_NOPROXY");
+        if (!link->trustedCertificates.isEmpty()) {
+            set(CURLOPT_CAINFO, link->trustedCertificates.constData(), "CURLOPT_CAINFO");
+            set(CURLOPT_CAPATH, static_cast<const char *>(nullptr), "CURLOPT_CAPATH");
+        }
         return set.ok();
     }
 
@@ -1041,6 +1048,8 @@ BoundedHttpClient::~BoundedHttpClient()
     link->dropped.store(true);
     Engine::post([link = link](Engine &engine) { engine.drop(link); }, false);
 }
+
+void BoundedHttpClient::trustOnlyForTests(const QString &path) { link->trustedCertificates = QFile::encodeName(path); }
 
 void BoundedHttpClient::setCallbackProbe(std::function<void()> probe)
 {

@@ -140,6 +140,12 @@ public:
     // alone until `done` runs; it is made empty first, never made anew.
     void getToFile(const QUrl &url, const Headers &headers, const Limits &limits, const QString &path, Done done);
 
+    // For tests: a TLS host this client asks must chain to a certificate of
+    // the PEM file at `path` instead of the system's; the host is verified
+    // as strictly, its name included. Call before the client's first
+    // request; other clients keep the system's.
+    void trustOnlyForTests(const QString &path);
+
     // For tests: runs within each of libcurl's callbacks of every transfer
     // of every client, on the thread that drives it, while set. Set and
     // cleared only while no request runs.

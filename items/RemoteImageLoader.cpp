@@ -10,12 +10,9 @@ RemoteImageLoader::RemoteImageLoader(const QUrl &url, Limits limits, QObject *pa
     , m_url(url)
     , m_limits(limits)
 {
-    if (!WebAnswerCheck::isFetchable(url)) {
-        // Reported from the event loop, so that the owner can connect first.
-        QMetaObject::invokeMethod(
-            this, [this] { fail(QStringLiteral("Only http and https addresses are loaded")); }, Qt::QueuedConnection);
+    if (!WebAnswerCheck::fetchableElseFailLater(
+            url, *this, [this] { fail(QStringLiteral("Only http and https addresses are loaded")); }))
         return;
-    }
     m_http = std::make_unique<BoundedHttpClient>();
     // The client goes with this object: its callback never outlives it.
     m_http->get(url, WebAnswerCheck::headers(), {m_limits.maxBytes, m_limits.timeout},

@@ -135,8 +135,10 @@ bool YahooSession::isCircuitOpen() const
 
 void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
 {
+    ++m_requestsOut;
     m_http->get(url, headers(), BoundedHttpClient::Limits{maximumSize, m_timeout},
-                [handle = std::move(handle)](const BoundedHttpClient::Result &result) {
+                [this, handle = std::move(handle)](const BoundedHttpClient::Result &result) {
+                    --m_requestsOut;
                     Answer answer;
                     answer.status = result.status;
                     answer.body = result.body;

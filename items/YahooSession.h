@@ -93,6 +93,8 @@ public:
     // cool-down, else when the answers are in. Never when the session is
     // destroyed first.
     void fetch(const QUrl &chartUrl, Done done);
+    // Requests of this session are out, their answers not yet handled.
+    bool isAsking() const { return m_requestsOut > 0; }
 
     // Set and later than now.
     bool isCircuitOpen() const;
@@ -133,6 +135,7 @@ private:
     const Clock &m_clock;
     BoundedHttpClient *m_http;
     std::chrono::milliseconds m_timeout = defaultTimeout;
+    int m_requestsOut = 0;
 
     std::optional<QString> m_crumb;
     std::optional<QDateTime> m_crumbFetchedAt;

@@ -33,13 +33,9 @@ RemoteImageDownload::~RemoteImageDownload() = default;
 
 void RemoteImageDownload::start()
 {
-    if (!WebAnswerCheck::isFetchable(m_url)) {
-        // Reported from the event loop, so that the caller can connect first.
-        QMetaObject::invokeMethod(
-            this, [this] { fail(QStringLiteral("Only http and https addresses are downloaded")); },
-            Qt::QueuedConnection);
+    if (!WebAnswerCheck::fetchableElseFailLater(
+            m_url, *this, [this] { fail(QStringLiteral("Only http and https addresses are downloaded")); }))
         return;
-    }
     m_http = std::make_unique<BoundedHttpClient>();
     // The client goes with this object: its callback never outlives it.
     m_http->get(m_url, WebAnswerCheck::headers(), {m_limits.maxBytes, m_limits.timeout},

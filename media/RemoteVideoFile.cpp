@@ -14,12 +14,9 @@ RemoteVideoFile::RemoteVideoFile(const QUrl &url, Limits limits, QObject *parent
     , m_url(url)
     , m_limits(limits)
 {
-    if (!WebAnswerCheck::isFetchable(url)) {
-        // Reported from the event loop, so that the owner can connect first.
-        QMetaObject::invokeMethod(
-            this, [this] { fail(QStringLiteral("Only http and https addresses are loaded")); }, Qt::QueuedConnection);
+    if (!WebAnswerCheck::fetchableElseFailLater(
+            url, *this, [this] { fail(QStringLiteral("Only http and https addresses are loaded")); }))
         return;
-    }
     // Made readable and writable by this user only.
     m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tessaly-video-XXXXXX"));
     if (!m_file->open()) {

@@ -1,11 +1,22 @@
 #include "WebAnswerCheck.h"
 
+#include <QMetaObject>
+#include <QObject>
+
 namespace tessaly {
 
 bool WebAnswerCheck::isFetchable(const QUrl &url)
 {
     return url.isValid() && !url.host().isEmpty() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+bool WebAnswerCheck::fetchableElseFailLater(const QUrl &url, QObject &owner, std::function<void()> fail)
+{
+    if (isFetchable(url))
+        return true;
+    QMetaObject::invokeMethod(&owner, std::move(fail), Qt::QueuedConnection);
+    return false;
 }
 
 BoundedHttpClient::Headers WebAnswerCheck::headers() { return {{"User-Agent", "Mozilla/5.0"}}; }

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace tessaly {
 
@@ -20,6 +23,10 @@ public:
     // An http or https address with a host (QUrl keeps schemes in lower
     // case, so "HTTPS://" passes too).
     static bool isFetchable(const QUrl &url);
+    // Whether a fetch of `url` may start (isFetchable). When it may not,
+    // `fail` runs from the event loop of `owner`'s thread, so that whoever
+    // made the owner can connect to it first; never once the owner is gone.
+    static bool fetchableElseFailLater(const QUrl &url, QObject &owner, std::function<void()> fail);
     // What every fetch of note media sends: the agent Qt's network access
     // named, which some picture hosts want before they answer at all.
     static BoundedHttpClient::Headers headers();

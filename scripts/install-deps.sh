@@ -17,7 +17,7 @@ APT_PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dseg fonts-lmodern fonts-noto-color-emoji
   xdg-utils dbus dbus-x11 libglib2.0-bin
-  python3
+  python3 openssl
   bindfs
 )
 # Node.js and npm may come from another source than Debian's packages;

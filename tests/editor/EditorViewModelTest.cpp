@@ -195,6 +195,11 @@ struct EditorFixture : ::testing::Test {
         vault->writeNote(title, text);
         return note;
     }
+    // Runs what was handed to this thread's loop so far: the database's
+    // observation refreshes (each reads at once, on this thread) and what
+    // jobs sent back.
+    static void runQueued() { QCoreApplication::sendPostedEvents(); }
+    static std::chrono::milliseconds msecs(double seconds) { return std::chrono::milliseconds(qRound64(seconds * 1000)); }
     // Shows the note and settles: the sync that loading arms is run now.
     void open(const Note &note)
     {
@@ -303,10 +308,13 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     QElapsedTimer sinceLastEdit;
     sinceLastEdit.start();
 
-    ASSERT_TRUE(synced.wait(10000));
+    // Once every timer due within the delay has fired, however late, the
+    // sync has left its wait: it runs or has run.
+    ASSERT_TRUE(test::waitPastTimersDueWithin(msecs(EditorViewModel::syncDelay)));
+    EXPECT_TRUE(editor->isSyncRunning() || synced.count() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synced.count() == 1; }, 10000));
     const qint64 syncAt = sinceLastEdit.elapsed();
     EXPECT_GE(syncAt, 190);
-    EXPECT_LT(syncAt, 1500);
     const Note stored = row(note);
     EXPECT_EQ(stored.rawText, QStringLiteral("# Plan\n+ buy milk\n+ eggs"));
     EXPECT_GE(stored.updatedAt, before);
@@ -315,10 +323,11 @@ TEST_F(EditorFixture, BurstOfEditsSyncsOnceThenWritesTheVaultOnceUnseenByTheWatc
     EXPECT_EQ(editor->lastHighlightItems().size(), 3);
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), QByteArray("# Plan")); // not yet
 
-    ASSERT_TRUE(written.wait(10000));
+    ASSERT_TRUE(test::waitPastTimersDueWithin(msecs(EditorViewModel::vaultWriteDelay)));
+    EXPECT_TRUE(editor->isVaultWriteRunning() || written.count() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.count() == 1; }, 10000));
     const qint64 writeAfterSync = sinceLastEdit.elapsed() - syncAt;
     EXPECT_GE(writeAfterSync, 1950);
-    EXPECT_LT(writeAfterSync, 4500);
     EXPECT_EQ(vaultFile(QStringLiteral("Plan")), stored.rawText.toUtf8());
 
     // The watcher reports only the other program's file, never our write.
@@ -639,7 +648,7 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
         const Note note = makeNote(title, QStringLiteral("+ one"));
         const Note other = makeNote(title + QStringLiteral(" other"), QStringLiteral("+ other"));
         open(note);
-        QTest::qWait(20); // the row's observation reads before the hold
+        runQueued(); // the row's observation reads before the hold
         QSignalSpy synced(editor.get(), &EditorViewModel::syncPassFinished);
         {
             DatabaseHold hold(*db);
@@ -676,7 +685,7 @@ TEST_F(EditorFixture, WhatWaitsForASyncJobInFlightLandsAfterIt)
         if (editor) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 10000));
         }
-        QTest::qWait(100); // anything the job queued has run
+        runQueued(); // anything the job queued has run
         EXPECT_EQ(row(note).rawText, QString::fromUtf8(c.stored));
         EXPECT_EQ(itemContents(note), items(QString::fromUtf8(c.stored)));
         EXPECT_EQ(row(other).rawText, QStringLiteral("+ other"));
@@ -701,7 +710,7 @@ TEST_F(EditorFixture, TextTypedWhileASyncJobRunsGoesInOneJobAfterIt)
 {
     const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
     open(note);
-    QTest::qWait(20);
+    runQueued();
     QStringList processedAtEachEnd;
     QObject::connect(editor.get(), &EditorViewModel::syncPassFinished, editor.get(),
                      [&] { processedAtEachEnd << editor->lastProcessedText(); });
@@ -714,12 +723,13 @@ TEST_F(EditorFixture, TextTypedWhileASyncJobRunsGoesInOneJobAfterIt)
         editor->setText(QStringLiteral("+ one\n- one"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isSyncRunning(); }, 10000));
         editor->setText(QStringLiteral("+ two\n- one"));
-        QTest::qWait(300); // its pass came due while the job ran
+        // Its pass comes due while the job runs.
+        ASSERT_TRUE(test::waitPastTimersDueWithin(msecs(EditorViewModel::syncDelay)));
         editor->setText(QStringLiteral("+ two\n- two"));
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitPastTimersDueWithin(msecs(EditorViewModel::syncDelay)));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isSyncPending(); }, 10000));
-    QTest::qWait(100);
+    runQueued();
     // The older texts' results never came: the load's (none) stood until the last job's.
     EXPECT_EQ(processedAtEachEnd, QStringList({QString(), QStringLiteral("+ two\n- two")}));
     EXPECT_EQ(resultsAtEachEnd, (QList<QMap<int, bool>>{{}, {{1, true}}}));

@@ -423,9 +423,10 @@ TEST_F(URLActionsTest, AFailedVaultWriteKeepsTheSuccessAndIsLogged)
     const auto answer = run(QStringLiteral("tessaly://create?title=Blocked&text=x"));
     EXPECT_EQ(answer->value(QStringLiteral("<scheme>")), QStringLiteral("ok"));
     EXPECT_TRUE(db.fetchNoteByUUID(answer->value(QStringLiteral("uuid"))));
-    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const QString &line) { return line.startsWith(QStringLiteral("Vault write failed: ")); }))
-        << log.lines().join(QLatin1Char('\n')).toStdString();
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(URLActionsTest, OpenGetAndExportFindTheNamedNote)

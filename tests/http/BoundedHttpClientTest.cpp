@@ -7,6 +7,7 @@
 #include "HostileHttpServer.h"
 #include "LocalHttpServer.h"
 #include "QuoteServers.h"
+#include "SelfSignedCertificate.h"
 
 #include <QNetworkProxy>
 #include <QScopeGuard>
@@ -477,6 +478,56 @@ TEST(BoundedHttpClient, EveryHopIsJudgedAndOtherStatusesAreAnswers)
         EXPECT_EQ(result->status, hop ? std::optional<int>() : std::optional<int>(status));
         EXPECT_EQ(server.requests.size(), 1);
     }
+}
+
+// An https host that sets a cookie and sends the client back to plain http,
+// with each 3xx status: no hop is asked for and the plain host hears
+// nothing, the answer saying that a hop was refused, or being the status
+// itself where the status is no hop. A client not told to trust the host's
+// certificate gets no further than the handshake.
+TEST(BoundedHttpClient, NothingAnHttpsHostSendsGoesOnToHttpWhateverTheStatus)
+{
+    const SelfSignedCertificate certificate;
+    ASSERT_TRUE(certificate.made());
+    LocalHttpServer plain;
+    LocalHttpServer secure(certificate.serverConfiguration());
+    ASSERT_TRUE(plain.listening);
+    ASSERT_TRUE(secure.listening);
+    // "/cookie" sets the cookie; "/<status>" sets it again and redirects.
+    secure.setHandler([&plain](const LocalHttpServer::Request &request) {
+        const QByteArray cookie = "Set-Cookie: session=secret; Path=/";
+        if (request.path() == QLatin1String("/cookie"))
+            return LocalHttpServer::status(200, "set", cookie);
+        const QByteArray to = plain.url(QStringLiteral("/clear")).toEncoded();
+        return LocalHttpServer::status(request.path().mid(1).toInt(), {}, "Location: " + to + "\r\n" + cookie);
+    });
+    const BoundedHttpClient::Limits limits{1024, std::chrono::minutes(1)};
+    BoundedHttpClient client;
+    client.trustOnlyForTests(certificate.certificatePath());
+    std::optional<Result> result = getOnce(client, secure.url(QStringLiteral("/cookie")), limits);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200);
+    for (const int status : {300, 301, 302, 303, 307, 308, 304, 305, 306, 309, 350, 399}) {
+        SCOPED_TRACE(status);
+        const bool hop = status <= 303 || status == 307 || status == 308;
+        secure.requests.clear();
+        result = getOnce(client, secure.url(QStringLiteral("/%1").arg(status)), limits);
+        ASSERT_TRUE(result);
+        // The cookie is the client's: a hop would have taken it along.
+        ASSERT_EQ(secure.requests.size(), 1);
+        EXPECT_EQ(secure.requests.at(0).header("Cookie"), "session=secret");
+        EXPECT_EQ(result->transport, hop ? QNetworkReply::InsecureRedirectError : QNetworkReply::NoError);
+        EXPECT_EQ(result->status, hop ? std::optional<int>() : std::optional<int>(status));
+    }
+    EXPECT_TRUE(plain.requests.isEmpty());
+
+    BoundedHttpClient stranger;
+    secure.requests.clear();
+    result = getOnce(stranger, secure.url(QStringLiteral("/cookie")), limits);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->status);
+    EXPECT_EQ(result->transport, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_TRUE(secure.requests.isEmpty());
 }
 
 TEST(BoundedHttpClient, RedirectsAreFollowedAsQtFollowsThem)

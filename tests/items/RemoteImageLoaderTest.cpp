@@ -2,12 +2,13 @@
 // loads, and every way it can fail without hanging.
 
 #include "items/RemoteImageLoader.h"
+#include "platform/Logging.h"
 
 #include "../media/MediaFixtures.h"
 #include "HostilePictureHosts.h"
 #include "LocalHttpServer.h"
+#include "LogCapture.h"
 #include "PictureBytes.h"
-#include "PictureRefusals.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -122,12 +123,13 @@ TEST_F(RemoteImageLoaderTest, EverythingButA2xxPictureWithinTheLimitsFails)
 // load, refused off the window's thread before anything is decoded.
 TEST_F(RemoteImageLoaderTest, APictureDeclaringTooMuchFailsRefusedOffTheLoadersThread)
 {
-    PictureRefusals refusals;
+    LogCapture log(log::media());
     auto loader = load(server.url("/bomb.jpg"), limits());
     EXPECT_EQ(loader->phase(), LoadPhase::failed);
     EXPECT_TRUE(loader->failure().contains(QLatin1String("32000 x 32000"))) << loader->failure().toStdString();
-    ASSERT_EQ(refusals.seen().size(), 1);
-    EXPECT_NE(refusals.seen().constFirst(), loader->thread());
+    const QList<QThread *> refusedOn = log.threadsOf(QLatin1StringView("Refused a picture"));
+    ASSERT_EQ(refusedOn.size(), 1);
+    EXPECT_NE(refusedOn.constFirst(), loader->thread());
 }
 
 TEST_F(RemoteImageLoaderTest, OnlyWebAddressesAreAskedFor)

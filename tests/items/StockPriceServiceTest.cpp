@@ -44,9 +44,9 @@ protected:
         };
         const QDeadlineTimer bound(20'000);
         while (busy() && !bound.hasExpired()) {
-            // A wait is due only once the network has answered: give the
-            // answers a moment before moving time on.
-            if (delays.pending() > 0 && !waitUntil([&] { return !busy(); }, 50))
+            // Time moves on to the next wait only once every answer asked
+            // for has been handled, however slowly the network answers.
+            if (delays.pending() > 0 && !session->isAsking())
                 delays.advance(delays.secondsToNext());
             else
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

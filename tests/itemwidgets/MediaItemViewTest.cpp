@@ -4,8 +4,8 @@
 
 #include "ItemViewFixture.h"
 #include "LocalHttpServer.h"
+#include "LogCapture.h"
 #include "PictureBytes.h"
-#include "PictureRefusals.h"
 
 #include "../media/MediaFixtures.h"
 
@@ -20,6 +20,7 @@
 #include "media/MediaLibrary.h"
 #include "media/MediaReferences.h"
 #include "media/widgets/MediaVideoPlayer.h"
+#include "platform/Logging.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -149,11 +150,12 @@ TEST_F(MediaItemViewTest, PicturesThatCannotBeHadShowTheFailureLabelAndAreTriedA
 TEST_F(MediaItemViewTest, APictureDeclaringTooMuchIsRefusedOffTheWindowsThread)
 {
     ASSERT_TRUE(writeBytes(file(QStringLiteral("bomb.jpg")), progressiveJpegDeclaring({32000, 32000})));
-    PictureRefusals refusals;
+    LogCapture log(log::media());
     auto media = view(QStringLiteral("media/bomb.jpg"));
     EXPECT_EQ(media->shows(), Shows::failure);
-    ASSERT_EQ(refusals.seen().size(), 1);
-    EXPECT_NE(refusals.seen().constFirst(), media->thread());
+    const QList<QThread *> refusedOn = log.threadsOf(QLatin1StringView("Refused a picture"));
+    ASSERT_EQ(refusedOn.size(), 1);
+    EXPECT_NE(refusedOn.constFirst(), media->thread());
 
     auto first = view(QStringLiteral("media/wide.png"));
     ASSERT_EQ(first->shows(), Shows::picture);

@@ -2,10 +2,11 @@
 // decodes and at which size, and where the decoding runs.
 
 #include "media/ImageDecoder.h"
+#include "platform/Logging.h"
 
+#include "LogCapture.h"
 #include "MediaFixtures.h"
 #include "PictureBytes.h"
-#include "PictureRefusals.h"
 
 #include <QTest>
 #include <QThread>
@@ -75,13 +76,14 @@ TEST(ImageDecoder, PicturesComeUprightAndTheBoundFitsTheUprightPicture)
 
 TEST(ImageDecoder, DecodingLaterRunsOffTheCallersThread)
 {
-    PictureRefusals refusals;
+    LogCapture log(log::media());
     QFuture<ImageDecoder::Result> later = ImageDecoder::decodeBytesLater(progressiveJpegDeclaring({32000, 32000}), {});
     // Waiting in the event loop: waitForFinished() would run a task not yet
     // started on this thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return later.isFinished(); }, 60000));
     EXPECT_TRUE(later.result().image.isNull());
-    ASSERT_EQ(refusals.seen().size(), 1);
-    EXPECT_NE(refusals.seen().constFirst(), QThread::currentThread());
-    EXPECT_NE(refusals.seen().constFirst(), nullptr);
+    const QList<QThread *> refusedOn = log.threadsOf(QLatin1StringView("Refused a picture"));
+    ASSERT_EQ(refusedOn.size(), 1);
+    EXPECT_NE(refusedOn.constFirst(), QThread::currentThread());
+    EXPECT_NE(refusedOn.constFirst(), nullptr);
 }

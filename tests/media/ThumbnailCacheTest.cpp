@@ -7,11 +7,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -96,14 +100,20 @@ TEST_F(Thumbnails, AnswersArriveOnTheCallersThreadInRequestOrder)
         paths.append(file(QStringLiteral("p%1.png").arg(i)));
         ASSERT_TRUE(writeBytes(paths.last(), encoded(filledImage({10 + i, 10}), "PNG")));
     }
-    QObject context;
+    // Watched rather than continued with then(): a continuation attached to
+    // a future that has already finished runs at once, ahead of those still
+    // queued for earlier ones, so the order it gives depends on how soon
+    // the worker ran. A watcher is always told through the event loop.
+    std::vector<std::unique_ptr<QFutureWatcher<QImage>>> watchers;
     QList<int> widths;
     bool onCallerThread = true;
     for (const QString &path : std::as_const(paths)) {
-        cache.thumbnail(path, false).then(&context, [&](const QImage &image) {
-            onCallerThread = onCallerThread && QThread::currentThread() == context.thread();
-            widths.append(image.width());
+        auto &watcher = watchers.emplace_back(std::make_unique<QFutureWatcher<QImage>>());
+        QObject::connect(watcher.get(), &QFutureWatcherBase::finished, watcher.get(), [&, w = watcher.get()] {
+            onCallerThread = onCallerThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            widths.append(w->result().width());
         });
+        watcher->setFuture(cache.thumbnail(path, false));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return widths.size() == 4; }, 10000));
     EXPECT_TRUE(onCallerThread);

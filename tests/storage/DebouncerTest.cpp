@@ -1,7 +1,8 @@
-// The debouncer's timing on the main thread, with generous tolerances: only
-// the order of events and lower bounds are exact. Where a test shows that
-// something does not run, it waits until a later timer has fired, so that
-// a busy machine cannot end the wait before the timer under test was due.
+// The debouncer's timing on the main thread: only the order of events and
+// lower bounds are checked, never how soon the loop got round to a timer.
+// Where a test shows that something ran, or did not, by a moment, it waits
+// until a later timer has fired, so that a busy machine cannot end the wait
+// before the timer under test was due.
 
 #include "storage/Debouncer.h"
 
@@ -49,13 +50,14 @@ TEST(DebouncerTest, BurstRunsOnlyTheLastActionAfterTheQuietPeriod)
     QThread::msleep(150);
     request(3);
     EXPECT_TRUE(debouncer.isPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.empty(); }, 10000));
-    ASSERT_TRUE(waitPastTimersDueWithin(500ms)); // a second job would have run by now
+    // Every timer due within the quiet period has fired once this wait ends,
+    // however late the loop gets to them: the last request's job, and any
+    // job an earlier request left behind.
+    ASSERT_TRUE(waitPastTimersDueWithin(500ms));
     ASSERT_GE(requests[2] - requests[0], 300);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, 3);
     EXPECT_GE(runs[0].second - requests[2], 495);
-    EXPECT_LT(runs[0].second - requests[2], 2500);
     EXPECT_TRUE(onMain);
     EXPECT_FALSE(debouncer.isPending());
 }

@@ -3,12 +3,14 @@
 // A tiny HTTP server on 127.0.0.1 for network tests: each path gets a fixed
 // answer, or a handler function answers each request. Every request is kept
 // with its method, target and headers. Runs on the test's event loop; never
-// reaches outside the machine.
+// reaches outside the machine. Given a TLS configuration, it serves https.
 
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -54,10 +56,21 @@ public:
     };
     using Handler = std::function<Answer(const Request &)>;
 
-    LocalHttpServer()
+    LocalHttpServer() : server(new QTcpServer(this))
     {
-        connect(&server, &QTcpServer::newConnection, this, &LocalHttpServer::accept);
-        listening = server.listen(QHostAddress::LocalHost, 0);
+        connect(server, &QTcpServer::newConnection, this, &LocalHttpServer::accept);
+        listening = server->listen(QHostAddress::LocalHost, 0);
+    }
+    // Serves https: a connection is taken once its handshake is done.
+    explicit LocalHttpServer(const QSslConfiguration &tls) : scheme(QStringLiteral("https"))
+    {
+        auto *secure = new QSslServer(this);
+        secure->setSslConfiguration(tls);
+        // Rather than its 5 s: a busy machine may take longer to shake hands.
+        secure->setHandshakeTimeout(10 * 60 * 1000);
+        server = secure;
+        connect(server, &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::accept);
+        listening = server->listen(QHostAddress::LocalHost, 0);
     }
 
     // A complete answer with a status, a body and any further header lines
@@ -75,11 +88,11 @@ public:
     QStringList requestedPaths; // without their queries
     QList<Request> requests;
 
-    // "http://127.0.0.1:PORT" without a path.
-    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())); }
+    // "http://127.0.0.1:PORT" (or https) without a path.
+    QUrl base() const { return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(server->serverPort())); }
     QUrl url(const QString &path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(server->serverPort()).arg(path));
     }
     void answer(const QString &path, const Answer &answer) { answers.insert(path, answer); }
     // Answers every request from now on; the fixed answers are no longer used.
@@ -88,7 +101,7 @@ public:
 private:
     void accept()
     {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -155,7 +168,8 @@ private:
         drip->start(a.mode == Mode::Flood ? 1 : 5);
     }
 
-    QTcpServer server;
+    QString scheme = QStringLiteral("http");
+    QTcpServer *server = nullptr; // a child
     QHash<QString, Answer> answers;
     Handler handler;
     QHash<QTcpSocket *, QByteArray> pending;

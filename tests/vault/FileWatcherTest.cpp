@@ -411,7 +411,8 @@ TEST_F(WatcherFixture, FileOverTheSizeLimitIsSkippedAndLogged)
     watcher->processChanges();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Full"))}));
-    EXPECT_EQ(QSet<QString>(log.lines().begin(), log.lines().end()),
+    const QStringList lines = log.lines();
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()),
               (QSet<QString>{QStringLiteral("Skipped vault file larger than 4 MiB: ") + at(QStringLiteral("Huge.tessaly")),
                              QStringLiteral("Skipped vault file longer than 100,000 lines: ")
                                  + at(QStringLiteral("Long.tessaly"))}));

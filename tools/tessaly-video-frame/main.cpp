@@ -83,33 +83,40 @@ int main(int argc, char **argv)
     QMediaPlayer player;
     QVideoSink sink;
     player.setVideoSink(&sink);
-    QImage frame;
-    bool turnedByFrame = false;
+    // The first frame is only kept where it is handed over: the player's
+    // streaming thread waits for this thread to take each frame, and when
+    // that takes more than 300 ms it stops the stream with an error
+    // ("Internal data stream error"). On a busy machine turning the frame
+    // into a picture here took longer than that, so it is turned once the
+    // player has handed it over. An error or the end of the stream after
+    // the first frame takes nothing from it.
+    QVideoFrame first;
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &app, [&](const QVideoFrame &videoFrame) {
-        if (!frame.isNull() || !videoFrame.isValid())
+        if (first.isValid() || !videoFrame.isValid())
             return;
-        // The picture of a frame comes turned by the frame's own rotation.
-        frame = videoFrame.toImage();
-        turnedByFrame = videoFrame.rotationAngle() != QVideoFrame::Rotation0;
-        if (!frame.isNull())
-            QCoreApplication::exit(0);
+        first = videoFrame;
+        QCoreApplication::exit(0);
     });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &app,
-                     [](QMediaPlayer::Error, const QString &message) { fail(message); });
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, &app, [&](QMediaPlayer::Error, const QString &message) {
+        if (!first.isValid())
+            fail(message);
+        // Its length will not come now.
+        QCoreApplication::exit(0);
+    });
     QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &app, [&](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia)
+        if (status == QMediaPlayer::InvalidMedia && !first.isValid())
             fail(QStringLiteral("not a video the player can read"));
-        if (status == QMediaPlayer::EndOfMedia && frame.isNull())
+        if (status == QMediaPlayer::EndOfMedia && !first.isValid())
             fail(QStringLiteral("the video ended before a frame"));
     });
     player.setSource(QUrl::fromLocalFile(path));
     player.play();
-    if (frame.isNull())
+    if (!first.isValid())
         QCoreApplication::exec();
-    if (frame.isNull())
+    if (!first.isValid())
         fail(QStringLiteral("no frame"));
 
-    if (player.duration() <= 0) {
+    if (player.duration() <= 0 && player.error() == QMediaPlayer::NoError) {
         QTimer::singleShot(durationWaitMs, &app, [] { QCoreApplication::exit(0); });
         QObject::connect(&player, &QMediaPlayer::durationChanged, &app, [](qint64 duration) {
             if (duration > 0)
@@ -119,6 +126,11 @@ int main(int argc, char **argv)
     }
     const qint64 duration = player.duration();
 
+    // The picture of a frame comes turned by the frame's own rotation.
+    QImage frame = first.toImage();
+    if (frame.isNull())
+        fail(QStringLiteral("no frame"));
+    const bool turnedByFrame = first.rotationAngle() != QVideoFrame::Rotation0;
     // A frame that came before the recording's rotation was known is turned
     // here by the one the file's tags give.
     const int rotation = turnedByFrame ? 0 : recordedRotation(player.metaData().value(QMediaMetaData::Orientation));
