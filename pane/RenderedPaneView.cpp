@@ -9,7 +9,6 @@
 #include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
-#include "chrome/WrappedTextLabel.h"
 #include "database/DatabaseError.h"
 #include "documents/PreviewStyle.h"
 #include "editor/EditorViewModel.h"
@@ -20,6 +19,7 @@
 #include "items/CallbackLink.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemViewContext.h"
+#include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/TextMetrics.h"
 #include "platform/Logging.h"
 #include "platform/Pasteboard.h"
@@ -132,8 +132,7 @@ RenderedPaneView::RenderedPaneView(RenderedViewModel &rendered, EditorViewModel 
     m_content->setMouseTracking(true);
     m_content->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
-    m_title = new WrappedTextLabel(QString(), m_content);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new LinkifiedTextView(*m_items, m_content);
     ItemAccessibility::markHeading(m_title);
 
     m_empty = new QWidget(m_content);
@@ -273,8 +272,7 @@ void RenderedPaneView::setTheme(const Theme &theme)
 void RenderedPaneView::applyStyle()
 {
     const double size = m_items->renderSettings().renderedFontSize();
-    m_title->setFont(TextStyles::font(size * 1.87, QFont::Bold));
-    colour(m_title, m_theme.color(Theme::renderedText));
+    showTitle();
     m_emptyTitle->setFont(TextStyles::font(size * 1.13));
     colour(m_emptyTitle, m_theme.color(Theme::secondary));
     m_emptyHint->setFont(TextStyles::font(size * 0.87));
@@ -321,9 +319,20 @@ void RenderedPaneView::updateTitle()
         title = m_editor.noteTitle();
     else
         title = defaultNoteTitle();
-    if (m_title->text() != title)
-        m_title->setText(title);
+    if (m_titleText != title) {
+        m_titleText = title;
+        showTitle();
+    }
     m_title->setAccessibleName(title);
+}
+
+void RenderedPaneView::showTitle()
+{
+    auto text = std::make_shared<AttributedText>();
+    text->styled.text = m_titleText;
+    text->baseFont = TextStyles::font(m_items->renderSettings().renderedFontSize() * 1.87, QFont::Bold);
+    text->baseColor = m_theme.color(Theme::renderedText);
+    m_title->setAttributedText(std::move(text));
 }
 
 void RenderedPaneView::setShowTextPane(bool shown)
@@ -563,7 +572,10 @@ bool RenderedPaneView::realiseAndMeasure(int from, int to)
 void RenderedPaneView::placeViews(int from, int to)
 {
     const int width = m_heights.width();
-    m_title->setGeometry(PaneGeometry::sideMargin, PaneGeometry::topMargin, width, m_titleHeight);
+    // The title's text starts at the top margin, the room it keeps for the
+    // marks of its first line inside the margin.
+    const int room = m_title->textTop();
+    m_title->setGeometry(PaneGeometry::sideMargin, PaneGeometry::topMargin - room, width, room + m_titleHeight);
     if (m_rows.isEmpty())
         m_empty->setGeometry(PaneGeometry::sideMargin, PaneGeometry::sectionsTop(m_titleHeight), width, m_emptyHeight);
     for (const PaneGeometry::Section &section : std::as_const(m_rows)) {
@@ -616,9 +628,7 @@ void RenderedPaneView::arrange(const Anchor &anchor)
     m_heights.setMetrics(width, TextMetrics::lineHeight(fontSize, family), metrics.averageCharWidth());
     if (m_heights.width() != previousWidth)
         refreshEstimates();
-    m_titleHeight = m_title->heightForWidth(width);
-    if (m_titleHeight < 0)
-        m_titleHeight = m_title->sizeHint().height();
+    m_titleHeight = std::max(0, m_title->heightForWidth(width) - m_title->textTop());
     m_emptyHeight = m_rows.isEmpty() ? m_empty->heightForWidth(width) : 0;
     if (m_emptyHeight < 0)
         m_emptyHeight = m_empty->sizeHint().height();

@@ -37,7 +37,7 @@ class SectionView;
 class TintedCard;
 class ToolbarPill;
 class WindowContext;
-class WrappedTextLabel;
+class LinkifiedTextView;
 
 // The right-hand pane of a main window: the open note as the window's
 // rendered view model groups it, under a large title, one section view per
@@ -96,7 +96,7 @@ public:
     // Parts, for tests and tools.
     QScrollArea *scrollArea() const { return m_scroll; }
     QWidget *content() const { return m_content; }
-    WrappedTextLabel *titleLabel() const { return m_title; }
+    LinkifiedTextView *titleView() const { return m_title; }
     QWidget *emptyState() const { return m_empty; }
     // The views made so far (near the viewport, or all after realiseAll()).
     SectionView *sectionView(const QString &sectionId) const;
@@ -201,6 +201,8 @@ private:
     void buildToolbar();
     void layoutOverlays();
     void updateTitle();
+    // Shows the title text in the title font and colour of the moment.
+    void showTitle();
     void updateSections();
     void updateExportButton();
     void updateBody();
@@ -224,7 +226,10 @@ private:
     QWidget *m_body;
     QScrollArea *m_scroll;
     QWidget *m_content;
-    WrappedTextLabel *m_title;
+    // The note's title, drawn as the items' text is: emoji whole in colour,
+    // the marks of its first line whole in the room above it.
+    LinkifiedTextView *m_title;
+    QString m_titleText;
     QWidget *m_empty;
     QLabel *m_emptyTitle;
     QLabel *m_emptyHint;

@@ -12,7 +12,7 @@ BulletItemView::BulletItemView(ItemViewContext &context, QWidget *parent)
     : LineItemView(context, parent)
     , m_glyph(new ItemGlyph(this))
 {
-    m_row = makeRow(m_glyph, QMargins(0, 2, 0, 2));
+    makeRow(m_glyph, QMargins(0, 2, 0, 2));
 }
 
 void BulletItemView::setItem(const NoteItem &item)
@@ -29,10 +29,10 @@ void BulletItemView::refresh()
                                    : ItemGlyph::Shape::filledSquare);
     m_glyph->setColor(m_context.theme().color(Theme::tertiary));
     m_glyph->setLineHeight(lineHeight());
-    m_row->setContentsMargins(int(std::min<qint64>(level, 1000) * indentStep), 2, 0, 2);
 
     LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, ItemType::bullet);
     m_text->setSource(source);
+    setPadding(QMargins(int(std::min<qint64>(level, 1000) * indentStep), 2, 0, 2));
     setAccessibleName(m_item.content);
 }
 

@@ -22,7 +22,6 @@ protected:
 
 private:
     ItemGlyph *m_glyph;
-    QHBoxLayout *m_row;
 };
 
 } // namespace tessaly

@@ -49,6 +49,14 @@ void ItemGlyph::setLineHeight(int height)
     changed();
 }
 
+void ItemGlyph::setLineTop(int top)
+{
+    if (top == m_lineTop)
+        return;
+    m_lineTop = top;
+    changed();
+}
+
 void ItemGlyph::changed()
 {
     updateGeometry();
@@ -76,14 +84,15 @@ QSizeF ItemGlyph::glyphSize() const
 QSize ItemGlyph::sizeHint() const
 {
     const QSizeF glyph = glyphSize();
-    return QSize(int(std::ceil(glyph.width())), std::max(m_lineHeight, int(std::ceil(glyph.height()))));
+    return QSize(int(std::ceil(glyph.width())), m_lineTop + std::max(m_lineHeight, int(std::ceil(glyph.height()))));
 }
 
 QRectF ItemGlyph::glyphRect() const
 {
     const QSizeF glyph = glyphSize();
-    return QRectF((width() - glyph.width()) / 2, (std::min(height(), m_lineHeight) - glyph.height()) / 2,
-                  glyph.width(), glyph.height());
+    const int box = std::min(height() - m_lineTop, m_lineHeight);
+    return QRectF((width() - glyph.width()) / 2, m_lineTop + (box - glyph.height()) / 2, glyph.width(),
+                  glyph.height());
 }
 
 void ItemGlyph::paintEvent(QPaintEvent *)

@@ -7,7 +7,8 @@
 namespace tessaly {
 
 // The mark before an item's text (a check circle, a bullet, a number),
-// centred in a box as tall as the text's first line, so that it sits on the
+// centred in a box as tall as the text's first line and as far down as that
+// line (below the room its text keeps for marks), so that it sits on the
 // middle of that line whatever the font size. Bullets keep their own size;
 // symbols and numbers follow the font.
 class ItemGlyph : public QWidget {
@@ -24,12 +25,15 @@ public:
     void setColor(const QColor &color);
     // The height of the box the glyph is centred in.
     void setLineHeight(int height);
+    // How far down the box starts.
+    void setLineTop(int top);
 
     Shape shape() const { return m_shape; }
     const QString &symbolName() const { return m_symbol; }
     const QString &numberText() const { return m_number; }
     QColor color() const { return m_color; }
     int lineHeight() const { return m_lineHeight; }
+    int lineTop() const { return m_lineTop; }
     // The glyph's own box, centred in the widget.
     QRectF glyphRect() const;
 
@@ -50,6 +54,7 @@ private:
     QFont m_numberFont;
     QColor m_color;
     int m_lineHeight = 18;
+    int m_lineTop = 0;
 };
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "LineItemView.h"
 
 #include "ItemAccessibility.h"
+#include "ItemGlyph.h"
 #include "ItemViewContext.h"
 #include "LinkifiedTextView.h"
 #include "TextMetrics.h"
@@ -26,15 +27,34 @@ LineItemView::LineItemView(ItemViewContext &context, QWidget *parent)
     connect(&m_context.renderSettings(), &RenderSettings::renderedFontFamilyChanged, this, redraw);
 }
 
-QHBoxLayout *LineItemView::makeRow(QWidget *glyph, QMargins padding)
+QHBoxLayout *LineItemView::makeRow(ItemGlyph *glyph, QMargins padding)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(padding);
     row->setSpacing(8);
     if (glyph)
         row->addWidget(glyph, 0, Qt::AlignTop);
     row->addWidget(m_text, 1, Qt::AlignTop);
+    m_row = row;
+    m_glyph = glyph;
+    setPadding(padding);
     return row;
+}
+
+void LineItemView::setPadding(QMargins padding)
+{
+    m_padding = padding;
+    fitRow();
+}
+
+void LineItemView::fitRow()
+{
+    // The text's room for marks lies where the padding above was, so that
+    // rows stand as far apart as they did where the room fits in it.
+    const int room = m_text->textTop();
+    m_row->setContentsMargins(m_padding.left(), std::max(0, m_padding.top() - room), m_padding.right(),
+                              m_padding.bottom());
+    if (m_glyph)
+        m_glyph->setLineTop(room);
 }
 
 bool LineItemView::drawsAlike(const NoteItem &a, const NoteItem &b)

@@ -31,7 +31,14 @@ public:
 protected:
     // Lays out the view: a row of an optional glyph and the text, with
     // padding around it.
-    QHBoxLayout *makeRow(QWidget *glyph, QMargins padding);
+    QHBoxLayout *makeRow(ItemGlyph *glyph, QMargins padding);
+    // Pads the row anew (an indent that changed).
+    void setPadding(QMargins padding);
+    // Fits the row to the room its text keeps above its first line for
+    // marks: the room takes the place of the padding above as far as it
+    // goes, and the glyph lines up with the line below it. After each
+    // change of the text's font.
+    void fitRow();
     // Stores the item; true when it draws differently from the one drawn.
     bool takeItem(const NoteItem &item);
     // Draws the item as stored (marks, text, accessible texts).
@@ -43,6 +50,11 @@ protected:
     NoteItem m_item;
     bool m_hasItem = false;
     LinkifiedTextView *m_text;
+
+private:
+    QHBoxLayout *m_row = nullptr;
+    ItemGlyph *m_glyph = nullptr;
+    QMargins m_padding;
 };
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "LinkifiedTextView.h"
 
 #include "ItemViewContext.h"
+#include "TextMetrics.h"
 #include "WrappedLines.h"
 #include "chrome/LineBands.h"
 
@@ -118,6 +119,7 @@ void LinkifiedTextView::display(std::shared_ptr<const AttributedText> text, bool
         m_shown = m_text->styled;
         m_shownLinks = m_text->links;
     }
+    m_room = m_shown.text.isEmpty() ? 0 : TextMetrics::markRoom(baseFont());
     m_flash.reset();
     m_pressedLink = -1;
     m_probes.clear();
@@ -161,7 +163,19 @@ int LinkifiedTextView::layOut(QTextLayout &layout, qreal width) const
     layout.setFormats(formats);
     const int height = WrappedLines::layOut(layout, width, &m_shaped);
     ++m_measureCount;
-    return m_shown.text.isEmpty() ? 0 : height;
+    return m_shown.text.isEmpty() ? 0 : m_room + height;
+}
+
+QList<QGlyphRun> LinkifiedTextView::glyphRuns(int from, int length) const
+{
+    if (std::abs(width() - m_layoutWidth) > 0.5)
+        relayout(width());
+    return m_layout.glyphRuns(from, length);
+}
+
+int LinkifiedTextView::textTop() const
+{
+    return m_room;
 }
 
 void LinkifiedTextView::relayout(qreal width) const
@@ -223,9 +237,12 @@ void LinkifiedTextView::paintEvent(QPaintEvent *event)
         range.format.setBackground(flash);
         selections.append(range);
     }
+    // The lines start below the room for the first line's marks.
+    painter.translate(0, m_room);
     // Each line within its own band: a letter's marks stay on its line.
     // Only the lines the event asks for: a long text has thousands.
-    LineBands::draw(&painter, m_layout, selections, QRectF(event->rect()), 0, height());
+    LineBands::draw(&painter, m_layout, selections, QRectF(event->rect()).translated(0, -m_room), m_room,
+                    height() - m_room);
 
     // One bar under the whole of each link, spaces included, in place of
     // the font's underline, which breaks around descenders.
@@ -258,7 +275,7 @@ std::optional<int> LinkifiedTextView::linkIndexAt(const QPointF &point) const
         relayout(width());
     for (int i = 0; i < m_layout.lineCount(); ++i) {
         const QTextLine line = m_layout.lineAt(i);
-        if (!line.rect().contains(QPointF(line.rect().left(), point.y())))
+        if (!line.rect().contains(QPointF(line.rect().left(), point.y() - m_room)))
             continue;
         const int nearest = line.xToCursor(point.x());
         // The character under the point is the one before or after the
@@ -301,7 +318,7 @@ std::optional<QPointF> LinkifiedTextView::characterCentre(int index) const
         return std::nullopt;
     const qreal a = line.cursorToX(index);
     const qreal b = line.cursorToX(index + 1);
-    return QPointF((a + b) / 2, line.rect().center().y());
+    return QPointF((a + b) / 2, m_room + line.rect().center().y());
 }
 
 void LinkifiedTextView::mousePressEvent(QMouseEvent *event)

@@ -8,6 +8,7 @@
 #include "themes/ShapedItems.h"
 
 #include <QColor>
+#include <QGlyphRun>
 #include <QPointer>
 #include <QTextLayout>
 #include <QWidget>
@@ -29,8 +30,12 @@ class ItemViewContext;
 // replaced by the replacement in its own colour).
 //
 // It paints one QTextLayout and is exactly as tall as its wrapped text at
-// its width; the text is laid out again only when the width changes by more
-// than half a pixel, or the text does.
+// its width, with the room above its first line that the marks of its font
+// reach over the line's box (TextMetrics::markRoom): a capital with two
+// marks on the first line is drawn whole, and a letter with more marks
+// stays within the view, off whatever lies above it. The text is laid out
+// again only when the width changes by more than half a pixel, or the text
+// does.
 //
 // A press on a link is the link's alone: the release over the same link
 // opens it through the desktop layer (as a button clicks on release, so
@@ -92,6 +97,13 @@ public:
     // The middle of a character of the shown text, in the view's
     // coordinates; none when it is not laid out.
     std::optional<QPointF> characterCentre(int index) const;
+    // The glyphs drawn for a stretch of the shown text, as laid out at the
+    // view's width, in layout coordinates: which font draws what.
+    QList<QGlyphRun> glyphRuns(int from, int length) const;
+    // Where the first line's box starts, below the room kept for marks
+    // (none while there is no text): leading marks (bullets, numbers,
+    // check circles) line up with the line from there.
+    int textTop() const;
 
     // The range of a running link flash, if any.
     std::optional<TextLink> flashingLink() const { return m_flash; }
@@ -143,6 +155,8 @@ private:
     mutable ShapedItems m_shaped;
     mutable qreal m_layoutWidth = -1;
     mutable int m_layoutHeight = 0;
+    // The room above the first line, for the text's base font.
+    int m_room = 0;
     mutable int m_measureCount = 0;
     // Heights at the other widths layouts asked about, so that asking
     // again costs nothing and leaves the drawn layout alone.

@@ -15,7 +15,7 @@ NumberedItemView::NumberedItemView(ItemViewContext &context, QWidget *parent)
     : LineItemView(context, parent)
     , m_glyph(new ItemGlyph(this))
 {
-    m_row = makeRow(m_glyph, QMargins(0, 2, 0, 2));
+    makeRow(m_glyph, QMargins(0, 2, 0, 2));
 }
 
 void NumberedItemView::setItem(const NoteItem &item, qint64 displayNumber)
@@ -35,10 +35,10 @@ void NumberedItemView::refresh()
     m_glyph->setColor(m_context.theme().color(Theme::tertiary));
     m_glyph->setLineHeight(lineHeight());
     const qint64 level = std::max<qint64>(0, m_item.indentLevel);
-    m_row->setContentsMargins(int(std::min<qint64>(level, 1000) * indentStep), 2, 0, 2);
 
     LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, ItemType::numbered);
     m_text->setSource(source);
+    setPadding(QMargins(int(std::min<qint64>(level, 1000) * indentStep), 2, 0, 2));
     setAccessibleName(number + QStringLiteral(". ") + m_item.content);
 }
 

@@ -24,7 +24,6 @@ protected:
 
 private:
     ItemGlyph *m_glyph;
-    QHBoxLayout *m_row;
     qint64 m_number = 0;
 };
 

@@ -24,6 +24,7 @@ void PlainTextItemView::refresh()
 {
     LinkifiedTextView::Source source = LinkifiedTextView::Source::forItem(m_item, ItemType::plainText);
     m_text->setSource(source);
+    fitRow();
     // Shown or hidden explicitly, so that an empty item stays out of a
     // layout when its parent is shown.
     if (parentWidget())

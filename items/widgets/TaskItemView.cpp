@@ -52,6 +52,7 @@ void TaskItemView::refresh()
         source.foregroundColor = theme.color(Theme::secondary);
     source.isStrikethrough = done;
     m_text->setSource(source);
+    fitRow();
 
     setAccessibleName(QStringLiteral("Task: ") + m_item.content);
     ItemAccessibility::setValue(this, done ? QStringLiteral("Completed") : QStringLiteral("Pending"));

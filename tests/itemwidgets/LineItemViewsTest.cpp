@@ -102,10 +102,16 @@ TEST_F(LineItemViewsTest, GlyphsSitOnTheMiddleOfTheFirstLineAtAnyFontSize)
             view->layout()->activate();
         }
         const int line = TextMetrics::lineHeight(size, QString());
-        for (ItemGlyph *glyph : {task.glyph(), bullet.glyph()}) {
+        // On the middle of the first line, below the room the text keeps
+        // above it for marks.
+        for (LineItemView *view : {static_cast<LineItemView *>(&task), static_cast<LineItemView *>(&bullet)}) {
+            ItemGlyph *glyph = view->findChild<ItemGlyph *>();
+            ASSERT_TRUE(glyph);
             EXPECT_EQ(glyph->lineHeight(), line);
-            const QRectF box = glyph->glyphRect();
-            EXPECT_NEAR(box.center().y(), line / 2.0, 0.51);
+            const std::optional<QPointF> first = view->textView()->characterCentre(0);
+            ASSERT_TRUE(first);
+            EXPECT_NEAR(glyph->mapTo(view, glyph->glyphRect().center()).y(),
+                        view->textView()->mapTo(view, *first).y(), 0.51);
         }
         EXPECT_GT(task.textView()->height(), line); // it did wrap
     }

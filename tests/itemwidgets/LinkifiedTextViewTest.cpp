@@ -746,7 +746,7 @@ TEST_F(LinkifiedTextViewTest, MarksOnALetterStayOnTheirLine)
 }
 
 // Letters whose marks reach above their line's box (two marks on a
-// capital) are drawn whole on the lines after the first, at two sizes.
+// capital) are drawn whole on every line, the first too, at two sizes.
 TEST_F(LinkifiedTextViewTest, StackedMarksAreDrawnWhole)
 {
     const QStringList letters{QStringLiteral("\u1EA4"), QStringLiteral("\u1EAA"), QStringLiteral("\u1EC4"),
@@ -765,11 +765,12 @@ TEST_F(LinkifiedTextViewTest, StackedMarksAreDrawnWhole)
             drawn->resize(400, drawn->heightForWidth(400));
             return drawn;
         };
-        QString marked = QStringLiteral("words");
-        QString bare = marked;
+        QString marked;
+        QString bare;
         for (const QString &letter : letters) {
-            marked += QChar(0x2028) + letter + QStringLiteral("p words");
-            bare += QChar(0x2028) + QStringLiteral("Ap words");
+            const QString apart = marked.isEmpty() ? QString() : QString(QChar(0x2028));
+            marked += apart + letter + QStringLiteral("p words");
+            bare += apart + QStringLiteral("Ap words");
         }
         const auto markedView = view(marked);
         const QImage shot = markedView->grab().toImage();

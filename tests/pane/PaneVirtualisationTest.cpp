@@ -4,7 +4,7 @@
 
 #include "PaneFixture.h"
 
-#include "chrome/WrappedTextLabel.h"
+#include "items/widgets/LinkifiedTextView.h"
 #include "pane/CategoryGroupView.h"
 #include "pane/SectionView.h"
 
@@ -206,11 +206,12 @@ TEST_F(LongNotePane, EveryViewSitsWhereTheStackingRulesPutIt)
     scrollTo(bar()->maximum());
     EXPECT_EQ(expectViewsMatchRows(true), drawnChunkRows());
 
-    // Measured from the widgets alone: the title, 28 to the first section,
-    // sections 28 apart, 12 from a heading's divider to its groups, groups
-    // 16 apart and chunks 6 apart.
-    EXPECT_EQ(pane->titleLabel()->geometry().topLeft(), QPoint(36, 36));
-    int expectedTop = 36 + pane->titleLabel()->height() + 28;
+    // Measured from the widgets alone: the title's text (below the room
+    // for its marks), 28 to the first section, sections 28 apart, 12 from a
+    // heading's divider to its groups, groups 16 apart and chunks 6 apart.
+    const LinkifiedTextView *title = pane->titleView();
+    EXPECT_EQ(title->geometry().topLeft() + QPoint(0, title->textTop()), QPoint(36, 36));
+    int expectedTop = title->geometry().bottom() + 1 + 28;
     const QList<SectionView *> sections = pane->sectionViews();
     ASSERT_EQ(sections.size(), 4);
     for (SectionView *section : sections) {

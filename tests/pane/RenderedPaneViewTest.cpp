@@ -7,7 +7,6 @@
 #include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
-#include "chrome/WrappedTextLabel.h"
 #include "items/CallbackLink.h"
 #include "items/widgets/LinkifiedTextView.h"
 #include "items/widgets/TaskItemView.h"
@@ -17,6 +16,13 @@
 #include "themes/Theme.h"
 
 #include <QAccessible>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QTextLayout>
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -24,7 +30,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using namespace tessaly;
 
@@ -124,11 +133,11 @@ TEST_F(RenderedPaneViewTest, TitleAndEmptyStateFollowTheModels)
     ASSERT_TRUE(show(note));
     EXPECT_TRUE(pane->emptyState()->isVisible());
     editor->setNoteTitle(QStringLiteral("Groceries"));
-    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Groceries"));
+    EXPECT_EQ(pane->titleView()->shownText().text, QStringLiteral("Groceries"));
     pane->setTitleOverride(QString());
-    EXPECT_EQ(pane->titleLabel()->text(), QString()); // an empty override stays empty
+    EXPECT_EQ(pane->titleView()->shownText().text, QString()); // an empty override stays empty
     pane->setTitleOverride(std::nullopt);
-    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Groceries"));
+    EXPECT_EQ(pane->titleView()->shownText().text, QStringLiteral("Groceries"));
     // A text whose items are not derived yet is no empty note: the pane
     // stays blank until they come; a blank text has none to wait for.
     editor->setText(QStringLiteral("+ bread"));
@@ -418,6 +427,150 @@ TEST_F(RenderedPaneViewTest, TheExportButtonSendsTheOpenNoteToTheStoredDestinati
     EXPECT_TRUE(QUrl::fromPercentEncoding(opener.opened().front().toEncoded()).contains(QStringLiteral("milk")));
     EXPECT_EQ(pane->flashingButton(), QStringLiteral("export"));
     EXPECT_TRUE(pasteboard.text().isEmpty());
+}
+
+// How far above its baseline a letter's ink reaches drawn alone in a font.
+int inkReach(const QString &letter, const QFont &font)
+{
+    QTextLayout alone(letter, font);
+    alone.beginLayout();
+    alone.createLine().setLineWidth(1000);
+    alone.endLayout();
+    QImage image(300, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        alone.draw(&painter, QPointF(10, 200 - alone.lineAt(0).ascent()));
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return 200 - y;
+        }
+    }
+    return 0;
+}
+
+// Letters whose marks reach over their line's box (two marks on a capital)
+// are drawn whole on the first line of a row, a card and the pane's title,
+// at the smallest and the largest size the settings offer: each reaches as
+// high as it does drawn alone.
+TEST_F(RenderedPaneViewTest, StackedMarksOnTheFirstLinesOfRowsCardsAndTheTitleAreDrawnWhole)
+{
+    makePane(QSize(600, 700));
+    const qint64 note = createNote(QStringLiteral("+ Ap"));
+    ASSERT_TRUE(show(note));
+    const QStringList places{QStringLiteral("p title"), QStringLiteral("p task"), QStringLiteral("p bullet"),
+                             QStringLiteral("p card")};
+    QString stored = QStringLiteral("+ Ap");
+    // The letter in one place, A in the others.
+    const auto showWith = [&](const QString &letter, qsizetype in) {
+        QStringList shown;
+        for (qsizetype i = 0; i < places.size(); ++i)
+            shown.append((i == in ? letter : QStringLiteral("A")) + places.at(i));
+        pane->setTitleOverride(shown.at(0));
+        const QString text = QStringLiteral("+ %1\n* %2\n! %3").arg(shown.at(1), shown.at(2), shown.at(3));
+        return (std::exchange(stored, text) == text || edit(note, text))
+            && QTest::qWaitFor([&] { return pane->titleView()->shownText().text == shown.at(0); }, 10000);
+    };
+    for (const double size : {10.0, 24.0}) {
+        renderSettings->setRenderedFontSize(size);
+        ASSERT_TRUE(showWith(QString(), -1));
+        const QImage bare = pane->content()->grab().toImage();
+        for (qsizetype in = 0; in < places.size(); ++in) {
+            SCOPED_TRACE(testing::Message() << size << places.at(in).toStdString());
+            int reachesOver = 0;
+            for (const QString &letter : {QStringLiteral("\u1EA4"), QStringLiteral("\u1EC4"), QStringLiteral("\u1EAA"),
+                                          QStringLiteral("A\u0308\u0301")}) {
+                SCOPED_TRACE(letter.toStdString());
+                ASSERT_TRUE(showWith(letter, in));
+                const QImage marked = pane->content()->grab().toImage();
+                ASSERT_EQ(marked.size(), bare.size());
+                const QList<LinkifiedTextView *> views = pane->content()->findChildren<LinkifiedTextView *>();
+                const auto found = std::find_if(views.cbegin(), views.cend(), [&](const LinkifiedTextView *view) {
+                    return view->shownText().text == letter + places.at(in);
+                });
+                ASSERT_NE(found, views.cend());
+                const LinkifiedTextView *view = *found;
+                const QFontMetricsF metrics(view->baseFont());
+                const std::optional<QPointF> centre = view->characterCentre(0);
+                ASSERT_TRUE(centre);
+                const QPointF at = view->mapTo(pane->content(), *centre);
+                const qreal baseline = at.y() - std::ceil(metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
+                const int reach = inkReach(letter, view->baseFont());
+                reachesOver += int(reach > metrics.ascent() + 1);
+                // The topmost row in which the pane differs from the bare
+                // one: the letter is the only difference.
+                const qreal half = metrics.horizontalAdvance(letter) / 2;
+                int top = marked.height();
+                for (int y = 0; y < int(baseline) && top == marked.height(); ++y) {
+                    for (int x = int(at.x() - half); x < int(std::ceil(at.x() + half)); ++x) {
+                        if (marked.pixel(x, y) != bare.pixel(x, y)) {
+                            top = y;
+                            break;
+                        }
+                    }
+                }
+                EXPECT_LE(top, baseline - reach + 1.5);
+            }
+            EXPECT_GT(reachesOver, 0);
+        }
+    }
+}
+
+// Emoji in the pane's title are drawn whole from the colour emoji font, one
+// glyph each, as in the items' text: families, flags, keycaps and the
+// characters made emoji by U+FE0F; those of text presentation keep the
+// title's font. The test brings the colour font the desktops have
+// (fonts-noto-color-emoji).
+TEST_F(RenderedPaneViewTest, EmojiInTheTitleAreDrawnWholeInColour)
+{
+    const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
+    ASSERT_GE(added, 0) << "fonts-noto-color-emoji is missing";
+    const auto removeFont = qScopeGuard([added] { QFontDatabase::removeApplicationFont(added); });
+    makePane();
+    ASSERT_TRUE(show(createNote(QStringLiteral("+ bread"))));
+    const QString colour = QStringLiteral("Noto Color Emoji");
+    const QString text = QFontInfo(pane->titleView()->baseFont()).family();
+    const struct {
+        QString shown;
+        QString family;
+    } cases[] = {
+        {QStringLiteral("\U0001F600"), colour},
+        {QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"), colour},
+        {QStringLiteral("\U0001F468\u200D\u2764\uFE0F\u200D\U0001F468"), colour},
+        {QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308"), colour},
+        {QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F"), colour},
+        {QStringLiteral("\U0001F1E9\U0001F1EA"), colour},
+        {QStringLiteral("1\uFE0F\u20E3"), colour},
+        {QStringLiteral("#\uFE0F\u20E3"), colour},
+        {QStringLiteral("\u2764\uFE0F"), colour},
+        {QStringLiteral("\u263A\uFE0F"), colour},
+        {QStringLiteral("\U0001F44D\U0001F3FD"), colour},
+        {QStringLiteral("\u263A"), text},
+        {QStringLiteral("\u2764"), text},
+        {QStringLiteral("\U0001F600\uFE0E"), text},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        pane->setTitleOverride(QStringLiteral("Plan ") + c.shown + QStringLiteral(" now"));
+        const LinkifiedTextView *title = pane->titleView();
+        ASSERT_EQ(title->shownText().text, QStringLiteral("Plan ") + c.shown + QStringLiteral(" now"));
+        QStringList families;
+        for (const QGlyphRun &run : title->glyphRuns(5, int(c.shown.size()))) {
+            for (const quint32 glyph : run.glyphIndexes()) {
+                if (glyph != 0 && !run.rawFont().familyName().isEmpty())
+                    families.append(run.rawFont().familyName());
+            }
+        }
+        // A variation selector may take a glyph of no width in the text's
+        // font: the character itself is one glyph.
+        if (c.family == colour)
+            EXPECT_EQ(families.join(QLatin1Char(',')).toStdString(), colour.toStdString());
+        else
+            EXPECT_EQ(families.value(0).toStdString(), c.family.toStdString());
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "browser/NoteListViewModel.h"
 #include "browser/widgets/NoteBrowserView.h"
-#include "chrome/WrappedTextLabel.h"
+#include "items/widgets/LinkifiedTextView.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "editor/widgets/NoteTitleField.h"
 #include "pane/RenderedPaneView.h"
@@ -290,7 +290,7 @@ TEST_F(WindowJourneyTest, ASearchFindingNothingLeavesThePaneOnTheOpenNote)
     const auto shows = [&](qint64 id, const QString &heading) {
         const QList<RenderedSection> &sections = controller().rendered().sections();
         return controller().rendered().noteId() == id && !sections.isEmpty() && sections.first().heading == heading &&
-               pane->titleLabel()->text() == database->fetchNote(id)->title;
+               pane->titleView()->shownText().text == database->fetchNote(id)->title;
     };
 
     controller().openBrowser();
@@ -304,7 +304,7 @@ TEST_F(WindowJourneyTest, ASearchFindingNothingLeavesThePaneOnTheOpenNote)
     QTest::keyClicks(browser->searchField(), QStringLiteral("qqq nowhere"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().highlightedNoteId(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(open, QStringLiteral("Open here")); }, 10000))
-        << pane->titleLabel()->text().toStdString();
+        << pane->titleView()->shownText().text.toStdString();
 }
 
 // Renaming the note in its title field: the note's file follows the title,

@@ -8,7 +8,6 @@
 #include "TessalyCore/JsonWriter.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
-#include "chrome/WrappedTextLabel.h"
 #include "editor/EditorViewModel.h"
 #include "items/widgets/BulletItemView.h"
 #include "items/widgets/CalloutHeader.h"
@@ -231,8 +230,8 @@ public:
         // Every view of the note, not only those near the viewport.
         m_pane.realiseAll();
         m_views.clear();
-        ShownView title{QStringLiteral("Title"), std::nullopt, 0, m_pane.titleLabel()};
-        title.text = m_pane.titleLabel()->text();
+        ShownView title{QStringLiteral("Title"), std::nullopt, 0, m_pane.titleView()};
+        title.text = m_pane.titleView()->shownText().text;
         m_views.append(title);
         if (m_pane.emptyState()->isVisible()) {
             ShownView empty{QStringLiteral("EmptyState"), std::nullopt, 0, m_pane.emptyState()};
