@@ -12,7 +12,7 @@ every build folder (CMakeLists.txt), so the files are compiled exactly as a
 folder without the unity build compiles them.
 
 The test programs are left out: a folder configured without the unity build
-still compiles them eight files to a unit (tests/CMakeLists.txt), as the
+still compiles each of them in one unit (tests/CMakeLists.txt), as the
 scripts' folder does, so their files follow the same ones in both.
 
     scripts/check-includes.py [BUILD_DIR] [-j JOBS]
