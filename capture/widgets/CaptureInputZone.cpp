@@ -100,6 +100,11 @@ void CaptureInputZone::styleFlash(bool refusal)
     QPalette textPalette = m_successText->palette();
     textPalette.setColor(QPalette::WindowText, colour);
     m_successText->setPalette(textPalette);
+    // A refusal's sentence takes up to three lines of the 80-pixel field:
+    // in the caption size, without the symbol.
+    m_successSymbol->setVisible(!refusal);
+    m_successText->setFont(
+        TextStyles::font(refusal ? TextStyles::TextStyle::caption : TextStyles::TextStyle::callout));
 }
 
 void CaptureInputZone::placeWaiting()
