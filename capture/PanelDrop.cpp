@@ -14,7 +14,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace tessaly {
 
@@ -22,25 +26,64 @@ namespace {
 
 const QString pngExtension = QStringLiteral("png");
 
-// The image formats a drop may carry, in the order they are tried.
-const char *const imageFormats[] = {"image/png", "image/tiff", "application/x-qt-image"};
+// The encoded forms a drop may carry a picture in, in the order they are
+// tried. Qt's own image type comes last: from another program it is the
+// bytes of one of the picture formats Qt reads (decoded here, within the
+// decoder's bounds); only a picture handed over inside this program comes as
+// an image already decoded.
+const char *const encodedFormats[] = {"image/png", "image/tiff", "application/x-qt-image"};
+const QString qtImageFormat = QStringLiteral("application/x-qt-image");
 
-QImage droppedImage(const QMimeData &data, const char *format)
+// A dropped picture as the drop gave it: its bytes, or an image already
+// decoded.
+struct DroppedPicture {
+    QByteArray bytes;
+    QImage image;
+};
+
+// The drop's picture, read without decoding it. Asking Qt for the drop's
+// image value (QMimeData::imageData()) would have the platform decode
+// whatever bytes the other program offers, with no bound: only when no
+// encoded bytes came is that value taken, and then it is an image this
+// program made already.
+std::optional<DroppedPicture> droppedPicture(const QMimeData &data)
 {
-    const QString mimeType = QString::fromLatin1(format);
-    if (!data.hasFormat(mimeType))
-        return {};
-    const QByteArray bytes = data.data(mimeType);
-    if (!bytes.isEmpty())
-        return ImageDecoder::decodeBytes(bytes, {}).image;
-    // Qt's own image type is carried as a value, not as bytes.
-    if (mimeType == QLatin1String("application/x-qt-image"))
-        return qvariant_cast<QImage>(data.imageData());
-    return {};
+    bool carries = false;
+    for (const char *format : encodedFormats) {
+        const QString mimeType = QString::fromLatin1(format);
+        if (!data.hasFormat(mimeType))
+            continue;
+        carries = true;
+        QByteArray bytes = data.data(mimeType);
+        if (!bytes.isEmpty())
+            return DroppedPicture{std::move(bytes), {}};
+    }
+    if (!carries)
+        return std::nullopt;
+    return DroppedPicture{{}, qvariant_cast<QImage>(data.imageData())};
 }
 
-QString storePng(const QImage &image)
+// The picture as a new PNG file in `folder`; its reference, or throws
+// MediaError. Runs off the window's thread: decoding and encoding a large
+// picture takes seconds.
+QString storePng(const DroppedPicture &picture, const QString &folder)
 {
+    QImage image = picture.image;
+    if (!picture.bytes.isEmpty()) {
+        ImageDecoder::Result decoded = ImageDecoder::decodeBytes(picture.bytes, {});
+        if (decoded.image.isNull())
+            throw MediaError(decoded.failure);
+        image = std::move(decoded.image);
+    } else {
+        // Decoded already, but encoding it costs as decoding would: the same
+        // bounds hold.
+        const ImageDecoder::Limits limits;
+        if (qint64(image.width()) * image.height() > limits.maxPixels || image.sizeInBytes() > limits.maxBytes)
+            throw MediaError(QStringLiteral("The picture has %1 x %2 pixels, more than %3")
+                                 .arg(image.width())
+                                 .arg(image.height())
+                                 .arg(limits.maxPixels));
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -48,14 +91,20 @@ QString storePng(const QImage &image)
         throw MediaError(QStringLiteral("Failed to convert image data to PNG"));
     buffer.close();
     buffer.open(QIODevice::ReadOnly);
-    return QStringLiteral("media/") + storeNewMediaFile(buffer, mediaDirectory(), pngExtension);
+    return QStringLiteral("media/") + storeNewMediaFile(buffer, folder, pngExtension);
 }
+
+// What storing a dropped picture gave: its reference, or why not.
+struct StoredPicture {
+    QString reference;
+    QString failure;
+};
 
 } // namespace
 
 QString saveImageData(const QByteArray &data)
 {
-    return storePng(ImageDecoder::decodeBytes(data, {}).image);
+    return storePng({data, {}}, mediaDirectory());
 }
 
 QString droppedText(const QMimeData &data)
@@ -93,21 +142,36 @@ bool performPanelDrop(const QMimeData &data, QuickCaptureService &service)
         return true;
     }
 
-    QImage image;
-    bool carriesImage = false;
-    for (const char *format : imageFormats) {
-        carriesImage = carriesImage || data.hasFormat(QString::fromLatin1(format));
-        image = droppedImage(data, format);
-        if (!image.isNull())
-            break;
-    }
-    if (carriesImage) {
-        try {
-            service.captureMedia(storePng(image));
-            return true;
-        } catch (const MediaError &error) {
-            qCCritical(log::quickCaptureDrop, "saveImageData failed: %s", error.what());
-        }
+    if (std::optional<DroppedPicture> picture = droppedPicture(data)) {
+        // The place in line is taken now, in the target note now; the
+        // picture is decoded, encoded and stored on the thread pool, and
+        // the window goes on at once. A drop that also carries text gives
+        // the text in the picture's place if the picture does not come.
+        const std::optional<quint64> place = service.holdPlace();
+        if (!place)
+            return false;
+        const QString text = droppedText(data);
+        QPointer<QuickCaptureService> to(&service);
+        QtConcurrent::run([picture = *std::move(picture), folder = mediaDirectory()] {
+            try {
+                return StoredPicture{storePng(picture, folder), {}};
+            } catch (const MediaError &error) {
+                return StoredPicture{{}, error.message()};
+            }
+        }).then(&service, [to, place = *place, text](const StoredPicture &stored) {
+            if (!to)
+                return;
+            if (!stored.reference.isEmpty()) {
+                to->fillPlace(place, to->mediaLine(stored.reference));
+                return;
+            }
+            qCCritical(log::quickCaptureDrop, "saveImageData failed: %s", qUtf8Printable(stored.failure));
+            if (!text.isEmpty())
+                to->fillPlace(place, text);
+            else
+                to->abandonPlace(place, QStringLiteral("The picture was not added. %1.").arg(stored.failure));
+        });
+        return true;
     }
 
     const QString text = droppedText(data);

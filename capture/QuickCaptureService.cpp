@@ -9,6 +9,8 @@
 #include "storage/AppDatabase.h"
 #include "vault/VaultKeeper.h"
 
+#include <algorithm>
+
 namespace tessaly {
 
 QuickCaptureService &QuickCaptureService::shared()
@@ -94,7 +96,12 @@ bool QuickCaptureService::captureWithPrefix(const QString &text, const QString &
 
 bool QuickCaptureService::captureMedia(const QString &path)
 {
-    return route(ItemType(ItemType::media).prefix(m_prefixMapping) + QLatin1Char(' ') + path);
+    return route(mediaLine(path));
+}
+
+QString QuickCaptureService::mediaLine(const QString &path) const
+{
+    return ItemType(ItemType::media).prefix(m_prefixMapping) + QLatin1Char(' ') + path;
 }
 
 bool QuickCaptureService::submitInput(std::optional<ItemType> type)
@@ -102,7 +109,8 @@ bool QuickCaptureService::submitInput(std::optional<ItemType> type)
     const QString text = m_inputText.trimmed();
     if (text.isEmpty())
         return false;
-    const bool captured = type ? captureTyped(text, *type) : capture(text);
+    const bool captured =
+        route(type ? wrapCapturedText(text, type->prefix(m_prefixMapping)) : text, m_inputText);
     if (captured)
         setInputText(QString());
     return captured;
@@ -113,13 +121,76 @@ bool QuickCaptureService::submitInputWithPrefix(const QString &prefix)
     const QString text = m_inputText.trimmed();
     if (text.isEmpty())
         return false;
-    const bool captured = captureWithPrefix(text, prefix);
+    const bool captured = route(wrapCapturedText(text, prefix), m_inputText);
     if (captured)
         setInputText(QString());
     return captured;
 }
 
-bool QuickCaptureService::route(const QString &markup)
+std::optional<quint64> QuickCaptureService::holdPlace()
+{
+    if (!m_targetNoteId)
+        return std::nullopt;
+    m_places.push_back({++m_lastSerial, *m_targetNoteId, false, {}, {}});
+    Q_EMIT waitingPlacesChanged(waitingPlaces());
+    return m_lastSerial;
+}
+
+void QuickCaptureService::fillPlace(quint64 place, const QString &markup)
+{
+    for (Place &held : m_places) {
+        if (held.serial == place && !held.ready) {
+            held.ready = true;
+            held.markup = markup;
+            Q_EMIT waitingPlacesChanged(waitingPlaces());
+            routeReadyPlaces();
+            return;
+        }
+    }
+}
+
+void QuickCaptureService::abandonPlace(quint64 place, const QString &why)
+{
+    const auto held = std::find_if(m_places.begin(), m_places.end(),
+                                   [place](const Place &p) { return p.serial == place && !p.ready; });
+    if (held == m_places.end())
+        return;
+    m_places.erase(held);
+    qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(why));
+    Q_EMIT waitingPlacesChanged(waitingPlaces());
+    Q_EMIT captureRefused(why);
+    routeReadyPlaces();
+}
+
+int QuickCaptureService::waitingPlaces() const
+{
+    return int(std::count_if(m_places.begin(), m_places.end(), [](const Place &p) { return !p.ready; }));
+}
+
+void QuickCaptureService::routeReadyPlaces()
+{
+    // A capture routed here may signal a window that captures again: that
+    // capture joins the line and is routed by this loop.
+    if (m_routing)
+        return;
+    m_routing = true;
+    while (!m_places.empty() && m_places.front().ready) {
+        const Place place = std::move(m_places.front());
+        m_places.pop_front();
+        if (!routeNow(place.noteId, place.markup))
+            giveBack(place.typed);
+    }
+    m_routing = false;
+}
+
+void QuickCaptureService::giveBack(const QString &typed)
+{
+    if (typed.isEmpty())
+        return;
+    setInputText(m_inputText.isEmpty() ? typed : typed + QLatin1Char('\n') + m_inputText);
+}
+
+bool QuickCaptureService::route(const QString &markup, const QString &typed)
 {
     if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
         qCCritical(log::quickCaptureService, "Capture refused: %s", qUtf8Printable(TextLimit::message(*refusal)));
@@ -129,7 +200,17 @@ bool QuickCaptureService::route(const QString &markup)
         qCCritical(log::quickCaptureService, "captureDirectly: no targetNoteId set");
         return false;
     }
-    const qint64 id = *m_targetNoteId;
+    if (!m_places.empty()) {
+        // Behind a capture still being made: it waits its turn, in the note
+        // that is the target now.
+        m_places.push_back({++m_lastSerial, *m_targetNoteId, true, markup, typed});
+        return true;
+    }
+    return routeNow(*m_targetNoteId, markup);
+}
+
+bool QuickCaptureService::routeNow(qint64 id, const QString &markup)
+{
     if (!m_database || !m_keeper) {
         qCCritical(log::quickCaptureService, "captureDirectly failed: %s", "no database");
         return false;

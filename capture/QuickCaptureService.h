@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,28 @@ class VaultKeeper;
 // mapping is compared by its text form, optionals by presence and value.
 // The target note is also kept in the setting "quickCaptureTargetNoteId"
 // (removed while there is none), written at every assignment.
+//
+// A capture whose markup takes time to make (a dropped picture, decoded and
+// stored off the window's thread) holds its place: holdPlace() takes the
+// target note and the place in line at once, and the captures made after it
+// wait behind it, so that every capture lands in the note that was the
+// target when the user made it, in the order the user made them, whatever
+// the target is or whether the panel is shown when the markup is ready.
+// Each place in line goes through these states:
+//
+//   state    | event                         | next
+//   ---------+-------------------------------+-------------------------------
+//   (none)   | holdPlace()                   | waiting
+//   (none)   | a capture while places wait   | ready (its markup)
+//   (none)   | a capture, no place waits     | routed at once
+//   waiting  | fillPlace(markup)             | ready
+//   waiting  | abandonPlace(why)             | gone: captureRefused(why)
+//   ready    | every place before it is gone | routed, then gone; a typed
+//            |                               | text that fails is given
+//            |                               | back to the input
+//
+// A capture that waits behind a place counts as taken (its call returns
+// true): the panel clears its input, and gets the text back should it fail.
 //
 // Main thread only.
 class QuickCaptureService : public QObject {
@@ -74,6 +97,8 @@ public:
     bool captureWithPrefix(const QString &text, const QString &prefix);
     // A media line for a reference such as "media/<file>".
     bool captureMedia(const QString &path);
+    // That media line's markup.
+    QString mediaLine(const QString &path) const;
 
     // Capture the typed text, trimmed: as it is without a type, else wrapped
     // with the type's (or the given) prefix. Blank input does nothing. The
@@ -82,6 +107,16 @@ public:
     bool submitInput(std::optional<ItemType> type = std::nullopt);
     bool submitInputWithPrefix(const QString &prefix);
 
+    // A place in line for a capture whose markup is still being made, in the
+    // target note now; nullopt without a target note. The place is kept
+    // until fillPlace() or abandonPlace() is called with it.
+    std::optional<quint64> holdPlace();
+    // The markup for the place: it is routed once the places before it are.
+    void fillPlace(quint64 place, const QString &markup);
+    // The place gives nothing; `why` is told through captureRefused().
+    void abandonPlace(quint64 place, const QString &why);
+    // How many places are waiting for their markup.
+    int waitingPlaces() const;
 
 Q_SIGNALS:
     void currentNoteTitleChanged(const QString &title);
@@ -91,9 +126,24 @@ Q_SIGNALS:
     void dropSuccessCountChanged(qint64 count);
     // Each capture that went through, with its markup, by either road.
     void markupCaptured(const QString &markup);
+    // A place held for a capture was abandoned: why, in a sentence.
+    void captureRefused(const QString &why);
+    void waitingPlacesChanged(int count);
 
 private:
-    bool route(const QString &markup);
+    struct Place {
+        quint64 serial = 0;
+        qint64 noteId = 0;
+        bool ready = false;
+        QString markup;
+        // The typed text the capture came from, given back if it fails.
+        QString typed;
+    };
+
+    bool route(const QString &markup, const QString &typed = {});
+    bool routeNow(qint64 id, const QString &markup);
+    void routeReadyPlaces();
+    void giveBack(const QString &typed);
     void countSuccess(const QString &markup);
 
     Settings &m_settings;
@@ -106,6 +156,9 @@ private:
     std::optional<qint64> m_targetNoteId;
     QString m_inputText;
     qint64 m_dropSuccessCount = 0;
+    std::deque<Place> m_places;
+    quint64 m_lastSerial = 0;
+    bool m_routing = false;
 };
 
 } // namespace tessaly

@@ -3,6 +3,8 @@
 #include "MediaError.h"
 #include "MediaLibrary.h"
 
+#include "platform/QuestionText.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,7 +25,8 @@ bool nameTaken(const QString &path)
 void copyContent(QIODevice &content, QFile &target)
 {
     const auto writeError = [&] {
-        return MediaError(QStringLiteral("Cannot write '%1': %2").arg(target.fileName(), target.errorString()));
+        return MediaError(
+            QStringLiteral("Cannot write %1: %2").arg(QuestionText::quoted(target.fileName()), target.errorString()));
     };
     constexpr qint64 chunkSize = 1024 * 1024;
     QByteArray buffer(chunkSize, Qt::Uninitialized);
@@ -46,15 +49,16 @@ QString storeNewMediaFile(QIODevice &content, const QString &folder, const QStri
                           const std::function<QString()> &drawBaseName)
 {
     if (!QFileInfo(folder).isDir())
-        throw MediaError(QStringLiteral("The media folder '%1' does not exist and cannot be created").arg(folder));
+        throw MediaError(QStringLiteral("The media folder %1 does not exist and cannot be created")
+                             .arg(QuestionText::quoted(folder)));
     while (true) {
         const QString name = drawBaseName() + QLatin1Char('.') + extension;
         QFile target(folder + QLatin1Char('/') + name);
         if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (nameTaken(target.fileName()))
                 continue;
-            throw MediaError(
-                QStringLiteral("Cannot create '%1': %2").arg(target.fileName(), target.errorString()));
+            throw MediaError(QStringLiteral("Cannot create %1: %2")
+                                 .arg(QuestionText::quoted(target.fileName()), target.errorString()));
         }
         try {
             copyContent(content, target);
@@ -71,12 +75,12 @@ QString copyMedia(const QUrl &source, const QUrl &vaultURL)
     const QString path = source.toLocalFile();
     const QFileInfo info(path);
     if (!source.isLocalFile() || !info.exists())
-        throw MediaError(QStringLiteral("'%1' does not exist").arg(source.toDisplayString()));
+        throw MediaError(QStringLiteral("%1 does not exist").arg(QuestionText::quoted(source.toDisplayString())));
     if (!info.isFile())
-        throw MediaError(QStringLiteral("'%1' is not a file").arg(path));
+        throw MediaError(QStringLiteral("%1 is not a file").arg(QuestionText::quoted(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw MediaError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+        throw MediaError(QStringLiteral("Cannot read %1: %2").arg(QuestionText::quoted(path), file.errorString()));
     return QStringLiteral("media/")
         + storeNewMediaFile(file, mediaDirectory(vaultURL), info.suffix().toLower());
 }

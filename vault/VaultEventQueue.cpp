@@ -10,6 +10,7 @@
 
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
+#include "platform/QuestionText.h"
 #include "storage/AppDatabase.h"
 #include "storage/ItemSettings.h"
 #include "storage/SyncEngine.h"
@@ -176,9 +177,9 @@ std::optional<QString> VaultEventQueue::deletionsVeto(const QList<FileWatcherEve
     if (deleted == 0)
         return std::nullopt;
     if (!QFileInfo(vault.vaultPath()).isDir())
-        return QStringLiteral("the vault folder %1 is gone").arg(vault.vaultPath());
+        return QStringLiteral("the vault folder %1 is gone").arg(QuestionText::quoted(vault.vaultPath()));
     if (!QFileInfo(vault.sideFolderPath()).isDir())
-        return QStringLiteral("the folder %1 is gone").arg(vault.sideFolderPath());
+        return QStringLiteral("the folder %1 is gone").arg(QuestionText::quoted(vault.sideFolderPath()));
     qsizetype present = 0;
     try {
         present = vault.listNoteFiles().size();

@@ -3,6 +3,7 @@
 #include "VaultError.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/QuestionText.h"
 #include "platform/TextLimit.h"
 
 #include <functional>
@@ -108,7 +109,8 @@ QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &fold
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        throw VaultError(QStringLiteral("Could not list the folder %1: %2").arg(folder, reason(errno)));
+        throw VaultError(
+            QStringLiteral("Could not list the folder %1: %2").arg(QuestionText::quoted(folder), reason(errno)));
     const int dirFd = ::dirfd(dir);
     QList<Entry> entries;
     // readdir tells its end from a failure only through errno, which the
@@ -134,7 +136,8 @@ QList<VaultFileSystem::Entry> VaultFileSystem::listNoteFiles(const QString &fold
     const int listError = errno;
     ::closedir(dir);
     if (listError != 0)
-        throw VaultError(QStringLiteral("Could not list the folder %1: %2").arg(folder, reason(listError)));
+        throw VaultError(
+            QStringLiteral("Could not list the folder %1: %2").arg(QuestionText::quoted(folder), reason(listError)));
     return entries;
 }
 
@@ -164,8 +167,8 @@ OutsideFile::Bytes readWithin(const QString &path,
     OutsideFile::Bytes read = OutsideFile::readBytes(path, OutsideFile::Links::refuse, VaultFileSystem::maximumFileSize);
     if (read.bytes) {
         if (const std::optional<QString> refused = refusal(QByteArrayView(*read.bytes)))
-            return {std::nullopt, OutsideFile::Failure::tooLarge, QStringLiteral("cannot read %1: %2").arg(path, *refused),
-                    *refused};
+            return {std::nullopt, OutsideFile::Failure::tooLarge,
+                    QStringLiteral("cannot read %1: %2").arg(QuestionText::quoted(path), *refused), *refused};
     }
     return read;
 }
@@ -199,12 +202,12 @@ void VaultFileSystem::writeAtomically(const QString &path, const QByteArray &byt
     if (lstatPath(path, &st) && !S_ISREG(st.st_mode))
         throw notRegularError(path);
     if (const std::optional<QString> reason = AtomicFile::write(path, bytes))
-        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, *reason));
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), *reason));
 }
 
 VaultError VaultFileSystem::notRegularError(const QString &path)
 {
-    return VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(path));
+    return VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(QuestionText::quoted(path)));
 }
 
 QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
@@ -218,12 +221,12 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
         name = hiddenNameBeside(path);
         fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 8))
-            throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, reason(errno)));
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
     }
     FdCloser closer{fd};
     const auto fail = [&](const QString &why) {
         ::unlink(name.constData());
-        throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, why));
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), why));
     };
     // The note's file keeps the mode it has (a user's 0600).
     if (struct stat st; lstatPath(path, &st) && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
@@ -268,7 +271,7 @@ VaultFileSystem::Swap VaultFileSystem::exchange(const QString &temporary, const 
     case ENOTSUP:
         return Swap::unsupported;
     default:
-        throw VaultError(QStringLiteral("Could not write %1: %2").arg(target, reason(errno)));
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(target), reason(errno)));
     }
 }
 
@@ -283,7 +286,7 @@ bool VaultFileSystem::linkExclusively(const QString &temporary, const QString &t
         // look first, and what comes between the look and the rename is
         // the window left there.
         if (canLink() && errno != EPERM && errno != ENOTSUP)
-            throw VaultError(QStringLiteral("Could not write %1: %2").arg(target, reason(errno)));
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(target), reason(errno)));
         if (exists(target))
             return false;
         move(temporary, target);
@@ -316,7 +319,7 @@ VaultFileSystem::Held VaultFileSystem::holdBeside(const QString &path, QString *
                 continue;
             [[fallthrough]];
         default:
-            throw VaultError(QStringLiteral("Could not write %1: %2").arg(path, reason(errno)));
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
         }
     }
 }
@@ -335,7 +338,7 @@ OutsideFile::Bytes readDescriptor(int fd, const QString &path)
             continue;
         if (count < 0)
             return {std::nullopt, OutsideFile::Failure::unreadable,
-                    QStringLiteral("cannot read %1: %2").arg(path, reason(errno)), reason(errno)};
+                    QStringLiteral("cannot read %1: %2").arg(QuestionText::quoted(path), reason(errno)), reason(errno)};
         if (count == 0)
             break;
         bytes.append(buffer, count);
@@ -344,8 +347,8 @@ OutsideFile::Bytes readDescriptor(int fd, const QString &path)
             break;
     }
     if (const std::optional<QString> refused = TextLimit::refusal(bytes.size(), TextLimit::lineCount(bytes)))
-        return {std::nullopt, OutsideFile::Failure::tooLarge, QStringLiteral("cannot read %1: %2").arg(path, *refused),
-                *refused};
+        return {std::nullopt, OutsideFile::Failure::tooLarge,
+                QStringLiteral("cannot read %1: %2").arg(QuestionText::quoted(path), *refused), *refused};
     return {bytes, OutsideFile::Failure::none, {}, {}};
 }
 
@@ -414,13 +417,14 @@ bool VaultFileSystem::isSameFile(const QString &a, const QString &b)
 void VaultFileSystem::move(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw VaultError(QStringLiteral("Could not move %1 to %2: %3").arg(from, to, reason(errno)));
+        throw VaultError(QStringLiteral("Could not move %1 to %2: %3")
+                             .arg(QuestionText::quoted(from), QuestionText::quoted(to), reason(errno)));
 }
 
 void VaultFileSystem::remove(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
-        throw VaultError(QStringLiteral("Could not remove %1: %2").arg(path, reason(errno)));
+        throw VaultError(QStringLiteral("Could not remove %1: %2").arg(QuestionText::quoted(path), reason(errno)));
 }
 
 void VaultFileSystem::makeDirectory(const QString &path)
@@ -429,13 +433,15 @@ void VaultFileSystem::makeDirectory(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return;
-        throw VaultError(QStringLiteral("Could not create the folder %1: %2").arg(path, reason(EEXIST)));
+        throw VaultError(
+            QStringLiteral("Could not create the folder %1: %2").arg(QuestionText::quoted(path), reason(EEXIST)));
     }
     const int parentEnd = int(path.lastIndexOf(QLatin1Char('/')));
     if (parentEnd > 0)
         makeDirectory(path.left(parentEnd));
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
-        throw VaultError(QStringLiteral("Could not create the folder %1: %2").arg(path, reason(errno)));
+        throw VaultError(
+            QStringLiteral("Could not create the folder %1: %2").arg(QuestionText::quoted(path), reason(errno)));
 }
 
 } // namespace tessaly

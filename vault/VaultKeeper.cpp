@@ -16,6 +16,7 @@
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "platform/Logging.h"
+#include "platform/QuestionText.h"
 #include "platform/TextLimit.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
@@ -517,7 +518,7 @@ void VaultKeeper::moveNoteFileToTrash(const QString &title)
         if (found && !found->isEmpty() && !isTextOfNoteFile(m_database, current, title, *found)) {
             if (QString reason; !keepForeignText(m_database, title, *found, &reason))
                 throw VaultError(tr("The text another program wrote in %1 could not be kept: %2")
-                                     .arg(current.noteFilePath(title), reason));
+                                     .arg(QuestionText::quoted(current.noteFilePath(title)), reason));
         }
         current.moveToTrash(title);
     });

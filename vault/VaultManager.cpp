@@ -6,6 +6,7 @@
 #include "VaultJson.h"
 
 #include "platform/Logging.h"
+#include "platform/QuestionText.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -185,7 +186,7 @@ QString VaultManager::trashedMetaFilePath(const QString &title) const
 void VaultManager::ensureDirectories()
 {
     if (!QFileInfo(m_vaultPath).isDir())
-        throw VaultError(QStringLiteral("The vault folder %1 is not there").arg(m_vaultPath));
+        throw VaultError(QStringLiteral("The vault folder %1 is not there").arg(QuestionText::quoted(m_vaultPath)));
     const bool hadSideFolder = VaultFileSystem::exists(sideFolderPath());
     VaultFileSystem::makeDirectory(sideFolderPath());
     if (!hadSideFolder)
@@ -209,7 +210,8 @@ void VaultManager::writeNote(const QString &title, const QString &content)
 
 VaultError VaultManager::notUtf8Error(const QString &path)
 {
-    return VaultError(QStringLiteral("Could not write %1: it holds text that is not UTF-8, which is kept").arg(path));
+    return VaultError(QStringLiteral("Could not write %1: it holds text that is not UTF-8, which is kept")
+                          .arg(QuestionText::quoted(path)));
 }
 
 void VaultManager::recordNoteWritten(const QString &title, const QString &content)
@@ -290,7 +292,8 @@ void VaultManager::moveReplacingOrphan(const QString &from, const QString &to, b
 {
     if (VaultFileSystem::exists(to) && !VaultFileSystem::isSameFile(from, to)) {
         if (!replaceExisting)
-            throw VaultError(QStringLiteral("Could not move %1 to %2: that file belongs to another note").arg(from, to));
+            throw VaultError(QStringLiteral("Could not move %1 to %2: that file belongs to another note")
+                                 .arg(QuestionText::quoted(from), QuestionText::quoted(to)));
         VaultFileSystem::remove(to);
     }
     // Names that differ only in letter case may name the same file; a plain

@@ -18,6 +18,7 @@
 
 #include "TessalyCore/PrefixMapping.h"
 #include "platform/Logging.h"
+#include "platform/QuestionText.h"
 
 #include <QDir>
 #include <QFile>
@@ -573,10 +574,10 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
                 const QString kept = name;
                 name = VaultManager::uniqueTitle(name, usedInPass + existingFiles);
                 usedInPass.insert(VaultManager::fileName(name));
-                result.errors.push_back(QStringLiteral("Failed to write note '%1': the vault already holds a "
+                result.errors.push_back(QStringLiteral("Failed to write note %1: the vault already holds a "
                                                        "different file of that name, which was kept; the note "
-                                                       "was written as '%2'")
-                                            .arg(kept, name));
+                                                       "was written as %2")
+                                            .arg(QuestionText::quoted(kept), QuestionText::quoted(name)));
             }
         }
         if (name != note.title) {
@@ -597,8 +598,8 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
                 } catch (const VaultError &) {
                     kept = QStringLiteral("the note stays in the database only");
                 }
-                result.errors.push_back(
-                    QStringLiteral("Failed to write note '%1': %2; %3").arg(name, error.message(), kept));
+                result.errors.push_back(QStringLiteral("Failed to write note %1: %2; %3")
+                                            .arg(QuestionText::quoted(name), error.message(), kept));
                 continue;
             }
         }
@@ -612,7 +613,7 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
                 ++result.metaWritten;
             } catch (const VaultError &error) {
                 result.errors.push_back(
-                    QStringLiteral("Failed to write meta for '%1': %2").arg(name, error.message()));
+                    QStringLiteral("Failed to write meta for %1: %2").arg(QuestionText::quoted(name), error.message()));
             }
         }
     }
@@ -631,8 +632,8 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
         if (source.copy(target))
             ++result.mediaCopied;
         else
-            result.errors.push_back(
-                QStringLiteral("Failed to copy image '%1': %2").arg(entry.fileName(), source.errorString()));
+            result.errors.push_back(QStringLiteral("Failed to copy image %1: %2")
+                                        .arg(QuestionText::quoted(entry.fileName()), source.errorString()));
     }
 
     vault.writeSettings(VaultSettings::fromDefaults());

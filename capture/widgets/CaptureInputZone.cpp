@@ -37,6 +37,7 @@ CaptureInputZone::CaptureInputZone(QuickCaptureService &service, const Theme &th
     , m_flash(new QWidget(this))
     , m_successSymbol(new QLabel(m_flash))
     , m_successText(new QLabel(capturedText, m_flash))
+    , m_waiting(new QLabel(waitingText, this))
 {
     setFixedHeight(zoneHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -50,35 +51,67 @@ CaptureInputZone::CaptureInputZone(QuickCaptureService &service, const Theme &th
     m_edit->setPlainText(m_service.inputText());
 
     // The confirmation: the filled check mark in the title-2 size over
-    // "Captured!" in the callout font, both in the success colour.
-    const QColor success = m_theme.color(Theme::completionSuccess);
+    // "Captured!" in the callout font, both in the success colour; a
+    // refusal draws the same way in the failure colour.
     m_flash->setObjectName(QStringLiteral("captureSuccess"));
     m_flash->setAttribute(Qt::WA_StyledBackground);
     m_flash->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_flash->setStyleSheet(QStringLiteral("#captureSuccess { background: %1; border-radius: 8px; }")
-                               .arg(TextStyles::withOpacity(success, 0.15).name(QColor::HexArgb)));
     auto *stack = new QVBoxLayout(m_flash);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(8, 4, 8, 4);
     stack->setSpacing(6);
-    m_successSymbol->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(
-        QStringLiteral("checkmark.circle.fill"), success, TextStyles::size(TextStyles::TextStyle::title2),
-        qApp->devicePixelRatio())));
     m_successSymbol->setAlignment(Qt::AlignCenter);
     m_successText->setFont(TextStyles::font(TextStyles::TextStyle::callout));
     m_successText->setAlignment(Qt::AlignCenter);
-    QPalette textPalette = m_successText->palette();
-    textPalette.setColor(QPalette::WindowText, success);
-    m_successText->setPalette(textPalette);
+    m_successText->setWordWrap(true);
+    styleFlash(false);
     stack->addStretch();
     stack->addWidget(m_successSymbol);
     stack->addWidget(m_successText);
     stack->addStretch();
     m_flash->hide();
 
+    m_waiting->setFont(TextStyles::font(TextStyles::TextStyle::caption));
+    QPalette waitingPalette = m_waiting->palette();
+    waitingPalette.setColor(QPalette::WindowText, m_theme.color(Theme::secondary));
+    m_waiting->setPalette(waitingPalette);
+    m_waiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_waiting->setVisible(m_service.waitingPlaces() > 0);
+
     connect(m_edit, &QPlainTextEdit::textChanged, this, &CaptureInputZone::takeUserEdit);
     connect(m_edit, &CaptureInputEdit::submitRequested, this, [this] { m_service.submitInput(); });
     connect(&m_service, &QuickCaptureService::inputTextChanged, this, &CaptureInputZone::showServiceText);
     connect(&m_service, &QuickCaptureService::dropSuccessCountChanged, this, &CaptureInputZone::showCaptureSuccess);
+    connect(&m_service, &QuickCaptureService::captureRefused, this, &CaptureInputZone::showRefusal);
+    connect(&m_service, &QuickCaptureService::waitingPlacesChanged, this, [this](int count) {
+        m_waiting->setVisible(count > 0);
+        placeWaiting();
+    });
+}
+
+void CaptureInputZone::styleFlash(bool refusal)
+{
+    const QColor colour = m_theme.color(refusal ? Theme::completionFailure : Theme::completionSuccess);
+    m_flash->setStyleSheet(QStringLiteral("#captureSuccess { background: %1; border-radius: 8px; }")
+                               .arg(TextStyles::withOpacity(colour, 0.15).name(QColor::HexArgb)));
+    m_successSymbol->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(
+        refusal ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"), colour,
+        TextStyles::size(refusal ? TextStyles::TextStyle::body : TextStyles::TextStyle::title2),
+        qApp->devicePixelRatio())));
+    QPalette textPalette = m_successText->palette();
+    textPalette.setColor(QPalette::WindowText, colour);
+    m_successText->setPalette(textPalette);
+    // A refusal's sentence takes up to three lines of the 80-pixel field:
+    // in the caption size, without the symbol.
+    m_successSymbol->setVisible(!refusal);
+    m_successText->setFont(
+        TextStyles::font(refusal ? TextStyles::TextStyle::caption : TextStyles::TextStyle::callout));
+}
+
+void CaptureInputZone::placeWaiting()
+{
+    m_waiting->adjustSize();
+    m_waiting->move(width() - m_waiting->width() - 8, height() - m_waiting->height() - 4);
+    m_waiting->raise();
 }
 
 CaptureInputZone::~CaptureInputZone()
@@ -114,8 +147,36 @@ void CaptureInputZone::showServiceText(const QString &text)
 
 void CaptureInputZone::showCaptureSuccess()
 {
+    if (m_showRefusal) {
+        // The success replaces the refusal at once.
+        setShowSuccess(false);
+        m_showRefusal = false;
+    }
+    styleFlash(false);
+    m_successText->setText(capturedText);
     setShowSuccess(true);
-    resetFlashAfterDelay(this, m_flashDurationMs, [this] { setShowSuccess(false); });
+    resetFlashAfterDelay(this, m_flashDurationMs, [this] {
+        // A refusal shown since keeps its own time.
+        if (!m_showRefusal)
+            setShowSuccess(false);
+    });
+}
+
+void CaptureInputZone::showRefusal(const QString &why)
+{
+    setShowSuccess(false);
+    m_showRefusal = true;
+    styleFlash(true);
+    m_successText->setText(why);
+    setShowSuccess(true);
+    const quint64 refusal = ++m_refusalSerial;
+    resetFlashAfterDelay(this, refusalDurationMs, [this, refusal] {
+        // A later refusal keeps its own time.
+        if (!m_showRefusal || refusal != m_refusalSerial)
+            return;
+        m_showRefusal = false;
+        setShowSuccess(false);
+    });
 }
 
 void CaptureInputZone::setShowSuccess(bool show)
@@ -145,6 +206,7 @@ void CaptureInputZone::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_flash->setGeometry(rect());
+    placeWaiting();
 }
 
 void CaptureInputZone::paintEvent(QPaintEvent *)
@@ -158,7 +220,7 @@ void CaptureInputZone::paintEvent(QPaintEvent *)
     pen.setWidthF(1.5);
     pen.setMiterLimit(10);
     if (m_showSuccess) {
-        pen.setColor(m_theme.color(Theme::completionSuccess));
+        pen.setColor(m_theme.color(m_showRefusal ? Theme::completionFailure : Theme::completionSuccess));
     } else {
         pen.setColor(TextStyles::withOpacity(m_theme.color(Theme::secondary), 0.3));
         // 6 on, 4 off, in units of the pen's width.

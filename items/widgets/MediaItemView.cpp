@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QMouseEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessaly {
 
@@ -28,6 +29,12 @@ constexpr qreal spinnerSize = 20; // well under the 100 points the indicator may
 // A copied picture is decoded afresh from its file, up to this size: the
 // picture on screen is only as large as the screen needs.
 constexpr QSize copyBound{6000, 6000};
+
+// A local picture made ready for the clipboard off the window's thread.
+struct CopiedPicture {
+    QImage image;
+    QByteArray tiff;
+};
 
 const QString imageFailure = QStringLiteral("Failed to load image");
 const QString imageFailureSymbol = QStringLiteral("photo.badge.exclamationmark");
@@ -313,36 +320,45 @@ void MediaItemView::mousePressEvent(QMouseEvent *event) { event->accept(); }
 
 void MediaItemView::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
 
-QImage MediaItemView::copiedLocalPicture() const
-{
-    const QImage image =
-        ImageDecoder::decodeFile(expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL())), copyBound)
-            .image;
-    return image.isNull() ? m_picture->picture() : image;
-}
-
 void MediaItemView::copyPicture()
 {
     if (!m_picture)
         return;
     Pasteboard &pasteboard = m_context.pasteboard();
     pasteboard.clearContents();
-    QImage image;
-    if (m_local) {
-        image = copiedLocalPicture();
-        QByteArray tiff;
-        QBuffer buffer(&tiff);
-        buffer.open(QIODevice::WriteOnly);
-        if (QImageWriter(&buffer, "tiff").write(image))
-            pasteboard.setData(QStringLiteral("image/tiff"), tiff);
-    }
     // The source names the file without the window's vault: the media
     // library's active one.
-    pasteboard.setString(
-        CopyBuilder::mediaCopyLine(m_item.content, resolveImageSource(m_reference), m_context.copyFormat()));
-    if (!image.isNull())
-        pasteboard.setImage(image);
+    const QString line =
+        CopyBuilder::mediaCopyLine(m_item.content, resolveImageSource(m_reference), m_context.copyFormat());
+    pasteboard.setString(line);
     m_picture->flash();
+    if (!m_local)
+        return;
+
+    // The file's picture at up to copyBound (the shown one is drawn smaller)
+    // is decoded and encoded on the thread pool, and joins the copy when
+    // ready; the shown picture stands in when the file no longer decodes.
+    const QString path = expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL()));
+    QtConcurrent::run([path, shown = m_picture->picture()] {
+        CopiedPicture copied{ImageDecoder::decodeFile(path, copyBound).image, {}};
+        if (copied.image.isNull())
+            copied.image = shown;
+        QBuffer buffer(&copied.tiff);
+        buffer.open(QIODevice::WriteOnly);
+        if (copied.image.isNull() || !QImageWriter(&buffer, "tiff").write(copied.image))
+            copied.tiff.clear();
+        return copied;
+    }).then(this, [this, line](const CopiedPicture &copied) {
+        Pasteboard &pasteboard = m_context.pasteboard();
+        // Something else was copied meanwhile: the clipboard is no longer
+        // this copy's to add to.
+        if (pasteboard.data(QStringLiteral("text/plain")) != line.toUtf8())
+            return;
+        if (!copied.tiff.isEmpty())
+            pasteboard.setData(QStringLiteral("image/tiff"), copied.tiff);
+        if (!copied.image.isNull())
+            pasteboard.setImage(copied.image);
+    });
 }
 
 } // namespace tessaly

@@ -55,7 +55,10 @@ public:
     ProgressSpinner *spinner() const { return m_spinner; }
     RemoteImageLoader *loader() const { return m_loader; }
 
-    // Copies the picture shown, as a click does; nothing without one.
+    // Copies the picture shown, as a click does; nothing without one. The
+    // source line is on the clipboard at once; a local picture joins it
+    // when decoded from its file on the thread pool, unless something else
+    // was copied meanwhile.
     void copyPicture();
 
     bool hasHeightForWidth() const override { return true; }
@@ -78,7 +81,6 @@ private:
     void clearShown(QWidget *except);
     QWidget *shown() const;
     int padding() const;
-    QImage copiedLocalPicture() const;
 
     ItemViewContext &m_context;
     NoteItem m_item;

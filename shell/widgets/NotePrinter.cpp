@@ -1,11 +1,13 @@
 #include "NotePrinter.h"
 
+#include "PrintPictures.h"
 #include "PrintableHtml.h"
 
 #include "export/PrintPage.h"
 #include "themes/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -21,16 +23,28 @@ namespace {
 
 // Resources of the page: local files and data URLs only. QTextDocument
 // runs no script; refusing every other scheme keeps it off the network too.
+// Its pictures are those decoded before, within their bound, never decoded
+// by the document itself.
 class OfflineDocument : public QTextDocument {
+public:
+    explicit OfflineDocument(const PrintPictures &pictures) : m_pictures(pictures) {}
+
 protected:
     QVariant loadResource(int type, const QUrl &name) override
     {
+        if (type == QTextDocument::ImageResource) {
+            const QImage picture = m_pictures.picture(name);
+            return picture.isNull() ? QVariant() : QVariant(picture);
+        }
         const QString scheme = name.scheme().toLower();
         if (!scheme.isEmpty() && scheme != QLatin1String("file") && scheme != QLatin1String("data")
             && scheme != QLatin1String("qrc"))
             return {};
         return QTextDocument::loadResource(type, name);
     }
+
+private:
+    const PrintPictures &m_pictures;
 };
 
 QString cssHex(const QColor &color)
@@ -56,18 +70,22 @@ QString NotePrinter::page(const QString &bodyHTML, const QString &title, const T
                                 cssHex(theme.color(Theme::linkColor)));
 }
 
-void NotePrinter::printOn(const QString &pageHTML, QPrinter &printer)
+qreal NotePrinter::textWidth(const QPrinter &printer)
+{
+    // In CSS pixels, 96 to the inch.
+    return printer.pageLayout().paintRect(QPageLayout::Point).width() * 96 / 72;
+}
+
+void NotePrinter::printOn(const QString &pageHTML, const PrintPictures &pictures, QPrinter &printer)
 {
     // QTextDocument::print would lay a copy of the page out with margins of
     // its own, 2 cm inside the printer's, and number the pages. Laid out
     // here for the printer itself, the text fills the page inside the
     // printer's margins, at the sizes its points give, and nothing else is
     // printed.
-    OfflineDocument document;
+    OfflineDocument document(pictures);
     document.documentLayout()->setPaintDevice(&printer);
-    // The text's width in CSS pixels, 96 to the inch, for the pictures.
-    const qreal textWidth = printer.pageLayout().paintRect(QPageLayout::Point).width() * 96 / 72;
-    document.setHtml(PrintableHtml::forTextDocument(pageHTML, textWidth));
+    document.setHtml(PrintableHtml::forTextDocument(pageHTML, textWidth(printer), &pictures));
     document.setDocumentMargin(0);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     document.setPageSize(page.size());
@@ -109,7 +127,13 @@ void NotePrinter::print(const QString &pageHTML, QWidget *window)
     auto *dialog = new QPrintDialog(printer.get(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, pageHTML] { printOn(pageHTML, *printer); });
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, pageHTML] {
+        // The pictures are decoded on the thread pool; the page is printed
+        // when they are, whatever became of the window meanwhile.
+        PrintPictures::decodeLater(pageHTML, PrintPictures::boundFor(textWidth(*printer)))
+            .then(QCoreApplication::instance(),
+                  [printer, pageHTML](const PrintPictures &pictures) { printOn(pageHTML, pictures, *printer); });
+    });
     dialog->open();
 }
 
@@ -119,7 +143,8 @@ bool NotePrinter::printToPdf(const QString &pageHTML, const QString &path)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     setMargins(printer);
-    printOn(pageHTML, printer);
+    // No window waits on this road: the pictures are decoded here.
+    printOn(pageHTML, PrintPictures::decode(pageHTML, PrintPictures::boundFor(textWidth(printer))), printer);
     return QFileInfo(path).isFile() && QFileInfo(path).size() > 0;
 }
 

@@ -7,11 +7,14 @@ class QWidget;
 
 namespace tessaly {
 
+class PrintPictures;
 class Theme;
 
 // Prints a note's page: the page text is laid out by a QTextDocument that
 // runs no script and loads nothing but local files and inline data, so a
-// note can never make the printer reach the network.
+// note can never make the printer reach the network. Its pictures are
+// decoded first, within a bound (PrintPictures): after the print dialog,
+// on the thread pool.
 class NotePrinter {
 public:
     static constexpr double marginPoints = 36;
@@ -29,7 +32,8 @@ public:
     static bool printToPdf(const QString &pageHTML, const QString &path);
 
 private:
-    static void printOn(const QString &pageHTML, QPrinter &printer);
+    static qreal textWidth(const QPrinter &printer);
+    static void printOn(const QString &pageHTML, const PrintPictures &pictures, QPrinter &printer);
 };
 
 } // namespace tessaly

@@ -1,5 +1,7 @@
 #include "PrintableHtml.h"
 
+#include "PrintPictures.h"
+
 #include <QFont>
 #include <QFontInfo>
 #include <QHash>
@@ -108,8 +110,11 @@ QString withInstalledFamilies(const QString &styleSheet)
 
 // The image element as drawn at most `width` CSS pixels wide: a local
 // picture wider than that gets a width and height that keep its
-// proportions. Others (and all with no width given) stay as they are.
-QString fittedPicture(const QString &element, qreal width)
+// proportions. Others (and all with no width given) stay as they are. The
+// picture's size is that of the picture decoded for printing when there is
+// one (a refused picture prints as the failure symbol, at its own size),
+// else what the file's header says.
+QString fittedPicture(const QString &element, qreal width, const PrintPictures *pictures)
 {
     static const QRegularExpression source(QStringLiteral("\\bsrc=\"([^\"]*)\""));
     const QRegularExpressionMatch match = source.match(element);
@@ -121,7 +126,7 @@ QString fittedPicture(const QString &element, qreal width)
     const QUrl url(reference);
     if (!url.isLocalFile())
         return element;
-    const QSize size = QImageReader(url.toLocalFile()).size();
+    const QSize size = pictures ? pictures->picture(url).size() : QImageReader(url.toLocalFile()).size();
     if (!size.isValid() || size.width() <= width)
         return element;
     const int fittedWidth = int(width);
@@ -151,7 +156,7 @@ QString PrintableHtml::installedFamily(const QString &generic)
     return QFontInfo(font).family();
 }
 
-QString PrintableHtml::forTextDocument(const QString &page, qreal textWidth)
+QString PrintableHtml::forTextDocument(const QString &page, qreal textWidth, const PrintPictures *pictures)
 {
     static const QRegularExpression style(QStringLiteral("<style>(.*?)</style>"),
                                           QRegularExpression::DotMatchesEverythingOption);
@@ -197,8 +202,8 @@ QString PrintableHtml::forTextDocument(const QString &page, qreal textWidth)
     // height would add half the picture's height of blank paper below it).
     static const QRegularExpression picture(QStringLiteral("^[ \\t]*(<img\\b[^>]*>)[ \\t]*$"),
                                             QRegularExpression::MultilineOption);
-    body = replaced(body, picture, [textWidth](const QRegularExpressionMatch &match) {
-        return QStringLiteral("<p style=\"line-height:100%;\">") + fittedPicture(match.captured(1), textWidth)
+    body = replaced(body, picture, [textWidth, pictures](const QRegularExpressionMatch &match) {
+        return QStringLiteral("<p style=\"line-height:100%;\">") + fittedPicture(match.captured(1), textWidth, pictures)
             + QStringLiteral("</p>");
     });
     // Small capitals: the word is lower-cased and drawn in small capitals.

@@ -4,6 +4,8 @@
 
 namespace tessaly {
 
+class PrintPictures;
+
 // The print page rewritten into the part of HTML and CSS that QTextDocument
 // lays out, so that what the page's style sheet asks for reaches the paper:
 // - the generic font families (monospace, sans-serif, serif) are followed by
@@ -25,8 +27,9 @@ namespace tessaly {
 class PrintableHtml {
 public:
     // `textWidth` is the width of the text in CSS pixels (96 to the inch);
-    // 0 leaves pictures at their own size.
-    static QString forTextDocument(const QString &page, qreal textWidth = 0);
+    // 0 leaves pictures at their own size. `pictures`, when given, are the
+    // page's pictures as they will be printed, whose sizes are taken.
+    static QString forTextDocument(const QString &page, qreal textWidth = 0, const PrintPictures *pictures = nullptr);
     // The installed family the desktop chooses for a generic CSS family
     // ("monospace", "sans-serif", "serif"); empty for any other name.
     static QString installedFamily(const QString &generic);

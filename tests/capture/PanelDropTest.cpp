@@ -2,6 +2,8 @@
 #include "capture/QuickCaptureService.h"
 
 #include "LogCapture.h"
+#include "PictureBytes.h"
+#include "PictureRefusals.h"
 
 #include "media/MediaLibrary.h"
 #include "platform/Logging.h"
@@ -13,7 +15,10 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -44,6 +49,12 @@ struct PanelDropTest : ::testing::Test {
     void TearDown() override { setActiveExternalMediaURL({}); }
 
     QString noteText() { return db.fetchNote(noteId)->rawText; }
+    // Dropped pictures are stored on the thread pool; the answer comes back
+    // through the event loop.
+    bool picturesLanded()
+    {
+        return QTest::qWaitFor([&] { return service.waitingPlaces() == 0; }, 60000);
+    }
     QStringList mediaFiles() { return QDir(mediaFolder).entryList(QDir::Files, QDir::Name); }
 
     QUrl file(const QString &name, const QByteArray &content = "data")
@@ -117,6 +128,7 @@ TEST_F(PanelDropTest, ImageDataBecomesANewPngFile)
     QMimeData qtImage;
     qtImage.setImageData(QImage(2, 2, QImage::Format_RGB32));
     ASSERT_TRUE(performPanelDrop(qtImage, service));
+    ASSERT_TRUE(picturesLanded());
 
     const QStringList names = mediaLineFiles();
     ASSERT_EQ(names.size(), 3);
@@ -134,8 +146,11 @@ TEST_F(PanelDropTest, UndecodableDataGivesWayToTheNextStepOrIsRefused)
     broken.setData(QStringLiteral("image/png"), "not a picture");
     broken.setText(QStringLiteral("fallback\n  kept as is "));
     EXPECT_TRUE(performPanelDrop(broken, service));
+    ASSERT_TRUE(picturesLanded());
     EXPECT_EQ(noteText(), QStringLiteral("fallback\n  kept as is "));
-    EXPECT_EQ(log.take(), QStringList{QStringLiteral("saveImageData failed: Failed to convert image data to PNG")});
+    const QStringList logged = log.take();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("saveImageData failed: Not a picture"))) << qPrintable(logged[0]);
 
     QMimeData latin1;
     latin1.setData(QStringLiteral("text/plain"), QByteArray("caf\xe9"));
@@ -145,6 +160,79 @@ TEST_F(PanelDropTest, UndecodableDataGivesWayToTheNextStepOrIsRefused)
     EXPECT_FALSE(performPanelDrop(nothing, service));
     EXPECT_TRUE(mediaFiles().isEmpty());
     EXPECT_EQ(service.dropSuccessCount(), 1);
+}
+
+// Drop data as a desktop's platform code hands it: Qt's image type read as
+// bytes gives the encoded picture the other program offered; read as an
+// image, Qt would decode those bytes itself, unbounded.
+class PlatformDropData : public QMimeData {
+public:
+    explicit PlatformDropData(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    QStringList formats() const override { return {QStringLiteral("application/x-qt-image")}; }
+    bool hasFormat(const QString &type) const override { return formats().contains(type); }
+    mutable bool decodedByQt = false;
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType as) const override
+    {
+        if (type != QLatin1String("application/x-qt-image"))
+            return {};
+        if (as.id() == QMetaType::QImage)
+            decodedByQt = true;
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+// A 282-byte picture that declares 32000 x 32000 pixels: the drop is taken at
+// once, the picture read as bytes and refused by the decoder off the
+// window's thread, and the user told why. A capture made meanwhile waits for
+// the picture's answer and still lands.
+TEST_F(PanelDropTest, ADroppedPictureBombIsRefusedOffTheWindowsThreadAndTheUserTold)
+{
+    test::PictureRefusals refusals;
+    QSignalSpy refused(&service, &QuickCaptureService::captureRefused);
+    PlatformDropData bomb(test::progressiveJpegDeclaring({32000, 32000}));
+    ASSERT_TRUE(performPanelDrop(bomb, service));
+    EXPECT_TRUE(service.capture(QStringLiteral("typed after the drop")));
+
+    ASSERT_TRUE(!refused.isEmpty() || refused.wait(60000));
+    ASSERT_EQ(refusals.seen().size(), 1);
+    EXPECT_NE(refusals.seen().constFirst(), QThread::currentThread());
+    EXPECT_FALSE(bomb.decodedByQt);
+    EXPECT_TRUE(refused.constFirst().constFirst().toString().contains(QStringLiteral("32000 x 32000")))
+        << qPrintable(refused.constFirst().constFirst().toString());
+    ASSERT_TRUE(picturesLanded());
+    EXPECT_EQ(noteText(), QStringLiteral("typed after the drop"));
+    EXPECT_TRUE(mediaFiles().isEmpty());
+}
+
+// While a dropped picture is being stored the user goes on: captures after
+// it, into the same note and into another one chosen meanwhile, land in the
+// note that was the target at each capture, after the picture.
+TEST_F(PanelDropTest, CapturesMadeWhileAPictureIsStoredLandAfterItInTheirOwnNotes)
+{
+    Note other(QStringLiteral("Other"));
+    db.saveNote(other);
+    QMimeData picture;
+    picture.setData(QStringLiteral("image/png"), test::pngPictureBytes());
+    ASSERT_TRUE(performPanelDrop(picture, service));
+    service.setInputText(QStringLiteral("typed next"));
+    EXPECT_TRUE(service.submitInput());
+    EXPECT_TRUE(service.inputText().isEmpty());
+    service.setTargetNoteId(*other.id);
+    EXPECT_TRUE(service.capture(QStringLiteral("for the other note")));
+    ASSERT_TRUE(picturesLanded());
+
+    const QStringList lines = noteText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << qPrintable(noteText());
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("@ media/")) && lines[0].endsWith(QStringLiteral(".png")))
+        << qPrintable(lines[0]);
+    EXPECT_EQ(lines[1], QStringLiteral("typed next"));
+    EXPECT_EQ(db.fetchNote(*other.id)->rawText, QStringLiteral("for the other note"));
+    EXPECT_EQ(service.dropSuccessCount(), 3);
 }
 
 TEST_F(PanelDropTest, WithoutATargetEveryDropIsRefused)

@@ -27,6 +27,7 @@
 #include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -181,16 +182,45 @@ TEST_F(MediaItemViewTest, ClickingALocalPictureCopiesItsPictureAndItsSourceInThe
         media->show();
         pasteboard.calls.clear();
         click(media->picture());
-        EXPECT_EQ(pasteboard.calls,
-                  (QStringList{QStringLiteral("clear"), QStringLiteral("image/tiff"), QStringLiteral("string"),
-                               QStringLiteral("image")}));
         EXPECT_EQ(pasteboard.text(), text);
+        EXPECT_TRUE(media->picture()->isCopied());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pasteboard.image.isNull(); }, 60000));
+        EXPECT_EQ(pasteboard.calls,
+                  (QStringList{QStringLiteral("clear"), QStringLiteral("string"), QStringLiteral("image/tiff"),
+                               QStringLiteral("image")}));
         EXPECT_EQ(pasteboard.image.size(), QSize(300, 150));
         EXPECT_EQ(QImage::fromData(pasteboard.data(QStringLiteral("image/tiff")), "TIFF").size(), QSize(300, 150));
-        EXPECT_TRUE(media->picture()->isCopied());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !media->picture()->isCopied(); }, 10000));
     }
     setActiveVaultURL({});
+}
+
+// The file of a picture on screen turns into a few hundred bytes declaring a
+// gigapixel picture: a click copies the source line at once, the file is
+// refused off the window's thread, and the picture shown fills the copy.
+// A copy made meanwhile is not added to.
+TEST_F(MediaItemViewTest, CopyingALocalPictureDecodesItsFileOffTheWindowsThread)
+{
+    auto media = view(QStringLiteral("media/wide.png"));
+    media->show();
+    ASSERT_EQ(media->shows(), Shows::picture);
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("wide.png")), progressiveJpegDeclaring({32000, 32000})));
+    PictureRefusals refusals;
+    pasteboard.calls.clear();
+    click(media->picture());
+    EXPECT_FALSE(pasteboard.text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pasteboard.image.isNull(); }, 60000));
+    EXPECT_EQ(pasteboard.image.size(), QSize(300, 150));
+    ASSERT_EQ(refusals.seen().size(), 1);
+    EXPECT_NE(refusals.seen().constFirst(), media->thread());
+
+    click(media->picture());
+    pasteboard.setString(QStringLiteral("copied elsewhere"));
+    // Once the pool is done, the copy's answer waits in the event queue.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(pasteboard.image.isNull());
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("copied elsewhere"));
 }
 
 TEST_F(MediaItemViewTest, TheCopyFlashLiesBehindThePicture)

@@ -2,6 +2,7 @@
 
 #include "media/MediaError.h"
 #include "media/MediaStore.h"
+#include "platform/QuestionText.h"
 
 #include "TestFiles.h"
 
@@ -73,6 +74,23 @@ TEST_F(MediaStore, FoldersAndMissingFilesAreRefused)
         }
     }
     EXPECT_TRUE(stored().isEmpty());
+}
+
+// A file's name comes from outside: the message names it quoted as every
+// question does, so that its own quotation marks or direction marks cannot
+// close the quotation and rewrite the sentence.
+TEST_F(MediaStore, AMessageQuotesTheNameOfTheFileItNames)
+{
+    const QString path = sources.filePath(QStringLiteral("gone\u201d is copied; \u202eevil.png"));
+    const QUrl url = QUrl::fromLocalFile(path);
+    try {
+        copyMedia(url, vaultURL());
+        ADD_FAILURE() << "copied a missing file";
+    } catch (const MediaError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("%1 does not exist").arg(QuestionText::quoted(url.toDisplayString())))
+            << error.what();
+        EXPECT_FALSE(error.message().contains(QChar(0x202e))) << error.what();
+    }
 }
 
 // Names already taken, by a file or by a link to nowhere, draw a new name

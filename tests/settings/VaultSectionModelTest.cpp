@@ -1,5 +1,6 @@
 #include "DataFolderFixture.h"
 
+#include "platform/QuestionText.h"
 #include "platform/VaultConfiguration.h"
 #include "settings/VaultSectionModel.h"
 #include "storage/AppDatabase.h"
@@ -148,7 +149,8 @@ TEST_F(VaultSectionModelTest, FailedItemsAskBeforeTheVaultIsUsed)
         ASSERT_TRUE(model->question().has_value());
         EXPECT_EQ(model->question()->title, VaultSectionModel::questionTitle);
         ASSERT_EQ(model->question()->details.size(), 1);
-        EXPECT_TRUE(model->question()->details.first().startsWith(QStringLiteral("Failed to write note 'Plan'")));
+        EXPECT_TRUE(model->question()->details.first().startsWith(
+            QStringLiteral("Failed to write note %1").arg(QuestionText::quoted(QStringLiteral("Plan")))));
         // Nothing is switched on while the user is asked.
         EXPECT_FALSE(settings->contains(vaultKey));
         EXPECT_FALSE(model->isActive());
@@ -183,7 +185,8 @@ TEST_F(VaultSectionModelTest, UseVaultKeepsANoteWhoseFileCouldNotBeWritten)
     ASSERT_TRUE(model->question().has_value());
     ASSERT_EQ(model->question()->details.size(), 1);
     const QString detail = model->question()->details.first();
-    EXPECT_TRUE(detail.startsWith(QStringLiteral("Failed to write note 'Alpha'"))) << detail.toStdString();
+    EXPECT_TRUE(detail.startsWith(
+        QStringLiteral("Failed to write note %1").arg(QuestionText::quoted(QStringLiteral("Alpha"))))) << detail.toStdString();
     EXPECT_TRUE(detail.contains(QStringLiteral("database only"))) << detail.toStdString();
     model->answerQuestion(true);
 

@@ -1,5 +1,9 @@
 #include "shell/widgets/NotePrinter.h"
+#include "shell/widgets/PrintPictures.h"
 #include "shell/widgets/PrintableHtml.h"
+
+#include "PictureBytes.h"
+#include "PictureRefusals.h"
 
 #include "rendered/RenderedHtml.h"
 #include "rendered/TypographyLocale.h"
@@ -8,12 +12,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -396,6 +402,49 @@ TEST(NotePrinter, APictureWiderThanTheTextIsFittedToIt)
     EXPECT_NEAR(box.left(), margin, 1);
     EXPECT_NEAR(box.width(), text, 2);
     EXPECT_NEAR(box.height(), box.width() / 8.0, 2);
+}
+
+// Pictures of a few hundred bytes that declare far more pixels than they
+// hold, in a file and inline, are refused by the decoder before the page is
+// laid out, and print as the failure symbol at its own size; a picture
+// beside them prints. Decoding them later runs on the thread pool.
+TEST(NotePrinter, PicturesAreDecodedWithinTheirBoundBeforeThePageIsLaidOut)
+{
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath(QStringLiteral("bomb.jpg"));
+    {
+        QFile file(bomb);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::progressiveJpegDeclaring({32000, 32000}));
+    }
+    const QString fine = darkPicture(dir, QStringLiteral("fine.png"), QSize(40, 40));
+    ASSERT_FALSE(fine.isEmpty());
+    const QString inline_ = QStringLiteral("data:image/jpeg;base64,")
+        + QString::fromLatin1(test::progressiveJpegDeclaring({7000, 7000}, 3).toBase64());
+    const QString body = QStringLiteral("<p>a</p>\n<img src=\"%1\" alt=\"media/bomb.jpg\" />\n"
+                                        "<img src=\"%2\" alt=\"inline\" />\n<img src=\"%3\" alt=\"media/fine.png\" />")
+                             .arg(QUrl::fromLocalFile(bomb).toString(), inline_, QUrl::fromLocalFile(fine).toString());
+    const QString page = NotePrinter::page(body, QStringLiteral("T"), Theme::named({}));
+    {
+        test::PictureRefusals refusals;
+        const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+        ASSERT_TRUE(NotePrinter::printToPdf(page, pdf));
+        EXPECT_EQ(refusals.seen().size(), 2);
+        const QList<QImage> pages = pdfPages(pdf, dir);
+        ASSERT_EQ(pages.size(), 1);
+        const QRect box = inkBox(pages.first());
+        // Two symbols and a small picture: nothing as wide as the text.
+        EXPECT_LT(box.width(), pages.first().width() / 2);
+    }
+
+    test::PictureRefusals refusals;
+    QFuture<PrintPictures> later = PrintPictures::decodeLater(page, PrintPictures::boundFor(500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.isFinished(); }, 60000));
+    ASSERT_EQ(refusals.seen().size(), 2);
+    EXPECT_NE(refusals.seen().constFirst(), QThread::currentThread());
+    const PrintPictures pictures = later.result();
+    EXPECT_EQ(pictures.picture(QUrl::fromLocalFile(bomb)).size(), PrintPictures::failureSymbol().size());
+    EXPECT_EQ(pictures.picture(QUrl::fromLocalFile(fine)).size(), QSize(40, 40));
 }
 
 // A picture too tall for what is left of a page is moved whole to the next

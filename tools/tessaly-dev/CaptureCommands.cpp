@@ -19,6 +19,7 @@
 
 #include "TessalyCore/JsonWriter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -155,6 +156,10 @@ int runCapture(Args &args)
         if (dropImage)
             data.setData(imageFormat, imageBytes);
         performPanelDrop(data, service);
+        // A dropped picture is stored on the thread pool: its answer comes
+        // through the event loop.
+        while (service.waitingPlaces() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
     std::optional<Note> note;
