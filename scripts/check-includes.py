@@ -9,7 +9,8 @@ moc files the build generated) and checks every file that follows another
 in its unit with the unit's own flags: the first file of a unit is compiled
 on its own already. The flags bring the build's precompiled headers, as in
 every build folder (CMakeLists.txt), so the files are compiled exactly as a
-folder without the unity build compiles them.
+folder without the unity build compiles them. Clang, where installed, checks
+first and faster, without the precompiled headers (syntax_command).
 
 The test programs are left out: a folder configured without the unity build
 still compiles each of them in one unit (tests/CMakeLists.txt), as the
@@ -24,6 +25,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -39,20 +41,33 @@ def unit_sources(unit):
         return INCLUDED.findall(f.read())
 
 
-def syntax_command(arguments, unit, source):
+def syntax_command(arguments, unit, source, clang):
+    """The unit's command for source alone, syntax only.
+
+    With clang, which reads a file about three times faster than GCC does
+    with the build's precompiled headers (their size makes GCC's loading
+    slow), the precompiled header is left out, since clang cannot read
+    GCC's: a file is then checked with no header it does not include
+    itself, as the precompiled headers' comment asks of every file.
+    """
     command = []
     skip = False
     for argument in arguments:
         if skip:
             skip = False
-        elif argument in WITH_VALUE:
+        elif argument in WITH_VALUE or (clang and argument == "-include"):
             skip = True
         elif argument not in ALONE:
             command.append(source if argument == unit else argument)
+    if clang:
+        command[0] = clang
+        # GCC's own warning options are unknown to clang; warnings are not
+        # what this checks.
+        command.append("-w")
     return command + ["-fsyntax-only"]
 
 
-def checks(build_dir, source_dir):
+def checks(build_dir, source_dir, clang):
     with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
     tests = os.path.join(source_dir, "tests") + os.sep
@@ -63,12 +78,22 @@ def checks(build_dir, source_dir):
         arguments = entry.get("arguments") or shlex.split(entry["command"])
         for source in unit_sources(unit)[1:]:
             if not source.startswith(tests):
-                yield source, entry["directory"], syntax_command(arguments, unit, source)
+                commands = [syntax_command(arguments, unit, source, None)]
+                if clang:
+                    commands.insert(0, syntax_command(arguments, unit, source, clang))
+                yield source, entry["directory"], commands
 
 
 def check(job):
-    source, directory, command = job
-    result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    # The first command that compiles the file passes it. Clang comes first
+    # as it is fast; a file it refuses is judged by the build's own compiler,
+    # whose C++20 clang may not fully share (lambdas capturing structured
+    # bindings, for one), and whose errors are the ones reported.
+    source, directory, commands = job
+    for command in commands:
+        result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+        if result.returncode == 0:
+            break
     return source, result.returncode, result.stderr
 
 
@@ -78,9 +103,11 @@ def main():
     # The cores this process may run on, not the machine's: CI may pin it
     # to a few of them.
     parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    parser.add_argument("--gcc", action="store_true", help="check with the build's own compiler and headers")
     options = parser.parse_args()
     source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    jobs = list(checks(os.path.abspath(options.build_dir), source_dir))
+    clang = None if options.gcc else shutil.which("clang++")
+    jobs = list(checks(os.path.abspath(options.build_dir), source_dir, clang))
     if not jobs:
         # Not a unity build: its own build compiled each file on its own.
         print(f"check-includes: no file follows another in a unit in {options.build_dir}")
