@@ -219,11 +219,21 @@ void VaultKeeper::writeBackLeftNotes()
     // note, before the watcher told of it: the deletion is the watcher's
     // queue's as any other, but a file back under the name before the
     // watcher looks must not pass for a change of the text written there.
+    // So is a file there already that another program made anew: it holds
+    // none of the note's own texts and does not build on the row's, which
+    // the banner would have asked about had the watcher looked first.
     if (m_events) {
         for (const qint64 id : unasked) {
-            if (const std::optional<Note> row = leftRow(id))
-                m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
-                                        !VaultFileSystem::exists(current->noteFilePath(row->title)));
+            const std::optional<Note> row = leftRow(id);
+            if (!row)
+                continue;
+            const QString path = current->noteFilePath(row->title);
+            const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
+            const std::optional<QString> found = read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
+            const bool madeAnew = found && !found->contains(row->rawText)
+                && !isTextOfNoteFile(m_database, *current, row->title, *found);
+            m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
+                                    madeAnew || !VaultFileSystem::exists(path));
         }
     }
     for (const qint64 id : left) {

@@ -77,6 +77,18 @@ type 1 at 236
 save 1
 sync 0
 )"},
+    // The file is deleted right after Save and made anew by another
+    // program, and the window leaves before the watcher looks: the file
+    // there then is not the one written, and the row's text is kept aside
+    // before the note takes the other program's.
+    {"the file saved is replaced by another program's before the window leaves", R"(
+show 1 2
+seam replaced delete
+type 1 line at 538
+save 1
+outside recreate Note 2.tessaly
+show 1 1
+)"},
 };
 
 } // namespace
