@@ -255,7 +255,7 @@ void VaultKeeper::writeBackLeftNotes()
     }
 }
 
-void VaultKeeper::regroup() const
+void VaultKeeper::regroup()
 {
     const auto leave = [this](OpenNoteView *view, qint64 id) {
         const auto note = m_openNotes.find(id);
@@ -306,20 +306,20 @@ void VaultKeeper::viewMoved(OpenNoteView *view)
         openNote(*shown)->catchUp(*view);
 }
 
-OpenNote *VaultKeeper::openNote(qint64 noteId) const
+OpenNote *VaultKeeper::openNote(qint64 noteId)
 {
     regroup();
     const auto note = m_openNotes.find(noteId);
     return note == m_openNotes.end() ? nullptr : note->second.get();
 }
 
-QList<OpenNoteView *> VaultKeeper::viewsOf(qint64 noteId) const
+QList<OpenNoteView *> VaultKeeper::viewsOf(qint64 noteId)
 {
     const OpenNote *note = openNote(noteId);
     return note ? note->views() : QList<OpenNoteView *>();
 }
 
-QSet<qint64> VaultKeeper::openNoteIds() const
+QSet<qint64> VaultKeeper::openNoteIds()
 {
     regroup();
     QSet<qint64> ids;
@@ -362,6 +362,16 @@ void VaultKeeper::stepNote(qint64 noteId, NoteEdit::Step step)
 {
     if (OpenNote *note = openNote(noteId))
         note->step(step);
+}
+
+std::shared_ptr<NoteStoreGate> VaultKeeper::storeGate(qint64 noteId)
+{
+    if (std::shared_ptr<NoteStoreGate> held = m_storeGates.value(noteId).lock())
+        return held;
+    m_storeGates.removeIf([](const auto &gate) { return gate.value().expired(); });
+    auto gate = std::make_shared<NoteStoreGate>();
+    m_storeGates.insert(noteId, gate);
+    return gate;
 }
 
 VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)

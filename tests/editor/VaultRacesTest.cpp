@@ -89,6 +89,18 @@ save 1
 outside recreate Note 2.tessaly
 show 1 1
 )"},
+    // Window 0's job has synced and is about to store when window 1 types
+    // and saves: the older text must not land after the newer one.
+    {"a store past its last look lands after the other window's Save", R"(
+show 1 1
+split 0
+type 0 at 3
+wait 0.2
+sync 0
+type 1 at 9
+save 1
+sync 0
+)"},
 };
 
 } // namespace
