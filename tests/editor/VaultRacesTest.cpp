@@ -89,6 +89,14 @@ save 1
 outside recreate Note 2.tessaly
 show 1 1
 )"},
+    // Another program deletes the shown note's file, the banner asks, and
+    // the last window leaves the note unanswered: its file is written again
+    // from the row.
+    {"the last window leaves a note under the banner for its deleted file", R"(
+outside delete Note 1.tessaly
+rescan turn 0
+show 0 2
+)"},
     // Window 0's job has synced and is about to store when window 1 types
     // and saves: the older text must not land after the newer one.
     {"a store past its last look lands after the other window's Save", R"(
