@@ -97,6 +97,18 @@ outside delete Note 1.tessaly
 rescan turn 0
 show 0 2
 )"},
+    // Another program renames the note's file while its delayed write
+    // waits: the note follows the name, the write finds it moved and is
+    // asked again for the file the note has now.
+    {"another program renames the file while its delayed write waits", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+outside rename Note 1.tessaly
+rescan turn 0
+write
+)"},
     // Window 0's job has synced and is about to store when window 1 types
     // and saves: the older text must not land after the newer one.
     {"a store past its last look lands after the other window's Save", R"(
