@@ -118,7 +118,6 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
     m_file.stored(text);
     m_textOfOtherEditor = text;
     m_reportedText = text;
-    leaveStoreToOtherEditor();
     if (text != m_text)
         Q_EMIT textOfOtherEditorTaken(text);
     setText(text);
@@ -129,7 +128,6 @@ void EditorViewModel::takeEditOfOtherEditor(const NoteEdit &edit, const QString 
     m_file.stored(text);
     m_textOfOtherEditor = text;
     m_reportedText = text;
-    leaveStoreToOtherEditor();
     Q_EMIT editOfOtherEditor(edit, text);
     setText(text);
 }
@@ -172,20 +170,7 @@ void EditorViewModel::takeLinesOfOtherEditor(const QString &markup)
     m_file.stored(text);
     m_textOfOtherEditor = text;
     m_reportedText = text;
-    leaveStoreToOtherEditor();
     setText(text);
-}
-
-void EditorViewModel::leaveStoreToOtherEditor()
-{
-    // A store of an older text still in flight here would land after that
-    // editor stored the newer one, and take its keys back out of the row:
-    // the job stores nothing more, and the pass after it only derives the
-    // items shown.
-    if (m_syncWorker.isBusy()) {
-        m_syncAgain = true;
-        m_syncWorker.supersede(std::nullopt);
-    }
 }
 
 void EditorViewModel::setCursorLine(int line) { m_cursorLine = line; }
@@ -343,6 +328,9 @@ void EditorViewModel::performSync()
     // back before the job's end does.
     if (store)
         m_file.stored(m_text);
+    // Asked for now, with the text as it is now: a store of the note asked
+    // for later, here or in another window, lands after this one.
+    const NoteStoreGate::Ticket ticket = store ? m_storeGate->ask() : 0;
     // One job at a time, so that stores land in order; what was typed
     // meanwhile goes in one job after it, not one job per pause. The job in
     // flight stores the text as it is now in place of its items: with a
@@ -350,14 +338,14 @@ void EditorViewModel::performSync()
     // job, and would otherwise reach the row only once the typist pauses.
     if (m_syncWorker.isBusy()) {
         m_syncAgain = true;
-        m_syncWorker.supersede(store ? std::optional(m_text) : std::nullopt);
+        m_syncWorker.supersede(store ? std::optional(SyncWorker::Newer{m_text, ticket}) : std::nullopt);
         return;
     }
     m_syncAgain = false;
     // Nothing typed since the load: the row holds the text.
     const bool textStored = !m_syncedText && m_text == m_loadedText;
     m_syncWorker.start(database(), {*m_noteId, m_text, loadDisabledPrefixes(settings()), blocksDisabled(),
-                                    inlineFormattingDisabled(), m_syncEngine, store, textStored});
+                                    inlineFormattingDisabled(), m_syncEngine, store, textStored, m_storeGate, ticket});
 }
 
 void EditorViewModel::syncJobFinished()
@@ -521,10 +509,18 @@ void EditorViewModel::saveTitle()
 bool EditorViewModel::storeTitle()
 {
     try {
-        std::optional<Note> row = database().fetchNote(*m_noteId);
-        if (!row)
+        bool saved = false;
+        // The row is read and written back whole: no store of its text may
+        // come between.
+        storeGate().hold([&] {
+            std::optional<Note> row = database().fetchNote(*m_noteId);
+            if (!row)
+                return;
+            storeRetitled(*row, effectiveTitle(), [this](Note &note) { database().saveNote(note); });
+            saved = true;
+        });
+        if (!saved)
             return false;
-        storeRetitled(*row, effectiveTitle(), [this](Note &note) { database().saveNote(note); });
         m_savedTitle = effectiveTitle();
     } catch (const DatabaseError &error) {
         report("Title save error: %s", tr("The note could not be renamed"), error.description());
@@ -592,15 +588,24 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
         }
     };
     try {
-        std::optional<Note> row = database().fetchNote(id);
-        if (!row)
+        bool noRow = false;
+        // The newest store of the note: one asked for before, in flight
+        // here or in another window, lands first or not at all.
+        storeGate().storeNow([&] {
+            std::optional<Note> row = database().fetchNote(id);
+            if (!row) {
+                noRow = true;
+                return;
+            }
+            if (titleChanged) {
+                storeRetitled(*row, title, store);
+            } else {
+                store(*row);
+                m_storedTitle = row->title;
+            }
+        });
+        if (noRow)
             return true;
-        if (titleChanged) {
-            storeRetitled(*row, title, store);
-        } else {
-            store(*row);
-            m_storedTitle = row->title;
-        }
     } catch (const DatabaseError &error) {
         report("Flush error: %s", tr("The note could not be saved"), error.description());
         retryStore();
@@ -777,6 +782,7 @@ void EditorViewModel::loadNote(const Note &note)
     const QString shownBefore = m_text;
     setLoadingNote(true);
     setNoteId(note.id);
+    m_storeGate = m_context.keeper().storeGate(*note.id);
     setNoteTitle(note.title);
     setText(note.rawText);
     setLoadedTitle(note.title);
@@ -915,7 +921,7 @@ void EditorViewModel::reloadFromVault()
         setText(fileText);
         setLoadingNote(false);
         m_file.reloaded(row->title, fileText);
-        m_syncEngine->store(database(), *row, syncText(id, fileText));
+        storeGate().storeNow([&] { m_syncEngine->store(database(), *row, syncText(id, fileText)); });
         // Only now: a text that failed to reach the row differs from the
         // loaded one, so that flush still writes it.
         setLoadedText(fileText);

@@ -12,6 +12,7 @@
 #include "storage/SyncEngine.h"
 #include "vault/AppendedLines.h"
 #include "vault/NoteEdit.h"
+#include "vault/NoteStoreGate.h"
 #include "vault/OpenNoteFile.h"
 
 #include "TessalyCore/PrefixMapping.h"
@@ -192,6 +193,9 @@ public:
     bool isSyncPending() const { return m_debouncer.isPending() || m_syncWorker.isBusy(); }
     // A sync job is on the worker, its outcome not yet taken.
     bool isSyncRunning() const { return m_syncWorker.isBusy(); }
+    // For tests on a manual runner: each sync job's store runs as a job of
+    // its own (SyncWorker::setSplitAtStore).
+    void splitSyncJobsAtStore(bool split) { m_syncWorker.setSplitAtStore(split); }
     bool isTitleSavePending() const { return m_titleDebouncer.isPending(); }
     // Waiting for its delay, or running on the keeper's writer thread.
     bool isVaultWritePending() const { return m_fileWriteDebouncer.isPending() || m_file.isWriting(); }
@@ -297,11 +301,12 @@ private:
     void setLoadedText(const QString &text);
 
     SyncEngine::Result syncText(qint64 noteId, const QString &text);
+    // The gate every store of the note shown goes through, shared with the
+    // other windows' editors of it (VaultKeeper::storeGate).
+    NoteStoreGate &storeGate() const { return *m_storeGate; }
     // The delayed sync pass: starts the sync job with the text as it is now,
     // or, while a job runs, has the next start once that one ends.
     void performSync();
-    // Another window's editor stores the note's text from now on.
-    void leaveStoreToOtherEditor();
     // The sync job came back: its outcome is taken, then the next job starts
     // or the pass goes on to the vault write and the remote media pass.
     void syncJobFinished();
@@ -381,6 +386,8 @@ private:
     // flight, which finishes with the engine it started with.
     std::shared_ptr<SyncEngine> m_syncEngine;
     SyncWorker m_syncWorker;
+    // The note shown's; taken by loadNote.
+    std::shared_ptr<NoteStoreGate> m_storeGate = std::make_shared<NoteStoreGate>();
     // The sync pass came due while a job ran: the next job starts once it
     // ends. Set by performSync; cleared when a job starts, and by flush and
     // reloadFromVault, which store the newest text themselves.

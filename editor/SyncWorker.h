@@ -4,6 +4,7 @@
 
 #include "platform/JobRunner.h"
 #include "storage/SyncEngine.h"
+#include "vault/NoteStoreGate.h"
 
 #include <QObject>
 #include <QSet>
@@ -25,11 +26,11 @@ class AppDatabase;
 // A long note's text is written alone first, then again with its items
 // (textFirstLength).
 //
-// One job at a time: start() only while no job is in flight, so stores never
-// overlap and never land out of order. The outcome comes back on the main
-// thread: finished() says the job ended, and wait() hands its outcome over.
-// A synchronous store (flush, reload) calls wait() first, so that no older
-// store can land after its own.
+// One job at a time: start() only while no job is in flight. The outcome
+// comes back on the main thread: finished() says the job ended, and wait()
+// hands its outcome over. Each store goes through the note's gate
+// (NoteStoreGate) with the ticket it was asked for under, so that no store
+// of the note, this editor's or another window's, lands out of order.
 //
 // A job whose text was typed over while it synced (supersede) skips the
 // store of its items, which the next job's store replaces at once, but not
@@ -57,6 +58,15 @@ public:
         // The row holds this text already (the note as loaded): a long
         // text is not written ahead of its items.
         bool textStored = false;
+        // The note's gate, and the ticket of this store (when `store`).
+        std::shared_ptr<NoteStoreGate> gate;
+        NoteStoreGate::Ticket ticket = 0;
+    };
+    // The newer text a job stores alone in its place (supersede), with the
+    // ticket of that store.
+    struct Newer {
+        QString text;
+        NoteStoreGate::Ticket ticket = 0;
     };
     struct Outcome {
         Job job;
@@ -95,14 +105,20 @@ public:
     // job (the destructor waits for it).
     void start(AppDatabase &database, Job job);
     // A newer text will be stored next: the job in flight, if it has not
-    // begun its store yet, stores `newerText` alone in its place (nothing
-    // when none: that text is another editor's to store), and the next job
-    // its items. A 5.9 MB note's store takes about as long as its sync,
-    // which the newer text would otherwise wait for as well.
-    void supersede(const std::optional<QString> &newerText);
+    // begun its store yet, stores `newer` alone in its place (nothing when
+    // none: that text is another editor's to store), and the next job its
+    // items. A 5.9 MB note's store takes about as long as its sync, which
+    // the newer text would otherwise wait for as well. A supersede that
+    // comes after the job's look at it stops nothing here: the newer
+    // store's ticket keeps the job's from landing after it (the gate).
+    void supersede(std::optional<Newer> newer);
     // Waits for the job in flight and hands its outcome over; finished() is
     // then not emitted for it. Null when no job is in flight.
     std::shared_ptr<Outcome> wait();
+    // For tests on a manual runner: each job stops after its sync, right
+    // before its store, which runs as a job of its own on the runner; so a
+    // test can make anything happen between the two.
+    void setSplitAtStore(bool split) { m_splitAtStore = split; }
 
 Q_SIGNALS:
     // The job in flight ended: wait() now hands its outcome over at once.
@@ -114,13 +130,19 @@ private:
         // Set by supersede on the main thread, read by the job.
         std::mutex mutex;
         bool superseded = false;
-        std::optional<QString> newerText;
+        std::optional<Newer> newer;
     };
-    static void run(AppDatabase &database, Running &running);
+    // The sync, with the text stored first for a long note.
+    static void sync(AppDatabase &database, Running &running);
+    // The store of what the sync derived, or of the newer text alone.
+    static void store(AppDatabase &database, Running &running);
+    // Tells the main thread that the job in flight ended.
+    void postFinished(const std::shared_ptr<Running> &running);
 
     std::unique_ptr<JobRunner> m_ownJobs;
     JobRunner &m_jobs;
     std::shared_ptr<Running> m_running;
+    bool m_splitAtStore = false;
 };
 
 } // namespace tessaly

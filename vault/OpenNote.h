@@ -32,9 +32,15 @@ class OpenNoteView;
 //
 // Storing: the view whose editor made the change stores the note (one store
 // of the row and one delayed write of the file per typing pause, whatever
-// the number of views); the others take the text as stored elsewhere and
-// only derive its items for showing. The store, its retry and the file's
-// state stay in each view's editor (EditorViewModel, OpenNoteFile).
+// the number of views); the others follow it: they take the text as stored
+// elsewhere and only derive its items for showing. The store, its retry and
+// the file's state stay in each view's editor (EditorViewModel,
+// OpenNoteFile). Every store of the note's text, whichever editor makes it
+// and on whichever thread, passes the note's one gate (NoteStoreGate,
+// VaultKeeper::storeGate) in the order it was asked for: a store asked for
+// before another one lands before it or not at all, so the view that took
+// the store over never has its text replaced by the older one of the view
+// that stored before it, however late that one's job comes to its store.
 //
 // The states of an open note, who moves it out of each, and where to:
 //
@@ -42,8 +48,20 @@ class OpenNoteView;
 //   ---------------------+----------------------------+----------------------------------------------
 //   no view              | a view showing the note    | shown clean (made here with the view's text)
 //   shown clean (row and | the typing view: a key, a  | typed not stored; every other view makes the
-//   file hold the views' |   key command, a paste, an |   same change at once, as the same step
-//   text)                |   undo or redo             |
+//   file hold the views' |   key command, a paste, an |   same change at once, as the same step, and
+//   text)                |   undo or redo             |   follows the typing view, which stores it
+//                        | another road storing the   | shown clean: the storing view's editor takes
+//                        |   row (a vault pass, the   |   the row (nothing typed there since it last
+//                        |   queue, another program)  |   stored) and passes it on to the views that
+//                        |                            |   follow it (rowTaken), or raises the banner;
+//                        |                            |   with no storing view left, each takes it
+//                        | a view joining (catchUp)   | the same: the view takes the text the others
+//                        |                            |   show now and their banner; when its own
+//                        |                            |   text differed, it follows them from then on
+//                        | a view showing the note    | the same: its editor flushes, loads the row,
+//                        |   again                    |   and takes the other views' text (catchUp);
+//                        |                            |   a store of an older text still landing is
+//                        |                            |   no news to it (OpenNoteFile::reopen)
 //                        | another view of the note   | the same: any view may type, undo or redo
 //                        | the keeper's append        | shown clean: every view appends the lines as a
 //                        |   (capture, links, bus)    |   step of its own, and the first view stores

@@ -220,11 +220,21 @@ void VaultKeeper::writeBackLeftNotes()
     // note, before the watcher told of it: the deletion is the watcher's
     // queue's as any other, but a file back under the name before the
     // watcher looks must not pass for a change of the text written there.
+    // So is a file there already that another program made anew: it holds
+    // none of the note's own texts and does not build on the row's, which
+    // the banner would have asked about had the watcher looked first.
     if (m_events) {
         for (const qint64 id : unasked) {
-            if (const std::optional<Note> row = leftRow(id))
-                m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
-                                        !VaultFileSystem::exists(current->noteFilePath(row->title)));
+            const std::optional<Note> row = leftRow(id);
+            if (!row)
+                continue;
+            const QString path = current->noteFilePath(row->title);
+            const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
+            const std::optional<QString> found = read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
+            const bool madeAnew = found && !found->contains(row->rawText)
+                && !isTextOfNoteFile(m_database, *current, row->title, *found);
+            m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
+                                    madeAnew || !VaultFileSystem::exists(path));
         }
     }
     for (const qint64 id : left) {
@@ -246,7 +256,7 @@ void VaultKeeper::writeBackLeftNotes()
     }
 }
 
-void VaultKeeper::regroup() const
+void VaultKeeper::regroup()
 {
     const auto leave = [this](OpenNoteView *view, qint64 id) {
         const auto note = m_openNotes.find(id);
@@ -297,20 +307,20 @@ void VaultKeeper::viewMoved(OpenNoteView *view)
         openNote(*shown)->catchUp(*view);
 }
 
-OpenNote *VaultKeeper::openNote(qint64 noteId) const
+OpenNote *VaultKeeper::openNote(qint64 noteId)
 {
     regroup();
     const auto note = m_openNotes.find(noteId);
     return note == m_openNotes.end() ? nullptr : note->second.get();
 }
 
-QList<OpenNoteView *> VaultKeeper::viewsOf(qint64 noteId) const
+QList<OpenNoteView *> VaultKeeper::viewsOf(qint64 noteId)
 {
     const OpenNote *note = openNote(noteId);
     return note ? note->views() : QList<OpenNoteView *>();
 }
 
-QSet<qint64> VaultKeeper::openNoteIds() const
+QSet<qint64> VaultKeeper::openNoteIds()
 {
     regroup();
     QSet<qint64> ids;
@@ -353,6 +363,16 @@ void VaultKeeper::stepNote(qint64 noteId, NoteEdit::Step step)
 {
     if (OpenNote *note = openNote(noteId))
         note->step(step);
+}
+
+std::shared_ptr<NoteStoreGate> VaultKeeper::storeGate(qint64 noteId)
+{
+    if (std::shared_ptr<NoteStoreGate> held = m_storeGates.value(noteId).lock())
+        return held;
+    m_storeGates.removeIf([](const auto &gate) { return gate.value().expired(); });
+    auto gate = std::make_shared<NoteStoreGate>();
+    m_storeGates.insert(noteId, gate);
+    return gate;
 }
 
 VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)

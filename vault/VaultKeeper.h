@@ -4,6 +4,7 @@
 #include "NoteEdit.h"
 #include "NoteFileDoor.h"
 #include "NoteFileWriteStep.h"
+#include "NoteStoreGate.h"
 
 #include "platform/JobRunner.h"
 #include "storage/Note.h"
@@ -192,10 +193,11 @@ public:
     // banner it takes.
     void viewMoved(OpenNoteView *view);
     // The open note of the id; null while no view shows it.
-    OpenNote *openNote(qint64 noteId) const;
-    QList<OpenNoteView *> viewsOf(qint64 noteId) const;
-    bool isOpen(qint64 noteId) const { return openNote(noteId) != nullptr; }
-    QSet<qint64> openNoteIds() const;
+    // Each regroups the open notes first (regroup).
+    OpenNote *openNote(qint64 noteId);
+    QList<OpenNoteView *> viewsOf(qint64 noteId);
+    bool isOpen(qint64 noteId) { return openNote(noteId) != nullptr; }
+    QSet<qint64> openNoteIds();
 
     // What a view tells the open note of the id (OpenNote's edited,
     // bannerRaised and externalChangeAnswered); nothing while no view shows
@@ -210,6 +212,10 @@ public:
     void rowTaken(qint64 noteId, const QString &text);
     // A view of the note had no step to undo or redo: OpenNote::step.
     void stepNote(qint64 noteId, NoteEdit::Step step);
+    // The one gate every store of the note's text into its row goes through
+    // (NoteStoreGate), whichever window's editor makes it: the same for
+    // every caller while anyone holds it. Main thread.
+    std::shared_ptr<NoteStoreGate> storeGate(qint64 noteId);
 
     // Insertions ------------------------------------------------------------
     struct Appended {
@@ -372,12 +378,14 @@ private:
     std::unique_ptr<VaultEventQueue> m_events;
     QSet<const QObject *> m_activeWindows;
     // The open notes stay in step with the notes the views show at every
-    // use (regroup): a view may show another note before it says so.
-    void regroup() const;
+    // use (regroup): a view may show another note before it says so. Each
+    // view that left its note leaves its OpenNote (dropped with the last),
+    // and each view showing a note joins that note's.
+    void regroup();
     // The notes regroup dropped with their last view while their banner
     // asked, for writeBackLeftNotes; and those it dropped with no banner up.
-    mutable QList<qint64> m_leftAsking;
-    mutable QList<qint64> m_leftUnasked;
+    QList<qint64> m_leftAsking;
+    QList<qint64> m_leftUnasked;
     // Once a view moved on or went: the file of each of those notes that
     // another program deleted is written again from the note's row, as
     // Dismiss writes it, and its banner is settled on record. The queue
@@ -386,12 +394,14 @@ private:
     void writeBackLeftNotes();
 
     QList<OpenNoteView *> m_views;
-    mutable std::map<qint64, std::unique_ptr<OpenNote>> m_openNotes;
+    std::map<qint64, std::unique_ptr<OpenNote>> m_openNotes;
     // The writes asked with writeLater; made before the first, and waited
     // for when the keeper goes.
     std::unique_ptr<JobRunner> m_writes;
+    // The gates handed out, while someone holds them.
+    QHash<qint64, std::weak_ptr<NoteStoreGate>> m_storeGates;
     // The id of the open note each view of m_views is a view of.
-    mutable QHash<OpenNoteView *, qint64> m_joined;
+    QHash<OpenNoteView *, qint64> m_joined;
 };
 
 } // namespace tessaly

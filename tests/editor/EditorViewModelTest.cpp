@@ -1445,10 +1445,10 @@ TEST_F(EditorFixture, ARowSeenAlreadyIsNoNewsHoweverManyKeysCameSince)
 
 // Two windows on one note: the first has a store of an older text still to
 // land and a key typed since; the second comes to the note then, and Save
-// there stores the newer text first. The older store landing is no news to
-// the second window, whose text the first one stores: it keeps the text
-// both show, so that its next key carries the first window's key along.
-TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterASaveHereDropsNoKey)
+// there stores the newer text first. The older store, asked for before the
+// Save's, no longer lands: the row keeps the newer text, and no window
+// raises a banner or drops a key.
+TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowInFlightAtASaveHereNeverLandsAfterIt)
 {
     ManualClock clock;
     ManualDelayScheduler delays(clock);
@@ -1469,7 +1469,7 @@ TEST_F(EditorFixture, AnOlderStoreOfAnotherWindowLandingAfterASaveHereDropsNoKey
     ASSERT_EQ(second.editor.save(), std::optional(true));
     ASSERT_TRUE(first.syncJobs.runNext());
     const Note landed = row(note);
-    ASSERT_EQ(landed.rawText, older);
+    ASSERT_EQ(landed.rawText, newer);
     // As the note's observation brings the row to each window.
     second.editor.takeStoredNote(landed);
     first.editor.takeStoredNote(landed);

@@ -245,6 +245,13 @@ public:
             if (road & (1 << w))
                 perform(QStringLiteral("road %1").arg(w));
         }
+        // Every fifth seed splits each window's sync jobs at their store,
+        // so that other steps come between a job's sync and its store (the
+        // choice draws nothing from the seed's steps).
+        if (m_run.seed % 5 == 4) {
+            perform(QStringLiteral("split 0"));
+            perform(QStringLiteral("split 1"));
+        }
         perform(QStringLiteral("show 1 %1").arg(m_notes[pick(2)]));
         for (m_step = 0; m_step < m_options.steps; ++m_step) {
             if (const QString line = nextStep(); !line.isEmpty())
@@ -492,6 +499,8 @@ private:
             retitle(w);
         else if (verb == QStringLiteral("road"))
             m_windows[w]->editor.setViewReportsEdits(m_road[w] = true);
+        else if (verb == QStringLiteral("split"))
+            m_windows[w]->editor.splitSyncJobsAtStore(true);
         else
             find(QStringLiteral("no such step: %1").arg(line));
     }

@@ -117,6 +117,50 @@ seam read append
 type 1 at 517
 show 1 12
 )"},
+    // The file is deleted right after Save and made anew by another
+    // program, and the window leaves before the watcher looks: the file
+    // there then is not the one written, and the row's text is kept aside
+    // before the note takes the other program's.
+    {"the file saved is replaced by another program's before the window leaves", R"(
+show 1 2
+seam replaced delete
+type 1 line at 538
+save 1
+outside recreate Note 2.tessaly
+show 1 1
+)"},
+    // Another program deletes the shown note's file, the banner asks, and
+    // the last window leaves the note unanswered: its file is written again
+    // from the row.
+    {"the last window leaves a note under the banner for its deleted file", R"(
+outside delete Note 1.tessaly
+rescan turn 0
+show 0 2
+)"},
+    // Another program renames the note's file while its delayed write
+    // waits: the note follows the name, the write finds it moved and is
+    // asked again for the file the note has now.
+    {"another program renames the file while its delayed write waits", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+outside rename Note 1.tessaly
+rescan turn 0
+write
+)"},
+    // Window 0's job has synced and is about to store when window 1 types
+    // and saves: the older text must not land after the newer one.
+    {"a store past its last look lands after the other window's Save", R"(
+show 1 1
+split 0
+type 0 at 3
+wait 0.2
+sync 0
+type 1 at 9
+save 1
+sync 0
+)"},
 };
 
 } // namespace

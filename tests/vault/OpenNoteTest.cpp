@@ -34,7 +34,7 @@ struct OpenNoteFixture : ::testing::Test {
     AppDatabase database{dir.filePath(QStringLiteral("db.sqlite")), clock};
     VaultKeeper keeper{database};
 
-    QList<OpenNoteView *> views(qint64 id) const { return keeper.viewsOf(id); }
+    QList<OpenNoteView *> views(qint64 id) { return keeper.viewsOf(id); }
 };
 
 TEST_F(OpenNoteFixture, IsMadeWithItsFirstViewAndDroppedWithItsLast)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace tessaly {
+
+// The order in which the stores of one note's text reach its row, whichever
+// window's editor makes them and on whichever thread. Each store is asked
+// for on the main thread when its text is taken (ask), which numbers it;
+// the store itself, later and maybe on a worker's thread, lands only while
+// no store was asked for after it, and holds the gate from that look to its
+// last write. So a store asked for after another one never lands before
+// it, and an older one that has not begun to land never lands after it:
+// a store asked for later, even after the older one's look, waits at the
+// gate until the older one is written, then writes over it.
+//
+// A skipped store is no loss: the store asked for after it takes a text at
+// least as new (every view of the note shows one text).
+//
+// ask() never waits; the stores wait for each other only.
+class NoteStoreGate {
+public:
+    using Ticket = quint64;
+
+    // A store asked for now, newer than every one asked before. Main thread.
+    Ticket ask() { return ++m_newest; }
+    // Runs `store` holding the gate when no store was asked for after
+    // `ticket`; false, and nothing run, otherwise. What `store` throws
+    // passes on. Any thread.
+    bool storeIfNewest(Ticket ticket, const std::function<void()> &store);
+    // Asks for a store and runs it at once, holding the gate: the
+    // synchronous stores of the main thread (flush, reload). Main thread.
+    void storeNow(const std::function<void()> &store);
+    // Runs `change` holding the gate without asking for a store: a change
+    // of the row read whole and written back (its title), which must not
+    // come between a store's look and its write, and which stores no text
+    // of its own. Main thread.
+    void hold(const std::function<void()> &change);
+
+private:
+    std::mutex m_mutex;
+    std::atomic<Ticket> m_newest{0};
+};
+
+} // namespace tessaly
