@@ -3,7 +3,6 @@
 
 #include "LogCapture.h"
 #include "PictureBytes.h"
-#include "PictureRefusals.h"
 
 #include "media/MediaLibrary.h"
 #include "platform/Logging.h"
@@ -192,15 +191,15 @@ private:
 // the picture's answer and still lands.
 TEST_F(PanelDropTest, ADroppedPictureBombIsRefusedOffTheWindowsThreadAndTheUserTold)
 {
-    test::PictureRefusals refusals;
+    test::LogCapture refusals(log::media());
     QSignalSpy refused(&service, &QuickCaptureService::captureRefused);
     PlatformDropData bomb(test::progressiveJpegDeclaring({32000, 32000}));
     ASSERT_TRUE(performPanelDrop(bomb, service));
     EXPECT_TRUE(service.capture(QStringLiteral("typed after the drop")));
 
     ASSERT_TRUE(!refused.isEmpty() || refused.wait(60000));
-    ASSERT_EQ(refusals.seen().size(), 1);
-    EXPECT_NE(refusals.seen().constFirst(), QThread::currentThread());
+    ASSERT_EQ(refusals.threadsOf(QLatin1StringView("Refused a picture")).size(), 1);
+    EXPECT_NE(refusals.threadsOf(QLatin1StringView("Refused a picture")).constFirst(), QThread::currentThread());
     EXPECT_FALSE(bomb.decodedByQt);
     EXPECT_TRUE(refused.constFirst().constFirst().toString().contains(QStringLiteral("32000 x 32000")))
         << qPrintable(refused.constFirst().constFirst().toString());

@@ -205,14 +205,14 @@ TEST_F(MediaItemViewTest, CopyingALocalPictureDecodesItsFileOffTheWindowsThread)
     media->show();
     ASSERT_EQ(media->shows(), Shows::picture);
     ASSERT_TRUE(writeBytes(file(QStringLiteral("wide.png")), progressiveJpegDeclaring({32000, 32000})));
-    PictureRefusals refusals;
+    LogCapture refusals(log::media());
     pasteboard.calls.clear();
     click(media->picture());
     EXPECT_FALSE(pasteboard.text().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pasteboard.image.isNull(); }, 60000));
     EXPECT_EQ(pasteboard.image.size(), QSize(300, 150));
-    ASSERT_EQ(refusals.seen().size(), 1);
-    EXPECT_NE(refusals.seen().constFirst(), media->thread());
+    ASSERT_EQ(refusals.threadsOf(QLatin1StringView("Refused a picture")).size(), 1);
+    EXPECT_NE(refusals.threadsOf(QLatin1StringView("Refused a picture")).constFirst(), media->thread());
 
     click(media->picture());
     pasteboard.setString(QStringLiteral("copied elsewhere"));

@@ -2,9 +2,10 @@
 #include "shell/widgets/PrintPictures.h"
 #include "shell/widgets/PrintableHtml.h"
 
+#include "LogCapture.h"
 #include "PictureBytes.h"
-#include "PictureRefusals.h"
 
+#include "platform/Logging.h"
 #include "rendered/RenderedHtml.h"
 #include "rendered/TypographyLocale.h"
 
@@ -426,10 +427,10 @@ TEST(NotePrinter, PicturesAreDecodedWithinTheirBoundBeforeThePageIsLaidOut)
                              .arg(QUrl::fromLocalFile(bomb).toString(), inline_, QUrl::fromLocalFile(fine).toString());
     const QString page = NotePrinter::page(body, QStringLiteral("T"), Theme::named({}));
     {
-        test::PictureRefusals refusals;
+        test::LogCapture refusals(log::media());
         const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
         ASSERT_TRUE(NotePrinter::printToPdf(page, pdf));
-        EXPECT_EQ(refusals.seen().size(), 2);
+        EXPECT_EQ(refusals.threadsOf(QLatin1StringView("Refused a picture")).size(), 2);
         const QList<QImage> pages = pdfPages(pdf, dir);
         ASSERT_EQ(pages.size(), 1);
         const QRect box = inkBox(pages.first());
@@ -437,11 +438,11 @@ TEST(NotePrinter, PicturesAreDecodedWithinTheirBoundBeforeThePageIsLaidOut)
         EXPECT_LT(box.width(), pages.first().width() / 2);
     }
 
-    test::PictureRefusals refusals;
+    test::LogCapture refusals(log::media());
     QFuture<PrintPictures> later = PrintPictures::decodeLater(page, PrintPictures::boundFor(500));
     ASSERT_TRUE(QTest::qWaitFor([&] { return later.isFinished(); }, 60000));
-    ASSERT_EQ(refusals.seen().size(), 2);
-    EXPECT_NE(refusals.seen().constFirst(), QThread::currentThread());
+    ASSERT_EQ(refusals.threadsOf(QLatin1StringView("Refused a picture")).size(), 2);
+    EXPECT_NE(refusals.threadsOf(QLatin1StringView("Refused a picture")).constFirst(), QThread::currentThread());
     const PrintPictures pictures = later.result();
     EXPECT_EQ(pictures.picture(QUrl::fromLocalFile(bomb)).size(), PrintPictures::failureSymbol().size());
     EXPECT_EQ(pictures.picture(QUrl::fromLocalFile(fine)).size(), QSize(40, 40));
