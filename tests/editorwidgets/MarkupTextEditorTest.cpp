@@ -13,6 +13,7 @@
 #include "platform/TextLimit.h"
 #include "themes/FontCoverage.h"
 #include "WholeCharacters.h"
+#include "PixelSearch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1382,15 +1383,8 @@ TEST_F(EditorFixture, StackedMarksAreDrawnWhole)
                         const int left = int(layout->position().x() + line.cursorToX(start + int(at)));
                         const int right =
                             int(std::ceil(layout->position().x() + line.cursorToX(start + int(at + found->size()))));
-                        int top = shot.height();
-                        for (int y = int(std::ceil(from)); y < int(baseline) && top == shot.height(); ++y) {
-                            for (int x = left; x < right; ++x) {
-                                if (shot.pixel(x, y) != plain.pixel(x, y)) {
-                                    top = y;
-                                    break;
-                                }
-                            }
-                        }
+                        const int top =
+                            test::topmostDifference(shot, plain, left, right, int(std::ceil(from)), int(baseline));
                         EXPECT_LE(top, baseline - expected + 1.5)
                             << "block " << block.blockNumber() << " line " << i << " letter " << found->toStdString();
                         if (block.next().isValid())
@@ -1451,15 +1445,7 @@ TEST_F(EditorFixture, StackedMarksOfTheTitleAreDrawnWhole)
         ASSERT_GT(expected, layout->lineAt(0).ascent() + 2);
         const int left = corner.x() + int(layout->position().x());
         const int right = left + int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(letter))) + 1;
-        int top = shown.height();
-        for (int y = 0; y < int(baseline) && top == shown.height(); ++y) {
-            for (int x = left; x < right; ++x) {
-                if (shown.pixel(x, y) != plain.pixel(x, y)) {
-                    top = y;
-                    break;
-                }
-            }
-        }
+        const int top = test::topmostDifference(shown, plain, left, right, 0, int(baseline));
         EXPECT_LE(top, baseline - expected + 1.5);
     }
 }

@@ -2,6 +2,7 @@
 // copy an address, the continuous underline, measuring, find directives.
 
 #include "ItemViewFixture.h"
+#include "PixelSearch.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "chrome/AllowQuestion.h"
@@ -810,15 +811,9 @@ TEST_F(LinkifiedTextViewTest, StackedMarksAreDrawnWhole)
             // marked letter differs from the bare one.
             const qreal from = std::exchange(above, baseline);
             const qreal half = metrics.horizontalAdvance(letter) / 2;
-            int top = shot.height();
-            for (int y = std::max(0, int(std::ceil(from))); y < int(baseline) && top == shot.height(); ++y) {
-                for (int x = int(centre->x() - half); x < int(std::ceil(centre->x() + half)); ++x) {
-                    if (shot.pixel(x, y) != plain.pixel(x, y)) {
-                        top = y;
-                        break;
-                    }
-                }
-            }
+            const int top = test::topmostDifference(shot, plain, int(centre->x() - half),
+                                                    int(std::ceil(centre->x() + half)), int(std::ceil(from)),
+                                                    int(baseline));
             EXPECT_LE(top, baseline - reach + 1.5);
         }
         EXPECT_GT(tall, 0);

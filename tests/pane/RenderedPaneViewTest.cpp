@@ -3,6 +3,7 @@
 
 #include "Contrast.h"
 #include "PaneFixture.h"
+#include "PixelSearch.h"
 
 #include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
@@ -503,15 +504,8 @@ TEST_F(RenderedPaneViewTest, StackedMarksOnTheFirstLinesOfRowsCardsAndTheTitleAr
                 // The topmost row in which the pane differs from the bare
                 // one: the letter is the only difference.
                 const qreal half = metrics.horizontalAdvance(letter) / 2;
-                int top = marked.height();
-                for (int y = 0; y < int(baseline) && top == marked.height(); ++y) {
-                    for (int x = int(at.x() - half); x < int(std::ceil(at.x() + half)); ++x) {
-                        if (marked.pixel(x, y) != bare.pixel(x, y)) {
-                            top = y;
-                            break;
-                        }
-                    }
-                }
+                const int top = test::topmostDifference(marked, bare, int(at.x() - half), int(std::ceil(at.x() + half)),
+                                                        0, int(baseline));
                 EXPECT_LE(top, baseline - reach + 1.5);
             }
             EXPECT_GT(reachesOver, 0);

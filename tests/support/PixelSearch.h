@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tessaly::test {
@@ -26,6 +27,21 @@ inline bool holdsColour(const QImage &drawing, const QColor &colour, int toleran
         }
     }
     return false;
+}
+
+// The topmost row from `fromY` to before `toY` in which the two drawings
+// differ between columns `left` and `right` (exclusive), or the drawing's
+// height where they do not: how high a letter drawn into one of them
+// reaches.
+inline int topmostDifference(const QImage &drawn, const QImage &bare, int left, int right, int fromY, int toY)
+{
+    for (int y = std::max(0, fromY); y < toY; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (drawn.pixel(x, y) != bare.pixel(x, y))
+                return y;
+        }
+    }
+    return drawn.height();
 }
 
 } // namespace tessaly::test
