@@ -7,16 +7,21 @@
 #include "chrome/FlashReset.h"
 #include "items/widgets/ItemAccessibility.h"
 #include "items/widgets/ItemViewContext.h"
+#include "items/widgets/LinkifiedTextView.h"
 #include "rendered/CopyBuilder.h"
 #include "rendered/RenderSettings.h"
+#include "rendered/widgets/AttributedText.h"
 #include "themes/TextStyles.h"
+#include "themes/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace tessaly {
 
@@ -25,7 +30,7 @@ SectionView::SectionView(ItemViewContext &context, QWidget *parent)
     , m_context(context)
     , m_header(new QWidget(this))
     , m_headingRow(new QWidget(m_header))
-    , m_headingLabel(new QLabel(m_headingRow))
+    , m_headingView(new LinkifiedTextView(context, m_headingRow))
     , m_chevron(new SectionChevron(m_headingRow))
     , m_divider(new QWidget(m_header))
     , m_flash(new CopyFlash(this))
@@ -33,15 +38,16 @@ SectionView::SectionView(ItemViewContext &context, QWidget *parent)
     // The heading row lays itself out; the groups below it are placed by
     // hand, at the boxes PaneGeometry gives them.
     auto *header = new QVBoxLayout(m_header);
-    header->setContentsMargins(0, 12, 0, 0);
+    header->setContentsMargins(0, headingSpaceAbove, 0, 0);
     header->setSpacing(8);
     auto *row = new QHBoxLayout(m_headingRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_headingLabel->setTextFormat(Qt::PlainText);
-    m_headingLabel->setWordWrap(true);
-    m_headingLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(m_headingLabel, 1);
+    // Drawn as an item's text is, through the one wrapping path: emoji whole
+    // from the colour font, room for marks above the first line. A press on
+    // it is the heading row's.
+    m_headingView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_headingView, 1);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     ItemAccessibility::combineChildren(m_headingRow);
     ItemAccessibility::markHeading(m_headingRow);
@@ -88,8 +94,8 @@ void SectionView::setSection(const RenderedSection &section, bool isCollapsed, c
     const bool hasHeading = section.heading.has_value();
     m_header->setVisible(hasHeading);
     const QString heading = section.heading.value_or(QString());
-    if (m_headingLabel->text() != heading)
-        m_headingLabel->setText(heading);
+    if (m_headingView->shownText().text != heading)
+        showHeading();
     m_chevron->setCollapsed(isCollapsed);
     m_headingRow->setAccessibleName(QStringLiteral("Section: ") + heading);
     ItemAccessibility::setValue(m_headingRow, isCollapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded"));
@@ -322,17 +328,25 @@ void SectionView::applyStyle()
     const Theme &theme = m_context.theme();
     const double size = m_context.renderSettings().renderedFontSize();
     const QColor heading = theme.color(Theme::heading);
-    QFont font = TextStyles::font(size * 1.2, QFont::Medium);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
-    m_headingLabel->setFont(font);
-    QPalette palette = m_headingLabel->palette();
-    palette.setColor(QPalette::WindowText, heading);
-    m_headingLabel->setPalette(palette);
+    showHeading();
     m_chevron->setStyle(heading, size);
     QPalette dividerPalette = m_divider->palette();
     dividerPalette.setColor(QPalette::Window, TextStyles::withOpacity(heading, 0.25));
     m_divider->setPalette(dividerPalette);
     m_flash->setColor(theme.color(Theme::copyFlash));
+}
+
+void SectionView::showHeading()
+{
+    auto text = std::make_shared<AttributedText>();
+    text->styled.text = m_section.heading.value_or(QString());
+    text->baseFont = TextStyles::font(m_context.renderSettings().renderedFontSize() * 1.2, QFont::Medium);
+    text->baseFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    text->baseColor = m_context.theme().color(Theme::heading);
+    m_headingView->setAttributedText(std::move(text));
+    // The view's room for marks comes out of the space above the heading,
+    // so that the heading stands where it would without it.
+    m_header->layout()->setContentsMargins(0, std::max(0, headingSpaceAbove - m_headingView->textTop()), 0, 0);
 }
 
 void SectionView::copySection()

@@ -12,12 +12,12 @@
 
 #include <limits>
 
-class QLabel;
 
 namespace tessaly {
 
 class CategoryGroupView;
 class ItemViewContext;
+class LinkifiedTextView;
 class SectionChevron;
 
 // One section of the rendered pane: when it has a heading, a heading row
@@ -54,7 +54,7 @@ public:
     QList<CategoryGroupView *> groupViews() const;
     // Null without a heading.
     QWidget *headingRow() const;
-    QLabel *headingLabel() const { return m_headingLabel; }
+    LinkifiedTextView *headingView() const { return m_headingView; }
     SectionChevron *chevron() const { return m_chevron; }
     bool isCopied() const { return m_copied; }
     bool isHeadingHovered() const { return m_hovered; }
@@ -96,12 +96,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Between the section above and the heading's first line.
+    static constexpr int headingSpaceAbove = 12;
+
     void updateGroups(const PaneGeometry::Section *rows);
     CategoryGroupView *makeGroupView();
     // The rows of the section as its own views measure them at a width.
     PaneGeometry::Section measuredRows(int width) const;
     void layOutAll();
     void applyStyle();
+    void showHeading();
     void setCopied(bool copied);
     void setHovered(bool hovered);
 
@@ -111,7 +115,7 @@ private:
     bool m_hasSection = false;
     QWidget *m_header;
     QWidget *m_headingRow;
-    QLabel *m_headingLabel;
+    LinkifiedTextView *m_headingView;
     SectionChevron *m_chevron;
     QWidget *m_divider;
     bool m_virtualised = false;

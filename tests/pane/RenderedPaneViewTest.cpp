@@ -513,12 +513,12 @@ TEST_F(RenderedPaneViewTest, StackedMarksOnTheFirstLinesOfRowsCardsAndTheTitleAr
     }
 }
 
-// Emoji in the pane's title are drawn whole from the colour emoji font, one
-// glyph each, as in the items' text: families, flags, keycaps and the
-// characters made emoji by U+FE0F; those of text presentation keep the
-// title's font. The test brings the colour font the desktops have
+// Emoji in the pane's title and section headings are drawn whole from the
+// colour emoji font, one glyph each, as in the items' text: families, flags,
+// keycaps and the characters made emoji by U+FE0F; those of text
+// presentation keep the text's font. The test brings the colour font the desktops have
 // (fonts-noto-color-emoji).
-TEST_F(RenderedPaneViewTest, EmojiInTheTitleAreDrawnWholeInColour)
+TEST_F(RenderedPaneViewTest, EmojiInTheTitleAndTheHeadingsAreDrawnWholeInColour)
 {
     const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
     ASSERT_GE(added, 0) << "fonts-noto-color-emoji is missing";
@@ -548,22 +548,31 @@ TEST_F(RenderedPaneViewTest, EmojiInTheTitleAreDrawnWholeInColour)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
-        pane->setTitleOverride(QStringLiteral("Plan ") + c.shown + QStringLiteral(" now"));
-        const LinkifiedTextView *title = pane->titleView();
-        ASSERT_EQ(title->shownText().text, QStringLiteral("Plan ") + c.shown + QStringLiteral(" now"));
-        QStringList families;
-        for (const QGlyphRun &run : title->glyphRuns(5, int(c.shown.size()))) {
-            for (const quint32 glyph : run.glyphIndexes()) {
-                if (glyph != 0 && !run.rawFont().familyName().isEmpty())
-                    families.append(run.rawFont().familyName());
-            }
+        const QString shown = QStringLiteral("Plan ") + c.shown + QStringLiteral(" now");
+        pane->setTitleOverride(shown);
+        ASSERT_TRUE(show(createNote(QStringLiteral("# ") + shown + QStringLiteral("\n+ bread"))));
+        const LinkifiedTextView *heading = nullptr;
+        for (const SectionView *section : pane->findChildren<SectionView *>()) {
+            if (section->headingRow())
+                heading = section->headingView();
         }
-        // A variation selector may take a glyph of no width in the text's
-        // font: the character itself is one glyph.
-        if (c.family == colour)
-            EXPECT_EQ(families.join(QLatin1Char(',')).toStdString(), colour.toStdString());
-        else
-            EXPECT_EQ(families.value(0).toStdString(), c.family.toStdString());
+        ASSERT_NE(heading, nullptr);
+        for (const LinkifiedTextView *view : {static_cast<const LinkifiedTextView *>(pane->titleView()), heading}) {
+            ASSERT_EQ(view->shownText().text, shown);
+            QStringList families;
+            for (const QGlyphRun &run : view->glyphRuns(5, int(c.shown.size()))) {
+                for (const quint32 glyph : run.glyphIndexes()) {
+                    if (glyph != 0 && !run.rawFont().familyName().isEmpty())
+                        families.append(run.rawFont().familyName());
+                }
+            }
+            // A variation selector may take a glyph of no width in the
+            // text's font: the character itself is one glyph.
+            if (c.family == colour)
+                EXPECT_EQ(families.join(QLatin1Char(',')).toStdString(), colour.toStdString());
+            else
+                EXPECT_EQ(families.value(0).toStdString(), c.family.toStdString());
+        }
     }
 }
 

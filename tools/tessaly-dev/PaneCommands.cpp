@@ -156,8 +156,8 @@ struct ShownView {
     std::optional<QString> text;
     std::optional<QString> header;
     LinkifiedTextView *linked = nullptr; // the text a click aims at
-    QLabel *label = nullptr;             // or a label it aims at
-    QWidget *labelTarget = nullptr;      // which takes the label's clicks
+    LinkifiedTextView *label = nullptr;  // or a heading it aims at
+    QWidget *labelTarget = nullptr;      // which takes the heading's clicks
     QAction *action = nullptr;
     // What some views add, as JSON values after the common fields.
     QList<std::pair<QString, QString>> fields;
@@ -253,7 +253,7 @@ private:
         ShownView view{QStringLiteral("SectionView"), section->section().id(), 0, section};
         view.header = section->section().heading;
         if (section->headingRow()) {
-            view.label = section->headingLabel();
+            view.label = section->headingView();
             view.labelTarget = section->headingRow();
         }
         m_views.append(view);
@@ -528,16 +528,15 @@ private:
                 return;
             }
             if (view.label && view.labelTarget) {
-                const qsizetype index = view.label->text().indexOf(text);
+                const qsizetype index = view.label->shownText().text.indexOf(text);
                 if (index < 0)
                     continue;
                 m_pane.scrollArea()->ensureWidgetVisible(view.labelTarget, 0, 0);
                 settle(0);
-                const QFontMetrics metrics(view.label->font());
-                const int x = metrics.horizontalAdvance(view.label->text().left(index)) +
-                              metrics.horizontalAdvance(view.label->text().at(index)) / 2;
-                const QPoint point = view.label->mapTo(view.labelTarget, QPoint(x, view.label->height() / 2));
-                clickAt(view.labelTarget, point, modifiers);
+                const std::optional<QPointF> centre = view.label->characterCentre(int(index));
+                if (!centre)
+                    continue;
+                clickAt(view.labelTarget, view.label->mapTo(view.labelTarget, centre->toPoint()), modifiers);
                 addClipboard(json, m_desktop.opened());
                 return;
             }
