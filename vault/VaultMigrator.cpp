@@ -18,7 +18,6 @@
 
 #include "TessalyCore/PrefixMapping.h"
 #include "platform/Logging.h"
-#include "platform/QuestionText.h"
 
 #include <QDir>
 #include <QFile>
@@ -574,10 +573,12 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
                 const QString kept = name;
                 name = VaultManager::uniqueTitle(name, usedInPass + existingFiles);
                 usedInPass.insert(VaultManager::fileName(name));
-                result.errors.push_back(QStringLiteral("Failed to write note %1: the vault already holds a "
+                // The migration's errors keep the form their readers know:
+                // "Failed to write note '", the name, "': " and why.
+                result.errors.push_back(QStringLiteral("Failed to write note '%1': the vault already holds a "
                                                        "different file of that name, which was kept; the note "
-                                                       "was written as %2")
-                                            .arg(QuestionText::quoted(kept), QuestionText::quoted(name)));
+                                                       "was written as '%2'")
+                                            .arg(kept, name));
             }
         }
         if (name != note.title) {
@@ -598,8 +599,8 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
                 } catch (const VaultError &) {
                     kept = QStringLiteral("the note stays in the database only");
                 }
-                result.errors.push_back(QStringLiteral("Failed to write note %1: %2; %3")
-                                            .arg(QuestionText::quoted(name), error.message(), kept));
+                result.errors.push_back(
+                    QStringLiteral("Failed to write note '%1': %2; %3").arg(name, error.message(), kept));
                 continue;
             }
         }
@@ -613,7 +614,7 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
                 ++result.metaWritten;
             } catch (const VaultError &error) {
                 result.errors.push_back(
-                    QStringLiteral("Failed to write meta for %1: %2").arg(QuestionText::quoted(name), error.message()));
+                    QStringLiteral("Failed to write meta for '%1': %2").arg(name, error.message()));
             }
         }
     }
@@ -632,8 +633,8 @@ VaultMigrator::Result VaultMigrator::migrate(VaultManager &vault, AppDatabase &d
         if (source.copy(target))
             ++result.mediaCopied;
         else
-            result.errors.push_back(QStringLiteral("Failed to copy image %1: %2")
-                                        .arg(QuestionText::quoted(entry.fileName()), source.errorString()));
+            result.errors.push_back(
+                QStringLiteral("Failed to copy image '%1': %2").arg(entry.fileName(), source.errorString()));
     }
 
     vault.writeSettings(VaultSettings::fromDefaults());

@@ -1,6 +1,5 @@
 #include "DataFolderFixture.h"
 
-#include "platform/QuestionText.h"
 #include "platform/VaultConfiguration.h"
 #include "settings/VaultSectionModel.h"
 #include "storage/AppDatabase.h"
@@ -149,8 +148,7 @@ TEST_F(VaultSectionModelTest, FailedItemsAskBeforeTheVaultIsUsed)
         ASSERT_TRUE(model->question().has_value());
         EXPECT_EQ(model->question()->title, VaultSectionModel::questionTitle);
         ASSERT_EQ(model->question()->details.size(), 1);
-        EXPECT_TRUE(model->question()->details.first().startsWith(
-            QStringLiteral("Failed to write note %1").arg(QuestionText::quoted(QStringLiteral("Plan")))));
+        EXPECT_TRUE(model->question()->details.first().startsWith(QStringLiteral("Failed to write note 'Plan'")));
         // Nothing is switched on while the user is asked.
         EXPECT_FALSE(settings->contains(vaultKey));
         EXPECT_FALSE(model->isActive());
@@ -185,8 +183,7 @@ TEST_F(VaultSectionModelTest, UseVaultKeepsANoteWhoseFileCouldNotBeWritten)
     ASSERT_TRUE(model->question().has_value());
     ASSERT_EQ(model->question()->details.size(), 1);
     const QString detail = model->question()->details.first();
-    EXPECT_TRUE(detail.startsWith(
-        QStringLiteral("Failed to write note %1").arg(QuestionText::quoted(QStringLiteral("Alpha"))))) << detail.toStdString();
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("Failed to write note 'Alpha'"))) << detail.toStdString();
     EXPECT_TRUE(detail.contains(QStringLiteral("database only"))) << detail.toStdString();
     model->answerQuestion(true);
 

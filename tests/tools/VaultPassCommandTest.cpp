@@ -131,7 +131,7 @@ TEST(VaultPassCommands, VaultWriteThatTheDiskRefusesFailsAndKeepsTheNote)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(err.startsWith("tessaly-dev vault-write: ")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Precious.tessaly: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Precious.tessaly\u2069\u201D: ")) << err.toStdString();
     EXPECT_TRUE(err.contains(std::strerror(EFBIG))) << err.toStdString();
     EXPECT_EQ(readAll(note), "every word");
     EXPECT_EQ(QDir(vault).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Precious.tessaly")});

@@ -10,7 +10,6 @@
 
 #include "platform/Logging.h"
 #include "platform/ManualClock.h"
-#include "platform/QuestionText.h"
 #include "platform/Settings.h"
 #include "platform/TextLimit.h"
 
@@ -465,8 +464,7 @@ TEST_F(MigratorFixture, MigrateKeepsFilesAlreadyInTheVault)
     const VaultMigrator::Result result = VaultMigrator::migrate(*vault, *db);
     EXPECT_EQ(result.notesWritten, 2);
     ASSERT_EQ(result.errors.size(), 1);
-    EXPECT_TRUE(
-        result.errors[0].startsWith(QStringLiteral("Failed to write note %1: ").arg(QuestionText::quoted(QStringLiteral("Plan")))));
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("Failed to write note 'Plan': ")));
     EXPECT_EQ(readAll(at(QStringLiteral("Plan.tessaly"))), QByteArray("another machine's plan"));
     EXPECT_EQ(readAll(at(QStringLiteral("Plan (2).tessaly"))), QByteArray("this machine's plan"));
     EXPECT_EQ(liveTitles(), QStringList({QStringLiteral("Plan (2)"), QStringLiteral("Same")}));
@@ -489,8 +487,7 @@ TEST_F(MigratorFixture, NoteWhoseFileWasNeverWrittenStaysLiveAndGetsItsFileOnceI
     EXPECT_EQ(result.notesWritten, 2);
     ASSERT_EQ(result.errors.size(), 1);
     const std::string error = result.errors[0].toStdString();
-    EXPECT_TRUE(result.errors[0].startsWith(
-        QStringLiteral("Failed to write note %1: ").arg(QuestionText::quoted(QStringLiteral("Alpha"))))) << error;
+    EXPECT_TRUE(result.errors[0].startsWith(QStringLiteral("Failed to write note 'Alpha': "))) << error;
     EXPECT_TRUE(result.errors[0].contains(QStringLiteral("database only"))) << error;
 
     // A note written by the editor later, whose name a folder holds too:
