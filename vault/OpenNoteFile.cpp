@@ -220,6 +220,10 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
                                           WriteKind kind)
 {
     finishWrite();
+    // A delayed write of the note another window's editor asked before
+    // this one, still waiting for the writer thread, lands first: it would
+    // otherwise put its older text over this one's.
+    m_context.keeper().finishWrites();
     Written written;
     if (!m_context.vault())
         return written;

@@ -161,6 +161,33 @@ type 1 at 9
 save 1
 sync 0
 )"},
+    // Window 0 stored the text it loaded, and its delayed write waits for
+    // the writer thread when window 1 types and leaves the note (a flush
+    // writes it at once): the older write must not land over the newer.
+    {"a delayed write of one window lands after the other window's flush", R"(
+show 1 1
+wait 0.2
+sync 0
+wait 5.5
+type 1 at 947
+show 1 1
+)"},
+    // The same with Save, on a note made from a file another program made
+    // anew.
+    {"a delayed write of one window lands after the other window's Save", R"(
+outside delete Note 3.tessaly
+rescan turn 1
+outside recreate Note 3.tessaly
+outside rename Note 2.tessaly
+rescan turn 1
+show 1 11
+show 0 11
+wait 0.2
+sync 1
+wait 5.5
+type 0 at 788
+save 0
+)"},
 };
 
 } // namespace
