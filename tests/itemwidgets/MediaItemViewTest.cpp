@@ -27,6 +27,7 @@
 #include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -214,10 +215,18 @@ TEST_F(MediaItemViewTest, CopyingALocalPictureDecodesItsFileOffTheWindowsThread)
     ASSERT_EQ(refusals.threadsOf(QLatin1StringView("Refused a picture")).size(), 1);
     EXPECT_NE(refusals.threadsOf(QLatin1StringView("Refused a picture")).constFirst(), media->thread());
 
+    // The pool is held until the other copy is made, so that the decode,
+    // quick now that the file's answer is known, cannot end within the click.
+    QSemaphore held;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&held] { held.acquire(); });
     click(media->picture());
     pasteboard.setString(QStringLiteral("copied elsewhere"));
+    held.release(threads);
     // Once the pool is done, the copy's answer waits in the event queue.
-    QThreadPool::globalInstance()->waitForDone();
+    pool->waitForDone();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(pasteboard.image.isNull());
     EXPECT_EQ(pasteboard.text(), QStringLiteral("copied elsewhere"));
