@@ -1284,29 +1284,6 @@ TEST_F(EditorFixture, MarksOnALetterStayOnTheirLine)
     }
 }
 
-// How far above its baseline a letter's ink reaches when drawn alone.
-int inkAbove(const QFont &font, const QString &letter)
-{
-    QTextLayout layout(letter, font);
-    layout.beginLayout();
-    layout.createLine().setLineWidth(1000);
-    layout.endLayout();
-    QImage image(200, 300, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setPen(Qt::black);
-        layout.draw(&painter, QPointF(10, 150 - layout.lineAt(0).ascent()));
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != qRgb(255, 255, 255))
-                return 150 - y;
-        }
-    }
-    return 0;
-}
-
 // Letters whose marks reach above their line's box (two marks on a
 // capital) are drawn whole on every line: the first of a paragraph and the
 // lines it wraps to, coloured or not, in the editor's fonts at two sizes,
@@ -1376,7 +1353,7 @@ TEST_F(EditorFixture, StackedMarksAreDrawnWhole)
                         if (found == letters.end())
                             continue;
                         ++lines;
-                        const int expected = inkAbove(font, *found);
+                        const int expected = test::inkAbove(font, *found);
                         tall += int(expected > line.ascent() + 2);
                         // The letter's columns, and the topmost row in which
                         // the marked letter differs from the bare one.
@@ -1441,7 +1418,7 @@ TEST_F(EditorFixture, StackedMarksOfTheTitleAreDrawnWhole)
         ASSERT_GT(layout->lineCount(), 0);
         const QPoint corner = field->viewport()->mapTo(editor.viewport(), QPoint(0, 0));
         const qreal baseline = corner.y() + layout->position().y() + layout->lineAt(0).ascent();
-        const int expected = inkAbove(field->font(), letter);
+        const int expected = test::inkAbove(field->font(), letter);
         ASSERT_GT(expected, layout->lineAt(0).ascent() + 2);
         const int left = corner.x() + int(layout->position().x());
         const int right = left + int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(letter))) + 1;

@@ -785,27 +785,7 @@ TEST_F(LinkifiedTextViewTest, StackedMarksAreDrawnWhole)
             const std::optional<QPointF> centre = markedView->characterCentre(index);
             ASSERT_TRUE(centre);
             const qreal baseline = centre->y() - std::ceil(metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
-            // How far above its baseline the letter's ink reaches drawn alone.
-            QTextLayout alone(letter, font);
-            alone.beginLayout();
-            alone.createLine().setLineWidth(1000);
-            alone.endLayout();
-            QImage image(200, 300, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            {
-                QPainter painter(&image);
-                painter.setPen(Qt::black);
-                alone.draw(&painter, QPointF(10, 150 - alone.lineAt(0).ascent()));
-            }
-            int reach = 0;
-            for (int y = 0; y < image.height() && reach == 0; ++y) {
-                for (int x = 0; x < image.width(); ++x) {
-                    if (image.pixel(x, y) != qRgb(255, 255, 255)) {
-                        reach = 150 - y;
-                        break;
-                    }
-                }
-            }
+            const int reach = test::inkAbove(font, letter);
             tall += int(reach > metrics.ascent() + 2);
             // The topmost row below the line above's baseline in which the
             // marked letter differs from the bare one.

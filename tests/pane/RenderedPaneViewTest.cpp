@@ -430,29 +430,6 @@ TEST_F(RenderedPaneViewTest, TheExportButtonSendsTheOpenNoteToTheStoredDestinati
     EXPECT_TRUE(pasteboard.text().isEmpty());
 }
 
-// How far above its baseline a letter's ink reaches drawn alone in a font.
-int inkReach(const QString &letter, const QFont &font)
-{
-    QTextLayout alone(letter, font);
-    alone.beginLayout();
-    alone.createLine().setLineWidth(1000);
-    alone.endLayout();
-    QImage image(300, 400, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setPen(Qt::black);
-        alone.draw(&painter, QPointF(10, 200 - alone.lineAt(0).ascent()));
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != qRgb(255, 255, 255))
-                return 200 - y;
-        }
-    }
-    return 0;
-}
-
 // Letters whose marks reach over their line's box (two marks on a capital)
 // are drawn whole on the first line of a row, a card and the pane's title,
 // at the smallest and the largest size the settings offer: each reaches as
@@ -499,7 +476,7 @@ TEST_F(RenderedPaneViewTest, StackedMarksOnTheFirstLinesOfRowsCardsAndTheTitleAr
                 ASSERT_TRUE(centre);
                 const QPointF at = view->mapTo(pane->content(), *centre);
                 const qreal baseline = at.y() - std::ceil(metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
-                const int reach = inkReach(letter, view->baseFont());
+                const int reach = test::inkAbove(view->baseFont(), letter);
                 reachesOver += int(reach > metrics.ascent() + 1);
                 // The topmost row in which the pane differs from the bare
                 // one: the letter is the only difference.

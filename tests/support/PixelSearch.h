@@ -5,7 +5,11 @@
 // translucent pen).
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,6 +46,30 @@ inline int topmostDifference(const QImage &drawn, const QImage &bare, int left, 
         }
     }
     return drawn.height();
+}
+
+// How far above its baseline a letter's ink reaches drawn alone in a font:
+// how much room its marks need.
+inline int inkAbove(const QFont &font, const QString &letter)
+{
+    QTextLayout alone(letter, font);
+    alone.beginLayout();
+    alone.createLine().setLineWidth(1000);
+    alone.endLayout();
+    QImage image(300, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        alone.draw(&painter, QPointF(10, 200 - alone.lineAt(0).ascent()));
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return 200 - y;
+        }
+    }
+    return 0;
 }
 
 } // namespace tessaly::test
