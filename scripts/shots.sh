@@ -161,6 +161,10 @@ for mode in light dark; do
   shot "split-pane-$mode-$wide" split-pane --width "$wide" --height 700 "${flag[@]}"
   shot "split-pane-$mode-$narrow-text" split-pane --panes text --width "$narrow" --height 500 "${flag[@]}"
   shot "capture-panel-$mode" capture-panel --text "+ buy milk" "${flag[@]}"
+  shot "capture-panel-$mode-waiting" capture-panel --text "+ buy milk" --waiting "${flag[@]}"
+  shot "capture-panel-$mode-refused" capture-panel \
+    --refused "The picture is larger than 6000 × 6000 pixels and was not added" "${flag[@]}"
+  shot "capture-panel-$mode-no-target" capture-panel --no-target "${flag[@]}"
   shot "question-$mode-link" question "${flag[@]}"
   shot "question-$mode-launched" question --launched "${flag[@]}"
   # Titles that pass for others: a Cyrillic letter among Latin ones, and

@@ -52,7 +52,7 @@ CaptureInputZone::CaptureInputZone(QuickCaptureService &service, const Theme &th
 
     // The confirmation: the filled check mark in the title-2 size over
     // "Captured!" in the callout font, both in the success colour; a
-    // refusal draws the same way in the failure colour.
+    // refusal tints the field in the failure colour instead.
     m_flash->setObjectName(QStringLiteral("captureSuccess"));
     m_flash->setAttribute(Qt::WA_StyledBackground);
     m_flash->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -91,15 +91,19 @@ CaptureInputZone::CaptureInputZone(QuickCaptureService &service, const Theme &th
 void CaptureInputZone::styleFlash(bool refusal)
 {
     const QColor colour = m_theme.color(refusal ? Theme::completionFailure : Theme::completionSuccess);
-    m_flash->setStyleSheet(QStringLiteral("#captureSuccess { background: %1; border-radius: 8px; }")
-                               .arg(TextStyles::withOpacity(colour, 0.15).name(QColor::HexArgb)));
+    // A refusal's sentence is read, not glanced at: in the text colour,
+    // which the failure colour's tint keeps legible (the failure colour on
+    // it is under 3:1 in the light themes). The text's colour goes in the
+    // same sheet: a sheet set again on the flash polishes its labels anew,
+    // over a palette set on them.
+    const QColor textColour = refusal ? m_theme.color(Theme::editorText) : colour;
+    m_flash->setStyleSheet(
+        QStringLiteral("#captureSuccess { background: %1; border-radius: 8px; } #captureSuccess QLabel { color: %2; }")
+            .arg(TextStyles::withOpacity(colour, 0.15).name(QColor::HexArgb), textColour.name(QColor::HexArgb)));
     m_successSymbol->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(
         refusal ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"), colour,
         TextStyles::size(refusal ? TextStyles::TextStyle::body : TextStyles::TextStyle::title2),
         qApp->devicePixelRatio())));
-    QPalette textPalette = m_successText->palette();
-    textPalette.setColor(QPalette::WindowText, colour);
-    m_successText->setPalette(textPalette);
     // A refusal's sentence takes up to three lines of the 80-pixel field:
     // in the caption size, without the symbol.
     m_successSymbol->setVisible(!refusal);

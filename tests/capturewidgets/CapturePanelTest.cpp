@@ -241,4 +241,54 @@ TEST_F(CapturePanelTest, PanelFollowsTheActiveCountKeepingItsTopEdgeAndTakesDrop
     EXPECT_EQ(panel.popover()->inputZone()->edit()->toPlainText(), QString());
 }
 
+// The ink of a label's text: its pixels farthest from the colour of its
+// corner, where no letter reaches.
+QColor inkOf(QLabel *label)
+{
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor ground = image.pixelColor(0, 0);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    QColor ink = ground;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (distance(pixel, ground) > distance(ink, ground))
+                ink = pixel;
+        }
+    }
+    return ink;
+}
+
+TEST_F(CapturePanelTest, TheFlashTellsARefusalInTheTextColourAndASuccessInTheSuccessColour)
+{
+    CaptureInputZone zone(service, theme);
+    zone.resize(280, CaptureInputZone::zoneHeight);
+    const QColor refusal = theme.color(Theme::editorText);
+    const QColor success = theme.color(Theme::completionSuccess);
+    // Nearer the colour it must be than the other one, whatever the
+    // antialiasing of the letters.
+    const auto nearer = [](const QColor &ink, const QColor &wanted, const QColor &other) {
+        const auto distance = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        return distance(ink, wanted) < distance(ink, other);
+    };
+    // Each flash after another of the other kind: the second sheet set on
+    // the flash must not keep the first one's text colour.
+    for (int round = 0; round < 2; ++round) {
+        const std::optional<quint64> place = service.holdPlace();
+        ASSERT_TRUE(place);
+        service.abandonPlace(*place, QStringLiteral("The picture was not added"));
+        ASSERT_TRUE(zone.isShowingRefusal());
+        EXPECT_TRUE(nearer(inkOf(zone.successText()), refusal, success))
+            << "round " << round << ": " << qPrintable(inkOf(zone.successText()).name());
+        service.capture(QStringLiteral("from a drop"));
+        ASSERT_FALSE(zone.isShowingRefusal());
+        EXPECT_TRUE(nearer(inkOf(zone.successText()), success, refusal))
+            << "round " << round << ": " << qPrintable(inkOf(zone.successText()).name());
+    }
+}
+
 } // namespace
