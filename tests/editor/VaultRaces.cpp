@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -315,7 +316,7 @@ private:
     QSet<QString> keptCopies() const
     {
         QSet<QString> copies;
-        if (m_seam == std::nullopt)
+        if (m_seams.empty())
             return copies;
         for (const Note &row : m_db->fetchTrashedNotes()) {
             if (isKeptCopy(row))
@@ -480,7 +481,7 @@ private:
         else if (verb == QStringLiteral("write"))
             m_writes->runNext();
         else if (verb == QStringLiteral("seam"))
-            m_seam = Seam{writeStep(words.value(1)), outsideOp(words.value(2))};
+            m_seams[writeStep(words.value(1))] = outsideOp(words.value(2));
         else if (verb == QStringLiteral("outside"))
             act(outsideOp(words.value(1)), QDir(vaultPath()).filePath(words.mid(2).join(QLatin1Char(' '))));
         else if (verb == QStringLiteral("rescan"))
@@ -732,11 +733,10 @@ private:
         return true;
     }
 
-    struct Seam {
-        NoteFileWriteStep step;
-        Outside op;
-    };
-    std::optional<Seam> m_seam;
+    // What the other program does at a step of the next note-file write
+    // that reaches it, one act a step: a write may meet two (a file deleted
+    // under it, then made anew before it looks again).
+    std::map<NoteFileWriteStep, Outside> m_seams;
     static const char *stepName(NoteFileWriteStep step)
     {
         switch (step) {
@@ -762,9 +762,11 @@ private:
     }
     void atWriteStep(NoteFileWriteStep step, const QString &path)
     {
-        if (!m_seam || m_seam->step != step || !path.endsWith(QStringLiteral(".tessaly")))
+        const auto seam = m_seams.find(step);
+        if (seam == m_seams.end() || !path.endsWith(QStringLiteral(".tessaly")))
             return;
-        const Outside op = std::exchange(m_seam, std::nullopt)->op;
+        const Outside op = seam->second;
+        m_seams.erase(seam);
         ++m_seamHits;
         // The note is written under the title it has now, which a copy of
         // the other program's text kept aside by this write is named after:

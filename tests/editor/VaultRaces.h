@@ -15,7 +15,7 @@ namespace tessaly::test {
 // note they went into (as the tools set a text, or through the view's report
 // of its edit, as a window types), and another program, which appends to
 // note files, replaces them by a rename, deletes, renames and re-creates them
-// and writes their side files, also at a chosen step of a note-file write.
+// and writes their side files, also at chosen steps of a note-file write.
 //
 // Each step is a line of a script ("type 0 at 3", "seam compared append",
 // "outside rename Note 2.tessaly"; the log of a run prints them, lines
