@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMultiHash>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -624,6 +625,30 @@ private:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (stuck)
             m_run.findings.append(QStringLiteral("the queue never drained"));
+        learnTakeovers();
+    }
+    // The notes whose row took another program's text from the queue, as
+    // a note no window shows takes its file's change: the keys typed into
+    // it before then may be in a copy kept aside instead. A window showing
+    // the note asks first (the banner), and its answer keeps the typing.
+    void learnTakeovers()
+    {
+        static const QRegularExpression outsideWord(QStringLiteral("\\[o\\d+\\]"));
+        const QSet<qint64> shown = shownNotes();
+        for (const Note &row : m_db->fetchAllNotes()) {
+            QString &seen = m_rowsSeen[*row.id];
+            if (seen == row.rawText)
+                continue;
+            if (!shown.contains(*row.id)) {
+                for (const QRegularExpressionMatch &word : outsideWord.globalMatch(row.rawText)) {
+                    if (!seen.contains(word.captured())) {
+                        m_takenOver.insert(*row.id, m_keys);
+                        break;
+                    }
+                }
+            }
+            seen = row.rawText;
+        }
     }
 
     // The other program ---------------------------------------------------------
@@ -930,8 +955,8 @@ private:
             return false;
         };
         // Each key is in the row of the note it went into; or, where
-        // another program's text took that note over, in the copy of the
-        // note's text kept aside.
+        // another program's text took that note over after the key, while
+        // no window showed it, in the copy of the note's text kept aside.
         for (const auto &[id, key] : std::as_const(m_typed)) {
             const std::optional<Note> row = m_db->fetchNote(id);
             if (row && row->rawText.contains(key))
@@ -942,7 +967,8 @@ private:
             });
             if (carried)
                 continue;
-            const bool takenOver = row && row->rawText.contains(QStringLiteral("[o"));
+            const bool takenOver = row && row->rawText.contains(QStringLiteral("[o"))
+                && m_takenOver.value(id, 0) >= key.section(QLatin1Char('x'), 1).chopped(1).toInt();
             const bool keptAside = std::any_of(rows.cbegin(), rows.cend(), [&](const Note &copy) {
                 return isKeptCopy(copy) && copy.rawText.contains(key)
                     && m_titles.values(copy.title.chopped(int(qstrlen(" (changed on disk)")))).contains(id);
@@ -1064,6 +1090,11 @@ private:
     QMultiHash<QString, qint64> m_seamNotes;
     // Every title each note had.
     QMultiHash<QString, qint64> m_titles;
+    // Each note's row as learnTakeovers saw it last, and how many keys had
+    // been typed when another program's text last took a note no window
+    // showed.
+    QHash<qint64, QString> m_rowsSeen;
+    QHash<qint64, int> m_takenOver;
     // The keys in a note file the other program renamed, by the new name.
     QMultiHash<QString, std::pair<qint64, QString>> m_carried;
 };
