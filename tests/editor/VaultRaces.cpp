@@ -109,6 +109,14 @@ public:
     void prependToShownNote(const QString &markup) override { editor.prependLines(markup); }
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override
     {
+        // A window's text view applies the edit to its document, where an
+        // end inside a surrogate pair leaves half of a letter behind.
+        const auto splits = [](const QString &in, qsizetype at) {
+            return at > 0 && at < in.size() && in.at(at - 1).isHighSurrogate() && in.at(at).isLowSurrogate();
+        };
+        if (splits(editor.text(), edit.position) || splits(editor.text(), edit.position + edit.removed)
+            || splits(text, edit.position + edit.inserted.size()))
+            ++splitEdits;
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
@@ -123,6 +131,8 @@ public:
     WindowContext context;
     ManualJobRunner syncJobs;
     EditorViewModel editor;
+    // Edits handed to this window that end inside a surrogate pair.
+    int splitEdits = 0;
 };
 
 enum class Outside { append, replace, remove, rename, recreate, sideFile };
@@ -1039,6 +1049,8 @@ private:
         for (const std::unique_ptr<RaceWindow> &window : m_windows) {
             if (holdsLoneSurrogate(window->editor.text()))
                 find(QStringLiteral("an editor shows a lone surrogate"));
+            if (window->splitEdits > 0)
+                find(QStringLiteral("a window was handed an edit that ends inside a surrogate pair"));
             const std::optional<qint64> id = window->editor.noteId();
             const std::optional<Note> row = id ? m_db->fetchNote(*id) : std::nullopt;
             if (row && !row->deletedAt && row->rawText != window->editor.text())
