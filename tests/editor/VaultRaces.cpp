@@ -817,6 +817,15 @@ private:
         }
         if (act(op, path) && step != NoteFileWriteStep::replaced)
             m_seamTitles.insert(name);
+        // The file moved away, the write goes on under its name: another
+        // file there by then takes the note's text, and the watcher makes a
+        // note of it (the note follows its file), which holds those keys.
+        if (op == Outside::rename && step != NoteFileWriteStep::replaced) {
+            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+                if (m_seamNotes.values(name).contains(typed.first))
+                    m_carried.insert(name, typed);
+            }
+        }
     }
 
     // Quiet, then the checks ----------------------------------------------------
