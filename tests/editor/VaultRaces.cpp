@@ -986,8 +986,10 @@ private:
             });
             if (carried)
                 continue;
+            // A key "[kNOTExN]" is the Nth typed.
+            const int typedAs = key.section(QLatin1Char('x'), 1).chopped(1).toInt();
             const bool takenOver = row && row->rawText.contains(QStringLiteral("[o"))
-                && m_takenOver.value(id, 0) >= key.section(QLatin1Char('x'), 1).chopped(1).toInt();
+                && m_takenOver.value(id, 0) >= typedAs;
             const bool keptAside = std::any_of(rows.cbegin(), rows.cend(), [&](const Note &copy) {
                 return isKeptCopy(copy) && copy.rawText.contains(key)
                     && m_titles.values(copy.title.chopped(int(qstrlen(" (changed on disk)")))).contains(id);
