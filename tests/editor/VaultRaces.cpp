@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMultiHash>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -107,6 +109,14 @@ public:
     void prependToShownNote(const QString &markup) override { editor.prependLines(markup); }
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override
     {
+        // A window's text view applies the edit to its document, where an
+        // end inside a surrogate pair leaves half of a letter behind.
+        const auto splits = [](const QString &in, qsizetype at) {
+            return at > 0 && at < in.size() && in.at(at - 1).isHighSurrogate() && in.at(at).isLowSurrogate();
+        };
+        if (splits(editor.text(), edit.position) || splits(editor.text(), edit.position + edit.removed)
+            || splits(text, edit.position + edit.inserted.size()))
+            ++splitEdits;
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
@@ -121,6 +131,8 @@ public:
     WindowContext context;
     ManualJobRunner syncJobs;
     EditorViewModel editor;
+    // Edits handed to this window that end inside a surrogate pair.
+    int splitEdits = 0;
 };
 
 enum class Outside { append, replace, remove, rename, recreate, sideFile };
@@ -315,7 +327,7 @@ private:
     QSet<QString> keptCopies() const
     {
         QSet<QString> copies;
-        if (m_seam == std::nullopt)
+        if (m_seams.empty())
             return copies;
         for (const Note &row : m_db->fetchTrashedNotes()) {
             if (isKeptCopy(row))
@@ -480,7 +492,7 @@ private:
         else if (verb == QStringLiteral("write"))
             m_writes->runNext();
         else if (verb == QStringLiteral("seam"))
-            m_seam = Seam{writeStep(words.value(1)), outsideOp(words.value(2))};
+            m_seams[writeStep(words.value(1))] = outsideOp(words.value(2));
         else if (verb == QStringLiteral("outside"))
             act(outsideOp(words.value(1)), QDir(vaultPath()).filePath(words.mid(2).join(QLatin1Char(' '))));
         else if (verb == QStringLiteral("rescan"))
@@ -623,6 +635,30 @@ private:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (stuck)
             m_run.findings.append(QStringLiteral("the queue never drained"));
+        learnTakeovers();
+    }
+    // The notes whose row took another program's text from the queue, as
+    // a note no window shows takes its file's change: the keys typed into
+    // it before then may be in a copy kept aside instead. A window showing
+    // the note asks first (the banner), and its answer keeps the typing.
+    void learnTakeovers()
+    {
+        static const QRegularExpression outsideWord(QStringLiteral("\\[o\\d+\\]"));
+        const QSet<qint64> shown = shownNotes();
+        for (const Note &row : m_db->fetchAllNotes()) {
+            QString &seen = m_rowsSeen[*row.id];
+            if (seen == row.rawText)
+                continue;
+            if (!shown.contains(*row.id)) {
+                for (const QRegularExpressionMatch &word : outsideWord.globalMatch(row.rawText)) {
+                    if (!seen.contains(word.captured())) {
+                        m_takenOver.insert(*row.id, m_keys);
+                        break;
+                    }
+                }
+            }
+            seen = row.rawText;
+        }
     }
 
     // The other program ---------------------------------------------------------
@@ -732,11 +768,10 @@ private:
         return true;
     }
 
-    struct Seam {
-        NoteFileWriteStep step;
-        Outside op;
-    };
-    std::optional<Seam> m_seam;
+    // What the other program does at a step of the next note-file write
+    // that reaches it, one act a step: a write may meet two (a file deleted
+    // under it, then made anew before it looks again).
+    std::map<NoteFileWriteStep, Outside> m_seams;
     static const char *stepName(NoteFileWriteStep step)
     {
         switch (step) {
@@ -762,9 +797,11 @@ private:
     }
     void atWriteStep(NoteFileWriteStep step, const QString &path)
     {
-        if (!m_seam || m_seam->step != step || !path.endsWith(QStringLiteral(".tessaly")))
+        const auto seam = m_seams.find(step);
+        if (seam == m_seams.end() || !path.endsWith(QStringLiteral(".tessaly")))
             return;
-        const Outside op = std::exchange(m_seam, std::nullopt)->op;
+        const Outside op = seam->second;
+        m_seams.erase(seam);
         ++m_seamHits;
         // The note is written under the title it has now, which a copy of
         // the other program's text kept aside by this write is named after:
@@ -780,6 +817,15 @@ private:
         }
         if (act(op, path) && step != NoteFileWriteStep::replaced)
             m_seamTitles.insert(name);
+        // The file moved away, the write goes on under its name: another
+        // file there by then takes the note's text, and the watcher makes a
+        // note of it (the note follows its file), which holds those keys.
+        if (op == Outside::rename && step != NoteFileWriteStep::replaced) {
+            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+                if (m_seamNotes.values(name).contains(typed.first))
+                    m_carried.insert(name, typed);
+            }
+        }
     }
 
     // Quiet, then the checks ----------------------------------------------------
@@ -928,8 +974,8 @@ private:
             return false;
         };
         // Each key is in the row of the note it went into; or, where
-        // another program's text took that note over, in the copy of the
-        // note's text kept aside.
+        // another program's text took that note over after the key, while
+        // no window showed it, in the copy of the note's text kept aside.
         for (const auto &[id, key] : std::as_const(m_typed)) {
             const std::optional<Note> row = m_db->fetchNote(id);
             if (row && row->rawText.contains(key))
@@ -940,7 +986,10 @@ private:
             });
             if (carried)
                 continue;
-            const bool takenOver = row && row->rawText.contains(QStringLiteral("[o"));
+            // A key "[kNOTExN]" is the Nth typed.
+            const int typedAs = key.section(QLatin1Char('x'), 1).chopped(1).toInt();
+            const bool takenOver = row && row->rawText.contains(QStringLiteral("[o"))
+                && m_takenOver.value(id, 0) >= typedAs;
             const bool keptAside = std::any_of(rows.cbegin(), rows.cend(), [&](const Note &copy) {
                 return isKeptCopy(copy) && copy.rawText.contains(key)
                     && m_titles.values(copy.title.chopped(int(qstrlen(" (changed on disk)")))).contains(id);
@@ -1011,6 +1060,8 @@ private:
         for (const std::unique_ptr<RaceWindow> &window : m_windows) {
             if (holdsLoneSurrogate(window->editor.text()))
                 find(QStringLiteral("an editor shows a lone surrogate"));
+            if (window->splitEdits > 0)
+                find(QStringLiteral("a window was handed an edit that ends inside a surrogate pair"));
             const std::optional<qint64> id = window->editor.noteId();
             const std::optional<Note> row = id ? m_db->fetchNote(*id) : std::nullopt;
             if (row && !row->deletedAt && row->rawText != window->editor.text())
@@ -1062,6 +1113,11 @@ private:
     QMultiHash<QString, qint64> m_seamNotes;
     // Every title each note had.
     QMultiHash<QString, qint64> m_titles;
+    // Each note's row as learnTakeovers saw it last, and how many keys had
+    // been typed when another program's text last took a note no window
+    // showed.
+    QHash<qint64, QString> m_rowsSeen;
+    QHash<qint64, int> m_takenOver;
     // The keys in a note file the other program renamed, by the new name.
     QMultiHash<QString, std::pair<qint64, QString>> m_carried;
 };

@@ -188,6 +188,17 @@ wait 5.5
 type 0 at 788
 save 0
 )"},
+    // The window's flush finds the file deleted under its write, and another
+    // program makes it anew before the write looks again; the window leaves
+    // the note. The row's text, which the file never held, is kept aside
+    // before the note takes the other program's.
+    {"a file deleted and made anew under the write of a note its window leaves", R"(
+type 0 at 3
+seam temp delete
+seam replaced recreate
+show 0 2
+rescan turn 0
+)"},
 };
 
 } // namespace
