@@ -204,10 +204,13 @@ void EditorViewModel::setExternallyModified(bool modified)
 
 void EditorViewModel::fileChangedOnDisk()
 {
-    const std::optional<QString> title = m_context.vault() ? vaultTitle() : std::nullopt;
-    if (!title)
-        return;
-    const OpenNoteFile::Reported reported = m_file.fileReported(*title, m_text);
+    if (const std::optional<QString> title = m_context.vault() ? vaultTitle() : std::nullopt)
+        checkFile(*title);
+}
+
+void EditorViewModel::checkFile(const QString &title)
+{
+    const OpenNoteFile::Reported reported = m_file.fileReported(title, m_text);
     // Why the file cannot be taken shows with the banner at once, not only
     // after a Reload that could not take it.
     if (m_file.isChangedElsewhere() && reported.problem != m_reloadProblem) {
@@ -477,6 +480,11 @@ void EditorViewModel::storeRetitled(Note &row, const QString &title, const std::
 {
     const QString from = row.title;
     const QString to = availableTitle(title, row);
+    // A file another program deleted before the watcher told: the rename
+    // finds nothing to move, and the watcher's report will name a title the
+    // note no longer has. The file is checked here instead, as that report
+    // would check it: the banner asks, naming the file that was deleted.
+    const bool fileGone = to != from && m_context.vault() && row.id == m_noteId && m_file.isSeenGone(from);
     if (to != from && renameVaultFiles(from, to))
         row.title = to;
     try {
@@ -488,6 +496,8 @@ void EditorViewModel::storeRetitled(Note &row, const QString &title, const std::
     }
     m_storedTitle = row.title;
     m_titleOfRow = row.title;
+    if (fileGone && row.title == to)
+        checkFile(from);
 }
 
 void EditorViewModel::saveTitle()

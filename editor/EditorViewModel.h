@@ -288,6 +288,9 @@ private:
     Settings &settings() const;
     // Lines another writer adds, as appendLines and prependLines describe.
     void insertLines(const AppendedLines::Insertion &insertion);
+    // The check of fileChangedOnDisk, of the file of the note titled
+    // `title`.
+    void checkFile(const QString &title);
     // Logs the failure with its log line (a printf format whose one %s is
     // the reason) and emits failed() with what went wrong and why.
     void report(const char *logLine, const QString &what, const QString &reason);

@@ -302,6 +302,11 @@ QString OpenNoteFile::filePath(const QString &title) const
     return vault ? vault->noteFilePath(title) : QString();
 }
 
+bool OpenNoteFile::isSeenGone(const QString &title) const
+{
+    return missingFile(title) == VaultKeeper::MissingFile::deleted && !VaultFileSystem::exists(filePath(title));
+}
+
 VaultKeeper::MissingFile OpenNoteFile::missingFile(const QString &title) const
 {
     // A file seen here that is not there any more was deleted by another

@@ -118,6 +118,9 @@ public:
     // that is not the note's own (or bytes that are not UTF-8). A file that
     // is not there holds nothing to lose.
     bool holdsForeignText(const QString &title, const QString &shown) const;
+    // The file of the note titled `title` was seen here and is not there
+    // now: another program deleted it, maybe before the watcher told.
+    bool isSeenGone(const QString &title) const;
     struct Reported {
         // Why Reload cannot take the file now (it is gone, over the text
         // limit, not UTF-8 text), while the banner asks; empty when it can.

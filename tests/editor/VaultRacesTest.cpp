@@ -199,6 +199,17 @@ seam replaced recreate
 show 0 2
 rescan turn 0
 )"},
+    // Another program deletes the shown note's file, and the note is
+    // retitled before the watcher tells: the report names a title no note
+    // has, and the rename finds nothing to move. The banner must still ask.
+    {"the shown note is retitled after its file was deleted, before the watcher told", R"(
+show 1 1
+type 0 at 776
+show 0 1
+outside delete Note 1.tessaly
+retitle 0
+wait 5.5
+)"},
 };
 
 } // namespace
