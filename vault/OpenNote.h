@@ -118,6 +118,10 @@ public:
     // The note's text as its views show it.
     const QString &text() const { return m_text; }
     bool isBannerRaised() const { return m_bannerRaised; }
+    // The view whose editor stores the note's text and arms its file
+    // write; every other view follows it. Null only once the last view
+    // left.
+    OpenNoteView *storingView() const { return m_storing; }
 
     // A view that shows the note now, or no more.
     void join(OpenNoteView &view);
@@ -161,8 +165,13 @@ public:
     bool prepend(const QString &markup);
 
 private:
+    // The view stores the note from now on; the one that stored it before
+    // follows.
+    void takeRole(OpenNoteView &view);
+
     qint64 m_noteId;
     QList<OpenNoteView *> m_views;
+    OpenNoteView *m_storing;
     QString m_text;
     bool m_bannerRaised = false;
     // Set while the views take a change from here: what they report then

@@ -136,7 +136,7 @@ public:
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
-    bool followsOtherView() const override { return editor.showsTextOfOtherEditor(); }
+    void setStoresNote(bool stores) override { editor.setStoresNote(stores); }
     void noteFileChanged() override {}
     void appendToShownNote(const QString &) override {}
     void takeAppendOfOtherView(const QString &) override {}

@@ -110,7 +110,7 @@ public:
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
-    bool followsOtherView() const override { return editor.showsTextOfOtherEditor(); }
+    void setStoresNote(bool stores) override { editor.setStoresNote(stores); }
     void stepShownNote(NoteEdit::Step step) override { editor.stepHistory(step); }
     void takeBannerOfOtherView() override { editor.setExternallyModified(true); }
     void takeAnswerOfOtherView(const QString &text) override { editor.takeExternalChangeAnswer(text); }
