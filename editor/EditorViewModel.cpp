@@ -782,8 +782,6 @@ void EditorViewModel::loadNote(const Note &note)
 {
     if (m_noteId)
         flush();
-    const bool shownAgain = m_noteId && m_noteId == note.id;
-    const QString shownBefore = m_text;
     setLoadingNote(true);
     setNoteId(note.id);
     m_storeGate = m_context.keeper().storeGate(*note.id);
@@ -798,12 +796,7 @@ void EditorViewModel::loadNote(const Note &note)
     m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
-    // Shown anew in this window: another window's store of a text this
-    // editor took may still land, and must not look like news.
-    if (shownAgain)
-        m_file.reopen(note.title, note.rawText, shownBefore);
-    else
-        m_file.open(note.title, note.rawText);
+    m_file.open(note.title, note.rawText);
     m_shownLive = !note.deletedAt;
     setLoadingNote(false);
     const qint64 id = *note.id;
@@ -838,6 +831,12 @@ void EditorViewModel::takeStoredNote(const Note &row)
         m_storedTitle = row.title;
         m_noteTitle = row.title;
         Q_EMIT noteTitleChanged(m_noteTitle);
+        // The note follows a file another program renamed: that file holds
+        // the text it held then, which may be behind the row (a write that
+        // met the rename wrote nothing). The storing editor writes the
+        // row's text there, as any delayed write, the file checked first.
+        if (m_storesNote)
+            armVaultWrite();
     }
     // The storing editor alone judges a row: the others follow the text it
     // shows, and take what it takes of a row (rowTaken). Judged here, a row
