@@ -396,7 +396,7 @@ bool EditorViewModel::takeFinishedJob()
     // before its editor came to follow another leaves the write to that
     // one, whose store lands after it.
     if (!m_storesNote) {
-        // Nothing: the storing editor retries and writes.
+        // Nothing: the storing editor stores again and writes.
     } else if (outcome->error) {
         retryStore();
     } else if (outcome->job.store || outcome->storedText) {
@@ -572,12 +572,12 @@ bool EditorViewModel::flush()
         // What changed reaches the vault now, whether or not a vault write
         // was waiting, so that it is there even when the program ends next.
         if (!m_fileWriteDebouncer.isPending())
-            armVaultWrite();
+            armVaultWrite(true);
     }
     // A vault write that failed earlier is tried again: until it succeeds
     // the vault file lacks text that the database already has.
     if (!m_vaultWriteSucceeded && !m_fileWriteDebouncer.isPending())
-        armVaultWrite();
+        armVaultWrite(true);
     m_vaultWriteSucceeded = true;
     m_flushing = true;
     m_fileWriteDebouncer.flush();
@@ -633,8 +633,12 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
     return true;
 }
 
-void EditorViewModel::armVaultWrite()
+void EditorViewModel::armVaultWrite(bool asked)
 {
+    // One delayed write per note: the storing editor's. Another writes
+    // only when flushed, at once.
+    if (!asked && !m_storesNote)
+        return;
     m_fileWriteDebouncer.debounce([self = QPointer<EditorViewModel>(this)] {
         if (self)
             self->writeVaultFile();
@@ -649,9 +653,6 @@ void EditorViewModel::writeVaultFile()
     // finds the file behind the database, never ahead of it. Typing that
     // goes on here keeps a sync waiting at every moment: the file takes the
     // text the row holds meanwhile rather than wait for the typist to pause.
-    // An editor that follows another writes only when asked (flush).
-    if (!m_flushing && !m_storesNote)
-        return;
     QString text = m_text;
     if (!m_flushing && (isSyncPending() || !databaseHoldsText())) {
         if (!isSyncPending() || !m_noteId)
@@ -835,8 +836,7 @@ void EditorViewModel::takeStoredNote(const Note &row)
         // the text it held then, which may be behind the row (a write that
         // met the rename wrote nothing). The storing editor writes the
         // row's text there, as any delayed write, the file checked first.
-        if (m_storesNote)
-            armVaultWrite();
+        armVaultWrite();
     }
     // The storing editor alone judges a row: the others follow the text it
     // shows, and take what it takes of a row (rowTaken). Judged here, a row

@@ -351,7 +351,9 @@ private:
     // files go by. Then `store` writes the row; when that throws, the files
     // move back and the error passes on. Throws DatabaseError.
     void storeRetitled(Note &row, const QString &title, const std::function<void(Note &)> &store);
-    void armVaultWrite();
+    // The delayed write, armed by the storing editor only (storesNote);
+    // `asked`: by flush, whichever editor it is, which runs it at once.
+    void armVaultWrite(bool asked = false);
     // The job of the vault write: vault file, then export file.
     void writeVaultFile();
     // The note's vault file alone, under its stored title, as the open

@@ -224,6 +224,22 @@ show 1 10
 seam compared recreate
 show 1 1
 )"},
+    // Another road stores the row of a note two windows show: the window
+    // that stores it takes the row and passes it on, and the other shows it
+    // too; had it kept its older text, its flush would drop the key.
+    {"a row another road stored reaches the window that follows", R"(
+show 1 1
+row 0
+)"},
+    // The same after the second window typed and stored: the first window
+    // follows it now and leaves the row to it, raising no banner of its own.
+    {"the window that follows leaves a row to the storing one", R"(
+show 1 1
+type 1 at 5
+wait 0.2
+sync 1
+row 0
+)"},
 };
 
 } // namespace
