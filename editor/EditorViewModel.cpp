@@ -9,7 +9,6 @@
 #include "storage/ItemSettings.h"
 #include "storage/AppDatabase.h"
 #include "vault/AppendedLines.h"
-#include "vault/OpenNoteView.h"
 #include "vault/VaultError.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
@@ -113,10 +112,9 @@ void EditorViewModel::setText(const QString &text)
 
 void EditorViewModel::takeTextOfOtherEditor(const QString &text)
 {
-    // That editor stores it and writes the file: its store coming back is
-    // no news here, and the sync here only derives the items it shows.
+    // That editor stores it and writes the file: its text in the file is
+    // the note's own.
     m_file.stored(text);
-    m_textOfOtherEditor = text;
     m_reportedText = text;
     if (text != m_text)
         Q_EMIT textOfOtherEditorTaken(text);
@@ -126,7 +124,6 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
 void EditorViewModel::takeEditOfOtherEditor(const NoteEdit &edit, const QString &text)
 {
     m_file.stored(text);
-    m_textOfOtherEditor = text;
     m_reportedText = text;
     Q_EMIT editOfOtherEditor(edit, text);
     setText(text);
@@ -140,9 +137,8 @@ void EditorViewModel::stepElsewhere(NoteEdit::Step step)
 
 void EditorViewModel::viewEdited(const NoteEdit &edit, const QString &text)
 {
-    // This editor stores what its view changed, even a text another editor
-    // had passed on before (an undo back to it).
-    m_textOfOtherEditor.reset();
+    // Passed on to the open note, which has this editor store it from now
+    // on (setStoresNote).
     m_reportedText = text;
     Q_EMIT editedInView(edit, text);
 }
@@ -168,7 +164,6 @@ void EditorViewModel::takeLinesOfOtherEditor(const QString &markup)
     // editor's all the same.
     Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
     m_file.stored(text);
-    m_textOfOtherEditor = text;
     m_reportedText = text;
     setText(text);
 }
@@ -322,11 +317,28 @@ SyncEngine::Result EditorViewModel::syncText(qint64 noteId, const QString &text)
                               inlineFormattingDisabled());
 }
 
+void EditorViewModel::setStoresNote(bool stores)
+{
+    if (stores == std::exchange(m_storesNote, stores))
+        return;
+    if (!stores) {
+        // One delayed write per note: the storing editor's, armed after its
+        // own store lands. A retry of a failed store is that editor's too.
+        m_fileWriteDebouncer.cancel();
+        m_storeRetry.stop();
+        return;
+    }
+    // The text shown may be one this editor never saw stored (the editor
+    // that stored it left, having flushed it, or failed to).
+    if (m_noteId && !databaseHoldsText())
+        scheduleSync();
+}
+
 void EditorViewModel::performSync()
 {
     if (!m_noteId)
         return;
-    const bool store = !m_textOfOtherEditor || *m_textOfOtherEditor != m_text;
+    const bool store = m_storesNote;
     // Before the store: the row's observation may bring the stored text
     // back before the job's end does.
     if (store)
@@ -362,7 +374,7 @@ void EditorViewModel::syncJobFinished()
         return;
     }
     // The editor that stores the text downloads its pictures.
-    if (!m_lastJobStored) {
+    if (!m_storesNote) {
         endSyncPass();
         return;
     }
@@ -381,12 +393,14 @@ bool EditorViewModel::takeFinishedJob()
     if (!outcome)
         return false;
     takeSyncOutcome(*outcome);
-    m_lastJobStored = outcome->job.store;
     // The file follows the database, never leads it: a text that could not
-    // be stored waits for the retry, whose store arms the write. The editor
-    // that stored a text writes its file, once for every window (a job of
-    // another editor's text may still store this one's, superseding it).
-    if (outcome->error) {
+    // be stored waits for the retry, whose store arms the write. Only the
+    // storing editor arms the write, once for every window: a job stored
+    // before its editor came to follow another leaves the write to that
+    // one, whose store lands after it.
+    if (!m_storesNote) {
+        // Nothing: the storing editor stores again and writes.
+    } else if (outcome->error) {
         retryStore();
     } else if (outcome->job.store || outcome->storedText) {
         m_storeRetryDelay = 0;
@@ -568,12 +582,12 @@ bool EditorViewModel::flush()
         // What changed reaches the vault now, whether or not a vault write
         // was waiting, so that it is there even when the program ends next.
         if (!m_fileWriteDebouncer.isPending())
-            armVaultWrite();
+            armVaultWrite(true);
     }
     // A vault write that failed earlier is tried again: until it succeeds
     // the vault file lacks text that the database already has.
     if (!m_vaultWriteSucceeded && !m_fileWriteDebouncer.isPending())
-        armVaultWrite();
+        armVaultWrite(true);
     m_vaultWriteSucceeded = true;
     m_flushing = true;
     m_fileWriteDebouncer.flush();
@@ -629,8 +643,12 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
     return true;
 }
 
-void EditorViewModel::armVaultWrite()
+void EditorViewModel::armVaultWrite(bool asked)
 {
+    // One delayed write per note: the storing editor's. Another writes
+    // only when flushed, at once.
+    if (!asked && !m_storesNote)
+        return;
     m_fileWriteDebouncer.debounce([self = QPointer<EditorViewModel>(this)] {
         if (self)
             self->writeVaultFile();
@@ -647,10 +665,9 @@ void EditorViewModel::writeVaultFile()
     // text the row holds meanwhile rather than wait for the typist to pause.
     QString text = m_text;
     if (!m_flushing && (isSyncPending() || !databaseHoldsText())) {
-        const std::optional<QString> stored = isSyncPending() ? textOfRow() : std::nullopt;
-        if (!stored)
+        if (!isSyncPending() || !m_noteId)
             return;
-        text = *stored;
+        text = textOfRow();
     }
     if (const std::optional<QUrl> url = exportFileURL())
         ExportService::writeIfParentExists(text, *url);
@@ -676,18 +693,6 @@ void EditorViewModel::writeVaultFile()
 bool EditorViewModel::databaseHoldsText() const
 {
     return (m_syncedText ? *m_syncedText : m_loadedText) == m_text;
-}
-
-std::optional<QString> EditorViewModel::textOfRow() const
-{
-    // Another editor of the note stores what is shown here, and writes it.
-    if (!m_noteId || m_textOfOtherEditor)
-        return std::nullopt;
-    // Not read from the database: a sync job storing a long note holds it
-    // for a while, which the event loop would wait for. A change another
-    // road made to the row meanwhile is another program's to the file, and
-    // the write leaves it alone (the banner asks).
-    return m_syncedText ? *m_syncedText : m_loadedText;
 }
 
 bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind, const QString &text)
@@ -788,8 +793,6 @@ void EditorViewModel::loadNote(const Note &note)
 {
     if (m_noteId)
         flush();
-    const bool shownAgain = m_noteId && m_noteId == note.id;
-    const QString shownBefore = m_text;
     setLoadingNote(true);
     setNoteId(note.id);
     m_storeGate = m_context.keeper().storeGate(*note.id);
@@ -799,18 +802,12 @@ void EditorViewModel::loadNote(const Note &note)
     setLoadedText(note.rawText);
     m_storedTitle = note.title;
     m_titleOfRow = note.title;
-    m_textOfOtherEditor.reset();
     m_syncedText.reset();
     m_itemsBehind = false;
     m_savedTitle.reset();
     setCursorLine(0);
     setCompletionResults({});
-    // Shown anew in this window: another window's store of a text this
-    // editor took may still land, and must not look like news.
-    if (shownAgain)
-        m_file.reopen(note.title, note.rawText, shownBefore);
-    else
-        m_file.open(note.title, note.rawText);
+    m_file.open(note.title, note.rawText);
     m_shownLive = !note.deletedAt;
     setLoadingNote(false);
     const qint64 id = *note.id;
@@ -845,25 +842,20 @@ void EditorViewModel::takeStoredNote(const Note &row)
         m_storedTitle = row.title;
         m_noteTitle = row.title;
         Q_EMIT noteTitleChanged(m_noteTitle);
+        // The note follows a file another program renamed: that file holds
+        // the text it held then, which may be behind the row (a write that
+        // met the rename wrote nothing). The storing editor writes the
+        // row's text there, as any delayed write, the file checked first.
+        armVaultWrite();
     }
+    // The storing editor alone judges a row: the others follow the text it
+    // shows, and take what it takes of a row (rowTaken). Judged here, a row
+    // of an older store still landing would drop keys that editor has not
+    // stored yet.
+    if (!m_storesNote)
+        return;
     if (m_file.rowSeenAgain(row.rawText) || row.rawText == m_text || m_file.storedHere(row.rawText))
         return;
-    // The text shown is the one another window's editor of the note passed
-    // on, and that editor, while its window still shows the note, stores
-    // it: a row of another text is its store of an older text still
-    // landing (a Save here may have stored the newer one first), or a
-    // change that editor takes and passes on here. Taken here, the row
-    // would drop keys that editor has not stored yet, and the next key here
-    // would pass the older text on to it whole. When every view follows
-    // another (each came to the note with the other's text), each takes the
-    // row on its own.
-    if (showsTextOfOtherEditor()) {
-        const QList<OpenNoteView *> views = m_context.keeper().viewsOf(*m_noteId);
-        if (std::any_of(views.cbegin(), views.cend(), [](const OpenNoteView *view) {
-                return !view->followsOtherView();
-            }))
-            return;
-    }
     // Nothing typed here since this editor last stored or loaded the note:
     // it shows that text (a sync still waiting would only have stored what
     // was stored already). Else the banner asks, as for another program's

@@ -235,9 +235,18 @@ public:
     // another window's editor of the note passed on, that editor answers
     // for the row.
     void takeStoredNote(const Note &row);
-    // The text shown is the one another window's editor of the note passed
-    // on (and stores); an edit here, or a note loaded, ends that.
-    bool showsTextOfOtherEditor() const { return m_textOfOtherEditor && *m_textOfOtherEditor == m_text; }
+    // Whether this editor stores the note's text and arms its file write,
+    // as the open note decides (OpenNote::storingView): an editor that
+    // follows another window's editor of the note derives the items it
+    // shows, stores nothing and writes no file unless asked (flush, Save),
+    // and leaves every row another road stored to that editor, which
+    // passes on what it takes. Without a keeper's word, an editor stores.
+    bool storesNote() const { return m_storesNote; }
+    // Made to follow, it drops its delayed write (its sync job or write in
+    // flight still lands, the gate and the keeper's writer keeping their
+    // order); made to store, it stores its text when it knows of no store
+    // of it.
+    void setStoresNote(bool stores);
     // "Dismiss": keeps the editor's text and writes it over the vault file.
     // When that write fails the banner stays (and the failure is reported).
     void dismissExternalChange();
@@ -345,7 +354,9 @@ private:
     // files go by. Then `store` writes the row; when that throws, the files
     // move back and the error passes on. Throws DatabaseError.
     void storeRetitled(Note &row, const QString &title, const std::function<void(Note &)> &store);
-    void armVaultWrite();
+    // The delayed write, armed by the storing editor only (storesNote);
+    // `asked`: by flush, whichever editor it is, which runs it at once.
+    void armVaultWrite(bool asked = false);
     // The job of the vault write: vault file, then export file.
     void writeVaultFile();
     // The note's vault file alone, under its stored title, as the open
@@ -361,9 +372,8 @@ private:
     // The end of the delayed write started by writeVaultNoteLater.
     void vaultWriteEnded(const OpenNoteFile::Written &written);
     // The text the row holds as this editor stored or loaded it, for the
-    // delayed write while typing goes on; none when this editor leaves the
-    // write to another one.
-    std::optional<QString> textOfRow() const;
+    // delayed write while typing goes on.
+    const QString &textOfRow() const { return m_syncedText ? *m_syncedText : m_loadedText; }
 
     // The title the open note's vault files go by: the row's title; none when
     // the note is gone or in the trash (writing would bring its file back).
@@ -446,19 +456,14 @@ private:
     // the title shown follows it unless a title typed here waits for its
     // save.
     QString m_titleOfRow;
-    // The last text another window's editor of the note passed on, which
-    // that editor stores and writes: while it is the text shown, the sync
-    // here derives the items without storing them, arms no vault write,
-    // and leaves a row of another text to that editor (takeStoredNote).
-    // Set by takeTextOfOtherEditor and takeEditOfOtherEditor;
-    // cleared by loadNote and by an edit of this editor's own view.
-    std::optional<QString> m_textOfOtherEditor;
+    // This editor stores the note (storesNote). Set and cleared by the
+    // open note only (setStoresNote), when a view joins or leaves the note
+    // or another view edits it.
+    bool m_storesNote = true;
     // The text after the last change the view reported or another editor
     // passed on: a text set since that differs is passed on from setText.
     QString m_reportedText;
     bool m_viewReportsEdits = false;
-    // The last sync job stored its text (see m_textOfOtherEditor).
-    bool m_lastJobStored = true;
     std::optional<QString> m_syncedText;
     bool m_itemsBehind = false;
     std::optional<QString> m_savedTitle;

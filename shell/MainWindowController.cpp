@@ -954,7 +954,7 @@ std::optional<qint64> MainWindowController::shownNoteId() const { return m_edito
 
 QString MainWindowController::shownText() const { return m_editor->text(); }
 
-bool MainWindowController::followsOtherView() const { return m_editor->showsTextOfOtherEditor(); }
+void MainWindowController::setStoresNote(bool stores) { m_editor->setStoresNote(stores); }
 
 void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 

@@ -296,7 +296,7 @@ private:
     void prependToShownNote(const QString &markup) override;
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override;
     void takeTextOfOtherView(const QString &text) override;
-    bool followsOtherView() const override;
+    void setStoresNote(bool stores) override;
     void stepShownNote(NoteEdit::Step step) override;
     void takeBannerOfOtherView() override;
     void takeAnswerOfOtherView(const QString &fileText) override;

@@ -12,34 +12,65 @@ namespace tessaly {
 OpenNote::OpenNote(qint64 noteId, OpenNoteView &first)
     : m_noteId(noteId)
     , m_views{&first}
+    , m_storing(&first)
     , m_text(first.shownText())
 {
+    first.setStoresNote(true);
 }
 
 void OpenNote::join(OpenNoteView &view)
 {
-    if (!m_views.contains(&view))
-        m_views.append(&view);
+    if (m_views.contains(&view))
+        return;
+    m_views.append(&view);
+    view.setStoresNote(false);
 }
 
-void OpenNote::leave(OpenNoteView &view) { m_views.removeAll(&view); }
+void OpenNote::leave(OpenNoteView &view)
+{
+    m_views.removeAll(&view);
+    if (m_storing != &view)
+        return;
+    // The leaving view flushed what it had typed; a remaining view stores
+    // from now on (and stores the text it shows when it knows of no store
+    // of it).
+    m_storing = m_views.isEmpty() ? nullptr : m_views.first();
+    if (m_storing)
+        m_storing->setStoresNote(true);
+}
+
+void OpenNote::takeRole(OpenNoteView &view)
+{
+    if (m_storing == &view || !m_views.contains(&view))
+        return;
+    // The view that stored drops its delayed store and write first: the new
+    // storing view's store lands after whatever that one has in flight.
+    OpenNoteView *before = std::exchange(m_storing, &view);
+    if (before)
+        before->setStoresNote(false);
+    view.setStoresNote(true);
+}
 
 void OpenNote::catchUp(OpenNoteView &view)
 {
     const auto other = std::find_if(m_views.cbegin(), m_views.cend(), [&view](const OpenNoteView *shown) {
         return shown != &view;
     });
+    const bool relaying = std::exchange(m_relaying, true);
     if (other == m_views.cend()) {
         m_text = view.shownText();
-        return;
+    } else {
+        // What the other views show now (the storing view's text, which
+        // the others follow), not the text last passed on here: the
+        // storing view may have taken a text of the note as a load (a note
+        // shown anew), which it tells no one.
+        m_text = (m_storing && m_storing != &view ? m_storing : *other)->shownText();
+        if (view.shownText() != m_text)
+            view.takeTextOfOtherView(m_text);
     }
-    // What the other views show now, not the text last passed on here: a
-    // view's editor may have taken a text of the note as a load (the row
-    // another road stored, a note shown anew), which it tells no one.
-    m_text = (*other)->shownText();
-    const bool relaying = std::exchange(m_relaying, true);
-    if (view.shownText() != m_text)
-        view.takeTextOfOtherView(m_text);
+    // The note's banner, also for the only view showing the note again:
+    // the file's question is the note's, not a view's, and stays asked
+    // until someone answers it.
     if (m_bannerRaised)
         view.takeBannerOfOtherView();
     m_relaying = relaying;
@@ -61,10 +92,12 @@ void OpenNote::edited(OpenNoteView &from, const NoteEdit &edit, const QString &t
     }
     const QString before = std::exchange(m_text, text);
     const bool fits = edit.leads(before, text);
+    // Nothing new: a view took the note's text as its own (joining it).
+    if (!fits && before == text)
+        return;
+    // The view that changed the text stores it from now on.
+    takeRole(from);
     if (!fits) {
-        // Nothing new: a view took the note's text as its own (joining it).
-        if (before == text)
-            return;
         qCWarning(log::vault, "A view of note %lld went its own way; the others take its text whole",
                   qlonglong(m_noteId));
     }
@@ -123,7 +156,7 @@ void OpenNote::rowTaken(const QString &text)
     m_text = text;
     m_relaying = true;
     for (OpenNoteView *view : std::as_const(m_views)) {
-        if (view->shownText() != text)
+        if (view != m_storing && view->shownText() != text)
             view->takeTextOfOtherView(text);
     }
     m_relaying = false;
@@ -147,9 +180,9 @@ void OpenNote::step(NoteEdit::Step step)
 
 bool OpenNote::append(const QString &markup)
 {
-    if (m_views.isEmpty())
+    if (!m_storing)
         return false;
-    OpenNoteView *storing = m_views.first();
+    OpenNoteView *storing = m_storing;
     const bool relaying = std::exchange(m_relaying, true);
     storing->appendToShownNote(markup);
     for (OpenNoteView *view : std::as_const(m_views)) {
@@ -165,12 +198,13 @@ bool OpenNote::append(const QString &markup)
 
 bool OpenNote::prepend(const QString &markup)
 {
-    if (m_views.isEmpty())
+    if (!m_storing)
         return false;
-    OpenNoteView *editing = m_views.first();
-    editing->prependToShownNote(markup);
+    // The storing view's own edit, which the others take as any edit.
+    OpenNoteView *storing = m_storing;
+    storing->prependToShownNote(markup);
     // Stored now, as an append is.
-    return editing->storeShownNote();
+    return storing->storeShownNote();
 }
 
 } // namespace tessaly

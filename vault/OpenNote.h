@@ -30,62 +30,70 @@ class OpenNoteView;
 // edit; a view that cannot follow a step takes the acting view's text
 // whole, its history starting anew.
 //
-// Storing: the view whose editor made the change stores the note (one store
-// of the row and one delayed write of the file per typing pause, whatever
-// the number of views); the others follow it: they take the text as stored
-// elsewhere and only derive its items for showing. The store, its retry and
-// the file's state stay in each view's editor (EditorViewModel,
-// OpenNoteFile). Every store of the note's text, whichever editor makes it
-// and on whichever thread, passes the note's one gate (NoteStoreGate,
-// VaultKeeper::storeGate) in the order it was asked for: a store asked for
-// before another one lands before it or not at all, so the view that took
-// the store over never has its text replaced by the older one of the view
-// that stored before it, however late that one's job comes to its store.
+// Storing: one view, the storing view (storingView), stores the note's text
+// and arms its file write; every other view follows it: it takes the text as
+// the storing view has it, derives its items for showing, and stores or
+// writes only when asked (Save, its flush before it leaves). So the note has
+// one pending store and one pending file write, whichever view typed. Each
+// view learns its role from here (OpenNoteView::setStoresNote); its editor
+// keeps it (EditorViewModel::storesNote). Every store of the note's text,
+// whichever editor makes it and on whichever thread, passes the note's one
+// gate (NoteStoreGate, VaultKeeper::storeGate) in the order it was asked
+// for, and an asked write waits for the delayed writes before it: what a
+// view that gave up the role still has in flight lands before the new
+// storing view's store and write, or not at all.
 //
 // The states of an open note, who moves it out of each, and where to:
 //
 //   state                | who                        | moves it to
 //   ---------------------+----------------------------+----------------------------------------------
-//   no view              | a view showing the note    | shown clean (made here with the view's text)
-//   shown clean (row and | the typing view: a key, a  | typed not stored; every other view makes the
-//   file hold the views' |   key command, a paste, an |   same change at once, as the same step, and
-//   text)                |   undo or redo             |   follows the typing view, which stores it
-//                        | another road storing the   | shown clean: the storing view's editor takes
-//                        |   row (a vault pass, the   |   the row (nothing typed there since it last
-//                        |   queue, another program)  |   stored) and passes it on to the views that
-//                        |                            |   follow it (rowTaken), or raises the banner;
-//                        |                            |   with no storing view left, each takes it
-//                        | a view joining (catchUp)   | the same: the view takes the text the others
-//                        |                            |   show now and their banner; when its own
-//                        |                            |   text differed, it follows them from then on
-//                        | a view showing the note    | the same: its editor flushes, loads the row,
-//                        |   again                    |   and takes the other views' text (catchUp);
-//                        |                            |   a store of an older text still landing is
-//                        |                            |   no news to it (OpenNoteFile::reopen)
-//                        | another view of the note   | the same: any view may type, undo or redo
+//   no view              | a view showing the note    | shown clean, that view storing (made here with
+//                        |                            |   its text)
+//   shown clean (row and | a view editing: a key, a   | typed not stored: that view stores from now
+//   file hold the views' |   key command, a paste, an |   on; the view that stored follows, its delayed
+//   text)                |   undo or redo             |   store deriving items only and its armed write
+//                        |                            |   dropped; every other view makes the same
+//                        |                            |   change at once, as the same step
+//                        | another road storing the   | shown clean: the storing view's editor alone
+//                        |   row (a vault pass, the   |   judges it: takes the row (nothing typed since
+//                        |   queue, another program)  |   it last stored) and passes it on to the
+//                        |                            |   others (rowTaken), or raises the banner;
+//                        |                            |   a follower never takes or judges a row
+//                        | a view joining (catchUp)   | the same: the view follows, taking the text
+//                        |                            |   the storing view shows now and the banner
+//                        | the view showing the note  | the same: the open note and the view's role
+//                        |   again                    |   stay; its editor flushes and loads the row,
+//                        |                            |   takes the text the other views show, and the
+//                        |                            |   note's raised banner (catchUp)
+//                        | the storing view leaving   | the same: it flushed; the first remaining view
+//                        |   (another note, closing)  |   stores, and stores its text at once when it
+//                        |                            |   knows of no store of it
+//                        | a follower leaving         | the same
 //                        | the keeper's append        | shown clean: every view appends the lines as a
-//                        |   (capture, links, bus)    |   step of its own, and the first view stores
+//                        |   (capture, links, bus)    |   step of its own, and the storing view stores
 //                        |                            |   them at once (else store refused, retrying)
-//                        | the keeper's prepend       | shown clean: the first view prepends the lines
-//                        |   (links)                  |   as its edit, the others take it as any edit,
-//                        |                            |   and that view stores it at once (as append)
+//                        | the keeper's prepend       | shown clean: the storing view prepends the
+//                        |   (links)                  |   lines as its edit, the others take it as any
+//                        |                            |   edit, and it stores it at once (as append)
 //                        | the folder watcher         | banner raised, when a view finds another
 //                        |                            |   program's text in the file, or the file
 //                        |                            |   gone (all raise it); a file renamed by
-//                        |                            |   another program: stays, under the new name
+//                        |                            |   another program: stays, under the new name,
+//                        |                            |   the storing view writing the row's text there
 //                        | trash, the TTL sweep       | trashed, once every view's typing is stored
 //                        | the last view leaving      | no view (dropped)
-//   typed not stored     | the view that made the     | shown clean: its store 0.2 s after the last
-//                        |   change                   |   change (at most 1 s after the first one not
+//   typed not stored     | the storing view           | shown clean: its store 0.2 s after the last
+//                        |                            |   change (at most 1 s after the first one not
 //                        |                            |   stored), its file write 2 s after (at most
-//                        |                            |   5 s); the other views never store it
-//                        |                            |   (theirs already)
+//                        |                            |   5 s)
 //                        |                            | store refused, retrying: the database refused
 //                        | any view, the watcher      | as from shown clean
 //                        | trash, the TTL sweep       | trashed after storing every view's typing; a
 //                        |                            |   failed store stops them (stays here)
-//   store refused,       | the view that stored       | shown clean: a retry or its flush succeeds
-//   retrying             | the view going to another  | stays: its failed flush keeps the note open
+//   store refused,       | the storing view           | shown clean: a retry or its flush succeeds
+//   retrying             | another view editing       | typed not stored: that view stores, its text
+//                        |                            |   holding the refused one
+//                        | the view going to another  | stays: its failed flush keeps the note open
 //                        |   note                     |   there
 //                        | trash, the TTL sweep       | stays: a failed store stops them
 //   banner raised        | any view: Reload, Dismiss  | banner answered
@@ -95,16 +103,14 @@ class OpenNoteView;
 //                        | the folder watcher         | shown clean, when the file raised it by its
 //                        |                            |   removal and is back at a text of the note's
 //                        |                            |   own (each view finds it; bannerLowered)
-//                        | any view typing            | stays raised; the delayed write leaves the
-//                        |                            |   file alone until an answer
-//                        | a view coming to the note  | stays raised: the view raises it too
+//                        | any view typing            | stays raised (that view stores); the delayed
+//                        |                            |   write leaves the file alone until an answer
+//                        | a view coming to the note, | stays raised: the view raises it too
+//                        |   or showing it again      |
 //   banner answered      | the answering view         | shown clean: every other view takes the answer
 //                        |                            |   (the file's text, or the text kept over it)
 //                        |                            |   and lowers its banner
 //   trashed              | the keeper, the note list  | no view: every view moves to another note
-//
-// A view joining a note that other views show takes their text as they
-// show it then (typed there and maybe not stored yet) and a raised banner.
 //
 // Main thread only; QtCore only.
 class OpenNote {
@@ -118,16 +124,22 @@ public:
     // The note's text as its views show it.
     const QString &text() const { return m_text; }
     bool isBannerRaised() const { return m_bannerRaised; }
+    // The view whose editor stores the note's text and arms its file
+    // write; every other view follows it. Null only once the last view
+    // left.
+    OpenNoteView *storingView() const { return m_storing; }
 
     // A view that shows the note now, or no more.
     void join(OpenNoteView &view);
     void leave(OpenNoteView &view);
-    // A view that just came to the note takes the text and a raised banner
-    // of the other views; the only view's text is the note's.
+    // A view that just came to the note (it follows, unless it is the only
+    // one) takes the text the storing view shows, and a view showing the
+    // note again the text the others show; either takes a raised banner.
+    // The only view's text is the note's.
     void catchUp(OpenNoteView &view);
 
     // One view's change of the text (`text` after it), applied at once by
-    // every other view. A range that does not turn the note's text into
+    // every other view; the view that made it stores the note from now on. A range that does not turn the note's text into
     // `text` (the view's text had gone its own way) is passed on as the
     // whole text instead, and logged.
     void edited(OpenNoteView &from, const NoteEdit &edit, const QString &text);
@@ -140,29 +152,34 @@ public:
     // One view's answer to the banner (Reload, Dismiss): the file holds
     // `fileText`, which every other view shows too, without a banner.
     void externalChangeAnswered(OpenNoteView &from, const QString &fileText);
-    // A view's editor took the row's text another road stored (a vault
-    // pass, another program): every view that shows another text takes it
-    // whole, as the views of one note show one text.
+    // The storing view's editor took the row's text another road stored
+    // (a vault pass, another program): every follower that shows another
+    // text takes it whole, as the views of one note show one text.
     void rowTaken(const QString &text);
     // A view had no step to undo or redo (`step`): the first view that has
     // one takes it, and its edit reaches the others as any edit does.
     void step(NoteEdit::Step step);
     // Appends the markup on lines of its own in every view, each as a step
-    // of its own (none passed on as an edit): the first view takes it as
+    // of its own (none passed on as an edit): the storing view takes it as
     // its own edit and stores it at once, the others append it as that
     // view's, which they never store. So an append is stored once and
     // written once, whatever the number of views. False when the store
     // failed: that view tries it again as it does typing.
     bool append(const QString &markup);
-    // Prepends the markup on lines of its own: the first view makes the
+    // Prepends the markup on lines of its own: the storing view makes the
     // edit as its own and stores it at once, and the others take it from
     // that view as any edit, the same step in every history. False when the
     // store failed (that view tries it again) or no view shows the note.
     bool prepend(const QString &markup);
 
 private:
+    // The view stores the note from now on; the one that stored it before
+    // follows.
+    void takeRole(OpenNoteView &view);
+
     qint64 m_noteId;
     QList<OpenNoteView *> m_views;
+    OpenNoteView *m_storing;
     QString m_text;
     bool m_bannerRaised = false;
     // Set while the views take a change from here: what they report then

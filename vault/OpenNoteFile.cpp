@@ -71,6 +71,15 @@ void OpenNoteFile::open(const QString &title, const QString &storedText)
     finishWrite();
     const QString path = filePath(title);
     m_fileThere = !path.isEmpty() && VaultFileSystem::isRegularFile(path) ? path : QString();
+    // A file missing that held the note's text for this program was there
+    // and went (another program moved or deleted it before the watcher
+    // told): a write must not make it anew as a new note's, which would
+    // put the note's keys into whatever file the watcher finds there next.
+    if (m_fileThere.isEmpty() && !path.isEmpty()) {
+        const std::shared_ptr<VaultManager> vault = m_context.vault();
+        if (vault && vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), storedText))
+            m_fileThere = path;
+    }
     m_fileText = storedText;
     m_storedTexts = {textHash(storedText)};
     m_rowText = m_storedTexts.first();
@@ -83,16 +92,6 @@ quint64 OpenNoteFile::textHash(const QString &text)
     Hasher hasher;
     hasher.addText(text);
     return hasher.finalize();
-}
-
-void OpenNoteFile::reopen(const QString &title, const QString &storedText, const QString &shownBefore)
-{
-    QList<quint64> known = std::move(m_storedTexts);
-    open(title, storedText);
-    known.removeAll(m_rowText);
-    known.removeAll(textHash(shownBefore));
-    m_storedTexts = std::move(known);
-    remember(m_rowText);
 }
 
 void OpenNoteFile::stored(const QString &text) { remember(textHash(text)); }

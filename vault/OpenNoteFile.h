@@ -57,7 +57,9 @@ class WindowContext;
 // from the moment it goes up until it is answered, so that a kill under it
 // leaves a trace for the next start. Opening a note drops the banner shown,
 // not its record: the note switch wrote the note's text over the file (the
-// foreign text kept first), and the next start finds that file in step.
+// foreign text kept first), and the next start finds that file in step. A
+// note shown again while other views or this one keep it open takes the
+// open note's banner back (OpenNote::catchUp): the question stays asked.
 //
 // Beside the state: a write that failed (a full disk) leaves the file's old
 // bytes whole and is tried again by the next write; only the first failure
@@ -81,18 +83,10 @@ public:
     ~OpenNoteFile() override;
 
     // A note was opened with its stored text, which its file, when there,
-    // is taken to hold.
+    // is taken to hold. A file missing that the vault's ledger knows held
+    // that text was there and went: a write finds it gone (the banner), as
+    // for a file seen here, and does not make it as a new note's.
     void open(const QString &title, const QString &storedText);
-    // The note open here was opened again (the same window shows it anew):
-    // as open(), but the texts stored here or taken from another window's
-    // editor stay known. That editor's store of an older one may still be
-    // in flight (its sync job); landing after the newer text was stored
-    // here, it is no news, not a change of another road to take over the
-    // text shown. Only `shownBefore`, the text shown until now, is
-    // forgotten when the stored text opened is another one: read before
-    // the editor stored what was typed, that row is older, and the row's
-    // next delivery brings the typing back to be taken.
-    void reopen(const QString &title, const QString &storedText, const QString &shownBefore);
     // The editor stored this text in the note's row, or took it from
     // another window's editor of the note (which stores it there).
     void stored(const QString &text);

@@ -53,11 +53,12 @@ public:
     // starting anew: it just came to the note, or its text had gone its own
     // way.
     virtual void takeTextOfOtherView(const QString &text) = 0;
-    // The text shown is the one another view's editor of the note passed on
-    // and stores: this view's editor leaves a row of another text to that
-    // editor, which passes on what it takes of it. A view that never takes
-    // another's text need not say.
-    virtual bool followsOtherView() const { return false; }
+    // The open note names the one view whose editor stores the note's text
+    // and arms its file write (true), or tells a view it follows that one
+    // (false): it stores nothing, arms no write, and leaves every row
+    // another road stores to the storing view, which passes on what it
+    // takes (OpenNote's table).
+    virtual void setStoresNote(bool stores) = 0;
     // Another view of the note found another program's text in its file:
     // this view raises the banner too.
     virtual void takeBannerOfOtherView() = 0;

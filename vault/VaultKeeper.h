@@ -248,7 +248,8 @@ public:
     // Appends the markup to the note on lines of its own. Windows showing
     // the note take it as an edit of theirs: the line being typed is never
     // joined and each caret stays on its line; the edit is stored at once,
-    // by one of them (OpenNote::append): one store and one file write.
+    // by the view that stores the note (OpenNote::append): one store and
+    // one file write.
     // A note open nowhere takes it in one write of its row (items derived
     // with `mapping`), then its file through the door; a note in the trash
     // has its trashed file rewritten when there is one. Main thread.

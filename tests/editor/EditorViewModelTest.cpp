@@ -136,7 +136,7 @@ public:
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
-    bool followsOtherView() const override { return editor.showsTextOfOtherEditor(); }
+    void setStoresNote(bool stores) override { editor.setStoresNote(stores); }
     void noteFileChanged() override {}
     void appendToShownNote(const QString &) override {}
     void takeAppendOfOtherView(const QString &) override {}
@@ -1519,6 +1519,68 @@ TEST_F(EditorFixture, ARowAnotherRoadStoredReachesTheWindowFollowingAnothersTypi
         EXPECT_EQ(typeLineInBoth(second, first, note, QStringLiteral("+ second")),
                   theirs + QStringLiteral("\n+ second"));
     }
+}
+
+// Two windows on one note: the view that typed last stores the note and
+// arms its one delayed file write; the view that stored before drops the
+// write it had armed, and judges no row another road stored: it takes the
+// row from the storing window, which passes on what it took. When the
+// storing window leaves, the other stores, and stores its text at once,
+// never having seen it stored.
+TEST_F(EditorFixture, OnlyTheWindowThatTypedLastStoresArmsTheWriteAndJudgesARow)
+{
+    ManualClock clock;
+    ManualDelayScheduler delays(clock);
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    const Note another = makeNote(QStringLiteral("Plan elsewhere"), QStringLiteral("+ else"));
+    TextWindow first(*context, delays);
+    TextWindow second(*context, delays);
+    first.show(note);
+    second.show(row(note));
+    const auto settle = [&] {
+        delays.advance(EditorViewModel::syncDelay);
+        while (first.syncJobs.runNext() || second.syncJobs.runNext()) {
+        }
+        runQueued();
+    };
+    settle();
+    ASSERT_TRUE(first.editor.storesNote());
+    ASSERT_FALSE(second.editor.storesNote());
+
+    first.editor.setText(QStringLiteral("+ one\n+ first"));
+    settle();
+    EXPECT_TRUE(first.editor.isVaultWritePending());
+    EXPECT_FALSE(second.editor.isVaultWritePending());
+
+    // Typed in the second window: it stores from now on, and the first
+    // window's write goes; the second's is armed once its store landed.
+    const QString typed = QStringLiteral("+ one\n+ first\n+ second");
+    second.editor.setText(typed);
+    EXPECT_TRUE(second.editor.storesNote());
+    EXPECT_FALSE(first.editor.storesNote());
+    EXPECT_FALSE(first.editor.isVaultWritePending());
+    settle();
+    EXPECT_EQ(row(note).rawText, typed);
+    EXPECT_TRUE(second.editor.isVaultWritePending());
+    EXPECT_FALSE(first.editor.isVaultWritePending());
+
+    // A vault pass stores another text; the window that follows hears of
+    // it first and leaves it to the storing one.
+    const QString theirs = typed + QStringLiteral("\n+ theirs");
+    const std::optional<Note> stored = db->saveNoteText(*note.id, theirs, nullptr);
+    ASSERT_TRUE(stored);
+    first.editor.takeStoredNote(*stored);
+    EXPECT_EQ(first.editor.text(), typed);
+    second.editor.takeStoredNote(*stored);
+    EXPECT_EQ(second.editor.text(), theirs);
+    EXPECT_EQ(first.editor.text(), theirs);
+    EXPECT_FALSE(first.editor.externallyModified() || second.editor.externallyModified());
+
+    // The storing window shows another note, having flushed; the first
+    // stores the text it shows again, as it never saw it stored.
+    second.show(another);
+    EXPECT_TRUE(first.editor.storesNote());
+    EXPECT_TRUE(first.editor.isSyncPending());
 }
 
 // Every road that writes the editor's text over a file another program

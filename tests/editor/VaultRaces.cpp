@@ -120,7 +120,7 @@ public:
         editor.takeEditOfOtherEditor(edit, text);
     }
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
-    bool followsOtherView() const override { return editor.showsTextOfOtherEditor(); }
+    void setStoresNote(bool stores) override { editor.setStoresNote(stores); }
     void stepShownNote(NoteEdit::Step step) override { editor.stepHistory(step); }
     void takeBannerOfOtherView() override { editor.setExternallyModified(true); }
     void takeAnswerOfOtherView(const QString &text) override { editor.takeExternalChangeAnswer(text); }
@@ -439,6 +439,7 @@ private:
         const QSet<QString> copiesBefore = keptCopies();
         execute(line);
         settle();
+        checkOneArmedWrite(line);
         learnTitles();
         // A note's text in a file the other program deleted, of a note no
         // window shows once the step is over, is the other program's to
@@ -470,6 +471,21 @@ private:
                              .arg(id));
             }
         }
+    }
+    // A note has one delayed file write waiting, whichever window typed: two
+    // would land in either order, the older text maybe last. (A write
+    // already running and one armed after it keep their order.)
+    void checkOneArmedWrite(const QString &line)
+    {
+        const EditorViewModel &first = m_windows[0]->editor;
+        const EditorViewModel &second = m_windows[1]->editor;
+        const auto armed = [](const EditorViewModel &editor) {
+            return editor.isVaultWritePending() && !editor.isVaultWriteRunning();
+        };
+        if (first.noteId() && first.noteId() == second.noteId() && armed(first) && armed(second))
+            find(QStringLiteral("after \"%1\": both windows of note %2 have a file write waiting")
+                     .arg(line)
+                     .arg(*first.noteId()));
     }
     void execute(const QString &line)
     {
@@ -513,6 +529,8 @@ private:
             m_windows[w]->editor.setViewReportsEdits(m_road[w] = true);
         else if (verb == QStringLiteral("split"))
             m_windows[w]->editor.splitSyncJobsAtStore(true);
+        else if (verb == QStringLiteral("row"))
+            storeElsewhere(w);
         else
             find(QStringLiteral("no such step: %1").arg(line));
     }
@@ -561,6 +579,37 @@ private:
         text.insert(position, inserted);
         m_typed.append({*id, key});
         enter(w, {position, 0, inserted, NoteEdit::Step::opens}, text);
+    }
+    // Another road (another copy of the program on the same database, the
+    // bus) stores the row of the note window `w` shows, with a key of that
+    // note on a line of its own: the windows hear of it only through the
+    // row. Scripts only: with typing not stored, a banner asks and Dismiss
+    // keeps the window's text, the key not kept.
+    void storeElsewhere(int w)
+    {
+        const std::optional<qint64> id = m_windows[w]->editor.noteId();
+        const std::optional<Note> row = id ? m_db->fetchNote(*id) : std::nullopt;
+        if (!row)
+            return;
+        // Every window of the note shows the row, no banner asks, and each
+        // window that stores knows the row holds its text: the row's new
+        // text is news to take, never a question to raise.
+        bool calm = true;
+        for (const std::unique_ptr<RaceWindow> &window : m_windows) {
+            const EditorViewModel &editor = window->editor;
+            if (editor.noteId() == id)
+                calm = calm && editor.text() == row->rawText && !editor.externallyModified()
+                    && (!editor.storesNote() || editor.databaseHoldsText());
+        }
+        const QString key = QStringLiteral("[k%1x%2]").arg(*id).arg(++m_keys);
+        note(QStringLiteral("key %1 into the row of note %2").arg(key).arg(*id));
+        m_typed.append({*id, key});
+        m_db->saveNoteText(*id, row->rawText + QLatin1Char('\n') + key, nullptr);
+        settle();
+        for (const std::unique_ptr<RaceWindow> &window : m_windows) {
+            if (calm && window->editor.noteId() == id && window->editor.externallyModified())
+                find(QStringLiteral("a row another road stored over the text every window showed raised a banner"));
+        }
     }
     void typeEmoji(int w, bool swap, std::optional<int> at)
     {

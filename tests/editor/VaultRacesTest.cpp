@@ -210,6 +210,58 @@ outside delete Note 1.tessaly
 retitle 0
 wait 5.5
 )"},
+    // Another program moved the note's file away before the watcher
+    // looked, and the window opens the note then: the file is one the note
+    // had, gone, not a new note's to make; made anew, it would take the
+    // keys into the file the other program puts under the name next.
+    {"a note opened with its file moved away does not make the file anew", R"(
+outside rename Note 2.tessaly
+show 0 2
+type 0 at 234
+show 0 2
+outside replace Note 2.tessaly
+rescan turn 0
+show 0 10
+retitle 0
+)"},
+    // Another program renames the file while Save writes it: the write
+    // finds it gone and writes nothing, Dismiss writes the old name anew,
+    // and the note follows the renamed file, which must take the keys.
+    {"the file a note follows after a rename during a write takes the row's text", R"(
+seam temp rename
+type 0 at 571
+save 0
+dismiss 0
+)"},
+    // Window 1 shows its note again under the banner for a file deleted
+    // during a write; when it leaves, the write that keeps another
+    // program's new file aside is told there: the banner stayed up.
+    {"a note shown again keeps its banner", R"(
+outside rename Note 3.tessaly
+rescan turn 0
+show 1 10
+seam compared delete
+type 1 at 86
+show 1 10
+seam compared recreate
+show 1 1
+)"},
+    // Another road stores the row of a note two windows show: the window
+    // that stores it takes the row and passes it on, and the other shows it
+    // too; had it kept its older text, its flush would drop the key.
+    {"a row another road stored reaches the window that follows", R"(
+show 1 1
+row 0
+)"},
+    // The same after the second window typed and stored: the first window
+    // follows it now and leaves the row to it, raising no banner of its own.
+    {"the window that follows leaves a row to the storing one", R"(
+show 1 1
+type 1 at 5
+wait 0.2
+sync 1
+row 0
+)"},
 };
 
 } // namespace

@@ -66,6 +66,7 @@ public:
         banner = false;
         text = taken;
     }
+    void setStoresNote(bool stores) override { storing = stores; }
     void takeBannerOfOtherView() override { banner = true; }
     void stepShownNote(NoteEdit::Step step) override
     {
@@ -100,6 +101,8 @@ public:
     std::function<void(NoteEdit::Step)> onStep;
     int wholeTexts = 0;
     bool banner = false;
+    // Whether the open note has this view store the note.
+    bool storing = false;
     // What storeShownNote answers.
     bool stores = true;
     int storeCalls = 0;

@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "ShowingNoteView.h"
 #include "TestFiles.h"
 
@@ -164,9 +168,78 @@ TEST_F(OpenNoteFixture, PassesEachChangeOnToTheOtherViewsOfItsNote)
     EXPECT_EQ(other.text, QStringLiteral("+ its own way"));
 }
 
+// One view of a note stores it; the role moves only as OpenNote's table
+// says: the first view has it, a view joining follows, a view editing takes
+// it, the keeper's appends go to the view that has it, and when that view
+// leaves the first remaining view takes it. A row the storing view took
+// reaches the followers only.
+TEST_F(OpenNoteFixture, OneViewStoresTheNoteAndTheRoleMovesAsItsTableSays)
+{
+    ShowingNoteView a(keeper, 1, QStringLiteral("+ one"));
+    ShowingNoteView b(keeper, 1);
+    ShowingNoteView c(keeper, 2, QStringLiteral("+ two"));
+    const auto type = [&](ShowingNoteView &view, const QString &more) {
+        const NoteEdit edit{view.text.size(), 0, more, NoteEdit::Step::opens};
+        view.text += more;
+        keeper.textEdited(&view, 1, edit, view.text);
+    };
+    const auto move = [&](ShowingNoteView &view, qint64 id) {
+        view.id = id;
+        keeper.viewMoved(&view);
+    };
+    const auto append = [&](const QString &markup) {
+        ASSERT_TRUE(keeper.append(1, markup, PrefixMapping::defaults()).succeeded());
+    };
+    const struct {
+        const char *step;
+        std::function<void()> act;
+        ShowingNoteView *storing;
+    } steps[] = {
+        {"the first view stores, a joining one follows", [] {}, &a},
+        {"the following view types", [&] { type(b, QStringLiteral(" typed in b")); }, &b},
+        {"the storing view types on", [&] { type(b, QStringLiteral(" more")); }, &b},
+        {"the keeper appends", [&] { append(QStringLiteral("+ captured")); }, &b},
+        {"the other view types", [&] { type(a, QStringLiteral(" typed in a")); }, &a},
+        {"a third view joins", [&] { move(c, 1); }, &a},
+        {"the storing view leaves", [&] { move(a, 2); }, &b},
+        {"a follower leaves", [&] { move(c, 2); }, &b},
+        {"a view comes back", [&] { move(a, 1); }, &b},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_EQ(keeper.openNote(1)->storingView(), step.storing);
+        for (const auto &[name, view] : {std::pair{"a", &a}, std::pair{"b", &b}, std::pair{"c", &c}}) {
+            if (view->id == 1) {
+                EXPECT_EQ(view->storing, view == step.storing) << "view " << name;
+            }
+        }
+    }
+    // Stored once, by the view that stored then; the other took it.
+    EXPECT_EQ(b.appended, QStringList{QStringLiteral("+ captured")});
+    EXPECT_EQ(b.storeCalls, 1);
+    EXPECT_EQ(a.storeCalls, 0);
+    // The view that left stores the note it shows alone.
+    EXPECT_TRUE(c.storing);
+    EXPECT_EQ(keeper.openNote(2)->storingView(), &c);
+
+    // A row the storing view's editor took reaches the views that follow
+    // it; the storing view is not told its own text again.
+    const int storingWholeTexts = b.wholeTexts;
+    b.text = QStringLiteral("+ stored by another road");
+    keeper.rowTaken(1, b.text);
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(b.wholeTexts, storingWholeTexts);
+    // A prepend is the storing view's edit, which the others take.
+    ASSERT_TRUE(keeper.prepend(1, QStringLiteral("+ linked"), PrefixMapping::defaults()).succeeded());
+    EXPECT_EQ(b.prepended, QStringList{QStringLiteral("+ linked")});
+    EXPECT_TRUE(a.prepended.isEmpty());
+    EXPECT_EQ(a.text, b.text);
+}
+
 // Text added from outside goes into every view of the note, and only the
-// first view stores it: once, whatever the number of views. The answer says
-// whether that store went through.
+// storing view stores it: once, whatever the number of views. The answer
+// says whether that store went through.
 TEST_F(OpenNoteFixture, AnAppendIsTakenByEveryViewAndStoredByOne)
 {
     for (const bool stores : {true, false}) {
@@ -268,6 +341,25 @@ TEST_F(OpenNoteFixture, RaisesAndAnswersTheBannerInEveryViewOfTheNote)
     EXPECT_EQ(keeper.openNote(1)->text(), QStringLiteral("+ theirs"));
     ShowingNoteView afterwards(keeper, 1);
     EXPECT_FALSE(afterwards.banner);
+}
+
+// A window showing its note again loads it anew, which takes its banner
+// down; the open note stays, and so does the question: the view raises
+// the banner again, also when no other view shows the note.
+TEST_F(OpenNoteFixture, AViewShowingItsNoteAgainRaisesTheNotesBannerAgain)
+{
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "the only view" : "with another view");
+        ShowingNoteView view(keeper, 1, QStringLiteral("+ mine"));
+        std::optional<ShowingNoteView> other;
+        if (!alone)
+            other.emplace(keeper, 1);
+        keeper.bannerRaised(&view, 1);
+        view.banner = false;
+        keeper.viewMoved(&view);
+        EXPECT_TRUE(view.banner);
+        EXPECT_TRUE(keeper.openNote(1)->isBannerRaised());
+    }
 }
 
 } // namespace

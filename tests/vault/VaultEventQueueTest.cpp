@@ -42,6 +42,7 @@ struct RecordingView : OpenNoteView {
     void prependToShownNote(const QString &) override {}
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
+    void setStoresNote(bool) override {}
     void stepShownNote(NoteEdit::Step) override {}
     void takeAnswerOfOtherView(const QString &) override {}
     void takeBannerOfOtherView() override {}

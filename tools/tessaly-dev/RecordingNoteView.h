@@ -34,6 +34,7 @@ public:
     void prependToShownNote(const QString &markup) override { m_appended = markup; }
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
+    void setStoresNote(bool) override {}
     void stepShownNote(NoteEdit::Step) override {}
     void takeAnswerOfOtherView(const QString &) override {}
     void takeBannerOfOtherView() override {}
