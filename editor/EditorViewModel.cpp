@@ -115,6 +115,7 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
     // That editor stores it and writes the file: its text in the file is
     // the note's own.
     m_file.stored(text);
+    m_sharesText = true;
     m_reportedText = text;
     if (text != m_text)
         Q_EMIT textOfOtherEditorTaken(text);
@@ -124,6 +125,7 @@ void EditorViewModel::takeTextOfOtherEditor(const QString &text)
 void EditorViewModel::takeEditOfOtherEditor(const NoteEdit &edit, const QString &text)
 {
     m_file.stored(text);
+    m_sharesText = true;
     m_reportedText = text;
     Q_EMIT editOfOtherEditor(edit, text);
     setText(text);
@@ -164,6 +166,7 @@ void EditorViewModel::takeLinesOfOtherEditor(const QString &markup)
     // editor's all the same.
     Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
     m_file.stored(text);
+    m_sharesText = true;
     m_reportedText = text;
     setText(text);
 }
@@ -615,7 +618,7 @@ bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, b
         bool noRow = false;
         // The newest store of the note: one asked for before, in flight
         // here or in another window, lands first or not at all.
-        storeGate().storeNow([&] {
+        storeGate().storeNow(m_text, [&] {
             std::optional<Note> row = database().fetchNote(id);
             if (!row) {
                 noRow = true;
@@ -796,6 +799,8 @@ void EditorViewModel::loadNote(const Note &note)
     setLoadingNote(true);
     setNoteId(note.id);
     m_storeGate = m_context.keeper().storeGate(*note.id);
+    m_loadedAtStore = m_storeGate->newest();
+    m_sharesText = false;
     setNoteTitle(note.title);
     setText(note.rawText);
     setLoadedTitle(note.title);
@@ -862,6 +867,17 @@ void EditorViewModel::takeStoredNote(const Note &row)
     // change of the file.
     const QString &stored = m_syncedText ? *m_syncedText : m_loadedText;
     if (m_text != stored) {
+        // Typed since: a row with the text of the note's last store, asked
+        // for after this editor loaded the note, is no news when the note's
+        // views share one text, whichever of their editors stored it. This
+        // editor has shown every text of the note since its load (its text
+        // descends from that one), but may have come to store the note
+        // after that store was asked, and passed on so many keys since that
+        // it forgot the text. A row of a store asked before the load (a
+        // note shown again from a row read before its flush) is judged as
+        // before, and so is one of an editor whose text this one never took.
+        if (m_sharesText && m_storeGate->landedSince(m_loadedAtStore, row.rawText))
+            return;
         setExternallyModified(true);
         return;
     }
@@ -923,7 +939,7 @@ void EditorViewModel::reloadFromVault()
         setText(fileText);
         setLoadingNote(false);
         m_file.reloaded(row->title, fileText);
-        storeGate().storeNow([&] { m_syncEngine->store(database(), *row, syncText(id, fileText)); });
+        storeGate().storeNow(fileText, [&] { m_syncEngine->store(database(), *row, syncText(id, fileText)); });
         // Only now: a text that failed to reach the row differs from the
         // loaded one, so that flush still writes it.
         setLoadedText(fileText);

@@ -401,6 +401,11 @@ private:
     SyncWorker m_syncWorker;
     // The note shown's; taken by loadNote.
     std::shared_ptr<NoteStoreGate> m_storeGate = std::make_shared<NoteStoreGate>();
+    // The newest store of the note asked for when it was loaded here.
+    NoteStoreGate::Ticket m_loadedAtStore = 0;
+    // Another editor of the note passed its text on here since the load:
+    // this one is a view of an open note whose views show one text.
+    bool m_sharesText = false;
     // The sync pass came due while a job ran: the next job starts once it
     // ends. Set by performSync; cleared when a job starts, and by flush and
     // reloadFromVault, which store the newest text themselves.

@@ -83,13 +83,14 @@ void storeTextAlone(AppDatabase &database, SyncWorker::Outcome &outcome, const Q
 
 // Runs `store` when the job's gate lets a store of `ticket` land (always
 // without a gate); false when a newer store was asked for.
-bool landIfNewest(const SyncWorker::Job &job, NoteStoreGate::Ticket ticket, const std::function<void()> &store)
+bool landIfNewest(const SyncWorker::Job &job, NoteStoreGate::Ticket ticket, const QString &text,
+                  const std::function<void()> &store)
 {
     if (!job.gate) {
         store();
         return true;
     }
-    return job.gate->storeIfNewest(ticket, store);
+    return job.gate->storeIfNewest(ticket, text, store);
 }
 
 } // namespace
@@ -109,7 +110,7 @@ void SyncWorker::sync(AppDatabase &database, Running &running)
         // to be safe. The store below writes it again, with its items; until
         // then the item rows are the older text's.
         try {
-            landIfNewest(job, job.ticket, [&] { storeText(job.text); });
+            landIfNewest(job, job.ticket, job.text, [&] { storeText(job.text); });
         } catch (const DatabaseError &) {
             // The store below tries again, and its failure is the one told.
         }
@@ -139,7 +140,7 @@ void SyncWorker::store(AppDatabase &database, Running &running)
         if (!newer || newer->text == outcome.storedText)
             return;
         try {
-            landIfNewest(job, newer->ticket, [&] { storeText(newer->text); });
+            landIfNewest(job, newer->ticket, newer->text, [&] { storeText(newer->text); });
         } catch (const DatabaseError &error) {
             outcome.error = error.description();
         }
@@ -150,7 +151,7 @@ void SyncWorker::store(AppDatabase &database, Running &running)
         return;
     }
     try {
-        landIfNewest(job, job.ticket, [&] {
+        landIfNewest(job, job.ticket, job.text, [&] {
             if (const std::optional<Note> row = job.engine->store(database, job.noteId, outcome.result)) {
                 outcome.storedTitle = row->title;
                 outcome.storedText = job.text;

@@ -1,23 +1,46 @@
 #include "NoteStoreGate.h"
 
+#include <QHash>
+
 namespace tessaly {
 
-bool NoteStoreGate::storeIfNewest(Ticket ticket, const std::function<void()> &store)
+quint64 NoteStoreGate::fingerprint(const QString &text)
+{
+    return quint64(qHash(text, size_t(0x9e3779b97f4a7c15ULL))) | 1;
+}
+
+void NoteStoreGate::land(Ticket ticket, const QString &text, const std::function<void()> &store)
+{
+    store();
+    const quint64 landed = fingerprint(text);
+    std::lock_guard lock(m_landedMutex);
+    m_landedTicket = ticket;
+    m_landed = landed;
+}
+
+bool NoteStoreGate::landedSince(Ticket ticket, const QString &text) const
+{
+    const quint64 asked = fingerprint(text);
+    std::lock_guard lock(m_landedMutex);
+    return m_landedTicket > ticket && m_landed == asked;
+}
+
+bool NoteStoreGate::storeIfNewest(Ticket ticket, const QString &text, const std::function<void()> &store)
 {
     std::lock_guard lock(m_mutex);
     // Looked at under the gate: a store asked for from now on lands after
     // this one, waiting for the gate.
     if (ticket != m_newest)
         return false;
-    store();
+    land(ticket, text, store);
     return true;
 }
 
-void NoteStoreGate::storeNow(const std::function<void()> &store)
+void NoteStoreGate::storeNow(const QString &text, const std::function<void()> &store)
 {
-    ask();
+    const Ticket ticket = ask();
     std::lock_guard lock(m_mutex);
-    store();
+    land(ticket, text, store);
 }
 
 void NoteStoreGate::hold(const std::function<void()> &change)

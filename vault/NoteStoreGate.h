@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>
@@ -21,6 +22,11 @@ namespace tessaly {
 // A skipped store is no loss: the store asked for after it takes a text at
 // least as new (every view of the note shows one text).
 //
+// The gate also keeps which text landed last through it, and when it was
+// asked for, so that a row delivered later with that text is known for the
+// note's own store, whichever editor made it and however many texts ago
+// that editor saw it (landedSince).
+//
 // ask() never waits; the stores wait for each other only.
 class NoteStoreGate {
 public:
@@ -28,13 +34,18 @@ public:
 
     // A store asked for now, newer than every one asked before. Main thread.
     Ticket ask() { return ++m_newest; }
-    // Runs `store` holding the gate when no store was asked for after
-    // `ticket`; false, and nothing run, otherwise. What `store` throws
-    // passes on. Any thread.
-    bool storeIfNewest(Ticket ticket, const std::function<void()> &store);
-    // Asks for a store and runs it at once, holding the gate: the
+    // Runs `store` of `text` holding the gate when no store was asked for
+    // after `ticket`; false, and nothing run, otherwise. What `store`
+    // throws passes on (and the text counts as not landed). Any thread.
+    bool storeIfNewest(Ticket ticket, const QString &text, const std::function<void()> &store);
+    // Asks for a store of `text` and runs it at once, holding the gate: the
     // synchronous stores of the main thread (flush, reload). Main thread.
-    void storeNow(const std::function<void()> &store);
+    void storeNow(const QString &text, const std::function<void()> &store);
+    // The newest store asked for so far (0: none). Main thread.
+    Ticket newest() const { return m_newest; }
+    // Whether the last store through the gate wrote `text` and was asked
+    // for after `ticket`. Any thread.
+    bool landedSince(Ticket ticket, const QString &text) const;
     // Runs `change` holding the gate without asking for a store: a change
     // of the row read whole and written back (its title), which must not
     // come between a store's look and its write, and which stores no text
@@ -42,8 +53,17 @@ public:
     void hold(const std::function<void()> &change);
 
 private:
+    // Never 0, which stands for no store landed yet.
+    static quint64 fingerprint(const QString &text);
+    void land(Ticket ticket, const QString &text, const std::function<void()> &store);
+
     std::mutex m_mutex;
     std::atomic<Ticket> m_newest{0};
+    // The last store that landed: its ticket and its text's fingerprint,
+    // read together.
+    mutable std::mutex m_landedMutex;
+    Ticket m_landedTicket = 0;
+    quint64 m_landed = 0;
 };
 
 } // namespace tessaly
