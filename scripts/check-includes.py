@@ -10,7 +10,8 @@ in its unit with the unit's own flags: the first file of a unit is compiled
 on its own already. The flags bring the build's precompiled headers, as in
 every build folder (CMakeLists.txt), so the files are compiled exactly as a
 folder without the unity build compiles them. Clang, where installed, checks
-first and faster, without the precompiled headers (syntax_command).
+first and faster, with precompiled headers of its own made from the same
+headers with the same flags (clang_headers).
 
 The test programs are left out: a folder configured without the unity build
 still compiles each of them in one unit (tests/CMakeLists.txt), as the
@@ -21,6 +22,7 @@ scripts' folder does, so their files follow the same ones in both.
 
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -47,8 +49,7 @@ def syntax_command(arguments, unit, source, clang):
     With clang, which reads a file about three times faster than GCC does
     with the build's precompiled headers (their size makes GCC's loading
     slow), the precompiled header is left out, since clang cannot read
-    GCC's: a file is then checked with no header it does not include
-    itself, as the precompiled headers' comment asks of every file.
+    GCC's: with_clang_headers gives it clang's own of the same header.
     """
     command = []
     skip = False
@@ -65,6 +66,64 @@ def syntax_command(arguments, unit, source, clang):
         # what this checks.
         command.append("-w")
     return command + ["-fsyntax-only"]
+
+
+def forced_include(arguments):
+    """The header the unit's command forces in (the build's precompiled
+    header), or None."""
+    for i, argument in enumerate(arguments[:-1]):
+        if argument == "-include":
+            return arguments[i + 1]
+    return None
+
+
+def clang_headers(jobs, build_dir, clang, pool):
+    """Clang's precompiled headers for the checks' commands, by command.
+
+    Every file is compiled with the build's precompiled header forced in:
+    clang reads it whole again for each file, which took most of the
+    check's time. Here clang precompiles that header once for each set of
+    flags the files use (the macros and system search paths it is read
+    with: header_flags), and each file takes the one made with its own
+    flags, so that it reads what the build's compiler reads. A header clang
+    fails to precompile leaves its files checked without one.
+    """
+    folder = os.path.join(os.path.abspath(build_dir), "check-includes")
+    os.makedirs(folder, exist_ok=True)
+    groups = {}
+    for _, directory, commands in jobs:
+        header = forced_include(commands[-1])
+        if header is None:
+            continue
+        key = (header, header_flags(commands[0]))
+        if key not in groups:
+            name = hashlib.sha1(repr(key).encode()).hexdigest()[:16] + ".pch"
+            groups[key] = (directory, os.path.join(folder, name))
+
+    def make(item):
+        (header, flags), (directory, output) = item
+        command = [clang, *flags, "-x", "c++-header", header, "-o", output]
+        result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+        return item[0], output if result.returncode == 0 else None
+
+    return dict(pool.map(make, groups.items()))
+
+
+def header_flags(command):
+    """The options of a clang syntax command that the precompiled header is
+    read with: all but the file, and the project's own search paths (-I),
+    which differ from library to library and hold none of the system
+    headers it includes."""
+    return tuple(a for a in command[1:] if a not in {"-c", "-fsyntax-only"} and not a.startswith("-I")
+                 and not a.endswith(".cpp"))
+
+
+def with_clang_headers(jobs, headers):
+    for source, directory, commands in jobs:
+        made = headers.get((forced_include(commands[-1]), header_flags(commands[0])))
+        if made:
+            commands = [commands[0][:-1] + ["-include-pch", made, "-fsyntax-only"], *commands[1:]]
+        yield source, directory, commands
 
 
 def checks(build_dir, source_dir, clang):
@@ -114,6 +173,8 @@ def main():
         return 0
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
+        if clang:
+            jobs = list(with_clang_headers(jobs, clang_headers(jobs, options.build_dir, clang, pool)))
         for source, code, errors in pool.map(check, jobs):
             if code != 0:
                 failed.append(source)
