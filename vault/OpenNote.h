@@ -87,6 +87,10 @@ class OpenNoteView;
 //                        |                            |   stored), its file write 2 s after (at most
 //                        |                            |   5 s)
 //                        |                            | store refused, retrying: the database refused
+//                        | the row of the note's last | stays: no news to the storing view, whichever
+//                        |   store, asked since that  |   view stored it; its text descends from that
+//                        |   view loaded the note     |   one (NoteStoreGate::landedSince), however
+//                        |                            |   many keys ago it passed it on
 //                        | any view, the watcher      | as from shown clean
 //                        | trash, the TTL sweep       | trashed after storing every view's typing; a
 //                        |                            |   failed store stops them (stays here)
