@@ -58,7 +58,7 @@ EditorViewModel::EditorViewModel(WindowContext &context, QObject *parent, const 
     connect(&m_file, &OpenNoteFile::writeEnded, this, &EditorViewModel::vaultWriteEnded);
     m_storeRetry.setSingleShot(true);
     connect(&m_storeRetry, &QTimer::timeout, this, [this] {
-        if (m_noteId && !databaseHoldsText())
+        if (m_noteId && (!databaseHoldsText() || m_itemsBehind))
             scheduleSync();
     });
     connect(&m_file, &OpenNoteFile::changedElsewhereChanged, this, [this](bool changed) {
@@ -859,7 +859,21 @@ void EditorViewModel::takeStoredNote(const Note &row)
     // stored yet.
     if (!m_storesNote)
         return;
-    if (m_file.rowSeenAgain(row.rawText) || row.rawText == m_text || m_file.storedHere(row.rawText))
+    if (row.rawText == m_text) {
+        // The row holds the text shown, whichever editor stored it (another
+        // view's flush, say, while this one's own store waits): a delayed
+        // write takes it as the row's, never the older text this editor
+        // last stored itself.
+        // Its items may be of an older text (a long text stored ahead of
+        // them): they are stored again.
+        m_file.rowSeenAgain(row.rawText);
+        if (!databaseHoldsText()) {
+            m_syncedText = m_text;
+            m_itemsBehind = true;
+        }
+        return;
+    }
+    if (m_file.rowSeenAgain(row.rawText) || m_file.storedHere(row.rawText))
         return;
     // Nothing typed here since this editor last stored or loaded the note:
     // it shows that text (a sync still waiting would only have stored what

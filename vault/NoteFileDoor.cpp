@@ -405,6 +405,10 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                         notKept(written, reason);
                         return written;
                     }
+                    // Kept before the user heard of it (the watcher had not
+                    // told yet): the banner tells of it, as of a change met
+                    // while writing.
+                    written.changeMet = true;
                 }
             }
         }

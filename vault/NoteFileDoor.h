@@ -49,7 +49,8 @@ public:
         Outcome outcome = Outcome::written;
         // Another program changed the file while the door wrote it (after
         // the read): written, with its text kept as "TITLE (changed on
-        // disk)", or left in place (leftAlone).
+        // disk)", or left in place (leftAlone). Also set when an asked
+        // write found another program's text at the read and kept it.
         bool changeMet = false;
         // For notKept and failed: what failed and why.
         QString what;

@@ -262,6 +262,46 @@ wait 0.2
 sync 1
 row 0
 )"},
+    // The window that follows shows its note again, its flush storing the
+    // typed line while the storing window's own store still waits: that
+    // window's delayed write must take the row's newest text, not the older
+    // one it stored itself, and must not stop once its store is skipped.
+    {"a flush of the window that follows leaves the storing window's write the row's text", R"(
+show 1 2
+wait 5.5
+sync 1
+show 0 2
+type 1 line at 83
+wait 0.2
+show 0 2
+)"},
+    // Another program puts a text of its own in the file between the
+    // delayed write and the flush of the window leaving the note: the
+    // flush keeps it aside, and the window still showing the note tells.
+    {"a text the flush keeps aside is told by the window that stays", R"(
+show 1 1
+type 1 line at 198
+wait 1.1
+seam compared rename
+sync 1
+seam read recreate
+seam replaced replace
+outside rename Note 1.tessaly
+sweep
+show 1 3
+)"},
+    // The window that follows shows its retitled note again: the other
+    // program moves the file away under its flush's write and makes it
+    // anew with a text of its own, which is kept aside, and told.
+    {"a text kept aside after a retitle is told by the window that stays", R"(
+show 1 1
+seam replaced recreate
+type 1 at 132
+retitle 1
+sweep
+seam temp rename
+show 0 1
+)"},
 };
 
 } // namespace

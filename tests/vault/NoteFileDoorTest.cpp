@@ -150,6 +150,8 @@ TEST_F(DoorFixture, WritesOverTheNotesOwnTextsKeepsOrLeavesAnyOther)
         EXPECT_EQ(kept ? std::optional(kept->rawText) : std::nullopt,
                   c.kept ? std::optional(QString::fromUtf8(c.kept)) : std::nullopt);
         EXPECT_TRUE(!kept || kept->deletedAt);
+        // A text kept aside is told of (the banner), even one the read found.
+        EXPECT_EQ(written.changeMet, kept.has_value());
     }
 }
 
