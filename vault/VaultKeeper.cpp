@@ -222,25 +222,32 @@ void VaultKeeper::writeBackLeftNotes()
     // watcher looks must not pass for a change of the text written there.
     // So is a file there already that another program made anew: it holds
     // none of the note's own texts and does not build on the row's, which
-    // the banner would have asked about had the watcher looked first.
-    if (m_events) {
-        for (const qint64 id : unasked) {
-            const std::optional<Note> row = leftRow(id);
-            if (!row)
-                continue;
-            const QString path = current->noteFilePath(row->title);
-            const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
-            const std::optional<QString> found = read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
-            const bool madeAnew = found && !found->contains(row->rawText)
-                && !isTextOfNoteFile(m_database, *current, row->title, *found);
-            m_events->shownNoteLeft(id, VaultManager::fileName(row->title),
-                                    madeAnew || !VaultFileSystem::exists(path));
-        }
+    // the banner would have asked about had the watcher looked first. A
+    // note left under its banner with a file there is told the same way:
+    // the banner may have asked about the file's removal, and the file
+    // made anew since is no edit of the row's text either.
+    const auto tellQueue = [&](const Note &row) {
+        if (!m_events)
+            return;
+        const QString path = current->noteFilePath(row.title);
+        const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
+        const std::optional<QString> found = read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
+        const bool madeAnew = found && !found->contains(row.rawText)
+            && !isTextOfNoteFile(m_database, *current, row.title, *found);
+        m_events->shownNoteLeft(*row.id, VaultManager::fileName(row.title), madeAnew || !VaultFileSystem::exists(path));
+    };
+    for (const qint64 id : unasked) {
+        if (const std::optional<Note> row = leftRow(id))
+            tellQueue(*row);
     }
     for (const qint64 id : left) {
         const std::optional<Note> row = leftRow(id);
-        if (!row || VaultFileSystem::exists(current->noteFilePath(row->title)))
+        if (!row)
             continue;
+        if (VaultFileSystem::exists(current->noteFilePath(row->title))) {
+            tellQueue(*row);
+            continue;
+        }
         const FileWrite written = writeNoteFile(row->title, row->rawText, {}, ForeignText::keep, MissingFile::create);
         if (written.outcome != FileWrite::Outcome::written) {
             // Left on record: the next start writes it.

@@ -390,8 +390,8 @@ private:
     // Once a view moved on or went: the file of each of those notes that
     // another program deleted is written again from the note's row, as
     // Dismiss writes it, and its banner is settled on record. The queue
-    // hears which of the notes left with no banner up had their file gone
-    // then (VaultEventQueue::shownNoteLeft).
+    // hears which of the other notes left had their file gone or made anew
+    // by another program then (VaultEventQueue::shownNoteLeft).
     void writeBackLeftNotes();
 
     QList<OpenNoteView *> m_views;

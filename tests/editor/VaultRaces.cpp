@@ -742,6 +742,17 @@ private:
         if (!before && op != Outside::recreate)
             return false;
         QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(outsideName(op)), name);
+        // A file under a name the other program moved a note's file away
+        // from is one made anew there (by a write of the note before the
+        // watcher told, or by it): the note may follow the moved file, and
+        // this one then makes a note of its own. What the other program
+        // writes into it, the keys there included, that note holds rightly.
+        if ((op == Outside::append || op == Outside::replace) && m_renamedAway.contains(name)) {
+            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+                if (QString::fromUtf8(*before).contains(typed.second))
+                    m_carried.insert(baseName(name), typed);
+            }
+        }
         switch (op) {
         case Outside::append: {
             QFile file(path);
@@ -787,6 +798,7 @@ private:
             }
             QFile::rename(path, QDir(vaultPath()).filePath(to));
             m_gone.insert(name);
+            m_renamedAway.insert(name);
             what += QStringLiteral(" to ") + to;
             break;
         }
@@ -1145,6 +1157,8 @@ private:
     QSet<QString> m_outsideWords;
     // Note files that were there once and were deleted or moved away.
     QSet<QString> m_gone;
+    // The names of files the other program renamed.
+    QSet<QString> m_renamedAway;
     int m_step = 0;
     int m_keys = 0;
     int m_words = 0;

@@ -290,6 +290,47 @@ outside rename Note 1.tessaly
 sweep
 show 1 3
 )"},
+    // The last window leaves a note under the banner for its deleted file,
+    // which another program has made anew by then: the watcher takes that
+    // file's text for the note's, and the row's text goes aside first.
+    {"a note left under the banner for a file made anew keeps its row's text", R"(
+show 1 2
+outside append Note 2.tessaly
+rescan turn 1
+type 1 at 894
+dismiss 1
+outside delete Note 2.tessaly
+save 1
+outside recreate Note 2.tessaly
+show 1 1
+)"},
+    // The same with the file deleted and made anew while Save writes it.
+    {"a file deleted and made anew under Save, then left under the banner", R"(
+show 1 1
+outside rename Note 3.tessaly
+type 1 line at 831
+rescan turn 5
+show 1 10
+seam compared delete
+seam replaced recreate
+save 0
+show 0 10
+)"},
+    // Another program renames the note's file while Save writes it anew
+    // under the old name, and adds to that new file: the note follows the
+    // renamed file, and the new file, keys and all, makes a note of its own.
+    {"a file made anew under a name another program moved the note's file from", R"(
+show 1 1
+seam replaced replace
+outside replace Note 1.tessaly
+rescan turn 5
+outside rename Note 1.tessaly
+type 0 line at 572
+save 1
+rescan turn 2
+show 1 10
+retitle 1
+)"},
     // The window that follows shows its retitled note again: the other
     // program moves the file away under its flush's write and makes it
     // anew with a text of its own, which is kept aside, and told.
