@@ -126,15 +126,30 @@ void NoteFileLedger::rename(const QString &from, const QString &to)
             c.execute(QStringLiteral("UPDATE \"noteFileText\" SET \"fileName\" = ? "
                                      "WHERE \"vault\" = ? AND \"fileName\" = ?"),
                       {to, m_vaultPath, from});
-            c.execute(QStringLiteral("DELETE FROM \"noteFileBanner\" WHERE \"vault\" = ? AND \"fileName\" = ?"),
-                      {m_vaultPath, to});
-            c.execute(QStringLiteral("UPDATE \"noteFileBanner\" SET \"fileName\" = ? "
-                                     "WHERE \"vault\" = ? AND \"fileName\" = ?"),
-                      {to, m_vaultPath, from});
+            moveBanner(c, from, to);
         });
     } catch (const DatabaseError &error) {
         logFailure("renamed", error);
     }
+}
+
+void NoteFileLedger::renameBanner(const QString &from, const QString &to)
+{
+    if (from == to)
+        return;
+    try {
+        m_database.dbQueue().write([&](Connection &c) { moveBanner(c, from, to); });
+    } catch (const DatabaseError &error) {
+        logFailure("renamed", error);
+    }
+}
+
+void NoteFileLedger::moveBanner(Connection &c, const QString &from, const QString &to) const
+{
+    c.execute(QStringLiteral("DELETE FROM \"noteFileBanner\" WHERE \"vault\" = ? AND \"fileName\" = ?"),
+              {m_vaultPath, to});
+    c.execute(QStringLiteral("UPDATE \"noteFileBanner\" SET \"fileName\" = ? WHERE \"vault\" = ? AND \"fileName\" = ?"),
+              {to, m_vaultPath, from});
 }
 
 void NoteFileLedger::raiseBanner(const QString &fileName)

@@ -72,6 +72,9 @@ public:
     void recordAll(Connection &c, const QList<std::pair<QString, QByteArray>> &digests) const;
     // The file was renamed: its records go with it.
     void rename(const QString &from, const QString &to);
+    // The note of a file another program deleted took another name: a
+    // banner left asking about the file goes with it.
+    void renameBanner(const QString &from, const QString &to);
 
     // The banner is up for the file: stored at once, in one write.
     void raiseBanner(const QString &fileName);
@@ -93,6 +96,8 @@ public:
     bool holds(Connection &c, const QString &fileName, const QByteArray &digest) const;
 
 private:
+    void moveBanner(Connection &c, const QString &from, const QString &to) const;
+
     AppDatabase &m_database;
     const QString m_vaultPath;
 };

@@ -267,8 +267,17 @@ void VaultManager::renameNoteFile(const QString &oldTitle, const QString &newTit
 {
     const QString source = noteFilePath(oldTitle);
     const QString target = noteFilePath(newTitle);
-    if (source == target || !VaultFileSystem::isRegularFile(source))
+    if (source == target)
         return;
+    if (!VaultFileSystem::isRegularFile(source)) {
+        // Nothing to move: a banner left asking about the file another
+        // program deleted still asks, about the note's file under its new
+        // name (the next start writes it again rather than take the note
+        // for deleted).
+        if (m_ledger && !VaultFileSystem::exists(source))
+            m_ledger->renameBanner(fileName(oldTitle), fileName(newTitle));
+        return;
+    }
     moveReplacingOrphan(source, target, false);
     m_echoTracker->recordRemoval(source);
     m_echoTracker->recordPlaced(target);

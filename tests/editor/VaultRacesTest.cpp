@@ -331,6 +331,25 @@ rescan turn 2
 show 1 10
 retitle 1
 )"},
+    // The note is retitled after another program deleted its file under
+    // the banner; the last window leaves it unanswered, with the file made
+    // anew under the new name: the banner on record must name that file.
+    {"a banner on record follows its note to a new name after its file went", R"(
+show 1 1
+outside rename Note 3.tessaly
+retitle 1
+retitle 0
+show 0 1
+outside append Retitled 3.tessaly
+rescan turn 5
+outside delete Retitled 3.tessaly
+show 1 10
+seam compared delete
+seam replaced recreate
+save 0
+rescan turn 5
+show 0 10
+)"},
     // The window that follows shows its retitled note again: the other
     // program moves the file away under its flush's write and makes it
     // anew with a text of its own, which is kept aside, and told.

@@ -840,7 +840,8 @@ TEST_F(MigratorFixture, LedgerRecordsSeveralTextsOfOneFileInOneGo)
 }
 
 // A banner left up goes with its file: along when the file is renamed,
-// away when it moves to the trash.
+// away when it moves to the trash; and with its note when the note takes
+// another name after another program deleted the file.
 TEST_F(MigratorFixture, APendingBannerFollowsItsFile)
 {
     auto ledger = std::make_shared<NoteFileLedger>(*db, vaultPath);
@@ -853,6 +854,9 @@ TEST_F(MigratorFixture, APendingBannerFollowsItsFile)
     EXPECT_EQ(ledger->pendingBanners(), (QSet<QString>{QStringLiteral("After"), QStringLiteral("Beside")}));
     vault->moveToTrash(QStringLiteral("After"));
     EXPECT_EQ(ledger->pendingBanners(), QSet<QString>{QStringLiteral("Beside")});
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Beside.tessaly"))));
+    vault->renameNoteFile(QStringLiteral("Beside"), QStringLiteral("Moved on"));
+    EXPECT_EQ(ledger->pendingBanners(), QSet<QString>{QStringLiteral("Moved on")});
 }
 
 // A note whose file another program deleted while a window showed it keeps
