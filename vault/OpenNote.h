@@ -103,7 +103,10 @@ class OpenNoteView;
 //   banner raised        | any view: Reload, Dismiss  | banner answered
 //                        | the last view leaving      | no view (dropped): a file another program
 //                        |                            |   deleted is written again from the row (the
-//                        |                            |   keeper), as Dismiss would write it
+//                        |                            |   keeper), as Dismiss would write it; one it
+//                        |                            |   made anew is told to the watcher's queue,
+//                        |                            |   which keeps the row's text aside before the
+//                        |                            |   note takes that file's text
 //                        | the folder watcher         | shown clean, when the file raised it by its
 //                        |                            |   removal and is back at a text of the note's
 //                        |                            |   own (each view finds it; bannerLowered)

@@ -75,16 +75,18 @@ public:
     const std::shared_ptr<VaultManager> &vault() const { return m_vault; }
 
     void handle(const QList<FileWatcherEvent> &events);
-    // The last view of the note left it with no banner up (the keeper):
-    // `fileGone` tells whether its file, `fileName`, was missing then,
-    // deleted by another program while a window showed the note, before
-    // the watcher told of it. A file the watcher then finds under that name
-    // (it saw the name at both of its scans) is that program's new file,
-    // which does not build on what the program wrote there: the note's
-    // text is kept as "TITLE (changed on disk)" in the trash before the
-    // note takes the file's, as the banner would have asked had the watcher
-    // looked while the note was shown, and as the trash would have kept it
-    // had the watcher looked after.
+    // The last view of the note left it (the keeper): `fileGone` tells
+    // whether its file, `fileName`, was missing then, deleted by another
+    // program while a window showed the note, before the watcher told of
+    // it, or made anew there by that program (holding none of the note's
+    // own texts, not building on the row's), with or without a banner up.
+    // A file the watcher then finds under that name (it saw the name at
+    // both of its scans) is that program's new file, which does not build
+    // on what the program wrote there: the note's text is kept as "TITLE
+    // (changed on disk)" in the trash before the note takes the file's, as
+    // the banner would have asked had the watcher looked while the note was
+    // shown, and as the trash would have kept it had the watcher looked
+    // after.
     void shownNoteLeft(qint64 noteId, const QString &fileName, bool fileGone);
     // Events not yet handled, or notes of them not yet written.
     bool hasQueued() const;
