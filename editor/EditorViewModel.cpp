@@ -863,9 +863,8 @@ void EditorViewModel::takeStoredNote(const Note &row)
         // The row holds the text shown, whichever editor stored it (another
         // view's flush, say, while this one's own store waits): a delayed
         // write takes it as the row's, never the older text this editor
-        // last stored itself.
-        // Its items may be of an older text (a long text stored ahead of
-        // them): they are stored again.
+        // last stored itself. Its items may be of an older text (a long
+        // text is stored ahead of them), so they are stored again.
         m_file.rowSeenAgain(row.rawText);
         if (!databaseHoldsText()) {
             m_syncedText = m_text;
