@@ -316,9 +316,10 @@ seam replaced recreate
 save 0
 show 0 10
 )"},
-    // Another program renames the note's file while Save writes it anew
-    // under the old name, and adds to that new file: the note follows the
-    // renamed file, and the new file, keys and all, makes a note of its own.
+    // Another program moves the note's file away before the watcher tells,
+    // Save writes the file anew under the old name, and the other program
+    // adds to that new file: the note follows the moved file, and the new
+    // file, keys and all, makes a note of its own.
     {"a file made anew under a name another program moved the note's file from", R"(
 show 1 1
 seam replaced replace
