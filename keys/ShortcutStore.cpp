@@ -99,16 +99,40 @@ void ShortcutStore::load()
     if (!data)
         return;
     QString error;
-    const auto bindings = decode(*data, &error);
+    std::set<AppAction::Kind> masked;
+    const auto bindings = decode(*data, &error, &masked);
     if (!bindings) {
         qCWarning(log::shortcutStore, "ShortcutStore: failed to decode bindings: %s", qPrintable(error));
         return;
     }
     Bindings current = *bindings;
+    const bool yielded = yieldMasked(current, masked);
     const bool followed = followNewDefaults(current);
     setCustomBindings(current);
-    if (followed)
+    if (!masked.empty() || yielded || followed)
         save();
+}
+
+bool ShortcutStore::yieldMasked(Bindings &bindings, const std::set<AppAction::Kind> &masked)
+{
+    const auto effective = [&](AppAction action) {
+        const auto it = bindings.find(action.kind());
+        return it != bindings.end() ? it->second : action.defaultKeyCombo();
+    };
+    bool changed = false;
+    for (const AppAction::Kind kind : masked) {
+        const std::optional<KeyCombo> combo = bindings[kind];
+        if (!combo)
+            continue;
+        const bool taken = std::any_of(AppAction::allCases().begin(), AppAction::allCases().end(), [&](AppAction other) {
+            return other.kind() != kind && effective(other) == combo;
+        });
+        if (taken) {
+            bindings[kind] = std::nullopt;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool ShortcutStore::followNewDefaults(Bindings &bindings) const
@@ -172,7 +196,8 @@ QByteArray ShortcutStore::encode(const Bindings &bindings)
     return writer.toString().toUtf8();
 }
 
-std::optional<ShortcutStore::Bindings> ShortcutStore::decode(const QByteArray &data, QString *error)
+std::optional<ShortcutStore::Bindings> ShortcutStore::decode(const QByteArray &data, QString *error,
+                                                             std::set<AppAction::Kind> *masked)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -198,8 +223,17 @@ std::optional<ShortcutStore::Bindings> ShortcutStore::decode(const QByteArray &d
                 return std::nullopt;
             }
         }
-        if (const auto action = AppAction::fromRawValue(it.key()))
-            bindings[action->kind()] = combo;
+        const auto action = AppAction::fromRawValue(it.key());
+        if (!action)
+            continue;
+        // Bits the recorder never sets would show as nothing and match no
+        // key pressed: the binding reads as what it shows.
+        if (combo && (combo->modifiers & ~KeyCombo::allModifiers)) {
+            combo->modifiers &= KeyCombo::allModifiers;
+            if (masked)
+                masked->insert(action->kind());
+        }
+        bindings[action->kind()] = combo;
     }
     return bindings;
 }

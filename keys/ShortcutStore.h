@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 namespace tessaly {
 
@@ -54,7 +55,11 @@ public:
     // the next save. Names that are no action are skipped. An entry stored
     // before its action's default changed that holds the old default is
     // dropped: the action follows its new default, unless the user gave that
-    // to another action; then it has none. Either is saved at once.
+    // to another action; then it has none. A stored mask with modifier bits
+    // the recorder never sets (Caps Lock's 0x10000, a keypad's) is read
+    // without them: "modifiers": 66304 is Ctrl+Shift, as shown and as
+    // matched. An entry so read that now holds another action's combination
+    // gives way and has none: that action keeps it. Each is saved at once.
     void load();
     void save();
 
@@ -63,7 +68,10 @@ public:
 
     // The stored form: compact JSON, one member per entry, null for none.
     static QByteArray encode(const Bindings &bindings);
-    static std::optional<Bindings> decode(const QByteArray &data, QString *error);
+    // `masked`, when given, gets the actions whose stored mask had bits the
+    // recorder never sets, read without them.
+    static std::optional<Bindings> decode(const QByteArray &data, QString *error,
+                                          std::set<AppAction::Kind> *masked = nullptr);
 
 Q_SIGNALS:
     void customBindingsChanged();
@@ -73,6 +81,9 @@ private:
     // and clears the actions whose moved default another action's entry
     // holds; true when it changed any.
     bool followNewDefaults(Bindings &bindings) const;
+    // Clears the masked entries whose combination another action has;
+    // true when it cleared any.
+    static bool yieldMasked(Bindings &bindings, const std::set<AppAction::Kind> &masked);
     void incrementGeneration();
 
     Settings &m_settings;

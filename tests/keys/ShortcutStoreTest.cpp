@@ -122,6 +122,38 @@ TEST_F(ShortcutStoreTest, AStoredOldDefaultFollowsTheNewOne)
     EXPECT_EQ(start().binding(AppAction::deleteNote), oldDefault);
 }
 
+// A stored mask with bits the recorder never sets (Caps Lock's 0x10000) is
+// read as what it shows, and matched so; read so, it takes no combination
+// another action has.
+TEST_F(ShortcutStoreTest, ModifierBitsTheRecorderNeverSetsAreMasked)
+{
+    const KeyCombo deleteNote{51, 0x300};
+    const struct {
+        const char *why;
+        QByteArray stored;
+        std::optional<KeyCombo> pinNote;
+        QByteArray storedAfter;
+    } cases[] = {
+        {"a combination of its own", R"({"pinNote":{"keyCode":35,"modifiers":66304}})", KeyCombo{35, 0x300},
+         R"({"pinNote":{"keyCode":35,"modifiers":768}})"},
+        {"every unknown bit", R"({"pinNote":{"keyCode":35,"modifiers":4294967295}})", KeyCombo{35, 0x1b00},
+         R"({"pinNote":{"keyCode":35,"modifiers":6912}})"},
+        {"Delete Note's combination", R"({"pinNote":{"keyCode":51,"modifiers":66304}})", std::nullopt,
+         R"({"pinNote":null})"},
+        {"a clean mask, left alone", R"({"pinNote":{"keyCode":35,"modifiers":768}})", KeyCombo{35, 0x300},
+         R"({"pinNote":{"keyCode":35,"modifiers":768}})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        seedBindings(c.stored, R"(, "shortcutDefaultsRevision": 1)");
+        ShortcutStore &s = start();
+        EXPECT_EQ(s.binding(AppAction::pinNote), c.pinNote);
+        EXPECT_EQ(s.binding(AppAction::deleteNote), deleteNote);
+        EXPECT_EQ(storedBindings(), c.storedAfter);
+        EXPECT_EQ(start().binding(AppAction::pinNote), c.pinNote);
+    }
+}
+
 TEST_F(ShortcutStoreTest, UnreadableDataIsLoggedOnceAndKeptUntilTheNextSave)
 {
     const QByteArray cases[] = {
