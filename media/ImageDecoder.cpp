@@ -1,5 +1,7 @@
 #include "ImageDecoder.h"
 
+#include "MediaFormatting.h"
+
 #include "platform/Logging.h"
 
 #include <QBuffer>
@@ -8,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace tessaly {
@@ -108,6 +111,16 @@ QSize fittedSize(QSize stored, bool turned, QSize bound)
 
 ImageDecoder::Result refused(const QString &why) { return {QImage(), why}; }
 
+// A count of pixels as a user reads it: "134.2 megapixels", one decimal at
+// most, whatever the locale.
+QString megapixels(qint64 pixels)
+{
+    QString number = QString::number(std::round(double(pixels) / 1e5) / 10, 'f', 1);
+    if (number.endsWith(QLatin1String(".0")))
+        number.chop(2);
+    return number + QStringLiteral(" megapixels");
+}
+
 // A picture past the limits is told in the log, from the thread that read
 // its header.
 ImageDecoder::Result tooLarge(const QString &why)
@@ -145,17 +158,16 @@ ImageDecoder::Result ImageDecoder::decode(QIODevice &device, QSize bound, Limits
         return refused(QStringLiteral("The picture does not say its size"));
     const qint64 pixels = qint64(declared.width()) * declared.height();
     if (pixels > limits.maxPixels)
-        return tooLarge(QStringLiteral("The picture declares %1 x %2 pixels, more than %3")
+        return tooLarge(QStringLiteral("The picture declares %1 x %2 pixels (%3), more than %4")
                            .arg(declared.width())
                            .arg(declared.height())
-                           .arg(limits.maxPixels));
+                           .arg(megapixels(pixels), megapixels(limits.maxPixels)));
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize decoded = fittedSize(declared, turned, bound);
     const qint64 bytes = decodingBytes(format, declared, decoded, header);
     if (bytes > limits.maxBytes)
-        return tooLarge(QStringLiteral("Decoding the picture would take %1 bytes, more than %2")
-                           .arg(bytes)
-                           .arg(limits.maxBytes));
+        return tooLarge(QStringLiteral("Decoding the picture would take %1 of memory, more than %2")
+                           .arg(formatByteCount(bytes), formatByteCount(limits.maxBytes)));
     if (decoded != declared)
         reader.setScaledSize(decoded);
     QImage image;

@@ -8,6 +8,7 @@
 #include "MediaFixtures.h"
 #include "PictureBytes.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -86,4 +87,18 @@ TEST(ImageDecoder, DecodingLaterRunsOffTheCallersThread)
     ASSERT_EQ(refusedOn.size(), 1);
     EXPECT_NE(refusedOn.constFirst(), QThread::currentThread());
     EXPECT_NE(refusedOn.constFirst(), nullptr);
+}
+
+// A refusal tells the sizes in the units a user reads: megapixels and
+// megabytes, never a bare count of pixels or bytes.
+TEST(ImageDecoder, ARefusalSaysItsSizesInMegapixelsAndMegabytes)
+{
+    EXPECT_EQ(ImageDecoder::decodeBytes(jpegDeclaring({32000, 32000}), {}).failure,
+              QStringLiteral("The picture declares 32000 x 32000 pixels (1024 megapixels), more than 134.2 megapixels"));
+    const QString memory = ImageDecoder::decodeBytes(progressiveJpegDeclaring({10000, 10000}, 3), {}).failure;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Decoding the picture would take [0-9]+(\\.[0-9]+)? [MG]B of memory, "
+                                                  "more than 268\\.4 MB$"))
+                    .match(memory)
+                    .hasMatch())
+        << memory.toStdString();
 }
