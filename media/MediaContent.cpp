@@ -5,7 +5,9 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace tessaly {
 
@@ -25,6 +27,28 @@ QList<QByteArray> isoBrands(const QByteArray &head)
     for (qsizetype at = 16; at + 4 <= end; at += 4)
         brands.append(head.mid(at, 4));
     return brands;
+}
+
+// Whether the first bytes are a text naming streams to fetch: what the
+// media backend would take for a playlist or a manifest and follow.
+bool isPlaylist(const QByteArray &head)
+{
+    QByteArray text = head;
+    if (text.startsWith("\xef\xbb\xbf"))
+        text = text.mid(3);
+    text = text.trimmed();
+    const qsizetype lineEnd = text.indexOf('\n');
+    const QByteArray firstLine = (lineEnd < 0 ? text : text.left(lineEnd)).trimmed().toLower();
+    if (firstLine.startsWith("#extm3u") || firstLine.startsWith("[playlist]"))
+        return true;
+    // A list of addresses ("https://host/a.ts"): a scheme of letters.
+    const qsizetype scheme = firstLine.indexOf("://");
+    if (scheme > 0 && scheme <= 16
+        && std::all_of(firstLine.begin(), firstLine.begin() + scheme, [](char c) { return std::isalpha(uchar(c)); }))
+        return true;
+    const QByteArray lower = text.toLower();
+    return lower.startsWith('<')
+        && (lower.contains("<mpd") || lower.contains("<smil") || lower.contains("<asx"));
 }
 
 } // namespace
@@ -77,6 +101,8 @@ MediaContent::Kind MediaContent::kindOf(QIODevice &device)
         return Kind::picture;
     if (videoExtension(head))
         return Kind::video;
+    if (isPlaylist(head))
+        return Kind::playlist;
     // The readers look at the first bytes only, and put them back.
     if (!QImageReader::imageFormat(&device).isEmpty())
         return Kind::picture;
@@ -92,6 +118,22 @@ MediaContent::Kind MediaContent::kindOfFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return Kind::unknown;
     return kindOf(file);
+}
+
+std::optional<QString> MediaContent::whyNotPlayed(Kind kind)
+{
+    switch (kind) {
+    case Kind::video:
+        return std::nullopt;
+    case Kind::picture:
+        return QStringLiteral("This file holds a picture, not a video");
+    case Kind::playlist:
+        return QStringLiteral("This file is a playlist or stream description, not a video: what it names is not "
+                              "fetched");
+    case Kind::unknown:
+        break;
+    }
+    return QStringLiteral("This file is not a video the player takes (MP4, QuickTime, WebM or AVI)");
 }
 
 } // namespace tessaly

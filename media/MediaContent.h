@@ -16,9 +16,18 @@ namespace tessaly {
 //
 // ISO base media files (MP4, QuickTime, HEIF, AVIF) share one container;
 // the brands of their file-type box tell a picture from a video.
+//
+// The video player and the frame helper take a video container only (MP4,
+// QuickTime, WebM, AVI): the media backend would read a playlist or a
+// stream description (an HLS or M3U playlist, a DASH manifest) under a
+// video's name and fetch what it names itself, outside the program's one
+// bounded web client.
 class MediaContent {
 public:
-    enum class Kind { unknown, picture, video };
+    // playlist: a text that names streams to fetch rather than holding
+    // one: "#EXTM3U" (HLS, M3U), "[playlist]" (PLS), an address on its
+    // first line, an XML manifest (DASH's MPD, SMIL, ASX).
+    enum class Kind { unknown, picture, video, playlist };
 
     // How many first bytes the checks read.
     static constexpr int headSize = 256;
@@ -39,6 +48,9 @@ public:
     static Kind kindOf(QIODevice &device);
     // The kind of the file at `path`; unknown when it cannot be read.
     static Kind kindOfFile(const QString &path);
+    // Why a file of this kind is not played, as the player says it; none
+    // for a video.
+    static std::optional<QString> whyNotPlayed(Kind kind);
 };
 
 } // namespace tessaly

@@ -33,6 +33,8 @@ const char *kindName(MediaContent::Kind kind)
         return "picture";
     case MediaContent::Kind::video:
         return "video";
+    case MediaContent::Kind::playlist:
+        return "playlist";
     case MediaContent::Kind::unknown:
         break;
     }
@@ -95,7 +97,16 @@ TEST(MediaContent, AFileIsWhatItsBytesHold)
         {"picture.mp4", fileTypeBox("avif", {"mif1"}), MediaContent::Kind::picture},
         {"clip.png", mjpegAvi(filledImage({16, 16}), 1), MediaContent::Kind::video},
         {"clip.mp4", mjpegMp4(filledImage({16, 16}), 0, 1), MediaContent::Kind::video},
+        // Texts that name streams for the media backend to fetch.
+        {"stream.mp4", "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nhttp://127.0.0.1:1/a.ts\n",
+         MediaContent::Kind::playlist},
+        {"list.mov", "\xef\xbb\xbf  #extm3u\r\nx.ts\r\n", MediaContent::Kind::playlist},
+        {"radio.webm", "[playlist]\nFile1=http://127.0.0.1:1/a\n", MediaContent::Kind::playlist},
+        {"links.avi", "https://127.0.0.1:1/a.ts\n", MediaContent::Kind::playlist},
+        {"dash.mp4", "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\">",
+         MediaContent::Kind::playlist},
         {"notes.mp4", "plain words", MediaContent::Kind::unknown},
+        {"note.mp4", "see: https://127.0.0.1:1/a\n", MediaContent::Kind::unknown},
         {"empty.mp4", "", MediaContent::Kind::unknown},
     };
     for (const auto &c : cases) {

@@ -7,6 +7,7 @@
 #include "MediaFixtures.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,16 @@ TEST(VideoFrameProbe, TheHelperRefusesWhatIsNoVideo)
     const VideoFrameProbe::Result missing = probe.probe(dir.filePath(QStringLiteral("missing.mp4")));
     EXPECT_TRUE(missing.frame.isNull());
     EXPECT_FALSE(missing.error.isEmpty());
+
+    // A playlist under a video's name is refused before the player sees it,
+    // saying so: the backend would fetch what it names.
+    const QString playlist = dir.filePath(QStringLiteral("stream.mp4"));
+    ASSERT_TRUE(writeBytes(playlist, "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nhttp://127.0.0.1:1/a.ts\n"));
+    QProcess helper;
+    helper.start(realHelper, {playlist});
+    ASSERT_TRUE(helper.waitForFinished(60'000));
+    EXPECT_EQ(helper.exitCode(), 1);
+    EXPECT_TRUE(helper.readAllStandardError().contains("playlist"));
 }
 
 // Each misbehaviour ends in an error naming it, and the helper is gone when

@@ -76,9 +76,10 @@ int main(int argc, char **argv)
     if (arguments.size() != 2)
         fail(QStringLiteral("usage: tessaly-video-frame FILE"));
     const QString path = arguments.at(1);
-    // A picture under a video's name is not the player's to decode.
-    if (MediaContent::kindOfFile(path) == MediaContent::Kind::picture)
-        fail(QStringLiteral("a picture, not a video: %1").arg(path));
+    // A picture under a video's name is not the player's to decode, nor a
+    // playlist its to follow: a video container only.
+    if (const std::optional<QString> why = MediaContent::whyNotPlayed(MediaContent::kindOfFile(path)))
+        fail(QStringLiteral("%1: %2").arg(*why, path));
 
     QMediaPlayer player;
     QVideoSink sink;
