@@ -13,6 +13,8 @@ class QTemporaryFile;
 
 namespace tessaly {
 
+class VideoFileBudget;
+
 // A web video fetched for the player into a private temporary file, so that
 // the player is only ever handed a local file: its own network access
 // would follow redirects and hold connections outside the one bounded
@@ -26,7 +28,10 @@ namespace tessaly {
 // http and https (anything else fails before any request), only a 2xx
 // answer, at most maxBytes (a larger Content-Length is refused, a longer
 // transfer ended), no request longer than the timeout, and only a body
-// whose first bytes announce a video (MediaContent) is kept.
+// whose first bytes announce a video (MediaContent) is kept. All web
+// videos' files together stay within a budget (VideoFileBudget): a fetch
+// waits, its request not yet made, until its cap fits, and holds only its
+// file's size once loaded.
 class RemoteVideoFile : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +40,8 @@ public:
     struct Limits {
         qint64 maxBytes = 512LL * 1024 * 1024;
         std::chrono::milliseconds timeout = std::chrono::minutes(2);
+        // Shared with every other web video; the program's when none.
+        VideoFileBudget *budget = nullptr;
     };
 
     // Starts at once.
@@ -42,6 +49,9 @@ public:
     ~RemoteVideoFile() override;
 
     Phase phase() const { return m_phase; }
+    // Loading, but waiting for other web videos' files to make room before
+    // its request is made.
+    bool isWaitingForRoom() const { return m_phase == Phase::loading && !m_started; }
     // The file holding the video once loaded, readable by this user only;
     // removed with this object.
     QString path() const;
@@ -49,15 +59,21 @@ public:
     const QString &failure() const { return m_failure; }
 
 Q_SIGNALS:
+    // Its request made, after waiting for room.
+    void started();
     // Loaded or failed; emitted once, from the event loop.
     void finished();
 
 private:
+    void start();
     void complete(const BoundedHttpClient::Result &answer);
     void fail(const QString &why);
 
     QUrl m_url;
     Limits m_limits;
+    VideoFileBudget &m_budget;
+    quint64 m_ticket;
+    bool m_started = false;
     // Before the client: the client goes first, so that its request ends
     // before the file is removed.
     std::unique_ptr<QTemporaryFile> m_file;

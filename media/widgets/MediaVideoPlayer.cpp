@@ -36,8 +36,13 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
         // The player is never handed a web address: its own network access
         // would go round the one bounded client. The video is fetched
         // through it into a private file, and that file is played.
-        m_picture->setMessage(tr("Loading video…"));
         m_remote = new RemoteVideoFile(source, {}, this);
+        // Web videos' files share a bound: past it a video waits for the
+        // others shown to go.
+        m_picture->setMessage(m_remote->isWaitingForRoom()
+                                  ? tr("Waiting for room: other web videos fill the space kept for them")
+                                  : tr("Loading video…"));
+        connect(m_remote, &RemoteVideoFile::started, this, [this] { m_picture->setMessage(tr("Loading video…")); });
         connect(m_remote, &RemoteVideoFile::finished, this, [this] {
             if (m_remote->phase() == RemoteVideoFile::Phase::loaded) {
                 m_picture->setMessage({});
@@ -85,10 +90,11 @@ MediaVideoPlayer::~MediaVideoPlayer()
 void MediaVideoPlayer::play(const QString &path)
 {
     // The player decodes a file's first frame as soon as it has it, at any
-    // size and outside the picture reader's limits: a picture under a
-    // video's name is not given to it.
-    if (MediaContent::kindOfFile(path) == MediaContent::Kind::picture)
-        m_picture->setMessage(tr("This file holds a picture, not a video"));
+    // size and outside the picture reader's limits, and follows a playlist
+    // to the web outside our bounded client: it is given a video container
+    // only, never a picture or a playlist under a video's name.
+    if (const std::optional<QString> why = MediaContent::whyNotPlayed(MediaContent::kindOfFile(path)))
+        m_picture->setMessage(*why);
     else
         m_player->setSource(QUrl::fromLocalFile(path));
 }

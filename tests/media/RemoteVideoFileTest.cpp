@@ -2,12 +2,14 @@
 // its own, kept only when it is one, and the file goes with the fetch.
 
 #include "media/RemoteVideoFile.h"
+#include "media/VideoFileBudget.h"
 
 #include "LocalHttpServer.h"
 #include "MediaFixtures.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,52 @@ TEST(RemoteVideoFile, OnlyAVideoAnsweredWholeIsKeptInAPrivateFile)
         fetch.reset();
         EXPECT_FALSE(QFileInfo::exists(path));
     }
+}
+
+// All web videos' files together stay within their budget: a fetch holds
+// its cap while it loads and its file's size once loaded; one that does not
+// fit makes no request until others let go, first come first served.
+TEST(RemoteVideoFile, WebVideosTogetherStayWithinTheirBudget)
+{
+    const QByteArray video = mjpegAvi(filledImage({32, 18}), 2);
+    const qint64 cap = video.size() + 4096;
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listening);
+    server.answer(QStringLiteral("/clip.avi"), LocalHttpServer::status(200, video));
+    VideoFileBudget budget(2 * video.size() + 4096);
+    const RemoteVideoFile::Limits limits{cap, std::chrono::minutes(1), &budget};
+    const auto fetch = [&] {
+        return std::make_unique<RemoteVideoFile>(server.url(QStringLiteral("/clip.avi")), limits);
+    };
+    const auto loaded = [](const std::unique_ptr<RemoteVideoFile> &video) {
+        return QTest::qWaitFor([&] { return video->phase() != RemoteVideoFile::Phase::loading; }, 60'000)
+            && video->phase() == RemoteVideoFile::Phase::loaded;
+    };
+
+    auto first = fetch();
+    auto second = fetch();
+    EXPECT_FALSE(first->isWaitingForRoom());
+    // Two caps do not fit: the second waits until the first is loaded and
+    // holds only its size.
+    EXPECT_TRUE(second->isWaitingForRoom());
+    ASSERT_TRUE(loaded(first));
+    ASSERT_TRUE(loaded(second));
+    EXPECT_EQ(budget.heldBytes(), 2 * video.size());
+
+    auto third = fetch();
+    EXPECT_TRUE(third->isWaitingForRoom());
+    QSignalSpy started(third.get(), &RemoteVideoFile::started);
+    EXPECT_EQ(server.requests.size(), 2);
+    first.reset();
+    ASSERT_TRUE(loaded(third));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(server.requests.size(), 3);
+    EXPECT_LE(budget.heldBytes(), 2 * video.size() + 4096);
+
+    // What fails or goes lets go of its room.
+    second.reset();
+    third.reset();
+    EXPECT_EQ(budget.heldBytes(), 0);
 }
 
 } // namespace

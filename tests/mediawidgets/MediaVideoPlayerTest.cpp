@@ -2,6 +2,7 @@
 // video's name never reaches it, whatever its size claims, and it never
 // fetches anything itself.
 
+#include "media/MediaContent.h"
 #include "media/widgets/MediaVideoPlayer.h"
 #include "media/widgets/VideoFrameView.h"
 
@@ -29,6 +30,10 @@ TEST(MediaVideoPlayer, APictureNamedAsAVideoIsNotPlayed)
         {"bomb.mp4", jpegDeclaring({50000, 50000}), false},
         {"photo.mov", encoded(filledImage({64, 48}), "PNG"), false},
         {"clip.avi", mjpegAvi(filledImage({32, 18}), 2), true},
+        // Nor a playlist, which the backend would follow to the web itself,
+        // nor whatever is no video container.
+        {"stream.mp4", "#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10,\nhttp://127.0.0.1:1/a.ts\n", false},
+        {"notes.mp4", "plain words", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,6 +42,8 @@ TEST(MediaVideoPlayer, APictureNamedAsAVideoIsNotPlayed)
         MediaVideoPlayer player(QUrl::fromLocalFile(path));
         EXPECT_EQ(player.player().source().isEmpty(), !c.played);
         EXPECT_EQ(player.picture()->message().isEmpty(), c.played);
+        EXPECT_EQ(player.picture()->message(),
+                  MediaContent::whyNotPlayed(MediaContent::kindOfFile(path)).value_or(QString()));
     }
 }
 
