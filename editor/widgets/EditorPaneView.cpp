@@ -1,6 +1,7 @@
 #include "editor/widgets/EditorPaneView.h"
 
 #include "chrome/HoverToolbar.h"
+#include "chrome/PlainToolTip.h"
 #include "chrome/PointingHandCursor.h"
 #include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TintedCard.h"
@@ -231,9 +232,11 @@ void EditorPaneView::updateBanner()
 {
     m_bannerShown = m_model.externallyModified();
     const QString &problem = m_model.reloadProblem();
-    const QString reason = problem.isEmpty() ? QString() : tr("Not reloaded: %1").arg(problem);
-    m_bannerReason->setToolTip(reason);
-    m_bannerReason->setText(reason);
+    // The reason names the note's file: its tip shows it as written, never
+    // as markup.
+    m_bannerReasonText = problem.isEmpty() ? QString() : tr("Not reloaded: %1").arg(problem);
+    m_bannerReason->setToolTip(PlainToolTip::text(m_bannerReasonText));
+    m_bannerReason->setText(m_bannerReasonText);
     m_bannerReason->setVisible(!problem.isEmpty());
     m_banner->setVisible(m_bannerShown);
     layoutOverlays();
@@ -263,7 +266,7 @@ void EditorPaneView::layoutOverlays()
     m_banner->setGeometry(0, 0, width(), bannerHeight);
     if (m_bannerReason->isVisibleTo(m_banner)) {
         m_banner->layout()->activate();
-        m_bannerReason->setText(m_bannerReason->fontMetrics().elidedText(m_bannerReason->toolTip(), Qt::ElideRight,
+        m_bannerReason->setText(m_bannerReason->fontMetrics().elidedText(m_bannerReasonText, Qt::ElideRight,
                                                                          m_bannerReason->width()));
     }
     const int toolbarHeight = m_toolbar->sizeHint().height();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -28,6 +29,7 @@
 #include <QTest>
 
 #include "EditorLayoutSettled.h"
+#include "ShownText.h"
 #include "TimerWait.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +176,38 @@ TEST_F(PaneFixture, BannerFollowsTheModelAndItsButtonsReloadOrKeepTheEditorsText
     EXPECT_FALSE(pane->isBannerShown());
     for (QLabel *label : banner->findChildren<QLabel *>())
         EXPECT_FALSE(label->toolTip().contains(QLatin1String("combining marks")));
+}
+
+// Why Reload could not take the file names the file: its line and its tip
+// show the name as written, never as markup (a file named after an image
+// would have the tip load that image from the working folder).
+TEST_F(PaneFixture, TheBannersReasonShowsTheFilesNameAsWritten)
+{
+    const QString title = QStringLiteral("<b>Plan</b> <img src=bomb.svg>");
+    open(title, QStringLiteral("+ mine"));
+    makePane();
+    {
+        QFile file(vaultFile(title));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("+ \xff\xfe");
+    }
+    model.setExternallyModified(true);
+    model.reloadFromVault();
+    ASSERT_TRUE(pane->isBannerShown());
+    const QString reason = QStringLiteral("Not reloaded: %1 is not UTF-8 text").arg(QFileInfo(vaultFile(title)).fileName());
+    ASSERT_TRUE(reason.contains(QLatin1String("<img src=bomb.svg>.tessaly"))) << reason.toStdString();
+    auto *banner = pane->findChild<QWidget *>(QStringLiteral("fileChangedBanner"));
+    ASSERT_NE(banner, nullptr);
+    QLabel *shown = nullptr;
+    for (QLabel *label : banner->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->toolTip().isEmpty())
+            shown = label;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(tessaly::test::shownText(shown->toolTip()), reason);
+    pane->resize(2000, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tessaly::test::shownText(*shown) == reason; }))
+        << shown->text().toStdString();
 }
 
 TEST_F(PaneFixture, HoverZoneIsTheBottomFiftyPixelsStrictly)
