@@ -5,6 +5,7 @@
 
 #include "browser/DefaultNoteTitle.h"
 #include "chrome/HoverToolbar.h"
+#include "chrome/PlainToolTip.h"
 #include "chrome/PointingHandCursor.h"
 #include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TintedCard.h"
@@ -815,7 +816,7 @@ void RenderedPaneView::updateExportButton()
         return;
     m_exportButton->setIcon(toolbarIcon(exportSymbol(destination->id)));
     const QString help = QStringLiteral("Export to ") + destination->displayName;
-    m_exportButton->setToolTip(help);
+    m_exportButton->setToolTip(PlainToolTip::text(help));
     m_exportButton->setAccessibleName(help);
 }
 

@@ -60,6 +60,7 @@ CaptureInputZone::CaptureInputZone(QuickCaptureService &service, const Theme &th
     stack->setContentsMargins(8, 4, 8, 4);
     stack->setSpacing(6);
     m_successSymbol->setAlignment(Qt::AlignCenter);
+    m_successText->setTextFormat(Qt::PlainText);
     m_successText->setFont(TextStyles::font(TextStyles::TextStyle::callout));
     m_successText->setAlignment(Qt::AlignCenter);
     m_successText->setWordWrap(true);

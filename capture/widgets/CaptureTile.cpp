@@ -2,6 +2,7 @@
 
 #include "capture/PanelDrop.h"
 #include "capture/QuickCaptureService.h"
+#include "chrome/PlainToolTip.h"
 #include "themes/TextStyles.h"
 
 #include <QDragEnterEvent>
@@ -18,7 +19,7 @@ CaptureTile::CaptureTile(const QString &prefix, const QString &label, const QCol
 {
     setText(prefix);
     setFont(TextStyles::font(20, QFont::DemiBold, true));
-    setToolTip(tr("%1 (%2)").arg(label, prefix));
+    setToolTip(PlainToolTip::text(tr("%1 (%2)").arg(label, prefix)));
     setAccessibleName(label);
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);

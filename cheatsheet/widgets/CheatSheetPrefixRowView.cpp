@@ -1,6 +1,7 @@
 #include "CheatSheetPrefixRowView.h"
 
 #include "cheatsheet/CheatSheetBuilder.h"
+#include "chrome/PlainToolTip.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
@@ -55,7 +56,7 @@ CheatSheetPrefixRowView::CheatSheetPrefixRowView(const CheatSheetPrefixRow &row,
     m_label->setFixedWidth(width);
     m_label->setAccessibleName(row.label);
     if (shown != row.label)
-        m_label->setToolTip(row.label);
+        m_label->setToolTip(PlainToolTip::text(row.label));
     m_label->setObjectName(QStringLiteral("label"));
     layout->addWidget(m_label, 0, Qt::AlignVCenter);
 

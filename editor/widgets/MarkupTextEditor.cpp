@@ -1443,6 +1443,7 @@ bool MarkupTextEditor::refused(TextRange range, const QString &replacement)
     // Keys held down or struck again raise no pile of warnings.
     if (!m_refusal) {
         auto *box = new QMessageBox(QMessageBox::Warning, tr("Text Not Inserted"), message, QMessageBox::Ok, this);
+        box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         m_refusal = box;

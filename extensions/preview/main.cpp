@@ -107,7 +107,10 @@ int main(int argc, char **argv)
         // Started from the file manager there is no terminal to read: the
         // user sees why in a message box.
         ToolOutput::fail(program, read.error);
-        QMessageBox::critical(nullptr, QStringLiteral("Tessaly Preview"), read.error);
+        // The reason names the file: shown as written, never as markup.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tessaly Preview"), read.error);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return ToolOutput::failureStatus;
     }
     PortalDesktopAppearance appearance(QDBusConnection::sessionBus());

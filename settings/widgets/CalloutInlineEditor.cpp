@@ -179,6 +179,8 @@ CalloutInlineEditor::CalloutInlineEditor(MarkupSettingsModel &model, const Theme
     header->setSpacing(4);
     m_previewIcon = new QLabel;
     m_previewTitle = new QLabel;
+    // The name as it is being typed.
+    m_previewTitle->setTextFormat(Qt::PlainText);
     m_previewTitle->setFont(TextStyles::font(TextStyles::TextStyle::subheadline, QFont::Medium));
     header->addWidget(m_previewIcon);
     header->addWidget(m_previewTitle, 1);

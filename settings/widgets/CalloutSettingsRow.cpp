@@ -38,6 +38,9 @@ CalloutSettingsRow::CalloutSettingsRow(MarkupSettingsModel &model, const QString
     line->setSpacing(8);
     m_icon->setFixedWidth(18);
     m_icon->setAlignment(Qt::AlignCenter);
+    // The callout's prefix and name as the user typed them.
+    m_prefix->setTextFormat(Qt::PlainText);
+    m_name->setTextFormat(Qt::PlainText);
     m_prefix->setFixedWidth(18);
     m_prefix->setAlignment(Qt::AlignCenter);
     m_prefix->setFont(TextStyles::font(13, QFont::Medium, true));

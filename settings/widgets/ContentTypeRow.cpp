@@ -58,6 +58,8 @@ ContentTypeRow::ContentTypeRow(MarkupSettingsModel &model, const MarkupSettingsM
                 [this, key] { m_model.editField(key, m_model.field(key).value_or(MarkupSettingsModel::PrefixField{}).text); });
         connect(m_field, &PrefixLineEdit::left, this, [this, key] { m_model.leaveField(key); });
     }
+    // A callout's name as the user typed it.
+    m_name->setTextFormat(Qt::PlainText);
     layout->addWidget(m_name, 1);
     layout->addWidget(m_popover);
     layout->addWidget(m_visibility);

@@ -25,6 +25,7 @@ EditorOnlyRow::EditorOnlyRow(MarkupSettingsModel &model, ItemType type, QGridLay
     const QString name = MarkupSettingsModel::displayName(type);
     m_field->setFont(TextStyles::font(TextStyles::size(TextStyles::TextStyle::body), QFont::Normal, true));
     m_field->setAccessibleName(name + QStringLiteral(" prefix"));
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setFixedWidth(100);
     m_indicator = new SettingsToggleIndicator(QStringLiteral("Disable ") + name, QStringLiteral("Enable ") + name);
     m_error->setFont(TextStyles::font(TextStyles::TextStyle::caption));

@@ -2,6 +2,7 @@
 
 #include "FolderChooser.h"
 
+#include "chrome/PlainToolTip.h"
 #include "documents/PreviewStyle.h"
 #include "settings/StorageFolderEvents.h"
 #include "settings/widgets/SettingsSection.h"
@@ -67,6 +68,9 @@ ExportSettingsSection::ExportSettingsSection(Settings &settings, const Theme &th
 
     auto *folderLayout = new QHBoxLayout(m_folderRow);
     folderLayout->setContentsMargins(0, 0, 0, 0);
+    // A folder's path, and hints that may name one: shown as written.
+    m_folderLabel->setTextFormat(Qt::PlainText);
+    m_hintText->setTextFormat(Qt::PlainText);
     m_folderLabel->setFont(TextStyles::font(TextStyles::TextStyle::caption));
     m_folderLabel->setAccessibleName(QStringLiteral("Export folder"));
     m_folderLabel->setMinimumWidth(40);
@@ -163,7 +167,7 @@ void ExportSettingsSection::updateFolderText()
     const QString text = m_model.folderRowText();
     const int width = std::max(m_folderLabel->width(), 40);
     m_folderLabel->setText(m_folderLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
-    m_folderLabel->setToolTip(path.value_or(QString()));
+    m_folderLabel->setToolTip(PlainToolTip::text(path.value_or(QString())));
     const bool dark = m_theme->isDark();
     QPalette palette = m_folderLabel->palette();
     // Secondary for a path, tertiary for the placeholder.

@@ -1,5 +1,6 @@
 #include "FolderPathRow.h"
 
+#include "chrome/PlainToolTip.h"
 #include "documents/PreviewStyle.h"
 #include "themes/Theme.h"
 
@@ -28,7 +29,7 @@ FolderPathRow::FolderPathRow(const Theme &theme, QWidget *parent)
 void FolderPathRow::setPath(const QString &path)
 {
     m_path = path;
-    m_label->setToolTip(path);
+    m_label->setToolTip(PlainToolTip::text(path));
     m_label->setAccessibleName(path);
     elide();
 }

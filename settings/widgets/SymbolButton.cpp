@@ -1,5 +1,6 @@
 #include "SymbolButton.h"
 
+#include "chrome/PlainToolTip.h"
 #include "chrome/PointingHandCursor.h"
 #include "documents/PreviewStyle.h"
 
@@ -38,7 +39,8 @@ void SymbolButton::setDimmed(bool dimmed)
 
 void SymbolButton::setHelp(const QString &help)
 {
-    setToolTip(help);
+    // Helps name a callout or a content type the user named.
+    setToolTip(PlainToolTip::text(help));
     setAccessibleName(help);
 }
 
