@@ -47,6 +47,8 @@ CapturePopover::CapturePopover(QuickCaptureService &service, Settings &settings,
     header->setSpacing(headerSpacing);
     m_headerSymbol->setObjectName(QStringLiteral("captureHeaderSymbol"));
     m_headerSymbol->setAlignment(Qt::AlignCenter);
+    // The open note's title: shown as written, never as markup.
+    m_header->setTextFormat(Qt::PlainText);
     m_header->setAlignment(Qt::AlignCenter);
     m_header->setFont(TextStyles::font(TextStyles::TextStyle::headline, QFont::DemiBold));
     m_header->setMinimumHeight(28);
