@@ -173,13 +173,35 @@ struct ShownForm {
     QString seen;
 };
 
+// How many combining marks a letter may carry and still be shown with
+// them: past it the marks are escaped, as alone (a letter's marks are cut
+// to fewer than this wherever a text comes in).
+constexpr qsizetype marksOnALetter = 32;
+
 ShownForm shownForm(const QString &text, int maximumLength)
 {
     const bool composed = text.normalized(QString::NormalizationForm_C) == text;
     const QList<uint> characters = text.toUcs4();
+    const auto escapedAlone = [&](char32_t c) {
+        return c == U'\\' || showsNothingAlone(c) || (!composed && changesWhenComposed(c)) || looksLikeQuotationMark(c);
+    };
+    // A combining mark that stands alone, or over a space or over what is
+    // written as an escape, draws as a spacing character would: U+030E
+    // over a space is a '"', U+030B a U+02DD, U+0312 to U+0315 a comma or
+    // a quotation mark above the line. It is escaped as that character
+    // is; a mark on a letter shown as it is stays on it.
+    const auto standsAlone = [&](qsizetype at) {
+        qsizetype base = at - 1;
+        while (base >= 0 && QChar::isMark(characters[base])) {
+            if (at - base > marksOnALetter)
+                return true;
+            --base;
+        }
+        return base < 0 || QChar::category(characters[base]) == QChar::Separator_Space || escapedAlone(characters[base]);
+    };
     const auto piece = [&](qsizetype at) {
         const char32_t c = characters[at];
-        if (c == U'\\' || showsNothingAlone(c) || (!composed && changesWhenComposed(c)) || looksLikeQuotationMark(c))
+        if (escapedAlone(c) || (QChar::isMark(c) && standsAlone(at)))
             return escapedCharacter(c);
         return QString::fromUcs4(&c, 1);
     };
@@ -248,6 +270,16 @@ bool isAscii(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// Whether the character reads as one plain ASCII character by the
+// confusable skeleton of its compatibility form: "\u0131" as "i", "\u0430"
+// as "a", "\U0001d401" as "B", "\uff12" as "2"; not "\u00c6" ("AE") or
+// "\u2116" ("No").
+bool passesForOneAscii(char32_t c)
+{
+    const QString skeleton = skeletonOf(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC));
+    return skeleton.size() == 1 && skeleton.front().unicode() < 0x80;
+}
+
 // The letters languages write, by Unicode's identifier rules (UTS 39's
 // recommended set); null when ICU's data could not be opened.
 const USet *writtenLetters()
@@ -295,10 +327,60 @@ QString passesFor(const QString &seen)
     if (!readsAsAscii) {
         const QString skeleton = skeletonOf(seen.normalized(QString::NormalizationForm_KC));
         readsAsAscii = !skeleton.isEmpty() && isAscii(skeleton);
+        // Some letter of it must stand for one plain character: "\u00c6sir"
+        // reads as "AEsir" and "Stra\u00dfe" as itself, written so by the
+        // languages that have those letters, and pass for no other word.
+        if (readsAsAscii) {
+            const QList<uint> characters = seen.toUcs4();
+            readsAsAscii = std::any_of(characters.begin(), characters.end(),
+                                       [](char32_t c) { return c >= 0x80 && passesForOneAscii(c); });
+        }
     }
     if (!readsAsAscii)
         return {};
     return letters ? QStringLiteral("letters") : digits ? QStringLiteral("digits") : QStringLiteral("characters");
+}
+
+// The stronger of two things a text passes for: letters before digits
+// before characters.
+QString strongerKind(const QString &one, const QString &other)
+{
+    static const QStringList order = {QStringLiteral("letters"), QStringLiteral("digits"),
+                                      QStringLiteral("characters")};
+    const auto rank = [](const QString &kind) {
+        const qsizetype at = order.indexOf(kind);
+        return at < 0 ? order.size() : at;
+    };
+    return rank(other) < rank(one) ? other : one;
+}
+
+// What a word of the shown text passes for, when one does: each run of
+// letters, marks and digits that holds a letter or digit beyond ASCII, as
+// passesFor() reads it. One word made of lookalikes ("Cit\u0131bank",
+// "\u0440\u0430\u0443\u0440\u0430\u04cf") passes for another whatever
+// else the text holds: an ordinary word beside it ("Z\u00fcrich",
+// "caf\u00e9") reads as itself and hides nothing of the other.
+QString wordPassesFor(const QString &seen)
+{
+    const QList<uint> characters = seen.toUcs4();
+    const auto inWord = [](char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); };
+    QString kind;
+    for (qsizetype start = 0; start < characters.size();) {
+        if (!inWord(characters[start])) {
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        bool beyondAscii = false;
+        for (; end < characters.size() && inWord(characters[end]); ++end)
+            beyondAscii = beyondAscii || (characters[end] >= 0x80 && QChar::isLetterOrNumber(characters[end]));
+        if (beyondAscii) {
+            const auto *word = reinterpret_cast<const char32_t *>(characters.constData()) + start;
+            kind = strongerKind(kind, passesFor(QString::fromUcs4(word, end - start)));
+        }
+        start = end;
+    }
+    return kind;
 }
 
 // What the eye cannot tell from the text as shown, as the question says it.
@@ -318,7 +400,7 @@ QStringList lookalikeNotes(const QString &text, const QString &seen)
         notes << QStringLiteral("mixes %1 letters").arg(listed(scripts));
     if (failed & USPOOF_MIXED_NUMBERS)
         notes << QStringLiteral("mixes digits of different systems");
-    if (const QString kind = passesFor(seen); !kind.isEmpty())
+    if (const QString kind = strongerKind(passesFor(seen), wordPassesFor(seen)); !kind.isEmpty())
         notes << QStringLiteral("looks like other %1").arg(kind);
     return notes;
 }
@@ -341,6 +423,21 @@ QString fingerprint(const QString &text)
 QString QuestionText::shown(const QString &text, int maximumLength)
 {
     return shownForm(text, maximumLength).text;
+}
+
+QString QuestionText::directionShown(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    // Every direction control is in the Basic Multilingual Plane: unit by
+    // unit, the rest (a lone surrogate too) left as it is.
+    for (const QChar unit : text) {
+        if (u_hasBinaryProperty(UChar32(unit.unicode()), UCHAR_BIDI_CONTROL))
+            shown += escapedCharacter(unit.unicode());
+        else
+            shown += unit;
+    }
+    return shown;
 }
 
 QString QuestionText::quoted(const QString &text, int maximumLength)

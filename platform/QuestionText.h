@@ -29,6 +29,10 @@ namespace tessaly {
 //     and each quotation mark ornament ("\u275e", "\U0001f677") is
 //     escaped, so that a text cannot close its own quotation and go on as
 //     the sentence, alone or with two single marks side by side;
+//   - a combining mark that stands alone, over a space or over what is
+//     written as an escape is escaped: it draws as the spacing character
+//     it stands for ("\u030e" over a space is a '"', "\u0312" a comma
+//     above the line);
 //   - a text longer than the maximum is cut in the middle with "…", where a
 //     whole character or escape ends.
 //
@@ -40,10 +44,12 @@ namespace tessaly {
 //     text mixes scripts no language writes together ("Bаnk" with a
 //     Cyrillic "а"), or "mixes digits of different systems";
 //   - "looks like other letters" (or "digits", or "characters"): what
-//     shows of the text is not plain ASCII and yet reads as plain ASCII by
-//     ICU's confusable skeleton of its compatibility form ("Васе", "ɡo",
-//     "𝐁𝐚𝐧𝐤", fullwidth "１２"), or holds a Latin letter no language writes
-//     ("ᴘay"), whatever its script;
+//     shows of the text, or of one of its words, is not plain ASCII and
+//     yet reads as plain ASCII by ICU's confusable skeleton of its
+//     compatibility form ("Васе", "ɡo", "𝐁𝐚𝐧𝐤", fullwidth "１２", and
+//     "Citıbank Zürich" for its first word), or holds a Latin letter no
+//     language writes ("ᴘay"), whatever its script and whatever ordinary
+//     words stand beside it;
 //   - "cut from 186 characters, fingerprint 3F9A 21C4 88D0 1B7E" when the
 //     middle was cut: 64 bits of the whole text's SHA-256, so that two
 //     texts that differ only where the middle is cut still read apart.
@@ -61,6 +67,13 @@ public:
 
     static QString shown(const QString &text, int maximumLength = maximumShownLength);
     static QString quoted(const QString &text, int maximumLength = maximumShownLength);
+    // A text of several lines shown apart from any sentence (a notice's
+    // details, to read and select) as it is, but with each character that
+    // sets the direction of what follows it (Unicode's Bidi_Control:
+    // U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) written
+    // as its escape ("\u202e"), so that "milk\u202e evil" does not read
+    // "milklive ". Whoever copies the text copies the text itself.
+    static QString directionShown(const QString &text);
 };
 
 } // namespace tessaly

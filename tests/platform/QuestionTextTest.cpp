@@ -107,6 +107,15 @@ TEST(QuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInTheMiddle)
         {"e\u0323\u0301", "e\\u0323\\u0301"},
         // Composed already: shown as it is, marks included.
         {"\uac00 q\u0301 \u1ec7", "\uac00 q\u0301 \u1ec7"},
+        // A mark alone, over a space or over an escape draws as a spacing
+        // character would (U+030E over a space is a '"'): escaped as one.
+        {"Groceries\u030e x", "Groceries\u030e x"},
+        {"Groceries \u030e x", "Groceries \\u030e x"},
+        {"\u030bPlan", "\\u030bPlan"},
+        {"a \u0312 \u0313 \u0314 \u0315", "a \\u0312 \\u0313 \\u0314 \\u0315"},
+        {"x\u00a0\u030e \u20dd", "x\\xa0\\u030e \\u20dd"},
+        {"q \u0301\u030e", "q \\u0301\\u030e"},
+        {"say\u201d\u0301", "say\\u201d\\u0301"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -204,6 +213,61 @@ TEST(QuestionText, QuotesTheTextApartFromTheSentenceAndSaysWhatTheEyeMisses)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(QuestionText::quoted(QString::fromUtf8(c.text)), QString::fromUtf8(c.quoted));
+    }
+}
+
+// One word made of lookalikes passes for another word whatever else the
+// text holds: an ordinary accented word beside it hides nothing of it.
+TEST(QuestionText, SaysWhenAnyWordLooksLikeAnotherScriptsWord)
+{
+    const struct {
+        const char *text;
+        const char *note;
+    } cases[] = {
+        {"Cit\u0131bank Z\u00fcrich", "looks like other letters"},
+        {"Grocer\u0131es caf\u00e9", "looks like other letters"},
+        {"\U0001d401\U0001d41a\U0001d427\U0001d424 caf\u00e9", "looks like other letters"},
+        {"\u0440\u0430\u0443\u0440\u0430\u04cf \u0436", "looks like other letters"},
+        {"\u03a4\u039f\u039a\u03a5\u039f \u03b6", "looks like other letters"},
+        {"caf\u00e9, \u0441\u043e\u0440\u0435!", "mixes Latin and Cyrillic letters; looks like other letters"},
+        {"Z\u00fcrich 2026 \uff12\uff10\uff12\uff16", "mixes digits of different systems; looks like other digits"},
+        // Ordinary words, alone or together, of any script.
+        {"Groceries caf\u00e9", ""},
+        {"Z\u00fcrich", ""},
+        {"Stra\u00dfe na\u00efve \u00c6sir", ""},
+        {"\u00c6sir \u0141\u00f3d\u017a", ""},
+        {"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440", ""},
+        {"\u0417\u0430\u043c\u0435\u0442\u043a\u0438 \u043d\u0430 \u0437\u0430\u0432\u0442\u0440\u0430", ""},
+        {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u0391\u03b8\u03ae\u03bd\u03b1", ""},
+        {"Caf\u00e9 \u2116 5 \u2013 caf\u00e9", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString quoted = QuestionText::quoted(QString::fromUtf8(c.text));
+        const qsizetype notes = quoted.lastIndexOf(QStringLiteral("\u201d"));
+        const QString said = quoted.mid(notes + 1);
+        if (*c.note)
+            EXPECT_EQ(said, QStringLiteral(" (%1)").arg(QString::fromUtf8(c.note))) << quoted.toStdString();
+        else
+            EXPECT_EQ(said, QString()) << quoted.toStdString();
+    }
+}
+
+// A notice's details show a text as it is, but its direction controls
+// written out: "milk\u202e evil" cannot read "milklive".
+TEST(QuestionText, DetailsShowDirectionControlsAndTheRestAsItIs)
+{
+    const struct {
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {"milk\u202e evil", "milk\\u202e evil"},
+        {"- eggs\n\u2067\u05d0 \\ \u200f\u061c\u2069", "- eggs\n\\u2067\u05d0 \\ \\u200f\\u061c\\u2069"},
+        {"caf\u00e9 \u201cq\u201d\t\U0001F600", "caf\u00e9 \u201cq\u201d\t\U0001F600"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(QuestionText::directionShown(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
     }
 }
 
