@@ -1,6 +1,7 @@
 #include "NoticeBox.h"
 
 #include "platform/NextStartNotice.h"
+#include "platform/QuestionText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,15 +20,19 @@ QMessageBox *NoticeBox::make(QWidget *window, const QString &title, const QStrin
     if (text.isEmpty())
         return box;
     // The message box's details: plain, read-only, selectable, apart from
-    // the sentence, so that nothing the text holds can rewrite it.
-    QString shown = text;
-    if (text.size() > shownTextLength) {
+    // the sentence, so that nothing the text holds can rewrite it, and its
+    // direction controls written out, so that it cannot reorder itself.
+    QString shown;
+    if (text.size() <= shownTextLength) {
+        shown = QuestionText::directionShown(text);
+    } else {
         qsizetype cut = shownTextLength;
         // Never half a surrogate pair.
         if (text.at(cut - 1).isHighSurrogate())
             --cut;
-        shown = text.left(cut) + QStringLiteral("\n[%1 more characters: Copy Text copies them all]")
-                                     .arg(QStringView(text).mid(cut).toUcs4().size());
+        shown = QuestionText::directionShown(text.left(cut))
+            + QStringLiteral("\n[%1 more characters: Copy Text copies them all]")
+                  .arg(QStringView(text).mid(cut).toUcs4().size());
     }
     box->setDetailedText(shown);
     // Open from the start: the button that shows the details is the one

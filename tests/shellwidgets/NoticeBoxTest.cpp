@@ -88,8 +88,10 @@ QAbstractButton *noticeButton(QMessageBox &box, const QString &text)
 }
 
 // A text the user may want back (one that could not be stored) shows apart
-// from the message, open from the start, as it is, to select; "Copy Text"
-// copies all of it, however long: the box shows only its start.
+// from the message, open from the start, as it is, to select, but with its
+// direction controls written out, so that it cannot reorder itself; "Copy
+// Text" copies all of it as it is, however long: the box shows only its
+// start.
 TEST(NoticeBoxTest, ShowsTheTextToSelectAndCopiesAllOfIt)
 {
     QWidget window;
@@ -101,7 +103,8 @@ TEST(NoticeBoxTest, ShowsTheTextToSelectAndCopiesAllOfIt)
         QString text;
         QString shown;
     } cases[] = {
-        {"a short text", QStringLiteral("- milk\n\u202eeggs \u201d"), QStringLiteral("- milk\n\u202eeggs \u201d")},
+        {"a short text, its direction controls written out", QStringLiteral("- milk\u202e evil\n\u2067eggs \u201d"),
+         QStringLiteral("- milk\\u202e evil\n\\u2067eggs \u201d")},
         {"a long text, never cut inside a character", longText,
          QString(NoticeBox::shownTextLength - 1, QLatin1Char('x'))
              + QStringLiteral("\n[5 more characters: Copy Text copies them all]")},
