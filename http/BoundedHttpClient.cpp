@@ -228,6 +228,17 @@ std::atomic<bool> probing = false;
 std::mutex probeGate;
 std::shared_ptr<const std::function<void()>> callbackProbe;
 
+// See BoundedHttpClient::refuseAllForTests(). Read on the engine's
+// thread, set on a test's.
+std::mutex refusalGate;
+QString refusalForTests;
+
+QString testRefusal()
+{
+    const std::lock_guard lock(refusalGate);
+    return refusalForTests;
+}
+
 void probe()
 {
     if (!probing.load(std::memory_order_acquire))
@@ -748,10 +759,13 @@ struct BoundedHttpClient::Engine : QObject {
     {
         if (link->dropped)
             return;
-        if (!ready()) {
+        const QString refused = testRefusal();
+        if (!refused.isEmpty() || !ready()) {
+            const QString why = refused.isEmpty() ? unavailable : refused;
             Result result;
             result.transport = QNetworkReply::UnknownNetworkError;
-            result.failure = QStringLiteral("No web requests: %1").arg(unavailable);
+            result.failure = QStringLiteral("No web requests: %1").arg(why);
+            result.noWebRequests = why;
             link->answer(id, result);
             return;
         }
@@ -1056,6 +1070,12 @@ void BoundedHttpClient::setCallbackProbe(std::function<void()> probe)
     const std::lock_guard lock(probeGate);
     callbackProbe = probe ? std::make_shared<const std::function<void()>>(std::move(probe)) : nullptr;
     probing.store(bool(callbackProbe), std::memory_order_release);
+}
+
+void BoundedHttpClient::refuseAllForTests(const QString &why)
+{
+    const std::lock_guard lock(refusalGate);
+    refusalForTests = why;
 }
 
 void BoundedHttpClient::get(const QUrl &url, const Headers &headers, const Limits &limits, Done done)

@@ -124,6 +124,10 @@ public:
         // the user (libcurl missing or not starting, a file not written);
         // empty otherwise.
         QString failure;
+        // Why the program can make no web requests at all, this one or any
+        // other ("libcurl could not be loaded (...)"), for the window to
+        // say; empty otherwise. `failure` names it too.
+        QString noWebRequests;
     };
     using Done = std::function<void(const Result &)>;
 
@@ -150,6 +154,12 @@ public:
     // of every client, on the thread that drives it, while set. Set and
     // cleared only while no request runs.
     static void setCallbackProbe(std::function<void()> probe);
+
+    // For tests: while `why` is not empty, every request of every client
+    // is answered as on a system whose libcurl will not load or start,
+    // `why` saying why (Result::noWebRequests). Set and cleared only while
+    // no request runs.
+    static void refuseAllForTests(const QString &why);
 
 private:
     struct Engine;

@@ -27,6 +27,7 @@ void RemoteImageLoader::complete(const BoundedHttpClient::Result &answer)
         return;
     if (const std::optional<QString> failure =
             WebAnswerCheck::failure(answer, {m_limits.maxBytes, m_limits.timeout})) {
+        m_noWebRequests = answer.noWebRequests;
         fail(*failure);
         return;
     }

@@ -48,6 +48,10 @@ public:
     const QImage &image() const { return m_image; }
     // Why it failed, for the log; empty otherwise.
     const QString &failure() const { return m_failure; }
+    // Why the program can make no web requests at all, when that is why it
+    // failed (BoundedHttpClient::Result::noWebRequests), for the window to
+    // say; empty otherwise.
+    const QString &noWebRequests() const { return m_noWebRequests; }
 
 Q_SIGNALS:
     // Loaded or failed; emitted once, from the event loop.
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<BoundedHttpClient> m_http;
     QImage m_image;
     QString m_failure;
+    QString m_noWebRequests;
     Phase m_phase = Phase::loading;
 };
 

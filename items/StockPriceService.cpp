@@ -172,8 +172,12 @@ StockPriceService::FetchState StockPriceService::state(const QString &ticker) co
     }
     if (m_inFlight.contains(k))
         return FetchState{};
-    if (failed)
-        return FetchState{FetchState::Kind::error, std::nullopt, QStringLiteral("Unavailable")};
+    if (failed) {
+        return FetchState{FetchState::Kind::error, std::nullopt,
+                          m_noWebRequests.isEmpty()
+                              ? QStringLiteral("Unavailable")
+                              : QStringLiteral("Web requests are unavailable: %1").arg(m_noWebRequests)};
+    }
     return FetchState{};
 }
 
@@ -260,6 +264,13 @@ void StockPriceService::answered(const std::shared_ptr<QuoteFetch> &fetch, const
         } else {
             retry(fetch);
         }
+        return;
+    }
+    // No attempt can help a program that makes no web requests: the row
+    // says so, and why, at once.
+    if (!error->noWebRequests.isEmpty()) {
+        m_noWebRequests = error->noWebRequests;
+        merge(fetch->key, std::nullopt);
         return;
     }
     switch (error->kind) {

@@ -65,7 +65,9 @@ public:
         };
         Kind kind = Kind::loading;
         std::optional<CachedQuote> quote; // loaded and stale
-        QString message;                  // error: always "Unavailable"
+        // error: "Unavailable", or "Web requests are unavailable: " and why
+        // when the program can make none.
+        QString message;
 
         bool operator==(const FetchState &other) const = default;
     };
@@ -150,6 +152,9 @@ private:
     // Fetches started and not yet ended, by key.
     QHash<QString, int> m_fetchesOut;
     QHash<QString, FailureRecord> m_failures;
+    // Why the program can make no web requests, once a fetch found so;
+    // empty otherwise.
+    QString m_noWebRequests;
     QHash<QString, qint64> m_unchangedCount;
 };
 

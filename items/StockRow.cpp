@@ -72,6 +72,7 @@ StockRow StockRow::of(const QString &ticker, const StockPriceService::FetchState
     }
     case Kind::error:
         row.form = Form::unavailable;
+        row.message = state.message;
         return row;
     case Kind::loading:
         row.form = Form::loading;
@@ -98,7 +99,7 @@ QStringList StockRow::texts() const
     case Form::loading:
         return {ticker};
     case Form::unavailable:
-        return {ticker, QCoreApplication::translate("StockRow", "Unavailable")};
+        return {ticker, message.isEmpty() ? QCoreApplication::translate("StockRow", "Unavailable") : message};
     }
     return {};
 }

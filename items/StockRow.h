@@ -32,6 +32,9 @@ struct StockRow {
     // Whether the change line is drawn green (the price did not fall) or
     // red; none without a change line.
     std::optional<bool> rising;
+    // The unavailable form: what it says after the ticker ("Unavailable",
+    // or why web requests cannot be made); "Unavailable" when empty.
+    QString message;
 
     // The ticker of a stock item: its content without leading and trailing
     // space separators and tabs (line breaks stay), upper-cased.
@@ -41,7 +44,8 @@ struct StockRow {
     static StockRow of(const QString &ticker, const StockPriceService::FetchState &state);
 
     // The row's texts in reading order: ticker, name, price, change line;
-    // or ticker and "Unavailable"; or the ticker alone while loading.
+    // or ticker and its message ("Unavailable"); or the ticker alone while
+    // loading.
     QStringList texts() const;
     // "quote", "quoteStale", "loading", "unavailable", or "none".
     static QString formName(Form form);

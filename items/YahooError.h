@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QNetworkReply>
+#include <QString>
 
 namespace tessaly {
 
@@ -20,6 +21,9 @@ struct YahooError {
     Kind kind = Kind::serverError;
     int status = 0;
     QNetworkReply::NetworkError transport = QNetworkReply::NoError;
+    // A networkError because the program can make no web requests at all:
+    // why (BoundedHttpClient::Result::noWebRequests). No attempt can help.
+    QString noWebRequests;
 
     bool operator==(const YahooError &other) const = default;
 };

@@ -18,6 +18,8 @@ struct YahooSession::Answer {
     QNetworkReply::NetworkError transport = QNetworkReply::NoError;
     // The answer passed a bound and was stopped.
     bool tooLarge = false;
+    // Why no web request can be made at all; empty otherwise.
+    QString noWebRequests;
 
     // Bytes that could not be read as an HTTP answer, or a URL that names no
     // HTTP host; every other error without a status is a transport failure.
@@ -31,7 +33,15 @@ namespace {
 
 YahooError error(YahooError::Kind kind)
 {
-    return YahooError{kind, 0, QNetworkReply::NoError};
+    return YahooError{kind, 0, QNetworkReply::NoError, {}};
+}
+
+// The failure of a request no web request at all can be made for.
+YahooError noWebRequests(const QString &why)
+{
+    YahooError failure = error(YahooError::Kind::networkError);
+    failure.noWebRequests = why;
+    return failure;
 }
 
 QUrl hostFromEnvironment(const char *name, const QUrl &fallback)
@@ -144,6 +154,7 @@ void YahooSession::get(const QUrl &url, qint64 maximumSize, Handler handle)
                     answer.body = result.body;
                     answer.transport = result.transport;
                     answer.tooLarge = result.tooLarge;
+                    answer.noWebRequests = result.noWebRequests;
                     handle(answer);
                 });
 }
@@ -155,6 +166,10 @@ void YahooSession::perform(const QUrl &url, Done done)
             YahooError failure = error(YahooError::Kind::tooLarge);
             failure.transport = answer.transport;
             done(Reply{{}, failure});
+            return;
+        }
+        if (!answer.noWebRequests.isEmpty()) {
+            done(Reply{{}, noWebRequests(answer.noWebRequests)});
             return;
         }
         if (!answer.status) {
@@ -199,7 +214,12 @@ void YahooSession::ensureCrumb(Step next)
     cookiePage.setPath(QStringLiteral("/"));
     // The cookie page only lets the service set its cookie; what it answers
     // does not matter.
-    get(cookiePage, maximumCookiePageSize, [this, next = std::move(next)](const Answer &) {
+    get(cookiePage, maximumCookiePageSize, [this, next = std::move(next)](const Answer &cookieAnswer) {
+        // Without web requests there is no crumb to ask for either.
+        if (!cookieAnswer.noWebRequests.isEmpty()) {
+            next(noWebRequests(cookieAnswer.noWebRequests));
+            return;
+        }
         QUrl crumbUrl = m_preferredHost;
         crumbUrl.setPath(QStringLiteral("/v1/test/getcrumb"));
         get(crumbUrl, maximumCrumbSize, [this, next](const Answer &answer) {

@@ -7,6 +7,7 @@
 #include "RemoteMediaPlaceholder.h"
 #include "VideoItemView.h"
 
+#include "chrome/PlainToolTip.h"
 #include "items/RemoteImageLoader.h"
 #include "media/ImageCache.h"
 #include "media/ImageDecoder.h"
@@ -149,9 +150,7 @@ void MediaItemView::showLocalPhase(const QImage &image)
 {
     if (image.isNull()) {
         // Not remembered: the next update looks at the file again.
-        clearShown(m_failure);
-        if (!m_failure)
-            m_failure = new MediaFailureLabel(m_context, imageFailureSymbol, imageFailure, this);
+        showFailure(imageFailure);
         return;
     }
     clearShown(m_picture);
@@ -194,9 +193,11 @@ void MediaItemView::showLoaderPhase()
         }
         break;
     case RemoteImageLoader::Phase::failed:
-        clearShown(m_failure);
-        if (!m_failure)
-            m_failure = new MediaFailureLabel(m_context, imageFailureSymbol, imageFailure, this);
+        // A program that can make no web requests at all says so, and why,
+        // where the picture would be: not only in the log.
+        showFailure(m_loader->noWebRequests().isEmpty()
+                        ? imageFailure
+                        : QStringLiteral("Web requests are unavailable: %1").arg(m_loader->noWebRequests()));
         break;
     case RemoteImageLoader::Phase::loaded:
         clearShown(m_picture);
@@ -207,6 +208,20 @@ void MediaItemView::showLoaderPhase()
         // A web picture has no caption and no hover.
         m_picture->setPicture(m_loader->image(), std::nullopt, QStringLiteral("Image: ") + m_item.content);
         break;
+    }
+}
+
+void MediaItemView::showFailure(const QString &text)
+{
+    if (m_failure && m_failure->text() != text) {
+        delete m_failure;
+        m_failure = nullptr;
+    }
+    clearShown(m_failure);
+    if (!m_failure) {
+        m_failure = new MediaFailureLabel(m_context, imageFailureSymbol, text, this);
+        // Cut to the line's width: whole in its tip.
+        m_failure->setToolTip(PlainToolTip::text(text));
     }
 }
 

@@ -78,6 +78,8 @@ private:
     void showLocalPhase(const QImage &image);
     void showWebPicture();
     void showLoaderPhase();
+    // The failure label with `text`, alone.
+    void showFailure(const QString &text);
     void clearShown(QWidget *except);
     QWidget *shown() const;
     int padding() const;

@@ -3,6 +3,7 @@
 #include "ItemViewContext.h"
 #include "ProgressSpinner.h"
 
+#include "chrome/PlainToolTip.h"
 #include "documents/PreviewStyle.h"
 #include "items/StockPriceService.h"
 #include "rendered/RenderSettings.h"
@@ -127,6 +128,7 @@ void StockItemView::updateRow()
     m_row = row;
     m_elidedName = {};
     setAccessibleName(m_row.texts().join(QLatin1Char(' ')));
+    setToolTip(m_row.form == StockRow::Form::unavailable ? PlainToolTip::text(m_row.texts().value(1)) : QString());
     updateGeometry();
     update();
 }
@@ -265,7 +267,12 @@ void StockItemView::paintEvent(QPaintEvent *)
         const QColor secondary = theme.color(Theme::secondary);
         symbol(QStringLiteral("exclamationmark.triangle.fill"), secondary, l.warningSize, 0, middle);
         qreal x = textAt(l.ticker, theme.color(Theme::stock), m_ticker, l.warningSize + stockSymbolSpacing, middle);
-        textAt(l.unavailable, secondary, m_row.texts().value(1), x + stockSymbolSpacing, middle);
+        x += stockSymbolSpacing;
+        // Why web requests cannot be made may not fit: cut, whole in the
+        // row's tip.
+        textAt(l.unavailable, secondary,
+               QFontMetricsF(l.unavailable).elidedText(m_row.texts().value(1), Qt::ElideRight, std::max<qreal>(0, width() - x)),
+               x, middle);
         return;
     }
     case StockRow::Form::quote:

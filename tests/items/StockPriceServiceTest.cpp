@@ -4,14 +4,17 @@
 #include "items/StockPriceService.h"
 
 #include "items/MathViewModel.h"
+#include "items/StockRow.h"
 
 #include "QuoteServers.h"
 
 #include "platform/Logging.h"
 
 #include "LogCapture.h"
+#include "RefusedWebRequests.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -181,6 +184,23 @@ TEST_F(StockPriceServiceTest, QuoteIsFreshForItsIntervalAndUnchangedPricesLength
     EXPECT_EQ(service->unchangedCount().value(QStringLiteral("AAPL")), 0);
     EXPECT_EQ(service->cache().value(QStringLiteral("AAPL")).price, 101);
     EXPECT_EQ(charts().size(), 3);
+}
+
+// A program that can make no web requests (libcurl missing) says so in the
+// row, and why, at once: no attempt is waited for, nothing spins on.
+TEST_F(StockPriceServiceTest, WithoutWebRequestsTheRowSaysWhyAtOnce)
+{
+    const QString why = QStringLiteral("libcurl could not be loaded (libcurl.so.4: none here)");
+    RefusedWebRequests refused(why);
+    service->request({QStringLiteral("AAPL")});
+    // No wait is ever let pass: a fetch that retried would stay in flight.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->inFlight().contains(QStringLiteral("AAPL")); }, 20'000));
+    const StockPriceService::FetchState state = service->state(QStringLiteral("AAPL"));
+    EXPECT_EQ(state, (StockPriceService::FetchState{Kind::error, std::nullopt,
+                                                    QStringLiteral("Web requests are unavailable: ") + why}));
+    EXPECT_EQ(StockRow::of(QStringLiteral("AAPL"), state).texts(),
+              (QStringList{QStringLiteral("AAPL"), QStringLiteral("Web requests are unavailable: ") + why}));
+    EXPECT_TRUE(charts().isEmpty());
 }
 
 TEST_F(StockPriceServiceTest, FailureShowsUnavailableOrTheStaleQuoteAndWaitsOneInterval)

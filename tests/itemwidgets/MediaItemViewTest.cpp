@@ -6,6 +6,8 @@
 #include "LocalHttpServer.h"
 #include "LogCapture.h"
 #include "PictureBytes.h"
+#include "RefusedWebRequests.h"
+#include "ShownText.h"
 
 #include "../media/MediaFixtures.h"
 
@@ -333,6 +335,22 @@ TEST_F(MediaItemViewTest, WebPicturesLoadOnlyWhileRemoteMediaAreAllowed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shows() != Shows::progress; }, 10000));
     EXPECT_EQ(failing->shows(), Shows::failure);
     EXPECT_EQ(failing->failureLabel()->text(), QStringLiteral("Failed to load image"));
+}
+
+// A program that can make no web requests (libcurl missing) says so where
+// a web picture would be, and why: not only in the log.
+TEST_F(MediaItemViewTest, WithoutWebRequestsAWebPictureSaysWhy)
+{
+    const QString why = QStringLiteral("libcurl could not be loaded (libcurl.so.4: <none> here)");
+    RefusedWebRequests refused(why);
+    renderSettings->setAllowRemoteMedia(true);
+    auto media = view(QStringLiteral("https://127.0.0.1:1/a.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return media->shows() != Shows::progress; }, 10000));
+    EXPECT_EQ(media->shows(), Shows::failure);
+    ASSERT_TRUE(media->failureLabel());
+    const QString said = QStringLiteral("Web requests are unavailable: ") + why;
+    EXPECT_EQ(media->failureLabel()->text(), said);
+    EXPECT_EQ(shownText(media->failureLabel()->toolTip()), said);
 }
 
 TEST_F(MediaItemViewTest, VideosGetAnIdlePlayerOrTheirLabels)
