@@ -3,6 +3,7 @@
 #include "ChunkViewDispatch.h"
 
 #include "items/widgets/ItemViewContext.h"
+#include "items/widgets/MediaItemView.h"
 #include "rendered/CopyBuilder.h"
 #include "rendered/ExportItemText.h"
 
@@ -60,6 +61,15 @@ void CategoryGroupView::setGroup(const CategoryGroup &group, const PaneGeometry:
     } else {
         m_numbers = chunkNumbers(m_group.chunks);
         redraw();
+    }
+}
+
+void CategoryGroupView::takeEqualGroup(const CategoryGroup &group)
+{
+    m_group = group;
+    for (QWidget *view : std::as_const(m_views)) {
+        if (auto *media = qobject_cast<MediaItemView *>(view))
+            media->lookAgain();
     }
 }
 

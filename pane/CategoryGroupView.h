@@ -41,8 +41,8 @@ public:
     const CategoryGroup &group() const { return m_group; }
     // A group equal to the one shown, from a later build: taken without
     // drawing anything again, so that the view keeps no older build's
-    // items.
-    void takeEqualGroup(const CategoryGroup &group) { m_group = group; }
+    // items. A local picture that could not be had is looked for again.
+    void takeEqualGroup(const CategoryGroup &group);
 
     // The view of a chunk by its identity, or null (also while it is not
     // near the viewport).

@@ -135,15 +135,31 @@ void MediaItemView::showLocalPicture()
         m_spinner = new ProgressSpinner(spinnerSize, this);
         m_spinner->setColor(m_context.theme().color(Theme::secondary));
     }
-    cachedImageLater(m_reference, m_context.vaultURL()).then(this, [this, generation](const QImage &image) {
-        if (generation != m_localGeneration || m_content != MediaItemPresentation::Content::localPicture)
-            return;
-        showLocalPhase(image);
-        if (QWidget *child = shown())
-            child->show();
-        updateGeometry();
-        resizeEvent(nullptr);
-    });
+    decodeLocalPicture(generation, false);
+}
+
+void MediaItemView::lookAgain()
+{
+    if (m_content != MediaItemPresentation::Content::localPicture || shows() != Shows::failure)
+        return;
+    // The failure stays on show until a picture replaces it: no spinner
+    // comes and goes at every build of the note.
+    decodeLocalPicture(++m_localGeneration, true);
+}
+
+void MediaItemView::decodeLocalPicture(int generation, bool onlyAPicture)
+{
+    cachedImageLater(m_reference, m_context.vaultURL())
+        .then(this, [this, generation, onlyAPicture](const QImage &image) {
+            if (generation != m_localGeneration || m_content != MediaItemPresentation::Content::localPicture
+                || (onlyAPicture && image.isNull()))
+                return;
+            showLocalPhase(image);
+            if (QWidget *child = shown())
+                child->show();
+            updateGeometry();
+            resizeEvent(nullptr);
+        });
 }
 
 void MediaItemView::showLocalPhase(const QImage &image)

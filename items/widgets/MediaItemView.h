@@ -38,6 +38,10 @@ public:
     ~MediaItemView() override;
 
     void setItem(const NoteItem &item);
+    // A local picture whose file could not be had is looked for again: the
+    // file may have come since. Called when the note is built again with
+    // this item unchanged; anything else is left alone.
+    void lookAgain();
     const NoteItem &item() const { return m_item; }
     // The item's reference: trimmed, one pair of quotation marks removed.
     const QString &reference() const { return m_reference; }
@@ -76,6 +80,9 @@ private:
     void refresh();
     void showLocalPicture();
     void showLocalPhase(const QImage &image);
+    // Decodes the local picture on the thread pool and shows the answer of
+    // the latest request; with `onlyAPicture`, a failure is not shown again.
+    void decodeLocalPicture(int generation, bool onlyAPicture);
     void showWebPicture();
     void showLoaderPhase();
     // The failure label with `text`, alone.

@@ -10,6 +10,7 @@
 #include "chrome/ToolbarPill.h"
 #include "items/CallbackLink.h"
 #include "items/widgets/LinkifiedTextView.h"
+#include "items/widgets/MediaItemView.h"
 #include "items/widgets/TaskItemView.h"
 #include "pane/CategoryGroupView.h"
 #include "pane/SectionView.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -125,6 +127,44 @@ TEST_F(RenderedPaneViewTest, VanishedViewsAreDeletedAndReorderedOnesKept)
     ASSERT_TRUE(edit(note, QStringLiteral("# Plan\n+ one")));
     EXPECT_TRUE(later.isNull());
     EXPECT_EQ(pane->sectionView(QStringLiteral("Plan")), plan.data());
+}
+
+// A local picture whose file is made after its note was shown is looked for
+// again when the note is shown or built again, its line unchanged or not.
+TEST_F(RenderedPaneViewTest, ALocalPictureMadeLaterIsFoundWhenItsNoteIsShownAgain)
+{
+    QTemporaryDir pictures;
+    const qint64 other = createNote(QStringLiteral("# Plan\n+ one"));
+    makePane();
+    const auto settledAs = [&](MediaItemView::Shows shows) {
+        return QTest::qWaitFor(
+            [&] {
+                const MediaItemView *media = pane->findChild<MediaItemView *>();
+                return media && media->shows() == shows;
+            },
+            30'000);
+    };
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const struct {
+        const char *why;
+        std::function<bool(qint64 note, const QString &text)> showAgain;
+    } cases[] = {
+        {"another note shown between", [&](qint64 note, const QString &) { return show(other) && show(note); }},
+        {"built again, the picture's section unchanged",
+         [&](qint64 note, const QString &text) { return edit(note, text + QStringLiteral("\n# Later\n+ two")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = pictures.filePath(QString::fromLatin1(c.why).left(7) + QStringLiteral(".png"));
+        const QString text = QStringLiteral("# Trip\n@ ") + path;
+        const qint64 note = createNote(text);
+        ASSERT_TRUE(show(note));
+        ASSERT_TRUE(settledAs(MediaItemView::Shows::failure));
+        ASSERT_TRUE(picture.save(path, "PNG"));
+        ASSERT_TRUE(c.showAgain(note, text));
+        EXPECT_TRUE(settledAs(MediaItemView::Shows::picture));
+    }
 }
 
 TEST_F(RenderedPaneViewTest, TitleAndEmptyStateFollowTheModels)
