@@ -23,6 +23,7 @@
 
 #include "Contrast.h"
 #include "FixedAppearance.h"
+#include "ShownText.h"
 #include "TempSettings.h"
 
 #include "keys/ShortcutStore.h"
@@ -57,6 +58,7 @@
 #include <cmath>
 
 using namespace tessaly;
+using tessaly::test::shownText;
 using test::contrastRatio;
 using test::over;
 
@@ -248,6 +250,25 @@ TEST_F(SettingsWidgetsTest, CalloutRowOpensItsEditorAndStoresEdits)
     QTest::mouseClick(panel->newCalloutButton(), Qt::LeftButton);
     ASSERT_TRUE(panel->draftRow());
     EXPECT_FALSE(panel->newCalloutButton()->isEnabled());
+}
+
+// A callout's name as the user typed it shows as written in its row, its
+// preview and its button's tip, whatever markup it looks like.
+TEST_F(SettingsWidgetsTest, ACalloutsNameShowsAsWrittenWhateverItHolds)
+{
+    std::unique_ptr<DisplaySettingsPanel> panel(show(new DisplaySettingsPanel(*settings, nullptr, *themes)));
+    CalloutSettingsRow *row = panel->calloutRow(QStringLiteral("question"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->line(), Qt::LeftButton, {}, QPoint(row->line()->width() / 2, 5));
+    ASSERT_TRUE(row->editor());
+    const QString name = QStringLiteral("<b>Ask</b> <img src=bomb.svg>");
+    row->editor()->nameField()->setFocus();
+    row->editor()->nameField()->selectAll();
+    QTest::keyClicks(row->editor()->nameField(), name);
+    EXPECT_EQ(shownText(*row->editor()->previewTitle()), name);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownText(*row->nameLabel()) == name; }))
+        << row->nameLabel()->text().toStdString();
+    EXPECT_EQ(shownText(row->removeButton()->toolTip()), QStringLiteral("Remove ") + name);
 }
 
 TEST_F(SettingsWidgetsTest, AKeyTypedAfterTheDraftRowGoesIsNoPrefix)
