@@ -1,4 +1,4 @@
-#include "items/widgets/WrappedLines.h"
+#include "chrome/WrappedLines.h"
 
 #include "TessalyCore/LongClusters.h"
 #include "TessalyCore/LongWords.h"
