@@ -1,5 +1,6 @@
 #include "CallbackLinkQuestion.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
 #include "platform/QuestionText.h"
@@ -58,8 +59,8 @@ QString CallbackLinkQuestion::answerContents(const CallbackLink &link)
 
 CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet)
     : QDialog(window)
-    , m_text(new QLabel(this))
-    , m_informative(new QLabel(this))
+    , m_text(new DrawnTextLabel(QString(), this))
+    , m_informative(new DrawnTextLabel(QString(), this))
     , m_addresses(new QListWidget(this))
 {
     setWindowTitle(QStringLiteral("Run Link Action"));

@@ -1,5 +1,6 @@
 #include "NoticeBox.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "platform/NextStartNotice.h"
 
 #include <QClipboard>
@@ -16,8 +17,11 @@ QMessageBox *NoticeBox::make(QWidget *window, const QString &title, const QStrin
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // Titles and names in the sentence drawn as the editor draws them.
+        DrawnTextLabel::takeOver(box);
         return box;
+    }
     // The message box's details: plain, read-only, selectable, apart from
     // the sentence, so that nothing the text holds can rewrite it.
     QString shown = text;
@@ -44,6 +48,7 @@ QMessageBox *NoticeBox::make(QWidget *window, const QString &title, const QStrin
     // it means.
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
+    DrawnTextLabel::takeOver(box);
     return box;
 }
 

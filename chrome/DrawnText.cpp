@@ -1,0 +1,95 @@
+#include "DrawnText.h"
+
+#include "LineBands.h"
+#include "WrappedLines.h"
+
+#include <QFontMetricsF>
+#include <QList>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextLine>
+
+namespace tessaly {
+
+namespace {
+
+// Wider than any line a view draws: one line holds the whole text.
+constexpr qreal oneLine = 1e6;
+
+} // namespace
+
+int DrawnText::layOut(QTextLayout &layout, const QString &text, const QFont &font, qreal width, bool wrap,
+                      Qt::Alignment alignment)
+{
+    layout.clearLayout();
+    layout.setText(text);
+    layout.setFont(font);
+    layout.setFormats({});
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    return WrappedLines::layOut(layout, width);
+}
+
+qreal DrawnText::width(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextLayout layout;
+    layOut(layout, text, font, oneLine, false);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+QString DrawnText::elided(const QString &text, const QFont &font, qreal width)
+{
+    if (DrawnText::width(text, font) <= width)
+        return text;
+    const qreal room = width - DrawnText::width(QString(ellipsis), font);
+    // The ends of whole characters, the longest start that fits found by
+    // halving: a start drawn in fewer pixels never holds more characters.
+    QList<qsizetype> ends;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary())
+        ends.append(at);
+    qsizetype low = 0; // characters known to fit
+    qsizetype high = ends.size(); // characters known not to
+    while (high - low > 1) {
+        const qsizetype middle = (low + high) / 2;
+        if (DrawnText::width(text.left(ends.at(middle - 1)), font) <= room)
+            low = middle;
+        else
+            high = middle;
+    }
+    const QString start = low > 0 ? text.left(ends.at(low - 1)) : QString();
+    return start.trimmed() + ellipsis;
+}
+
+qreal DrawnText::drawLine(QPainter *painter, const QRectF &box, const QString &text, const QFont &font,
+                          Qt::Alignment alignment, const QRectF &room)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextLayout layout;
+    layOut(layout, elided(text, font, box.width()), font, oneLine, false);
+    if (layout.lineCount() == 0)
+        return 0;
+    const QTextLine line = layout.lineAt(0);
+    const qreal drawn = line.naturalTextWidth();
+    const QFontMetricsF metrics(font);
+    const qreal baseline = alignment & Qt::AlignTop
+        ? box.top() + metrics.ascent()
+        : box.top() + (box.height() - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
+    qreal x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() - drawn;
+    else if (alignment & Qt::AlignHCenter)
+        x = box.center().x() - drawn / 2;
+    // A right-to-left line starts at the far end of its width.
+    layout.setPosition(QPointF(x - line.naturalTextRect().left(), baseline - line.ascent()));
+    const QRectF clip = room | box;
+    LineBands::draw(painter, layout, {}, clip, baseline - line.ascent() - clip.top(), clip.bottom());
+    return drawn;
+}
+
+} // namespace tessaly
