@@ -41,37 +41,42 @@ qreal DrawnText::width(const QString &text, const QFont &font)
     return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
 }
 
-QString DrawnText::elided(const QString &text, const QFont &font, qreal width)
+QString DrawnText::elided(const QString &text, const QFont &font, qreal width, Qt::TextElideMode mode)
 {
     if (DrawnText::width(text, font) <= width)
         return text;
-    const qreal room = width - DrawnText::width(QString(ellipsis), font);
-    // The ends of whole characters, the longest start that fits found by
-    // halving: a start drawn in fewer pixels never holds more characters.
-    QList<qsizetype> ends;
+    // The ends of whole characters; the most characters that fit found by
+    // halving: fewer characters never take more pixels.
+    QList<qsizetype> ends{0};
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary())
         ends.append(at);
+    const qsizetype count = ends.size() - 1;
+    const auto shown = [&](qsizetype kept) {
+        if (mode != Qt::ElideMiddle)
+            return text.left(ends.at(kept)).trimmed() + ellipsis;
+        const qsizetype head = (kept + 1) / 2;
+        return text.left(ends.at(head)).trimmed() + ellipsis + text.mid(ends.at(count - (kept - head))).trimmed();
+    };
     qsizetype low = 0; // characters known to fit
-    qsizetype high = ends.size(); // characters known not to
+    qsizetype high = count; // characters known not to
     while (high - low > 1) {
         const qsizetype middle = (low + high) / 2;
-        if (DrawnText::width(text.left(ends.at(middle - 1)), font) <= room)
+        if (DrawnText::width(shown(middle), font) <= width)
             low = middle;
         else
             high = middle;
     }
-    const QString start = low > 0 ? text.left(ends.at(low - 1)) : QString();
-    return start.trimmed() + ellipsis;
+    return shown(low);
 }
 
 qreal DrawnText::drawLine(QPainter *painter, const QRectF &box, const QString &text, const QFont &font,
-                          Qt::Alignment alignment, const QRectF &room)
+                          Qt::Alignment alignment, const QRectF &room, Qt::TextElideMode mode)
 {
     if (text.isEmpty())
         return 0;
     QTextLayout layout;
-    layOut(layout, elided(text, font, box.width()), font, oneLine, false);
+    layOut(layout, elided(text, font, box.width(), mode), font, oneLine, false);
     if (layout.lineCount() == 0)
         return 0;
     const QTextLine line = layout.lineAt(0);

@@ -36,17 +36,20 @@ public:
     // How wide `text` is on one line.
     static qreal width(const QString &text, const QFont &font);
     // The text as one line of `width` shows it: whole when it fits, else
-    // as many of its first characters as fit (never part of a character:
-    // an emoji, a letter with its marks) and an ellipsis.
-    static QString elided(const QString &text, const QFont &font, qreal width);
-    // Draws `text` on one line in `box`, elided to its width, placed across
+    // as many of its characters as fit (never part of a character: an
+    // emoji, a letter with its marks) and an ellipsis: its first ones and
+    // the ellipsis after them, or with Qt::ElideMiddle its first and last
+    // ones and the ellipsis between (a file's name keeps its end).
+    static QString elided(const QString &text, const QFont &font, qreal width,
+                          Qt::TextElideMode mode = Qt::ElideRight);
+    // Draws `text` on one line in `box`, elided to its width as `mode` says, placed across
     // it as `alignment` says, its baseline where the font's would be on a
     // line centred in the box (at its top with Qt::AlignTop): an emoji
     // taller than the font's letters moves no baseline. Marks drawn above
     // the box reach as far as `room`, where the caller keeps nothing.
     // Returns how wide the drawn text is.
     static qreal drawLine(QPainter *painter, const QRectF &box, const QString &text, const QFont &font,
-                          Qt::Alignment alignment, const QRectF &room);
+                          Qt::Alignment alignment, const QRectF &room, Qt::TextElideMode mode = Qt::ElideRight);
 };
 
 } // namespace tessaly

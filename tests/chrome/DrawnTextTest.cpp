@@ -105,9 +105,9 @@ TEST(DrawnText, EmojiAreLaidOutWholeFromTheColourFont)
     }
 }
 
-// A line too long ends in an ellipsis after as many whole characters as
-// fit: never half an emoji or a letter without its marks, never wider than
-// the room.
+// A line too long shows an ellipsis in place of its end, or of its middle
+// (a file's name keeps its end), and as many whole characters as fit: never
+// half an emoji or a letter without its marks, never wider than the room.
 TEST(DrawnText, ElidesBetweenWholeCharacters)
 {
     const test::ColourEmojiFont colourFont;
@@ -125,16 +125,31 @@ TEST(DrawnText, ElidesBetweenWholeCharacters)
         for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary())
             ends.append(at);
         const qreal whole = DrawnText::width(text, font);
-        EXPECT_EQ(DrawnText::elided(text, font, whole), text);
-        for (qreal width = 4; width < whole; width += 3) {
-            const QString shown = DrawnText::elided(text, font, width);
-            ASSERT_TRUE(shown.endsWith(DrawnText::ellipsis)) << width;
-            const QString start = shown.chopped(1);
-            EXPECT_TRUE(text.startsWith(start));
-            EXPECT_TRUE(ends.contains(start.size()) || ends.contains(text.indexOf(start) + start.size())) << width;
-            if (start.size() > 0) {
-                EXPECT_LE(DrawnText::width(shown, font), width) << width;
+        for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+            SCOPED_TRACE(int(mode));
+            EXPECT_EQ(DrawnText::elided(text, font, whole, mode), text);
+            int longer = 0;
+            qsizetype last = 0;
+            for (qreal width = 4; width < whole; width += 3) {
+                const QString shown = DrawnText::elided(text, font, width, mode);
+                const qsizetype cut = shown.indexOf(DrawnText::ellipsis);
+                ASSERT_GE(cut, 0) << width;
+                const QString head = shown.left(cut);
+                const QString tail = shown.mid(cut + 1);
+                EXPECT_TRUE(mode == Qt::ElideMiddle || tail.isEmpty());
+                EXPECT_TRUE(text.startsWith(head) && text.endsWith(tail)) << width;
+                // Cut between characters, the spaces beside the ellipsis
+                // left out.
+                EXPECT_TRUE(ends.contains(head.size()) || text.at(head.size()).isSpace()) << width;
+                EXPECT_TRUE(ends.contains(text.size() - tail.size()) || text.at(text.size() - tail.size() - 1).isSpace())
+                    << width;
+                if (shown.size() > 1) {
+                    EXPECT_LE(DrawnText::width(shown, font), width) << width;
+                }
+                longer += int(shown.size() > last);
+                last = shown.size();
             }
+            EXPECT_GT(longer, 3);
         }
     }
 }
