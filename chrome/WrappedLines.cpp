@@ -9,6 +9,8 @@
 #include "themes/ShapedItems.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextLine>
 
@@ -57,6 +59,60 @@ QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRa
             kept.append({from, to - from, stretch.format});
     }
     return kept;
+}
+
+// Whether a stretch of text holds a letter whose marks may reach over its
+// line's box: a combining mark, or a Latin, Greek or Cyrillic letter
+// composed with marks (capitals with accents, Vietnamese letters with two).
+// Text without one is passed over at the cost of a scan.
+bool mayStackAbove(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0xC0 && u < 0x500) || (u >= 0x1E00 && u < 0x1F00);
+    });
+}
+
+// Where a glyph's ink lies, in the layout's coordinates.
+struct Ink {
+    qreal left;
+    qreal right;
+    qreal top;
+    qreal bottom;
+};
+
+QList<Ink> inkOf(const QTextLine &line)
+{
+    QList<Ink> inks;
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QRectF box = font.boundingRect(glyphs[i]).translated(positions[i]);
+            if (!box.isEmpty())
+                inks.append({box.left(), box.right(), box.top(), box.bottom()});
+        }
+    }
+    return inks;
+}
+
+// How far a line whose top is at `top` must move down so that the marks
+// its letters stack over its box (`ink`) keep a pixel from the ink of the
+// line above that lies under its baseline (its descenders): 0 where they
+// do not meet.
+qreal roomForMarks(const QList<Ink> &above, qreal baseline, const QList<Ink> &ink, qreal top)
+{
+    qreal needed = 0;
+    for (const Ink &mark : ink) {
+        if (mark.top >= top)
+            continue;
+        for (const Ink &descender : above) {
+            if (descender.bottom > baseline && mark.left < descender.right && descender.left < mark.right)
+                needed = std::max(needed, descender.bottom + 1 - mark.top);
+        }
+    }
+    return needed;
 }
 
 } // namespace
@@ -116,7 +172,37 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
     if (shaped)
         shaped->keep(layout);
     layout.endLayout();
-    return int(std::ceil(y));
+    // A line whose letters stack marks over its box, below a line whose
+    // descenders reach down to them (a tilde under the "g" above), moves
+    // down until they keep apart, as the first line keeps its room above.
+    qreal lower = 0;
+    const QString text = layout.text();
+    QList<Ink> above; // the ink of the line above, when it was read
+    bool aboveRead = false;
+    for (int i = 1; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        if (lower > 0)
+            line.setPosition(line.position() + QPointF(0, lower));
+        if (!mayStackAbove(QStringView(text).sliced(line.textStart(), line.textLength()))) {
+            aboveRead = false;
+            continue;
+        }
+        const QTextLine previous = layout.lineAt(i - 1);
+        if (!aboveRead)
+            above = inkOf(previous);
+        QList<Ink> ink = inkOf(line);
+        if (const qreal room = std::ceil(roomForMarks(above, previous.y() + previous.ascent(), ink, line.y())); room > 0) {
+            line.setPosition(line.position() + QPointF(0, room));
+            for (Ink &moved : ink) {
+                moved.top += room;
+                moved.bottom += room;
+            }
+            lower += room;
+        }
+        above = std::move(ink);
+        aboveRead = true;
+    }
+    return int(std::ceil(y + lower));
 }
 
 } // namespace tessaly
