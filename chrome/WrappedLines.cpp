@@ -9,13 +9,14 @@
 #include "themes/ShapedItems.h"
 
 #include <QFontInfo>
-#include <QGlyphRun>
-#include <QRawFont>
+#include <QImage>
+#include <QPainter>
 #include <QTextLayout>
 #include <QTextLine>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaly {
 
@@ -73,43 +74,61 @@ bool mayStackAbove(QStringView text)
     });
 }
 
-// Where a glyph's ink lies, in the layout's coordinates.
-struct Ink {
-    qreal left;
-    qreal right;
-    qreal top;
-    qreal bottom;
-};
-
-QList<Ink> inkOf(const QTextLine &line)
+// For each pixel column of the layout from `left`, the row of the line's
+// topmost ink over `to` (from `from` down), or of its lowest ink under
+// `from` (down to `to`), in the layout's coordinates: the line is drawn
+// there, as the marks a font places and the layout draws do not show in
+// the glyphs' positions. NaN where the column has none.
+std::vector<qreal> inkRows(const QTextLine &line, qreal left, int width, qreal from, qreal to, bool topmost)
 {
-    QList<Ink> inks;
-    for (const QGlyphRun &run : line.glyphRuns()) {
-        const QRawFont font = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QRectF box = font.boundingRect(glyphs[i]).translated(positions[i]);
-            if (!box.isEmpty())
-                inks.append({box.left(), box.right(), box.top(), box.bottom()});
+    std::vector<qreal> rows(std::size_t(std::max(width, 0)), std::numeric_limits<qreal>::quiet_NaN());
+    const int height = int(std::ceil(to - from));
+    if (width <= 0 || height <= 0)
+        return rows;
+    QImage image(width, height, QImage::Format_Alpha8);
+    if (image.isNull())
+        return rows;
+    image.fill(0);
+    {
+        QPainter painter(&image);
+        // At its own place in the layout, whatever the layout's position.
+        painter.translate(-left, -std::floor(from));
+        line.draw(&painter, QPointF());
+    }
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = image.constScanLine(topmost ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != 0 && std::isnan(rows[std::size_t(x)]))
+                rows[std::size_t(x)] = std::floor(from) + (topmost ? y : height - 1 - y);
         }
     }
-    return inks;
+    return rows;
 }
 
-// How far a line whose top is at `top` must move down so that the marks
-// its letters stack over its box (`ink`) keep a pixel from the ink of the
-// line above that lies under its baseline (its descenders): 0 where they
-// do not meet.
-qreal roomForMarks(const QList<Ink> &above, qreal baseline, const QList<Ink> &ink, qreal top)
+// How far `line` must move down so that the marks its letters stack over
+// its box keep a pixel from the ink the line above has under its baseline
+// (its descenders), smoothed edges included: 0 where they do not meet.
+qreal roomForMarks(const QTextLine &above, const QTextLine &line)
 {
+    const QRectF aboveText = above.naturalTextRect();
+    const QRectF lineText = line.naturalTextRect();
+    const qreal left = std::floor(std::min(aboveText.left(), lineText.left())) - 1;
+    const int width = int(std::ceil(std::max(aboveText.right(), lineText.right()) - left)) + 2;
+    const qreal reach = line.height() / 2;
+    const std::vector<qreal> marks = inkRows(line, left, width, line.y() - reach, line.y(), true);
+    if (std::all_of(marks.begin(), marks.end(), [](qreal row) { return std::isnan(row); }))
+        return 0;
+    const qreal baseline = above.y() + above.ascent();
+    const std::vector<qreal> descenders = inkRows(above, left, width, baseline, line.y() + 1, false);
     qreal needed = 0;
-    for (const Ink &mark : ink) {
-        if (mark.top >= top)
+    for (int x = 0; x < width; ++x) {
+        const qreal mark = marks[std::size_t(x)];
+        if (std::isnan(mark))
             continue;
-        for (const Ink &descender : above) {
-            if (descender.bottom > baseline && mark.left < descender.right && descender.left < mark.right)
-                needed = std::max(needed, descender.bottom + 1 - mark.top);
+        for (int near = std::max(0, x - 1); near <= std::min(width - 1, x + 1); ++near) {
+            const qreal descender = descenders[std::size_t(near)];
+            if (!std::isnan(descender))
+                needed = std::max(needed, descender + 2 - mark);
         }
     }
     return needed;
@@ -174,33 +193,20 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
     layout.endLayout();
     // A line whose letters stack marks over its box, below a line whose
     // descenders reach down to them (a tilde under the "g" above), moves
-    // down until they keep apart, as the first line keeps its room above.
+    // down until they keep a pixel apart, as the first line keeps its room
+    // above.
     qreal lower = 0;
     const QString text = layout.text();
-    QList<Ink> above; // the ink of the line above, when it was read
-    bool aboveRead = false;
     for (int i = 1; i < layout.lineCount(); ++i) {
         QTextLine line = layout.lineAt(i);
         if (lower > 0)
             line.setPosition(line.position() + QPointF(0, lower));
-        if (!mayStackAbove(QStringView(text).sliced(line.textStart(), line.textLength()))) {
-            aboveRead = false;
+        if (!mayStackAbove(QStringView(text).sliced(line.textStart(), line.textLength())))
             continue;
-        }
-        const QTextLine previous = layout.lineAt(i - 1);
-        if (!aboveRead)
-            above = inkOf(previous);
-        QList<Ink> ink = inkOf(line);
-        if (const qreal room = std::ceil(roomForMarks(above, previous.y() + previous.ascent(), ink, line.y())); room > 0) {
+        if (const qreal room = std::ceil(roomForMarks(layout.lineAt(i - 1), line)); room > 0) {
             line.setPosition(line.position() + QPointF(0, room));
-            for (Ink &moved : ink) {
-                moved.top += room;
-                moved.bottom += room;
-            }
             lower += room;
         }
-        above = std::move(ink);
-        aboveRead = true;
     }
     return int(std::ceil(y + lower));
 }
