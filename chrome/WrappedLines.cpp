@@ -195,9 +195,14 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
     // descenders reach down to them (a tilde under the "g" above), moves
     // down until they keep a pixel apart, as the first line keeps its room
     // above.
+    // Each line read so is drawn twice more, some 20 microseconds: five
+    // times the layout of a line of Vietnamese with capitals on each. A
+    // text longer than a long paragraph (a line of a mebibyte laid out at
+    // each key) keeps its lines where they are.
+    constexpr qsizetype longestSpaced = 16 * 1024;
     qreal lower = 0;
     const QString text = layout.text();
-    for (int i = 1; i < layout.lineCount(); ++i) {
+    for (int i = 1; i < layout.lineCount() && text.size() <= longestSpaced; ++i) {
         QTextLine line = layout.lineAt(i);
         if (lower > 0)
             line.setPosition(line.position() + QPointF(0, lower));
