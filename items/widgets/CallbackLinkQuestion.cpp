@@ -1,5 +1,6 @@
 #include "CallbackLinkQuestion.h"
 
+#include "chrome/DrawnTextDelegate.h"
 #include "chrome/DrawnTextLabel.h"
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
@@ -109,6 +110,7 @@ CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &
     // One row per address, cut in the middle to the list's width as well,
     // so that the scheme and the end both show.
     m_addresses->setTextElideMode(Qt::ElideMiddle);
+    m_addresses->setItemDelegate(new DrawnTextDelegate(Qt::ElideMiddle, m_addresses));
     m_addresses->setWordWrap(false);
     m_addresses->setUniformItemSizes(true);
     m_addresses->setSelectionMode(QAbstractItemView::NoSelection);
