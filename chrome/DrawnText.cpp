@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QTextLine>
 
+#include <algorithm>
+
 namespace tessaly {
 
 namespace {
@@ -43,23 +45,36 @@ qreal DrawnText::width(const QString &text, const QFont &font)
 
 QString DrawnText::elided(const QString &text, const QFont &font, qreal width, Qt::TextElideMode mode)
 {
-    if (DrawnText::width(text, font) <= width)
-        return text;
-    // The ends of whole characters; the most characters that fit found by
-    // halving: fewer characters never take more pixels.
-    QList<qsizetype> ends{0};
+    // A character shows a pixel at the least: a line of `width` pixels
+    // never shows more than that many, and of a title or a line of a
+    // megabyte only what can show is read and laid out.
+    const qsizetype most = qsizetype(std::max<qreal>(width, 0)) + 2;
+    // The ends of the first characters, and the starts of the last.
+    QList<qsizetype> heads{0};
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary())
-        ends.append(at);
-    const qsizetype count = ends.size() - 1;
+    for (qsizetype at = characters.toNextBoundary(); at > 0 && heads.size() <= most + 1;
+         at = characters.toNextBoundary())
+        heads.append(at);
+    const bool all = heads.last() == text.size();
+    const qsizetype count = all ? heads.size() - 1 : most + 1; // or more
+    if (all && count <= most && DrawnText::width(text, font) <= width)
+        return text;
+    QList<qsizetype> tails{text.size()};
+    if (mode == Qt::ElideMiddle) {
+        characters.toEnd();
+        for (qsizetype at = characters.toPreviousBoundary(); at >= 0 && tails.size() <= most + 1;
+             at = characters.toPreviousBoundary())
+            tails.append(at);
+    }
     const auto shown = [&](qsizetype kept) {
-        if (mode != Qt::ElideMiddle)
-            return text.left(ends.at(kept)).trimmed() + ellipsis;
-        const qsizetype head = (kept + 1) / 2;
-        return text.left(ends.at(head)).trimmed() + ellipsis + text.mid(ends.at(count - (kept - head))).trimmed();
+        const qsizetype head = mode == Qt::ElideMiddle ? (kept + 1) / 2 : kept;
+        const QString start = text.left(heads.at(head)).trimmed() + ellipsis;
+        return kept > head ? start + text.mid(tails.at(kept - head)).trimmed() : start;
     };
+    // The most characters that fit, found by halving: fewer characters
+    // never take more pixels.
     qsizetype low = 0; // characters known to fit
-    qsizetype high = count; // characters known not to
+    qsizetype high = std::min(count, most); // characters known not to
     while (high - low > 1) {
         const qsizetype middle = (low + high) / 2;
         if (DrawnText::width(shown(middle), font) <= width)

@@ -349,11 +349,12 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             bold.setBold(true);
             for (const SearchQuery::Run &run : SearchQuery::emphasisRuns(snippet.toString(), query)) {
                 const QFont &font = run.emphasised ? bold : caption;
-                const bool cut = DrawnText::width(run.text, font) > limit - sx;
+                const qreal room = std::max<qreal>(0, limit - sx);
+                const QString piece = DrawnText::elided(run.text, font, room);
                 p.setPen(run.emphasised ? accent : secondary);
-                sx += DrawnText::drawLine(&p, QRectF(sx, y, std::max<qreal>(0, limit - sx), captionMetrics.height()),
-                                          run.text, font, Qt::AlignLeft | Qt::AlignTop, rect);
-                if (cut)
+                sx += DrawnText::drawLine(&p, QRectF(sx, y, room, captionMetrics.height()), piece, font,
+                                          Qt::AlignLeft | Qt::AlignTop, rect);
+                if (piece != run.text)
                     break;
             }
             if (!countText.isEmpty()) {

@@ -152,6 +152,14 @@ TEST(DrawnText, ElidesBetweenWholeCharacters)
             EXPECT_GT(longer, 3);
         }
     }
+    // A line of a mebibyte shows its first and last characters as a short
+    // one does.
+    const QString start = QStringLiteral("Plan \u1EAAu \u2764\uFE0F ");
+    const QString huge = start + QString(1 << 20, QLatin1Char('x')) + QStringLiteral(" end");
+    const QString shortened = start + QString(400, QLatin1Char('x')) + QStringLiteral(" end");
+    EXPECT_EQ(DrawnText::elided(huge, font, 150), DrawnText::elided(shortened, font, 150));
+    EXPECT_EQ(DrawnText::elided(huge, font, 150, Qt::ElideMiddle), DrawnText::elided(shortened, font, 150, Qt::ElideMiddle));
+    EXPECT_TRUE(DrawnText::elided(huge, font, 150, Qt::ElideMiddle).endsWith(QStringLiteral("xx end")));
 }
 
 // The label draws its text as the views do: a title's emoji in colour, on
