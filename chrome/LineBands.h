@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QTextLayout>
@@ -34,6 +35,13 @@ public:
     // band ends.
     static void draw(QPainter *painter, QTextLayout &layout, const QList<QTextLayout::FormatRange> &selections,
                      const QRectF &clip, qreal above, qreal bottom);
+
+    // The room a text in `font` keeps above its first line for the marks
+    // that reach over the line's box: a capital with two marks (Ấ, Ẫ, Ễ, Ǻ,
+    // Ṏ, Ǘ) reaches 2 to 10 px (0.1 to 0.25 em) over the ascent in DejaVu
+    // Sans, Serif and Mono at 10 to 45 px. Measured on those letters drawn
+    // in the font, once per font, at most half a line.
+    static int markRoom(const QFont &font);
 };
 
 } // namespace tessaly

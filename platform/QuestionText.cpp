@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
 #include <unicode/uset.h>
@@ -45,6 +46,34 @@ bool showsNothingAlone(char32_t c)
     // controls (U+034F, the variation selectors, U+3164, ...): "Plan" and
     // "Plan\u034f" are two titles that look alike.
     return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+// Whether the character at `at` is an invisible part (U+FE0F, a joiner, a
+// tag) of an emoji Unicode recommends for interchange (RGI: "\u2764\ufe0f",
+// a keycap, a rainbow flag, a family): a font of emoji draws such a
+// sequence as one picture, unlike its parts side by side (a red heart, not
+// the black "\u2764"; one flag, not a white flag and a rainbow), so that
+// the part shows. Read within a few characters of `at`, where any such
+// sequence lies whole.
+bool partOfWholeEmoji(const QList<uint> &characters, qsizetype at)
+{
+    const char32_t c = characters[at];
+    if (c != 0xfe0f && c != 0x200d && !(c >= 0xe0020 && c <= 0xe007f))
+        return false;
+    constexpr qsizetype reach = 16;
+    const qsizetype from = std::max<qsizetype>(0, at - reach);
+    const qsizetype to = std::min(characters.size(), at + reach + 1);
+    const QString window = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + from), to - from);
+    const qsizetype offset = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + from), at - from).size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(offset);
+    const qsizetype start = finder.isAtBoundary() ? offset : finder.toPreviousBoundary();
+    finder.setPosition(offset);
+    const qsizetype end = finder.toNextBoundary();
+    if (start < 0 || end <= start)
+        return false;
+    return u_stringHasBinaryProperty(reinterpret_cast<const UChar *>(window.utf16()) + start, int32_t(end - start),
+                                     UCHAR_RGI_EMOJI);
 }
 
 bool isConjoiningJamo(char32_t c)
@@ -182,8 +211,10 @@ ShownForm shownForm(const QString &text, int maximumLength)
 {
     const bool composed = text.normalized(QString::NormalizationForm_C) == text;
     const QList<uint> characters = text.toUcs4();
-    const auto escapedAlone = [&](char32_t c) {
-        return c == U'\\' || showsNothingAlone(c) || (!composed && changesWhenComposed(c)) || looksLikeQuotationMark(c);
+    const auto escapedAt = [&](qsizetype at) {
+        const char32_t c = characters[at];
+        return c == U'\\' || (showsNothingAlone(c) && !partOfWholeEmoji(characters, at))
+            || (!composed && changesWhenComposed(c)) || looksLikeQuotationMark(c);
     };
     // A combining mark that stands alone, or over a space or over what is
     // written as an escape, draws as a spacing character would: U+030E
@@ -197,11 +228,11 @@ ShownForm shownForm(const QString &text, int maximumLength)
                 return true;
             --base;
         }
-        return base < 0 || QChar::category(characters[base]) == QChar::Separator_Space || escapedAlone(characters[base]);
+        return base < 0 || QChar::category(characters[base]) == QChar::Separator_Space || escapedAt(base);
     };
     const auto piece = [&](qsizetype at) {
         const char32_t c = characters[at];
-        if (escapedAlone(c) || (QChar::isMark(c) && standsAlone(at)))
+        if (escapedAt(at) || (QChar::isMark(c) && standsAlone(at)))
             return escapedCharacter(c);
         return QString::fromUcs4(&c, 1);
     };

@@ -19,7 +19,10 @@ namespace tessaly {
 //     fillers), each symbol whose glyph is blank (U+2800, the blank braille
 //     cell), each space but U+0020 ("My\u00a0note" is not "My note") and
 //     each backslash is written as an escape ("\n", "\t", "\x1b",
-//     "\u202e", "\xa0", "\u2800", "\\");
+//     "\u202e", "\xa0", "\u2800", "\\"), but for U+FE0F, joiners and
+//     tags inside an emoji Unicode recommends for interchange
+//     ("\u2764\ufe0f", a keycap, a rainbow flag), which stay: they make it
+//     one picture, which shows;
 //   - a text that composing (NFC) would change also has what it would
 //     change escaped (its combining marks, its conjoining jamo, "\u212b"),
 //     for it looks like the text composed;

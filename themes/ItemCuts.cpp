@@ -3,6 +3,7 @@
 #include "TessalyCore/Graphemes.h"
 
 #include <QTextLayout>
+#include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
 #include <algorithm>
@@ -23,15 +24,43 @@ bool sameAnalysis(const QScriptAnalysis &a, const QScriptAnalysis &b)
     return a.script == b.script && a.bidiLevel == b.bidiLevel && a.flags == b.flags;
 }
 
+// Whether the item holds only characters of no script of their own
+// (spaces, digits, punctuation).
+bool ofNoScript(const QString &text, int from, int to)
+{
+    for (int at = from; at < to; ++at) {
+        if (QChar::script(text.at(at).unicode()) != QChar::Script_Common)
+            return false;
+    }
+    return from < to;
+}
+
 } // namespace
 
 void ItemCuts::keepCharactersWhole(QTextLayout &layout)
 {
-    const QTextEngine *engine = layout.engine();
+    QTextEngine *engine = layout.engine();
     if (!engine->layoutData || engine->layoutData->items.size() < 2)
         return;
     QScriptItemArray &items = engine->layoutData->items;
     const QString &text = engine->layoutData->string;
+
+    // Spaces, digits and punctuation take the script of the letters before
+    // them; where no font has those letters' script (Devanagari with no
+    // font for it), the layout draws all of them as the boxes of a font of
+    // no family, a space as a box too. Apart from those letters (the
+    // formats of FontCoverage end there), they are shaped as of no script,
+    // in the text's own font: a space is drawn as a space.
+    bool moved = false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QScriptItem &item = items[i];
+        const int end = i + 1 < items.size() ? items[i + 1].position : int(text.size());
+        if (item.num_glyphs == 0 && item.analysis.script != QChar::Script_Common
+            && ofNoScript(text, item.position, end) && engine->fontEngine(item)->type() == QFontEngine::Box) {
+            item.analysis.script = QChar::Script_Common;
+            moved = true;
+        }
+    }
 
     // The edges of the layout's formats, where a cut is the program's.
     std::vector<int> formatEdges;
@@ -42,8 +71,6 @@ void ItemCuts::keepCharactersWhole(QTextLayout &layout)
         formatEdges.push_back(range.start + range.length);
     }
     std::sort(formatEdges.begin(), formatEdges.end());
-
-    bool moved = false;
 
     // Items are neither added nor dropped: the engine keeps each item's
     // format by its index. Only a cut between two items moves, and never
@@ -78,8 +105,9 @@ void ItemCuts::keepCharactersWhole(QTextLayout &layout)
     }
     // Without its cache a layout drops its items at endLayout() and cuts
     // the text again, where Qt cuts it, whenever it is drawn or asked for
-    // glyphs: a layout whose cuts moved keeps them, and its glyphs with
-    // them, until its text or formats change and it is laid out again.
+    // glyphs: a layout whose cuts moved (or whose items of no script were
+    // told so) keeps them, and its glyphs with them, until its text or
+    // formats change and it is laid out again.
     if (moved)
         layout.setCacheEnabled(true);
 }

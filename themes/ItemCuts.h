@@ -29,6 +29,9 @@ public:
     // and formats unchanged keeps its cuts, and this finds nothing to move.
     // A layout whose cuts moved keeps its items and glyphs (its cache):
     // without, it would cut its text again, as Qt does, to draw it.
+    // Spaces, digits and punctuation in a piece of their own after letters
+    // of a script no installed font has are shaped as of no script, in the
+    // text's font, where the layout would draw them as boxes.
     static void keepCharactersWhole(QTextLayout &layout);
 };
 

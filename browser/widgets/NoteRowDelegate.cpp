@@ -3,6 +3,8 @@
 #include "browser/BrowserListModel.h"
 #include "browser/RelativeAgeText.h"
 #include "browser/SearchQuery.h"
+#include "chrome/DrawnText.h"
+#include "chrome/LineBands.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
@@ -74,6 +76,11 @@ QFont NoteRowDelegate::titleFont()
     QFont font = QApplication::font();
     font.setPointSizeF(14);
     return font;
+}
+
+int NoteRowDelegate::titleTop()
+{
+    return std::max(rowPadding, LineBands::markRoom(titleFont()));
 }
 
 QFont NoteRowDelegate::captionFont()
@@ -168,6 +175,7 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     // Asked of every row at each layout: the two heights are measured once.
     static const int caption = QFontMetrics(captionFont()).height();
     static const int titleHeight = QFontMetrics(titleFont()).height();
+    static const int titleTop = NoteRowDelegate::titleTop();
     const int width = option.rect.width();
     switch (kindOf(index)) {
     case Kind::sectionHeader:
@@ -177,7 +185,7 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     case Kind::trashedNote:
         return {width, 2 + caption + 2 + (index.data(BrowserListModel::deletedAtRole).isValid() ? caption : 0) + 2};
     case Kind::note: {
-        int height = rowPadding + titleHeight + rowPadding;
+        int height = titleTop + titleHeight + rowPadding;
         if (index.data(BrowserListModel::hasSnippetRole).toBool())
             height += 2 + caption;
         if (idOf(index) && idOf(index) == m_state.highlighted)
@@ -242,7 +250,8 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     case Kind::sectionHeader:
         p.setFont(caption);
         p.setPen(m_state.secondary);
-        p.drawText(inner.adjusted(0, 8, 0, -2), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        DrawnText::drawLine(&p, inner.adjusted(0, 8, 0, -2), index.data().toString(), caption,
+                            Qt::AlignLeft | Qt::AlignVCenter, rect);
         break;
     case Kind::trashHeader: {
         p.setFont(caption);
@@ -276,8 +285,8 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         p.setPen(m_state.secondary);
         const QRect text = inner.adjusted(
             0, 2, -(captionMetrics.height() + symbolSpacing + captionMetrics.horizontalAdvance(tr("Restore"))) - 12, -2);
-        p.drawText(QRect(text.left(), text.top(), text.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   captionMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        DrawnText::drawLine(&p, QRect(text.left(), text.top(), text.width(), captionMetrics.height()),
+                            index.data().toString(), caption, Qt::AlignLeft | Qt::AlignVCenter, rect);
         const QVariant deletedAt = index.data(BrowserListModel::deletedAtRole);
         if (deletedAt.isValid()) {
             QColor faded = m_state.secondary;
@@ -301,7 +310,7 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const QFontMetrics titleMetrics(title);
         const QString age = relativeAgeText(index.data(BrowserListModel::updatedAtRole).toDateTime(), m_now());
         const int ageWidth = captionMetrics.horizontalAdvance(age);
-        const QRect titleLine(inner.left(), rect.top() + rowPadding, inner.width(), titleMetrics.height());
+        const QRect titleLine(inner.left(), rect.top() + titleTop(), inner.width(), titleMetrics.height());
         p.setFont(caption);
         p.setPen(secondary);
         p.drawText(titleLine, Qt::AlignRight | Qt::AlignTop, age);
@@ -311,12 +320,11 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const int badge = captionMetrics.height();
         const int badges = (pinned ? badge + 4 : 0) + (timed ? badge + 4 : 0);
         const int titleWidth = std::max(0, titleLine.width() - ageWidth - 8 - badges);
-        const QString text = titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, titleWidth);
-        p.setFont(title);
         p.setPen(titleInk);
-        p.drawText(QRect(titleLine.left(), titleLine.top(), titleWidth, titleLine.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
-        qreal x = titleLine.left() + titleMetrics.horizontalAdvance(text) + 4;
+        const qreal drawn =
+            DrawnText::drawLine(&p, QRect(titleLine.left(), titleLine.top(), titleWidth, titleLine.height()),
+                                index.data().toString(), title, Qt::AlignLeft | Qt::AlignVCenter, rect);
+        qreal x = titleLine.left() + drawn + 4;
         const qreal badgeTop = titleLine.center().y() - badge / 2.0;
         if (pinned) {
             drawPin(p, QRectF(x, badgeTop, badge * 0.7, badge), secondary);
@@ -341,12 +349,11 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             bold.setBold(true);
             for (const SearchQuery::Run &run : SearchQuery::emphasisRuns(snippet.toString(), query)) {
                 const QFont &font = run.emphasised ? bold : caption;
-                const QFontMetrics metrics(font);
-                const QString piece = metrics.elidedText(run.text, Qt::ElideRight, int(limit - sx));
-                p.setFont(font);
+                const qreal room = std::max<qreal>(0, limit - sx);
+                const QString piece = DrawnText::elided(run.text, font, room);
                 p.setPen(run.emphasised ? accent : secondary);
-                p.drawText(QPointF(sx, y + captionMetrics.ascent()), piece);
-                sx += metrics.horizontalAdvance(piece);
+                sx += DrawnText::drawLine(&p, QRectF(sx, y, room, captionMetrics.height()), piece, font,
+                                          Qt::AlignLeft | Qt::AlignTop, rect);
                 if (piece != run.text)
                     break;
             }

@@ -40,6 +40,9 @@ public:
     // selection colour at 30 % of its own opacity.
     static QColor bandColor(const QColor &selection);
     static QFont titleFont();
+    // Where a note's title line starts below its row's top: room for the
+    // marks its letters stack above the line.
+    static int titleTop();
     static QFont captionFont();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -6,6 +6,7 @@
 #include "TessalyCore/CalloutColorPalette.h"
 #include "capture/CaptureLayout.h"
 #include "capture/QuickCaptureService.h"
+#include "chrome/DrawnTextLabel.h"
 #include "documents/PreviewStyle.h"
 #include "platform/Settings.h"
 #include "themes/TextStyles.h"
@@ -35,7 +36,7 @@ CapturePopover::CapturePopover(QuickCaptureService &service, Settings &settings,
     , m_settings(settings)
     , m_theme(&theme)
     , m_headerSymbol(new QLabel(this))
-    , m_header(new QLabel(this))
+    , m_header(new DrawnTextLabel(QString(), this))
 {
     setFixedWidth(panelWidth);
     auto *layout = new QVBoxLayout(this);
@@ -48,7 +49,6 @@ CapturePopover::CapturePopover(QuickCaptureService &service, Settings &settings,
     m_headerSymbol->setObjectName(QStringLiteral("captureHeaderSymbol"));
     m_headerSymbol->setAlignment(Qt::AlignCenter);
     // The open note's title: shown as written, never as markup.
-    m_header->setTextFormat(Qt::PlainText);
     m_header->setAlignment(Qt::AlignCenter);
     m_header->setFont(TextStyles::font(TextStyles::TextStyle::headline, QFont::DemiBold));
     m_header->setMinimumHeight(28);
@@ -87,8 +87,9 @@ void CapturePopover::rebuild()
     const int symbolSize = metrics.height();
     m_headerSymbol->setPixmap(QPixmap::fromImage(PreviewStyle::symbol(
         QStringLiteral("bird.fill"), m_theme->color(Theme::secondary), symbolSize, devicePixelRatioF())));
-    m_header->setText(
-        metrics.elidedText(headerText(), Qt::ElideRight, panelWidth - 24 - symbolSize - headerSpacing));
+    // On one line, cut with an ellipsis to the room beside the bird.
+    m_header->setMaximumWidth(panelWidth - 24 - symbolSize - headerSpacing);
+    m_header->setText(headerText());
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     if (m_body) {
         layout->removeWidget(m_body);

@@ -8,12 +8,14 @@ class QVBoxLayout;
 namespace tessaly {
 
 class CaptureInputZone;
+class DrawnTextLabel;
 class QuickCaptureService;
 class Settings;
 class Theme;
 
 // The capture panel's content: a header of the bird symbol and the target
-// note's title ("Tessaly" while the title is empty), then either "Create a note to get started"
+// note's title ("Tessaly" while the title is empty; drawn as the editor
+// draws it, DrawnTextLabel), then either "Create a note to get started"
 // (no target) or the input zone and the rows of type tiles. Built again
 // whenever the target, its title, the prefix mapping or a setting changes.
 class CapturePopover : public QWidget {
@@ -31,7 +33,7 @@ public:
     QString headerText() const;
     // The header's two parts: the symbol and the title.
     QLabel *headerSymbol() const { return m_headerSymbol; }
-    QLabel *headerTitle() const { return m_header; }
+    DrawnTextLabel *headerTitle() const { return m_header; }
     // Draws everything again in another theme.
     void setTheme(const Theme &theme);
 
@@ -42,7 +44,7 @@ private:
     Settings &m_settings;
     const Theme *m_theme;
     QLabel *m_headerSymbol;
-    QLabel *m_header;
+    DrawnTextLabel *m_header;
     QWidget *m_body = nullptr;
     CaptureInputZone *m_inputZone = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "CallbackLinkQuestion.h"
 
+#include "chrome/DrawnTextDelegate.h"
+#include "chrome/DrawnTextLabel.h"
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
 #include "platform/QuestionText.h"
@@ -58,8 +60,8 @@ QString CallbackLinkQuestion::answerContents(const CallbackLink &link)
 
 CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &link, std::chrono::milliseconds quiet)
     : QDialog(window)
-    , m_text(new QLabel(this))
-    , m_informative(new QLabel(this))
+    , m_text(new DrawnTextLabel(QString(), this))
+    , m_informative(new DrawnTextLabel(QString(), this))
     , m_addresses(new QListWidget(this))
 {
     setWindowTitle(QStringLiteral("Run Link Action"));
@@ -108,6 +110,7 @@ CallbackLinkQuestion::CallbackLinkQuestion(QWidget *window, const CallbackLink &
     // One row per address, cut in the middle to the list's width as well,
     // so that the scheme and the end both show.
     m_addresses->setTextElideMode(Qt::ElideMiddle);
+    m_addresses->setItemDelegate(new DrawnTextDelegate(Qt::ElideMiddle, m_addresses));
     m_addresses->setWordWrap(false);
     m_addresses->setUniformItemSizes(true);
     m_addresses->setSelectionMode(QAbstractItemView::NoSelection);

@@ -7,12 +7,13 @@
 
 #include <chrono>
 
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QWidget;
 
 namespace tessaly {
+
+class DrawnTextLabel;
 
 // Asks the user whether a clicked tessaly: link (or another program's
 // action whose answer goes to an address of an unusual shape) may run its
@@ -59,8 +60,8 @@ public:
     QPushButton *denyButton() const { return m_deny; }
 
 private:
-    QLabel *m_text;
-    QLabel *m_informative;
+    DrawnTextLabel *m_text;
+    DrawnTextLabel *m_informative;
     QListWidget *m_addresses;
     QPushButton *m_allow;
     QPushButton *m_deny;

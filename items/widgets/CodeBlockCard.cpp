@@ -1,8 +1,8 @@
 #include "CodeBlockCard.h"
 
 #include "ItemViewContext.h"
-#include "WrappedLines.h"
 
+#include "chrome/WrappedLines.h"
 #include "code/CodeColoring.h"
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"

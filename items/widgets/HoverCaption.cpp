@@ -1,6 +1,7 @@
 #include "HoverCaption.h"
 
 #include "chrome/AnimatedValue.h"
+#include "chrome/DrawnText.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -49,10 +50,9 @@ void HoverCaption::paint(QPainter &painter, const QColor &color, int top) const
     const QFontMetricsF metrics(font);
     QColor faded = color;
     faded.setAlphaF(float(color.alphaF() * m_opacity->value()));
-    painter.setFont(font);
     painter.setPen(faded);
-    painter.drawText(QRectF(0, top, m_host->width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                     metrics.elidedText(*m_text, Qt::ElideMiddle, m_host->width()));
+    const QRectF line(0, top, m_host->width(), metrics.height());
+    DrawnText::drawLine(&painter, line, *m_text, font, Qt::AlignHCenter | Qt::AlignTop, line, Qt::ElideMiddle);
 }
 
 } // namespace tessaly

@@ -1,9 +1,8 @@
 #include "LinkifiedTextView.h"
 
 #include "ItemViewContext.h"
-#include "TextMetrics.h"
-#include "WrappedLines.h"
 #include "chrome/LineBands.h"
+#include "chrome/WrappedLines.h"
 
 #include "items/text/AttributedTextBuilder.h"
 #include "items/text/FindHighlighter.h"
@@ -119,7 +118,7 @@ void LinkifiedTextView::display(std::shared_ptr<const AttributedText> text, bool
         m_shown = m_text->styled;
         m_shownLinks = m_text->links;
     }
-    m_room = m_shown.text.isEmpty() ? 0 : TextMetrics::markRoom(baseFont());
+    m_room = m_shown.text.isEmpty() ? 0 : LineBands::markRoom(baseFont());
     m_flash.reset();
     m_pressedLink = -1;
     m_probes.clear();

@@ -31,7 +31,7 @@ class ItemViewContext;
 //
 // It paints one QTextLayout and is exactly as tall as its wrapped text at
 // its width, with the room above its first line that the marks of its font
-// reach over the line's box (TextMetrics::markRoom): a capital with two
+// reach over the line's box (LineBands::markRoom): a capital with two
 // marks on the first line is drawn whole, and a letter with more marks
 // stays within the view, off whatever lies above it. The text is laid out
 // again only when the width changes by more than half a pixel, or the text

@@ -3,6 +3,7 @@
 #include "ItemViewContext.h"
 #include "LinkifiedTextView.h"
 
+#include "chrome/DrawnText.h"
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"
 
@@ -249,11 +250,10 @@ void TableBlockView::paintEvent(QPaintEvent *)
     painter.setClipPath(card);
 
     if (m_name) {
-        painter.setFont(nameFont());
         painter.setPen(table);
         const QRect box(nameSide, nameTop, std::max(0, width() - 2 * nameSide), m_geometry.nameHeight - nameTop - nameBottom);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(nameFont()).elidedText(shownName(), Qt::ElideRight, box.width()));
+        DrawnText::drawLine(&painter, box, shownName(), nameFont(), Qt::AlignLeft | Qt::AlignVCenter,
+                            QRect(0, 0, width(), m_geometry.nameHeight));
     }
     if (m_geometry.rowTops.isEmpty())
         return;

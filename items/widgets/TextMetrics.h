@@ -20,12 +20,6 @@ public:
     // installed measures the system font, and keeps that height even if the
     // family is installed later.
     static int lineHeight(double fontSize, const QString &fontFamily);
-    // The room a text in `font` keeps above its first line for the marks
-    // that reach over the line's box: a capital with two marks (Ấ, Ẫ, Ễ, Ǻ,
-    // Ṏ, Ǘ) reaches 2 to 10 px (0.1 to 0.25 em) over the ascent in DejaVu
-    // Sans, Serif and Mono at 10 to 45 px. Measured on those letters drawn
-    // in the font, once per font, at most half a line.
-    static int markRoom(const QFont &font);
     // How many sizes and families have been measured.
     static int measuredCount();
 };

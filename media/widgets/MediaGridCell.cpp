@@ -1,5 +1,6 @@
 #include "MediaGridCell.h"
 
+#include "chrome/DrawnText.h"
 #include "chrome/PointingHandCursor.h"
 #include "documents/PreviewStyle.h"
 #include "media/MediaBrowserViewModel.h"
@@ -189,11 +190,10 @@ void MediaGridCell::paintEvent(QPaintEvent *)
         p.drawRoundedRect(square.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
     }
 
-    p.setFont(captionFont());
     p.setPen(m_colors.secondary);
-    const QRect caption(0, inset + side + spacing, width(), captionHeight());
-    p.drawText(caption, Qt::AlignHCenter | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(m_item.filename, Qt::ElideMiddle, width() - 2 * inset));
+    const QRect caption(inset, inset + side + spacing, width() - 2 * inset, captionHeight());
+    DrawnText::drawLine(&p, caption, m_item.filename, captionFont(), Qt::AlignHCenter | Qt::AlignVCenter, rect(),
+                        Qt::ElideMiddle);
 }
 
 void MediaGridCell::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #include "MediaGridView.h"
 
+#include "chrome/DrawnText.h"
 #include "media/MediaBrowserViewModel.h"
 #include "themes/TextStyles.h"
 
@@ -20,12 +21,12 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
-        p.setFont(TextStyles::font(TextStyles::TextStyle::subheadline, QFont::Medium));
+        const QFont font = TextStyles::font(TextStyles::TextStyle::subheadline, QFont::Medium);
         p.setPen(m_grid.m_titleColor);
+        // A group's title may be a note's: drawn as the editor draws it.
         for (const Title &title : std::as_const(m_grid.m_titles)) {
             if (title.rect.intersects(event->rect()))
-                p.drawText(title.rect, Qt::AlignLeft | Qt::AlignVCenter,
-                           p.fontMetrics().elidedText(title.text, Qt::ElideRight, title.rect.width()));
+                DrawnText::drawLine(&p, title.rect, title.text, font, Qt::AlignLeft | Qt::AlignVCenter, rect());
         }
     }
 

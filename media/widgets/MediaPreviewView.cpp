@@ -3,6 +3,7 @@
 #include "MediaPreviewImage.h"
 #include "MediaVideoPlayer.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "chrome/ScrollViewConfigurator.h"
 #include "documents/PreviewStyle.h"
 #include "media/MediaFormatting.h"
@@ -153,8 +154,8 @@ MediaPreviewView::MediaPreviewView(const MediaFileItem &item, const Theme &theme
             line->setSpacing(8);
             auto *symbol = new QLabel(content);
             m_symbols.append(symbol);
-            auto *title = new QLabel(note.noteTitle, content);
-            title->setTextFormat(Qt::PlainText);
+            // Drawn as the editor draws the title, cut with an ellipsis.
+            auto *title = new DrawnTextLabel(note.noteTitle, content);
             title->setFont(TextStyles::font(TextStyles::TextStyle::callout));
             m_titles.append(title);
             line->addWidget(symbol);

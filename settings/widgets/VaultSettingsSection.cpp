@@ -4,6 +4,7 @@
 #include "JobProgressRow.h"
 #include "SettingsSection.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "settings/VaultSectionModel.h"
 #include "themes/TextStyles.h"
 #include "themes/Theme.h"
@@ -121,6 +122,8 @@ void VaultSettingsSection::askAboutErrors()
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Names of notes and files drawn as the editor draws them.
+    DrawnTextLabel::takeOver(box);
     connect(box, &QMessageBox::finished, this, [this, box, use] { m_model.answerQuestion(box->clickedButton() == use); });
     m_box = box;
     box->open();

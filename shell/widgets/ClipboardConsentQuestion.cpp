@@ -1,6 +1,7 @@
 #include "ClipboardConsentQuestion.h"
 
 #include "chrome/AllowQuestion.h"
+#include "chrome/DrawnTextLabel.h"
 #include "platform/QuestionText.h"
 
 #include <QMessageBox>
@@ -25,6 +26,8 @@ QMessageBox *ClipboardConsentQuestion::make(QWidget *window, const QString &acti
                                                       "gets an answer naming the note: its title and uuid.")
                                      : QStringLiteral("Whatever you copied last goes into the note."));
     AllowQuestion::addButtons(box);
+    // The note's title and the action drawn as the editor draws them.
+    DrawnTextLabel::takeOver(box);
     return box;
 }
 

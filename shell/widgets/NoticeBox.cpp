@@ -1,5 +1,6 @@
 #include "NoticeBox.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "platform/NextStartNotice.h"
 #include "platform/QuestionText.h"
 
@@ -17,8 +18,11 @@ QMessageBox *NoticeBox::make(QWidget *window, const QString &title, const QStrin
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // Titles and names in the sentence drawn as the editor draws them.
+        DrawnTextLabel::takeOver(box);
         return box;
+    }
     // The message box's details: plain, read-only, selectable, apart from
     // the sentence, so that nothing the text holds can rewrite it, and its
     // direction controls written out, so that it cannot reorder itself.
@@ -49,6 +53,7 @@ QMessageBox *NoticeBox::make(QWidget *window, const QString &title, const QStrin
     // it means.
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
+    DrawnTextLabel::takeOver(box);
     return box;
 }
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -26,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ColourEmojiFont.h"
 #include "Contrast.h"
+#include "PixelSearch.h"
 
 #include <functional>
 
@@ -826,3 +829,84 @@ TEST_F(SearchedBrowserTest, TheSnippetLineLeavesWithTheSearch)
 }
 
 } // namespace
+
+namespace {
+
+// One row drawn alone by the list's delegate, on white in black.
+QImage drawnRow(const NoteBrowserView &browser, qint64 id, int width)
+{
+    NoteRowDelegate::State state;
+    state.text = Qt::black;
+    state.secondary = Qt::gray;
+    state.accent = Qt::black;
+    state.selection = Qt::gray;
+    state.background = Qt::white;
+    const NoteRowDelegate delegate(state);
+    const QModelIndex index = browser.rows().index(browser.rows().rowOfNote(id));
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, width, delegate.sizeHint(option, index).height());
+    option.widget = browser.list();
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, index);
+    return image;
+}
+
+} // namespace
+
+// A title's stacked marks (Ấ Ẫ Ễ Ộ Ở) are drawn whole on its row, as high
+// over the letter as they reach drawn alone, not cut at the top of a box
+// one line tall to read Â Â Ê Ộ Ớ; its emoji and those of the snippet a
+// search shows are drawn in colour, whole (a red heart, one rainbow flag, a
+// keycap), as in the editor. The test brings the colour emoji font.
+TEST_F(SearchedBrowserTest, TitlesAndSnippetsAreDrawnWithWholeMarksAndEmojiInColour)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    const QStringList letters{QStringLiteral("\u1EA4"), QStringLiteral("\u1EAA"), QStringLiteral("\u1EC4"),
+                              QStringLiteral("\u1ED8"), QStringLiteral("\u1EDE")};
+    QHash<QString, qint64> idOf;
+    for (const QString &title :
+         letters + QStringList{QStringLiteral("A"), QStringLiteral("Plan \u2764\uFE0F \U0001F3F3\uFE0F\u200D\U0001F308 1\uFE0F\u20E3")}) {
+        clock.advance(1);
+        Note note(title + QStringLiteral("p words"), clock);
+        note.rawText = QStringLiteral("Bring \u263A\uFE0F sunscreen");
+        db.saveNote(note);
+        idOf.insert(title, *note.id);
+    }
+    notes.startObserving();
+    deliver();
+
+    const QFont font = NoteRowDelegate::titleFont();
+    const QFontMetricsF metrics(font);
+    const int titleHeight = QFontMetrics(font).height();
+    const qreal baseline = NoteRowDelegate::titleTop() + (titleHeight - metrics.ascent() - metrics.descent()) / 2
+        + metrics.ascent();
+    const QImage bare = drawnRow(browser, idOf.value(QStringLiteral("A")), 420);
+    const int left = NoteRowDelegate::horizontalPadding;
+    int tall = 0;
+    for (const QString &letter : letters) {
+        SCOPED_TRACE(letter.toStdString());
+        const QImage shot = drawnRow(browser, idOf.value(letter), 420);
+        const int reach = test::inkAbove(font, letter);
+        tall += int(reach > metrics.ascent() + 1);
+        const int top = test::topmostDifference(shot, bare, left, int(left + metrics.horizontalAdvance(letter)), 0,
+                                                int(baseline));
+        EXPECT_LE(top, baseline - reach + 1.5);
+        EXPECT_EQ(test::colouredPixels(shot), 0);
+    }
+    EXPECT_GT(tall, 0);
+    const qint64 emoji = idOf.value(QStringLiteral("Plan \u2764\uFE0F \U0001F3F3\uFE0F\u200D\U0001F308 1\uFE0F\u20E3"));
+    EXPECT_GT(test::colouredPixels(drawnRow(browser, emoji, 420)), 100);
+
+    // The snippet's smiley, below the title.
+    notes.setSearching(true);
+    notes.setSearchQuery(QStringLiteral("sunscreen"));
+    QCoreApplication::processEvents();
+    const qint64 plain = idOf.value(QStringLiteral("A"));
+    ASSERT_TRUE(browser.rows().index(browser.rows().rowOfNote(plain)).data(BrowserListModel::hasSnippetRole).toBool());
+    const QImage searched = drawnRow(browser, plain, 420);
+    const int below = NoteRowDelegate::titleTop() + titleHeight;
+    EXPECT_GT(test::colouredPixels(searched.copy(0, below, searched.width(), searched.height() - below)), 20);
+}

@@ -3,6 +3,7 @@
 #include "capture/widgets/CapturePopover.h"
 #include "capture/widgets/CaptureTile.h"
 #include "capture/widgets/QuickCapturePanel.h"
+#include "chrome/DrawnTextLabel.h"
 
 #include "capture/QuickCaptureService.h"
 #include "platform/Settings.h"
@@ -18,6 +19,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "ColourEmojiFont.h"
+#include "PixelSearch.h"
 
 using namespace tessaly;
 
@@ -194,6 +198,32 @@ TEST_F(CapturePanelTest, TheHeaderShowsTheBirdBeforeTheTitleCentredTogether)
     EXPECT_EQ(symbol.center().y(), title.center().y());
     // The pair sits in the middle of the panel (within a pixel of rounding).
     EXPECT_LE(std::abs((symbol.left() + title.right()) - (popover.width() - 1)), 2);
+}
+
+// The header draws the target's title as the editor draws it: its emoji
+// whole and in colour (a red heart, one rainbow flag), its stacked marks
+// whole over the letter. The test brings the colour emoji font.
+TEST_F(CapturePanelTest, TheHeaderDrawsTheTitlesEmojiInColourAndItsMarksWhole)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    CapturePopover popover(service, settings, theme);
+    popover.resize(CapturePopover::panelWidth, 300);
+    popover.show();
+    const auto header = [&](const QString &title) {
+        service.setCurrentNoteTitle(title);
+        QCoreApplication::processEvents();
+        return popover.headerTitle()->grab().toImage();
+    };
+    const QFont font = popover.headerTitle()->font();
+    const int marks = test::inkAbove(font, QStringLiteral("\u1EAA")) - test::inkAbove(font, QStringLiteral("A"));
+    ASSERT_GT(marks, 2);
+    const QImage bare = header(QStringLiteral("Au list"));
+    const QColor background = bare.pixelColor(0, 0);
+    const QImage marked = header(QStringLiteral("\u1EAAu list"));
+    EXPECT_LE(test::topmostInk(marked, background), test::topmostInk(bare, background) - marks + 1);
+    EXPECT_EQ(test::colouredPixels(marked), 0);
+    EXPECT_GT(test::colouredPixels(header(QStringLiteral("\u2764\uFE0F \U0001F3F3\uFE0F\u200D\U0001F308 list"))), 100);
 }
 
 TEST_F(CapturePanelTest, ANewThemeTintsTheTilesAgain)

@@ -1,11 +1,13 @@
 // Linked text: who gets a click (the link or the frame behind it), Ctrl to
 // copy an address, the continuous underline, measuring, find directives.
 
+#include "ColourEmojiFont.h"
 #include "ItemViewFixture.h"
 #include "PixelSearch.h"
 
 #include "TessalyCore/PrefixMapping.h"
 #include "chrome/AllowQuestion.h"
+#include "chrome/DrawnTextLabel.h"
 #include "chrome/PressGuard.h"
 #include "chrome/QuestionGate.h"
 #include "items/CallbackLink.h"
@@ -558,6 +560,32 @@ TEST_F(LinkifiedTextViewTest, WithInlineFormattingOnAClickOpensAnAddressAsWritte
 // The question says what the answer holds, as each action answers: "list"
 // and "search" run on no one note, and "list" sends every note's title,
 // uuid and dates (those whose title holds its query).
+// The question draws the note's title and the addresses as the editor
+// draws a title: a red heart and a smiley, whole and in colour, in the
+// sentence and in the list. The test brings the colour emoji font.
+TEST(CallbackLinkQuestionText, DrawsTheTitleAndTheAddressesEmojiInColour)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    const std::optional<CallbackLink> link = CallbackLink::of(
+        QUrl(QStringLiteral("tessaly://x-callback-url/add-text?title=%E1%BA%AAu%20%E2%9D%A4%EF%B8%8F&text=milk"
+                            "&x-success=caller://x-callback-url/done%E2%9D%A4%EF%B8%8F%E2%98%BA%EF%B8%8F")));
+    ASSERT_TRUE(link);
+    CallbackLinkQuestion question(nullptr, *link);
+    question.setAttribute(Qt::WA_DontShowOnScreen);
+    question.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(question.addressList()->count(), 1);
+    EXPECT_TRUE(question.addressList()->item(0)->text().endsWith(QStringLiteral("\u2764\uFE0F\u263A\uFE0F")));
+    EXPECT_GT(test::colouredPixels(question.addressList()->viewport()->grab().toImage()), 50);
+    int sentences = 0;
+    for (QWidget *label : question.findChildren<DrawnTextLabel *>()) {
+        if (label->isVisible())
+            sentences += test::colouredPixels(label->grab().toImage());
+    }
+    EXPECT_GT(sentences, 50);
+}
+
 TEST(CallbackLinkQuestionText, SaysWhatTheAnswerWillHold)
 {
     const struct {

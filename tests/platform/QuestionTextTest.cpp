@@ -75,7 +75,17 @@ TEST(QuestionText, ShowsEveryCharacterOnOneLineAndCutsLongTextsInTheMiddle)
         // each title here looks like "Plan" (or a blank) drawn.
         {"Plan\u034f", "Plan\\u034f"},
         {"Pl\ufe0fan", "Pl\\ufe0fan"},
-        {"\u2764\ufe0f", "\u2764\\ufe0f"},
+        {"\U0001F600\ufe0f", "\U0001F600\\ufe0f"},
+        {"\U0001F600\u200d\U0001F600 a\u200db", "\U0001F600\\u200d\U0001F600 a\\u200db"},
+        // The parts that make an emoji Unicode recommends one picture stay:
+        // a red heart, not the black one; a keycap; one rainbow flag, not
+        // a white flag and a rainbow; one family; a flag of tags.
+        {"\u2764\ufe0f \u263a\ufe0f", "\u2764\ufe0f \u263a\ufe0f"},
+        {"1\ufe0f\u20e3 #\ufe0f\u20e3", "1\ufe0f\u20e3 #\ufe0f\u20e3"},
+        {"\U0001F3F3\ufe0f\u200d\U0001F308", "\U0001F3F3\ufe0f\u200d\U0001F308"},
+        {"\U0001F468\u200d\U0001F469\u200d\U0001F467", "\U0001F468\u200d\U0001F469\u200d\U0001F467"},
+        {"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F",
+         "\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F"},
         {"Plan\u180b", "Plan\\u180b"},
         {"Plan\U000E0101", "Plan\\U000e0101"},
         {"\u3164\u115f", "\\u3164\\u115f"},

@@ -1,5 +1,6 @@
 #include "shell/widgets/NoticeBox.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "platform/NextStartNotice.h"
 #include "platform/Settings.h"
 
@@ -14,6 +15,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "ColourEmojiFont.h"
+#include "PixelSearch.h"
 
 #include <memory>
 
@@ -50,6 +54,37 @@ TEST(NoticeBoxTest, TellsWithoutHoldingAnythingUp)
     EXPECT_TRUE(alone->isVisible());
     alone->close();
     EXPECT_TRUE(QTest::qWaitFor([&alone] { return alone.isNull(); }));
+}
+
+// The notice draws the title it names as the editor draws it: its emoji
+// whole and in colour, its marks whole, the sentence wrapped within the
+// box and shown whole; the text in its details box has its emoji in colour
+// too. The test brings the colour emoji font.
+TEST(NoticeBoxTest, DrawsTheNamedTitleAndTheTextAsTheEditorDoes)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    const QString message = QStringLiteral(
+        "The text for the note \u201C\u1EAAu \u2764\uFE0F \U0001F3F3\uFE0F\u200D\U0001F308\u201D was not added: "
+        "the database was busy for longer than the program waits for it.");
+    std::unique_ptr<QMessageBox> box(NoticeBox::make(nullptr, QStringLiteral("Text Not Added"), message,
+                                                     QStringLiteral("- milk \u263A\uFE0F")));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    EXPECT_EQ(box->text(), message);
+    auto *label = box->findChild<DrawnTextLabel *>(QStringLiteral("drawnMessageText"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), message);
+    // All of it within the box, as tall as its wrapped lines.
+    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box.get(), QPoint()), label->size())));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GT(label->heightForWidth(label->width()), 2 * label->fontMetrics().height());
+    EXPECT_GT(test::colouredPixels(label->grab().toImage()), 100);
+    auto *details = box->findChild<QTextEdit *>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_GT(test::colouredPixels(details->viewport()->grab().toImage()), 20);
 }
 
 // What the last process kept to tell is shown by the next, once, as any

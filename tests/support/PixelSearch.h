@@ -72,4 +72,37 @@ inline int inkAbove(const QFont &font, const QString &letter)
     return 0;
 }
 
+// How many pixels of the drawing are of a strong colour (far from every
+// grey): text drawn in black, white or grey, antialiased, has none; an emoji
+// of the colour font has hundreds.
+inline int colouredPixels(const QImage &drawing)
+{
+    const QImage image = drawing.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int high = std::max({qRed(row[x]), qGreen(row[x]), qBlue(row[x])});
+            const int low = std::min({qRed(row[x]), qGreen(row[x]), qBlue(row[x])});
+            count += int(high - low > 96);
+        }
+    }
+    return count;
+}
+
+// The topmost row holding a pixel other than `background`, or the
+// drawing's height when there is none.
+inline int topmostInk(const QImage &drawing, const QColor &background)
+{
+    const QImage image = drawing.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((row[x] & 0xFFFFFF) != (background.rgb() & 0xFFFFFF))
+                return y;
+        }
+    }
+    return image.height();
+}
+
 } // namespace tessaly::test

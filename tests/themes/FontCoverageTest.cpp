@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ColourEmojiFont.h"
+
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -127,28 +129,9 @@ TEST(FontCoverage, StretchesOfWholeCharactersNoFontDrawsAreShapedUnmerged)
 
 namespace {
 
-// The colour font the desktops have (fonts-noto-color-emoji), brought by
-// the tests that need it, whatever fonts the machine has.
-class ColourEmojiFont {
-public:
-    ColourEmojiFont()
-        : m_id(QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")))
-    {
-    }
-    ~ColourEmojiFont()
-    {
-        if (m_id >= 0)
-            QFontDatabase::removeApplicationFont(m_id);
-    }
-    ColourEmojiFont(const ColourEmojiFont &) = delete;
-    ColourEmojiFont &operator=(const ColourEmojiFont &) = delete;
-    bool loaded() const { return m_id >= 0; }
+using test::ColourEmojiFont;
 
-private:
-    int m_id;
-};
-
-const QString colourFamily = QStringLiteral("Noto Color Emoji");
+const QString colourFamily = ColourEmojiFont::family;
 
 // The stretches drawn in colour and those shaped unmerged, apart.
 struct Kinds {

@@ -26,11 +26,14 @@ QImage drawCapturePanel(Args &args)
     const std::optional<QString> target = args.option(QStringLiteral("--target"));
     const bool noTarget = args.flag(QStringLiteral("--no-target"));
     const std::optional<QString> text = args.option(QStringLiteral("--text"));
+    const std::optional<QString> title = args.option(QStringLiteral("--title"));
     const bool waiting = args.flag(QStringLiteral("--waiting"));
     const std::optional<QString> refused = args.option(QStringLiteral("--refused"));
     args.finish();
     if (target && noTarget)
         throw UsageError(QStringLiteral("--target and --no-target exclude each other"));
+    if (target && title)
+        throw UsageError(QStringLiteral("--title names the scratch note, which --target replaces"));
     std::optional<qint64> targetId;
     if (target) {
         bool ok = false;
@@ -51,7 +54,7 @@ QImage drawCapturePanel(Args &args)
     std::unique_ptr<AppDatabase> scratch;
     if (!target && !noTarget) {
         scratch = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")), Clock::system(), &settings);
-        Note note(QStringLiteral("Groceries"));
+        Note note(title.value_or(QStringLiteral("Groceries")));
         scratch->saveNote(note);
         targetId = note.id;
     }
@@ -80,8 +83,9 @@ QImage drawCapturePanel(Args &args)
 
 const ShotRegistrar captureShots{
     {QStringLiteral("capture-panel"),
-     QStringLiteral("[--dark|--theme ID] [--target ID | --no-target] [--text TEXT] [--waiting] [--refused WHY]  "
-                    "(a scratch note as the target unless --target names one of the user's; --waiting: a dropped "
+     QStringLiteral("[--dark|--theme ID] [--target ID | --no-target] [--title TITLE] [--text TEXT] [--waiting] "
+                    "[--refused WHY]  (a scratch note titled TITLE (\"Groceries\") as the target unless --target "
+                    "names one of the user's; --waiting: a dropped "
                     "picture being added; --refused: why one was not added, over the field)"),
      drawCapturePanel},
 };

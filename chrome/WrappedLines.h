@@ -19,7 +19,10 @@ public:
     // on characters that take no room and characters longer than any that
     // writing makes are shaped in pieces (StackedMarks, ZeroWidthMarks,
     // LongClusters), and characters no installed font draws without a
-    // search of every font (FontCoverage).
+    // search of every font (FontCoverage). In a text of up to 16 KiB, a
+    // line whose letters stack marks over its box (Ẫ, Ấ) where the line
+    // above has descenders is moved down until the two keep a pixel apart;
+    // the height counts it.
     // With `shaped`, the items of a long text that match those of the last
     // layout `shaped` kept take their glyphs, and the layout's glyphs are
     // kept there for the next (ShapedItems): a view laying the same long

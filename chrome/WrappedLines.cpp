@@ -9,11 +9,14 @@
 #include "themes/ShapedItems.h"
 
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTextLayout>
 #include <QTextLine>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaly {
 
@@ -57,6 +60,78 @@ QList<QTextLayout::FormatRange> inLayoutFamily(const QList<QTextLayout::FormatRa
             kept.append({from, to - from, stretch.format});
     }
     return kept;
+}
+
+// Whether a stretch of text holds a letter whose marks may reach over its
+// line's box: a combining mark, or a Latin, Greek or Cyrillic letter
+// composed with marks (capitals with accents, Vietnamese letters with two).
+// Text without one is passed over at the cost of a scan.
+bool mayStackAbove(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0xC0 && u < 0x500) || (u >= 0x1E00 && u < 0x1F00);
+    });
+}
+
+// For each pixel column of the layout from `left`, the row of the line's
+// topmost ink over `to` (from `from` down), or of its lowest ink under
+// `from` (down to `to`), in the layout's coordinates: the line is drawn
+// there, as the marks a font places and the layout draws do not show in
+// the glyphs' positions. NaN where the column has none.
+std::vector<qreal> inkRows(const QTextLine &line, qreal left, int width, qreal from, qreal to, bool topmost)
+{
+    std::vector<qreal> rows(std::size_t(std::max(width, 0)), std::numeric_limits<qreal>::quiet_NaN());
+    const int height = int(std::ceil(to - from));
+    if (width <= 0 || height <= 0)
+        return rows;
+    QImage image(width, height, QImage::Format_Alpha8);
+    if (image.isNull())
+        return rows;
+    image.fill(0);
+    {
+        QPainter painter(&image);
+        // At its own place in the layout, whatever the layout's position.
+        painter.translate(-left, -std::floor(from));
+        line.draw(&painter, QPointF());
+    }
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = image.constScanLine(topmost ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != 0 && std::isnan(rows[std::size_t(x)]))
+                rows[std::size_t(x)] = std::floor(from) + (topmost ? y : height - 1 - y);
+        }
+    }
+    return rows;
+}
+
+// How far `line` must move down so that the marks its letters stack over
+// its box keep a pixel from the ink the line above has under its baseline
+// (its descenders), smoothed edges included: 0 where they do not meet.
+qreal roomForMarks(const QTextLine &above, const QTextLine &line)
+{
+    const QRectF aboveText = above.naturalTextRect();
+    const QRectF lineText = line.naturalTextRect();
+    const qreal left = std::floor(std::min(aboveText.left(), lineText.left())) - 1;
+    const int width = int(std::ceil(std::max(aboveText.right(), lineText.right()) - left)) + 2;
+    const qreal reach = line.height() / 2;
+    const std::vector<qreal> marks = inkRows(line, left, width, line.y() - reach, line.y(), true);
+    if (std::all_of(marks.begin(), marks.end(), [](qreal row) { return std::isnan(row); }))
+        return 0;
+    const qreal baseline = above.y() + above.ascent();
+    const std::vector<qreal> descenders = inkRows(above, left, width, baseline, line.y() + 1, false);
+    qreal needed = 0;
+    for (int x = 0; x < width; ++x) {
+        const qreal mark = marks[std::size_t(x)];
+        if (std::isnan(mark))
+            continue;
+        for (int near = std::max(0, x - 1); near <= std::min(width - 1, x + 1); ++near) {
+            const qreal descender = descenders[std::size_t(near)];
+            if (!std::isnan(descender))
+                needed = std::max(needed, descender + 2 - mark);
+        }
+    }
+    return needed;
 }
 
 } // namespace
@@ -116,7 +191,29 @@ int WrappedLines::layOut(QTextLayout &layout, double width, ShapedItems *shaped)
     if (shaped)
         shaped->keep(layout);
     layout.endLayout();
-    return int(std::ceil(y));
+    // A line whose letters stack marks over its box, below a line whose
+    // descenders reach down to them (a tilde under the "g" above), moves
+    // down until they keep a pixel apart, as the first line keeps its room
+    // above.
+    // Each line read so is drawn twice more, some 20 microseconds: five
+    // times the layout of a line of Vietnamese with capitals on each. A
+    // text longer than a long paragraph (a line of a mebibyte laid out at
+    // each key) keeps its lines where they are.
+    constexpr qsizetype longestSpaced = 16 * 1024;
+    qreal lower = 0;
+    const QString text = layout.text();
+    for (int i = 1; i < layout.lineCount() && text.size() <= longestSpaced; ++i) {
+        QTextLine line = layout.lineAt(i);
+        if (lower > 0)
+            line.setPosition(line.position() + QPointF(0, lower));
+        if (!mayStackAbove(QStringView(text).sliced(line.textStart(), line.textLength())))
+            continue;
+        if (const qreal room = std::ceil(roomForMarks(layout.lineAt(i - 1), line)); room > 0) {
+            line.setPosition(line.position() + QPointF(0, room));
+            lower += room;
+        }
+    }
+    return int(std::ceil(y + lower));
 }
 
 } // namespace tessaly

@@ -1,4 +1,4 @@
-#include "items/widgets/WrappedLines.h"
+#include "chrome/WrappedLines.h"
 
 #include "TessalyCore/LongClusters.h"
 #include "TessalyCore/LongWords.h"
@@ -9,7 +9,10 @@
 #include "WholeCharacters.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QScopeGuard>
 #include <QTextLayout>
@@ -17,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <tuple>
 
 using namespace tessaly;
@@ -248,5 +253,105 @@ TEST(WrappedLines, ShapesACharacterAcrossTheEnginesFixedCutsWhole)
         layout.setTextOption(option);
         WrappedLines::layOut(layout, 400);
         EXPECT_EQ(test::pairShapedInPieces(layout, c.text, {4096, 8192}), -1) << c.name;
+    }
+}
+
+// The marks a letter stacks over a wrapped line's box keep apart from the
+// descenders of the line above: at 24 px the tilde of "Ẫu" below "gypsy"
+// merged into the "g" and read as a hook. They touch the line above no
+// more than a plain "A" does there, and lines whose letters reach no such
+// ink keep their places.
+TEST(WrappedLines, StackedMarksKeepApartFromTheDescendersAbove)
+{
+    for (const int size : {16, 24, 32}) {
+        SCOPED_TRACE(size);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(size);
+        const auto laidOut = [&font](const QString &text) {
+            auto layout = std::make_unique<QTextLayout>(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+            WrappedLines::layOut(*layout, QFontMetricsF(font).horizontalAdvance(QStringLiteral("gypsy ")) + 1);
+            return layout;
+        };
+        // The pixels of the second line's ink that touch the first's,
+        // each line drawn alone where the layout put it.
+        const auto touching = [size](const QTextLayout &layout) {
+            const auto lineAlone = [&](int index) {
+                QImage image(size * 8, size * 4, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setPen(Qt::black);
+                layout.lineAt(index).draw(&painter, QPointF(size, size));
+                return image;
+            };
+            const QImage above = lineAlone(0);
+            const QImage below = lineAlone(1);
+            int count = 0;
+            for (int y = 1; y < above.height(); ++y) {
+                for (int x = 0; x < above.width(); ++x) {
+                    if (below.pixel(x, y) != qRgb(255, 255, 255)
+                        && (above.pixel(x, y) != qRgb(255, 255, 255) || above.pixel(x, y - 1) != qRgb(255, 255, 255)))
+                        ++count;
+                }
+            }
+            return count;
+        };
+        const auto bare = laidOut(QStringLiteral("gypsy Au"));
+        ASSERT_EQ(bare->lineCount(), 2);
+        EXPECT_EQ(bare->lineAt(1).y(), bare->lineAt(0).height());
+        const int plain = touching(*bare);
+
+        for (const QString &marked : {QStringLiteral("\u1EAAu"), QStringLiteral("\u1EA4u"), QStringLiteral("A\u0303\u0302u")}) {
+            SCOPED_TRACE(marked.toStdString());
+            const auto layout = laidOut(QStringLiteral("gypsy ") + marked);
+            ASSERT_EQ(layout->lineCount(), 2);
+            EXPECT_LE(touching(*layout), plain);
+            EXPECT_GE(layout->lineAt(1).y(), layout->lineAt(0).height());
+        }
+    }
+}
+
+// With no font for Devanagari (none among the tests' fonts), its letters
+// are drawn as boxes; the spaces, the comma and the digits beside them are
+// drawn as what they are, not as more boxes.
+TEST(WrappedLines, DrawsASpaceBesideLettersNoFontDrawsAsASpace)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(32);
+    ASSERT_FALSE(FontCoverage::isDrawn(0x0928, font)) << "a font draws Devanagari";
+    for (const QString &text : {QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E"),
+                                QStringLiteral("Hi \u0928\u092E, \u0926\u0941 12 \u0928\u092E \u0926\u0941 world")}) {
+        SCOPED_TRACE(text.toStdString());
+        QTextLayout layout(text, font);
+        WrappedLines::layOut(layout, 2000);
+        ASSERT_EQ(layout.lineCount(), 1);
+        const QTextLine line = layout.lineAt(0);
+        QImage image(int(std::ceil(line.naturalTextWidth())) + 20, int(std::ceil(line.height())) + 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            layout.draw(&painter, QPointF(10, 10));
+        }
+        int spaces = 0;
+        for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+            ++spaces;
+            const int from = int(std::ceil(10 + line.cursorToX(int(at)))) + 1;
+            const int to = int(std::floor(10 + line.cursorToX(int(at) + 1))) - 1;
+            ASSERT_LT(from, to) << "the space at " << at;
+            // As wide as a space of the font, and blank.
+            EXPECT_NEAR(line.cursorToX(int(at) + 1) - line.cursorToX(int(at)),
+                        QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')), 0.5)
+                << "the space at " << at;
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = from; x < to; ++x)
+                    inked += int(image.pixel(x, y) != qRgb(255, 255, 255));
+            }
+            EXPECT_EQ(inked, 0) << "the space at " << at;
+        }
+        EXPECT_GT(spaces, 0);
     }
 }
