@@ -4,17 +4,13 @@ namespace tessaly {
 
 QString AppendedLines::joined(const QString &text, const QString &markup)
 {
-    if (text.isEmpty())
-        return markup;
-    if (text.endsWith(QLatin1Char('\n')))
-        return text + markup;
-    return text + QLatin1Char('\n') + markup;
+    return insertion(text, markup).appliedTo(text);
 }
 
 AppendedLines::Insertion AppendedLines::insertion(const QString &text, const QString &markup)
 {
     if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
-        return {text.size(), markup + QLatin1Char('\n'), true};
+        return {text.size(), markup, true};
     return {text.size(), QLatin1Char('\n') + markup, false};
 }
 

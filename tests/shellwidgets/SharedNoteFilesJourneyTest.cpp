@@ -282,6 +282,46 @@ TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnceTheOpenNoteStoredOrTookIt)
     EXPECT_TRUE(waitForStored(open, all));
 }
 
+// A link or the bus adds the same text to a note whether a window shows it
+// or not: on a line of its own, and nothing after it, whatever the note's
+// last line holds.
+TEST_F(SharedNoteFilesJourneyTest, AddedTextReadsTheSameWhetherAWindowShowsTheNoteOrNot)
+{
+    AutomationService bus(*database, urlActions, [] { return TypeOptionsProvider::Choices(); });
+    const auto addText = [&](qint64 id, const QString &markup) {
+        std::optional<AutomationService::Reply> reply;
+        bus.call(QStringLiteral("AddTextToNote"), {database->fetchNote(id)->uuid, markup, QString()},
+                 [&](const AutomationService::Reply &r) { reply = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+        EXPECT_FALSE(reply->isError()) << reply->errorMessage.toStdString();
+    };
+    const struct {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"", "+ added"},
+        {"+ a", "+ a\n+ added"},
+        {"+ a\n", "+ a\n+ added"},
+        {"+ a\n\n", "+ a\n\n+ added"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString expected = QString::fromUtf8(c.expected);
+        const qint64 shown = makeNote(QStringLiteral("Shown %1").arg(n), text);
+        const qint64 unseen = makeNote(QStringLiteral("Unseen %1").arg(n), text);
+        ++n;
+        controller().noteList().setSelectedNoteId(shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().noteId() == shown && editorModel().text() == text; },
+                                    10000));
+        addText(shown, QStringLiteral("+ added"));
+        addText(unseen, QStringLiteral("+ added"));
+        EXPECT_EQ(editorModel().text(), expected) << "text: " << c.text;
+        EXPECT_EQ(database->fetchNote(shown)->rawText, expected) << "text: " << c.text;
+        EXPECT_EQ(database->fetchNote(unseen)->rawText, expected) << "text: " << c.text;
+    }
+}
+
 // Another program gives the note being typed into no days to live (its
 // side file may): the sweeps between the keys leave it where it is, so that
 // every key lands in it and none in another note; it goes to the trash, its

@@ -21,32 +21,31 @@ TEST(AppendedLinesTest, AStoredTextTakesTheMarkupOnALineOfItsOwnWithoutATrailing
     }
 }
 
-TEST(AppendedLinesTest, ATextBeingTypedNeverHasItsLastLineJoined)
+TEST(AppendedLinesTest, AnEditorsTextTakesTheStoredTextsLinesAndItsCaretStaysOutOfTheMarkup)
 {
-    // The caret at the very end is where the user types: it must end on a
-    // line the markup does not share.
+    // A window showing the note or none: the same text. The caret at the
+    // very end, where the user types, never lands before the markup, and a
+    // last line with text stays the caret's own.
     const struct {
         const char *text;
-        const char *expected;
         bool caretFollows;
     } cases[] = {
-        {"", "+ b\n", true},
-        {"+ a", "+ a\n+ b", false},
-        {"+ a\n", "+ a\n+ b\n", true},
-        {"+ a\n\n", "+ a\n\n+ b\n", true},
+        {"", true},
+        {"+ a", false},
+        {"+ a\n", true},
+        {"+ a\n\n", true},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const AppendedLines::Insertion insertion = AppendedLines::insertion(text, QStringLiteral("+ b"));
         const QString after = insertion.appliedTo(text);
-        EXPECT_EQ(after, QString::fromUtf8(c.expected)) << "text: " << c.text;
+        EXPECT_EQ(after, AppendedLines::joined(text, QStringLiteral("+ b"))) << "text: " << c.text;
         EXPECT_EQ(insertion.position, text.size()) << "text: " << c.text;
         EXPECT_EQ(insertion.caretFollows, c.caretFollows) << "text: " << c.text;
-        // Typing at the caret after the insertion starts or continues a line
-        // of its own.
         const qsizetype caret = insertion.caretFollows ? text.size() + insertion.text.size() : text.size();
         const QString typed = QString(after).insert(caret, QStringLiteral("typed"));
-        EXPECT_FALSE(typed.contains(QStringLiteral("+ btyped")) || typed.contains(QStringLiteral("typed+ b")))
+        EXPECT_FALSE(typed.contains(QStringLiteral("typed+ b"))) << "text: " << c.text;
+        EXPECT_FALSE(typed.contains(QStringLiteral("+ a+ b")) || typed.contains(QStringLiteral("+ atyped+ b")))
             << "text: " << c.text;
     }
 }
