@@ -7,8 +7,10 @@ QString AppendedLines::joined(const QString &text, const QString &markup)
     return insertion(text, markup).appliedTo(text);
 }
 
-AppendedLines::Insertion AppendedLines::insertion(const QString &text, const QString &markup)
+AppendedLines::Insertion AppendedLines::insertion(const QString &text, const QString &markup, bool lastLineTyped)
 {
+    if (!text.isEmpty() && text.endsWith(QLatin1Char('\n')) && lastLineTyped)
+        return {text.size(), markup + QLatin1Char('\n'), true};
     if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
         return {text.size(), markup, true};
     return {text.size(), QLatin1Char('\n') + markup, false};

@@ -400,7 +400,8 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     // still takes it.
     // Measured in pieces: a long note is not copied for it.
     const QString shown = showing.first()->shownText();
-    const AppendedLines::Insertion insertion = AppendedLines::insertion(shown, markup);
+    const AppendedLines::Insertion insertion =
+        AppendedLines::insertion(shown, markup, openNote(noteId)->lastLineTyped());
     if (const std::optional<QString> refusal = TextLimit::sizeRefusal({QStringView(shown), insertion.text})) {
         appended.outcome = Appended::Outcome::tooLarge;
         appended.reason = *refusal;
