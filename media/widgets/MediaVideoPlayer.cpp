@@ -23,7 +23,7 @@ constexpr int controlsGap = 6;
 } // namespace
 
 MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
-    : QWidget(parent), m_sink(new QVideoSink(this)), m_picture(new VideoFrameView(*m_sink, this)), m_play(new QToolButton(this)),
+    : QWidget(parent), m_picture(new VideoFrameView(this)), m_play(new QToolButton(this)),
       m_position(new QSlider(Qt::Horizontal, this)), m_fullScreen(new QToolButton(this)),
       m_passthrough(new ScrollPassthrough(this))
 {
@@ -90,6 +90,10 @@ void MediaVideoPlayer::play(const QString &path)
 
 void MediaVideoPlayer::makePlayer()
 {
+    m_sink = new QVideoSink(this);
+    m_picture->follow(*m_sink);
+    if (m_fullScreenPicture)
+        m_fullScreenPicture->follow(*m_sink);
     m_player = new QMediaPlayer(this);
     m_player->setAudioOutput(new QAudioOutput(m_player));
     m_player->setVideoSink(m_sink);
@@ -117,7 +121,9 @@ void MediaVideoPlayer::togglePlayback()
 void MediaVideoPlayer::showFullScreen()
 {
     if (!m_fullScreenPicture) {
-        m_fullScreenPicture = new VideoFrameView(*m_sink);
+        m_fullScreenPicture = new VideoFrameView;
+        if (m_sink)
+            m_fullScreenPicture->follow(*m_sink);
         m_fullScreenPicture->setAttribute(Qt::WA_DeleteOnClose);
         m_fullScreenPicture->setWindowTitle(tr("Video"));
         connect(m_fullScreenPicture, &VideoFrameView::clicked, this, &MediaVideoPlayer::togglePlayback);

@@ -27,9 +27,9 @@ class ScrollPassthrough;
 // client into a private file first (RemoteVideoFile), and only that file
 // reaches the player; an address of any other kind is not played.
 //
-// The media player (QMediaPlayer and its audio output) is made when a file
-// is there to play, not with the widget: the first one made in a process
-// loads the multimedia backend, which takes the window's thread for a
+// The media player (QMediaPlayer, its audio output and its video sink) is
+// made when a file is there to play, not with the widget: the first of them
+// made in a process loads the multimedia backend, which takes the window's thread for a
 // second or two, so a note whose web videos are still being fetched opens
 // as quickly as one with pictures.
 class MediaVideoPlayer : public QWidget {
@@ -78,7 +78,8 @@ private:
     QMediaPlayer *m_player = nullptr;
     // A web video's file while it is fetched and played; null for a local one.
     RemoteVideoFile *m_remote = nullptr;
-    QVideoSink *m_sink;
+    // Made with the player.
+    QVideoSink *m_sink = nullptr;
     VideoFrameView *m_picture;
     QToolButton *m_play;
     QSlider *m_position;
