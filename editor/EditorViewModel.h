@@ -442,17 +442,17 @@ private:
     //                       sync since the last load or flush: flush writes
     //                       when the text differs from it, even when it
     //                       equals loadedText (an edit taken back).
-    //                       Set when a sync job's store is back, and by a
-    //                       row that holds the text shown, whoever stored
-    //                       it; cleared by loadNote, reloadFromVault and a
-    //                       flush that stored.
+    //                       Set when a sync job's store is back, by
+    //                       storeTextNow, and by a row that holds the text
+    //                       shown, whoever stored it; cleared by loadNote,
+    //                       reloadFromVault and a flush that stored.
     // m_itemsBehind         the row holds m_syncedText without its items
     //                       (a superseded job stored the text alone): flush
     //                       stores them even when the text is the row's.
     //                       Set and cleared with each sync job's store,
-    //                       set with m_syncedText by a row that holds the
-    //                       text shown; cleared with m_syncedText. A store
-    //                       retry stores them.
+    //                       set with m_syncedText by storeTextNow and by a
+    //                       row that holds the text shown; cleared with
+    //                       m_syncedText. A store retry stores them.
     // m_savedTitle          the same for the title, stored by saveTitle.
     //                       Set by saveTitle after its store; cleared by
     //                       loadNote and a flush that stored.
