@@ -213,8 +213,9 @@ TEST_F(PaneFixture, TheReasonUnderTheBannerIsShownWholeAtAnyWidth)
             EXPECT_EQ(editor.y(), 0);
         }
         EXPECT_EQ(editor.y(), reason->height() - line);
-        if (width == 300)
+        if (width == 300) {
             EXPECT_GT(editor.y(), 0);
+        }
     }
     model.dismissExternalChange();
     QCoreApplication::processEvents();
