@@ -9,15 +9,28 @@
 //     them, over 10 s (target under 1 %);
 //   - a line typed into a 5.9 MB note: from the last key until the database
 //     holds it (target under 1 s), and the longest the event loop was
-//     blocked meanwhile (target under 100 ms).
-// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle] [big]
+//     blocked meanwhile (target under 100 ms);
+//   - 30 appends of 10 kB sent at once (as a sender pipelining calls on the
+//     bus) to the note a window shows, of 3 MB and of 3.8 MB (the text limit
+//     of 4 MiB refuses every append to a longer one): each append's call on
+//     the window's thread, the longest the event loop was blocked until the
+//     window settled, and the process's memory before, after and once idle
+//     (target: an append costs in proportion to what it adds, not to the
+//     note's length);
+//   - opening a note of 6 web picture lines, then one of 6 web video lines
+//     (whose address never answers), with remote media allowed and the
+//     rendered pane shown: until the pane shows them, and the longest the
+//     event loop was blocked (target: the videos as quick as the pictures).
+// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle] [big] [appends] [videos]
 
 #include "BenchSupport.h"
 
+#include "TessalyCore/PrefixMapping.h"
 #include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "editor/IdleHeapRelease.h"
+#include "editor/widgets/LazyDocumentLayout.h"
 #include "editor/widgets/MarkupTextEditor.h"
 #include "export/URLActionHandler.h"
 #include "platform/DesktopAppearance.h"
@@ -29,6 +42,8 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "themes/ThemeManager.h"
+#include "vault/VaultKeeper.h"
+#include "vault/WindowContext.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -37,6 +52,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -418,6 +435,116 @@ void bigNoteTyping()
                 median(bareBlocked), maximum(bareBlocked));
 }
 
+void appendsToShownNote(int kilobytes)
+{
+    constexpr int appends = 30;
+    Services services;
+    // Lines of about 90 characters: the note stays under the limit of
+    // 100,000 lines with its appends.
+    QString start = QStringLiteral("# Appended\n");
+    for (int line = 0; start.size() < kilobytes * 1000; ++line) {
+        start += QStringLiteral("+ task %1 of a long note, with words enough to fill a line of ninety\n"
+                                "! highlight %1, which also runs on for a while to make its line long\n"
+                                "plain line %1 of ordinary prose, written out to the same length or so\n")
+                     .arg(line);
+    }
+    const qint64 id = services.addNote(QStringLiteral("Appended"), start);
+    const auto window = openWindow(services, 1, {40, 40, 1200, 700});
+    window->controller().noteList().setSelectedNoteId(id);
+    auto *editor = window->findChild<MarkupTextEditor *>();
+    spinUntil([&] { return editor->document()->characterCount() == start.size() + 1; }, 120000);
+    settle(*window);
+    // Every line measured: the measuring of the loaded note, a slice at a
+    // time, is not the appends' cost.
+    const auto *layout = qobject_cast<const LazyDocumentLayout *>(editor->document()->documentLayout());
+    spinUntil([&] { return !layout || layout->estimatedCount() == 0; }, 300000);
+    spinFor(1000);
+    const qint64 before = statusKib("VmRSS:");
+    QString chunk;
+    for (int line = 0; chunk.size() < 10000; ++line)
+        chunk += QStringLiteral("+ appended task %1 with a few words to fill its line\n").arg(line, 4);
+    chunk.chop(1);
+    VaultKeeper &keeper = window->controller().context().keeper();
+    const PrefixMapping mapping = WindowContext::storedPrefixMapping(services.settings);
+    std::vector<double> calls;
+    int refused = 0;
+    LoopWatch watch;
+    watch.start();
+    QElapsedTimer wall;
+    wall.start();
+    // Each append as soon as the event loop turns after the one before: the
+    // next call is already waiting, as with calls sent at once on the bus,
+    // and whatever an append leaves for later runs between them.
+    std::function<void()> next = [&] {
+        calls.push_back(millis([&] {
+            if (!keeper.append(id, chunk, mapping).succeeded())
+                ++refused;
+        }));
+        if (calls.size() < appends)
+            QTimer::singleShot(0, window.get(), next);
+    };
+    QTimer::singleShot(0, window.get(), next);
+    spinUntil([&] { return calls.size() == appends; }, 600000);
+    settle(*window);
+    const double total = double(wall.nsecsElapsed()) / 1e6;
+    watch.stop();
+    const qint64 after = statusKib("VmRSS:");
+    spinFor(5000);
+    const qint64 idle = statusKib("VmRSS:");
+    std::printf("%d appends of 10 kB to a shown note of %.1f MB (%d refused):\n", appends, kilobytes / 1000.0,
+                refused);
+    std::printf("  one append's call on the window's thread: %7.1f ms median  %7.1f ms max\n", median(calls),
+                maximum(calls));
+    std::printf("  longest the event loop was blocked:        %7.1f ms;  all, until settled: %7.0f ms\n",
+                watch.longest, total);
+    std::printf("  memory: %lld MiB before, %lld MiB after, %lld MiB once idle\n", before / 1024, after / 1024,
+                idle / 1024);
+    window->finish();
+}
+
+void webMediaOpening()
+{
+    Services services;
+    services.settings.setBool(QStringLiteral("allowRemoteMedia"), true);
+    // An address that takes the connection and never answers: what is
+    // measured is the opening, before anything arrives.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost);
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.append(socket);
+    });
+    const auto lines = [&](const char *extension) {
+        QStringList out{QStringLiteral("# Media")};
+        for (int n = 0; n < 6; ++n)
+            out << QStringLiteral("@ http://127.0.0.1:%1/m%2.%3").arg(silent.serverPort()).arg(n).arg(
+                       QLatin1String(extension));
+        return out.join(QLatin1Char('\n'));
+    };
+    const qint64 other = services.addNote(QStringLiteral("Words"), QStringLiteral("+ nothing to load"));
+    const qint64 pictures = services.addNote(QStringLiteral("Pictures"), lines("png"));
+    const qint64 videos = services.addNote(QStringLiteral("Videos"), lines("mp4"));
+    const auto window = openWindow(services, 1, {40, 40, 1200, 700});
+    window->controller().noteList().setSelectedNoteId(other);
+    settle(*window);
+    for (const auto &[name, id] : {std::pair{"pictures", pictures}, std::pair{"videos", videos}}) {
+        LoopWatch watch;
+        watch.start();
+        QElapsedTimer opened;
+        opened.start();
+        window->controller().noteList().setSelectedNoteId(id);
+        spinUntil([&] { return window->controller().editor().noteId() == id; });
+        settle(*window);
+        watch.stop();
+        std::printf("opening a note of 6 web %-8s lines: %6.0f ms until settled, longest block %6.0f ms\n", name,
+                    double(opened.nsecsElapsed()) / 1e6 - 300, watch.longest);
+        window->controller().noteList().setSelectedNoteId(other);
+        settle(*window);
+    }
+    window->finish();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -441,5 +568,11 @@ int main(int argc, char **argv)
         idleWindows();
     if (runs("big"))
         bigNoteTyping();
+    if (runs("appends")) {
+        for (const int kilobytes : {3000, 3800})
+            appendsToShownNote(kilobytes);
+    }
+    if (runs("videos"))
+        webMediaOpening();
     return 0;
 }

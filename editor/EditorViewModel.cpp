@@ -145,9 +145,14 @@ void EditorViewModel::viewEdited(const NoteEdit &edit, const QString &text)
     Q_EMIT editedInView(edit, text);
 }
 
-void EditorViewModel::appendLines(const QString &markup)
+void EditorViewModel::appendLines(const QString &markup, bool lastLineTyped)
 {
-    insertLines(AppendedLines::insertion(m_text, markup));
+    insertLines(AppendedLines::insertion(m_text, markup, lastLineTyped));
+}
+
+bool EditorViewModel::typesOnEmptyLastLine() const
+{
+    return m_text.endsWith(QLatin1Char('\n')) && m_cursorLine == m_text.count(QLatin1Char('\n'));
 }
 
 void EditorViewModel::prependLines(const QString &markup) { insertLines(AppendedLines::insertionBefore(markup)); }
@@ -158,9 +163,9 @@ void EditorViewModel::insertLines(const AppendedLines::Insertion &insertion)
     setText(insertion.appliedTo(m_text));
 }
 
-void EditorViewModel::takeLinesOfOtherEditor(const QString &markup)
+void EditorViewModel::takeLinesOfOtherEditor(const QString &markup, bool lastLineTyped)
 {
-    const AppendedLines::Insertion insertion = AppendedLines::insertion(m_text, markup);
+    const AppendedLines::Insertion insertion = AppendedLines::insertion(m_text, markup, lastLineTyped);
     const QString text = insertion.appliedTo(m_text);
     // The view reports the lines it inserts as its own edit: they are that
     // editor's all the same.
@@ -596,6 +601,32 @@ bool EditorViewModel::flush()
     m_fileWriteDebouncer.flush();
     m_flushing = false;
     return stored && m_vaultWriteSucceeded;
+}
+
+bool EditorViewModel::storeTextNow()
+{
+    if (!m_noteId || databaseHoldsText())
+        return true;
+    const qint64 id = *m_noteId;
+    try {
+        // A store asked for before, in flight here or in another window,
+        // lands first or not at all: the sync job need not be waited for.
+        storeGate().storeNow(m_text, [&] {
+            m_file.stored(m_text);
+            if (const std::optional<Note> row = database().saveNoteText(id, m_text, nullptr))
+                m_storedTitle = row->title;
+        });
+    } catch (const DatabaseError &error) {
+        report("Flush error: %s", tr("The note could not be saved"), error.description());
+        retryStore();
+        return false;
+    }
+    m_syncedText = m_text;
+    m_itemsBehind = true;
+    // The change scheduled the sync, which stores the items; the file
+    // follows the row as after typing.
+    armVaultWrite();
+    return true;
 }
 
 bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, bool textChanged)

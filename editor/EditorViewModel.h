@@ -128,11 +128,14 @@ public:
     // Markup another writer adds (a capture, a link, the bus), on lines of
     // its own at the end (AppendedLines::insertion): linesAppended, then
     // setText.
-    void appendLines(const QString &markup);
+    void appendLines(const QString &markup, bool lastLineTyped);
     // The same lines another window's editor of the note appended
     // (appendLines) and stores: appended here the same way, and that
     // editor's store is this one's (as takeEditOfOtherEditor).
-    void takeLinesOfOtherEditor(const QString &markup);
+    void takeLinesOfOtherEditor(const QString &markup, bool lastLineTyped);
+    // Whether the view's caret is on the text's empty last line (the view
+    // tells the caret's line, setCursorLine).
+    bool typesOnEmptyLastLine() const;
     // Markup a link prepends, on lines of its own at the start
     // (AppendedLines::insertionBefore): linesAppended, then setText.
     void prependLines(const QString &markup);
@@ -216,6 +219,14 @@ public:
     // changed), the vault files and the remembered export file. False when a
     // database or vault write failed (reported).
     bool flush();
+    // Stores the text shown as the row's text at once, through the note's
+    // gate, without deriving its items: they follow in the sync job, off the
+    // window's thread, and the vault file in the delayed write, as after
+    // typing. What adds lines to a long note (an append, a prepend) costs
+    // the window the row's write, not a pass over every line. True when the
+    // row holds the text (or there is no row); false when the store failed
+    // (reported, and tried again as a failed sync is).
+    bool storeTextNow();
     // Whether the row holds the text shown, as this editor last stored or
     // loaded it: after a flush, false when its store failed.
     bool databaseHoldsText() const;
@@ -431,17 +442,17 @@ private:
     //                       sync since the last load or flush: flush writes
     //                       when the text differs from it, even when it
     //                       equals loadedText (an edit taken back).
-    //                       Set when a sync job's store is back, and by a
-    //                       row that holds the text shown, whoever stored
-    //                       it; cleared by loadNote, reloadFromVault and a
-    //                       flush that stored.
+    //                       Set when a sync job's store is back, by
+    //                       storeTextNow, and by a row that holds the text
+    //                       shown, whoever stored it; cleared by loadNote,
+    //                       reloadFromVault and a flush that stored.
     // m_itemsBehind         the row holds m_syncedText without its items
     //                       (a superseded job stored the text alone): flush
     //                       stores them even when the text is the row's.
     //                       Set and cleared with each sync job's store,
-    //                       set with m_syncedText by a row that holds the
-    //                       text shown; cleared with m_syncedText. A store
-    //                       retry stores them.
+    //                       set with m_syncedText by storeTextNow and by a
+    //                       row that holds the text shown; cleared with
+    //                       m_syncedText. A store retry stores them.
     // m_savedTitle          the same for the title, stored by saveTitle.
     //                       Set by saveTitle after its store; cleared by
     //                       loadNote and a flush that stored.

@@ -109,8 +109,29 @@ std::optional<QString> TextLimit::refusal(QStringView text)
 
 std::optional<QString> TextLimit::sizeRefusal(QStringView text)
 {
-    const qint64 bytes = sizeToHold(text);
-    return refusal(bytes, lineCount(text));
+    return sizeRefusal({text});
+}
+
+std::optional<QString> TextLimit::sizeRefusal(std::initializer_list<QStringView> pieces)
+{
+    qint64 size = 0;
+    qint64 breaks = 0;
+    QStringView last;
+    for (const QStringView piece : pieces) {
+        size += piece.size();
+        breaks += piece.count(QLatin1Char('\n'));
+        if (!piece.isEmpty())
+            last = piece;
+    }
+    // A last line is counted unless the text ends with its line break.
+    const qint64 lines = last.isEmpty() ? 0 : breaks + (last.endsWith(QLatin1Char('\n')) ? 0 : 1);
+    qint64 bytes = size;
+    if (size * 3 > maximumBytes) {
+        bytes = 0;
+        for (const QStringView piece : pieces)
+            bytes += utf8Size(piece);
+    }
+    return refusal(bytes, lines);
 }
 
 std::optional<QString> TextLimit::refusal(QByteArrayView utf8)

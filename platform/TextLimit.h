@@ -56,6 +56,9 @@ public:
     // whose parts were each held to the whole limit and are joined at a
     // line break, which makes no line and no run of marks longer.
     static std::optional<QString> sizeRefusal(QStringView text);
+    // The same for the text made of `pieces` one after another, without
+    // joining them: what a note would hold with lines added to it.
+    static std::optional<QString> sizeRefusal(std::initializer_list<QStringView> pieces);
     // Why the text made of `pieces` one after another is refused for its
     // marks alone: the pieces are not joined, and a surrogate pair may
     // straddle two of them.

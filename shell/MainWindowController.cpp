@@ -958,9 +958,17 @@ void MainWindowController::setStoresNote(bool stores) { m_editor->setStoresNote(
 
 void MainWindowController::noteFileChanged() { m_editor->fileChangedOnDisk(); }
 
-void MainWindowController::appendToShownNote(const QString &markup) { m_editor->appendLines(markup); }
+bool MainWindowController::typesOnEmptyLastLine() const { return m_editor->typesOnEmptyLastLine(); }
 
-void MainWindowController::takeAppendOfOtherView(const QString &markup) { m_editor->takeLinesOfOtherEditor(markup); }
+void MainWindowController::appendToShownNote(const QString &markup, bool lastLineTyped)
+{
+    m_editor->appendLines(markup, lastLineTyped);
+}
+
+void MainWindowController::takeAppendOfOtherView(const QString &markup, bool lastLineTyped)
+{
+    m_editor->takeLinesOfOtherEditor(markup, lastLineTyped);
+}
 void MainWindowController::prependToShownNote(const QString &markup) { m_editor->prependLines(markup); }
 
 void MainWindowController::takeEditOfOtherView(const NoteEdit &edit, const QString &text)
@@ -977,6 +985,8 @@ void MainWindowController::takeBannerOfOtherView() { m_editor->setExternallyModi
 void MainWindowController::takeAnswerOfOtherView(const QString &text) { m_editor->takeExternalChangeAnswer(text); }
 
 bool MainWindowController::storeShownNote() { return m_editor->flush() || m_editor->databaseHoldsText(); }
+
+bool MainWindowController::storeShownText() { return m_editor->storeTextNow(); }
 
 void MainWindowController::shownNoteTrashed(std::optional<qint64> next)
 {

@@ -291,8 +291,9 @@ private:
     std::optional<qint64> shownNoteId() const override;
     QString shownText() const override;
     void noteFileChanged() override;
-    void appendToShownNote(const QString &markup) override;
-    void takeAppendOfOtherView(const QString &markup) override;
+    bool typesOnEmptyLastLine() const override;
+    void appendToShownNote(const QString &markup, bool lastLineTyped) override;
+    void takeAppendOfOtherView(const QString &markup, bool lastLineTyped) override;
     void prependToShownNote(const QString &markup) override;
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override;
     void takeTextOfOtherView(const QString &text) override;
@@ -301,6 +302,7 @@ private:
     void takeBannerOfOtherView() override;
     void takeAnswerOfOtherView(const QString &fileText) override;
     bool storeShownNote() override;
+    bool storeShownText() override;
     void shownNoteTrashed(std::optional<qint64> next) override;
     void vaultSettingsChanged() override;
     // Shows the first live note, or a new one when there is none; a failed

@@ -4,17 +4,15 @@ namespace tessaly {
 
 QString AppendedLines::joined(const QString &text, const QString &markup)
 {
-    if (text.isEmpty())
-        return markup;
-    if (text.endsWith(QLatin1Char('\n')))
-        return text + markup;
-    return text + QLatin1Char('\n') + markup;
+    return insertion(text, markup).appliedTo(text);
 }
 
-AppendedLines::Insertion AppendedLines::insertion(const QString &text, const QString &markup)
+AppendedLines::Insertion AppendedLines::insertion(const QString &text, const QString &markup, bool lastLineTyped)
 {
-    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
+    if (!text.isEmpty() && text.endsWith(QLatin1Char('\n')) && lastLineTyped)
         return {text.size(), markup + QLatin1Char('\n'), true};
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
+        return {text.size(), markup, true};
     return {text.size(), QLatin1Char('\n') + markup, false};
 }
 

@@ -183,17 +183,24 @@ bool OpenNote::append(const QString &markup)
     if (!m_storing)
         return false;
     OpenNoteView *storing = m_storing;
+    const bool typed = lastLineTyped();
     const bool relaying = std::exchange(m_relaying, true);
-    storing->appendToShownNote(markup);
+    storing->appendToShownNote(markup, typed);
     for (OpenNoteView *view : std::as_const(m_views)) {
         if (view != storing)
-            view->takeAppendOfOtherView(markup);
+            view->takeAppendOfOtherView(markup, typed);
     }
     m_relaying = relaying;
     m_text = storing->shownText();
     // Stored now, so that whoever sent the text hears of success only once
-    // the row holds it.
-    return storing->storeShownNote();
+    // the row holds it; its items and file follow as typing's do.
+    return storing->storeShownText();
+}
+
+bool OpenNote::lastLineTyped() const
+{
+    return std::any_of(m_views.cbegin(), m_views.cend(),
+                       [](const OpenNoteView *view) { return view->typesOnEmptyLastLine(); });
 }
 
 bool OpenNote::prepend(const QString &markup)
@@ -204,7 +211,7 @@ bool OpenNote::prepend(const QString &markup)
     OpenNoteView *storing = m_storing;
     storing->prependToShownNote(markup);
     // Stored now, as an append is.
-    return storing->storeShownNote();
+    return storing->storeShownText();
 }
 
 } // namespace tessaly

@@ -69,12 +69,15 @@ class OpenNoteView;
 //                        |   (another note, closing)  |   stores, and stores its text at once when it
 //                        |                            |   knows of no store of it
 //                        | a follower leaving         | the same
-//                        | the keeper's append        | shown clean: every view appends the lines as a
-//                        |   (capture, links, bus)    |   step of its own, and the storing view stores
-//                        |                            |   them at once (else store refused, retrying)
-//                        | the keeper's prepend       | shown clean: the storing view prepends the
-//                        |   (links)                  |   lines as its edit, the others take it as any
-//                        |                            |   edit, and it stores it at once (as append)
+//                        | the keeper's append        | typed not stored: every view appends the lines
+//                        |   (capture, links, bus)    |   as a step of its own, and the storing view
+//                        |                            |   stores the text at once, its items and file
+//                        |                            |   write following as typing's (else store
+//                        |                            |   refused, retrying)
+//                        | the keeper's prepend       | typed not stored: the storing view prepends
+//                        |   (links)                  |   the lines as its edit, the others take it as
+//                        |                            |   any edit, and it stores the text at once (as
+//                        |                            |   append)
 //                        | the folder watcher         | banner raised, when a view finds another
 //                        |                            |   program's text in the file, or the file
 //                        |                            |   gone (all raise it); a file renamed by
@@ -168,11 +171,16 @@ public:
     void step(NoteEdit::Step step);
     // Appends the markup on lines of its own in every view, each as a step
     // of its own (none passed on as an edit): the storing view takes it as
-    // its own edit and stores it at once, the others append it as that
-    // view's, which they never store. So an append is stored once and
-    // written once, whatever the number of views. False when the store
-    // failed: that view tries it again as it does typing.
+    // its own edit and stores the text at once (storeShownText: the row's
+    // text, its items and file following as typing's), the others append it
+    // as that view's, which they never store. So an append is stored once
+    // and written once, whatever the number of views, and costs the window
+    // in proportion to what it adds, not to the note's length. False when
+    // the store failed: that view tries it again as it does typing.
     bool append(const QString &markup);
+    // Whether a view types on the note's empty last line, which an append
+    // leaves last: the same for every view, so that all show one text.
+    bool lastLineTyped() const;
     // Prepends the markup on lines of its own: the storing view makes the
     // edit as its own and stores it at once, and the others take it from
     // that view as any edit, the same step in every history. False when the

@@ -26,14 +26,19 @@ public:
     // note's own, or a file that is gone; lowers one raised for a file that
     // is gone when the file is back at a text of the note's own).
     virtual void noteFileChanged() = 0;
-    // Appends the markup to the note shown on lines of its own, as an edit
-    // of this view: the line being typed is never joined, and the caret
-    // stays on its line.
-    virtual void appendToShownNote(const QString &markup) = 0;
+    // Whether the caret is on the note's empty last line, which the user
+    // may be typing on: an append leaves that line last
+    // (AppendedLines::insertion).
+    virtual bool typesOnEmptyLastLine() const { return false; }
+    // Appends the markup to the note shown on lines of its own
+    // (AppendedLines::insertion, `lastLineTyped` when a view of the note
+    // types on its empty last line), as an edit of this view: the line
+    // being typed is never joined, and the caret stays on its line.
+    virtual void appendToShownNote(const QString &markup, bool lastLineTyped) = 0;
     // Another view of the same note appended the markup (appendToShownNote)
     // and stores it: this view appends it too, the same way and as a step
     // of its own, and leaves the store to that view.
-    virtual void takeAppendOfOtherView(const QString &markup) = 0;
+    virtual void takeAppendOfOtherView(const QString &markup, bool lastLineTyped) = 0;
     // Prepends the markup to the note shown on lines of its own
     // (AppendedLines::insertionBefore), as an edit of this view that
     // reaches the other views of the note as any edit does: each caret
@@ -68,6 +73,12 @@ public:
     // Stores what was typed and is not stored yet; false when that failed
     // (already reported by the view).
     virtual bool storeShownNote() = 0;
+    // Stores the text shown as the note's row at once, leaving what may
+    // follow (its items, its file) to the view's delayed work: the store an
+    // append or a prepend waits for, whose cost must not grow with the
+    // note. False when that failed (reported by the view, which tries
+    // again). A view with nothing cheaper stores the note.
+    virtual bool storeShownText() { return storeShownNote(); }
     // The note shown went to the trash: the view shows `next` instead, or no
     // note at all.
     virtual void shownNoteTrashed(std::optional<qint64> next) = 0;

@@ -398,9 +398,11 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     // lines and marks were held to the limit, and a line break joins it: a
     // note kept from before with a longer line or more marks on a letter
     // still takes it.
+    // Measured in pieces: a long note is not copied for it.
     const QString shown = showing.first()->shownText();
-    if (const std::optional<QString> refusal =
-            TextLimit::sizeRefusal(AppendedLines::insertion(shown, markup).appliedTo(shown))) {
+    const AppendedLines::Insertion insertion =
+        AppendedLines::insertion(shown, markup, openNote(noteId)->lastLineTyped());
+    if (const std::optional<QString> refusal = TextLimit::sizeRefusal({QStringView(shown), insertion.text})) {
         appended.outcome = Appended::Outcome::tooLarge;
         appended.reason = *refusal;
         return appended;
@@ -419,9 +421,10 @@ VaultKeeper::Appended VaultKeeper::prepend(qint64 noteId, const QString &markup,
     // The markup is held to the limit; the note with it, to the size alone,
     // as append holds it.
     std::optional<QString> refusal = TextLimit::refusal(markup);
-    if (!refusal && open)
-        refusal = TextLimit::sizeRefusal(
-            AppendedLines::insertionBefore(markup).appliedTo(open->views().first()->shownText()));
+    if (!refusal && open) {
+        const QString shown = open->views().first()->shownText();
+        refusal = TextLimit::sizeRefusal({QStringView(AppendedLines::insertionBefore(markup).text), shown});
+    }
     if (refusal) {
         prepended.outcome = Appended::Outcome::tooLarge;
         prepended.reason = *refusal;

@@ -57,11 +57,12 @@ class VaultManager;
 //   (flush, Save, Dismiss)      |                               | the trash first, then written over;
 //                               |                               | one met later is kept too, and the
 //                               |                               | editor's banner tells of it
-//   capture, links, the bus     | append (links also prepend):  | the same as an asked write
-//                               | the windows showing the note  |
+//   capture, links, the bus     | append (links also prepend):  | a window's: as its delayed write;
+//                               | the windows showing the note  | else the same as an asked write
 //                               | take it, the first as its own |
-//                               | edit, which it stores and     |
-//                               | writes once; else the row     |
+//                               | edit, which it stores at once |
+//                               | and writes once with its      |
+//                               | delayed write; else the row   |
 //                               | then writeNoteFile            |
 //                               | (keepForeign)                 |
 //   the browser, restore        | the database then             | the same as an asked write
@@ -247,9 +248,10 @@ public:
     };
     // Appends the markup to the note on lines of its own. Windows showing
     // the note take it as an edit of theirs: the line being typed is never
-    // joined and each caret stays on its line; the edit is stored at once,
-    // by the view that stores the note (OpenNote::append): one store and
-    // one file write.
+    // joined and each caret stays on its line; the note's text is stored at
+    // once, by the view that stores the note (OpenNote::append), its items
+    // and its file following as after typing: one store and one file write,
+    // whose cost on the window's thread does not grow with the note.
     // A note open nowhere takes it in one write of its row (items derived
     // with `mapping`), then its file through the door; a note in the trash
     // has its trashed file rewritten when there is one. Main thread.

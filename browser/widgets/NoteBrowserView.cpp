@@ -583,9 +583,14 @@ bool NoteBrowserView::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_searchField) {
-        // Typing stays in the field; the arrows, Return and Escape steer.
+        // Return ends the typing, not the browsing: the keyboard goes to
+        // the list with the results still shown, where Return opens.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_list->setFocus();
+            return true;
+        }
+        // Typing stays in the field; the arrows and Escape steer.
         const bool steering = key->key() == Qt::Key_Escape || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down
-            || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
             || (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier);
         return steering && handleKey(key);
     }

@@ -1,11 +1,11 @@
 #include "editor/widgets/EditorPaneView.h"
 
 #include "chrome/HoverToolbar.h"
-#include "chrome/PlainToolTip.h"
 #include "chrome/PointingHandCursor.h"
 #include "chrome/ScrollViewConfigurator.h"
 #include "chrome/TintedCard.h"
 #include "chrome/ToolbarPill.h"
+#include "chrome/WrappedTextLabel.h"
 #include "editor/EditorViewModel.h"
 #include "editor/UnlockButtonModel.h"
 #include "editor/widgets/MarkupTextEditor.h"
@@ -58,11 +58,14 @@ EditorPaneView::EditorPaneView(EditorViewModel &model, Settings &settings, Marku
     bannerRow->setContentsMargins(24, 4, 24, 4);
     bannerRow->setSpacing(8);
     m_bannerText = new QLabel(QStringLiteral("File changed on disk"), m_banner);
-    // Why Reload could not take the file, under the banner's line: one line
-    // above the note's title, cut to the pane's width, whole in its tip.
-    m_bannerReason = new QLabel(m_banner);
+    // Why Reload could not take the file, under the banner's line: whole,
+    // the file's name with it, on as many lines as the pane's width needs
+    // (the banner grows to hold them).
+    m_bannerReason = new WrappedTextLabel(QString(), m_banner);
     m_bannerReason->setTextFormat(Qt::PlainText);
-    m_bannerReason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy reasonPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    reasonPolicy.setHeightForWidth(true);
+    m_bannerReason->setSizePolicy(reasonPolicy);
     m_bannerReason->hide();
     auto *bannerTexts = new QVBoxLayout;
     bannerTexts->setContentsMargins(0, 0, 0, 0);
@@ -232,11 +235,8 @@ void EditorPaneView::updateBanner()
 {
     m_bannerShown = m_model.externallyModified();
     const QString &problem = m_model.reloadProblem();
-    // The reason names the note's file: its tip shows it as written, never
-    // as markup.
-    m_bannerReasonText = problem.isEmpty() ? QString() : tr("Not reloaded: %1").arg(problem);
-    m_bannerReason->setToolTip(PlainToolTip::text(m_bannerReasonText));
-    m_bannerReason->setText(m_bannerReasonText);
+    const QString reason = problem.isEmpty() ? QString() : tr("Not reloaded: %1").arg(problem);
+    m_bannerReason->setText(reason);
     m_bannerReason->setVisible(!problem.isEmpty());
     m_banner->setVisible(m_bannerShown);
     layoutOverlays();
@@ -260,15 +260,22 @@ void EditorPaneView::updateToolbarButtons()
 
 void EditorPaneView::layoutOverlays()
 {
-    if (m_editor)
-        m_editor->setGeometry(rect());
-    const int bannerHeight = m_banner->sizeHint().height();
+    // As tall as its lines at the pane's width: the reason may wrap.
+    QLayout *bannerLayout = m_banner->layout();
+    const int bannerHeight = bannerLayout->hasHeightForWidth() ? bannerLayout->totalHeightForWidth(width())
+                                                               : m_banner->sizeHint().height();
     m_banner->setGeometry(0, 0, width(), bannerHeight);
-    if (m_bannerReason->isVisibleTo(m_banner)) {
-        m_banner->layout()->activate();
-        m_bannerReason->setText(m_bannerReason->fontMetrics().elidedText(m_bannerReasonText, Qt::ElideRight,
-                                                                         m_bannerReason->width()));
+    // The room above the note's title holds the banner with its reason on
+    // one line; each further line of the reason moves the text down by as
+    // much, so that the banner never lies over the title.
+    int below = 0;
+    if (m_bannerShown && m_bannerReason->isVisibleTo(m_banner)) {
+        bannerLayout->activate();
+        const int oneLine = m_bannerReason->heightForWidth(QWIDGETSIZE_MAX);
+        below = qMax(0, m_bannerReason->height() - oneLine);
     }
+    if (m_editor)
+        m_editor->setGeometry(0, below, width(), height() - below);
     const int toolbarHeight = m_toolbar->sizeHint().height();
     m_toolbar->setGeometry(0, height() - toolbarHeight, width(), toolbarHeight);
     m_banner->raise();

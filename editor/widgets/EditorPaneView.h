@@ -109,8 +109,6 @@ private:
     QWidget *m_banner;
     QLabel *m_bannerText;
     QLabel *m_bannerReason;
-    // Why Reload could not take the file, whole: the label shows it cut.
-    QString m_bannerReasonText;
     QToolButton *m_reload;
     QToolButton *m_dismiss;
     bool m_bannerShown = false;

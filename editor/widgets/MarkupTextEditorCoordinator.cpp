@@ -57,6 +57,8 @@ MarkupTextEditorCoordinator::MarkupTextEditorCoordinator(EditorViewModel &model,
                 m_isProgrammaticUpdate = true;
                 textView->insertAt(position, text, caretFollows);
                 m_isProgrammaticUpdate = false;
+                // The caret kept its line, which may have moved on.
+                m_model.setCursorLine(textView->cursorLine());
             });
     // Every change of the view's text reaches the other windows' views of
     // the note through the model, as a step of the note's one history; the

@@ -23,13 +23,10 @@ constexpr int controlsGap = 6;
 } // namespace
 
 MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
-    : QWidget(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
-      m_sink(new QVideoSink(this)), m_picture(new VideoFrameView(*m_sink, this)), m_play(new QToolButton(this)),
+    : QWidget(parent), m_picture(new VideoFrameView(this)), m_play(new QToolButton(this)),
       m_position(new QSlider(Qt::Horizontal, this)), m_fullScreen(new QToolButton(this)),
       m_passthrough(new ScrollPassthrough(this))
 {
-    m_player->setAudioOutput(m_audio);
-    m_player->setVideoSink(m_sink);
     if (source.isLocalFile()) {
         play(source.toLocalFile());
     } else if (source.scheme() == QLatin1String("http") || source.scheme() == QLatin1String("https")) {
@@ -66,6 +63,46 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
     connect(m_play, &QToolButton::clicked, this, &MediaVideoPlayer::togglePlayback);
     connect(m_picture, &VideoFrameView::clicked, this, &MediaVideoPlayer::togglePlayback);
     connect(m_fullScreen, &QToolButton::clicked, this, &MediaVideoPlayer::showFullScreen);
+    connect(m_position, &QSlider::sliderMoved, this, [this](int value) {
+        if (m_player)
+            m_player->setPosition(value);
+    });
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_symbolColor = palette().color(QPalette::WindowText);
+    updatePlayButton();
+}
+
+MediaVideoPlayer::~MediaVideoPlayer()
+{
+    delete m_fullScreenPicture;
+    if (m_player)
+        m_player->stop();
+}
+
+void MediaVideoPlayer::play(const QString &path)
+{
+    // The player decodes a file's first frame as soon as it has it, at any
+    // size and outside the picture reader's limits, and follows a playlist
+    // to the web outside our bounded client: it is given a video container
+    // only, never a picture or a playlist under a video's name.
+    if (const std::optional<QString> why = MediaContent::whyNotPlayed(MediaContent::kindOfFile(path))) {
+        m_picture->setMessage(*why);
+        return;
+    }
+    if (!m_player)
+        makePlayer();
+    m_player->setSource(QUrl::fromLocalFile(path));
+}
+
+void MediaVideoPlayer::makePlayer()
+{
+    m_sink = new QVideoSink(this);
+    m_picture->follow(*m_sink);
+    if (m_fullScreenPicture)
+        m_fullScreenPicture->follow(*m_sink);
+    m_player = new QMediaPlayer(this);
+    m_player->setAudioOutput(new QAudioOutput(m_player));
+    m_player->setVideoSink(m_sink);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaVideoPlayer::updatePlayButton);
     connect(m_player, &QMediaPlayer::errorOccurred, m_picture,
             [this](QMediaPlayer::Error, const QString &message) { m_picture->setMessage(message); });
@@ -75,32 +112,12 @@ MediaVideoPlayer::MediaVideoPlayer(const QUrl &source, QWidget *parent)
         if (!m_position->isSliderDown())
             m_position->setValue(int(qMin<qint64>(position, INT_MAX)));
     });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_symbolColor = palette().color(QPalette::WindowText);
-    updatePlayButton();
-}
-
-MediaVideoPlayer::~MediaVideoPlayer()
-{
-    delete m_fullScreenPicture;
-    m_player->stop();
-}
-
-void MediaVideoPlayer::play(const QString &path)
-{
-    // The player decodes a file's first frame as soon as it has it, at any
-    // size and outside the picture reader's limits, and follows a playlist
-    // to the web outside our bounded client: it is given a video container
-    // only, never a picture or a playlist under a video's name.
-    if (const std::optional<QString> why = MediaContent::whyNotPlayed(MediaContent::kindOfFile(path)))
-        m_picture->setMessage(*why);
-    else
-        m_player->setSource(QUrl::fromLocalFile(path));
 }
 
 void MediaVideoPlayer::togglePlayback()
 {
+    if (!m_player)
+        return;
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
         m_player->pause();
     else
@@ -110,7 +127,9 @@ void MediaVideoPlayer::togglePlayback()
 void MediaVideoPlayer::showFullScreen()
 {
     if (!m_fullScreenPicture) {
-        m_fullScreenPicture = new VideoFrameView(*m_sink);
+        m_fullScreenPicture = new VideoFrameView;
+        if (m_sink)
+            m_fullScreenPicture->follow(*m_sink);
         m_fullScreenPicture->setAttribute(Qt::WA_DeleteOnClose);
         m_fullScreenPicture->setWindowTitle(tr("Video"));
         connect(m_fullScreenPicture, &VideoFrameView::clicked, this, &MediaVideoPlayer::togglePlayback);
@@ -141,7 +160,7 @@ void MediaVideoPlayer::setSymbolColor(const QColor &color)
 
 void MediaVideoPlayer::updatePlayButton()
 {
-    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
     const QString text = playing ? tr("Pause") : tr("Play");
     m_play->setAccessibleName(text);
     m_play->setToolTip(text);

@@ -6,7 +6,6 @@
 #include <QUrl>
 #include <QWidget>
 
-class QAudioOutput;
 class QMediaPlayer;
 class QSlider;
 class QToolButton;
@@ -27,13 +26,22 @@ class ScrollPassthrough;
 // picture says so instead. A web video is fetched through the bounded
 // client into a private file first (RemoteVideoFile), and only that file
 // reaches the player; an address of any other kind is not played.
+//
+// The media player (QMediaPlayer, its audio output and its video sink) is
+// made when a file is there to play, not with the widget: the first of them
+// made in a process loads the multimedia backend, which takes the window's thread for a
+// second or two, so a note whose web videos are still being fetched opens
+// as quickly as one with pictures.
 class MediaVideoPlayer : public QWidget {
     Q_OBJECT
 public:
     explicit MediaVideoPlayer(const QUrl &source, QWidget *parent = nullptr);
     ~MediaVideoPlayer() override;
 
-    QMediaPlayer &player() const { return *m_player; }
+    // The media player, once a file was handed to it; null before (a web
+    // video still fetched, one that failed, an address not played, a
+    // picture under a video's name).
+    QMediaPlayer *player() const { return m_player; }
     QToolButton *playButton() const { return m_play; }
     QSlider *positionSlider() const { return m_position; }
     QToolButton *fullScreenButton() const { return m_fullScreen; }
@@ -60,15 +68,18 @@ protected:
 private:
     // Plays the local file at `path`, unless its bytes are a picture.
     void play(const QString &path);
+    // Makes the media player, wired to the picture and the controls.
+    void makePlayer();
     void updatePlayButton();
     void togglePlayback();
     int pictureHeight(int width) const;
 
-    QMediaPlayer *m_player;
+    // Made with the first file to play (play).
+    QMediaPlayer *m_player = nullptr;
     // A web video's file while it is fetched and played; null for a local one.
     RemoteVideoFile *m_remote = nullptr;
-    QAudioOutput *m_audio;
-    QVideoSink *m_sink;
+    // Made with the player.
+    QVideoSink *m_sink = nullptr;
     VideoFrameView *m_picture;
     QToolButton *m_play;
     QSlider *m_position;

@@ -8,13 +8,14 @@
 
 namespace tessaly {
 
-VideoFrameView::VideoFrameView(QVideoSink &sink, QWidget *parent) : QWidget(parent)
+VideoFrameView::VideoFrameView(QWidget *parent) : QWidget(parent) { setAccessibleName(tr("Video")); }
+
+void VideoFrameView::follow(QVideoSink &sink)
 {
     connect(&sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         m_frame = frame;
         update();
     });
-    setAccessibleName(tr("Video"));
 }
 
 void VideoFrameView::setCornerRadius(qreal radius)

@@ -7,7 +7,8 @@ class QVideoSink;
 
 namespace tessaly {
 
-// The picture of a playing video: the latest frame of a video sink, painted
+// The picture of a playing video: the latest frame of a video sink (the one
+// it follows, none until it is given one), painted
 // by an ordinary widget (fitted, its aspect kept, on black, in a rounded
 // frame), so that it clips and scrolls like any other child in a scroll
 // area, which Qt's video widget, a native window, does not. Before the
@@ -18,7 +19,10 @@ namespace tessaly {
 class VideoFrameView : public QWidget {
     Q_OBJECT
 public:
-    VideoFrameView(QVideoSink &sink, QWidget *parent = nullptr);
+    explicit VideoFrameView(QWidget *parent = nullptr);
+
+    // Shows the frames of `sink` from now on; one sink a view.
+    void follow(QVideoSink &sink);
 
     bool hasFrame() const { return m_frame.isValid(); }
     void setCornerRadius(qreal radius);

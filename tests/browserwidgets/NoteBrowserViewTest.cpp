@@ -151,6 +151,28 @@ TEST_F(NoteBrowserViewTest, EscapeBacksOutOneStepAtATimeAndControlFSearches)
     EXPECT_EQ(cancelled.count(), 1);
 }
 
+TEST_F(NoteBrowserViewTest, ReturnInTheSearchFieldGoesToTheResultsAndReturnInTheListOpens)
+{
+    storeThree();
+    QSignalSpy selected(&browser, &NoteBrowserView::selectRequested);
+    browser.list()->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(browser.searchField()->hasFocus());
+    QTest::keyClicks(browser.searchField(), QStringLiteral("B"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        browser.searchField()->setFocus();
+        QTest::keyClick(browser.searchField(), key);
+        EXPECT_EQ(selected.count(), 0);
+        EXPECT_TRUE(browser.list()->hasFocus());
+        EXPECT_TRUE(notes.isSearching());
+        EXPECT_EQ(browser.rows().displayedNoteIds(), QList<qint64>{ids[1]});
+        EXPECT_EQ(browser.highlightedNoteId(), ids[1]);
+    }
+    press(Qt::Key_Return);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().first().toLongLong(), ids[1]);
+}
+
 TEST_F(NoteBrowserViewTest, ANewHighlightEasesIntoViewAndASearchFromTheKeysFadesTheRows)
 {
     storeNumbered(40);

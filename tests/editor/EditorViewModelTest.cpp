@@ -138,8 +138,8 @@ public:
     void takeTextOfOtherView(const QString &text) override { editor.takeTextOfOtherEditor(text); }
     void setStoresNote(bool stores) override { editor.setStoresNote(stores); }
     void noteFileChanged() override {}
-    void appendToShownNote(const QString &) override {}
-    void takeAppendOfOtherView(const QString &) override {}
+    void appendToShownNote(const QString &, bool) override {}
+    void takeAppendOfOtherView(const QString &, bool) override {}
     void prependToShownNote(const QString &) override {}
     void stepShownNote(NoteEdit::Step) override {}
     void takeBannerOfOtherView() override {}

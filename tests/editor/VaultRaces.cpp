@@ -104,8 +104,15 @@ public:
     std::optional<qint64> shownNoteId() const override { return editor.noteId(); }
     QString shownText() const override { return editor.text(); }
     void noteFileChanged() override { editor.fileChangedOnDisk(); }
-    void appendToShownNote(const QString &markup) override { editor.appendLines(markup); }
-    void takeAppendOfOtherView(const QString &markup) override { editor.takeLinesOfOtherEditor(markup); }
+    bool typesOnEmptyLastLine() const override { return editor.typesOnEmptyLastLine(); }
+    void appendToShownNote(const QString &markup, bool lastLineTyped) override
+    {
+        editor.appendLines(markup, lastLineTyped);
+    }
+    void takeAppendOfOtherView(const QString &markup, bool lastLineTyped) override
+    {
+        editor.takeLinesOfOtherEditor(markup, lastLineTyped);
+    }
     void prependToShownNote(const QString &markup) override { editor.prependLines(markup); }
     void takeEditOfOtherView(const NoteEdit &edit, const QString &text) override
     {
@@ -125,6 +132,7 @@ public:
     void takeBannerOfOtherView() override { editor.setExternallyModified(true); }
     void takeAnswerOfOtherView(const QString &text) override { editor.takeExternalChangeAnswer(text); }
     bool storeShownNote() override { return editor.flush() || editor.databaseHoldsText(); }
+    bool storeShownText() override { return editor.storeTextNow(); }
     void shownNoteTrashed(std::optional<qint64> next) override { show(next ? next : nextLiveNote(editor.noteId())); }
     void vaultSettingsChanged() override {}
 

@@ -178,9 +178,9 @@ TEST_F(PaneFixture, BannerFollowsTheModelAndItsButtonsReloadOrKeepTheEditorsText
         EXPECT_FALSE(label->toolTip().contains(QLatin1String("combining marks")));
 }
 
-// Why Reload could not take the file names the file: its line and its tip
-// show the name as written, never as markup (a file named after an image
-// would have the tip load that image from the working folder).
+// Why Reload could not take the file names the file: its line shows the
+// name as written, never as markup (a file named after an image would have
+// a rich text load that image from the working folder).
 TEST_F(PaneFixture, TheBannersReasonShowsTheFilesNameAsWritten)
 {
     const QString title = QStringLiteral("<b>Plan</b> <img src=bomb.svg>");
@@ -200,14 +200,59 @@ TEST_F(PaneFixture, TheBannersReasonShowsTheFilesNameAsWritten)
     ASSERT_NE(banner, nullptr);
     QLabel *shown = nullptr;
     for (QLabel *label : banner->findChildren<QLabel *>()) {
-        if (label->isVisible() && !label->toolTip().isEmpty())
+        if (label->isVisible() && label->text().startsWith(QLatin1String("Not reloaded")))
             shown = label;
     }
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(tessaly::test::shownText(shown->toolTip()), reason);
-    pane->resize(2000, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tessaly::test::shownText(*shown) == reason; }))
-        << shown->text().toStdString();
+    EXPECT_EQ(tessaly::test::shownText(*shown), reason);
+    // Shown whole, it needs no tip; one there would be read as markup.
+    EXPECT_TRUE(shown->toolTip().isEmpty() || tessaly::test::shownText(shown->toolTip()) == reason);
+}
+
+// Why Reload could not take the file is shown whole, the file's name with
+// it: wrapped in a narrow pane, the banner as tall as its lines and the
+// text below it moved down by the lines past the first.
+TEST_F(PaneFixture, TheReasonUnderTheBannerIsShownWholeAtAnyWidth)
+{
+    open(QStringLiteral("Alpha"), QStringLiteral("+ mine"));
+    makePane();
+    QFile file(vaultFile(QStringLiteral("Alpha")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write((QStringLiteral("+ e") + QString(40, QChar(0x0301))).toUtf8());
+    file.close();
+    model.setExternallyModified(true);
+    model.reloadFromVault();
+    ASSERT_FALSE(model.reloadProblem().isEmpty());
+    auto *banner = pane->findChild<QWidget *>(QStringLiteral("fileChangedBanner"));
+    ASSERT_NE(banner, nullptr);
+    QLabel *reason = nullptr;
+    for (QLabel *label : banner->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->text().startsWith(QLatin1String("Not reloaded")))
+            reason = label;
+    }
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), QStringLiteral("Not reloaded: ") + model.reloadProblem());
+    EXPECT_TRUE(reason->text().contains(QLatin1String("Alpha")));
+    int line = 0;
+    for (const int width : {1600, 600, 300}) {
+        SCOPED_TRACE(width);
+        pane->resize(width, 400);
+        QCoreApplication::processEvents();
+        EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+        EXPECT_LE(reason->geometry().bottom(), banner->height());
+        // One line in the wide pane: the text stays where it was.
+        if (width == 1600) {
+            line = reason->height();
+            EXPECT_EQ(editor.y(), 0);
+        }
+        EXPECT_EQ(editor.y(), reason->height() - line);
+        if (width == 300) {
+            EXPECT_GT(editor.y(), 0);
+        }
+    }
+    model.dismissExternalChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.y(), 0);
 }
 
 TEST_F(PaneFixture, HoverZoneIsTheBottomFiftyPixelsStrictly)

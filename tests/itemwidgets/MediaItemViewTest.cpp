@@ -363,7 +363,8 @@ TEST_F(MediaItemViewTest, VideosGetAnIdlePlayerOrTheirLabels)
     VideoItemView *video = media->video();
     ASSERT_TRUE(video && video->player());
     EXPECT_EQ(video->url(), QUrl::fromLocalFile(file(QStringLiteral("clip.AVI"))));
-    EXPECT_EQ(video->player()->player().playbackState(), QMediaPlayer::StoppedState);
+    ASSERT_TRUE(video->player()->player());
+    EXPECT_EQ(video->player()->player()->playbackState(), QMediaPlayer::StoppedState);
     EXPECT_EQ(video->caption(), QStringLiteral("clip"));
     // 16:9 of the width, held to 400 points, with the controls and 4 points
     // above and below.

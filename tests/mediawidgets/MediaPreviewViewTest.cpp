@@ -119,7 +119,8 @@ TEST_F(Preview, AVideoGetsAPlayerThatWaitsAndNoDimensions)
     ASSERT_TRUE(view.video());
     EXPECT_FALSE(view.image());
     EXPECT_EQ(view.detailRows().size(), 5);
-    EXPECT_EQ(view.video()->player().playbackState(), QMediaPlayer::StoppedState);
+    ASSERT_TRUE(view.video()->player());
+    EXPECT_EQ(view.video()->player()->playbackState(), QMediaPlayer::StoppedState);
     EXPECT_EQ(view.video()->playButton()->accessibleName(), QStringLiteral("Play"));
     EXPECT_EQ(view.video()->heightForWidth(1600) - view.video()->heightForWidth(0), 900);
 }

@@ -19,6 +19,16 @@
 using namespace tessaly;
 using namespace tessaly::test;
 
+namespace {
+
+// What the player was handed; nothing while there is no player.
+QUrl source(const MediaVideoPlayer &player)
+{
+    return player.player() ? player.player()->source() : QUrl();
+}
+
+} // namespace
+
 TEST(MediaVideoPlayer, APictureNamedAsAVideoIsNotPlayed)
 {
     QTemporaryDir dir;
@@ -40,7 +50,7 @@ TEST(MediaVideoPlayer, APictureNamedAsAVideoIsNotPlayed)
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(writeBytes(path, c.bytes));
         MediaVideoPlayer player(QUrl::fromLocalFile(path));
-        EXPECT_EQ(player.player().source().isEmpty(), !c.played);
+        EXPECT_EQ(source(player).isEmpty(), !c.played);
         EXPECT_EQ(player.picture()->message().isEmpty(), c.played);
         EXPECT_EQ(player.picture()->message(),
                   MediaContent::whyNotPlayed(MediaContent::kindOfFile(path)).value_or(QString()));
@@ -58,9 +68,11 @@ TEST(MediaVideoPlayer, OnlyLocalFilesReachThePlayer)
     server.answer(QStringLiteral("/clip.avi"), LocalHttpServer::status(200, video));
     {
         MediaVideoPlayer player(server.url(QStringLiteral("/clip.avi")));
-        EXPECT_TRUE(player.player().source().isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.player().source().isEmpty(); }, 60'000));
-        const QUrl played = player.player().source();
+        // No media player before the file is there: the first one made
+        // loads the multimedia backend on the window's thread.
+        EXPECT_FALSE(player.player());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !source(player).isEmpty(); }, 60'000));
+        const QUrl played = source(player);
         ASSERT_TRUE(played.isLocalFile());
         QFile file(played.toLocalFile());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -69,6 +81,6 @@ TEST(MediaVideoPlayer, OnlyLocalFilesReachThePlayer)
         EXPECT_EQ(server.requests.at(0).header("User-Agent"), "Mozilla/5.0");
     }
     MediaVideoPlayer player(QUrl(QStringLiteral("rtsp://127.0.0.1:1/clip")));
-    EXPECT_TRUE(player.player().source().isEmpty());
+    EXPECT_FALSE(player.player());
     EXPECT_FALSE(player.picture()->message().isEmpty());
 }

@@ -140,7 +140,8 @@ TEST_F(PlayerWheelTest, FullScreenShowsThePictureInAWindowOfItsOwnUntilEscape)
     EXPECT_EQ(player.fullScreenPicture(), full.data());
     QTest::keyClick(full.data(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return full.isNull(); }, 10000));
-    EXPECT_EQ(player.player().playbackState(), QMediaPlayer::StoppedState);
+    ASSERT_TRUE(player.player());
+    EXPECT_EQ(player.player()->playbackState(), QMediaPlayer::StoppedState);
 }
 
 } // namespace

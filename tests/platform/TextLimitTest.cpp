@@ -104,6 +104,16 @@ TEST(TextLimitTest, RefusesJustOverEitherLimitAndTakesWhatIsAtIt)
                 EXPECT_EQ(TextLimit::longestLine({text.left(cut), QStringView(), text.mid(cut)}), longest) << cut;
             }
         }
+        // Whole or measured in pieces (a note and the lines added to it),
+        // the text is refused for its size and lines alone.
+        const std::optional<QString> sizeRefusal = c.refusal == line ? std::nullopt : c.refusal;
+        EXPECT_EQ(TextLimit::sizeRefusal(text), sizeRefusal);
+        for (const qsizetype cut : {qsizetype(0), c.text.size() / 2, c.text.size() - 1}) {
+            if (cut >= 0 && !(cut > 0 && cut < c.text.size() && c.text.at(cut).isLowSurrogate())) {
+                EXPECT_EQ(TextLimit::sizeRefusal({text.left(cut), QStringView(), text.mid(cut)}), sizeRefusal)
+                    << cut;
+            }
+        }
     }
     EXPECT_EQ(TextLimit::message(lines), QStringLiteral("Text longer than 100,000 lines"));
     EXPECT_EQ(TextLimit::message(line), QStringLiteral("Text larger than 1 MiB on one line"));

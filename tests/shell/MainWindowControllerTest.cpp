@@ -698,15 +698,20 @@ TEST_F(MainWindowControllerTest, CapturedTextJoinsTheWindowShowingItsNoteOnLines
 {
     const struct {
         QString text;
+        // The caret's line.
+        int line;
         QString expected;
         bool captured;
     } cases[] = {
-        // An empty last line is the one being typed: it stays last.
-        {QString(), QStringLiteral("+ m\n"), true},
-        {QStringLiteral("t"), QStringLiteral("t\n+ m"), true},
-        {QStringLiteral("t\n"), QStringLiteral("t\n+ m\n"), true},
+        // As a note no window shows takes it: nothing after the markup.
+        {QString(), 0, QStringLiteral("+ m"), true},
+        {QStringLiteral("t"), 0, QStringLiteral("t\n+ m"), true},
+        {QStringLiteral("t\n"), 0, QStringLiteral("t\n+ m"), true},
+        // An empty last line the caret is on is the one being typed: it
+        // stays last.
+        {QStringLiteral("t\n"), 1, QStringLiteral("t\n+ m\n"), true},
         // A note that would be over the text limit with it keeps its text.
-        {QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines),
+        {QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines), 0,
          QString(QLatin1Char('\n')).repeated(TextLimit::maximumLines), false},
     };
     const qint64 id = store(QStringLiteral("Note"));
@@ -718,6 +723,7 @@ TEST_F(MainWindowControllerTest, CapturedTextJoinsTheWindowShowingItsNoteOnLines
     other->noteList().setSelectedNoteId(elsewhere);
     for (const auto &c : cases) {
         editor().setText(c.text);
+        editor().setCursorLine(c.line);
         other->editor().setText(QStringLiteral("other"));
         capture.setTargetNoteId(id);
         EXPECT_EQ(capture.capture(QStringLiteral("+ m")), c.captured);

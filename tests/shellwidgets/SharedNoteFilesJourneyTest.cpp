@@ -74,6 +74,15 @@ protected:
                 c.execute(QStringLiteral("DROP TRIGGER fail_note_%1").arg(QString::fromLatin1(op)));
         });
     }
+    // The bus's AddTextToNote for the note, once answered.
+    AutomationService::Reply addTextOnBus(AutomationService &bus, qint64 id, const QString &markup)
+    {
+        std::optional<AutomationService::Reply> reply;
+        bus.call(QStringLiteral("AddTextToNote"), {database->fetchNote(id)->uuid, markup, QString()},
+                 [&](const AutomationService::Reply &r) { reply = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
+        return reply.value_or(AutomationService::Reply{});
+    }
     std::optional<Note> keptCopy(const QString &title)
     {
         return database->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
@@ -256,13 +265,7 @@ TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnceTheOpenNoteStoredOrTookIt)
     const qint64 open = *controller().noteList().selectedNoteId();
     const QString before = editorModel().text();
     AutomationService bus(*database, urlActions, [] { return TypeOptionsProvider::Choices(); });
-    const auto addText = [&](const QString &markup) {
-        std::optional<AutomationService::Reply> reply;
-        bus.call(QStringLiteral("AddTextToNote"), {database->fetchNote(open)->uuid, markup, QString()},
-                 [&](const AutomationService::Reply &r) { reply = r; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 10000));
-        return reply.value_or(AutomationService::Reply{});
-    };
+    const auto addText = [&](const QString &markup) { return addTextOnBus(bus, open, markup); };
     const QString stored = AppendedLines::insertion(before, QStringLiteral("+ stored")).appliedTo(before);
     const AutomationService::Reply first = addText(QStringLiteral("+ stored"));
     EXPECT_FALSE(first.isError()) << first.errorMessage.toStdString();
@@ -280,6 +283,43 @@ TEST_F(SharedNoteFilesJourneyTest, AddTextAnswersOnceTheOpenNoteStoredOrTookIt)
     EXPECT_EQ(database->fetchNote(open)->rawText, stored);
     mendNoteWrites(*database);
     EXPECT_TRUE(waitForStored(open, all));
+}
+
+// A link or the bus adds the same text to a note whether a window shows it
+// or not: on a line of its own, and nothing after it, whatever the note's
+// last line holds.
+TEST_F(SharedNoteFilesJourneyTest, AddedTextReadsTheSameWhetherAWindowShowsTheNoteOrNot)
+{
+    AutomationService bus(*database, urlActions, [] { return TypeOptionsProvider::Choices(); });
+    const auto addText = [&](qint64 id, const QString &markup) {
+        const AutomationService::Reply reply = addTextOnBus(bus, id, markup);
+        EXPECT_FALSE(reply.isError()) << reply.errorMessage.toStdString();
+    };
+    const struct {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"", "+ added"},
+        {"+ a", "+ a\n+ added"},
+        {"+ a\n", "+ a\n+ added"},
+        {"+ a\n\n", "+ a\n\n+ added"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString expected = QString::fromUtf8(c.expected);
+        const qint64 shown = makeNote(QStringLiteral("Shown %1").arg(n), text);
+        const qint64 unseen = makeNote(QStringLiteral("Unseen %1").arg(n), text);
+        ++n;
+        controller().noteList().setSelectedNoteId(shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editorModel().noteId() == shown && editorModel().text() == text; },
+                                    10000));
+        addText(shown, QStringLiteral("+ added"));
+        addText(unseen, QStringLiteral("+ added"));
+        EXPECT_EQ(editorModel().text(), expected) << "text: " << c.text;
+        EXPECT_EQ(database->fetchNote(shown)->rawText, expected) << "text: " << c.text;
+        EXPECT_EQ(database->fetchNote(unseen)->rawText, expected) << "text: " << c.text;
+    }
 }
 
 // Another program gives the note being typed into no days to live (its
@@ -503,9 +543,10 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteItOncePerPaus
 }
 
 // Two windows on one note, the user typing a line in the second: a capture
-// and a link add lines to the note. Each is stored once and written once,
-// both windows show it on lines of its own, and what is typed next stays on
-// the typed line.
+// and a link add lines to the note. Each is stored by one window, its text
+// at once and its items with the sync after it, and written once; both
+// windows show it on lines of its own, and what is typed next stays on the
+// typed line.
 TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteEachAppendOnce)
 {
     const qint64 id = makeNote(QStringLiteral("Shared"), QStringLiteral("+ first"));
@@ -538,8 +579,8 @@ TEST_F(SharedNoteFilesJourneyTest, TwoWindowsOnOneNoteStoreAndWriteEachAppendOnc
     EXPECT_EQ(other.text(), expected);
     EXPECT_TRUE(waitForStored(id, expected));
     ASSERT_TRUE(settled(editorModel(), other));
-    // Two appends and the pause after the typing.
-    EXPECT_EQ(writesLogged("store"), 3);
+    // Two appends (the text, then its items) and the pause after the typing.
+    EXPECT_EQ(writesLogged("store"), 5);
     EXPECT_EQ(writesLogged("file"), 3);
     EXPECT_EQ(test::readAll(noteFile(QStringLiteral("Shared"))), expected.toUtf8());
     second->close();

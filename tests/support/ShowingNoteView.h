@@ -30,13 +30,13 @@ public:
     std::optional<qint64> shownNoteId() const override { return id; }
     QString shownText() const override { return text; }
     void noteFileChanged() override {}
-    void appendToShownNote(const QString &markup) override
+    void appendToShownNote(const QString &markup, bool) override
     {
         appended.push_back(markup);
         text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;
     }
     // Appended as the view that stores it appended it.
-    void takeAppendOfOtherView(const QString &markup) override
+    void takeAppendOfOtherView(const QString &markup, bool) override
     {
         appendedElsewhere.push_back(markup);
         text = text.isEmpty() ? markup : text + QLatin1Char('\n') + markup;

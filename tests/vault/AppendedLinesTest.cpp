@@ -21,33 +21,45 @@ TEST(AppendedLinesTest, AStoredTextTakesTheMarkupOnALineOfItsOwnWithoutATrailing
     }
 }
 
-TEST(AppendedLinesTest, ATextBeingTypedNeverHasItsLastLineJoined)
+TEST(AppendedLinesTest, AnEditorTakesTheStoredTextsLinesUnlessItsEmptyLastLineIsBeingTyped)
 {
-    // The caret at the very end is where the user types: it must end on a
-    // line the markup does not share.
+    // A window showing the note or none: the same text, unless a caret is
+    // on the empty last line, which then stays the caret's. The caret at
+    // the very end, where the user types, never lands before the markup,
+    // and a line with text stays the caret's own.
     const struct {
         const char *text;
+        bool lastLineTyped;
+        // Null: the stored road's text.
         const char *expected;
         bool caretFollows;
     } cases[] = {
-        {"", "+ b\n", true},
-        {"+ a", "+ a\n+ b", false},
-        {"+ a\n", "+ a\n+ b\n", true},
-        {"+ a\n\n", "+ a\n\n+ b\n", true},
+        {"", false, nullptr, true},
+        {"", true, nullptr, true},
+        {"+ a", false, nullptr, false},
+        {"+ a", true, nullptr, false},
+        {"+ a\n", false, nullptr, true},
+        {"+ a\n", true, "+ a\n+ b\n", true},
+        {"+ a\n\n", false, nullptr, true},
+        {"+ a\n\n", true, "+ a\n\n+ b\n", true},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "text: " << c.text << ", typed: " << c.lastLineTyped);
         const QString text = QString::fromUtf8(c.text);
-        const AppendedLines::Insertion insertion = AppendedLines::insertion(text, QStringLiteral("+ b"));
+        const AppendedLines::Insertion insertion =
+            AppendedLines::insertion(text, QStringLiteral("+ b"), c.lastLineTyped);
         const QString after = insertion.appliedTo(text);
-        EXPECT_EQ(after, QString::fromUtf8(c.expected)) << "text: " << c.text;
-        EXPECT_EQ(insertion.position, text.size()) << "text: " << c.text;
-        EXPECT_EQ(insertion.caretFollows, c.caretFollows) << "text: " << c.text;
-        // Typing at the caret after the insertion starts or continues a line
-        // of its own.
+        EXPECT_EQ(after, c.expected ? QString::fromUtf8(c.expected) : AppendedLines::joined(text, QStringLiteral("+ b")));
+        EXPECT_EQ(insertion.position, text.size());
+        EXPECT_EQ(insertion.caretFollows, c.caretFollows);
         const qsizetype caret = insertion.caretFollows ? text.size() + insertion.text.size() : text.size();
         const QString typed = QString(after).insert(caret, QStringLiteral("typed"));
-        EXPECT_FALSE(typed.contains(QStringLiteral("+ btyped")) || typed.contains(QStringLiteral("typed+ b")))
-            << "text: " << c.text;
+        EXPECT_FALSE(typed.contains(QStringLiteral("typed+ b")));
+        EXPECT_FALSE(typed.contains(QStringLiteral("+ a+ b")) || typed.contains(QStringLiteral("+ atyped+ b")));
+        // A last line being typed on keeps what is typed there its own.
+        if (c.lastLineTyped && text.endsWith(QLatin1Char('\n'))) {
+            EXPECT_TRUE(typed.endsWith(QStringLiteral("+ b\ntyped")));
+        }
     }
 }
 

@@ -37,8 +37,8 @@ struct RecordingView : OpenNoteView {
     std::optional<qint64> shownNoteId() const override { return shown; }
     QString shownText() const override { return typed; }
     void noteFileChanged() override { told.append(QStringLiteral("file changed")); }
-    void appendToShownNote(const QString &) override {}
-    void takeAppendOfOtherView(const QString &) override {}
+    void appendToShownNote(const QString &, bool) override {}
+    void takeAppendOfOtherView(const QString &, bool) override {}
     void prependToShownNote(const QString &) override {}
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}

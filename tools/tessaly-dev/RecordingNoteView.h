@@ -29,8 +29,8 @@ public:
     std::optional<qint64> shownNoteId() const override { return m_noteId; }
     QString shownText() const override { return {}; }
     void noteFileChanged() override {}
-    void appendToShownNote(const QString &markup) override { m_appended = markup; }
-    void takeAppendOfOtherView(const QString &markup) override { m_appended = markup; }
+    void appendToShownNote(const QString &markup, bool) override { m_appended = markup; }
+    void takeAppendOfOtherView(const QString &markup, bool) override { m_appended = markup; }
     void prependToShownNote(const QString &markup) override { m_appended = markup; }
     void takeEditOfOtherView(const NoteEdit &, const QString &) override {}
     void takeTextOfOtherView(const QString &) override {}
