@@ -705,7 +705,10 @@ bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind, const QString
     const std::optional<QString> title = vaultTitle();
     if (!title)
         return true;
-    return takeVaultWrite(m_file.write(*title, text, m_text, kind));
+    const OpenNoteFile::Written written = m_file.write(*title, text, m_text, kind);
+    if (written.answered)
+        Q_EMIT externalChangeAnswered(text);
+    return takeVaultWrite(written);
 }
 
 void EditorViewModel::writeVaultNoteLater(const QString &text)
@@ -968,7 +971,9 @@ void EditorViewModel::dismissExternalChange()
 {
     // The user asked: a failure is told again.
     m_file.userAsked();
-    if (writeVaultNote(OpenNoteFile::WriteKind::asked, m_text)) {
+    // A file made again by the write answered the banner already.
+    const bool asking = m_file.isChangedElsewhere();
+    if (writeVaultNote(OpenNoteFile::WriteKind::asked, m_text) && (!asking || m_file.isChangedElsewhere())) {
         setExternallyModified(false);
         Q_EMIT externalChangeAnswered(m_text);
     }

@@ -75,6 +75,25 @@ QStringList WriteEchoTracker::placedBetween(quint64 after, quint64 upTo) const
     return paths;
 }
 
+void WriteEchoTracker::recordFoundGone(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    if (const auto it = m_entries.find(path); it != m_entries.end() && !it->contentHash.isEmpty())
+        m_entries.erase(it);
+    m_foundGone.insert(path, ++m_placements);
+}
+
+QStringList WriteEchoTracker::foundGoneBetween(quint64 after, quint64 upTo) const
+{
+    QMutexLocker lock(&m_lock);
+    QStringList paths;
+    for (auto it = m_foundGone.cbegin(); it != m_foundGone.cend(); ++it) {
+        if (it.value() > after && it.value() <= upTo)
+            paths.append(it.key());
+    }
+    return paths;
+}
+
 std::optional<WriteEchoTracker::Entry> WriteEchoTracker::entry(const QString &path) const
 {
     QMutexLocker lock(&m_lock);
@@ -90,6 +109,7 @@ void WriteEchoTracker::store(const QString &path, const QString &hash)
     QMutexLocker lock(&m_lock);
     m_entries.insert(path, Entry{hash, now});
     // An empty hash is the program's own removal.
+    m_foundGone.remove(path);
     if (hash.isEmpty())
         m_placed.remove(path);
     else

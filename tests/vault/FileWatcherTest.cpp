@@ -351,6 +351,32 @@ TEST_F(WatcherFixture, AFileMovedAwayAndBackIsReportedBack)
     EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Moved"))}));
 }
 
+// Moved away and back between two scans (mv keeps inode, size and times),
+// the file looks unchanged: a write of the program that found it gone
+// meanwhile has the next scan report it all the same, once, its text an
+// echo of the program's last write or not.
+TEST_F(WatcherFixture, AFileAWriteFoundGoneIsReportedWhateverItsStamps)
+{
+    const ManualClock clock(QDateTime::currentDateTimeUtc());
+    tracker = std::make_shared<WriteEchoTracker>(clock);
+    vault = std::make_unique<VaultManager>(dir.path(), tracker);
+    vault->writeNote(QStringLiteral("Stays"), QStringLiteral("stays"));
+    vault->writeNote(QStringLiteral("Moved"), QStringLiteral("mine"));
+    startWatcher(3600);
+    QSignalSpy spy(watcher.get(), &FileWatcher::onEvents);
+    QTemporaryDir away;
+    const QString outside = away.filePath(QStringLiteral("Moved.tessaly"));
+
+    ASSERT_TRUE(QFile::rename(at(QStringLiteral("Moved.tessaly")), outside));
+    tracker->recordFoundGone(at(QStringLiteral("Moved.tessaly")));
+    ASSERT_TRUE(QFile::rename(outside, at(QStringLiteral("Moved.tessaly"))));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({modified(QStringLiteral("Moved"))}));
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
+}
+
 TEST_F(WatcherFixture, VanishedVaultIsNotReportedAsDeletedNotes)
 {
     writeFile(at(QStringLiteral("One.tessaly")), "1");
