@@ -363,6 +363,53 @@ sweep
 seam temp rename
 show 0 1
 )"},
+    // The note is retitled while its delayed write waits, and another
+    // program renames the file under the old name meanwhile: the write,
+    // skipped for the rename, is asked again under the note's name now.
+    {"a delayed write skipped for a retitle is asked again", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+retitle 0
+outside rename Note 1.tessaly
+rescan turn 0
+)"},
+    // Another program deletes the file both windows show; Save makes it
+    // again with the note's text: the banners that said it was deleted go
+    // down, and the delayed writes go on.
+    {"Save makes the deleted file again: the banners go down", R"(
+show 1 1
+outside delete Note 1.tessaly
+rescan turn 3
+type 1 at 121
+save 1
+)"},
+    // Another program moves the note's file out of the vault while the
+    // delayed write swaps it, and back (mv: bytes, inode and times kept):
+    // the write found it gone and the banner went up; the watcher looks at
+    // the file again whatever its stamps say, the banner goes down and the
+    // delayed writes go on.
+    {"the file is moved away and back while the delayed write swaps it", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+seam read away
+write
+outside back Note 1.tessaly
+)"},
+    // The same file back before the window takes the write's answer: no
+    // banner, and the note's newest text is written.
+    {"the file is back before the window takes the answer of a write that found it gone", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+outside away Note 1.tessaly
+seam ended back
+write
+)"},
 };
 
 } // namespace
