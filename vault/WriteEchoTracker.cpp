@@ -64,15 +64,20 @@ quint64 WriteEchoTracker::lastPlacement() const
     return m_placements;
 }
 
-QStringList WriteEchoTracker::placedBetween(quint64 after, quint64 upTo) const
+QStringList WriteEchoTracker::numberedBetween(const QHash<QString, quint64> &numbered, quint64 after, quint64 upTo)
 {
-    QMutexLocker lock(&m_lock);
     QStringList paths;
-    for (auto it = m_placed.cbegin(); it != m_placed.cend(); ++it) {
+    for (auto it = numbered.cbegin(); it != numbered.cend(); ++it) {
         if (it.value() > after && it.value() <= upTo)
             paths.append(it.key());
     }
     return paths;
+}
+
+QStringList WriteEchoTracker::placedBetween(quint64 after, quint64 upTo) const
+{
+    QMutexLocker lock(&m_lock);
+    return numberedBetween(m_placed, after, upTo);
 }
 
 void WriteEchoTracker::recordFoundGone(const QString &path)
@@ -86,12 +91,7 @@ void WriteEchoTracker::recordFoundGone(const QString &path)
 QStringList WriteEchoTracker::foundGoneBetween(quint64 after, quint64 upTo) const
 {
     QMutexLocker lock(&m_lock);
-    QStringList paths;
-    for (auto it = m_foundGone.cbegin(); it != m_foundGone.cend(); ++it) {
-        if (it.value() > after && it.value() <= upTo)
-            paths.append(it.key());
-    }
-    return paths;
+    return numberedBetween(m_foundGone, after, upTo);
 }
 
 std::optional<WriteEchoTracker::Entry> WriteEchoTracker::entry(const QString &path) const

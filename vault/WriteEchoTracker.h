@@ -89,6 +89,8 @@ public:
     static QString contentHash(const QByteArray &data);
 
 private:
+    // The paths numbered after `after`, up to `upTo`.
+    static QStringList numberedBetween(const QHash<QString, quint64> &numbered, quint64 after, quint64 upTo);
     void store(const QString &path, const QString &hash);
     bool matches(const QString &path, const QString &hash);
 

@@ -855,6 +855,7 @@ private:
                     m_carried.insert(baseName(to), typed);
             }
             QFile::rename(path, QDir(vaultPath()).filePath(to));
+            m_deletedUnasked.remove(to);
             m_gone.insert(name);
             m_renamedAway.insert(name);
             what += QStringLiteral(" to ") + to;
@@ -1138,7 +1139,13 @@ private:
         // another program's text took that note over after the key, while
         // no window showed it, in the copy of the note's text kept aside.
         for (const auto &[id, key] : std::as_const(m_typed)) {
-            const std::optional<Note> row = m_db->fetchNote(id);
+            std::optional<Note> row = m_db->fetchNote(id);
+            // A note in the trash kept what was typed into it until the
+            // sweep purged it, as the trash promised.
+            for (const Note &purged : std::as_const(m_purged)) {
+                if (!row && *purged.id == id)
+                    row = purged;
+            }
             if (row && row->rawText.contains(key))
                 continue;
             const bool carried = std::any_of(rows.cbegin(), rows.cend(), [&](const Note &other) {

@@ -100,6 +100,17 @@ struct MainWindowControllerTest : ::testing::Test {
         return QDir(dir.filePath(name)).canonicalPath();
     }
     void chooseVault(const QString &path) { settings.setData(vaultKey, FolderBookmark::bookmarkData(path)); }
+    // The vault chosen: a folder holding the file of a note stored with
+    // `text`; the path of that file.
+    QString chooseVaultWithNote(const QString &title, const QString &text)
+    {
+        const QString vaultPath = folder(QStringLiteral("vault"));
+        VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
+        files.ensureDirectories();
+        test::writeFile(files.noteFilePath(title), text.toUtf8());
+        chooseVault(vaultPath);
+        return files.noteFilePath(title);
+    }
     void hidePane(const QString &key) { settings.setBool(key, false); }
     bool shown(const QString &key) { return settings.boolValue(key, true); }
     static void settle()
@@ -266,15 +277,10 @@ TEST_F(MainWindowControllerTest, ReconcilesTheVaultAndWiresItIntoTheWindow)
 // is told once, the note named, the copy's title said.
 TEST_F(MainWindowControllerTest, TextsTheVaultsPassKeptInTheTrashAreToldOnce)
 {
-    const QString vaultPath = folder(QStringLiteral("vault"));
     const QString title = QStringLiteral("Held open");
     store(title, QStringLiteral("+ mine"));
-    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
-    files.ensureDirectories();
-    const QString path = files.noteFilePath(title);
-    test::writeFile(path, "+ mine");
+    const QString path = chooseVaultWithNote(title, QStringLiteral("+ mine"));
     VaultFileSystem::writeTemporaryBeside(path, "+ mine\n+ a logger's line");
-    chooseVault(vaultPath);
     QSignalSpy told(window.get(), &MainWindowController::noticeRaised);
 
     window->load();
@@ -297,12 +303,8 @@ TEST_F(MainWindowControllerTest, TextsTheVaultsPassKeptInTheTrashAreToldOnce)
 // and that window keep it.
 TEST_F(MainWindowControllerTest, ANoteShownAgainOnLeavingTheBrowserKeepsItsBanner)
 {
-    const QString vaultPath = folder(QStringLiteral("vault"));
     const qint64 id = store(QStringLiteral("Shared"), QStringLiteral("+ text"));
-    VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
-    files.ensureDirectories();
-    test::writeFile(files.noteFilePath(QStringLiteral("Shared")), "+ text");
-    chooseVault(vaultPath);
+    chooseVaultWithNote(QStringLiteral("Shared"), QStringLiteral("+ text"));
     window->load();
     const std::unique_ptr<MainWindowController> other = makeWindow();
     other->load();
