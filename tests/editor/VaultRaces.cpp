@@ -11,6 +11,7 @@
 #include "vault/NoteMeta.h"
 #include "vault/OpenNoteView.h"
 #include "vault/VaultEventQueue.h"
+#include "vault/VaultFileSystem.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
@@ -247,6 +248,7 @@ public:
     {
         VaultKeeper::setWriteStepHook({});
         m_writes->waitForDone();
+        VaultFileSystem::setAbilities({});
         m_windows.clear();
         m_scanner->stop();
     }
@@ -267,6 +269,13 @@ public:
             perform(QStringLiteral("split 0"));
             perform(QStringLiteral("split 1"));
         }
+        // Some seeds run where the file system cannot swap two names (a
+        // FUSE mount), or makes no hard links either: the door's other
+        // roads (again drawing nothing from the seed's steps).
+        if (m_run.seed % 7 == 5)
+            perform(QStringLiteral("abilities links"));
+        else if (m_run.seed % 7 == 6)
+            perform(QStringLiteral("abilities none"));
         perform(QStringLiteral("show 1 %1").arg(m_notes[pick(2)]));
         for (m_step = 0; m_step < m_options.steps; ++m_step) {
             if (const QString line = nextStep(); !line.isEmpty())
@@ -385,9 +394,10 @@ private:
         if (roll < 61)
             return m_writes->pending() > 0 ? QStringLiteral("write") : QString();
         if (roll < 66) {
-            static constexpr const char *steps[] = {"read", "compared", "temp", "replaced"};
+            static constexpr const char *steps[] = {"read", "compared", "temp", "replaced",
+                                                    "held", "swapped", "swappedout", "swappedback"};
             static constexpr const char *ops[] = {"append", "replace", "delete", "rename", "recreate"};
-            return QStringLiteral("seam %1 %2").arg(QLatin1String(steps[pick(4)]), QLatin1String(ops[pick(5)]));
+            return QStringLiteral("seam %1 %2").arg(QLatin1String(steps[pick(8)]), QLatin1String(ops[pick(5)]));
         }
         if (roll < 80)
             return nextOutside();
@@ -569,6 +579,8 @@ private:
             m_windows[w]->editor.splitSyncJobsAtStore(true);
         else if (verb == QStringLiteral("row"))
             storeElsewhere(w);
+        else if (verb == QStringLiteral("abilities"))
+            VaultFileSystem::setAbilities({false, words.value(1) == QStringLiteral("links")});
         else
             find(QStringLiteral("no such step: %1").arg(line));
     }
