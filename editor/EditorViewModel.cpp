@@ -513,6 +513,8 @@ void EditorViewModel::storeRetitled(Note &row, const QString &title, const std::
     }
     m_storedTitle = row.title;
     m_titleOfRow = row.title;
+    if (row.title == to && to != from)
+        m_file.retitled(from, to);
     if (fileGone && row.title == to)
         checkFile(from);
 }

@@ -320,6 +320,12 @@ bool OpenNoteFile::isSeenGone(const QString &title) const
     return missingFile(title) == VaultKeeper::MissingFile::deleted && !VaultFileSystem::exists(filePath(title));
 }
 
+void OpenNoteFile::retitled(const QString &from, const QString &to)
+{
+    if (!m_fileThere.isEmpty() && m_fileThere == filePath(from))
+        m_fileThere = filePath(to);
+}
+
 VaultKeeper::MissingFile OpenNoteFile::missingFile(const QString &title) const
 {
     // A file seen here that is not there any more was deleted by another

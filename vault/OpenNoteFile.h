@@ -121,6 +121,10 @@ public:
     // The file of the note titled `title` was seen here and is not there
     // now: another program deleted it, maybe before the watcher told.
     bool isSeenGone(const QString &title) const;
+    // The editor moved the note's file from the title `from` to `to`: a
+    // file seen under the old name is seen under the new one, and a write
+    // that finds it gone there finds it deleted, as under the old name.
+    void retitled(const QString &from, const QString &to);
     struct Reported {
         // Why Reload cannot take the file now (it is gone, over the text
         // limit, not UTF-8 text), while the banner asks; empty when it can.

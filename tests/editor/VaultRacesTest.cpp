@@ -375,6 +375,18 @@ retitle 0
 outside rename Note 1.tessaly
 rescan turn 0
 )"},
+    // The note is retitled in window 0, its file moved with it; another
+    // program deletes the file right after window 1's flush swapped it:
+    // window 0's flush finds it deleted under the new name, and asks,
+    // rather than make it anew.
+    {"a file deleted after a retitle stays deleted until a window asks", R"(
+show 1 1
+retitle 0
+wait 0.45
+seam swapped delete
+show 1 1
+show 0 1
+)"},
     // Another program deletes the file both windows show; Save makes it
     // again with the note's text: the banners that said it was deleted go
     // down, and the delayed writes go on.
