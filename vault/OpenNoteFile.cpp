@@ -9,6 +9,7 @@
 #include "VaultKeeper.h"
 #include "VaultManager.h"
 #include "WindowContext.h"
+#include "WriteEchoTracker.h"
 
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
@@ -75,9 +76,14 @@ void OpenNoteFile::open(const QString &title, const QString &storedText)
     // and went (another program moved or deleted it before the watcher
     // told): a write must not make it anew as a new note's, which would
     // put the note's keys into whatever file the watcher finds there next.
+    // So was one the program put there in this run and did not take away
+    // (another window of the note wrote it, an older text of the note's,
+    // before another program deleted it; the watcher not told yet).
     if (m_fileThere.isEmpty() && !path.isEmpty()) {
         const std::shared_ptr<VaultManager> vault = m_context.vault();
-        if (vault && vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), storedText))
+        if (vault
+            && ((vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), storedText))
+                || (vault->echoTracker() && vault->echoTracker()->isPlaced(path))))
             m_fileThere = path;
     }
     m_fileText = storedText;

@@ -80,6 +80,12 @@ QStringList WriteEchoTracker::placedBetween(quint64 after, quint64 upTo) const
     return numberedBetween(m_placed, after, upTo);
 }
 
+bool WriteEchoTracker::isPlaced(const QString &path) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_placed.contains(path);
+}
+
 void WriteEchoTracker::recordFoundGone(const QString &path)
 {
     QMutexLocker lock(&m_lock);

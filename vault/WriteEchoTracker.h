@@ -72,6 +72,9 @@ public:
     // The paths whose file was put in place after the placement `after`, up
     // to `upTo`, and not taken away by the program since.
     QStringList placedBetween(quint64 after, quint64 upTo) const;
+    // Whether the program put a file at the path (written there, or moved
+    // there) and did not take it away since.
+    bool isPlaced(const QString &path) const;
     // A write found the file at the path gone (NoteFileDoor): the next scan
     // of each watcher looks at the path whatever the stamps it has say, and
     // a file there is reported, never taken for an echo of a write made

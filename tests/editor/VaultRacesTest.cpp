@@ -387,6 +387,23 @@ seam swapped delete
 show 1 1
 show 0 1
 )"},
+    // The note's delayed write lands, and another program deletes the file
+    // at once; window 1 then comes to the note, before the watcher looked,
+    // its row newer than the file was: its flush finds the file deleted,
+    // and asks, rather than make it anew.
+    {"a window coming to a note whose file was just deleted does not make it anew", R"(
+outside rename Note 1.tessaly
+rescan turn 0
+ttl 3
+seam replaced delete
+type 0 line at 750
+wait 2.1
+sync 0
+sweep
+show 1 1
+type 0 at 767
+show 1 1
+)"},
     // Another program deletes the file both windows show; Save makes it
     // again with the note's text: the banners that said it was deleted go
     // down, and the delayed writes go on.
