@@ -518,6 +518,8 @@ void EditorViewModel::storeRetitled(Note &row, const QString &title, const std::
     }
     m_storedTitle = row.title;
     m_titleOfRow = row.title;
+    if (row.title == to && to != from)
+        m_file.retitled(from, to);
     if (fileGone && row.title == to)
         checkFile(from);
 }
@@ -736,7 +738,10 @@ bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind, const QString
     const std::optional<QString> title = vaultTitle();
     if (!title)
         return true;
-    return takeVaultWrite(m_file.write(*title, text, m_text, kind));
+    const OpenNoteFile::Written written = m_file.write(*title, text, m_text, kind);
+    if (written.answered)
+        Q_EMIT externalChangeAnswered(text);
+    return takeVaultWrite(written);
 }
 
 void EditorViewModel::writeVaultNoteLater(const QString &text)
@@ -999,7 +1004,9 @@ void EditorViewModel::dismissExternalChange()
 {
     // The user asked: a failure is told again.
     m_file.userAsked();
-    if (writeVaultNote(OpenNoteFile::WriteKind::asked, m_text)) {
+    // A file made again by the write answered the banner already.
+    const bool asking = m_file.isChangedElsewhere();
+    if (writeVaultNote(OpenNoteFile::WriteKind::asked, m_text) && (!asking || m_file.isChangedElsewhere())) {
         setExternallyModified(false);
         Q_EMIT externalChangeAnswered(m_text);
     }

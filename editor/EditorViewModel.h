@@ -296,8 +296,9 @@ Q_SIGNALS:
     // A database or vault step failed (already logged): what failed and why,
     // in words the window can show. Emitted once per failed step.
     void failed(const QString &message);
-    // Reload or Dismiss went through: the file holds `fileText`, which the
-    // note's other editors take (takeExternalChangeAnswer).
+    // Reload or Dismiss went through, or a Save or flush made the file
+    // that was gone under the banner again: the file holds `fileText`,
+    // which the note's other editors take (takeExternalChangeAnswer).
     void externalChangeAnswered(const QString &fileText);
     // The note shown was moved to the trash by another road (a time to
     // live, a link, the bus): keys must not edit it any longer.

@@ -15,6 +15,7 @@
 #include "media/MediaLibrary.h"
 #include "platform/FolderBookmark.h"
 #include "platform/Logging.h"
+#include "platform/QuestionText.h"
 #include "platform/MediaStorageConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/VaultConfiguration.h"
@@ -232,11 +233,37 @@ void MainWindowController::reconcileVault(VaultManager &vault, bool atStart)
             qCInfo(log::contentView, "Vault reconciled: +%lld ~%lld -%lld", qlonglong(result.added),
                    qlonglong(result.updated), qlonglong(result.deleted));
         }
+        // Kept where the user would not look: told, once (the hidden files
+        // that held them are gone).
+        if (!result.keptInTrash.isEmpty())
+            Q_EMIT noticeRaised(keptInTrashNotice(result.keptInTrash));
     } catch (const VaultError &error) {
         qCWarning(log::contentView, "Vault reconcile failed: %s", qUtf8Printable(error.message()));
     } catch (const DatabaseError &error) {
         qCWarning(log::contentView, "Vault reconcile failed: %s", qUtf8Printable(error.description()));
     }
+}
+
+NextStartNotice::Notice MainWindowController::keptInTrashNotice(const QStringList &titles)
+{
+    QStringList notes;
+    for (const QString &title : titles)
+        notes << QuestionText::quoted(title);
+    NextStartNotice::Notice notice;
+    notice.title = tr("Text Kept in the Trash");
+    if (titles.size() == 1) {
+        notice.message = tr("When Tessaly last ran, another program changed the note %1 while Tessaly was writing it. "
+                            "Its text is kept in the trash as %2 for %3 days.")
+                             .arg(notes.first(), QuestionText::quoted(titles.first() + QStringLiteral(" (changed on disk)")))
+                             .arg(AppDatabase::trashDays);
+        return notice;
+    }
+    notice.message = tr("When Tessaly last ran, other programs changed the notes %1 while Tessaly was writing them. "
+                        "Their texts are kept in the trash, each under its note's title followed by "
+                        "\"(changed on disk)\", for %2 days.")
+                         .arg(notes.join(QStringLiteral(", ")))
+                         .arg(AppDatabase::trashDays);
+    return notice;
 }
 
 void MainWindowController::resolveExternalMedia(Settings &settings)
@@ -469,13 +496,19 @@ void MainWindowController::selectedNoteChanged(std::optional<qint64> previous, s
     if (!note)
         return;
     setCurrentNote(*note);
-    m_editor->loadNote(*note);
-    // Another window shows the note already: this one shows the same text,
-    // typed there and not stored yet, and its banner.
-    m_context->keeper().viewMoved(this);
+    showInEditor(*note);
     m_rendered->startObserving(*selected);
     m_capture.setCurrentNoteTitle(note->title);
     m_capture.setTargetNoteId(selected);
+}
+
+void MainWindowController::showInEditor(const Note &note)
+{
+    m_editor->loadNote(note);
+    // Another window shows the note already, or this one showed it before
+    // (OpenNote's table, a note shown again): this one shows the same text,
+    // typed there and not stored yet, and its banner.
+    m_context->keeper().viewMoved(this);
 }
 
 void MainWindowController::consumePendingSelection()
@@ -533,7 +566,7 @@ void MainWindowController::reloadOpenNote(qint64 id)
     }
     try {
         if (const std::optional<Note> note = m_context->database().fetchNote(id))
-            m_editor->loadNote(*note);
+            showInEditor(*note);
     } catch (const DatabaseError &error) {
         // The editor keeps what it shows; the rendered pane still follows.
         qCWarning(log::contentView, "Failed to load note %lld: %s", qlonglong(id),

@@ -6,6 +6,7 @@
 #include "rendered/RtfWriter.h"
 
 #include "TessalyCore/RgbaColor.h"
+#include "platform/NextStartNotice.h"
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "vault/OpenNoteView.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -260,6 +262,10 @@ public:
 
     // The text with the media line inserted before line `line`.
     static QString textWithMediaLine(const QString &text, int line, const QString &reference);
+    // The notice for the notes whose texts of other programs the vault's
+    // pass kept in the trash (VaultMigrator::ReconcileResult::keptInTrash),
+    // naming each as every notice names a title from outside.
+    static NextStartNotice::Notice keptInTrashNotice(const QStringList &titles);
 
     // The pointer in window coordinates (y down), polled by the window
     // every TitleBarHover::pollInterval, and whether this window is the
@@ -285,6 +291,9 @@ Q_SIGNALS:
     void titleOverrideChanged();
     // The title of this window (not of whichever window is active).
     void windowTitleChanged(const QString &title);
+    // What the user is told once, in a box of its own: the vault's pass
+    // kept texts of other programs in the trash (keptInTrashNotice).
+    void noticeRaised(const tessaly::NextStartNotice::Notice &notice);
 
 private:
     // What the keeper asks of the note this window shows.
@@ -345,6 +354,10 @@ private:
     // in the editor (a failed read is ignored), and has the rendered pane
     // observe it.
     void reloadOpenNote(qint64 id);
+    // Every road that shows a note in the editor, the same note again
+    // included: the editor loads it, and it joins (or catches up with) the
+    // note's other views through the keeper.
+    void showInEditor(const Note &note);
     void updateDerivedState();
     void followCurrentNotePin();
     void buildActions();

@@ -250,12 +250,16 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
         if (now == fresh.cend() || now.value().inode != it.value().inode)
             leftTheirName.insert(it.value().inode, {it.value(), it.key()});
     }
+    // The files a write of the program found gone since the last scan: a
+    // file moved away and back keeps its stamp, and is looked at all the
+    // same (the window that found it gone raised its banner).
+    const QStringList foundGone = base.echoTracker->foundGoneBetween(base.placedUpTo, placedUpTo);
     bool settingsChanged = false;
     for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
         const QString &path = it.key();
         const auto old = base.snapshot.constFind(path);
         const bool isNew = old == base.snapshot.cend();
-        if (!isNew && old.value() == it.value())
+        if (!isNew && old.value() == it.value() && !foundGone.contains(path))
             continue;
         if (path == base.settingsPath) {
             const QByteArray bytes = VaultFileSystem::readRegularFile(path).value_or(QByteArray());

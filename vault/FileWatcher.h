@@ -40,6 +40,10 @@ namespace tessaly {
 // and another program deleted before the next scan was never in a scan: the
 // echo tracker tells that it was there (WriteEchoTracker::placedBetween),
 // and it is reported deleted all the same, as one that was in the last scan.
+// A note file a write of the program found gone (WriteEchoTracker::
+// recordFoundGone) is looked at by the next scan whatever its stamps say:
+// moved away and back, it keeps them, and a window showing its note raised
+// the banner for a delete that the file's return must answer.
 //
 // Note files that vanish are not reported deleted while the vault looks
 // away: the folder cannot be listed, its ".tessaly" folder is gone or no

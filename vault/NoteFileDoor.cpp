@@ -5,6 +5,7 @@
 #include "VaultError.h"
 #include "VaultFileSystem.h"
 #include "VaultManager.h"
+#include "WriteEchoTracker.h"
 
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
@@ -14,9 +15,11 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 #include <unistd.h>
@@ -73,6 +76,15 @@ struct Replaced {
     // write, for the caller to keep (see NoteFileDoor::sweep).
     QString leftBehind;
 };
+
+// The note's file at `path` was not there when the write looked: the
+// watchers look at it again at their next scan whatever its stamps say, so
+// that a file moved away and back answers the banner this raises.
+void foundGone(const VaultManager &vault, const QString &path)
+{
+    if (const std::shared_ptr<WriteEchoTracker> &echoes = vault.echoTracker())
+        echoes->recordFoundGone(path);
+}
 
 bool sameStamp(const std::optional<VaultFileSystem::Entry> &a, const std::optional<VaultFileSystem::Entry> &b)
 {
@@ -366,6 +378,21 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
             return written;
         }
         const std::optional<QByteArray> &bytes = read.bytes;
+        if (!bytes && read.failure == OutsideFile::Failure::unreadable && VaultFileSystem::isRegularFile(path)) {
+            // A file there that the read could not open: not there then and
+            // back since (moved away and back), so read again; or one the
+            // program may not read (its mode), which fails the write with
+            // the read's own reason: nothing changed, nothing is written.
+            // One made since the look before the read met the write.
+            if (!stamp)
+                written.changeMet = true;
+            if (attempt < 2)
+                continue;
+            written.outcome = FileWrite::Outcome::failed;
+            written.what = tr("The note's vault file could not be read");
+            written.reason = read.reason;
+            return written;
+        }
         if (!bytes && VaultFileSystem::exists(path) && !VaultFileSystem::isRegularFile(path)) {
             // A folder or a link where the file goes: nothing replaces it.
             written.outcome = FileWrite::Outcome::failed;
@@ -374,6 +401,7 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
             return written;
         }
         if (!bytes && missing == MissingFile::deleted && !VaultFileSystem::exists(path)) {
+            foundGone(vault, path);
             written.outcome = FileWrite::Outcome::gone;
             return written;
         }
@@ -442,10 +470,15 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                 vault.recordNoteWritten(title, text);
                 return written;
             case Replaced::Outcome::gone:
+                // Moved away and back meanwhile (a sync client, a backup, a
+                // user's mv): the write starts again over what is there.
+                if (attempt < 2 && VaultFileSystem::exists(path))
+                    continue;
                 // Another program deleted the file: a delete, as the watcher
                 // tells it, never undone behind the user's back.
                 qCInfo(log::vault, "%s was deleted by another program while it was written; it stays deleted",
                        qUtf8Printable(path));
+                foundGone(vault, path);
                 written.outcome = FileWrite::Outcome::gone;
                 return written;
             case Replaced::Outcome::changeLeft:
@@ -487,7 +520,7 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
 }
 
 bool NoteFileDoor::settleDoorFile(AppDatabase &database, const VaultManager &vault, const QString &title,
-                                  const QString &path)
+                                  const QString &path, bool *kept)
 {
     const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(path);
     if (!read.bytes) {
@@ -502,14 +535,17 @@ bool NoteFileDoor::settleDoorFile(AppDatabase &database, const VaultManager &vau
         qCWarning(log::vault, "Left %s, which holds bytes that are not UTF-8 text", qUtf8Printable(path));
         return false;
     }
-    if (!found->isEmpty() && !isOwnText(database, vault, VaultManager::fileName(title), *found, QString(), {})
-        && !keepForeignText(database, title, *found))
-        return false;
+    if (!found->isEmpty() && !isOwnText(database, vault, VaultManager::fileName(title), *found, QString(), {})) {
+        if (!keepForeignText(database, title, *found))
+            return false;
+        if (kept)
+            *kept = true;
+    }
     removeSettled(path);
     return true;
 }
 
-void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
+QStringList NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
 {
     std::lock_guard lock(writes());
     // ".NAME.tessaly.door." and a random part, the names the door gives;
@@ -520,8 +556,9 @@ void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
     const QDir folder(vault.vaultPath());
     const QStringList names =
         folder.entryList({QStringLiteral(".*.tessaly.*")}, QDir::Files | QDir::Hidden | QDir::System);
+    QStringList keptFor;
     if (names.isEmpty())
-        return;
+        return keptFor;
     // The title of the live note going by each file name, for the copy's.
     QHash<QString, QString> titles;
     try {
@@ -533,8 +570,25 @@ void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
     } catch (const DatabaseError &error) {
         qCWarning(log::vault, "The notes' titles could not be read to sweep the vault: %s",
                   qUtf8Printable(error.description()));
-        return;
+        return keptFor;
     }
+    // A name as long as the door's hidden names hold was maybe cut
+    // (VaultFileSystem::hiddenNameBytes): the start of its note's file name.
+    const auto titleOf = [&titles](const QString &fileName) {
+        if (const auto exact = titles.constFind(fileName); exact != titles.cend())
+            return *exact;
+        constexpr qsizetype longestLetter = 4;
+        if (QFile::encodeName(fileName + QStringLiteral(".tessaly")).size() > VaultFileSystem::hiddenNameBytes - longestLetter) {
+            QStringList longer;
+            for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
+                if (it.key().startsWith(fileName))
+                    longer.append(it.key());
+            }
+            if (!longer.isEmpty())
+                return titles.value(*std::min_element(longer.cbegin(), longer.cend()));
+        }
+        return fileName;
+    };
     for (const QString &name : names) {
         const QRegularExpressionMatch match = doorName.match(name);
         const QString path = folder.filePath(name);
@@ -543,8 +597,12 @@ void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
             continue;
         QString fileName = match.captured(1);
         fileName.chop(int(std::size(".tessaly")) - 1);
-        settleDoorFile(database, vault, titles.value(fileName, fileName), path);
+        const QString title = titleOf(fileName);
+        if (bool kept = false; settleDoorFile(database, vault, title, path, &kept) && kept && !keptFor.contains(title))
+            keptFor.append(title);
     }
+    keptFor.sort();
+    return keptFor;
 }
 
 void NoteFileDoor::writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text)

@@ -3,6 +3,7 @@
 #include "NoteFileWriteStep.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -70,8 +71,10 @@ public:
     // A text in one that is not the note's own is kept as the trashed note
     // "TITLE (changed on disk)", and the file goes; one that cannot be kept
     // (not UTF-8, too large, the store refused) stays, and is logged. At
-    // the start, under the door's lock.
-    static void sweep(AppDatabase &database, const VaultManager &vault);
+    // the start, under the door's lock. A name the door cut to fit goes by
+    // the live note whose file name it begins. Returns the titles of the
+    // notes such a text was kept for, sorted, each once: the user is told.
+    static QStringList sweep(AppDatabase &database, const VaultManager &vault);
 
     // Writes the file a trashed note keeps in the vault's trash, under the
     // door's lock, when it is there. Throws VaultError.
@@ -101,9 +104,10 @@ public:
 
 private:
     // One such file beside the file of the note titled `title`: true when
-    // its text is settled and the file gone.
+    // its text is settled and the file gone; `kept`, when given, is set
+    // when the text was another program's, kept as the copy.
     static bool settleDoorFile(AppDatabase &database, const VaultManager &vault, const QString &title,
-                               const QString &path);
+                               const QString &path, bool *kept = nullptr);
     // Whether `found`, read from the file `fileName` before writing `text`
     // there, is the note's own (see VaultKeeper).
     static bool isOwnText(AppDatabase &database, const VaultManager &vault, const QString &fileName,

@@ -9,6 +9,7 @@
 #include "VaultKeeper.h"
 #include "VaultManager.h"
 #include "WindowContext.h"
+#include "WriteEchoTracker.h"
 
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
@@ -75,12 +76,18 @@ void OpenNoteFile::open(const QString &title, const QString &storedText)
     // and went (another program moved or deleted it before the watcher
     // told): a write must not make it anew as a new note's, which would
     // put the note's keys into whatever file the watcher finds there next.
+    // So was one the program put there in this run and did not take away
+    // (another window of the note wrote it, an older text of the note's,
+    // before another program deleted it; the watcher not told yet).
     if (m_fileThere.isEmpty() && !path.isEmpty()) {
         const std::shared_ptr<VaultManager> vault = m_context.vault();
-        if (vault && vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), storedText))
+        if (vault
+            && ((vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), storedText))
+                || (vault->echoTracker() && vault->echoTracker()->isPlaced(path))))
             m_fileThere = path;
     }
     m_fileText = storedText;
+    m_writeFoundGone = false;
     m_storedTexts = {textHash(storedText)};
     m_rowText = m_storedTexts.first();
     m_bannerFile.clear();
@@ -187,6 +194,9 @@ OpenNoteFile::Reported OpenNoteFile::fileReported(const QString &title, const QS
     if (!vault)
         return reported;
     const QString path = vault->noteFilePath(title);
+    // A write that found the file gone wrote nothing: a file back by now
+    // (moved away and back) takes the note's newest text.
+    const bool writeFoundGone = std::exchange(m_writeFoundGone, false);
     if (!VaultFileSystem::exists(path)) {
         // Removed by another program while a window shows the note. The
         // note is not moved to the trash under the keys typed into it: the
@@ -212,6 +222,8 @@ OpenNoteFile::Reported OpenNoteFile::fileReported(const QString &title, const QS
         setChangedElsewhere(false, title);
         reported.backInStep = true;
     }
+    if (writeFoundGone && !m_changedElsewhere)
+        reported.backInStep = true;
     return reported;
 }
 
@@ -238,11 +250,19 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     // A file gone under the banner is made again by an asked write: the
     // user was told (here, or in another window of the note, whose banner
     // this one took without looking at the file) and keeps the note's text.
+    // Made again so, the file is back at the note's own text: the banner
+    // has nothing left to ask, and the delayed writes go on.
+    const bool remakes = kind == WriteKind::asked && m_changedElsewhere && !VaultFileSystem::exists(filePath(title));
     const VaultKeeper::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
         kind == WriteKind::delayed ? VaultKeeper::ForeignText::leave : VaultKeeper::ForeignText::keep,
         kind == WriteKind::asked && m_changedElsewhere ? VaultKeeper::MissingFile::create : missingFile(title));
-    return take(result, title, text);
+    written = take(result, title, text);
+    if (remakes && result.outcome == VaultKeeper::FileWrite::Outcome::written && !result.changeMet) {
+        setChangedElsewhere(false, title);
+        written.answered = true;
+    }
+    return written;
 }
 
 OpenNoteFile::Written OpenNoteFile::writeLater(qint64 noteId, const QString &title, const QString &text,
@@ -306,6 +326,12 @@ bool OpenNoteFile::isSeenGone(const QString &title) const
     return missingFile(title) == VaultKeeper::MissingFile::deleted && !VaultFileSystem::exists(filePath(title));
 }
 
+void OpenNoteFile::retitled(const QString &from, const QString &to)
+{
+    if (!m_fileThere.isEmpty() && m_fileThere == filePath(from))
+        m_fileThere = filePath(to);
+}
+
 VaultKeeper::MissingFile OpenNoteFile::missingFile(const QString &title) const
 {
     // A file seen here that is not there any more was deleted by another
@@ -354,7 +380,9 @@ OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, c
     case VaultKeeper::FileWrite::Outcome::gone:
         // Deleted by another program: the check that follows raises the
         // banner, as for any delete; a write asked then makes the file again.
+        // A file back by then (moved away and back) asks for the text again.
         m_fileThere.clear();
+        m_writeFoundGone = true;
         written.outcome = Written::Outcome::leftAlone;
         written.fileChanged = true;
         return written;

@@ -34,7 +34,8 @@ class WindowContext;
 //   (the banner)     | (or the editor was told so)| setChangedElsewhere(true)   | alone           | trashed note "TITLE (changed on    |
 //                    |                            |                             |                 | disk)", then writes                |
 //                    | nothing: another program   | a reported change that      | leaves the file | writes the file again              | nothing to take: the
-//                    | removed the file           | finds the file gone         | away            |                                    | banner says why
+//                    | removed the file           | finds the file gone         | away            | (back inStep: the banner goes      | banner says why
+//                    |                            |                             |                 | down)                              |
 //
 // A write that finds the file it saw here gone (deleted by another
 // program before the watcher told of it, or while the door wrote) writes
@@ -42,7 +43,8 @@ class WindowContext;
 // does; a file never seen here (a new note's) is made, and so is one an
 // asked write finds gone while the banner is up (Dismiss writes it again,
 // also under a banner taken from another window of the note, which looked
-// at the file). Once the last window leaves the note under that banner,
+// at the file), and the banner goes down once it holds the note's text.
+// Once the last window leaves the note under that banner,
 // the keeper writes the file again (VaultKeeper). A change another
 // program makes while the door writes is put back for the banner (the
 // delayed write) or kept as the trashed copy, the banner up (an asked
@@ -52,6 +54,10 @@ class WindowContext;
 // A file back after its removal raised the banner is checked as any
 // change: a text of the note's own lowers the banner again (and the
 // editor writes the note's newest text), another program's keeps it up.
+// A file moved away and back keeps its stamps: the watcher looks at one a
+// write found gone all the same (WriteEchoTracker::recordFoundGone), and
+// one already back when the write's outcome is taken asks for the newest
+// text at once, with no banner.
 //
 // The banner is kept in the vault's ledger too (NoteFileLedger::raiseBanner)
 // from the moment it goes up until it is answered, so that a kill under it
@@ -115,6 +121,10 @@ public:
     // The file of the note titled `title` was seen here and is not there
     // now: another program deleted it, maybe before the watcher told.
     bool isSeenGone(const QString &title) const;
+    // The editor moved the note's file from the title `from` to `to`: a
+    // file seen under the old name is seen under the new one, and a write
+    // that finds it gone there finds it deleted, as under the old name.
+    void retitled(const QString &from, const QString &to);
     struct Reported {
         // Why Reload cannot take the file now (it is gone, over the text
         // limit, not UTF-8 text), while the banner asks; empty when it can.
@@ -156,6 +166,10 @@ public:
         // change: the editor checks the file as when the watcher reports
         // it (fileReported), for the banner and why Reload cannot take it.
         bool fileChanged = false;
+        // An asked write made the file that was gone under the banner again,
+        // with the note's text: the banner went down, an answer as Dismiss
+        // gives, for the note's other views to take.
+        bool answered = false;
     };
     Written write(const QString &title, const QString &text, const QString &shown, WriteKind kind);
     // The delayed write of `text` into the file of the note `noteId`,
@@ -211,6 +225,9 @@ private:
     // The banner is up and the last check found the file gone: a file back
     // at a text of the note's own lowers it.
     bool m_bannerForRemoval = false;
+    // The last write found the file gone and wrote nothing, and no check
+    // has looked at the file since (fileReported).
+    bool m_writeFoundGone = false;
     // The file name the ledger holds the banner under, while it is up.
     QString m_bannerFile;
     bool m_failureShown = false;

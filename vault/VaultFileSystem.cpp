@@ -67,12 +67,17 @@ std::atomic<bool> &canLink()
 QByteArray hiddenNameBeside(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    // Named after the file, cut by whole characters to leave room within a
-    // name's 255 bytes for the dot and the random part.
-    QString fileName = path.mid(slash + 1);
-    while (QFile::encodeName(fileName).size() > 230)
-        fileName.chop(fileName.back().isLowSurrogate() ? 2 : 1);
-    return QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + fileName) + ".door."
+    // Named after the file, its base cut by whole characters to leave room
+    // within a name's 255 bytes for the dot and the random part; the
+    // extension stays, which the sweep looks for.
+    const QString fileName = path.mid(slash + 1);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    QString base = fileName.left(fileName.size() - extension.size());
+    const qsizetype baseBytes = VaultFileSystem::hiddenNameBytes - QFile::encodeName(extension).size();
+    while (!base.isEmpty() && QFile::encodeName(base).size() > baseBytes)
+        base.chop(base.back().isLowSurrogate() ? 2 : 1);
+    return QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + base + extension) + ".door."
         + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 

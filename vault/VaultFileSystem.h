@@ -76,6 +76,12 @@ public:
     // own: a hidden temporary file beside `path` holding `bytes`, written and
     // synced (its path; it is removed on failure), ...
     static QString writeTemporaryBeside(const QString &path, const QByteArray &bytes);
+    // The hidden names beside a file (the temporary one above, the second
+    // name of holdBeside) are "." + the file's name + ".door." + a random
+    // part, with the name's base cut by whole characters, from its end, to
+    // this many bytes with its extension (".tessaly"), which stays, so that
+    // the start's sweep finds every such name (NoteFileDoor::sweep).
+    static constexpr qsizetype hiddenNameBytes = 230;
     enum class Swap {
         // Each name now holds the other's file.
         exchanged,

@@ -263,7 +263,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
 {
     // Another program's text a write left in a hidden file (a kill between
     // the swap and the swap back) becomes a trashed copy first.
-    NoteFileDoor::sweep(database, vault);
+    const QStringList keptInTrash = NoteFileDoor::sweep(database, vault);
     const QList<VaultManager::NoteFile> files = vault.listNoteFiles();
     // The notes without their text: a pass over an unchanged vault needs
     // none, and holding every note's text at once cost more memory than
@@ -295,6 +295,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
     const auto resumeCheckpoints = qScopeGuard([&database] { database.dbQueue().resumeCheckpoints(); });
     TextWrites writes(database, ledger);
     ReconcileResult result;
+    result.keptInTrash = keptInTrash;
     // Notes whose file holds an older text of the program's own: their
     // files are written again from the database after the pass.
     QList<Note> stale;

@@ -26,6 +26,10 @@ public:
         qint64 updated = 0; // notes whose text was replaced from their newer file
         qint64 deleted = 0; // notes without a file, moved to the trash
         qint64 rewritten = 0; // files that held an older text of the program's, written again
+        // The titles of the notes whose hidden files, left by a write the
+        // process did not finish, held another program's text, now kept as
+        // "TITLE (changed on disk)" in the trash (NoteFileDoor::sweep).
+        QStringList keptInTrash;
     };
 
     struct Result {

@@ -64,15 +64,40 @@ quint64 WriteEchoTracker::lastPlacement() const
     return m_placements;
 }
 
-QStringList WriteEchoTracker::placedBetween(quint64 after, quint64 upTo) const
+QStringList WriteEchoTracker::numberedBetween(const QHash<QString, quint64> &numbered, quint64 after, quint64 upTo)
 {
-    QMutexLocker lock(&m_lock);
     QStringList paths;
-    for (auto it = m_placed.cbegin(); it != m_placed.cend(); ++it) {
+    for (auto it = numbered.cbegin(); it != numbered.cend(); ++it) {
         if (it.value() > after && it.value() <= upTo)
             paths.append(it.key());
     }
     return paths;
+}
+
+QStringList WriteEchoTracker::placedBetween(quint64 after, quint64 upTo) const
+{
+    QMutexLocker lock(&m_lock);
+    return numberedBetween(m_placed, after, upTo);
+}
+
+bool WriteEchoTracker::isPlaced(const QString &path) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_placed.contains(path);
+}
+
+void WriteEchoTracker::recordFoundGone(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    if (const auto it = m_entries.find(path); it != m_entries.end() && !it->contentHash.isEmpty())
+        m_entries.erase(it);
+    m_foundGone.insert(path, ++m_placements);
+}
+
+QStringList WriteEchoTracker::foundGoneBetween(quint64 after, quint64 upTo) const
+{
+    QMutexLocker lock(&m_lock);
+    return numberedBetween(m_foundGone, after, upTo);
 }
 
 std::optional<WriteEchoTracker::Entry> WriteEchoTracker::entry(const QString &path) const
@@ -90,6 +115,7 @@ void WriteEchoTracker::store(const QString &path, const QString &hash)
     QMutexLocker lock(&m_lock);
     m_entries.insert(path, Entry{hash, now});
     // An empty hash is the program's own removal.
+    m_foundGone.remove(path);
     if (hash.isEmpty())
         m_placed.remove(path);
     else

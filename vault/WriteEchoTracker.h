@@ -27,7 +27,9 @@ class Clock;
 // a path (written there, or moved there), for as long as the program does
 // not take it away itself: a watcher that never saw such a file in a scan
 // (made and deleted between two of them) still learns that it was there,
-// and that another program deleted it.
+// and that another program deleted it. A file a write found gone takes a
+// number the same way (recordFoundGone): a file moved away and back keeps
+// its inode, size and time, so a scan's stamps alone never see it back.
 class WriteEchoTracker {
 public:
     struct Entry {
@@ -70,6 +72,17 @@ public:
     // The paths whose file was put in place after the placement `after`, up
     // to `upTo`, and not taken away by the program since.
     QStringList placedBetween(quint64 after, quint64 upTo) const;
+    // Whether the program put a file at the path (written there, or moved
+    // there) and did not take it away since.
+    bool isPlaced(const QString &path) const;
+    // A write found the file at the path gone (NoteFileDoor): the next scan
+    // of each watcher looks at the path whatever the stamps it has say, and
+    // a file there is reported, never taken for an echo of a write made
+    // before. Takes the next placement number.
+    void recordFoundGone(const QString &path);
+    // The paths a write found gone after the placement `after`, up to
+    // `upTo`, and not written by the program since.
+    QStringList foundGoneBetween(quint64 after, quint64 upTo) const;
 
     // The recorded entry, for tests and diagnostics.
     std::optional<Entry> entry(const QString &path) const;
@@ -79,6 +92,8 @@ public:
     static QString contentHash(const QByteArray &data);
 
 private:
+    // The paths numbered after `after`, up to `upTo`.
+    static QStringList numberedBetween(const QHash<QString, quint64> &numbered, quint64 after, quint64 upTo);
     void store(const QString &path, const QString &hash);
     bool matches(const QString &path, const QString &hash);
 
@@ -89,6 +104,9 @@ private:
     // with the number of that placement; as many as the vault's files the
     // program wrote, with those another program deleted.
     QHash<QString, quint64> m_placed;
+    // The paths a write found gone, with the number taken then; a write of
+    // the path takes it off.
+    QHash<QString, quint64> m_foundGone;
     quint64 m_placements = 0;
 };
 

@@ -28,6 +28,7 @@
 #include "shell/widgets/DesktopWindowDialogs.h"
 #include "shell/widgets/InlineSettingsView.h"
 #include "shell/widgets/MainMenuBar.h"
+#include "shell/widgets/NoticeBox.h"
 #include "shell/widgets/SplitPaneView.h"
 #include "themes/FontCatalog.h"
 #include "themes/TextStyles.h"
@@ -182,6 +183,8 @@ MainWindow::MainWindow(const MainWindowServices &services, int number, QWidget *
     connect(&m_controller->windowFlash(), &WindowFlash::flashRequested, this,
             [this](const RgbaColor &color) { FlashOverlay::flash(this, TextStyles::toQColor(color)); });
     connect(m_controller.get(), &MainWindowController::windowTitleChanged, this, &QWidget::setWindowTitle);
+    connect(m_controller.get(), &MainWindowController::noticeRaised, this,
+            [this](const NextStartNotice::Notice &notice) { NoticeBox::show(this, notice); });
 
     connect(&services.themes, &ThemeManager::currentThemeChanged, this, &MainWindow::applyTheme);
     applyTheme();

@@ -1443,6 +1443,31 @@ TEST_F(EditorFixture, ARowSeenAlreadyIsNoNewsHoweverManyKeysCameSince)
     EXPECT_EQ(editor->text(), text);
 }
 
+// An editor that shares the views' text takes a row of the note's last
+// store through the gate for no news, however long ago it passed that text
+// on; a row another road stored since (the bus, another copy of the
+// program) holds another text, and is news: with keys typed here since,
+// the banner asks rather than store them over it.
+TEST_F(EditorFixture, ARowAnotherRoadStoredAfterTheViewsLastStoreIsNews)
+{
+    const Note note = makeNote(QStringLiteral("Plan"), QStringLiteral("+ one"));
+    open(note);
+    const QString shared = QStringLiteral("+ one\n+ from the other window");
+    editor->takeTextOfOtherEditor(shared);
+    ASSERT_TRUE(editor->flush());
+    editor->setText(shared + QStringLiteral("\n+ typed here"));
+    editor->takeStoredNote(row(note));
+    ASSERT_FALSE(editor->externallyModified());
+
+    ASSERT_TRUE(db->updateNote(*note.id, [&](Note &stored) {
+        stored.rawText = shared + QStringLiteral("\n+ from the bus");
+        return QList<NoteItem>();
+    }));
+    editor->takeStoredNote(row(note));
+    EXPECT_TRUE(editor->externallyModified());
+    EXPECT_EQ(editor->text(), shared + QStringLiteral("\n+ typed here"));
+}
+
 // Two windows on one note: the first has a store of an older text still to
 // land and a key typed since; the second comes to the note then, and Save
 // there stores the newer text first. The older store, asked for before the

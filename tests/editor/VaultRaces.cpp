@@ -11,6 +11,7 @@
 #include "vault/NoteMeta.h"
 #include "vault/OpenNoteView.h"
 #include "vault/VaultEventQueue.h"
+#include "vault/VaultFileSystem.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
@@ -35,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace tessaly::test {
@@ -143,7 +145,7 @@ public:
     int splitEdits = 0;
 };
 
-enum class Outside { append, replace, remove, rename, recreate, sideFile };
+enum class Outside { append, replace, remove, rename, recreate, sideFile, away, back };
 
 const char *outsideName(Outside op)
 {
@@ -154,6 +156,8 @@ const char *outsideName(Outside op)
     case Outside::rename: return "rename";
     case Outside::recreate: return "recreate";
     case Outside::sideFile: return "side";
+    case Outside::away: return "away";
+    case Outside::back: return "back";
     }
     return "?";
 }
@@ -252,6 +256,7 @@ public:
     {
         VaultKeeper::setWriteStepHook({});
         m_writes->waitForDone();
+        VaultFileSystem::setAbilities({});
         m_windows.clear();
         m_scanner->stop();
     }
@@ -272,6 +277,13 @@ public:
             perform(QStringLiteral("split 0"));
             perform(QStringLiteral("split 1"));
         }
+        // Some seeds run where the file system cannot swap two names (a
+        // FUSE mount), or makes no hard links either: the door's other
+        // roads (again drawing nothing from the seed's steps).
+        if (m_run.seed % 7 == 5)
+            perform(QStringLiteral("abilities links"));
+        else if (m_run.seed % 7 == 6)
+            perform(QStringLiteral("abilities none"));
         perform(QStringLiteral("show 1 %1").arg(m_notes[pick(2)]));
         for (m_step = 0; m_step < m_options.steps; ++m_step) {
             if (const QString line = nextStep(); !line.isEmpty())
@@ -317,6 +329,8 @@ private:
         }
     }
     QString vaultPath() const { return m_vault->vaultPath(); }
+    // Where the other program keeps the files it moved out of the vault.
+    QString awayPath() const { return m_dir.filePath(QStringLiteral("away")); }
     QStringList noteFiles() const
     {
         return QDir(vaultPath()).entryList({QStringLiteral("*.tessaly")}, QDir::Files, QDir::Name);
@@ -342,6 +356,13 @@ private:
                 copies.insert(QString::number(*row.id));
         }
         return copies;
+    }
+    // Every text each live note's row held after a step: what a file
+    // holding one of them holds is the note's own.
+    void learnRowTexts()
+    {
+        for (const Note &row : m_db->fetchAllNotes())
+            m_rowTexts[*row.id].insert(row.rawText);
     }
     void learnTitles()
     {
@@ -381,9 +402,10 @@ private:
         if (roll < 61)
             return m_writes->pending() > 0 ? QStringLiteral("write") : QString();
         if (roll < 66) {
-            static constexpr const char *steps[] = {"read", "compared", "temp", "replaced"};
+            static constexpr const char *steps[] = {"read", "compared", "temp", "replaced",
+                                                    "held", "swapped", "swappedout", "swappedback"};
             static constexpr const char *ops[] = {"append", "replace", "delete", "rename", "recreate"};
-            return QStringLiteral("seam %1 %2").arg(QLatin1String(steps[pick(4)]), QLatin1String(ops[pick(5)]));
+            return QStringLiteral("seam %1 %2").arg(QLatin1String(steps[pick(8)]), QLatin1String(ops[pick(5)]));
         }
         if (roll < 80)
             return nextOutside();
@@ -449,6 +471,7 @@ private:
         settle();
         checkOneArmedWrite(line);
         learnTitles();
+        learnRowTexts();
         // A note's text in a file the other program deleted, of a note no
         // window shows once the step is over, is the other program's to
         // drop: a file it writes anew under the name before the watcher
@@ -460,6 +483,7 @@ private:
                 m_typed.removeAll(std::pair{id, key});
         }
         m_deletedKeys.clear();
+        checkDeletesStay(line);
         // Another program's change that met a write of a note a window
         // showed, kept aside, is told there: the banner was up, or went up
         // in this step.
@@ -478,6 +502,28 @@ private:
                              .arg(line)
                              .arg(id));
             }
+        }
+    }
+    // A note's file another program deleted stays deleted until a window
+    // of the note told the user (its banner): made again before that, a
+    // delete was undone behind the user's back. Once told, the answer (or
+    // the last window leaving the note under its banner) may write it.
+    void checkDeletesStay(const QString &line)
+    {
+        for (auto it = m_deletedUnasked.begin(); it != m_deletedUnasked.end();) {
+            if (m_told.contains(it.value())) {
+                it = m_deletedUnasked.erase(it);
+                continue;
+            }
+            if (QFileInfo::exists(QDir(vaultPath()).filePath(it.key()))) {
+                find(QStringLiteral("after \"%1\": %2, which another program deleted, is there again, and no "
+                                    "window of note %3 told")
+                         .arg(line, it.key())
+                         .arg(it.value()));
+                it = m_deletedUnasked.erase(it);
+                continue;
+            }
+            ++it;
         }
     }
     // A note has one delayed file write waiting, whichever window typed: two
@@ -514,7 +560,9 @@ private:
         else if (verb == QStringLiteral("sync"))
             m_windows[w]->syncJobs.runNext();
         else if (verb == QStringLiteral("write"))
-            m_writes->runNext();
+            runWrite();
+        else if (verb == QStringLiteral("seam") && words.value(1) == QStringLiteral("ended"))
+            m_afterWrite = outsideOp(words.value(2));
         else if (verb == QStringLiteral("seam"))
             m_seams[writeStep(words.value(1))] = outsideOp(words.value(2));
         else if (verb == QStringLiteral("outside"))
@@ -539,6 +587,8 @@ private:
             m_windows[w]->editor.splitSyncJobsAtStore(true);
         else if (verb == QStringLiteral("row"))
             storeElsewhere(w);
+        else if (verb == QStringLiteral("abilities"))
+            VaultFileSystem::setAbilities({false, words.value(1) == QStringLiteral("links")});
         else
             find(QStringLiteral("no such step: %1").arg(line));
     }
@@ -669,7 +719,20 @@ private:
     {
         m_delays.advance(24 * 3600 + 1);
         settle();
+        // The trash keeps a note for AppDatabase::trashDays, then the sweep
+        // purges it: what a copy kept aside held was kept that long, as
+        // the copy promised, and counts as kept.
+        QList<Note> expiring = m_db->fetchTrashedNotes();
+        expiring.removeIf([now = m_clock.now()](const Note &row) {
+            return !row.permanentlyDeleteAt || *row.permanentlyDeleteAt > now;
+        });
         TTLManager::sweep(*m_keeper);
+        for (const Note &row : std::as_const(expiring)) {
+            if (!m_db->fetchNote(*row.id)) {
+                note(QStringLiteral("purged from the trash: row %1 \"%2\"").arg(*row.id).arg(row.title));
+                m_purged.append(row);
+            }
+        }
     }
 
     // The folder watcher ------------------------------------------------------
@@ -729,7 +792,7 @@ private:
     static Outside outsideOp(const QString &name)
     {
         for (const Outside op : {Outside::append, Outside::replace, Outside::remove, Outside::rename,
-                                 Outside::recreate, Outside::sideFile}) {
+                                 Outside::recreate, Outside::sideFile, Outside::away, Outside::back}) {
             if (name == QLatin1String(outsideName(op)))
                 return op;
         }
@@ -746,8 +809,11 @@ private:
     bool act(Outside op, const QString &path)
     {
         const QString name = QFileInfo(path).fileName();
+        // A file the other program puts back under the name is its own doing.
+        if (op == Outside::recreate || op == Outside::back)
+            m_deletedUnasked.remove(name);
         const std::optional<QByteArray> before = bytesOf(path);
-        if (!before && op != Outside::recreate)
+        if (!before && op != Outside::recreate && op != Outside::back)
             return false;
         QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(outsideName(op)), name);
         // A file under a name the other program moved a note's file away
@@ -794,6 +860,10 @@ private:
             }
             QFile::remove(path);
             m_gone.insert(name);
+            for (const Note &row : m_db->fetchNoteList()) {
+                if (VaultManager::fileName(row.title) + QStringLiteral(".tessaly") == name)
+                    m_deletedUnasked.insert(name, *row.id);
+            }
             break;
         case Outside::rename: {
             const QString to = QStringLiteral("Moved %1.tessaly").arg(++m_names);
@@ -805,6 +875,7 @@ private:
                     m_carried.insert(baseName(to), typed);
             }
             QFile::rename(path, QDir(vaultPath()).filePath(to));
+            m_deletedUnasked.remove(to);
             m_gone.insert(name);
             m_renamedAway.insert(name);
             what += QStringLiteral(" to ") + to;
@@ -822,6 +893,17 @@ private:
             what += QStringLiteral(" ") + word;
             break;
         }
+        case Outside::away:
+            // Moved out of the vault, bytes, inode and times kept (mv), to
+            // come back under its name (back): scripts only, so that what
+            // it holds is never lost out there.
+            QDir().mkpath(awayPath());
+            QFile::rename(path, QDir(awayPath()).filePath(name));
+            break;
+        case Outside::back:
+            if (before || !QFile::rename(QDir(awayPath()).filePath(name), path))
+                return false;
+            break;
         case Outside::sideFile: {
             // A note the other program gives a day to live, read when its
             // file comes (back) under this name.
@@ -841,6 +923,10 @@ private:
     // that reaches it, one act a step: a write may meet two (a file deleted
     // under it, then made anew before it looks again).
     std::map<NoteFileWriteStep, Outside> m_seams;
+    // What the other program does once the next delayed write ended, and
+    // the note file the last one wrote.
+    std::optional<Outside> m_afterWrite;
+    QString m_lastWritten;
     static const char *stepName(NoteFileWriteStep step)
     {
         switch (step) {
@@ -850,22 +936,37 @@ private:
         case NoteFileWriteStep::replaced: return "replaced";
         case NoteFileWriteStep::held: return "held";
         case NoteFileWriteStep::swapped: return "swapped";
-        case NoteFileWriteStep::swappedOutRead: return "swapped out read";
-        case NoteFileWriteStep::swappedBack: return "swapped back";
+        case NoteFileWriteStep::swappedOutRead: return "swappedout";
+        case NoteFileWriteStep::swappedBack: return "swappedback";
         }
         return "?";
     }
     static NoteFileWriteStep writeStep(const QString &name)
     {
-        for (const NoteFileWriteStep step : {NoteFileWriteStep::read, NoteFileWriteStep::compared,
-                                             NoteFileWriteStep::tempWritten, NoteFileWriteStep::replaced}) {
+        for (const NoteFileWriteStep step :
+             {NoteFileWriteStep::read, NoteFileWriteStep::compared, NoteFileWriteStep::tempWritten,
+              NoteFileWriteStep::replaced, NoteFileWriteStep::held, NoteFileWriteStep::swapped,
+              NoteFileWriteStep::swappedOutRead, NoteFileWriteStep::swappedBack}) {
             if (name == QLatin1String(stepName(step)))
                 return step;
         }
         return NoteFileWriteStep::read;
     }
+    // The next delayed write on the writer; then, when a script said so
+    // ("seam ended OP"), the other program acts on the file it wrote after
+    // the door answered and before the window takes the answer.
+    void runWrite()
+    {
+        m_lastWritten.clear();
+        m_writes->runNext();
+        if (const std::optional<Outside> op = std::exchange(m_afterWrite, std::nullopt); op && !m_lastWritten.isEmpty()) {
+            note(QStringLiteral("after the write ended:"));
+            act(*op, m_lastWritten);
+        }
+    }
     void atWriteStep(NoteFileWriteStep step, const QString &path)
     {
+        m_lastWritten = path;
         const auto seam = m_seams.find(step);
         if (seam == m_seams.end() || !path.endsWith(QStringLiteral(".tessaly")))
             return;
@@ -919,9 +1020,13 @@ private:
     }
     // What must hold then already, without a flush: each window shows its
     // note's row, and the file of a shown note no banner asks about holds
-    // that row's text.
+    // that row's text; a banner that says the file was deleted is not up
+    // over a file that is back at a text the note's row held (moved away
+    // and back): it would tell the user what is not true, and keep the
+    // delayed writes waiting for an answer.
     void checkSettled()
     {
+        learnRowTexts();
         for (qsizetype w = 0; w < qsizetype(m_windows.size()); ++w) {
             const EditorViewModel &editor = m_windows[w]->editor;
             const std::optional<qint64> id = editor.noteId();
@@ -933,10 +1038,17 @@ private:
             const bool asked = std::any_of(m_windows.cbegin(), m_windows.cend(), [&](const auto &window) {
                 return window->editor.noteId() == id && window->editor.externallyModified();
             });
-            if (asked)
-                continue;
             const std::optional<QByteArray> file =
                 bytesOf(QDir(vaultPath()).filePath(VaultManager::fileName(row->title) + QStringLiteral(".tessaly")));
+            if (asked) {
+                if (editor.externallyModified() && editor.reloadProblem().endsWith(QStringLiteral(" was deleted"))
+                    && file && m_rowTexts.value(*id).contains(QString::fromUtf8(*file)))
+                    find(QStringLiteral("settled: window %1 says the file of note %2 was deleted, and it is back at "
+                                        "a text of the note's own")
+                             .arg(w)
+                             .arg(*id));
+                continue;
+            }
             if (!file)
                 find(QStringLiteral("settled: the file of shown note %1 is missing, and no banner asks").arg(*id));
             else if (QString::fromUtf8(*file) != row->rawText) {
@@ -979,6 +1091,7 @@ private:
         QList<Note> rows = m_db->fetchAllNotes();
         const qsizetype liveRows = rows.size();
         rows += m_db->fetchTrashedNotes();
+        rows += m_purged;
         QMap<QString, QString> files;
         for (const QString &name : noteFiles()) {
             const QByteArray bytes = bytesOf(QDir(vaultPath()).filePath(name)).value_or(QByteArray());
@@ -1046,7 +1159,13 @@ private:
         // another program's text took that note over after the key, while
         // no window showed it, in the copy of the note's text kept aside.
         for (const auto &[id, key] : std::as_const(m_typed)) {
-            const std::optional<Note> row = m_db->fetchNote(id);
+            std::optional<Note> row = m_db->fetchNote(id);
+            // A note in the trash kept what was typed into it until the
+            // sweep purged it, as the trash promised.
+            for (const Note &purged : std::as_const(m_purged)) {
+                if (!row && *purged.id == id)
+                    row = purged;
+            }
             if (row && row->rawText.contains(key))
                 continue;
             const bool carried = std::any_of(rows.cbegin(), rows.cend(), [&](const Note &other) {
@@ -1167,6 +1286,9 @@ private:
     QSet<QString> m_gone;
     // The names of files the other program renamed.
     QSet<QString> m_renamedAway;
+    // Note files the other program deleted, with their note, until a window
+    // of that note told the user.
+    QMultiHash<QString, qint64> m_deletedUnasked;
     int m_step = 0;
     int m_keys = 0;
     int m_words = 0;
@@ -1188,6 +1310,10 @@ private:
     // been typed when another program's text last took a note no window
     // showed.
     QHash<qint64, QString> m_rowsSeen;
+    // Every text each note's row held at the end of a step.
+    QHash<qint64, QSet<QString>> m_rowTexts;
+    // The trashed rows the sweep purged once their time in the trash was over.
+    QList<Note> m_purged;
     QHash<qint64, int> m_takenOver;
     // The keys in a note file the other program renamed, by the new name.
     QMultiHash<QString, std::pair<qint64, QString>> m_carried;

@@ -15,7 +15,10 @@ namespace tessaly::test {
 // note they went into (as the tools set a text, or through the view's report
 // of its edit, as a window types), and another program, which appends to
 // note files, replaces them by a rename, deletes, renames and re-creates them
-// and writes their side files, also at chosen steps of a note-file write.
+// and writes their side files, also at chosen steps of a note-file write
+// (the swap and the link steps among them, and, in scripts, once a delayed
+// write ended before its window took the answer); scripts also move a file
+// out of the vault and back (mv).
 //
 // Each step is a line of a script ("type 0 at 3", "seam compared append",
 // "outside rename Note 2.tessaly"; the log of a run prints them, lines
@@ -25,8 +28,9 @@ namespace tessaly::test {
 //
 // After the steps, no one types: the watcher reports and the stores and
 // delayed writes run as their delays pass, nothing flushed and no banner
-// answered. Then each window must show its note's row, and the file of a shown
-// note no banner asks about must hold that row. Then all goes quiet (each
+// answered. Then each window must show its note's row, the file of a shown
+// note no banner asks about must hold that row, and no banner says the file
+// was deleted while it is back at a text the note's row held. Then all goes quiet (each
 // banner dismissed, each editor flushed) and the run checks what must hold
 // whatever the order: each key is in the row of the note it went into, or in
 // the copy kept aside of that note where another program's text took it over
@@ -35,8 +39,11 @@ namespace tessaly::test {
 // run), its file or a copy kept of it; every word the other program wrote (and
 // did not delete itself) is in a row, a file or a kept copy; every live note's
 // file holds its row's text and every note file has its note; no row, file or
-// editor holds a lone surrogate. Along the way: a copy of another program's
-// text kept aside for a note a window shows comes with that window's banner.
+// editor holds a lone surrogate; a copy kept aside and purged from the trash
+// once its time there was over counts as kept. Along the way: a copy of
+// another program's text kept aside for a note a window shows comes with
+// that window's banner, and a note's file another program deleted stays
+// deleted until a window of the note told the user.
 class VaultRaces {
 public:
     struct Options {

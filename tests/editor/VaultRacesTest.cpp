@@ -363,6 +363,82 @@ sweep
 seam temp rename
 show 0 1
 )"},
+    // The note is retitled while its delayed write waits, and another
+    // program renames the file under the old name meanwhile: the write,
+    // skipped for the rename, is asked again under the note's name now.
+    {"a delayed write skipped for a retitle is asked again", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+retitle 0
+outside rename Note 1.tessaly
+rescan turn 0
+)"},
+    // The note is retitled in window 0, its file moved with it; another
+    // program deletes the file right after window 1's flush swapped it:
+    // window 0's flush finds it deleted under the new name, and asks,
+    // rather than make it anew.
+    {"a file deleted after a retitle stays deleted until a window asks", R"(
+show 1 1
+retitle 0
+wait 0.45
+seam swapped delete
+show 1 1
+show 0 1
+)"},
+    // The note's delayed write lands, and another program deletes the file
+    // at once; window 1 then comes to the note, before the watcher looked,
+    // its row newer than the file was: its flush finds the file deleted,
+    // and asks, rather than make it anew.
+    {"a window coming to a note whose file was just deleted does not make it anew", R"(
+outside rename Note 1.tessaly
+rescan turn 0
+ttl 3
+seam replaced delete
+type 0 line at 750
+wait 2.1
+sync 0
+sweep
+show 1 1
+type 0 at 767
+show 1 1
+)"},
+    // Another program deletes the file both windows show; Save makes it
+    // again with the note's text: the banners that said it was deleted go
+    // down, and the delayed writes go on.
+    {"Save makes the deleted file again: the banners go down", R"(
+show 1 1
+outside delete Note 1.tessaly
+rescan turn 3
+type 1 at 121
+save 1
+)"},
+    // Another program moves the note's file out of the vault while the
+    // delayed write swaps it, and back (mv: bytes, inode and times kept):
+    // the write found it gone and the banner went up; the watcher looks at
+    // the file again whatever its stamps say, the banner goes down and the
+    // delayed writes go on.
+    {"the file is moved away and back while the delayed write swaps it", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+seam read away
+write
+outside back Note 1.tessaly
+)"},
+    // The same file back before the window takes the write's answer: no
+    // banner, and the note's newest text is written.
+    {"the file is back before the window takes the answer of a write that found it gone", R"(
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+outside away Note 1.tessaly
+seam ended back
+write
+)"},
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/Logging.h"
 #include "platform/ManualClock.h"
 #include "platform/Pasteboard.h"
+#include "platform/QuestionText.h"
 #include "platform/Settings.h"
 #include "platform/TextLimit.h"
 #include "rendered/RenderedViewModel.h"
@@ -25,6 +26,7 @@
 #include "shell/WindowFlash.h"
 #include "storage/AppDatabase.h"
 #include "storage/SyncEngine.h"
+#include "vault/VaultFileSystem.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultSettings.h"
@@ -98,6 +100,17 @@ struct MainWindowControllerTest : ::testing::Test {
         return QDir(dir.filePath(name)).canonicalPath();
     }
     void chooseVault(const QString &path) { settings.setData(vaultKey, FolderBookmark::bookmarkData(path)); }
+    // The vault chosen: a folder holding the file of a note stored with
+    // `text`; the path of that file.
+    QString chooseVaultWithNote(const QString &title, const QString &text)
+    {
+        const QString vaultPath = folder(QStringLiteral("vault"));
+        VaultManager files(vaultPath, std::make_shared<WriteEchoTracker>());
+        files.ensureDirectories();
+        test::writeFile(files.noteFilePath(title), text.toUtf8());
+        chooseVault(vaultPath);
+        return files.noteFilePath(title);
+    }
     void hidePane(const QString &key) { settings.setBool(key, false); }
     bool shown(const QString &key) { return settings.boolValue(key, true); }
     static void settle()
@@ -257,6 +270,53 @@ TEST_F(MainWindowControllerTest, ReconcilesTheVaultAndWiresItIntoTheWindow)
     QSignalSpy events(&window->context().keeper(), &VaultKeeper::vaultEventsReceived);
     test::writeFile(files.noteFilePath(QStringLiteral("From elsewhere")), "x");
     ASSERT_TRUE(events.wait(10000));
+}
+
+// Another program's text a write left in a hidden file (the process ended
+// before it could keep it) goes to the trash at the vault's pass: the user
+// is told once, the note named, the copy's title said.
+TEST_F(MainWindowControllerTest, TextsTheVaultsPassKeptInTheTrashAreToldOnce)
+{
+    const QString title = QStringLiteral("Held open");
+    store(title, QStringLiteral("+ mine"));
+    const QString path = chooseVaultWithNote(title, QStringLiteral("+ mine"));
+    VaultFileSystem::writeTemporaryBeside(path, "+ mine\n+ a logger's line");
+    QSignalSpy told(window.get(), &MainWindowController::noticeRaised);
+
+    window->load();
+    ASSERT_EQ(told.count(), 1);
+    const QString message = told.takeFirst().at(0).value<NextStartNotice::Notice>().message;
+    EXPECT_TRUE(message.contains(QuestionText::quoted(title))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QuestionText::quoted(title + QStringLiteral(" (changed on disk)"))))
+        << message.toStdString();
+    const std::optional<Note> kept = db.fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->rawText, QStringLiteral("+ mine\n+ a logger's line"));
+
+    // Kept once, told once.
+    window->reloadVault();
+    EXPECT_EQ(told.count(), 0);
+}
+
+// Leaving the browser on the note open shows it again (reloadOpenNote): the
+// window keeps the banner another window of the note raised, as the note
+// and that window keep it.
+TEST_F(MainWindowControllerTest, ANoteShownAgainOnLeavingTheBrowserKeepsItsBanner)
+{
+    const qint64 id = store(QStringLiteral("Shared"), QStringLiteral("+ text"));
+    chooseVaultWithNote(QStringLiteral("Shared"), QStringLiteral("+ text"));
+    window->load();
+    const std::unique_ptr<MainWindowController> other = makeWindow();
+    other->load();
+    ASSERT_EQ(editor().noteId(), std::optional(id));
+    ASSERT_EQ(other->editor().noteId(), std::optional(id));
+    editor().setExternallyModified(true);
+    ASSERT_TRUE(other->editor().externallyModified());
+
+    other->setBrowsing(true);
+    other->setBrowsing(false);
+    EXPECT_TRUE(other->editor().externallyModified());
+    EXPECT_TRUE(editor().externallyModified());
 }
 
 TEST_F(MainWindowControllerTest, ADeferredVaultPassShowsTheStoredNoteFirstAndNeverAddsOneTooMany)

@@ -324,7 +324,8 @@ TEST_F(WatcherFixture, AFileOfTheProgramsDeletedBeforeAnyScanSawItIsReportedDele
 }
 // Another program moves a note's file out of the folder and back, bytes
 // and all, right after the program wrote it: the file back is news to a
-// window whose banner went up for the delete, echo of a write or not.
+// window whose banner went up for the delete, echo of a write or not, also
+// when no scan saw it away.
 TEST_F(WatcherFixture, AFileMovedAwayAndBackIsReportedBack)
 {
     // Echoes that never expire: the move back comes within the echo window
@@ -349,6 +350,18 @@ TEST_F(WatcherFixture, AFileMovedAwayAndBackIsReportedBack)
     watcher->processChanges();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({added(QStringLiteral("Moved"))}));
+
+    // Away and back between two scans, the file looks unchanged: a write
+    // of the program that found it gone meanwhile has the next scan report
+    // it all the same, once.
+    ASSERT_TRUE(QFile::rename(at(QStringLiteral("Moved.tessaly")), outside));
+    tracker->recordFoundGone(at(QStringLiteral("Moved.tessaly")));
+    ASSERT_TRUE(QFile::rename(outside, at(QStringLiteral("Moved.tessaly"))));
+    watcher->processChanges();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.takeFirst().at(0).value<Events>(), Events({modified(QStringLiteral("Moved"))}));
+    watcher->processChanges();
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(WatcherFixture, VanishedVaultIsNotReportedAsDeletedNotes)

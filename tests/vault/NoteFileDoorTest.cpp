@@ -27,7 +27,11 @@
 
 #include <cstdio>
 #include <csignal>
+#include <cstring>
+#include <future>
+#include <thread>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include "TestFiles.h"
@@ -314,6 +318,138 @@ TEST_F(DoorFixture, AFileGoneBeforeTheWriteIsMadeOnlyWhenNoneWasKnown)
         EXPECT_EQ(written.outcome, made ? VaultKeeper::FileWrite::Outcome::written : VaultKeeper::FileWrite::Outcome::gone);
         EXPECT_EQ(QFileInfo::exists(vault->noteFilePath(title)), made);
     }
+}
+
+// Another program moves the note's file out of the vault and back (mv)
+// while the door replaces it: the replace finds no file, looks again, and
+// writes over what is back, on every road; nothing is taken for a delete.
+TEST_F(DoorFixture, AFileMovedAwayAndBackWhileWrittenIsWritten)
+{
+    QTemporaryDir away;
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        VaultFileSystem::setAbilities(road.abilities);
+        const QString title = QStringLiteral("Moved on %1").arg(QString::fromLatin1(road.name));
+        const QString path = noteWithFile(title, "+ stored", QByteArray("+ stored"));
+        const QString outside = away.filePath(QStringLiteral("moved.tessaly"));
+        int moves = 0;
+        NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep step, const QString &written) {
+            if (written != path)
+                return;
+            if (step == NoteFileWriteStep::tempWritten && moves == 0 && QFile::rename(path, outside))
+                ++moves;
+            else if (step == NoteFileWriteStep::replaced && moves == 1 && QFile::rename(outside, path))
+                ++moves;
+        });
+        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
+            *db, *vault, title, QStringLiteral("+ stored\n+ typed"), {}, VaultKeeper::ForeignText::leave,
+            VaultKeeper::MissingFile::deleted);
+        NoteFileDoor::setWriteStepHook({});
+        EXPECT_EQ(moves, 2);
+        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+        EXPECT_EQ(test::readAll(path), QByteArray("+ stored\n+ typed"));
+        EXPECT_EQ(doorFiles(title), QStringList());
+    }
+}
+
+// A note's file the program may not read (mode 000) fails the write, with
+// the read's own reason, for the delayed and the asked write alike: no
+// other program changed it, and nothing is written.
+TEST_F(DoorFixture, AFileThatCannotBeReadFailsTheWriteWithTheReadsReason)
+{
+    const QString title = QStringLiteral("Locked");
+    const QString path = noteWithFile(title, "+ stored", QByteArray("+ stored"));
+    // Permissions do not bind root: its writes run on a thread whose file
+    // system user is an unprivileged one, which may enter the folders and
+    // make files in the vault.
+    for (const QString &folder : {dir.path(), vault->vaultPath()})
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(path, {}));
+    for (const auto foreign : {VaultKeeper::ForeignText::leave, VaultKeeper::ForeignText::keep}) {
+        SCOPED_TRACE(foreign == VaultKeeper::ForeignText::leave ? "delayed" : "asked");
+        VaultKeeper::FileWrite written;
+        std::thread([&] {
+            if (::geteuid() == 0)
+                ::setfsuid(65534);
+            written = VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed"), {}, foreign,
+                                                 VaultKeeper::MissingFile::deleted);
+        }).join();
+        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::failed);
+        EXPECT_EQ(written.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
+        EXPECT_FALSE(written.changeMet);
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(test::readAll(path), QByteArray("+ stored"));
+    EXPECT_EQ(doorFiles(title), QStringList());
+}
+
+// Two writers of one file take turns: every step of a write, from the read
+// to the replace, runs under the door's lock, which the moves of note files
+// take too, so that no other writer of the process comes between them.
+TEST_F(DoorFixture, EveryStepOfAWriteHoldsTheDoorsLock)
+{
+    const QString title = QStringLiteral("Locked in turn");
+    const QString path = noteWithFile(title, "+ stored", QByteArray("+ stored"));
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        VaultFileSystem::setAbilities(road.abilities);
+        QStringList unlocked;
+        int steps = 0;
+        NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep step, const QString &written) {
+            if (written != path)
+                return;
+            ++steps;
+            // Another thread of the process asks for the lock meanwhile.
+            const bool free = std::async(std::launch::async, [] {
+                const bool taken = NoteFileDoor::writes().try_lock();
+                if (taken)
+                    NoteFileDoor::writes().unlock();
+                return taken;
+            }).get();
+            if (free)
+                unlocked.append(QString::number(int(step)));
+        });
+        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
+            *db, *vault, title, QStringLiteral("+ stored\n+ ") + QString::fromLatin1(road.name));
+        NoteFileDoor::setWriteStepHook({});
+        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+        EXPECT_GE(steps, 4);
+        EXPECT_EQ(unlocked, QStringList());
+    }
+}
+
+// The door's hidden names are cut to leave room for their random part; a
+// long title's keeps ".tessaly", so that the start's sweep finds it, in any
+// script, and keeps its text for the note whose file name it begins.
+TEST_F(DoorFixture, TheStartFindsTheHiddenFilesOfTheLongestTitles)
+{
+    const struct {
+        const char *what;
+        QString title;
+    } cases[] = {
+        {"short", QStringLiteral("Short")},
+        {"76 CJK letters", QString(76, QChar(0x4e00))},
+        {"77 CJK letters", QString(77, QChar(0x4e8c))},
+        {"80 CJK letters", QString(80, QChar(0x4e09))},
+        {"116 Cyrillic letters", QString(116, QChar(0x0436))},
+        {"the longest name of two-byte letters", QString(VaultManager::maxFileNameBytes, QChar(0x00e9))},
+    };
+    QStringList titles;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = noteWithFile(c.title, "+ stored", QByteArray("+ stored"));
+        const QString hidden = VaultFileSystem::writeTemporaryBeside(path, "+ theirs");
+        EXPECT_LE(QFile::encodeName(QFileInfo(hidden).fileName()).size(), 255);
+        titles.append(c.title);
+    }
+    titles.sort();
+
+    EXPECT_EQ(NoteFileDoor::sweep(*db, *vault), titles);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keptCopy(c.title), std::optional(QByteArray("+ theirs")));
+    }
+    EXPECT_EQ(QDir(vault->vaultPath()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // The temporary file beside the note's takes a name of its own: the longest
