@@ -84,6 +84,11 @@ void ThumbnailCache::serve()
             m_cache.remove(job.path);
             continue;
         }
+        // Asked for by a view that has gone.
+        if (job.promise->isCanceled()) {
+            job.promise->finish();
+            continue;
+        }
         QImage picture = m_cache.find(job.path);
         if (picture.isNull()) {
             picture = job.isVideo ? videoThumbnail(job.path) : imageThumbnail(job.path);
