@@ -64,24 +64,28 @@ make_work
 # The field of /usr/bin/time -v's report in $1.
 time_field() { sed -n "s/^[[:space:]]*$2: //p" "$1"; }
 wall() { awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.1f", s }' <<<"$1"; }
+# A fresh profile in $profile with web pictures allowed, the command's
+# environment in env, and report COMMAND ENDED printing the line of $name.
+new_profile() {
+    profile=$(mktemp -d "$work/profile.XXXX")
+    make_profile "$profile"
+    echo '{"allowRemoteMedia": true}' >"$profile/config/Tessaly/settings.json"
+    env=(env -i PATH="$PATH" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
+        XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
+    mkdir -p "$profile/vault"
+}
+report() {
+    printf '%-27s %-15s %-58s %8s %9s\n' "$name" "$1" "$2" \
+        "$(wall "$(time_field "$profile/time" 'Elapsed (wall clock) time (h:mm:ss or m:ss)')")" \
+        "$(mib "$(time_field "$profile/time" 'Maximum resident set size (kbytes)')")"
+}
 
 printf '%-27s %-15s %-58s %8s %9s\n' "host" "command" "ended as" "wall s" "peak MiB"
 for name in "${cases[@]}"; do
     [ "$name" = - ] && continue
     serve_hostile "$name"
     url="$(head -1 "$work/server")/v8/finance/chart/TEST"
-    profile=$(mktemp -d "$work/profile.XXXX")
-    make_profile "$profile"
-    echo '{"allowRemoteMedia": true}' >"$profile/config/Tessaly/settings.json"
-    env=(env -i PATH="$PATH" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
-        XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
-    report() {
-        printf '%-27s %-15s %-58s %8s %9s\n' "$name" "$1" "$2" \
-            "$(wall "$(time_field "$profile/time" 'Elapsed (wall clock) time (h:mm:ss or m:ss)')")" \
-            "$(mib "$(time_field "$profile/time" 'Maximum resident set size (kbytes)')")"
-    }
-
-    mkdir -p "$profile/vault"
+    new_profile
     "${env[@]}" /usr/bin/time -v -o "$profile/time" "$dev" media-download "$url" --vault "$profile/vault" \
         >"$profile/out" 2>"$profile/err"
     ended=$(grep -v '^$' "$profile/err" | tail -1 | sed 's/^tessaly-dev media-download: //' | cut -c1-58)
@@ -153,18 +157,7 @@ for file in bomb.jpg scans.jpg inflating.svgz rectangles.svg; do
     esac
     bomb=$work/bomb/$file
     url="http://127.0.0.1:$(head -1 "$work/bomb.port")/$file"
-    profile=$(mktemp -d "$work/profile.XXXX")
-    make_profile "$profile"
-    echo '{"allowRemoteMedia": true}' >"$profile/config/Tessaly/settings.json"
-    env=(env -i PATH="$PATH" HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
-        XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/run" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
-    report() {
-        printf '%-27s %-15s %-58s %8s %9s\n' "$name" "$1" "$2" \
-            "$(wall "$(time_field "$profile/time" 'Elapsed (wall clock) time (h:mm:ss or m:ss)')")" \
-            "$(mib "$(time_field "$profile/time" 'Maximum resident set size (kbytes)')")"
-    }
-
-    mkdir -p "$profile/vault"
+    new_profile
     run media-download "$url" --vault "$profile/vault"
     ended=$(grep -v '^$' "$profile/err" | tail -1 | sed 's/^tessaly-dev media-download: //' | cut -c1-58)
     [ -s "$profile/out" ] && ended="stored"

@@ -3,9 +3,9 @@
 // panel (decoded, encoded to PNG and stored), a local picture copied from
 // the pane (decoded up to 6000 x 6000 and encoded to TIFF for the
 // clipboard) and the pictures of a printed note (decoded before the page is
-// laid out). Each road runs twice: as it runs now, its work on the thread
-// pool and its answer queued back, and with the same work done on the
-// window's thread, as the roads did before.
+// laid out). Each road runs twice: as it runs now, its work on the
+// decoder's threads and its answer queued back, and with the same work done
+// on the window's thread, as the roads did before.
 //
 //     bench_picture_roads [SIDE] [--batches-only]
 //
@@ -337,7 +337,7 @@ int main(int argc, char **argv)
         const QString page = QStringLiteral("<p>a</p>\n<img src=\"%1\" alt=\"media/picture.jpg\" />")
                                  .arg(QUrl::fromLocalFile(file).toString());
 
-        report("capture", name.constData(), "thread pool", measure([&](std::function<void()> done) {
+        report("capture", name.constData(), "decoder threads", measure([&](std::function<void()> done) {
                    QMimeData data;
                    data.setData(QStringLiteral("image/jpeg"), bytes);
                    data.setData(QStringLiteral("application/x-qt-image"), bytes);
@@ -357,10 +357,9 @@ int main(int argc, char **argv)
                    done();
                }));
 
-        report("copy", name.constData(), "thread pool", measure([&](std::function<void()> done) {
-                   QtConcurrent::run(ImageDecoder::pool(), [file] { return copiedTiff(file); }).then(&app, [done](const QByteArray &) {
-                       done();
-                   });
+        report("copy", name.constData(), "decoder threads", measure([&](std::function<void()> done) {
+                   QtConcurrent::run(ImageDecoder::pool(), [file] { return copiedTiff(file); })
+                       .then(&app, [done](const QByteArray &) { done(); });
                }));
         report("copy", name.constData(), "window's thread", measure([&](std::function<void()> done) {
                    copiedTiff(file);
@@ -368,7 +367,7 @@ int main(int argc, char **argv)
                }));
 
         const QSize bound = PrintPictures::boundFor(624);
-        report("print", name.constData(), "thread pool", measure([&](std::function<void()> done) {
+        report("print", name.constData(), "decoder threads", measure([&](std::function<void()> done) {
                    PrintPictures::decodeLater(page, bound).then(&app, [done](const PrintPictures &) { done(); });
                }));
         report("print", name.constData(), "window's thread", measure([&](std::function<void()> done) {

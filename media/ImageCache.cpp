@@ -101,7 +101,10 @@ ImageDecoder::Result cachedPicture(const QString &reference, const QUrl &vaultUR
 
 } // namespace
 
-QImage cachedImage(const QString &reference, const QUrl &vaultURL) { return cachedPicture(reference, vaultURL, {}).image; }
+QImage cachedImage(const QString &reference, const QUrl &vaultURL)
+{
+    return cachedPicture(reference, vaultURL, {}).image;
+}
 
 QFuture<ImageDecoder::Result> cachedImageLater(const QString &reference, const QUrl &vaultURL)
 {

@@ -36,19 +36,19 @@ void MediaPreviewImage::decode(int width)
     m_decode.cancel();
     m_decode = ImageDecoder::decodeFileLater(m_path, QSize(width, QWIDGETSIZE_MAX));
     m_decode.then(this, [this, generation](const ImageDecoder::Result &result) {
-            if (generation != m_generation)
-                return;
-            m_decoding = false;
-            if (!result.image.isNull()) {
-                m_picture = result.image; // a failed second decode keeps the first picture
-                m_pixelSize = result.size.isValid() ? result.size : result.image.size();
-            } else if (m_picture.isNull()) {
-                m_pixelSize = QSize();
-            }
-            updateGeometry();
-            update();
-            Q_EMIT decoded();
-        });
+        if (generation != m_generation)
+            return;
+        m_decoding = false;
+        if (!result.image.isNull()) {
+            m_picture = result.image; // a failed second decode keeps the first picture
+            m_pixelSize = result.size.isValid() ? result.size : result.image.size();
+        } else if (m_picture.isNull()) {
+            m_pixelSize = QSize();
+        }
+        updateGeometry();
+        update();
+        Q_EMIT decoded();
+    });
 }
 
 void MediaPreviewImage::setColors(const QColor &placeholderFill, const QColor &symbol)

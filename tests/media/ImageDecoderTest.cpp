@@ -96,7 +96,9 @@ int decoderChildren()
         const QByteArray line = stat.readAll();
         const QByteArray name = line.mid(line.indexOf('(') + 1, line.lastIndexOf(')') - line.indexOf('(') - 1);
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == self && ImageDecoder::helperName().startsWith(QString::fromLatin1(name)))
+        // The kernel keeps the first 15 bytes of a program's name.
+        if (fields.size() > 1 && fields.at(1) == self
+            && ImageDecoder::helperName().startsWith(QString::fromLatin1(name)))
             ++count;
     }
     return count;
