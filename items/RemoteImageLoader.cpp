@@ -19,7 +19,7 @@ RemoteImageLoader::RemoteImageLoader(const QUrl &url, Limits limits, QObject *pa
                 [this](const BoundedHttpClient::Result &answer) { complete(answer); });
 }
 
-RemoteImageLoader::~RemoteImageLoader() { m_decode.cancel(); }
+RemoteImageLoader::~RemoteImageLoader() { ImageDecoder::stopWanting(m_decode); }
 
 void RemoteImageLoader::complete(const BoundedHttpClient::Result &answer)
 {

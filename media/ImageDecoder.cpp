@@ -182,7 +182,8 @@ QFuture<ImageDecoder::Result> ImageDecoder::decodeFileLater(const QString &path,
 QThreadPool *ImageDecoder::pool()
 {
     static QThreadPool *threads = [] {
-        // Never destroyed: the quit stops its decodes and does not wait.
+        // Never destroyed: the quit stops its decodes (shutDown()) and
+        // waits for no task of it at the end of the process.
         auto *made = new QThreadPool;
         made->setObjectName(QStringLiteral("Pictures"));
         made->setMaxThreadCount(4);
@@ -193,8 +194,13 @@ QThreadPool *ImageDecoder::pool()
 
 void ImageDecoder::shutDown()
 {
-    pool()->clear();
     LimitedProcess::stopForGood();
+    // Their threads see their helpers end at once, and the decodes not
+    // started yet end as they start, without a helper: they are let finish
+    // so that none still runs while the process ends. (Dropping those not
+    // started, QThreadPool::clear(), leaves their futures to crash the
+    // views that cancel them as they go.)
+    pool()->waitForDone(2000);
 }
 
 QString ImageDecoder::helperName() { return QStringLiteral("tessaly-picture-decoder"); }

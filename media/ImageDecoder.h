@@ -85,13 +85,26 @@ public:
     static QFuture<Result> decodeBytesLater(const QByteArray &bytes, QSize bound, Limits limits = {});
     static QFuture<Result> decodeFileLater(const QString &path, QSize bound, Limits limits = {});
 
+    // Tells a decode, or work that waits on one, that its answer is no
+    // longer wanted, unless it has ended. Call it on the thread its
+    // continuation runs on: in Qt 6.4 cancelling a future whose
+    // continuation has already run writes to the continuation's freed
+    // state.
+    template <typename T>
+    static void stopWanting(QFuture<T> &future)
+    {
+        if (!future.isFinished())
+            future.cancel();
+    }
+
     // The decoder's own threads, for work that waits on a decode (storing a
     // dropped picture, a copy, a print): at most four decodes at once, none
     // on the threads the window's painting uses.
     static QThreadPool *pool();
 
-    // Kills every decode under way, drops those not started, and refuses
-    // any later one: for the quit, so that it waits for no picture.
+    // Kills every decode under way, and refuses any later one at once: for
+    // the quit, so that it waits for no picture (at
+    // most 2 s for the decoder's threads to see their helpers end).
     static void shutDown();
 
     // The helper's file name, and where it is looked for: beside the

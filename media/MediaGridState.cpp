@@ -1,6 +1,7 @@
 #include "MediaGridState.h"
 
 #include "MediaBrowserViewModel.h"
+#include "ImageDecoder.h"
 #include "ThumbnailCache.h"
 
 namespace tessaly {
@@ -33,7 +34,7 @@ MediaGridState::~MediaGridState()
 {
     // The grid is gone: its thumbnails are no longer wanted.
     for (QFuture<QImage> &asked : m_requested)
-        asked.cancel();
+        ImageDecoder::stopWanting(asked);
 }
 
 void MediaGridState::requestDelete(const MediaFileItem &item)

@@ -30,7 +30,7 @@ RemoteImageDownload::RemoteImageDownload(const QUrl &url, const QUrl &vaultURL, 
 {
 }
 
-RemoteImageDownload::~RemoteImageDownload() { m_judging.cancel(); }
+RemoteImageDownload::~RemoteImageDownload() { ImageDecoder::stopWanting(m_judging); }
 
 void RemoteImageDownload::start()
 {
@@ -141,7 +141,7 @@ void RemoteImageDownload::end()
 {
     m_ended = true;
     m_http.reset();
-    m_judging.cancel();
+    ImageDecoder::stopWanting(m_judging);
     deleteLater();
 }
 

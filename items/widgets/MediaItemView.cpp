@@ -158,7 +158,7 @@ void MediaItemView::showLocalPicture()
 
 void MediaItemView::stopLocalDecode()
 {
-    m_localDecode.cancel();
+    ImageDecoder::stopWanting(m_localDecode);
     m_localDecodeOf.clear();
 }
 

@@ -23,7 +23,7 @@ MediaPreviewImage::MediaPreviewImage(const QString &path, QWidget *parent) : QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-MediaPreviewImage::~MediaPreviewImage() { m_decode.cancel(); }
+MediaPreviewImage::~MediaPreviewImage() { ImageDecoder::stopWanting(m_decode); }
 
 void MediaPreviewImage::decode(int width)
 {
@@ -33,7 +33,7 @@ void MediaPreviewImage::decode(int width)
     // preview closed kills its decode.
     const int generation = ++m_generation;
     m_decoding = true;
-    m_decode.cancel();
+    ImageDecoder::stopWanting(m_decode);
     m_decode = ImageDecoder::decodeFileLater(m_path, QSize(width, QWIDGETSIZE_MAX));
     m_decode.then(this, [this, generation](const ImageDecoder::Result &result) {
         if (generation != m_generation)
