@@ -13,6 +13,7 @@
 #include "export/URLActionHandler.h"
 #include "items/widgets/CallbackLinkQuestion.h"
 #include "keys/KeyNameTranslator.h"
+#include "media/ImageDecoder.h"
 #include "keys/ShortcutStore.h"
 #include "platform/ClipboardPasteboard.h"
 #include "platform/Logging.h"
@@ -238,5 +239,8 @@ int main(int argc, char **argv)
     // highlight.js loads on its own thread once the window shows, so that
     // the first code block is coloured soon after and nothing waits for it.
     QTimer::singleShot(0, [] { CodeHighlightService::shared().start(); });
+    // A picture still decoding holds no quit: its helper is killed, and
+    // none starts after.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { ImageDecoder::shutDown(); });
     return app.exec();
 }

@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 
 #include "media/ImageCache.h"
+#include "media/ImageDecoder.h"
 #include "media/MediaBrowserViewModel.h"
 #include "media/MediaLibrary.h"
 #include "media/MediaReferences.h"
@@ -226,6 +227,7 @@ void videoFrames(const QTemporaryDir &root)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    ImageDecoder::setDefaultHelperPath(QStringLiteral(TESSALY_PICTURE_DECODER));
     QTemporaryDir root;
     qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toUtf8());
     references(root);

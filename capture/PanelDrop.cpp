@@ -144,15 +144,16 @@ bool performPanelDrop(const QMimeData &data, QuickCaptureService &service)
 
     if (std::optional<DroppedPicture> picture = droppedPicture(data)) {
         // The place in line is taken now, in the target note now; the
-        // picture is decoded, encoded and stored on the thread pool, and
-        // the window goes on at once. A drop that also carries text gives
-        // the text in the picture's place if the picture does not come.
+        // picture is decoded, encoded and stored on the decoder's threads
+        // (never those the window's painting waits on), and the window goes
+        // on at once. A drop that also carries text gives the text in the
+        // picture's place if the picture does not come.
         const std::optional<quint64> place = service.holdPlace();
         if (!place)
             return false;
         const QString text = droppedText(data);
         QPointer<QuickCaptureService> to(&service);
-        QtConcurrent::run([picture = *std::move(picture), folder = mediaDirectory()] {
+        QtConcurrent::run(ImageDecoder::pool(), [picture = *std::move(picture), folder = mediaDirectory()] {
             try {
                 return StoredPicture{storePng(picture, folder), {}};
             } catch (const MediaError &error) {

@@ -18,7 +18,7 @@ class QuickCaptureService;
 //
 // A picture is read from the drop's encoded bytes, never from the image Qt's
 // platform code would decode for it, and is decoded through ImageDecoder,
-// encoded and stored on the thread pool: the window goes on at once. Its
+// encoded and stored on the decoder's threads: the window goes on at once. Its
 // place among the captures is held in the service meanwhile (holdPlace()),
 // so it lands in the note that was the target at the drop, before any
 // capture made after it. A picture that is refused or does not decode gives

@@ -19,7 +19,7 @@ RemoteImageLoader::RemoteImageLoader(const QUrl &url, Limits limits, QObject *pa
                 [this](const BoundedHttpClient::Result &answer) { complete(answer); });
 }
 
-RemoteImageLoader::~RemoteImageLoader() = default;
+RemoteImageLoader::~RemoteImageLoader() { ImageDecoder::stopWanting(m_decode); }
 
 void RemoteImageLoader::complete(const BoundedHttpClient::Result &answer)
 {
@@ -31,11 +31,11 @@ void RemoteImageLoader::complete(const BoundedHttpClient::Result &answer)
         fail(*failure);
         return;
     }
-    // Decoded on the thread pool: a picture may declare a size that takes
-    // long to refuse or to decode, and this object lives on the window's
-    // thread. The answer comes back here unless the loader has gone.
-    ImageDecoder::decodeBytesLater(answer.body, m_limits.bound)
-        .then(this, [this](const ImageDecoder::Result &decoded) { decodedImage(decoded); });
+    // Decoded on the decoder's threads: a picture may take long to refuse or
+    // to decode, and this object lives on the window's thread. The answer
+    // comes back here unless the loader has gone, which kills the decode.
+    m_decode = ImageDecoder::decodeBytesLater(answer.body, m_limits.bound);
+    m_decode.then(this, [this](const ImageDecoder::Result &decoded) { decodedImage(decoded); });
 }
 
 void RemoteImageLoader::decodedImage(const ImageDecoder::Result &decoded)

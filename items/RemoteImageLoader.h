@@ -3,6 +3,7 @@
 #include "http/BoundedHttpClient.h"
 #include "media/ImageDecoder.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -26,7 +27,8 @@ namespace tessaly {
 // Content-Length is refused, a longer transfer ended, as is a head or chunk
 // framing past the client's bounds), and no request longer than the
 // timeout. The picture is decoded no larger than the bound, by ImageDecoder
-// on the thread pool (a picture it refuses fails the load).
+// on its own threads (a picture it refuses fails the load, saying why); a
+// loader destroyed kills its decode.
 class RemoteImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +67,7 @@ private:
     QUrl m_url;
     Limits m_limits;
     std::unique_ptr<BoundedHttpClient> m_http;
+    QFuture<ImageDecoder::Result> m_decode;
     QImage m_image;
     QString m_failure;
     QString m_noWebRequests;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -82,26 +83,34 @@ std::optional<QString> localImageKey(const QString &reference, const QUrl &vault
 
 } // namespace
 
-QImage cachedImage(const QString &reference, const QUrl &vaultURL)
+namespace {
+
+ImageDecoder::Result cachedPicture(const QString &reference, const QUrl &vaultURL, const std::function<bool()> &stop)
 {
     const std::optional<QString> path = localImageKey(reference, vaultURL);
     if (!path)
-        return {};
-    QImage image = imageCache().find(*path);
+        return {QImage(), QStringLiteral("Not a local picture"), {}};
+    const QImage image = imageCache().find(*path);
     if (!image.isNull())
-        return image;
-    if (!QFileInfo(*path).isFile())
-        return {};
-    image = ImageDecoder::decodeFile(*path, displayImageBound).image;
-    if (image.isNull())
-        return {};
-    imageCache().insert(*path, image);
-    return image;
+        return {image, {}, {}};
+    ImageDecoder::Result decoded = ImageDecoder::decodeFile(*path, displayImageBound, {}, stop);
+    if (!decoded.image.isNull())
+        imageCache().insert(*path, decoded.image);
+    return decoded;
 }
 
-QFuture<QImage> cachedImageLater(const QString &reference, const QUrl &vaultURL)
+} // namespace
+
+QImage cachedImage(const QString &reference, const QUrl &vaultURL)
 {
-    return QtConcurrent::run([reference, vaultURL] { return cachedImage(reference, vaultURL); });
+    return cachedPicture(reference, vaultURL, {}).image;
+}
+
+QFuture<ImageDecoder::Result> cachedImageLater(const QString &reference, const QUrl &vaultURL)
+{
+    return QtConcurrent::run(ImageDecoder::pool(), [reference, vaultURL](QPromise<ImageDecoder::Result> &promise) {
+        promise.addResult(cachedPicture(reference, vaultURL, [&promise] { return promise.isCanceled(); }));
+    });
 }
 
 QImage keptImage(const QString &reference, const QUrl &vaultURL)

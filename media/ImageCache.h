@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImageDecoder.h"
+
 #include <QCache>
 #include <QFuture>
 #include <QImage>
@@ -59,10 +61,12 @@ inline constexpr QSize displayImageBound{4096, 1024};
 // are turned upright by their orientation tag. Safe from any thread.
 QImage cachedImage(const QString &reference, const QUrl &vaultURL = {});
 
-// cachedImage() on the thread pool, for callers on the window's thread.
+// cachedImage() on the decoder's threads (ImageDecoder::pool()), for
+// callers on the window's thread, with why when there is no picture.
 // Continue the future with .then(context, ...) to have the picture on the
-// context's thread.
-QFuture<QImage> cachedImageLater(const QString &reference, const QUrl &vaultURL = {});
+// context's thread; cancel() it when no view wants the picture any more,
+// which kills its decode.
+QFuture<ImageDecoder::Result> cachedImageLater(const QString &reference, const QUrl &vaultURL = {});
 
 // The picture of a local image reference that imageCache() holds already,
 // found without touching the disk; a null image otherwise.

@@ -1,205 +1,239 @@
 #include "ImageDecoder.h"
 
-#include "MediaFormatting.h"
-
+#include "LimitedProcess.h"
 #include "platform/Logging.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPromise>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
+#include <cstring>
 
 namespace tessaly {
 
 namespace {
 
-// How much of a picture's start is looked at for its JPEG frame header: past
-// room for the usual metadata segments ahead of it.
-constexpr qint64 headerBytes = 256 * 1024;
+// The answer's first line: a picture's is short, a refusal's says why in a
+// line of at most this many bytes.
+constexpr qsizetype maxHeadBytes = 4096;
 
-// What a JPEG's frame header says of how it is decoded.
-struct JpegFrame {
-    bool buffered = true; // its coefficients are all kept until the last scan
-    qint64 coefficientBytes = 0; // what keeping them takes
+// The formats the helper hands pictures over in: four bytes a pixel.
+bool handedOverFormat(int format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+struct ParsedAnswer {
+    LimitedProcess::Verdict verdict = LimitedProcess::Verdict::incomplete;
+    ImageDecoder::Result result;
 };
 
-quint16 bigEndian16(const QByteArray &bytes, qsizetype at)
+// Reads the helper's answer as far as it came. A picture's head must fit the
+// bound and the limits the decode was asked with; its lines are copied only
+// once all have come.
+ParsedAnswer parseAnswer(const QByteArray &bytes, QSize bound, const ImageDecoderLimits &limits)
 {
-    return quint16((quint8(bytes.at(at)) << 8) | quint8(bytes.at(at + 1)));
-}
-
-// Walks a JPEG's segments up to its first scan. A progressive frame, or a
-// first scan that leaves out some colours (more scans follow), keeps every
-// coefficient of the whole picture while it decodes: two bytes for each of
-// the 64 of every 8x8 block of every colour, at that colour's sampling.
-// Anything unreadable within the header counts as buffered, the costlier
-// case.
-JpegFrame jpegFrame(const QByteArray &bytes, QSize declared)
-{
-    struct Component {
-        int h = 1;
-        int v = 1;
-    };
-    JpegFrame frame;
-    QList<Component> components;
-    bool progressive = false;
-    qsizetype at = 2; // past the start of image
-    while (at + 4 <= bytes.size()) {
-        if (quint8(bytes.at(at)) != 0xFF)
-            break;
-        const quint8 marker = quint8(bytes.at(at + 1));
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        const int length = bigEndian16(bytes, at + 2);
-        if (length < 2 || at + 2 + length > bytes.size())
-            break;
-        const qsizetype body = at + 4;
-        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (isFrame && length >= 8) {
-            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            const int count = quint8(bytes.at(body + 5));
-            if (length < 8 + 3 * count)
-                break;
-            for (int i = 0; i < count; ++i) {
-                const quint8 sampling = quint8(bytes.at(body + 6 + 3 * i + 1));
-                components.push_back({std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
-            }
-        } else if (marker == 0xDA && length >= 3 && !components.isEmpty()) {
-            const int inScan = quint8(bytes.at(body));
-            frame.buffered = progressive || inScan < components.size();
-            break;
-        }
-        at += 2 + length;
+    using Verdict = LimitedProcess::Verdict;
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    if (lineEnd < 0)
+        return {bytes.size() > maxHeadBytes ? Verdict::malformed : Verdict::incomplete, {}};
+    if (lineEnd > maxHeadBytes)
+        return {Verdict::malformed, {}};
+    const QByteArray head = bytes.left(lineEnd);
+    const QList<QByteArray> fields = head.split(' ');
+    ParsedAnswer parsed{Verdict::malformed, {}};
+    if (fields.size() < 3)
+        return parsed;
+    const int sizeAt = fields.at(0) == "picture" ? 5 : 1;
+    if (fields.size() < sizeAt + 2)
+        return parsed;
+    parsed.result.size = QSize(fields.at(sizeAt).toInt(), fields.at(sizeAt + 1).toInt());
+    if (!parsed.result.size.isValid())
+        parsed.result.size = QSize();
+    if (fields.at(0) == "refused") {
+        parsed.result.failure = QString::fromUtf8(head.mid(head.indexOf(' ', head.indexOf(' ', 8) + 1) + 1));
+        if (parsed.result.failure.isEmpty())
+            parsed.result.failure = QStringLiteral("The picture does not decode");
+        parsed.verdict = Verdict::complete;
+        return parsed;
     }
-    if (!frame.buffered)
-        return frame;
-    int maxH = 1;
-    int maxV = 1;
-    for (const Component &c : components) {
-        maxH = std::max(maxH, c.h);
-        maxV = std::max(maxV, c.v);
+    if (fields.at(0) != "picture" || fields.size() != 7)
+        return parsed;
+    const qint64 width = fields.at(1).toLongLong();
+    const qint64 height = fields.at(2).toLongLong();
+    const int format = fields.at(3).toInt();
+    const qint64 stride = fields.at(4).toLongLong();
+    if (width < 1 || height < 1 || width * height > limits.maxPixels || !handedOverFormat(format)
+        || stride != width * 4 || stride * height > limits.maxBytes)
+        return parsed;
+    if (!bound.isEmpty() && (width > bound.width() || height > bound.height()))
+        return parsed;
+    if (bytes.size() - lineEnd - 1 < stride * height)
+        return {Verdict::incomplete, {}};
+    QImage image{int(width), int(height), QImage::Format(format)};
+    if (image.isNull()) // no memory for it here
+        return parsed;
+    const char *lines = bytes.constData() + lineEnd + 1;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), lines + y * stride, size_t(stride));
+    parsed.result.image = std::move(image);
+    parsed.verdict = Verdict::complete;
+    return parsed;
+}
+
+ImageDecoder::Result refused(const QString &why) { return {QImage(), why, {}}; }
+
+ImageDecoder::Result decode(const QStringList &source, const QByteArray &input, QSize bound,
+                            const ImageDecoderLimits &limits, const std::function<bool()> &stop)
+{
+    LimitedProcess::Limits processLimits;
+    processLimits.timeout = limits.timeout;
+    processLimits.memoryBytes = limits.memoryBytes;
+    processLimits.cpuSeconds = limits.cpuSeconds;
+    const QStringList arguments = QStringList{QString::number(bound.width()), QString::number(bound.height()),
+                                              QString::number(limits.maxPixels), QString::number(limits.maxBytes)}
+        + source;
+    ParsedAnswer parsed;
+    const QString helper = ImageDecoder::defaultHelperPath();
+    const LimitedProcess::Outcome outcome = LimitedProcess::run(
+        helper, arguments, input, {QStringLiteral("MALLOC_ARENA_MAX=2")}, processLimits,
+        [&](const QByteArray &output) {
+            parsed = parseAnswer(output, bound, limits);
+            return parsed.verdict;
+        },
+        stop);
+    ImageDecoder::Result result;
+    switch (outcome.ending) {
+    case LimitedProcess::Ending::answered:
+        result = std::move(parsed.result);
+        break;
+    case LimitedProcess::Ending::malformed:
+        result = refused(QStringLiteral("The picture decoder's answer cannot be read"));
+        break;
+    case LimitedProcess::Ending::cannotStart:
+        result = refused(QStringLiteral("Cannot start the picture decoder %1: %2").arg(helper, outcome.errorText));
+        break;
+    case LimitedProcess::Ending::timedOut:
+        result = refused(QStringLiteral("The picture did not decode within %1 seconds")
+                             .arg(std::chrono::duration_cast<std::chrono::seconds>(limits.timeout).count()));
+        break;
+    case LimitedProcess::Ending::stopped:
+        return refused(QStringLiteral("The picture is no longer wanted"));
+    case LimitedProcess::Ending::overTime:
+        result = refused(QStringLiteral("Decoding the picture took more than %1 seconds of processor time")
+                             .arg(limits.cpuSeconds));
+        break;
+    case LimitedProcess::Ending::ended:
+        // An allocation past the address space limit aborts the helper.
+        result = refused(outcome.signal != 0
+                             ? QStringLiteral("Decoding the picture took more than %1 MB of memory, or failed")
+                                   .arg(limits.memoryBytes / (1000 * 1000))
+                             : QStringLiteral("The picture decoder failed (status %1)").arg(outcome.status));
+        break;
     }
-    if (components.isEmpty())
-        components = {{1, 1}, {1, 1}, {1, 1}, {1, 1}}; // the most a JPEG has at full sampling
-    const auto blocks = [](qint64 side, int factor, int most) {
-        const qint64 sampled = (side * factor + most - 1) / most;
-        return (sampled + 7) / 8;
-    };
-    for (const Component &c : components)
-        frame.coefficientBytes += blocks(declared.width(), c.h, maxH) * blocks(declared.height(), c.v, maxV) * 64 * 2;
-    return frame;
+    if (result.image.isNull())
+        qCInfo(log::media, "Refused a picture: %s", qUtf8Printable(result.failure));
+    return result;
 }
 
-// The size a picture of `upright` pixels (as shown, its orientation tag
-// applied) is decoded at to fit `bound`, before that tag turns it.
-QSize fittedSize(QSize stored, bool turned, QSize bound)
-{
-    if (bound.isEmpty())
-        return stored;
-    const QSize upright = turned ? stored.transposed() : stored;
-    if (upright.width() <= bound.width() && upright.height() <= bound.height())
-        return stored;
-    const QSize fitted = upright.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    return turned ? fitted.transposed() : fitted;
-}
-
-ImageDecoder::Result refused(const QString &why) { return {QImage(), why}; }
-
-// A count of pixels as a user reads it: "134.2 megapixels", one decimal at
-// most, whatever the locale.
-QString megapixels(qint64 pixels)
-{
-    QString number = QString::number(std::round(double(pixels) / 1e5) / 10, 'f', 1);
-    if (number.endsWith(QLatin1String(".0")))
-        number.chop(2);
-    return number + QStringLiteral(" megapixels");
-}
-
-// A picture past the limits is told in the log, from the thread that read
-// its header.
-ImageDecoder::Result tooLarge(const QString &why)
-{
-    qCInfo(log::media, "Refused a picture: %s", qUtf8Printable(why));
-    return refused(why);
-}
+QMutex helperPathMutex;
+QString chosenHelperPath;
 
 } // namespace
 
-qint64 ImageDecoder::decodingBytes(const QByteArray &format, QSize declared, QSize decoded, const QByteArray &header)
+ImageDecoder::Result ImageDecoder::decodeFile(const QString &path, QSize bound, Limits limits,
+                                              const std::function<bool()> &stop)
 {
-    const qint64 full = qint64(declared.width()) * declared.height() * 4;
-    if (format != "jpeg")
-        // Most formats decode the whole picture and scale it afterwards.
-        return full;
-    // JPEG scales inside its decoder; a buffered one keeps its coefficients
-    // besides.
-    const qint64 output = qint64(decoded.width()) * decoded.height() * 4;
-    const JpegFrame frame = jpegFrame(header, declared);
-    return output + (frame.buffered ? frame.coefficientBytes : 0);
+    // A pipe or a device would have the helper wait for a writer.
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return refused(QStringLiteral("Not a file: %1").arg(path));
+    // Absolute, so that it never reads as one of Qt's own options.
+    return decode({file.absoluteFilePath()}, {}, bound, limits, stop);
 }
 
-ImageDecoder::Result ImageDecoder::decode(QIODevice &device, QSize bound, Limits limits)
+ImageDecoder::Result ImageDecoder::decodeBytes(const QByteArray &bytes, QSize bound, Limits limits,
+                                               const std::function<bool()> &stop)
 {
-    const QByteArray header = device.peek(headerBytes);
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format().toLower();
-    if (format.isEmpty())
-        return refused(QStringLiteral("Not a picture: %1").arg(reader.errorString()));
-    const QSize declared = reader.size();
-    if (!declared.isValid() || declared.isEmpty())
-        return refused(QStringLiteral("The picture does not say its size"));
-    const qint64 pixels = qint64(declared.width()) * declared.height();
-    if (pixels > limits.maxPixels)
-        return tooLarge(QStringLiteral("The picture declares %1 x %2 pixels (%3), more than %4")
-                           .arg(declared.width())
-                           .arg(declared.height())
-                           .arg(megapixels(pixels), megapixels(limits.maxPixels)));
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize decoded = fittedSize(declared, turned, bound);
-    const qint64 bytes = decodingBytes(format, declared, decoded, header);
-    if (bytes > limits.maxBytes)
-        return tooLarge(QStringLiteral("Decoding the picture would take %1 of memory, more than %2")
-                           .arg(formatByteCount(bytes), formatByteCount(limits.maxBytes)));
-    if (decoded != declared)
-        reader.setScaledSize(decoded);
-    QImage image;
-    if (!reader.read(&image))
-        return refused(QStringLiteral("The picture does not decode: %1").arg(reader.errorString()));
-    return {image, {}};
-}
-
-ImageDecoder::Result ImageDecoder::decodeFile(const QString &path, QSize bound, Limits limits)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(file.errorString());
-    return decode(file, bound, limits);
-}
-
-ImageDecoder::Result ImageDecoder::decodeBytes(const QByteArray &bytes, QSize bound, Limits limits)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return decode(buffer, bound, limits);
+    if (bytes.isEmpty())
+        return refused(QStringLiteral("Not a picture: no bytes"));
+    return decode({}, bytes, bound, limits, stop);
 }
 
 QFuture<ImageDecoder::Result> ImageDecoder::decodeBytesLater(const QByteArray &bytes, QSize bound, Limits limits)
 {
-    return QtConcurrent::run([bytes, bound, limits] { return decodeBytes(bytes, bound, limits); });
+    return QtConcurrent::run(pool(), [bytes, bound, limits](QPromise<Result> &promise) {
+        promise.addResult(decodeBytes(bytes, bound, limits, [&promise] { return promise.isCanceled(); }));
+    });
 }
 
 QFuture<ImageDecoder::Result> ImageDecoder::decodeFileLater(const QString &path, QSize bound, Limits limits)
 {
-    return QtConcurrent::run([path, bound, limits] { return decodeFile(path, bound, limits); });
+    return QtConcurrent::run(pool(), [path, bound, limits](QPromise<Result> &promise) {
+        promise.addResult(decodeFile(path, bound, limits, [&promise] { return promise.isCanceled(); }));
+    });
+}
+
+QThreadPool *ImageDecoder::pool()
+{
+    static QThreadPool *threads = [] {
+        // Never destroyed: the quit stops its decodes (shutDown()) and
+        // waits for no task of it at the end of the process.
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("Pictures"));
+        made->setMaxThreadCount(4);
+        return made;
+    }();
+    return threads;
+}
+
+void ImageDecoder::shutDown()
+{
+    LimitedProcess::stopForGood();
+    // Their threads see their helpers end at once, and the decodes not
+    // started yet end as they start, without a helper: they are let finish
+    // so that none still runs while the process ends. (Dropping those not
+    // started, QThreadPool::clear(), leaves their futures to crash the
+    // views that cancel them as they go.)
+    pool()->waitForDone(2000);
+}
+
+QString ImageDecoder::helperName() { return QStringLiteral("tessaly-picture-decoder"); }
+
+QString ImageDecoder::defaultHelperPath()
+{
+    {
+        QMutexLocker lock(&helperPathMutex);
+        if (!chosenHelperPath.isEmpty())
+            return chosenHelperPath;
+    }
+    return QDir(QCoreApplication::applicationDirPath()).filePath(helperName());
+}
+
+void ImageDecoder::setDefaultHelperPath(const QString &path)
+{
+    QMutexLocker lock(&helperPathMutex);
+    chosenHelperPath = path;
+}
+
+QByteArray ImageDecoder::answerHead(const Result &result)
+{
+    const QByteArray size = QByteArray::number(result.size.isValid() ? result.size.width() : 0) + ' '
+        + QByteArray::number(result.size.isValid() ? result.size.height() : 0);
+    if (result.image.isNull()) {
+        QByteArray why = result.failure.toUtf8().left(maxHeadBytes - 64);
+        why.replace('\n', ' ').replace('\r', ' ');
+        return "refused " + size + ' ' + why + '\n';
+    }
+    const QImage &image = result.image;
+    return "picture " + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' '
+        + QByteArray::number(int(image.format())) + ' ' + QByteArray::number(image.bytesPerLine()) + ' ' + size
+        + '\n';
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "MediaGridState.h"
 
 #include "MediaBrowserViewModel.h"
+#include "ImageDecoder.h"
 #include "ThumbnailCache.h"
 
 namespace tessaly {
@@ -17,15 +18,23 @@ void MediaGridState::loadThumbnail(const MediaFileItem &item)
 {
     if (m_thumbnails.contains(item.id) || m_requested.contains(item.id))
         return;
-    m_requested.insert(item.id);
     const QString id = item.id;
-    m_cache.thumbnail(item.path, item.isVideo).then(this, [this, id](const QImage &picture) {
+    QFuture<QImage> asked = m_cache.thumbnail(item.path, item.isVideo);
+    m_requested.insert(id, asked);
+    asked.then(this, [this, id](const QImage &picture) {
         m_requested.remove(id);
         if (picture.isNull())
             return;
         m_thumbnails.insert(id, picture);
         Q_EMIT thumbnailArrived(id);
     });
+}
+
+MediaGridState::~MediaGridState()
+{
+    // The grid is gone: its thumbnails are no longer wanted.
+    for (QFuture<QImage> &asked : m_requested)
+        ImageDecoder::stopWanting(asked);
 }
 
 void MediaGridState::requestDelete(const MediaFileItem &item)

@@ -2,10 +2,10 @@
 
 #include "MediaFileItem.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -25,6 +25,7 @@ public:
     static constexpr std::chrono::milliseconds defaultConfirmDelay{3000};
 
     MediaGridState(MediaBrowserViewModel &model, ThumbnailCache &thumbnails, QObject *parent = nullptr);
+    ~MediaGridState() override;
 
     // The loaded thumbnail of an item, or a null image.
     QImage thumbnail(const QString &id) const { return m_thumbnails.value(id); }
@@ -55,7 +56,7 @@ private:
     MediaBrowserViewModel &m_model;
     ThumbnailCache &m_cache;
     QHash<QString, QImage> m_thumbnails;
-    QSet<QString> m_requested; // asked, no answer yet
+    QHash<QString, QFuture<QImage>> m_requested; // asked, no answer yet; cancelled when the grid goes
     std::optional<QString> m_confirmingDeleteId;
     QTimer m_confirmReset;
 };

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tessaly {
@@ -29,7 +30,7 @@ RemoteImageDownload::RemoteImageDownload(const QUrl &url, const QUrl &vaultURL, 
 {
 }
 
-RemoteImageDownload::~RemoteImageDownload() = default;
+RemoteImageDownload::~RemoteImageDownload() { ImageDecoder::stopWanting(m_judging); }
 
 void RemoteImageDownload::start()
 {
@@ -53,14 +54,17 @@ void RemoteImageDownload::complete(const BoundedHttpClient::Result &answer)
         fail(*failure);
         return;
     }
-    // What the body holds is found, a picture decoded, on the thread pool: a
-    // picture may declare a size that takes long to refuse or to decode, and
-    // the window's thread must not wait for it. The answer comes back here
-    // unless the download has gone meanwhile.
+    // What the body holds is found, a picture decoded, on the decoder's
+    // threads: a picture may take long to refuse or to decode, and the
+    // window's thread must not wait for it. The answer comes back here
+    // unless the download has gone meanwhile; a download ended or gone
+    // kills the decode.
     const QByteArray body = answer.body;
-    QtConcurrent::run([url = m_url, body, contentType = answer.contentType] {
-        return extension(url, body, contentType);
-    }).then(this, [this, body](const std::optional<QString> &kept) { store(body, kept); });
+    m_judging = QtConcurrent::run(ImageDecoder::pool(), [url = m_url, body, contentType = answer.contentType](
+                                                            QPromise<std::optional<QString>> &promise) {
+        promise.addResult(extension(url, body, contentType, [&promise] { return promise.isCanceled(); }));
+    });
+    m_judging.then(this, [this, body](const std::optional<QString> &kept) { store(body, kept); });
 }
 
 void RemoteImageDownload::store(const QByteArray &bytes, const std::optional<QString> &kept)
@@ -89,7 +93,8 @@ void RemoteImageDownload::store(const QByteArray &bytes, const std::optional<QSt
 }
 
 std::optional<QString> RemoteImageDownload::extension(const QUrl &url, const QByteArray &bytes,
-                                                     const QByteArray &contentType)
+                                                     const QByteArray &contentType,
+                                                     const std::function<bool()> &stop)
 {
     const QString fromPath = QFileInfo(url.path()).suffix().toLower();
     // A missing header reads as empty, which has no row either.
@@ -104,21 +109,14 @@ std::optional<QString> RemoteImageDownload::extension(const QUrl &url, const QBy
     if (const std::optional<QString> video = MediaContent::videoExtension(head))
         return videoExtensions().contains(named) ? named : *video;
 
+    // Decoded at the size a note shows it: proof enough that it is a
+    // picture, at a cost that follows the bound.
+    if (ImageDecoder::decodeBytes(bytes, displayImageBound, {}, stop).image.isNull())
+        return std::nullopt;
     QBuffer body;
     body.setData(bytes);
     body.open(QIODevice::ReadOnly);
     const QString format = QString::fromLatin1(QImageReader::imageFormat(&body)).toLower();
-    if (format == QLatin1String("svg") || format == QLatin1String("svgz")) {
-        // A drawing is parsed whole for its size, never drawn: drawing its
-        // text needs the fonts of a graphical application, which a program
-        // without one cannot reach (Qt ends it).
-        if (!QImageReader(&body).size().isValid())
-            return std::nullopt;
-    } else if (ImageDecoder::decode(body, displayImageBound).image.isNull()) {
-        // Decoded at the size a note shows it: proof enough that it is a
-        // picture, at a cost that follows the bound.
-        return std::nullopt;
-    }
     if (imageExtensions().contains(named))
         return named;
     if (format == QLatin1String("jpeg"))
@@ -143,6 +141,7 @@ void RemoteImageDownload::end()
 {
     m_ended = true;
     m_http.reset();
+    ImageDecoder::stopWanting(m_judging);
     deleteLater();
 }
 

@@ -3,6 +3,7 @@
 #include "http/BoundedHttpClient.h"
 
 #include <QIODevice>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -32,7 +33,8 @@ namespace tessaly {
 // chunk framing past the client's bounds) and the whole transfer must end
 // within the timeout. The body is held in memory until it is complete: the
 // cap is what a download may cost. Only a body that decodes as a picture
-// (ImageDecoder, on the thread pool), or
+// (ImageDecoder, on the decoder's threads, killed when the download ends or
+// goes), or
 // begins as a video or an AVIF or HEIF picture (MediaContent), is kept; its
 // extension follows what it holds. Nothing reaches the media folder unless
 // the download succeeded.
@@ -65,8 +67,9 @@ private:
     void complete(const BoundedHttpClient::Result &answer);
     // The extension the body of `url` is stored under; none when it is
     // neither a picture that ImageDecoder decodes nor a video of a known
-    // type. Safe from any thread.
-    static std::optional<QString> extension(const QUrl &url, const QByteArray &bytes, const QByteArray &contentType);
+    // type. Safe from any thread; `stop` as ImageDecoder's.
+    static std::optional<QString> extension(const QUrl &url, const QByteArray &bytes, const QByteArray &contentType,
+                                            const std::function<bool()> &stop);
     void store(const QByteArray &bytes, const std::optional<QString> &kept);
     void fail(const QString &message);
     void end();
@@ -76,6 +79,8 @@ private:
     Limits m_limits;
     std::unique_ptr<BoundedHttpClient> m_http;
     bool m_ended = false;
+    // Whether the body is a picture or a video, and which: being found.
+    QFuture<std::optional<QString>> m_judging;
 };
 
 // Downloads `url` into mediaDirectory(vaultURL) under a new random name and

@@ -84,9 +84,16 @@ void ThumbnailCache::serve()
             m_cache.remove(job.path);
             continue;
         }
+        // Asked for by a view that has gone.
+        if (job.promise->isCanceled()) {
+            job.promise->finish();
+            continue;
+        }
         QImage picture = m_cache.find(job.path);
         if (picture.isNull()) {
-            picture = job.isVideo ? videoThumbnail(job.path) : imageThumbnail(job.path);
+            QPromise<QImage> *promise = job.promise.get();
+            picture = job.isVideo ? videoThumbnail(job.path)
+                                  : imageThumbnail(job.path, [promise] { return promise->isCanceled(); });
             if (!picture.isNull())
                 m_cache.insert(job.path, picture);
         }
@@ -95,11 +102,11 @@ void ThumbnailCache::serve()
     }
 }
 
-QImage ThumbnailCache::imageThumbnail(const QString &path)
+QImage ThumbnailCache::imageThumbnail(const QString &path, const std::function<bool()> &stop)
 {
     // Decoding at the small size costs far less than decoding the whole
     // picture and scaling it (JPEG scales inside the decoder).
-    const QImage image = ImageDecoder::decodeFile(path, QSize(maxPixelSize, maxPixelSize)).image;
+    const QImage image = ImageDecoder::decodeFile(path, QSize(maxPixelSize, maxPixelSize), {}, stop).image;
     return image.isNull() ? image : fitted(image);
 }
 

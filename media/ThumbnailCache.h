@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 
 template <typename T>
@@ -53,15 +54,18 @@ public:
 
     // The thumbnail of the file at `path` (absolute), a null image when none
     // can be made. Continue the future with .then(context, ...) to get the
-    // answer on the caller's thread.
+    // answer on the caller's thread; cancel() it when it is no longer
+    // wanted: a picture's decode is killed then, and a request not started
+    // is dropped.
     QFuture<QImage> thumbnail(const QString &path, bool isVideo);
     // Forgets the picture of `path`, after the requests already queued.
     void removeThumbnail(const QString &path);
 
     // The picture of an image file, turned upright by its orientation tag and
     // decoded straight at the size that fits maxPixelSize (never enlarged);
-    // null when ImageDecoder refuses it.
-    static QImage imageThumbnail(const QString &path);
+    // null when ImageDecoder refuses it, or when `stop` says it is no longer
+    // wanted.
+    static QImage imageThumbnail(const QString &path, const std::function<bool()> &stop = {});
     // The first frame of a video, its recording rotation applied, fitted into
     // maxPixelSize x maxPixelSize; a picture's thumbnail when the file's
     // bytes are a picture. Null when neither comes within the probe's limits.

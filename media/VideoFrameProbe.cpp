@@ -1,22 +1,15 @@
 #include "VideoFrameProbe.h"
 
-#include "ImageDecoder.h"
+#include "LimitedProcess.h"
+#include "PictureReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tessaly {
 
@@ -57,26 +50,13 @@ ParsedAnswer parseAnswer(const QByteArray &bytes)
     if (!size.isValid() || size.width() > VideoFrameProbe::maxFrameSide
         || size.height() > VideoFrameProbe::maxFrameSide || !buffer.seek(0))
         return parsed;
-    parsed.result.frame = ImageDecoder::decode(buffer, {}).image;
+    parsed.result.frame = PictureReader::read(buffer, {}).image;
     if (parsed.result.frame.isNull())
         return parsed;
     parsed.state = State::complete;
     if (duration >= 0)
         parsed.result.duration = std::chrono::milliseconds(duration);
     return parsed;
-}
-
-// Kills the helper and everything it started (it leads a process group of
-// its own), and waits for it to end.
-void killHelper(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    const qint64 pid = process.processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-    process.kill();
-    process.waitForFinished(5000);
 }
 
 VideoFrameProbe::Result failure(const QString &message)
@@ -132,63 +112,48 @@ QByteArray VideoFrameProbe::answer(const QImage &frame, std::optional<std::chron
 
 VideoFrameProbe::Result VideoFrameProbe::probe(const QString &path) const
 {
-    const QDeadlineTimer deadline(m_limits.timeout);
-    QProcess process;
-    process.setProgram(m_helperPath);
+    ParsedAnswer parsed;
+    LimitedProcess::Limits limits;
+    limits.timeout = m_limits.timeout;
+    limits.memoryBytes = m_limits.memoryBytes;
     // Absolute, so that it never reads as one of Qt's own options ("-style").
-    process.setArguments({QFileInfo(path).absoluteFilePath()});
-    process.setStandardInputFile(QProcess::nullDevice());
-    // What the helper says on failure is not needed, and must not pile up.
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Each thread's malloc arena reserves 64 MB of address space; a player
     // starts many threads, which would spend the limit on reservations.
-    environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
-    process.setProcessEnvironment(environment);
-    const rlim_t memory = rlim_t(m_limits.memoryBytes);
-    process.setChildProcessModifier([memory] {
-        // Between fork and exec: system calls only.
-        ::setpgid(0, 0);
-        // Ends with the thread that started it, should this process die.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const rlimit space{memory, memory};
-        ::setrlimit(RLIMIT_AS, &space);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-    });
-    process.start();
-    if (!process.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())))) {
-        const QString why = process.errorString();
-        killHelper(process);
-        return failure(QStringLiteral("Cannot start the video helper %1: %2").arg(m_helperPath, why));
+    const LimitedProcess::Outcome outcome = LimitedProcess::run(
+        m_helperPath, {QFileInfo(path).absoluteFilePath()}, {}, {QStringLiteral("MALLOC_ARENA_MAX=2")}, limits,
+        [&parsed](const QByteArray &output) {
+            // Never more than an answer's length: past its first line or its
+            // frame's bytes, what came is complete or malformed.
+            parsed = parseAnswer(output);
+            switch (parsed.state) {
+            case ParsedAnswer::State::complete:
+                return LimitedProcess::Verdict::complete;
+            case ParsedAnswer::State::malformed:
+                return LimitedProcess::Verdict::malformed;
+            case ParsedAnswer::State::incomplete:
+                break;
+            }
+            return LimitedProcess::Verdict::incomplete;
+        });
+    switch (outcome.ending) {
+    case LimitedProcess::Ending::answered:
+        return parsed.result;
+    case LimitedProcess::Ending::malformed:
+        return failure(QStringLiteral("The video helper's answer cannot be read"));
+    case LimitedProcess::Ending::cannotStart:
+        return failure(QStringLiteral("Cannot start the video helper %1: %2").arg(m_helperPath, outcome.errorText));
+    case LimitedProcess::Ending::timedOut:
+        return failure(QStringLiteral("No frame within %1 ms").arg(m_limits.timeout.count()));
+    case LimitedProcess::Ending::stopped:
+        return failure(QStringLiteral("The program is quitting"));
+    case LimitedProcess::Ending::overTime:
+    case LimitedProcess::Ending::ended:
+        break;
     }
-    QByteArray received;
-    while (true) {
-        // Never more than an answer's length: past its first line or its
-        // frame's bytes, what came is complete or malformed.
-        received += process.readAllStandardOutput();
-        const ParsedAnswer parsed = parseAnswer(received);
-        if (parsed.state == ParsedAnswer::State::complete) {
-            // Whatever the helper does after its answer is not waited for.
-            killHelper(process);
-            return parsed.result;
-        }
-        if (parsed.state == ParsedAnswer::State::malformed) {
-            killHelper(process);
-            return failure(QStringLiteral("The video helper's answer cannot be read"));
-        }
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (deadline.hasExpired()) {
-            killHelper(process);
-            return failure(QStringLiteral("No frame within %1 ms").arg(m_limits.timeout.count()));
-        }
-        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    if (process.exitStatus() == QProcess::CrashExit)
+    if (outcome.signal != 0)
         return failure(QStringLiteral("The video helper ended abnormally (over its limit of %1 MB, or a fault)")
                            .arg(m_limits.memoryBytes / (1024 * 1024)));
-    return failure(QStringLiteral("The video gave no frame (helper status %1)").arg(process.exitCode()));
+    return failure(QStringLiteral("The video gave no frame (helper status %1)").arg(outcome.status));
 }
 
 } // namespace tessaly

@@ -57,7 +57,7 @@ MediaItemView::MediaItemView(ItemViewContext &context, QWidget *parent)
     });
 }
 
-MediaItemView::~MediaItemView() = default;
+MediaItemView::~MediaItemView() { stopLocalDecode(); }
 
 void MediaItemView::setItem(const NoteItem &item)
 {
@@ -72,6 +72,8 @@ void MediaItemView::refresh()
         return;
     m_reference = MediaItemPresentation::reference(m_item.content);
     m_content = MediaItemPresentation::content(m_reference, m_context.renderSettings().allowRemoteMedia());
+    if (m_content != MediaItemPresentation::Content::localPicture)
+        stopLocalDecode();
     switch (m_content) {
     case MediaItemPresentation::Content::video:
         clearShown(m_video);
@@ -121,21 +123,23 @@ void MediaItemView::clearShown(QWidget *except)
 void MediaItemView::showLocalPicture()
 {
     m_local = true;
-    const int generation = ++m_localGeneration;
     const QImage kept = keptImage(m_reference, m_context.vaultURL());
     if (!kept.isNull()) {
-        showLocalPhase(kept);
+        stopLocalDecode();
+        showLocalPhase({kept, {}, {}});
         return;
     }
-    // A picture not kept yet is decoded on the thread pool, the spinner
-    // showing meanwhile: the window goes on while a large picture decodes or
-    // a hostile one is refused. Only the latest request's answer counts.
+    // A picture not kept yet is decoded on the decoder's threads, the
+    // spinner showing meanwhile: the window goes on while a large picture
+    // decodes or a hostile one is refused. A decode of the same file under
+    // way goes on; any other is killed, and only the latest request's
+    // answer counts.
     clearShown(m_spinner);
     if (!m_spinner) {
         m_spinner = new ProgressSpinner(spinnerSize, this);
         m_spinner->setColor(m_context.theme().color(Theme::secondary));
     }
-    decodeLocalPicture(generation, false);
+    decodeLocalPicture(false);
 }
 
 void MediaItemView::lookAgain()
@@ -144,31 +148,59 @@ void MediaItemView::lookAgain()
         return;
     // The failure stays on show until a picture replaces it: no spinner
     // comes and goes at every build of the note.
-    decodeLocalPicture(++m_localGeneration, true);
+    decodeLocalPicture(true);
 }
 
-void MediaItemView::decodeLocalPicture(int generation, bool onlyAPicture)
+void MediaItemView::decodeLocalPicture(bool onlyAPicture)
 {
-    cachedImageLater(m_reference, m_context.vaultURL())
-        .then(this, [this, generation, onlyAPicture](const QImage &image) {
-            if (generation != m_localGeneration || m_content != MediaItemPresentation::Content::localPicture
-                || (onlyAPicture && image.isNull()))
-                return;
-            showLocalPhase(image);
-            if (QWidget *child = shown())
-                child->show();
-            updateGeometry();
-            resizeEvent(nullptr);
-        });
+    const QString wanted = m_context.vaultURL().toString() + QLatin1Char('\n') + m_reference;
+    if (!m_localDecode.isFinished() && m_localDecodeOf == wanted)
+        return;
+    stopLocalDecode();
+    m_localDecodeOf = wanted;
+    const int generation = ++m_localGeneration;
+    m_localDecode = cachedImageLater(m_reference, m_context.vaultURL());
+    m_localDecode.then(this, [this, generation, onlyAPicture](const ImageDecoder::Result &decoded) {
+        if (generation != m_localGeneration || m_content != MediaItemPresentation::Content::localPicture
+            || (onlyAPicture && decoded.image.isNull()))
+            return;
+        showLocalPhase(decoded);
+        if (QWidget *child = shown())
+            child->show();
+        updateGeometry();
+        resizeEvent(nullptr);
+    });
 }
 
-void MediaItemView::showLocalPhase(const QImage &image)
+void MediaItemView::stopLocalDecode()
 {
-    if (image.isNull()) {
+    ImageDecoder::stopWanting(m_localDecode);
+    m_localDecodeOf.clear();
+}
+
+void MediaItemView::showFailure(const QString &why)
+{
+    const QString text = why.isEmpty() ? imageFailure : QStringLiteral("%1: %2").arg(imageFailure, why);
+    if (m_failure && m_failure->text() != text) {
+        delete m_failure;
+        m_failure = nullptr;
+    }
+    clearShown(m_failure);
+    if (!m_failure) {
+        m_failure = new MediaFailureLabel(m_context, imageFailureSymbol, text, this);
+        // Cut to the line's width: whole in its tip.
+        m_failure->setToolTip(PlainToolTip::text(text));
+    }
+}
+
+void MediaItemView::showLocalPhase(const ImageDecoder::Result &decoded)
+{
+    if (decoded.image.isNull()) {
         // Not remembered: the next update looks at the file again.
-        showFailure(imageFailure);
+        showFailure(decoded.failure);
         return;
     }
+    const QImage &image = decoded.image;
     clearShown(m_picture);
     if (!m_picture) {
         m_picture = new MediaPictureView(m_context, this);
@@ -212,7 +244,7 @@ void MediaItemView::showLoaderPhase()
         // A program that can make no web requests at all says so, and why,
         // where the picture would be: not only in the log.
         showFailure(m_loader->noWebRequests().isEmpty()
-                        ? imageFailure
+                        ? m_loader->failure()
                         : QStringLiteral("Web requests are unavailable: %1").arg(m_loader->noWebRequests()));
         break;
     case RemoteImageLoader::Phase::loaded:
@@ -227,19 +259,6 @@ void MediaItemView::showLoaderPhase()
     }
 }
 
-void MediaItemView::showFailure(const QString &text)
-{
-    if (m_failure && m_failure->text() != text) {
-        delete m_failure;
-        m_failure = nullptr;
-    }
-    clearShown(m_failure);
-    if (!m_failure) {
-        m_failure = new MediaFailureLabel(m_context, imageFailureSymbol, text, this);
-        // Cut to the line's width: whole in its tip.
-        m_failure->setToolTip(PlainToolTip::text(text));
-    }
-}
 
 QWidget *MediaItemView::shown() const
 {
@@ -367,10 +386,11 @@ void MediaItemView::copyPicture()
         return;
 
     // The file's picture at up to copyBound (the shown one is drawn smaller)
-    // is decoded and encoded on the thread pool, and joins the copy when
-    // ready; the shown picture stands in when the file no longer decodes.
+    // is decoded and encoded on the decoder's threads, and joins the copy
+    // when ready; the shown picture stands in when the file no longer
+    // decodes.
     const QString path = expandedHomePath(resolveMediaPath(m_reference, m_context.vaultURL()));
-    QtConcurrent::run([path, shown = m_picture->picture()] {
+    QtConcurrent::run(ImageDecoder::pool(), [path, shown = m_picture->picture()] {
         CopiedPicture copied{ImageDecoder::decodeFile(path, copyBound).image, {}};
         if (copied.image.isNull())
             copied.image = shown;

@@ -4,6 +4,7 @@
 #include "items/RemoteImageLoader.h"
 #include "storage/NoteItem.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,11 +22,12 @@ class VideoItemView;
 // A media item of a note: its reference turned into what stands in its
 // place. A video reference gets a VideoItemView; a web picture loads while
 // remote media are allowed (a spinner meanwhile, "Failed to load image"
-// when it cannot be had) and is the placeholder card otherwise, nothing
-// fetched; any other reference is a local picture from the media library's
-// cache (decoded on the thread pool when not kept yet, the spinner showing
-// meanwhile), or "Failed to load image" (tried again at every update,
-// nothing remembered).
+// and why when it cannot be had) and is the placeholder card otherwise,
+// nothing fetched; any other reference is a local picture from the media
+// library's cache (decoded by ImageDecoder when not kept yet, the spinner
+// showing meanwhile), or "Failed to load image" and why (tried again at
+// every update, nothing remembered). A view destroyed, or showing something
+// else, kills the decode it asked for.
 //
 // A click on a picture copies it: a local one as picture data (a QImage
 // and TIFF) beside the text, a web one as text alone; the text is the
@@ -61,7 +63,7 @@ public:
 
     // Copies the picture shown, as a click does; nothing without one. The
     // source line is on the clipboard at once; a local picture joins it
-    // when decoded from its file on the thread pool, unless something else
+    // when decoded from its file by ImageDecoder, unless something else
     // was copied meanwhile.
     void copyPicture();
 
@@ -79,10 +81,16 @@ protected:
 private:
     void refresh();
     void showLocalPicture();
-    void showLocalPhase(const QImage &image);
-    // Decodes the local picture on the thread pool and shows the answer of
-    // the latest request; with `onlyAPicture`, a failure is not shown again.
-    void decodeLocalPicture(int generation, bool onlyAPicture);
+    void showLocalPhase(const ImageDecoder::Result &decoded);
+    // Decodes the local picture on the decoder's threads and shows the
+    // answer of the latest request; with `onlyAPicture`, a failure is not
+    // shown again. A decode of the same file under way goes on.
+    void decodeLocalPicture(bool onlyAPicture);
+    // Kills the local picture's decode under way, if any.
+    void stopLocalDecode();
+    // "Failed to load image", with why when known: cut to the line's width,
+    // whole in its tip.
+    void showFailure(const QString &why);
     void showWebPicture();
     void showLoaderPhase();
     // The failure label with `text`, alone.
@@ -98,6 +106,8 @@ private:
     MediaItemPresentation::Content m_content = MediaItemPresentation::Content::localPicture;
     bool m_local = false; // the picture shown is a local one
     int m_localGeneration = 0; // counts requests of local pictures
+    QFuture<ImageDecoder::Result> m_localDecode; // the latest local picture's decode
+    QString m_localDecodeOf; // its vault and reference, while it runs
     MediaPictureView *m_picture = nullptr;
     VideoItemView *m_video = nullptr;
     RemoteMediaPlaceholder *m_placeholder = nullptr;

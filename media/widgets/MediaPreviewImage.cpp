@@ -4,7 +4,6 @@
 #include "media/ImageDecoder.h"
 #include "themes/TextStyles.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,34 +19,36 @@ constexpr int initialWidth = 1024;
 
 MediaPreviewImage::MediaPreviewImage(const QString &path, QWidget *parent) : QWidget(parent), m_path(path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize header = reader.size();
-    if (header.width() >= 1 && header.height() >= 1)
-        m_pixelSize = header;
     decode(initialWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+MediaPreviewImage::~MediaPreviewImage() { ImageDecoder::stopWanting(m_decode); }
+
 void MediaPreviewImage::decode(int width)
 {
-    // On the thread pool: the window goes on while a large picture decodes
-    // or a hostile one is refused. Only the latest decode's answer counts.
+    // By ImageDecoder, its size with it: the window goes on while a large
+    // picture decodes or a hostile one is refused (even its size can take
+    // a drawing's whole parse). Only the latest decode's answer counts; a
+    // preview closed kills its decode.
     const int generation = ++m_generation;
     m_decoding = true;
-    ImageDecoder::decodeFileLater(m_path, QSize(width, QWIDGETSIZE_MAX))
-        .then(this, [this, generation](const ImageDecoder::Result &result) {
-            if (generation != m_generation)
-                return;
-            m_decoding = false;
-            if (!result.image.isNull())
-                m_picture = result.image; // a failed second decode keeps the first picture
-            else if (m_picture.isNull())
-                m_pixelSize = QSize();
-            updateGeometry();
-            update();
-            Q_EMIT decoded();
-        });
+    ImageDecoder::stopWanting(m_decode);
+    m_decode = ImageDecoder::decodeFileLater(m_path, QSize(width, QWIDGETSIZE_MAX));
+    m_decode.then(this, [this, generation](const ImageDecoder::Result &result) {
+        if (generation != m_generation)
+            return;
+        m_decoding = false;
+        if (!result.image.isNull()) {
+            m_picture = result.image; // a failed second decode keeps the first picture
+            m_pixelSize = result.size.isValid() ? result.size : result.image.size();
+        } else if (m_picture.isNull()) {
+            m_pixelSize = QSize();
+        }
+        updateGeometry();
+        update();
+        Q_EMIT decoded();
+    });
 }
 
 void MediaPreviewImage::setColors(const QColor &placeholderFill, const QColor &symbol)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "media/ImageDecoder.h"
+
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QWidget>
 
@@ -8,20 +11,22 @@ namespace tessaly {
 
 // The picture of the media preview: as wide as it is given, its own
 // proportions kept (a small picture scaled up, a large one down), corners
-// rounded. Reads the size from the file's header and decodes no larger than
-// it draws, through ImageDecoder on the thread pool; until then, and when
-// the file does not decode or is refused, it shows the placeholder, a
-// rounded box 200 high with the "photo" symbol.
+// rounded. Decodes no larger than it draws, through ImageDecoder, which also
+// tells the picture's own size; until then, and when the file does not
+// decode or is refused, it shows the placeholder, a rounded box 200 high
+// with the "photo" symbol.
 class MediaPreviewImage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int placeholderHeight = 200;
 
     explicit MediaPreviewImage(const QString &path, QWidget *parent = nullptr);
+    ~MediaPreviewImage() override;
 
     // Whether a decode is under way.
     bool decoding() const { return m_decoding; }
-    // Whether the file decoded; its pixel size then (else an invalid size).
+    // Whether the file decoded; its own pixel size then (else an invalid
+    // size).
     bool loaded() const { return !m_picture.isNull(); }
     QSize pixelSize() const { return m_pixelSize; }
     // The decoded picture as drawn now.
@@ -47,6 +52,7 @@ private:
     QString m_path;
     QSize m_pixelSize;
     QImage m_picture;
+    QFuture<ImageDecoder::Result> m_decode;
     int m_generation = 0;
     bool m_decoding = false;
     QColor m_fill;

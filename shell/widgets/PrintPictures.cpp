@@ -63,7 +63,7 @@ PrintPictures PrintPictures::decode(const QString &pageHTML, QSize bound)
 
 QFuture<PrintPictures> PrintPictures::decodeLater(const QString &pageHTML, QSize bound)
 {
-    return QtConcurrent::run([pageHTML, bound] { return decode(pageHTML, bound); });
+    return QtConcurrent::run(ImageDecoder::pool(), [pageHTML, bound] { return decode(pageHTML, bound); });
 }
 
 QImage PrintPictures::picture(const QUrl &url) const

@@ -18,7 +18,7 @@ namespace tessaly {
 // refuses, or that does not decode, is printed as the failure symbol.
 //
 // decode() runs on the caller's thread and is safe from any thread;
-// decodeLater() runs it on the thread pool.
+// decodeLater() runs it on the decoder's threads (ImageDecoder::pool()).
 class PrintPictures {
 public:
     // The most pixels a printed picture is decoded at, for a text

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -112,8 +111,8 @@ QString withInstalledFamilies(const QString &styleSheet)
 // picture wider than that gets a width and height that keep its
 // proportions. Others (and all with no width given) stay as they are. The
 // picture's size is that of the picture decoded for printing when there is
-// one (a refused picture prints as the failure symbol, at its own size),
-// else what the file's header says.
+// one (a refused picture prints as the failure symbol, at its own size);
+// without decoded pictures the element stays as it is.
 QString fittedPicture(const QString &element, qreal width, const PrintPictures *pictures)
 {
     static const QRegularExpression source(QStringLiteral("\\bsrc=\"([^\"]*)\""));
@@ -126,7 +125,9 @@ QString fittedPicture(const QString &element, qreal width, const PrintPictures *
     const QUrl url(reference);
     if (!url.isLocalFile())
         return element;
-    const QSize size = pictures ? pictures->picture(url).size() : QImageReader(url.toLocalFile()).size();
+    // Without them no file is read here: pictures are decoded through
+    // ImageDecoder only.
+    const QSize size = pictures ? pictures->picture(url).size() : QSize();
     if (!size.isValid() || size.width() <= width)
         return element;
     const int fittedWidth = int(width);

@@ -19,6 +19,7 @@
 #include "items/widgets/RemoteMediaPlaceholder.h"
 #include "items/widgets/VideoItemView.h"
 #include "media/ImageCache.h"
+#include "media/ImageDecoder.h"
 #include "media/MediaLibrary.h"
 #include "media/MediaReferences.h"
 #include "media/widgets/MediaVideoPlayer.h"
@@ -71,7 +72,7 @@ protected:
         return media;
     }
 
-    // A local picture not kept yet decodes on the thread pool, the spinner
+    // A local picture not kept yet decodes apart, the spinner
     // showing meanwhile: waits for its answer.
     static bool localSettled(const MediaItemView &media)
     {
@@ -134,9 +135,21 @@ TEST_F(MediaItemViewTest, PicturesThatCannotBeHadShowTheFailureLabelAndAreTriedA
         auto media = view(content);
         EXPECT_EQ(media->shows(), Shows::failure);
         ASSERT_TRUE(media->failureLabel());
-        EXPECT_EQ(media->failureLabel()->text(), QStringLiteral("Failed to load image"));
+        EXPECT_TRUE(media->failureLabel()->text().startsWith(QStringLiteral("Failed to load image: ")))
+            << media->failureLabel()->text().toStdString();
         EXPECT_FALSE(media->caption());
         EXPECT_FALSE(media->grab().isNull());
+    }
+
+    // A picture whose decoding passes the program's processor time limit is
+    // given up, and its line says so.
+    ASSERT_TRUE(writeBytes(file(QStringLiteral("scans.jpg")), scanRepeatedJpeg({4000, 4000}, 50000)));
+    {
+        auto media = view(QStringLiteral("media/scans.jpg"));
+        ASSERT_TRUE(localSettled(*media));
+        ASSERT_EQ(media->shows(), Shows::failure);
+        EXPECT_TRUE(media->failureLabel()->text().contains(QStringLiteral("processor time")))
+            << media->failureLabel()->text().toStdString();
     }
 
     // The failure is not remembered: the next update finds the new file.
@@ -217,10 +230,11 @@ TEST_F(MediaItemViewTest, CopyingALocalPictureDecodesItsFileOffTheWindowsThread)
     ASSERT_EQ(refusals.threadsOf(QLatin1StringView("Refused a picture")).size(), 1);
     EXPECT_NE(refusals.threadsOf(QLatin1StringView("Refused a picture")).constFirst(), media->thread());
 
-    // The pool is held until the other copy is made, so that the decode,
-    // quick now that the file's answer is known, cannot end within the click.
+    // The decoder's threads are held until the other copy is made, so that
+    // the decode, quick now that the file's answer is known, cannot end
+    // within the click.
     QSemaphore held;
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = ImageDecoder::pool();
     const int threads = pool->maxThreadCount();
     for (int i = 0; i < threads; ++i)
         pool->start([&held] { held.acquire(); });
@@ -334,7 +348,9 @@ TEST_F(MediaItemViewTest, WebPicturesLoadOnlyWhileRemoteMediaAreAllowed)
     auto failing = view(server.url(QStringLiteral("/gone.png")).toString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shows() != Shows::progress; }, 10000));
     EXPECT_EQ(failing->shows(), Shows::failure);
-    EXPECT_EQ(failing->failureLabel()->text(), QStringLiteral("Failed to load image"));
+    EXPECT_TRUE(failing->failureLabel()->text().startsWith(QStringLiteral("Failed to load image: ")));
+    EXPECT_TRUE(failing->failureLabel()->text().contains(QStringLiteral("404")))
+        << failing->failureLabel()->text().toStdString();
 }
 
 // A program that can make no web requests (libcurl missing) says so where
@@ -348,7 +364,7 @@ TEST_F(MediaItemViewTest, WithoutWebRequestsAWebPictureSaysWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return media->shows() != Shows::progress; }, 10000));
     EXPECT_EQ(media->shows(), Shows::failure);
     ASSERT_TRUE(media->failureLabel());
-    const QString said = QStringLiteral("Web requests are unavailable: ") + why;
+    const QString said = QStringLiteral("Failed to load image: Web requests are unavailable: ") + why;
     EXPECT_EQ(media->failureLabel()->text(), said);
     EXPECT_EQ(shownText(media->failureLabel()->toolTip()), said);
 }

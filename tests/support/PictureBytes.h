@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <zlib.h>
+
 namespace tessaly::test {
 
 // The bytes of a small picture that decodes: two pixels of the colour as
@@ -59,6 +61,52 @@ inline QByteArray progressiveJpegDeclaring(QSize size, int components = 1)
     jpeg += QByteArray(280 - jpeg.size(), char(0));
     jpeg += QByteArray("\xFF\xD9", 2); // end of image
     return jpeg;
+}
+
+// A progressive JPEG of one colour declaring `size`, whose one scan (a DC
+// table, the scan's header and one byte, 33 bytes) comes `scans` times: its
+// header declares no more than an honest picture, yet a decoder works through
+// every coefficient of the picture once for each scan. 11000 x 11000 and
+// 2,000 scans are 66 KB that take a minute.
+inline QByteArray scanRepeatedJpeg(QSize size, int scans)
+{
+    QByteArray jpeg = progressiveJpegDeclaring(size);
+    const qsizetype tableAt = jpeg.indexOf(QByteArray("\xFF\xC4", 2));
+    const QByteArray scan = jpeg.mid(tableAt, 22 + 10) + QByteArray(1, char(0));
+    jpeg.truncate(tableAt);
+    for (int i = 0; i < scans; ++i)
+        jpeg += scan;
+    jpeg += QByteArray("\xFF\xD9", 2); // end of image
+    return jpeg;
+}
+
+// A drawing of 400 x 300 whose text is `inflated` bytes, nearly all of them
+// spaces, gzip-compressed at the best ratio: 512 MiB are 510 KB.
+inline QByteArray compressedDrawing(qint64 inflated)
+{
+    const QByteArray head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">";
+    const QByteArray tail = "<rect width=\"400\" height=\"300\" fill=\"red\"/></svg>";
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    const QByteArray spaces(1 << 20, ' ');
+    const auto put = [&](const QByteArray &bytes, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        stream.avail_in = uInt(bytes.size());
+        do {
+            char buffer[65536];
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    put(head, Z_NO_FLUSH);
+    for (qint64 left = inflated - head.size() - tail.size(); left > 0; left -= spaces.size())
+        put(left >= spaces.size() ? spaces : spaces.left(left), Z_NO_FLUSH);
+    put(tail, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
 }
 
 } // namespace tessaly::test

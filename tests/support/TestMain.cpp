@@ -3,6 +3,10 @@
 // (and the programs it starts) the fonts the tests are written against,
 // then starts an application object so that signals, timers and widgets work.
 
+#ifdef TESSALY_PICTURE_DECODER
+#include "media/ImageDecoder.h"
+#endif
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -24,6 +28,9 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
+#ifdef TESSALY_PICTURE_DECODER
+    tessaly::ImageDecoder::setDefaultHelperPath(QStringLiteral(TESSALY_PICTURE_DECODER));
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "DevCommand.h"
 
 #include "database/DatabaseError.h"
+#include "media/ImageDecoder.h"
 #include "media/VideoFrameProbe.h"
 #include "vault/VaultError.h"
 
@@ -52,8 +53,10 @@ int main(int argc, char **argv)
         requested && requested->makeApplication ? requested->makeApplication(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
-    // The video frame helper is built beside the program, not beside this tool.
+    // The video frame and picture helpers are built beside the program, not
+    // beside this tool.
     tessaly::VideoFrameProbe::setDefaultHelperPath(QStringLiteral(TESSALY_VIDEO_FRAME_HELPER));
+    tessaly::ImageDecoder::setDefaultHelperPath(QStringLiteral(TESSALY_PICTURE_DECODER));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         printUsage(stderr);
