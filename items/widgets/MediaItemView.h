@@ -93,8 +93,6 @@ private:
     void showFailure(const QString &why);
     void showWebPicture();
     void showLoaderPhase();
-    // The failure label with `text`, alone.
-    void showFailure(const QString &text);
     void clearShown(QWidget *except);
     QWidget *shown() const;
     int padding() const;
