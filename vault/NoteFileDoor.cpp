@@ -1,6 +1,7 @@
 #include "NoteFileDoor.h"
 
 #include "NoteFileLedger.h"
+#include "NoteFileLock.h"
 #include "SwappedOutWatch.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
@@ -234,7 +235,7 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     // back in place (SwappedOutWatch), off the lock.
     const auto settleOut = [&] {
         if (heldOpen && replaced.swappedOut.bytes)
-            SwappedOutWatch::watch(out, path, *replaced.swappedOut.bytes, newBytes);
+            SwappedOutWatch::watch(out, path, *replaced.swappedOut.bytes, newBytes, out == held ? heldFd : -1);
         else
             removeSettled(out);
     };
@@ -294,14 +295,82 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     return replaced;
 }
 
+// How the in-place road ended (see writeInPlace): written leaves the copy of
+// the old text for the caller to remove once the ledger holds the new one.
+struct InPlaceEnd {
+    enum class Outcome { written, changed, gone };
+    Outcome outcome = Outcome::written;
+    QString copy;
+};
+
+// Puts `text` into the note's file at `path` in place, over `torn` (what
+// it holds now), and removes the copy `copy` once it is there; on failure
+// the copy stays for the next start (logged).
+bool putInPlace(const QString &path, const QByteArray &torn, const QByteArray &text, const QString &copy)
+{
+    try {
+        if (VaultFileSystem::writeInPlace(path, torn, text).outcome != VaultFileSystem::InPlace::Outcome::written)
+            return false;
+    } catch (const VaultError &error) {
+        qCWarning(log::vault, "%s; the text it held is kept in %s", qUtf8Printable(error.message()),
+                  qUtf8Printable(copy));
+        return false;
+    }
+    return true;
+}
+
+// The road of a note's file another program holds open for writing (a
+// logger, `exec 3>>file`): the new text goes into the same file, so that
+// what that program writes later lands after it, in the note's file, where
+// the watcher finds it as any change of another program's. Replacing the
+// file would leave that program writing to a file no name but the door's
+// hidden one points to. The old text `old` (the one read and judged) is
+// kept first in a hidden copy, on the disk, and the ledger told of the new
+// text, so that the start tells a whole write from one a kill cut in the
+// middle, and puts the row's text or the copy back over a mix
+// (NoteFileDoor::sweep). A step that fails puts the old text back, or
+// leaves the copy for the start, and throws.
+InPlaceEnd writeInPlace(const VaultManager &vault, const QString &title, const QString &path,
+                        const QByteArray &old, const QString &text)
+{
+    const QByteArray newBytes = text.toUtf8();
+    InPlaceEnd end;
+    end.copy = VaultFileSystem::copyBeside(path, old, newBytes.size());
+    if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger())
+        ledger->record(VaultManager::fileName(title), text);
+    reach(NoteFileWriteStep::inPlaceCopied, path);
+    VaultFileSystem::InPlace done;
+    try {
+        done = VaultFileSystem::writeInPlace(path, old, newBytes,
+                                             [&path] { reach(NoteFileWriteStep::inPlaceMiddle, path); });
+    } catch (const VaultError &) {
+        if (const std::optional<QByteArray> now = VaultFileSystem::readFileToCompare(path).bytes;
+            now && (*now == old || putInPlace(path, *now, old, end.copy)))
+            removeSettled(end.copy);
+        throw;
+    }
+    switch (done.outcome) {
+    case VaultFileSystem::InPlace::Outcome::written:
+        if (done.appended > 0)
+            qCInfo(log::vault, "Another program wrote to %s while it was written in place; its text follows "
+                               "the note's", qUtf8Printable(path));
+        return end;
+    case VaultFileSystem::InPlace::Outcome::changed:
+        end.outcome = InPlaceEnd::Outcome::changed;
+        break;
+    case VaultFileSystem::InPlace::Outcome::gone:
+        end.outcome = InPlaceEnd::Outcome::gone;
+        break;
+    }
+    removeSettled(end.copy);
+    return end;
+}
+
 } // namespace
 
 std::mutex &NoteFileDoor::writes()
 {
-    // One write of a note file at a time, from the check to the rename,
-    // whoever writes and on whichever thread.
-    static std::mutex mutex;
-    return mutex;
+    return NoteFileLock::writes();
 }
 
 void NoteFileDoor::setWriteStepHook(WriteStepHook hook)
@@ -414,6 +483,38 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
         }
         reach(NoteFileWriteStep::compared, path);
         try {
+            // Another program holds the file open for writing (its read
+            // lease refused through the note's own name, which that program
+            // opened): written in place, where that program writes.
+            if (bytes && VaultFileSystem::heldOpenForWriting(path)) {
+                const InPlaceEnd inPlace = writeInPlace(vault, title, path, *bytes, text);
+                switch (inPlace.outcome) {
+                case InPlaceEnd::Outcome::written:
+                    reach(NoteFileWriteStep::replaced, path);
+                    vault.recordNoteWritten(title, text);
+                    removeSettled(inPlace.copy);
+                    return written;
+                case InPlaceEnd::Outcome::gone:
+                    qCInfo(log::vault, "%s was deleted by another program while it was written; it stays deleted",
+                           qUtf8Printable(path));
+                    written.outcome = FileWrite::Outcome::gone;
+                    return written;
+                case InPlaceEnd::Outcome::changed:
+                    written.changeMet = true;
+                    if (foreign == ForeignText::leave) {
+                        qCInfo(log::vault, "Another program changed %s while it was written; its change stays there",
+                               qUtf8Printable(path));
+                        written.outcome = FileWrite::Outcome::leftAlone;
+                        return written;
+                    }
+                    if (attempt < 2)
+                        continue;
+                    written.outcome = FileWrite::Outcome::failed;
+                    written.what = tr("The note's vault file could not be written");
+                    written.reason = tr("another program kept changing %1").arg(path);
+                    return written;
+                }
+            }
             const QByteArray newBytes = text.toUtf8();
             const QString temporary = VaultFileSystem::writeTemporaryBeside(path, newBytes);
             reach(NoteFileWriteStep::tempWritten, path);
@@ -516,7 +617,7 @@ void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
     // earlier versions gave ".NAME.tessaly." and the part alone, whose
     // digits tell it from the words other programs end their names with.
     static const QRegularExpression doorName(
-        QStringLiteral("^\\.(.+\\.tessaly)\\.(door\\.[0-9a-z]{1,13}|(?=[a-z]*[0-9])[0-9a-z]{10,13})$"));
+        QStringLiteral("^\\.(.+\\.tessaly)\\.(door\\.[0-9a-z]{1,13}(?:\\.[0-9]{1,9})?|(?=[a-z]*[0-9])[0-9a-z]{10,13})$"));
     const QDir folder(vault.vaultPath());
     const QStringList names =
         folder.entryList({QStringLiteral(".*.tessaly.*")}, QDir::Files | QDir::Hidden | QDir::System);
@@ -541,9 +642,61 @@ void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
         // One another program still holds open is watched, and settled there.
         if (!match.hasMatch() || !VaultFileSystem::isRegularFile(path) || SwappedOutWatch::isWatched(path))
             continue;
+        // One another program holds open for writing (across a quit or a
+        // kill of ours) stays, whatever it holds: what that program writes
+        // there later is the next start's to keep.
+        if (VaultFileSystem::heldOpenForWriting(path)) {
+            qCWarning(log::vault, "Left %s, which another program holds open for writing", qUtf8Printable(path));
+            continue;
+        }
         QString fileName = match.captured(1);
         fileName.chop(int(std::size(".tessaly")) - 1);
-        settleDoorFile(database, vault, titles.value(fileName, fileName), path);
+        const QString title = titles.value(fileName, fileName);
+        if (VaultFileSystem::inPlaceLength(path))
+            repairInPlaceWrite(database, vault, title, path);
+        settleDoorFile(database, vault, title, path);
+    }
+}
+
+void NoteFileDoor::repairInPlaceWrite(AppDatabase &database, const VaultManager &vault, const QString &title,
+                                      const QString &copy)
+{
+    const QString path = vault.noteFilePath(title);
+    const std::optional<QByteArray> now = VaultFileSystem::readFileToCompare(path).bytes;
+    const std::optional<QByteArray> old = VaultFileSystem::readFileToCompare(copy).bytes;
+    if (!now || !old || *now == *old)
+        return;
+    const QString fileName = VaultManager::fileName(title);
+    const auto own = [&](const QByteArray &bytes) {
+        const std::optional<QString> text = VaultFileSystem::decodeUtf8(bytes);
+        return text && isOwnText(database, vault, fileName, *text, QString(), {});
+    };
+    // Whole: the new text (the ledger was told of it before the write),
+    // then perhaps what another program appended since.
+    const qint64 length = *VaultFileSystem::inPlaceLength(copy);
+    if (own(*now) || (now->size() > length && own(now->left(length))))
+        return;
+    // Not begun: the old text, then what another program appended since;
+    // unless the new text, which the row holds, begins with the old one
+    // and the file holds more of it (a write cut off past the old end).
+    const std::optional<QString> row = storedTextOf(database, fileName);
+    const QByteArray rowBytes = row ? row->toUtf8() : QByteArray();
+    qsizetype shared = 0;
+    while (shared < now->size() && shared < rowBytes.size() && now->at(shared) == rowBytes.at(shared))
+        ++shared;
+    if (now->startsWith(*old) && shared <= old->size())
+        return;
+    // A mix of the two a kill left: kept aside as it is (another program
+    // may have appended to it), then the row's text put back, or the old
+    // one where no live note has the file.
+    qCWarning(log::vault, "%s was cut off in the middle of a write; the text it held before is put back",
+              qUtf8Printable(path));
+    if (!keepForeignText(database, title, QString::fromUtf8(*now)))
+        return;
+    const QByteArray back = row ? rowBytes : *old;
+    if (putInPlace(path, *now, back, copy) && row) {
+        if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger())
+            ledger->record(fileName, *row);
     }
 }
 

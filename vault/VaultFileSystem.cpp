@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -64,13 +65,14 @@ std::atomic<bool> &canLink()
 // made unique by a random part (see writeTemporaryBeside): ".NAME.door."
 // and the part, which tells the door's files from other programs' hidden
 // files beside the note's (NoteFileDoor::sweep).
-QByteArray hiddenNameBeside(const QString &path)
+QByteArray hiddenNameBeside(const QString &path, qsizetype reserved = 0)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     // Named after the file, cut by whole characters to leave room within a
-    // name's 255 bytes for the dot and the random part.
+    // name's 255 bytes for the dot, the random part and `reserved` bytes
+    // more.
     QString fileName = path.mid(slash + 1);
-    while (QFile::encodeName(fileName).size() > 230)
+    while (QFile::encodeName(fileName).size() > 230 - reserved)
         fileName.chop(fileName.back().isLowSurrogate() ? 2 : 1);
     return QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + fileName) + ".door."
         + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -357,6 +359,175 @@ OutsideFile::Bytes readDescriptor(int fd, const QString &path)
 int VaultFileSystem::openToRead(const QString &path)
 {
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool VaultFileSystem::heldOpenForWriting(int fd)
+{
+    if (fd < 0)
+        return false;
+    makeLeaseBreaksHarmless();
+    // Only a descriptor of our own open for reading can take the lease:
+    // a copy of it, so that the caller's keeps no lease state.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    FdCloser closer{own};
+    const bool refused = ::fcntl(own, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+    if (!refused)
+        ::fcntl(own, F_SETLEASE, F_UNLCK);
+    return refused;
+}
+
+bool VaultFileSystem::heldOpenForWriting(const QString &path)
+{
+    const int fd = openToRead(path);
+    FdCloser closer{fd};
+    return heldOpenForWriting(fd);
+}
+
+QString VaultFileSystem::copyBeside(const QString &path, const QByteArray &old, qint64 newLength)
+{
+    const QByteArray length = QByteArray::number(newLength);
+    QByteArray name;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        name = hiddenNameBeside(path, length.size() + 1) + '.' + length;
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && (errno != EEXIST || attempt == 8))
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    }
+    FdCloser closer{fd};
+    const auto fail = [&](const QString &why) {
+        ::unlink(name.constData());
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), why));
+    };
+    for (qsizetype written = 0; written < old.size();) {
+        const ssize_t count = ::write(fd, old.constData() + written, size_t(old.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            fail(count < 0 ? reason(errno) : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(old.size()));
+        written += count;
+    }
+    // The copy is what the start puts back after a kill in the middle of
+    // the write: on the disk before the first byte of it.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        fail(reason(errno));
+    return QFile::decodeName(name);
+}
+
+std::optional<qint64> VaultFileSystem::inPlaceLength(const QString &copy)
+{
+    static const QRegularExpression form(QStringLiteral("\\.door\\.[0-9a-z]{1,13}\\.([0-9]{1,9})$"));
+    const QRegularExpressionMatch match = form.match(copy);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}
+
+namespace {
+
+void writeAllAt(int fd, const char *data, qint64 size, qint64 offset, const QString &path)
+{
+    for (qint64 written = 0; written < size;) {
+        const ssize_t count = ::pwrite(fd, data + written, size_t(size - written), offset + written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+        if (count == 0)
+            throw VaultError(QStringLiteral("Could not write %1: only %2 of %3 bytes could be written")
+                                 .arg(QuestionText::quoted(path))
+                                 .arg(written)
+                                 .arg(size));
+        written += count;
+    }
+}
+
+qint64 sizeOf(int fd, const QString &path)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    return qint64(st.st_size);
+}
+
+} // namespace
+
+VaultFileSystem::InPlace VaultFileSystem::writeInPlace(const QString &path, const QByteArray &expected,
+                                                       const QByteArray &bytes, const std::function<void()> &middle)
+{
+    InPlace result;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            result.outcome = InPlace::Outcome::gone;
+            return result;
+        }
+        if (errno == ELOOP)
+            throw notRegularError(path);
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    }
+    FdCloser closer{fd};
+    if (struct stat st; ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw notRegularError(path);
+    // Still the text the door read and judged: else another program's
+    // change came between, and the door reads again.
+    if (const OutsideFile::Bytes now = readDescriptor(fd, path); now.bytes != expected) {
+        result.outcome = InPlace::Outcome::changed;
+        return result;
+    }
+    const qint64 newLength = bytes.size();
+    const qint64 half = newLength / 2;
+    // The bytes before `known` are the old text's or ours; what lies past
+    // it was appended by another program since, and is taken aside before
+    // a step that writes there, to go right after the new text.
+    qint64 known = expected.size();
+    QByteArray tail;
+    const auto takeAppended = [&] {
+        const qint64 size = sizeOf(fd, path);
+        if (size <= known)
+            return false;
+        const qsizetype had = tail.size();
+        tail.resize(had + (size - known));
+        qint64 got = 0;
+        while (got < size - known) {
+            const ssize_t count = ::pread(fd, tail.data() + had + got, size_t(size - known - got), known + got);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            got += count;
+        }
+        tail.truncate(had + got);
+        known += got;
+        return got > 0;
+    };
+    const auto writeAt = [&](const char *data, qint64 size, qint64 offset) {
+        takeAppended();
+        writeAllAt(fd, data, size, offset, path);
+        known = std::max(known, offset + size);
+    };
+    writeAt(bytes.constData(), half, 0);
+    if (middle)
+        middle();
+    writeAt(bytes.constData() + half, newLength - half, half);
+    // The file holds the new text, then what is left of the old one past it
+    // (a shorter text), then what was appended meanwhile where it landed:
+    // that goes right after the new text, and the file ends there.
+    takeAppended();
+    if (known > newLength || !tail.isEmpty()) {
+        do {
+            writeAllAt(fd, tail.constData(), tail.size(), newLength, path);
+            known = std::max(known, newLength + tail.size());
+        } while (takeAppended());
+        if (::ftruncate(fd, newLength + tail.size()) != 0)
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    result.appended = tail.size();
+    return result;
 }
 
 OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path, bool *heldOpen, int openedBefore)

@@ -73,9 +73,9 @@ std::optional<QString> readNoteText(const QString &path)
 // VaultManager::writeNote does when nothing was written.
 void writeThroughDoor(AppDatabase &database, VaultManager &vault, const QString &title, const QString &text)
 {
-    const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(database, vault, title, text);
-    if (written.outcome == VaultKeeper::FileWrite::Outcome::notKept
-        || written.outcome == VaultKeeper::FileWrite::Outcome::failed)
+    const NoteFileDoor::FileWrite written = NoteFileDoor::write(database, vault, title, text);
+    if (written.outcome == NoteFileDoor::FileWrite::Outcome::notKept
+        || written.outcome == NoteFileDoor::FileWrite::Outcome::failed)
         throw VaultError(written.what + QStringLiteral(": ") + written.reason);
 }
 
@@ -386,7 +386,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                 const std::optional<Note> stored = withStoredText(note);
                 if (stored && !stored->rawText.isEmpty() && !newText->contains(stored->rawText)
                     && (bannerPending || !(known && own->holds(stored->rawText)))) {
-                    if (!VaultKeeper::keepForeignText(database, note.title, stored->rawText))
+                    if (!NoteFileDoor::keepForeignText(database, note.title, stored->rawText))
                         newText.reset();
                 }
             }

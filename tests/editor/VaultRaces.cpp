@@ -11,6 +11,7 @@
 #include "vault/NoteMeta.h"
 #include "vault/OpenNoteView.h"
 #include "vault/VaultEventQueue.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/WindowContext.h"
@@ -238,11 +239,11 @@ public:
                              });
         }
         m_windows[0]->show(m_notes[0]);
-        VaultKeeper::setWriteStepHook([this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
+        NoteFileDoor::setWriteStepHook([this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
     }
     ~Race()
     {
-        VaultKeeper::setWriteStepHook({});
+        NoteFileDoor::setWriteStepHook({});
         m_writes->waitForDone();
         m_windows.clear();
         m_scanner->stop();
