@@ -112,7 +112,7 @@ sleep 0.5
 echo "\$app_pid \$note_window"
 RESTART
 echo "$app_pid" >"$work/app_pid"
-filesystem=$([ "$fuse" = 1 ] && echo bindfs || stat -f -c %T "$vault")
+filesystem=$([ "$fuse" = 1 ] && echo bindfs || findmnt -no FSTYPE -T "$vault")
 echo "display $DISPLAY; $rounds rounds; $lines lines; the other program's $way 0..$jitter ms after the write's read$([ "$fuse" = 1 ] && echo "; the vault on a bindfs mount")"
 python3 - "$vault" "$database" "$uuid" "$window" "$rounds" "$way" "$jitter" "$work" "$filesystem" <<'PY'
 import ctypes, os, random, select, signal, sqlite3, struct, subprocess, sys, threading, time
@@ -195,6 +195,19 @@ def door_files():
 def false_banner():
     text = file_text()
     return banner_up() and text is not None and text == row_text()
+
+def in_step():
+    """In step again: the file removed (the banner, for a removal), then back
+    at the row's text, which lowers it; the write that follows is waited for."""
+    try:
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
+    drain(1.0)
+    text = row_text()
+    if text is not None:
+        write_back(text)
+    drain(4.0)
 
 app = int(open(os.path.join(work, 'app_pid')).read())
 restarts = 0
@@ -301,6 +314,8 @@ for number in range(1, rounds + 1):
         print('round %d%s: %d of 3 lines lost%s%s' % (number, ', restarted' if restarted else '', len(gone),
               '; a false banner' if false else '', '; hidden files left: %s' % ' '.join(left) if left else ''),
               flush=True)
+        in_step()
+        continue
     held = os.open(path, os.O_WRONLY | os.O_APPEND) if way == 'held' else None
     subprocess.run(['xdotool', 'type', '--window', window, ' w%d' % number], check=True)
     typed = time.monotonic()
@@ -375,17 +390,7 @@ for number in range(1, rounds + 1):
             print('round %d: %s' % (number, 'the line was lost' if gone else
                   'the line is in %s' % ', '.join((['the file'] if in_files else []) + ['row "%s"' % t for t in kept])),
                   flush=True)
-    # In step again: the file removed (the banner, for a removal), then back
-    # at the row's text, which lowers it; the write that follows is waited for.
-    try:
-        os.unlink(path)
-    except FileNotFoundError:
-        pass
-    drain(1.0)
-    text = row_text()
-    if text is not None:
-        write_back(text)
-    drain(4.0)
+    in_step()
 print('%s on %s: %d rounds%s; lost lines %d; deletes undone %d; false banners %d; hidden files left %d; '
       'rounds without a write %d' % (way, filesystem, rounds, ', %d restarts' % restarts if restarts else '', lost,
                                      undone, false_banners, hidden_left, missed), flush=True)

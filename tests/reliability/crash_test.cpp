@@ -29,8 +29,6 @@
 
 #include "ReliabilitySupport.h"
 
-#include "tests/support/FileSizeLimit.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -411,11 +409,11 @@ private:
         const QStringList entriesBefore = entries();
         for (int attempt = 1; attempt <= m_kills; ++attempt) {
             const QByteArray text = noteText(1, attempt + 200, 400).toUtf8();
-            const auto limit = rlim_t(std::uniform_int_distribution<qint64>(0, text.size() - 1)(m_random));
+            const qint64 limit = std::uniform_int_distribution<qint64>(0, text.size() - 1)(m_random);
             QProcess process;
-            process.setChildProcessModifier([limit] { test::FileSizeLimit::applyInChild(limit); });
             m_home.start(process,
-                         {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), QStringLiteral("Note 1")},
+                         {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), QStringLiteral("Note 1"),
+                          QStringLiteral("--file-size-limit"), QString::number(limit)},
                          text);
             process.waitForFinished(60000);
             ++counts[QStringLiteral("attempts")];

@@ -34,6 +34,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessaly;
@@ -346,11 +348,14 @@ const std::pair<const char *, NoteFileWriteStep> writeStepNames[] = {
 // or interrupts just that. With --stop-at STEP, the write stops after that
 // step of the door's (NoteFileWriteStep), says "at STEP" on standard output
 // and waits there to be killed; a write that does not reach it ends as ever.
+// With --file-size-limit BYTES, no file grows past that size once the
+// database is open (a full disk, for the crash tests).
 int vaultWriteCommand(Args &args)
 {
     const std::optional<QString> title = args.option(QStringLiteral("--title"));
     const bool mark = args.flag(QStringLiteral("--mark"));
     const std::optional<QString> stopAt = args.option(QStringLiteral("--stop-at"));
+    const std::optional<QString> sizeLimit = args.option(QStringLiteral("--file-size-limit"));
     const QString folder = QFileInfo(args.positional(QStringLiteral("DIR"))).absoluteFilePath();
     args.finish();
     if (!title)
@@ -365,8 +370,25 @@ int vaultWriteCommand(Args &args)
     const QString text = readStdinText();
     if (!QFileInfo(folder).isDir())
         throw CommandFailure(QStringLiteral("not a folder: %1").arg(folder));
+    bool limitOk = false;
+    const qlonglong limit = sizeLimit ? sizeLimit->toLongLong(&limitOk) : 0;
+    if (sizeLimit && (!limitOk || limit < 0))
+        throw UsageError(QStringLiteral("--file-size-limit takes a number of bytes"));
+    AppDatabase &database = AppDatabase::shared();
     VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
-    vault.setLedger(std::make_shared<NoteFileLedger>(AppDatabase::shared(), folder));
+    vault.setLedger(std::make_shared<NoteFileLedger>(database, folder));
+    if (sizeLimit) {
+        // A disk that fills up while the note is written, once the database
+        // is open: no file of the process grows past the limit, and a write
+        // beyond it fails with EFBIG.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit bound{};
+        if (::getrlimit(RLIMIT_FSIZE, &bound) != 0)
+            throw CommandFailure(QStringLiteral("the file size limit cannot be read"));
+        bound.rlim_cur = rlim_t(limit);
+        if (::setrlimit(RLIMIT_FSIZE, &bound) != 0)
+            throw CommandFailure(QStringLiteral("the file size limit cannot be set"));
+    }
     const auto say = [mark](const char *line) {
         if (mark) {
             std::fputs(line, stdout);
@@ -384,7 +406,7 @@ int vaultWriteCommand(Args &args)
         });
     }
     say("writing\n");
-    const NoteFileDoor::FileWrite written = NoteFileDoor::write(AppDatabase::shared(), vault, *title, text);
+    const NoteFileDoor::FileWrite written = NoteFileDoor::write(database, vault, *title, text);
     switch (written.outcome) {
     case NoteFileDoor::FileWrite::Outcome::written:
         break;
@@ -420,8 +442,9 @@ const CommandRegistrar vaultCommands{
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
      vaultReconcileCommand},
     {QStringLiteral("vault-write"),
-     QStringLiteral("vault-write DIR --title TITLE [--mark] [--stop-at STEP]  (the note text on stdin written to "
-                    "its vault file through the door; --mark: \"writing\" and \"written\" lines around the write; "
+     QStringLiteral("vault-write DIR --title TITLE [--mark] [--stop-at STEP] [--file-size-limit BYTES]  (the note "
+                    "text on stdin written to its vault file through the door; --mark: \"writing\" and \"written\" "
+                    "lines around the write; --file-size-limit: no file grows past BYTES once the database is open; "
                     "--stop-at: \"at STEP\" printed after that step of the write (read, compared, temp-written, "
                     "held, swapped, swapped-out-read, swapped-back, in-place-copied, in-place-middle, replaced), "
                     "then it waits to be killed)"),
