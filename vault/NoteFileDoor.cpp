@@ -73,6 +73,9 @@ struct Replaced {
     // A hidden file holding another program's second change that met the
     // write, for the caller to keep (see NoteFileDoor::sweep).
     QString leftBehind;
+    // The old text's copy an in-place write keeps until the ledger holds
+    // the new text, for the caller to remove then (see writeInPlace).
+    QString copy;
 };
 
 bool sameStamp(const std::optional<VaultFileSystem::Entry> &a, const std::optional<VaultFileSystem::Entry> &b)
@@ -295,14 +298,6 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     return replaced;
 }
 
-// How the in-place road ended (see writeInPlace): written leaves the copy of
-// the old text for the caller to remove once the ledger holds the new one.
-struct InPlaceEnd {
-    enum class Outcome { written, changed, gone };
-    Outcome outcome = Outcome::written;
-    QString copy;
-};
-
 // Puts `text` into the note's file at `path` in place, over `torn` (what
 // it holds now), and removes the copy `copy` once it is there; on failure
 // the copy stays for the next start (logged).
@@ -330,12 +325,12 @@ bool putInPlace(const QString &path, const QByteArray &torn, const QByteArray &t
 // middle, and puts the row's text or the copy back over a mix
 // (NoteFileDoor::sweep). A step that fails puts the old text back, or
 // leaves the copy for the start, and throws.
-InPlaceEnd writeInPlace(const VaultManager &vault, const QString &title, const QString &path,
-                        const QByteArray &old, const QString &text)
+Replaced writeInPlace(const VaultManager &vault, const QString &title, const QString &path, const QByteArray &old,
+                      const QString &text)
 {
     const QByteArray newBytes = text.toUtf8();
-    InPlaceEnd end;
-    end.copy = VaultFileSystem::copyBeside(path, old, newBytes.size());
+    Replaced replaced;
+    replaced.copy = VaultFileSystem::copyBeside(path, old, newBytes.size());
     if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger())
         ledger->record(VaultManager::fileName(title), text);
     reach(NoteFileWriteStep::inPlaceCopied, path);
@@ -345,8 +340,8 @@ InPlaceEnd writeInPlace(const VaultManager &vault, const QString &title, const Q
                                              [&path] { reach(NoteFileWriteStep::inPlaceMiddle, path); });
     } catch (const VaultError &) {
         if (const std::optional<QByteArray> now = VaultFileSystem::readFileToCompare(path).bytes;
-            now && (*now == old || putInPlace(path, *now, old, end.copy)))
-            removeSettled(end.copy);
+            now && (*now == old || putInPlace(path, *now, old, replaced.copy)))
+            removeSettled(replaced.copy);
         throw;
     }
     switch (done.outcome) {
@@ -354,16 +349,16 @@ InPlaceEnd writeInPlace(const VaultManager &vault, const QString &title, const Q
         if (done.appended > 0)
             qCInfo(log::vault, "Another program wrote to %s while it was written in place; its text follows "
                                "the note's", qUtf8Printable(path));
-        return end;
+        return replaced;
     case VaultFileSystem::InPlace::Outcome::changed:
-        end.outcome = InPlaceEnd::Outcome::changed;
+        replaced.outcome = Replaced::Outcome::changeLeft;
         break;
     case VaultFileSystem::InPlace::Outcome::gone:
-        end.outcome = InPlaceEnd::Outcome::gone;
+        replaced.outcome = Replaced::Outcome::gone;
         break;
     }
-    removeSettled(end.copy);
-    return end;
+    removeSettled(std::exchange(replaced.copy, QString()));
+    return replaced;
 }
 
 } // namespace
@@ -483,46 +478,11 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
         }
         reach(NoteFileWriteStep::compared, path);
         try {
-            // Another program holds the file open for writing (its read
-            // lease refused through the note's own name, which that program
-            // opened): written in place, where that program writes.
-            if (bytes && VaultFileSystem::heldOpenForWriting(path)) {
-                const InPlaceEnd inPlace = writeInPlace(vault, title, path, *bytes, text);
-                switch (inPlace.outcome) {
-                case InPlaceEnd::Outcome::written:
-                    reach(NoteFileWriteStep::replaced, path);
-                    vault.recordNoteWritten(title, text);
-                    removeSettled(inPlace.copy);
-                    return written;
-                case InPlaceEnd::Outcome::gone:
-                    qCInfo(log::vault, "%s was deleted by another program while it was written; it stays deleted",
-                           qUtf8Printable(path));
-                    written.outcome = FileWrite::Outcome::gone;
-                    return written;
-                case InPlaceEnd::Outcome::changed:
-                    written.changeMet = true;
-                    if (foreign == ForeignText::leave) {
-                        qCInfo(log::vault, "Another program changed %s while it was written; its change stays there",
-                               qUtf8Printable(path));
-                        written.outcome = FileWrite::Outcome::leftAlone;
-                        return written;
-                    }
-                    if (attempt < 2)
-                        continue;
-                    written.outcome = FileWrite::Outcome::failed;
-                    written.what = tr("The note's vault file could not be written");
-                    written.reason = tr("another program kept changing %1").arg(path);
-                    return written;
-                }
-            }
-            const QByteArray newBytes = text.toUtf8();
-            const QString temporary = VaultFileSystem::writeTemporaryBeside(path, newBytes);
-            reach(NoteFileWriteStep::tempWritten, path);
             QString keepProblem;
-            const Replaced replaced = replaceNoteFile(temporary, path, newBytes, bytes, stamp,
-                                                      [&](const OutsideFile::Bytes &swapped) {
-                // The delayed write puts another program's change back, for
-                // the banner to ask about; an asked write keeps its text.
+            // The delayed write puts another program's change that met the
+            // replace back, for the banner to ask about; an asked write
+            // keeps its text.
+            const auto keepSwapped = [&](const OutsideFile::Bytes &swapped) {
                 if (foreign == ForeignText::leave || !swapped.bytes)
                     return false;
                 const std::optional<QString> found = VaultFileSystem::decodeUtf8(*swapped.bytes);
@@ -531,7 +491,19 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                 if (found->isEmpty() || text.contains(*found))
                     return true;
                 return keepForeignText(database, title, *found, &keepProblem);
-            });
+            };
+            const auto replace = [&] {
+                const QByteArray newBytes = text.toUtf8();
+                const QString temporary = VaultFileSystem::writeTemporaryBeside(path, newBytes);
+                reach(NoteFileWriteStep::tempWritten, path);
+                return replaceNoteFile(temporary, path, newBytes, bytes, stamp, keepSwapped);
+            };
+            // Another program holds the file open for writing (its read
+            // lease refused through the note's own name, which that program
+            // opened): written in place, where that program writes.
+            const Replaced replaced = bytes && VaultFileSystem::heldOpenForWriting(path)
+                ? writeInPlace(vault, title, path, *bytes, text)
+                : replace();
             reach(NoteFileWriteStep::replaced, path);
             if (!replaced.leftBehind.isEmpty())
                 settleDoorFile(database, vault, title, replaced.leftBehind);
@@ -541,6 +513,8 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                 [[fallthrough]];
             case Replaced::Outcome::replaced:
                 vault.recordNoteWritten(title, text);
+                if (!replaced.copy.isEmpty())
+                    removeSettled(replaced.copy);
                 return written;
             case Replaced::Outcome::gone:
                 // Another program deleted the file: a delete, as the watcher

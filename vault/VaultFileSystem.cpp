@@ -212,16 +212,20 @@ VaultError VaultFileSystem::notRegularError(const QString &path)
     return VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(QuestionText::quoted(path)));
 }
 
-QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
+namespace {
+
+// A hidden file beside `path` (hiddenNameBeside, then `suffix`) holding
+// `bytes`, written and synced (its path; it is removed on failure); made by
+// this call alone (O_EXCL), with the mode `mode`, or the note file's own
+// when it has one and `noteMode` is set.
+QString writeHiddenBeside(const QString &path, const QByteArray &bytes, const QByteArray &suffix, mode_t mode,
+                          bool noteMode)
 {
-    // Hidden and not ending in ".tessaly": neither listed nor watched as a
-    // note's file.
     QByteArray name;
-    // Made by this call alone (O_EXCL), with the mode a plain create gives.
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        name = hiddenNameBeside(path);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        name = hiddenNameBeside(path, suffix.size()) + suffix;
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && (errno != EEXIST || attempt == 8))
             throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
     }
@@ -231,7 +235,8 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
         throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), why));
     };
     // The note's file keeps the mode it has (a user's 0600).
-    if (struct stat st; lstatPath(path, &st) && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
+    if (struct stat st;
+        noteMode && lstatPath(path, &st) && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
         fail(reason(errno));
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -253,6 +258,23 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
     if (::close(fd) != 0 && errno != EINTR)
         fail(reason(errno));
     return QFile::decodeName(name);
+}
+
+} // namespace
+
+QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
+{
+    // Hidden and not ending in ".tessaly": neither listed nor watched as a
+    // note's file; the mode a plain create gives.
+    return writeHiddenBeside(path, bytes, {}, 0666, true);
+}
+
+QString VaultFileSystem::copyBeside(const QString &path, const QByteArray &old, qint64 newLength)
+{
+    // The copy is what the start puts back after a kill in the middle of
+    // the write: on the disk before the first byte of it. Read by this
+    // program alone.
+    return writeHiddenBeside(path, old, '.' + QByteArray::number(newLength), 0600, false);
 }
 
 VaultFileSystem::Swap VaultFileSystem::exchange(const QString &temporary, const QString &target)
@@ -383,37 +405,6 @@ bool VaultFileSystem::heldOpenForWriting(const QString &path)
     const int fd = openToRead(path);
     FdCloser closer{fd};
     return heldOpenForWriting(fd);
-}
-
-QString VaultFileSystem::copyBeside(const QString &path, const QByteArray &old, qint64 newLength)
-{
-    const QByteArray length = QByteArray::number(newLength);
-    QByteArray name;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        name = hiddenNameBeside(path, length.size() + 1) + '.' + length;
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && (errno != EEXIST || attempt == 8))
-            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
-    }
-    FdCloser closer{fd};
-    const auto fail = [&](const QString &why) {
-        ::unlink(name.constData());
-        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), why));
-    };
-    for (qsizetype written = 0; written < old.size();) {
-        const ssize_t count = ::write(fd, old.constData() + written, size_t(old.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            fail(count < 0 ? reason(errno) : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(old.size()));
-        written += count;
-    }
-    // The copy is what the start puts back after a kill in the middle of
-    // the write: on the disk before the first byte of it.
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        fail(reason(errno));
-    return QFile::decodeName(name);
 }
 
 std::optional<qint64> VaultFileSystem::inPlaceLength(const QString &copy)

@@ -68,9 +68,9 @@ std::optional<QString> readNoteText(const QString &path)
     return text;
 }
 
-// Writes a note's file through the keeper's door, which keeps a text another
-// program put there in the meantime before writing over it; throws as
-// VaultManager::writeNote does when nothing was written.
+// Writes a note's file through the door, which keeps a text another
+// program put there in the meantime before writing over it; throws
+// VaultError (the door's what and why) when nothing was written.
 void writeThroughDoor(AppDatabase &database, VaultManager &vault, const QString &title, const QString &text)
 {
     const NoteFileDoor::FileWrite written = NoteFileDoor::write(database, vault, title, text);

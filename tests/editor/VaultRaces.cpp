@@ -845,6 +845,8 @@ private:
         case NoteFileWriteStep::swapped: return "swapped";
         case NoteFileWriteStep::swappedOutRead: return "swapped out read";
         case NoteFileWriteStep::swappedBack: return "swapped back";
+        case NoteFileWriteStep::inPlaceCopied: return "in place copied";
+        case NoteFileWriteStep::inPlaceMiddle: return "in place middle";
         }
         return "?";
     }

@@ -331,59 +331,66 @@ private:
         const char *const plainSteps[] = {"read", "compared", "temp-written", "swapped", "swapped-out-read",
                                           "replaced"};
         const char *const heldSteps[] = {"read", "compared", "in-place-copied", "in-place-middle", "replaced"};
-        Counts counts{{QStringLiteral("kills"), 0}, {QStringLiteral("notReached"), 0}};
+        Counts counts{{QStringLiteral("kills"), 0},
+                      {QStringLiteral("killsInPlaceMiddle"), 0},
+                      {QStringLiteral("notReached"), 0}};
         const QString title = QStringLiteral("Note 2");
         const QString file = noteFile(2);
         QStringList outsideLines;
         int attempt = 0;
-        for (const bool held : {false, true}) {
-            for (const char *step : held ? std::span<const char *const>(heldSteps)
-                                         : std::span<const char *const>(plainSteps)) {
-                ++attempt;
-                const QByteArray before = fileBytes(file);
-                const QByteArray attempted = noteText(2, attempt + 300, 2000).toUtf8();
-                const int fd =
-                    held ? ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
-                QProcess process;
-                m_home.start(process,
-                             {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), title,
-                              QStringLiteral("--stop-at"), QString::fromLatin1(step)},
-                             attempted);
-                const QByteArray at = QByteArray("at ") + step + '\n';
-                waitForLine(process, at);
-                if (process.readAllStandardOutput().contains(at)) {
-                    process.kill();
-                    ++counts[QStringLiteral("kills")];
-                } else {
-                    ++counts[QStringLiteral("notReached")];
-                    // A file held open always takes the in-place road.
-                    if (QByteArrayView(step).startsWith("in-place"))
-                        damage(counts, QStringLiteral("inPlaceRoadNotTaken"));
+        // One pass over the steps for each ten kills asked for.
+        for (int pass = 0; pass < std::max(1, m_kills / 10); ++pass) {
+            for (const bool held : {false, true}) {
+                for (const char *step : held ? std::span<const char *const>(heldSteps)
+                                             : std::span<const char *const>(plainSteps)) {
+                    ++attempt;
+                    const QByteArray before = fileBytes(file);
+                    const QByteArray attempted = noteText(2, attempt + 300, 2000).toUtf8();
+                    const int fd =
+                        held ? ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+                    QProcess process;
+                    m_home.start(process,
+                                 {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), title,
+                                  QStringLiteral("--stop-at"), QString::fromLatin1(step)},
+                                 attempted);
+                    const QByteArray at = QByteArray("at ") + step + '\n';
+                    waitForLine(process, at);
+                    if (process.readAllStandardOutput().contains(at)) {
+                        process.kill();
+                        ++counts[QStringLiteral("kills")];
+                        if (held && QByteArrayView(step) == "in-place-middle")
+                            ++counts[QStringLiteral("killsInPlaceMiddle")];
+                    } else {
+                        ++counts[QStringLiteral("notReached")];
+                        // A file held open always takes the in-place road.
+                        if (QByteArrayView(step).startsWith("in-place"))
+                            damage(counts, QStringLiteral("inPlaceRoadNotTaken"));
+                    }
+                    process.waitForFinished(10000);
+                    const QByteArray afterKill = fileBytes(file);
+                    QByteArray line;
+                    if (fd >= 0) {
+                        line = QStringLiteral("+ outside line %1\n").arg(attempt).toUtf8();
+                        if (::write(fd, line.constData(), size_t(line.size())) != line.size())
+                            damage(counts, QStringLiteral("outsideLineNotWritten"));
+                        outsideLines.append(QString::fromUtf8(line).trimmed());
+                    }
+                    if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
+                        damage(counts, QStringLiteral("reconcileFailed"));
+                    if (fd >= 0)
+                        ::close(fd);
+                    if (!QDir(m_vault).entryList({QStringLiteral(".*.door.*")}, QDir::Files | QDir::Hidden).isEmpty())
+                        damage(counts, QStringLiteral("hiddenFileLeft"));
+                    const QByteArray now = fileBytes(file);
+                    const QByteArray row = storedText(title).toUtf8();
+                    const QByteArray text = line.isEmpty() || !now.endsWith(line) ? now : now.chopped(line.size());
+                    if (text != before && text != attempted && text != row)
+                        damage(counts, QStringLiteral("fileNeitherOldNorNewNorRow"));
+                    if (afterKill != before && afterKill != attempted && afterKill.size() > 0
+                        && !(held && QByteArrayView(step) == "in-place-middle"))
+                        damage(counts, QStringLiteral("mixOutsideInPlaceMiddle"));
+                    checkCommon(counts);
                 }
-                process.waitForFinished(10000);
-                const QByteArray afterKill = fileBytes(file);
-                QByteArray line;
-                if (fd >= 0) {
-                    line = QStringLiteral("+ outside line %1\n").arg(attempt).toUtf8();
-                    if (::write(fd, line.constData(), size_t(line.size())) != line.size())
-                        damage(counts, QStringLiteral("outsideLineNotWritten"));
-                    outsideLines.append(QString::fromUtf8(line).trimmed());
-                }
-                if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
-                    damage(counts, QStringLiteral("reconcileFailed"));
-                if (fd >= 0)
-                    ::close(fd);
-                if (!QDir(m_vault).entryList({QStringLiteral(".*.door.*")}, QDir::Files | QDir::Hidden).isEmpty())
-                    damage(counts, QStringLiteral("hiddenFileLeft"));
-                const QByteArray now = fileBytes(file);
-                const QByteArray row = storedText(title).toUtf8();
-                const QByteArray text = line.isEmpty() || !now.endsWith(line) ? now : now.chopped(line.size());
-                if (text != before && text != attempted && text != row)
-                    damage(counts, QStringLiteral("fileNeitherOldNorNewNorRow"));
-                if (afterKill != before && afterKill != attempted && afterKill.size() > 0
-                    && !(held && QByteArrayView(step) == "in-place-middle"))
-                    damage(counts, QStringLiteral("mixOutsideInPlaceMiddle"));
-                checkCommon(counts);
             }
         }
         const QList<QStringList> texts = DatabaseLook(m_home.databaseFile()).rows("SELECT rawText FROM note");

@@ -509,8 +509,9 @@ TEST_F(DoorFixture, AWriteInPlaceCutOffByAKillIsPutRightAtTheStart)
         NoteFileDoor::setWriteStepHook({});
         ASSERT_EQ(doorFiles(title).size(), 1);
         const QByteArray mix = test::readAll(path);
-        if (c.mixKept)
+        if (c.mixKept) {
             ASSERT_TRUE(mix != stored && mix != typed) << mix.toStdString();
+        }
         // The other program writes on after the kill.
         ASSERT_EQ(::write(fd, "+ late\n", 7), 7);
 
