@@ -124,11 +124,14 @@ public:
 
     // The hidden files the door leaves beside note files: one a process
     // ended between a swap and the swap back left holding another
-    // program's change, or one holding a second change that met a write.
-    // A text in one that is not the note's own is kept as the trashed note
-    // "TITLE (changed on disk)", and the file goes; one that cannot be kept
-    // (not UTF-8, too large, the store refused) stays, and is logged. At
-    // the start, under the door's lock.
+    // program's change, one holding a second change that met a write, or
+    // the old text's copy of an in-place write a kill cut off (the note's
+    // file put right first: repairInPlaceWrite). A text in one that is not
+    // the note's own is kept as the trashed note "TITLE (changed on
+    // disk)", and the file goes; one that cannot be kept (not UTF-8, too
+    // large, the store refused) stays, and is logged, and so does one
+    // another program holds open for writing. At the start, under the
+    // door's lock.
     static void sweep(AppDatabase &database, const VaultManager &vault);
 
     // Writes the file a trashed note keeps in the vault's trash, under the
