@@ -114,10 +114,10 @@ RESTART
 echo "$app_pid" >"$work/app_pid"
 filesystem=$([ "$fuse" = 1 ] && echo bindfs || findmnt -no FSTYPE -T "$vault")
 echo "display $DISPLAY; $rounds rounds; $lines lines; the other program's $way 0..$jitter ms after the write's read$([ "$fuse" = 1 ] && echo "; the vault on a bindfs mount")"
-python3 - "$vault" "$database" "$uuid" "$window" "$rounds" "$way" "$jitter" "$work" "$filesystem" <<'PY'
+python3 - "$vault" "$database" "$uuid" "$window" "$rounds" "$way" "$jitter" "$work" "$filesystem" "$profile/log" <<'PY'
 import ctypes, os, random, select, signal, sqlite3, struct, subprocess, sys, threading, time
 
-vault, database, uuid, window, rounds, way, jitter, work, filesystem = sys.argv[1:10]
+vault, database, uuid, window, rounds, way, jitter, work, filesystem, log = sys.argv[1:11]
 rounds, jitter = int(rounds), float(jitter)
 path = os.path.join(vault, 'Alpha.tessaly')
 libc = ctypes.CDLL('libc.so.6', use_errno=True)
@@ -190,7 +190,17 @@ def write_back(text):
     os.replace(hidden, path)
 
 def door_files():
-    return [name for name in os.listdir(vault) if name.startswith('.Alpha.tessaly.door.')]
+    """The door's hidden files left, each told with what the program's log
+    says of it."""
+    left = [name for name in os.listdir(vault) if name.startswith('.Alpha.tessaly.door.')]
+    for name in left:
+        for logged in (os.path.join(work, 'earlier.log'), log):
+            if os.path.exists(logged):
+                with open(logged, encoding='utf-8', errors='replace') as f:
+                    for entry in f:
+                        if name in entry:
+                            print('    %s' % entry.rstrip(), flush=True)
+    return left
 
 def false_banner():
     text = file_text()
@@ -240,6 +250,18 @@ def restart(number):
         f.write(str(app))
     restarts += 1
 
+def type_text(text):
+    """Types into the window showing Alpha, found again by its name when
+    the one known went (a start after a quit may make it anew)."""
+    global window
+    if subprocess.run(['xdotool', 'type', '--window', window, text], stderr=subprocess.DEVNULL).returncode == 0:
+        return True
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '^Alpha$'], capture_output=True, text=True)
+    if not found.stdout.split():
+        return False
+    window = found.stdout.split()[0]
+    return subprocess.run(['xdotool', 'type', '--window', window, text], stderr=subprocess.DEVNULL).returncode == 0
+
 class Typist:
     """The user typing on, a letter every 0.15 s, into the window shown."""
     def __init__(self):
@@ -253,8 +275,7 @@ class Typist:
         at = 0
         while not self.stop.is_set():
             self.go.wait()
-            subprocess.run(['xdotool', 'type', '--window', window, letters[at % len(letters)]],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            type_text(letters[at % len(letters)])
             at += 1
             self.stop.wait(0.15)
     def end(self):
@@ -274,7 +295,9 @@ for number in range(1, rounds + 1):
         # and the third.
         lines = ['%s.%d' % (line, k) for k in (1, 2, 3)]
         held = os.open(path, os.O_WRONLY | os.O_APPEND)
-        subprocess.run(['xdotool', 'type', '--window', window, ' w%d ' % number], check=True)
+        if not type_text(' w%d ' % number):
+            print('round %d: no window shows Alpha' % number, flush=True)
+            sys.exit(1)
         typist = Typist()
         deadline = time.monotonic() + 15
         seen = False

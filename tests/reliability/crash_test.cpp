@@ -336,7 +336,6 @@ private:
                       {QStringLiteral("notReached"), 0}};
         const QString title = QStringLiteral("Note 2");
         const QString file = noteFile(2);
-        QStringList outsideLines;
         int attempt = 0;
         // One pass over the steps for each ten kills asked for.
         for (int pass = 0; pass < std::max(1, m_kills / 10); ++pass) {
@@ -373,12 +372,22 @@ private:
                         line = QStringLiteral("+ outside line %1\n").arg(attempt).toUtf8();
                         if (::write(fd, line.constData(), size_t(line.size())) != line.size())
                             damage(counts, QStringLiteral("outsideLineNotWritten"));
-                        outsideLines.append(QString::fromUtf8(line).trimmed());
                     }
                     if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
                         damage(counts, QStringLiteral("reconcileFailed"));
                     if (fd >= 0)
                         ::close(fd);
+                    // The line is in the file, or a row took it (the note, or a
+                    // copy kept aside); the next write of the note may drop it
+                    // from there, as the user's text does.
+                    if (!line.isEmpty() && !fileBytes(file).contains(line)) {
+                        const QList<QStringList> texts =
+                            DatabaseLook(m_home.databaseFile()).rows("SELECT rawText FROM note");
+                        if (std::none_of(texts.cbegin(), texts.cend(), [&](const QStringList &row) {
+                                return row.value(0).toUtf8().contains(line);
+                            }))
+                            damage(counts, QStringLiteral("outsideLineLost"));
+                    }
                     if (!QDir(m_vault).entryList({QStringLiteral(".*.door.*")}, QDir::Files | QDir::Hidden).isEmpty())
                         damage(counts, QStringLiteral("hiddenFileLeft"));
                     const QByteArray now = fileBytes(file);
@@ -392,14 +401,6 @@ private:
                     checkCommon(counts);
                 }
             }
-        }
-        const QList<QStringList> texts = DatabaseLook(m_home.databaseFile()).rows("SELECT rawText FROM note");
-        const QByteArray last = fileBytes(file);
-        for (const QString &line : std::as_const(outsideLines)) {
-            const bool inRow = std::any_of(texts.cbegin(), texts.cend(),
-                                           [&](const QStringList &row) { return row.value(0).contains(line); });
-            if (!inRow && !last.contains(line.toUtf8()))
-                damage(counts, QStringLiteral("outsideLineLost"));
         }
         return counts;
     }
