@@ -122,8 +122,9 @@ public:
     // too). Ask through a descriptor opened by the name the writer opened:
     // on FUSE each hard-link name of a file is a kernel inode of its own,
     // and a lease through another name is granted whoever writes. A file
-    // system without leases tells nothing: taken for none. The path's form
-    // opens the file by that name (false when it cannot).
+    // system without leases, or a file of another owner (no lease is
+    // granted on it), tells nothing: taken for none. The path's form opens
+    // the file by that name (false when it cannot).
     static bool heldOpenForWriting(int fd);
     static bool heldOpenForWriting(const QString &path);
 
