@@ -283,7 +283,7 @@ class Typist:
         self.go.set()
         self.thread.join()
 
-lost = undone = missed = false_banners = hidden_left = 0
+lost = undone = missed = false_banners = hidden_left = windows_lost = 0
 # How long after the keys the write's read came in round 1.
 lag = None
 for number in range(1, rounds + 1):
@@ -296,8 +296,13 @@ for number in range(1, rounds + 1):
         lines = ['%s.%d' % (line, k) for k in (1, 2, 3)]
         held = os.open(path, os.O_WRONLY | os.O_APPEND)
         if not type_text(' w%d ' % number):
-            print('round %d: no window shows Alpha' % number, flush=True)
-            sys.exit(1)
+            # Seen after a start that followed SIGTERM: the program's window
+            # went; it is started again, and the round goes on.
+            windows_lost += 1
+            print('round %d: no window shows Alpha; the program is started again' % number, flush=True)
+            restart(number + 1)
+            if not type_text(' w%d ' % number):
+                sys.exit(1)
         typist = Typist()
         deadline = time.monotonic() + 15
         seen = False
@@ -415,8 +420,10 @@ for number in range(1, rounds + 1):
                   flush=True)
     in_step()
 print('%s on %s: %d rounds%s; lost lines %d; deletes undone %d; false banners %d; hidden files left %d; '
-      'rounds without a write %d' % (way, filesystem, rounds, ', %d restarts' % restarts if restarts else '', lost,
-                                     undone, false_banners, hidden_left, missed), flush=True)
+      'rounds without a write %d%s' % (way, filesystem, rounds, ', %d restarts' % restarts if restarts else '', lost,
+                                       undone, false_banners, hidden_left, missed,
+                                       '; windows gone after a start %d' % windows_lost if windows_lost else ''),
+      flush=True)
 PY
 app_pid=$(cat "$work/app_pid")
 # What the program says it met: another program's change or delete during

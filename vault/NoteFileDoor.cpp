@@ -591,7 +591,8 @@ void NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault)
     // earlier versions gave ".NAME.tessaly." and the part alone, whose
     // digits tell it from the words other programs end their names with.
     static const QRegularExpression doorName(
-        QStringLiteral("^\\.(.+\\.tessaly)\\.(door\\.[0-9a-z]{1,13}(?:\\.[0-9]{1,9})?|(?=[a-z]*[0-9])[0-9a-z]{10,13})$"));
+        QStringLiteral("^\\.(.+\\.tessaly)\\.(door\\.[0-9a-z]{1,13}(?:\\.[0-9]{1,9})?"
+                       "|(?=[a-z]*[0-9])[0-9a-z]{10,13})$"));
     const QDir folder(vault.vaultPath());
     const QStringList names =
         folder.entryList({QStringLiteral(".*.tessaly.*")}, QDir::Files | QDir::Hidden | QDir::System);

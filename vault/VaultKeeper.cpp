@@ -249,7 +249,8 @@ void VaultKeeper::writeBackLeftNotes()
             continue;
         }
         const NoteFileDoor::FileWrite written =
-            writeNoteFile(row->title, row->rawText, {}, NoteFileDoor::ForeignText::keep, NoteFileDoor::MissingFile::create);
+            writeNoteFile(row->title, row->rawText, {}, NoteFileDoor::ForeignText::keep,
+                          NoteFileDoor::MissingFile::create);
         if (written.outcome != NoteFileDoor::FileWrite::Outcome::written) {
             // Left on record: the next start writes it.
             qCWarning(log::contentView, "The file of \"%s\", deleted by another program, could not be written again: %s",
@@ -492,7 +493,8 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const PrefixMappin
     // it whole).
     const NoteFileDoor::FileWrite written = NoteFileDoor::write(m_database, *current, note.title, note.rawText,
                                             [&before](const QString &found) { return found == before; });
-    if (written.outcome == NoteFileDoor::FileWrite::Outcome::failed || written.outcome == NoteFileDoor::FileWrite::Outcome::notKept) {
+    if (written.outcome == NoteFileDoor::FileWrite::Outcome::failed
+        || written.outcome == NoteFileDoor::FileWrite::Outcome::notKept) {
         appended.fileProblem = written.reason;
         return appended;
     }

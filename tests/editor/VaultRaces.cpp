@@ -239,7 +239,8 @@ public:
                              });
         }
         m_windows[0]->show(m_notes[0]);
-        NoteFileDoor::setWriteStepHook([this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
+        NoteFileDoor::setWriteStepHook(
+            [this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
     }
     ~Race()
     {

@@ -114,16 +114,13 @@ TEST(VaultPassCommands, VaultWriteThatTheDiskRefusesFailsAndKeepsTheNote)
     const QString vault = home.filePath(QStringLiteral("Vault"));
     ASSERT_TRUE(QDir().mkpath(vault));
     const QString note = vault + QStringLiteral("/Precious.tessaly");
-    ASSERT_EQ(runDev(home, {QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Precious")},
-                     "every word")
-                  .status,
-              0);
+    const QStringList write{QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Precious")};
+    ASSERT_EQ(runDev(home, write, "every word").status, 0);
 
     QProcess process;
     process.setProcessEnvironment(tessaly::test::devEnvironment(home));
     process.start(QStringLiteral(TESSALY_DEV_BINARY),
-                  {QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Precious"),
-                   QStringLiteral("--file-size-limit"), QStringLiteral("64")});
+                  write + QStringList{QStringLiteral("--file-size-limit"), QStringLiteral("64")});
     ASSERT_TRUE(process.waitForStarted());
     process.write(QByteArray(1000, 'x'));
     process.closeWriteChannel();

@@ -311,7 +311,8 @@ TEST_F(DoorFixture, AFileGoneBeforeTheWriteIsMadeOnlyWhenNoneWasKnown)
         const QString title = made ? QStringLiteral("New") : QStringLiteral("Deleted");
         const NoteFileDoor::FileWrite written = NoteFileDoor::write(
             *db, *vault, title, QStringLiteral("+ typed"), {}, NoteFileDoor::ForeignText::leave, missing);
-        EXPECT_EQ(written.outcome, made ? NoteFileDoor::FileWrite::Outcome::written : NoteFileDoor::FileWrite::Outcome::gone);
+        EXPECT_EQ(written.outcome,
+                  made ? NoteFileDoor::FileWrite::Outcome::written : NoteFileDoor::FileWrite::Outcome::gone);
         EXPECT_EQ(QFileInfo::exists(vault->noteFilePath(title)), made);
     }
 }
