@@ -11,6 +11,7 @@
 #include "storage/AppDatabase.h"
 #include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
@@ -223,9 +224,9 @@ bool NoteListViewModel::createNote(const std::optional<QString> &title)
 
 void NoteListViewModel::writeNoteFile(const QString &title, const QString &text) const
 {
-    const VaultKeeper::FileWrite written = m_context.keeper().writeNoteFile(title, text);
-    if (written.outcome == VaultKeeper::FileWrite::Outcome::failed
-        || written.outcome == VaultKeeper::FileWrite::Outcome::notKept) {
+    const NoteFileDoor::FileWrite written = m_context.keeper().writeNoteFile(title, text);
+    if (written.outcome == NoteFileDoor::FileWrite::Outcome::failed
+        || written.outcome == NoteFileDoor::FileWrite::Outcome::notKept) {
         qCWarning(log::noteListViewModel, "Vault write failed for \"%s\": %s",
                   qUtf8Printable(VaultManager::fileName(title)), qUtf8Printable(written.reason));
     }

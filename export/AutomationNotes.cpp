@@ -10,6 +10,7 @@
 #include "storage/SyncEngine.h"
 #include "vault/NoteMeta.h"
 #include "vault/VaultError.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
@@ -99,12 +100,12 @@ void AutomationNotes::mirror(const Note &note, AppDatabase &database, VaultManag
         return;
     try {
         if (note.deletedAt) {
-            VaultKeeper::writeTrashedNoteFile(*vault, note.title, note.rawText);
+            NoteFileDoor::writeTrashedNoteFile(*vault, note.title, note.rawText);
             return;
         }
-        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(database, *vault, note.title, note.rawText);
-        if (written.outcome == VaultKeeper::FileWrite::Outcome::failed
-            || written.outcome == VaultKeeper::FileWrite::Outcome::notKept) {
+        const NoteFileDoor::FileWrite written = NoteFileDoor::write(database, *vault, note.title, note.rawText);
+        if (written.outcome == NoteFileDoor::FileWrite::Outcome::failed
+            || written.outcome == NoteFileDoor::FileWrite::Outcome::notKept) {
             qCWarning(category, "Vault write failed: %s", qUtf8Printable(written.reason));
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/Note.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 
 #include "TessalyCore/PrefixMapping.h"
@@ -64,7 +65,7 @@ public:
     // and its side file when the note is pinned or
     // has a time to live. A trashed note's file lies in the vault's trash:
     // that copy gets the text when it is there, through the same door
-    // (VaultKeeper::writeTrashedNoteFile), and nothing is written in the
+    // (NoteFileDoor::writeTrashedNoteFile), and nothing is written in the
     // vault folder itself, which would bring the note back there. A
     // failed write is logged as a warning "Vault write failed: <error>" to
     // the category; the note stays as stored.

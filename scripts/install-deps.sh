@@ -18,7 +18,7 @@ APT_PACKAGES=(
   fonts-dseg fonts-lmodern fonts-noto-color-emoji
   xdg-utils dbus dbus-x11 libglib2.0-bin
   python3 openssl
-  bindfs
+  bindfs xdotool x11-utils
 )
 # Node.js and npm may come from another source than Debian's packages;
 # only ask apt for them when npm is not there at all.

@@ -1,6 +1,7 @@
 #include "NoteFileDoor.h"
 
 #include "NoteFileLedger.h"
+#include "NoteFileLock.h"
 #include "SwappedOutWatch.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
@@ -75,6 +76,9 @@ struct Replaced {
     // A hidden file holding another program's second change that met the
     // write, for the caller to keep (see NoteFileDoor::sweep).
     QString leftBehind;
+    // The old text's copy an in-place write keeps until the ledger holds
+    // the new text, for the caller to remove then (see writeInPlace).
+    QString copy;
 };
 
 // The note's file at `path` was not there when the write looked: the
@@ -246,7 +250,7 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     // back in place (SwappedOutWatch), off the lock.
     const auto settleOut = [&] {
         if (heldOpen && replaced.swappedOut.bytes)
-            SwappedOutWatch::watch(out, path, *replaced.swappedOut.bytes, newBytes);
+            SwappedOutWatch::watch(out, path, *replaced.swappedOut.bytes, newBytes, out == held ? heldFd : -1);
         else
             removeSettled(out);
     };
@@ -306,14 +310,74 @@ Replaced replaceNoteFile(const QString &temporary, const QString &path, const QB
     return replaced;
 }
 
+// Puts `text` into the note's file at `path` in place, over `torn` (what
+// it holds now), and removes the copy `copy` once it is there; on failure
+// the copy stays for the next start (logged).
+bool putInPlace(const QString &path, const QByteArray &torn, const QByteArray &text, const QString &copy)
+{
+    try {
+        if (VaultFileSystem::writeInPlace(path, torn, text).outcome != VaultFileSystem::InPlace::Outcome::written)
+            return false;
+    } catch (const VaultError &error) {
+        qCWarning(log::vault, "%s; the text it held is kept in %s", qUtf8Printable(error.message()),
+                  qUtf8Printable(copy));
+        return false;
+    }
+    return true;
+}
+
+// The road of a note's file another program holds open for writing (a
+// logger, `exec 3>>file`): the new text goes into the same file, so that
+// what that program writes later lands after it, in the note's file, where
+// the watcher finds it as any change of another program's. Replacing the
+// file would leave that program writing to a file no name but the door's
+// hidden one points to. The old text `old` (the one read and judged) is
+// kept first in a hidden copy, on the disk, and the ledger told of the new
+// text, so that the start tells a whole write from one a kill cut in the
+// middle, and puts the row's text or the copy back over a mix
+// (NoteFileDoor::sweep). A step that fails puts the old text back, or
+// leaves the copy for the start, and throws.
+Replaced writeInPlace(const VaultManager &vault, const QString &title, const QString &path, const QByteArray &old,
+                      const QString &text)
+{
+    const QByteArray newBytes = text.toUtf8();
+    Replaced replaced;
+    replaced.copy = VaultFileSystem::copyBeside(path, old, newBytes.size());
+    if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger())
+        ledger->record(VaultManager::fileName(title), text);
+    reach(NoteFileWriteStep::inPlaceCopied, path);
+    VaultFileSystem::InPlace done;
+    try {
+        done = VaultFileSystem::writeInPlace(path, old, newBytes,
+                                             [&path] { reach(NoteFileWriteStep::inPlaceMiddle, path); });
+    } catch (const VaultError &) {
+        if (const std::optional<QByteArray> now = VaultFileSystem::readFileToCompare(path).bytes;
+            now && (*now == old || putInPlace(path, *now, old, replaced.copy)))
+            removeSettled(replaced.copy);
+        throw;
+    }
+    switch (done.outcome) {
+    case VaultFileSystem::InPlace::Outcome::written:
+        if (done.appended > 0)
+            qCInfo(log::vault, "Another program wrote to %s while it was written in place; its text follows "
+                               "the note's", qUtf8Printable(path));
+        return replaced;
+    case VaultFileSystem::InPlace::Outcome::changed:
+        replaced.outcome = Replaced::Outcome::changeLeft;
+        break;
+    case VaultFileSystem::InPlace::Outcome::gone:
+        replaced.outcome = Replaced::Outcome::gone;
+        break;
+    }
+    removeSettled(std::exchange(replaced.copy, QString()));
+    return replaced;
+}
+
 } // namespace
 
 std::mutex &NoteFileDoor::writes()
 {
-    // One write of a note file at a time, from the check to the rename,
-    // whoever writes and on whichever thread.
-    static std::mutex mutex;
-    return mutex;
+    return NoteFileLock::writes();
 }
 
 void NoteFileDoor::setWriteStepHook(WriteStepHook hook)
@@ -442,14 +506,11 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
         }
         reach(NoteFileWriteStep::compared, path);
         try {
-            const QByteArray newBytes = text.toUtf8();
-            const QString temporary = VaultFileSystem::writeTemporaryBeside(path, newBytes);
-            reach(NoteFileWriteStep::tempWritten, path);
             QString keepProblem;
-            const Replaced replaced = replaceNoteFile(temporary, path, newBytes, bytes, stamp,
-                                                      [&](const OutsideFile::Bytes &swapped) {
-                // The delayed write puts another program's change back, for
-                // the banner to ask about; an asked write keeps its text.
+            // The delayed write puts another program's change that met the
+            // replace back, for the banner to ask about; an asked write
+            // keeps its text.
+            const auto keepSwapped = [&](const OutsideFile::Bytes &swapped) {
                 if (foreign == ForeignText::leave || !swapped.bytes)
                     return false;
                 const std::optional<QString> found = VaultFileSystem::decodeUtf8(*swapped.bytes);
@@ -458,7 +519,19 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                 if (found->isEmpty() || text.contains(*found))
                     return true;
                 return keepForeignText(database, title, *found, &keepProblem);
-            });
+            };
+            const auto replace = [&] {
+                const QByteArray newBytes = text.toUtf8();
+                const QString temporary = VaultFileSystem::writeTemporaryBeside(path, newBytes);
+                reach(NoteFileWriteStep::tempWritten, path);
+                return replaceNoteFile(temporary, path, newBytes, bytes, stamp, keepSwapped);
+            };
+            // Another program holds the file open for writing (its read
+            // lease refused through the note's own name, which that program
+            // opened): written in place, where that program writes.
+            const Replaced replaced = bytes && VaultFileSystem::heldOpenForWriting(path)
+                ? writeInPlace(vault, title, path, *bytes, text)
+                : replace();
             reach(NoteFileWriteStep::replaced, path);
             if (!replaced.leftBehind.isEmpty())
                 settleDoorFile(database, vault, title, replaced.leftBehind);
@@ -468,6 +541,8 @@ NoteFileDoor::FileWrite NoteFileDoor::write(AppDatabase &database, VaultManager 
                 [[fallthrough]];
             case Replaced::Outcome::replaced:
                 vault.recordNoteWritten(title, text);
+                if (!replaced.copy.isEmpty())
+                    removeSettled(replaced.copy);
                 return written;
             case Replaced::Outcome::gone:
                 // Moved away and back meanwhile (a sync client, a backup, a
@@ -552,7 +627,8 @@ QStringList NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault
     // earlier versions gave ".NAME.tessaly." and the part alone, whose
     // digits tell it from the words other programs end their names with.
     static const QRegularExpression doorName(
-        QStringLiteral("^\\.(.+\\.tessaly)\\.(door\\.[0-9a-z]{1,13}|(?=[a-z]*[0-9])[0-9a-z]{10,13})$"));
+        QStringLiteral("^\\.(.+\\.tessaly)\\.(door\\.[0-9a-z]{1,13}(?:\\.([0-9]{1,9}))?"
+                       "|(?=[a-z]*[0-9])[0-9a-z]{10,13})$"));
     const QDir folder(vault.vaultPath());
     const QStringList names =
         folder.entryList({QStringLiteral(".*.tessaly.*")}, QDir::Files | QDir::Hidden | QDir::System);
@@ -574,11 +650,12 @@ QStringList NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault
     }
     // A name as long as the door's hidden names hold was maybe cut
     // (VaultFileSystem::hiddenNameBytes): the start of its note's file name.
-    const auto titleOf = [&titles](const QString &fileName) {
+    const auto titleOf = [&titles](const QString &fileName, qsizetype reserved) {
         if (const auto exact = titles.constFind(fileName); exact != titles.cend())
             return *exact;
         constexpr qsizetype longestLetter = 4;
-        if (QFile::encodeName(fileName + QStringLiteral(".tessaly")).size() > VaultFileSystem::hiddenNameBytes - longestLetter) {
+        if (QFile::encodeName(fileName + QStringLiteral(".tessaly")).size()
+            > VaultFileSystem::hiddenNameBytes - reserved - longestLetter) {
             QStringList longer;
             for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
                 if (it.key().startsWith(fileName))
@@ -595,14 +672,69 @@ QStringList NoteFileDoor::sweep(AppDatabase &database, const VaultManager &vault
         // One another program still holds open is watched, and settled there.
         if (!match.hasMatch() || !VaultFileSystem::isRegularFile(path) || SwappedOutWatch::isWatched(path))
             continue;
+        // One another program holds open for writing (across a quit or a
+        // kill of ours) stays, whatever it holds: what that program writes
+        // there later is the next start's to keep.
+        if (VaultFileSystem::heldOpenForWriting(path)) {
+            qCWarning(log::vault, "Left %s, which another program holds open for writing", qUtf8Printable(path));
+            continue;
+        }
         QString fileName = match.captured(1);
         fileName.chop(int(std::size(".tessaly")) - 1);
-        const QString title = titleOf(fileName);
-        if (bool kept = false; settleDoorFile(database, vault, title, path, &kept) && kept && !keptFor.contains(title))
+        // An in-place write's copy ends in the new text's length, for which
+        // its name was cut the shorter.
+        const QString title = titleOf(fileName, match.hasCaptured(3) ? match.captured(3).size() + 1 : 0);
+        bool kept = VaultFileSystem::inPlaceLength(path) && repairInPlaceWrite(database, vault, title, path);
+        if (bool settledKept = false; settleDoorFile(database, vault, title, path, &settledKept) && settledKept)
+            kept = true;
+        if (kept && !keptFor.contains(title))
             keptFor.append(title);
     }
     keptFor.sort();
     return keptFor;
+}
+
+bool NoteFileDoor::repairInPlaceWrite(AppDatabase &database, const VaultManager &vault, const QString &title,
+                                      const QString &copy)
+{
+    const QString path = vault.noteFilePath(title);
+    const std::optional<QByteArray> now = VaultFileSystem::readFileToCompare(path).bytes;
+    const std::optional<QByteArray> old = VaultFileSystem::readFileToCompare(copy).bytes;
+    if (!now || !old || *now == *old)
+        return false;
+    const QString fileName = VaultManager::fileName(title);
+    const auto own = [&](const QByteArray &bytes) {
+        const std::optional<QString> text = VaultFileSystem::decodeUtf8(bytes);
+        return text && isOwnText(database, vault, fileName, *text, QString(), {});
+    };
+    // Whole: the new text (the ledger was told of it before the write),
+    // then perhaps what another program appended since.
+    const qint64 length = *VaultFileSystem::inPlaceLength(copy);
+    if (own(*now) || (now->size() > length && own(now->left(length))))
+        return false;
+    // Not begun: the old text, then what another program appended since;
+    // unless the new text, which the row holds, begins with the old one
+    // and the file holds more of it (a write cut off past the old end).
+    const std::optional<QString> row = storedTextOf(database, fileName);
+    const QByteArray rowBytes = row ? row->toUtf8() : QByteArray();
+    qsizetype shared = 0;
+    while (shared < now->size() && shared < rowBytes.size() && now->at(shared) == rowBytes.at(shared))
+        ++shared;
+    if (now->startsWith(*old) && shared <= old->size())
+        return false;
+    // A mix of the two a kill left: kept aside as it is (another program
+    // may have appended to it), then the row's text put back, or the old
+    // one where no live note has the file.
+    qCWarning(log::vault, "%s was cut off in the middle of a write; the text it held before is put back",
+              qUtf8Printable(path));
+    if (!keepForeignText(database, title, QString::fromUtf8(*now)))
+        return false;
+    const QByteArray back = row ? rowBytes : *old;
+    if (putInPlace(path, *now, back, copy) && row) {
+        if (const std::shared_ptr<NoteFileLedger> ledger = vault.ledger())
+            ledger->record(fileName, *row);
+    }
+    return true;
 }
 
 void NoteFileDoor::writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text)

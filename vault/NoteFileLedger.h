@@ -30,7 +30,9 @@ class Connection;
 // Each file keeps the digests of the last few texts it held for the
 // program (a write cut off before its record leaves the file at the text
 // before) and when the newest was recorded. A text counts when it reached
-// the file through VaultManager::writeNote, or when the program stored
+// the file through the door (NoteFileDoor, which records an in-place
+// write's text before it writes it, for the start to tell a whole write
+// from a cut one), or when the program stored
 // what the file held (reconcile, the watcher, Reload). Files are named by
 // their base name, as VaultManager::fileName gives it.
 //

@@ -16,8 +16,27 @@ namespace tessaly {
 // - swappedBack: another program's change met the write and went back in
 //   place (the delayed write), what the note's name held between the two
 //   swaps under the hidden name.
+// Where another program holds the note's file open for writing, the write
+// takes the in-place road instead of the temporary file and the replace:
+// - inPlaceCopied: the old text is in a hidden copy beside the file, on
+//   the disk, and the file not touched yet;
+// - inPlaceMiddle: the first half of the new text is in the file, over the
+//   old one (a kill here leaves a mix, which the start puts back from the
+//   copy: NoteFileDoor::sweep); replaced follows.
 // Another program may change the file between any two of them; tests make
-// it do so there (NoteFileDoor::setWriteStepHook).
-enum class NoteFileWriteStep { read, compared, tempWritten, replaced, held, swapped, swappedOutRead, swappedBack };
+// it do so there (NoteFileDoor::setWriteStepHook), and the crash tests
+// kill the writer there (tessaly-dev vault-write --stop-at).
+enum class NoteFileWriteStep {
+    read,
+    compared,
+    tempWritten,
+    replaced,
+    held,
+    swapped,
+    swappedOutRead,
+    swappedBack,
+    inPlaceCopied,
+    inPlaceMiddle,
+};
 
 } // namespace tessaly

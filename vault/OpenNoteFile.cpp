@@ -6,6 +6,7 @@
 
 #include "NoteFileLedger.h"
 #include "VaultFileSystem.h"
+#include "NoteFileDoor.h"
 #include "VaultKeeper.h"
 #include "VaultManager.h"
 #include "WindowContext.h"
@@ -30,19 +31,19 @@ struct OpenNoteFile::PendingWrite {
     std::mutex mutex;
     std::condition_variable ended;
     // Set once, by the writer thread.
-    std::optional<VaultKeeper::FileWrite> result;
+    std::optional<NoteFileDoor::FileWrite> result;
     bool skipped = false;
     // For a skipped write: the row's title then, none for a note in the
     // trash or gone.
     std::optional<QString> titleNow;
 
-    void end(std::optional<VaultKeeper::FileWrite> written, std::optional<QString> title = std::nullopt)
+    void end(std::optional<NoteFileDoor::FileWrite> written, std::optional<QString> title = std::nullopt)
     {
         {
             std::lock_guard lock(mutex);
             skipped = !written;
             titleNow = std::move(title);
-            result = written.value_or(VaultKeeper::FileWrite{});
+            result = written.value_or(NoteFileDoor::FileWrite{});
         }
         ended.notify_all();
     }
@@ -253,12 +254,12 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     // Made again so, the file is back at the note's own text: the banner
     // has nothing left to ask, and the delayed writes go on.
     const bool remakes = kind == WriteKind::asked && m_changedElsewhere && !VaultFileSystem::exists(filePath(title));
-    const VaultKeeper::FileWrite result = m_context.keeper().writeNoteFile(
+    const NoteFileDoor::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
-        kind == WriteKind::delayed ? VaultKeeper::ForeignText::leave : VaultKeeper::ForeignText::keep,
-        kind == WriteKind::asked && m_changedElsewhere ? VaultKeeper::MissingFile::create : missingFile(title));
+        kind == WriteKind::delayed ? NoteFileDoor::ForeignText::leave : NoteFileDoor::ForeignText::keep,
+        kind == WriteKind::asked && m_changedElsewhere ? NoteFileDoor::MissingFile::create : missingFile(title));
     written = take(result, title, text);
-    if (remakes && result.outcome == VaultKeeper::FileWrite::Outcome::written && !result.changeMet) {
+    if (remakes && result.outcome == NoteFileDoor::FileWrite::Outcome::written && !result.changeMet) {
         setChangedElsewhere(false, title);
         written.answered = true;
     }
@@ -284,7 +285,7 @@ OpenNoteFile::Written OpenNoteFile::writeLater(qint64 noteId, const QString &tit
     // Copies the writer thread reads while this object goes on: the texts
     // are shared, not copied, and the list holds a few hundred numbers.
     const Known known{m_fileText, shown, m_storedTexts};
-    const VaultKeeper::MissingFile missing = missingFile(title);
+    const NoteFileDoor::MissingFile missing = missingFile(title);
     AppDatabase &database = m_context.database();
     m_context.keeper().writeLater(
         [pending, known, vault, &database, noteId, missing] {
@@ -302,10 +303,10 @@ OpenNoteFile::Written OpenNoteFile::writeLater(qint64 noteId, const QString &tit
                 pending->end(std::nullopt, row && !row->deletedAt ? std::optional(row->title) : std::nullopt);
                 return;
             }
-            pending->end(VaultKeeper::writeNoteFile(
+            pending->end(NoteFileDoor::write(
                 database, *vault, pending->title, pending->text,
                 [&](const QString &found) { return isOwn(known, vault.get(), pending->title, found); },
-                VaultKeeper::ForeignText::leave, missing));
+                NoteFileDoor::ForeignText::leave, missing));
         },
         this,
         [this, pending] {
@@ -323,7 +324,7 @@ QString OpenNoteFile::filePath(const QString &title) const
 
 bool OpenNoteFile::isSeenGone(const QString &title) const
 {
-    return missingFile(title) == VaultKeeper::MissingFile::deleted && !VaultFileSystem::exists(filePath(title));
+    return missingFile(title) == NoteFileDoor::MissingFile::deleted && !VaultFileSystem::exists(filePath(title));
 }
 
 void OpenNoteFile::retitled(const QString &from, const QString &to)
@@ -332,12 +333,12 @@ void OpenNoteFile::retitled(const QString &from, const QString &to)
         m_fileThere = filePath(to);
 }
 
-VaultKeeper::MissingFile OpenNoteFile::missingFile(const QString &title) const
+NoteFileDoor::MissingFile OpenNoteFile::missingFile(const QString &title) const
 {
     // A file seen here that is not there any more was deleted by another
     // program; one never seen (a new note's, a vault just chosen) is made.
-    return !m_fileThere.isEmpty() && m_fileThere == filePath(title) ? VaultKeeper::MissingFile::deleted
-                                                                     : VaultKeeper::MissingFile::create;
+    return !m_fileThere.isEmpty() && m_fileThere == filePath(title) ? NoteFileDoor::MissingFile::deleted
+                                                                     : NoteFileDoor::MissingFile::create;
 }
 
 void OpenNoteFile::finishWrite()
@@ -359,12 +360,12 @@ void OpenNoteFile::finishWrite()
     Q_EMIT writeEnded(written);
 }
 
-OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, const QString &title,
+OpenNoteFile::Written OpenNoteFile::take(const NoteFileDoor::FileWrite &result, const QString &title,
                                          const QString &text)
 {
     Written written;
     switch (result.outcome) {
-    case VaultKeeper::FileWrite::Outcome::written:
+    case NoteFileDoor::FileWrite::Outcome::written:
         m_failureShown = false;
         m_fileText = text;
         m_fileThere = filePath(title);
@@ -373,11 +374,11 @@ OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, c
         if (result.changeMet)
             setChangedElsewhere(true, title);
         return written;
-    case VaultKeeper::FileWrite::Outcome::leftAlone:
+    case NoteFileDoor::FileWrite::Outcome::leftAlone:
         setChangedElsewhere(true, title);
         written.outcome = Written::Outcome::leftAlone;
         return written;
-    case VaultKeeper::FileWrite::Outcome::gone:
+    case NoteFileDoor::FileWrite::Outcome::gone:
         // Deleted by another program: the check that follows raises the
         // banner, as for any delete; a write asked then makes the file again.
         // A file back by then (moved away and back) asks for the text again.
@@ -386,8 +387,8 @@ OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, c
         written.outcome = Written::Outcome::leftAlone;
         written.fileChanged = true;
         return written;
-    case VaultKeeper::FileWrite::Outcome::notKept:
-    case VaultKeeper::FileWrite::Outcome::failed:
+    case NoteFileDoor::FileWrite::Outcome::notKept:
+    case NoteFileDoor::FileWrite::Outcome::failed:
         break;
     }
     // What is there now is looked at again: a file a failed write found
@@ -401,7 +402,7 @@ OpenNoteFile::Written OpenNoteFile::take(const VaultKeeper::FileWrite &result, c
     written.outcome = Written::Outcome::failed;
     written.what = result.what;
     written.reason = result.reason;
-    const bool keptNothing = result.outcome == VaultKeeper::FileWrite::Outcome::notKept;
+    const bool keptNothing = result.outcome == NoteFileDoor::FileWrite::Outcome::notKept;
     written.tell = keptNothing || !m_failureShown;
     if (!keptNothing)
         m_failureShown = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoteFileDoor.h"
 #include "VaultKeeper.h"
 
 #include <QList>
@@ -214,11 +215,11 @@ private:
     static bool isOwn(const Known &known, const VaultManager *vault, const QString &title, const QString &text);
     QString filePath(const QString &title) const;
     // What the note's file, when the door finds it missing, means.
-    VaultKeeper::MissingFile missingFile(const QString &title) const;
+    NoteFileDoor::MissingFile missingFile(const QString &title) const;
     void showBanner(bool shown);
     // What the door answered, as this object takes it: the file's text, the
     // banner, the failures told.
-    Written take(const VaultKeeper::FileWrite &result, const QString &title, const QString &text);
+    Written take(const NoteFileDoor::FileWrite &result, const QString &title, const QString &text);
 
     WindowContext &m_context;
     bool m_changedElsewhere = false;

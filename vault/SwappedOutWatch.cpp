@@ -1,17 +1,16 @@
 #include "SwappedOutWatch.h"
 
-#include "NoteFileDoor.h"
+#include "NoteFileLock.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
 
 #include "platform/Logging.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +26,10 @@ struct Watched {
     QString path;
     QByteArray read;
     QByteArray written;
+    // A descriptor of the old file opened by the name the other program
+    // opened it by (see VaultFileSystem::heldOpenForWriting): shared, as
+    // the entry is copied while it is looked at.
+    std::shared_ptr<const int> fd;
 };
 
 struct Watch {
@@ -44,19 +47,13 @@ Watch &theWatch()
     return *watch;
 }
 
-// Whether some program still holds the file open for writing: a read lease
-// is refused while one does. A file system without leases tells nothing:
-// taken for none.
-bool heldOpenForWriting(const QString &path)
+std::shared_ptr<const int> descriptorOf(int fd)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool refused = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
-    if (!refused)
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    ::close(fd);
-    return refused;
+    return std::shared_ptr<const int>(new int(fd), [](const int *held) {
+        if (*held >= 0)
+            ::close(*held);
+        delete held;
+    });
 }
 
 void removeQuietly(const QString &path)
@@ -79,16 +76,30 @@ void settle(const Watched &file)
         return;
     }
     // Written to after the door read it: back in the note's place, under
-    // the door's lock, while the note's file holds the door's text.
-    std::lock_guard lock(NoteFileDoor::writes());
+    // the door's lock, while the note's file holds the door's text (which
+    // the note's row holds). Where two names cannot be swapped (FUSE), the
+    // hidden file is renamed over the note's: a change another program
+    // makes between that look and the rename is the window left there.
+    std::lock_guard lock(NoteFileLock::writes());
     try {
-        if (VaultFileSystem::readFileToCompare(file.path).bytes == file.written
-            && VaultFileSystem::exchange(file.hidden, file.path) == VaultFileSystem::Swap::exchanged) {
-            qCWarning(log::vault, "Another program wrote to %s after it was replaced; its text is back in place",
-                      qUtf8Printable(file.path));
-            if (VaultFileSystem::readSwappedOut(file.hidden).bytes == file.written) {
-                removeQuietly(file.hidden);
+        if (VaultFileSystem::readFileToCompare(file.path).bytes == file.written) {
+            switch (VaultFileSystem::exchange(file.hidden, file.path)) {
+            case VaultFileSystem::Swap::exchanged:
+                qCWarning(log::vault, "Another program wrote to %s after it was replaced; its text is back in place",
+                          qUtf8Printable(file.path));
+                if (VaultFileSystem::readSwappedOut(file.hidden).bytes == file.written) {
+                    removeQuietly(file.hidden);
+                    return;
+                }
+                break;
+            case VaultFileSystem::Swap::unsupported:
+                VaultFileSystem::move(file.hidden, file.path);
+                qCWarning(log::vault, "Another program wrote to %s after it was replaced; its text is back in place",
+                          qUtf8Printable(file.path));
                 return;
+            case VaultFileSystem::Swap::gone:
+            case VaultFileSystem::Swap::temporaryGone:
+                break;
             }
         }
     } catch (const VaultError &error) {
@@ -106,7 +117,7 @@ void run()
         for (auto file = watch.files.begin(); file != watch.files.end();) {
             const Watched current = *file;
             lock.unlock();
-            const bool open = heldOpenForWriting(current.hidden);
+            const bool open = VaultFileSystem::heldOpenForWriting(*current.fd);
             if (!open)
                 settle(current);
             lock.lock();
@@ -123,11 +134,12 @@ void run()
 } // namespace
 
 void SwappedOutWatch::watch(const QString &hidden, const QString &path, const QByteArray &read,
-                            const QByteArray &written)
+                            const QByteArray &written, int openedBefore)
 {
+    const int fd = openedBefore >= 0 ? ::fcntl(openedBefore, F_DUPFD_CLOEXEC, 0) : VaultFileSystem::openToRead(hidden);
     Watch &watch = theWatch();
     std::lock_guard lock(watch.mutex);
-    watch.files.push_back({hidden, path, read, written});
+    watch.files.push_back({hidden, path, read, written, descriptorOf(fd)});
     if (!watch.running) {
         watch.running = true;
         std::thread(run).detach();

@@ -4,6 +4,7 @@
 #include "NoteMeta.h"
 #include "VaultError.h"
 #include "VaultFileSystem.h"
+#include "NoteFileDoor.h"
 #include "VaultKeeper.h"
 #include "VaultManager.h"
 #include "WindowContext.h"
@@ -403,7 +404,7 @@ void VaultEventQueue::modified(const QString &fileTitle)
     const std::shared_ptr<NoteFileLedger> ledger = vault.ledger();
     const bool rowTextUnknown = ledger && !ledger->holds(fileTitle, *text) && !ledger->holds(fileTitle, *rowText);
     if (!rowText->isEmpty() && !text->contains(*rowText) && (goneWhileShown || rowTextUnknown))
-        VaultKeeper::keepForeignText(m_keeper.database(), fileTitle, *rowText);
+        NoteFileDoor::keepForeignText(m_keeper.database(), fileTitle, *rowText);
     // The note's other fields are read when it is written.
     Note note;
     note.id = id;
@@ -449,11 +450,11 @@ void VaultEventQueue::keepUnstoredChange(const VaultEventWriter::Written &writte
     // file follows the row again.
     if (note->deletedAt) {
         if (!note->rawText.contains(written.unstoredText))
-            VaultKeeper::keepForeignText(m_keeper.database(), note->title, written.unstoredText);
+            NoteFileDoor::keepForeignText(m_keeper.database(), note->title, written.unstoredText);
         return;
     }
-    const VaultKeeper::FileWrite result = m_keeper.writeNoteFile(note->title, note->rawText);
-    if (result.outcome != VaultKeeper::FileWrite::Outcome::written)
+    const NoteFileDoor::FileWrite result = m_keeper.writeNoteFile(note->title, note->rawText);
+    if (result.outcome != NoteFileDoor::FileWrite::Outcome::written)
         qCCritical(log::contentView, "External modify error: %s: %s", qUtf8Printable(result.what),
                    qUtf8Printable(result.reason));
 }

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -64,17 +65,18 @@ std::atomic<bool> &canLink()
 // made unique by a random part (see writeTemporaryBeside): ".NAME.door."
 // and the part, which tells the door's files from other programs' hidden
 // files beside the note's (NoteFileDoor::sweep).
-QByteArray hiddenNameBeside(const QString &path)
+QByteArray hiddenNameBeside(const QString &path, qsizetype reserved = 0)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     // Named after the file, its base cut by whole characters to leave room
-    // within a name's 255 bytes for the dot and the random part; the
-    // extension stays, which the sweep looks for.
+    // within a name's 255 bytes for the dot, the random part and
+    // `reserved` bytes more; the extension stays, which the sweep looks
+    // for.
     const QString fileName = path.mid(slash + 1);
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot > 0 ? fileName.mid(dot) : QString();
     QString base = fileName.left(fileName.size() - extension.size());
-    const qsizetype baseBytes = VaultFileSystem::hiddenNameBytes - QFile::encodeName(extension).size();
+    const qsizetype baseBytes = VaultFileSystem::hiddenNameBytes - reserved - QFile::encodeName(extension).size();
     while (!base.isEmpty() && QFile::encodeName(base).size() > baseBytes)
         base.chop(base.back().isLowSurrogate() ? 2 : 1);
     return QFile::encodeName(path.left(slash + 1) + QLatin1Char('.') + base + extension) + ".door."
@@ -215,16 +217,20 @@ VaultError VaultFileSystem::notRegularError(const QString &path)
     return VaultError(QStringLiteral("Could not write %1: it is not a regular file").arg(QuestionText::quoted(path)));
 }
 
-QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
+namespace {
+
+// A hidden file beside `path` (hiddenNameBeside, then `suffix`) holding
+// `bytes`, written and synced (its path; it is removed on failure); made by
+// this call alone (O_EXCL), with the mode `mode`, or the note file's own
+// when it has one and `noteMode` is set.
+QString writeHiddenBeside(const QString &path, const QByteArray &bytes, const QByteArray &suffix, mode_t mode,
+                          bool noteMode)
 {
-    // Hidden and not ending in ".tessaly": neither listed nor watched as a
-    // note's file.
     QByteArray name;
-    // Made by this call alone (O_EXCL), with the mode a plain create gives.
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        name = hiddenNameBeside(path);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        name = hiddenNameBeside(path, suffix.size()) + suffix;
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && (errno != EEXIST || attempt == 8))
             throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
     }
@@ -234,7 +240,8 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
         throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), why));
     };
     // The note's file keeps the mode it has (a user's 0600).
-    if (struct stat st; lstatPath(path, &st) && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
+    if (struct stat st;
+        noteMode && lstatPath(path, &st) && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
         fail(reason(errno));
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -256,6 +263,23 @@ QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteAr
     if (::close(fd) != 0 && errno != EINTR)
         fail(reason(errno));
     return QFile::decodeName(name);
+}
+
+} // namespace
+
+QString VaultFileSystem::writeTemporaryBeside(const QString &path, const QByteArray &bytes)
+{
+    // Hidden and not ending in ".tessaly": neither listed nor watched as a
+    // note's file; the mode a plain create gives.
+    return writeHiddenBeside(path, bytes, {}, 0666, true);
+}
+
+QString VaultFileSystem::copyBeside(const QString &path, const QByteArray &old, qint64 newLength)
+{
+    // The copy is what the start puts back after a kill in the middle of
+    // the write: on the disk before the first byte of it. Read by this
+    // program alone.
+    return writeHiddenBeside(path, old, '.' + QByteArray::number(newLength), 0600, false);
 }
 
 VaultFileSystem::Swap VaultFileSystem::exchange(const QString &temporary, const QString &target)
@@ -362,6 +386,144 @@ OutsideFile::Bytes readDescriptor(int fd, const QString &path)
 int VaultFileSystem::openToRead(const QString &path)
 {
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool VaultFileSystem::heldOpenForWriting(int fd)
+{
+    if (fd < 0)
+        return false;
+    makeLeaseBreaksHarmless();
+    // Only a descriptor of our own open for reading can take the lease:
+    // a copy of it, so that the caller's keeps no lease state.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    FdCloser closer{own};
+    const bool refused = ::fcntl(own, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+    if (!refused)
+        ::fcntl(own, F_SETLEASE, F_UNLCK);
+    return refused;
+}
+
+bool VaultFileSystem::heldOpenForWriting(const QString &path)
+{
+    const int fd = openToRead(path);
+    FdCloser closer{fd};
+    return heldOpenForWriting(fd);
+}
+
+std::optional<qint64> VaultFileSystem::inPlaceLength(const QString &copy)
+{
+    static const QRegularExpression form(QStringLiteral("\\.door\\.[0-9a-z]{1,13}\\.([0-9]{1,9})$"));
+    const QRegularExpressionMatch match = form.match(copy);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}
+
+namespace {
+
+void writeAllAt(int fd, const char *data, qint64 size, qint64 offset, const QString &path)
+{
+    for (qint64 written = 0; written < size;) {
+        const ssize_t count = ::pwrite(fd, data + written, size_t(size - written), offset + written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+        if (count == 0)
+            throw VaultError(QStringLiteral("Could not write %1: only %2 of %3 bytes could be written")
+                                 .arg(QuestionText::quoted(path))
+                                 .arg(written)
+                                 .arg(size));
+        written += count;
+    }
+}
+
+qint64 sizeOf(int fd, const QString &path)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    return qint64(st.st_size);
+}
+
+} // namespace
+
+VaultFileSystem::InPlace VaultFileSystem::writeInPlace(const QString &path, const QByteArray &expected,
+                                                       const QByteArray &bytes, const std::function<void()> &middle)
+{
+    InPlace result;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            result.outcome = InPlace::Outcome::gone;
+            return result;
+        }
+        if (errno == ELOOP)
+            throw notRegularError(path);
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    }
+    FdCloser closer{fd};
+    if (struct stat st; ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw notRegularError(path);
+    // Still the text the door read and judged: else another program's
+    // change came between, and the door reads again.
+    if (const OutsideFile::Bytes now = readDescriptor(fd, path); now.bytes != expected) {
+        result.outcome = InPlace::Outcome::changed;
+        return result;
+    }
+    const qint64 newLength = bytes.size();
+    const qint64 half = newLength / 2;
+    // The bytes before `known` are the old text's or ours; what lies past
+    // it was appended by another program since, and is taken aside before
+    // a step that writes there, to go right after the new text.
+    qint64 known = expected.size();
+    QByteArray tail;
+    const auto takeAppended = [&] {
+        const qint64 size = sizeOf(fd, path);
+        if (size <= known)
+            return false;
+        const qsizetype had = tail.size();
+        tail.resize(had + (size - known));
+        qint64 got = 0;
+        while (got < size - known) {
+            const ssize_t count = ::pread(fd, tail.data() + had + got, size_t(size - known - got), known + got);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            got += count;
+        }
+        tail.truncate(had + got);
+        known += got;
+        return got > 0;
+    };
+    const auto writeAt = [&](const char *data, qint64 size, qint64 offset) {
+        takeAppended();
+        writeAllAt(fd, data, size, offset, path);
+        known = std::max(known, offset + size);
+    };
+    writeAt(bytes.constData(), half, 0);
+    if (middle)
+        middle();
+    writeAt(bytes.constData() + half, newLength - half, half);
+    // The file holds the new text, then what is left of the old one past it
+    // (a shorter text), then what was appended meanwhile where it landed:
+    // that goes right after the new text, and the file ends there.
+    takeAppended();
+    if (known > newLength || !tail.isEmpty()) {
+        do {
+            writeAllAt(fd, tail.constData(), tail.size(), newLength, path);
+            known = std::max(known, newLength + tail.size());
+        } while (takeAppended());
+        if (::ftruncate(fd, newLength + tail.size()) != 0)
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
+    result.appended = tail.size();
+    return result;
 }
 
 OutsideFile::Bytes VaultFileSystem::readSwappedOut(const QString &path, bool *heldOpen, int openedBefore)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -121,6 +122,53 @@ public:
     // A descriptor to read the regular file at the path (never through a
     // link), or -1; the caller closes it.
     static int openToRead(const QString &path);
+
+    // Whether another program holds the open file `fd` for writing: a read
+    // lease is refused while one does (ours of the same process count
+    // too). Ask through a descriptor opened by the name the writer opened:
+    // on FUSE each hard-link name of a file is a kernel inode of its own,
+    // and a lease through another name is granted whoever writes. A file
+    // system without leases, or a file of another owner (no lease is
+    // granted on it), tells nothing: taken for none. The path's form opens
+    // the file by that name (false when it cannot).
+    static bool heldOpenForWriting(int fd);
+    static bool heldOpenForWriting(const QString &path);
+
+    // The road of a write into a file another program holds open for
+    // writing (NoteFileDoor): the old text first goes to a hidden copy
+    // beside it (copyBeside, written and synced; its name carries the new
+    // text's length in bytes, for the start to tell a whole write from a
+    // torn one: inPlaceLength), then writeInPlace puts the new bytes into
+    // the same file, so that the other program's later writes land after
+    // them in the note's file.
+    static QString copyBeside(const QString &path, const QByteArray &old, qint64 newLength);
+    // The new text's length a copy's name carries; none for any other name.
+    static std::optional<qint64> inPlaceLength(const QString &copy);
+    struct InPlace {
+        enum class Outcome {
+            // The file holds `bytes`, and after them whatever another
+            // program appended meanwhile (kept, never written over: the
+            // file's length is looked at before and after each step).
+            written,
+            // The file did not hold `expected` any more: nothing written.
+            changed,
+            // Nothing at the path: nothing written.
+            gone,
+        };
+        Outcome outcome = Outcome::written;
+        // What another program appended during the write (written only).
+        qint64 appended = 0;
+    };
+    // Writes `bytes` over the file at `path`, which must hold `expected`, in
+    // place: the first half, `middle` (tests and the crash tests stop
+    // there), the rest, then the file cut to the new length plus what was
+    // appended meanwhile, and synced. Throws VaultError when a step fails:
+    // the file may then hold a mix, which the caller puts back from the
+    // copy. Left: an append that lands between the last look at the file's
+    // length and the step that writes past it (a system call wide) is
+    // written over.
+    static InPlace writeInPlace(const QString &path, const QByteArray &expected, const QByteArray &bytes,
+                                const std::function<void()> &middle = {});
 
     // What the file system under the vault can do. Tests take away what
     // tmpfs and ext4 have, to reach the roads a FUSE or network vault

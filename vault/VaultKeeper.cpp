@@ -248,8 +248,10 @@ void VaultKeeper::writeBackLeftNotes()
             tellQueue(*row);
             continue;
         }
-        const FileWrite written = writeNoteFile(row->title, row->rawText, {}, ForeignText::keep, MissingFile::create);
-        if (written.outcome != FileWrite::Outcome::written) {
+        const NoteFileDoor::FileWrite written =
+            writeNoteFile(row->title, row->rawText, {}, NoteFileDoor::ForeignText::keep,
+                          NoteFileDoor::MissingFile::create);
+        if (written.outcome != NoteFileDoor::FileWrite::Outcome::written) {
             // Left on record: the next start writes it.
             qCWarning(log::contentView, "The file of \"%s\", deleted by another program, could not be written again: %s",
                       qUtf8Printable(row->title), qUtf8Printable(written.reason));
@@ -483,7 +485,7 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const PrefixMappin
         return appended;
     if (note.deletedAt) {
         try {
-            writeTrashedNoteFile(*current, note.title, note.rawText);
+            NoteFileDoor::writeTrashedNoteFile(*current, note.title, note.rawText);
         } catch (const VaultError &error) {
             appended.fileProblem = error.message();
         }
@@ -492,15 +494,16 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const PrefixMappin
     // The row's text before the markup is the note's own: a file holding it
     // is no other program's text (nor needs a kept copy: the new text holds
     // it whole).
-    const FileWrite written = writeNoteFile(m_database, *current, note.title, note.rawText,
+    const NoteFileDoor::FileWrite written = NoteFileDoor::write(m_database, *current, note.title, note.rawText,
                                             [&before](const QString &found) { return found == before; });
-    if (written.outcome == FileWrite::Outcome::failed || written.outcome == FileWrite::Outcome::notKept) {
+    if (written.outcome == NoteFileDoor::FileWrite::Outcome::failed
+        || written.outcome == NoteFileDoor::FileWrite::Outcome::notKept) {
         appended.fileProblem = written.reason;
         return appended;
     }
     // Deleted by another program as it was written: the watcher's news of
     // the delete moves the note, the markup in its row, to the trash.
-    if (written.outcome == FileWrite::Outcome::gone)
+    if (written.outcome == NoteFileDoor::FileWrite::Outcome::gone)
         return appended;
     // The side file goes with the note's file, as when the note was made.
     if (const NoteMeta meta{note.isPinned, note.ttlEnabled, note.ttlDays, note.createdAt}; meta.isNonDefault()) {
@@ -546,7 +549,7 @@ void VaultKeeper::moveNoteFileToTrash(const QString &title)
         const OutsideFile::Bytes read = VaultFileSystem::readFileToCompare(current.noteFilePath(title));
         const std::optional<QString> found = read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
         if (found && !found->isEmpty() && !isTextOfNoteFile(m_database, current, title, *found)) {
-            if (QString reason; !keepForeignText(m_database, title, *found, &reason))
+            if (QString reason; !NoteFileDoor::keepForeignText(m_database, title, *found, &reason))
                 throw VaultError(tr("The text another program wrote in %1 could not be kept: %2")
                                      .arg(QuestionText::quoted(current.noteFilePath(title)), reason));
         }
@@ -697,34 +700,14 @@ void VaultKeeper::finishWrites()
         m_writes->waitForDone();
 }
 
-VaultKeeper::FileWrite VaultKeeper::writeNoteFile(const QString &title, const QString &text,
+NoteFileDoor::FileWrite VaultKeeper::writeNoteFile(const QString &title, const QString &text,
                                                   const std::function<bool(const QString &)> &isOwn,
-                                                  ForeignText foreign, MissingFile missing)
+                                                  NoteFileDoor::ForeignText foreign, NoteFileDoor::MissingFile missing)
 {
     const std::shared_ptr<VaultManager> current = vault();
     if (!current)
         return {};
     return NoteFileDoor::write(m_database, *current, title, text, isOwn, foreign, missing);
-}
-
-VaultKeeper::FileWrite VaultKeeper::writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
-                                                  const QString &text,
-                                                  const std::function<bool(const QString &)> &isOwn,
-                                                  ForeignText foreign, MissingFile missing)
-{
-    return NoteFileDoor::write(database, vault, title, text, isOwn, foreign, missing);
-}
-
-void VaultKeeper::setWriteStepHook(WriteStepHook hook) { NoteFileDoor::setWriteStepHook(std::move(hook)); }
-
-void VaultKeeper::writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text)
-{
-    NoteFileDoor::writeTrashedNoteFile(vault, title, text);
-}
-
-bool VaultKeeper::keepForeignText(AppDatabase &database, const QString &title, const QString &text, QString *reason)
-{
-    return NoteFileDoor::keepForeignText(database, title, text, reason);
 }
 
 } // namespace tessaly

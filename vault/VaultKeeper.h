@@ -70,54 +70,32 @@ class VaultManager;
 //   the last view of a note     | the row's text through        | the same as an asked write
 //   leaving it under its banner,| writeNoteFile (keepForeign),  |
 //   its file deleted            | making the file               |
-//   the door's watch of an old  | swaps it back in place, under | it is that text: the watcher finds
-//   file another program held   | the door's lock, only while   | it and the banner asks; else it stays
-//   open and wrote to later     | the file holds the door's     | hidden until the start keeps it
-//   (SwappedOutWatch)           | text                          |
+//   the start (VaultMigrator),  | NoteFileDoor::write (keep)    | the same as an asked write
+//   the tools (tessaly-dev      |                               |
+//   vault-write)                |                               |
+//   the door's watch of an old  | swaps it back in place (or    | it is that text: the watcher finds
+//   file another program opened | renames it back where names   | it and the banner asks; else it stays
+//   right as the door looked    | cannot be swapped), under the | hidden until the start keeps it
+//   for a writer, and wrote to  | door's lock, only while the   |
+//   later (SwappedOutWatch)     | file holds the door's text    |
 //
-// A text is the note's own when the caller says so (the editor knows what it
-// loaded, stored and shows), when the ledger knows the file held it for the
-// program, when it is the text being written, or when it is the text the
-// note's row holds (a file the program wrote before any record of it). A
-// foreign text the written one holds whole (the note's text before an
-// append or a prepend) needs no kept copy: nothing of it is lost. The check
-// and the write happen under one lock: two writers of one file take turns,
-// and neither writes over what the other found there; the file is read once
-// before it is replaced.
+// Each of them writes through the door (NoteFileDoor), whose header tells
+// how a write goes (its steps, its roads, a file another program holds
+// open written in place, what another program's change or a kill comes
+// to), and which texts count as the note's own; nothing else writes a
+// note's file. The door's lock puts the writers in turn: none writes over
+// what another found there.
 //
-// The lock orders this process's writers only. Another program may change
-// the file between the read and the replace; the replace tells it (see
-// writeNoteFile's steps, NoteFileWriteStep): the new text goes to a hidden
-// temporary file beside the note's, which is swapped with the note's file
-// in one step, and what was swapped out is read back; when it is not what
-// the read found, another program's change met the write, and it is put
-// back in place (the delayed write) or kept as the trashed copy (every
-// other write). A file gone at the swap was deleted: nothing is written
-// (gone), and a shown note's editor raises the banner, as for any delete.
-// No one is left to answer that banner once the last window showing the
-// note leaves it (shows another note, or closes): the note stays live, with
-// what was typed into it, and its file is written again from its row, as
-// Dismiss writes it and as the next start writes it for a banner left on
-// record (VaultMigrator::reconcile). A note's file another program deletes
-// while no window shows the note moves the note to the trash instead
-// (VaultEventQueue).
-// A file not there at the read is made only when the caller knew of none
-// (MissingFile), by a link that fails when another program made one
-// meanwhile. Where the file system cannot swap but makes hard links, the
-// old file keeps a hidden second name across a plain rename and is read
-// and judged afterwards as a swapped-out one. A program that still holds
-// the old file open for writing is never waited for under the lock: the
-// file is watched off it (SwappedOutWatch), and what that program writes
-// later goes back in place for the banner. Hidden files the door leaves
-// (a kill between the swap and the swap back, a second change met) are
-// kept as "TITLE (changed on disk)" at the start (NoteFileDoor::sweep).
-// What is left (NoteFileDoor's replace says it in full):
-// - where hard links work but swaps do not: a delete, or another file
-//   renamed over the note's, in the two system calls between the last
-//   look and the rename;
-// - where neither works (a FUSE mount without links): any change between
-//   the last look at the file and the rename, and a line written through
-//   a descriptor opened before the rename.
+// The lock orders this process's writers only; what another program does
+// meanwhile the door tells (see NoteFileDoor). A file the door found
+// deleted is not written (gone), and a shown note's editor raises the
+// banner, as for any delete. No one is left to answer that banner once
+// the last window showing the note leaves it (shows another note, or
+// closes): the note stays live, with what was typed into it, and its file
+// is written again from its row, as Dismiss writes it and as the next
+// start writes it for a banner left on record (VaultMigrator::reconcile).
+// A note's file another program deletes while no window shows the note
+// moves the note to the trash instead (VaultEventQueue).
 //
 // Whatever adds text to a note from outside the editor (quick capture, a
 // link, the bus) calls append with the note's id and nothing else: the
@@ -306,32 +284,14 @@ public:
     void moveNoteFiles(const std::function<void(VaultManager &)> &move);
 
     // The door ---------------------------------------------------------------
-    // The door's terms (NoteFileDoor), under the keeper's names its callers
-    // know.
-    using ForeignText = NoteFileDoor::ForeignText;
-    using MissingFile = NoteFileDoor::MissingFile;
-    using FileWrite = NoteFileDoor::FileWrite;
-    // Writes the note file of `title` in the vault in use (nothing without
-    // one). `isOwn` says which texts found there the caller knows as the
-    // note's own; may be empty.
-    FileWrite writeNoteFile(const QString &title, const QString &text,
-                            const std::function<bool(const QString &)> &isOwn = {},
-                            ForeignText foreign = ForeignText::keep, MissingFile missing = MissingFile::create);
-    // The same for a given vault, whose kept copies go to `database`: for
-    // the roads that hold a vault of their own (links and the bus on their
-    // threads, the tools). Every write of a note file in the process takes
-    // one lock, from the check to the rename.
-    static FileWrite writeNoteFile(AppDatabase &database, VaultManager &vault, const QString &title,
-                                   const QString &text, const std::function<bool(const QString &)> &isOwn = {},
-                                   ForeignText foreign = ForeignText::keep,
-                                   MissingFile missing = MissingFile::create);
-
-    // Called, when set, after each step of every write through the door
-    // (NoteFileWriteStep), on the thread that writes, with the note file's
-    // path: tests make another program's change there. Process-wide; set it
-    // before the writes it is meant for.
-    using WriteStepHook = NoteFileDoor::WriteStepHook;
-    static void setWriteStepHook(WriteStepHook hook);
+    // Writes the note file of `title` in the vault in use through the door
+    // (NoteFileDoor::write, whose terms its callers use); nothing without
+    // a vault. `isOwn` says which texts found there the caller knows as
+    // the note's own; may be empty.
+    NoteFileDoor::FileWrite writeNoteFile(const QString &title, const QString &text,
+                                          const std::function<bool(const QString &)> &isOwn = {},
+                                          NoteFileDoor::ForeignText foreign = NoteFileDoor::ForeignText::keep,
+                                          NoteFileDoor::MissingFile missing = NoteFileDoor::MissingFile::create);
 
     // The door off the main thread: `write` (which goes through
     // writeNoteFile) runs on the keeper's writer thread, after every write
@@ -345,19 +305,6 @@ public:
     // Returns once every write asked with writeLater has ended (their
     // `done` still comes through the event loop). Main thread.
     void finishWrites();
-
-    // Writes the file a trashed note keeps in the vault's trash, under the
-    // door's lock, when it is there; nothing is written in the vault folder
-    // itself, which would bring the note back there. Throws VaultError.
-    static void writeTrashedNoteFile(VaultManager &vault, const QString &title, const QString &text);
-
-    // Keeps a text about to be replaced as a trashed note "TITLE (changed on
-    // disk)", restorable for AppDatabase::trashDays: another program's text
-    // in a note's file before the door writes over it, or a note's row before
-    // the start gives it the text of a newer file. False (with why, when
-    // asked) when it could not be kept; logged either way.
-    static bool keepForeignText(AppDatabase &database, const QString &title, const QString &text,
-                                QString *reason = nullptr);
 
 Q_SIGNALS:
     // Another vault folder is in use, or none.

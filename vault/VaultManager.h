@@ -85,14 +85,17 @@ public:
     // never been filled, or one whose content is not there (yet).
     bool createdSideFolder() const { return m_createdSideFolder; }
 
-    // Writes the note file and records the write in the echo tracker and the
-    // ledger. An
-    // existing file that does not hold UTF-8 text is left as it is (its bytes
-    // would be lost) and the write throws. A written file takes its name off
-    // the unwritten notes.
+    // Writes the note file with no look at what it held, and records the
+    // write in the echo tracker and the ledger: a file the program wrote
+    // earlier, as the set-up of tests and benches makes it. The program
+    // writes every note's file through the door (NoteFileDoor), which
+    // judges and keeps what it finds there; nothing of the program calls
+    // this. An existing file that does not hold UTF-8 text is left as it
+    // is (its bytes would be lost) and the write throws. A written file
+    // takes its name off the unwritten notes.
     void writeNote(const QString &title, const QString &content);
-    // What writeNote records once the file holds `content`, for the
-    // keeper's door, which writes the file itself: the echo tracker, the
+    // What writeNote records once the file holds `content`, for the door,
+    // which writes the file itself: the echo tracker, the
     // ledger, the unwritten notes.
     void recordNoteWritten(const QString &title, const QString &content);
     // The error writeNote throws for a file at `path` that does not hold

@@ -68,14 +68,14 @@ std::optional<QString> readNoteText(const QString &path)
     return text;
 }
 
-// Writes a note's file through the keeper's door, which keeps a text another
-// program put there in the meantime before writing over it; throws as
-// VaultManager::writeNote does when nothing was written.
+// Writes a note's file through the door, which keeps a text another
+// program put there in the meantime before writing over it; throws
+// VaultError (the door's what and why) when nothing was written.
 void writeThroughDoor(AppDatabase &database, VaultManager &vault, const QString &title, const QString &text)
 {
-    const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(database, vault, title, text);
-    if (written.outcome == VaultKeeper::FileWrite::Outcome::notKept
-        || written.outcome == VaultKeeper::FileWrite::Outcome::failed)
+    const NoteFileDoor::FileWrite written = NoteFileDoor::write(database, vault, title, text);
+    if (written.outcome == NoteFileDoor::FileWrite::Outcome::notKept
+        || written.outcome == NoteFileDoor::FileWrite::Outcome::failed)
         throw VaultError(written.what + QStringLiteral(": ") + written.reason);
 }
 
@@ -387,7 +387,7 @@ VaultMigrator::ReconcileResult VaultMigrator::reconcile(VaultManager &vault, App
                 const std::optional<Note> stored = withStoredText(note);
                 if (stored && !stored->rawText.isEmpty() && !newText->contains(stored->rawText)
                     && (bannerPending || !(known && own->holds(stored->rawText)))) {
-                    if (!VaultKeeper::keepForeignText(database, note.title, stored->rawText))
+                    if (!NoteFileDoor::keepForeignText(database, note.title, stored->rawText))
                         newText.reset();
                 }
             }

@@ -67,7 +67,7 @@ public:
     // asked, or stored before a kill cut off the file's write), and which the
     // file's new text does not hold whole, is kept first as a trashed
     // "TITLE (changed on disk)" note, as the keeper's door keeps another
-    // program's text (VaultKeeper::keepForeignText); when that copy cannot
+    // program's text (NoteFileDoor::keepForeignText); when that copy cannot
     // be made, the row is left as it is. Nor is a row replaced without a
     // trace whose file's "changed on disk" banner was still up, unanswered,
     // when the process ended (NoteFileLedger::raiseBanner): the file held

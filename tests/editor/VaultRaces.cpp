@@ -11,6 +11,7 @@
 #include "vault/NoteMeta.h"
 #include "vault/OpenNoteView.h"
 #include "vault/VaultEventQueue.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
@@ -250,11 +251,12 @@ public:
                              });
         }
         m_windows[0]->show(m_notes[0]);
-        VaultKeeper::setWriteStepHook([this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
+        NoteFileDoor::setWriteStepHook(
+            [this](NoteFileWriteStep step, const QString &path) { atWriteStep(step, path); });
     }
     ~Race()
     {
-        VaultKeeper::setWriteStepHook({});
+        NoteFileDoor::setWriteStepHook({});
         m_writes->waitForDone();
         VaultFileSystem::setAbilities({});
         m_windows.clear();
@@ -938,6 +940,8 @@ private:
         case NoteFileWriteStep::swapped: return "swapped";
         case NoteFileWriteStep::swappedOutRead: return "swappedout";
         case NoteFileWriteStep::swappedBack: return "swappedback";
+        case NoteFileWriteStep::inPlaceCopied: return "inplacecopied";
+        case NoteFileWriteStep::inPlaceMiddle: return "inplacemiddle";
         }
         return "?";
     }
@@ -946,7 +950,8 @@ private:
         for (const NoteFileWriteStep step :
              {NoteFileWriteStep::read, NoteFileWriteStep::compared, NoteFileWriteStep::tempWritten,
               NoteFileWriteStep::replaced, NoteFileWriteStep::held, NoteFileWriteStep::swapped,
-              NoteFileWriteStep::swappedOutRead, NoteFileWriteStep::swappedBack}) {
+              NoteFileWriteStep::swappedOutRead, NoteFileWriteStep::swappedBack, NoteFileWriteStep::inPlaceCopied,
+              NoteFileWriteStep::inPlaceMiddle}) {
             if (name == QLatin1String(stepName(step)))
                 return step;
         }

@@ -8,7 +8,10 @@
 //   - the finishing pass (the command run again to its end) completes with
 //     no duplicate or renamed note, and leaves the new text (every note's
 //     file, for vault-migrate).
-// Commands: sync of a large note, vault-write, vault-migrate (into an empty
+// Commands: sync of a large note, vault-write (at random moments of its
+// write, then stopped and killed at each step of the door's, with and
+// without another program holding the file open: vault-write-door-steps),
+// vault-migrate (into an empty
 // folder each time, so that every attempt writes every file) and
 // vault-reconcile. Then vault-write on a disk that fills up while it writes
 // (a file size limit drawn below the text's size): it must fail with status
@@ -26,8 +29,6 @@
 
 #include "ReliabilitySupport.h"
 
-#include "tests/support/FileSizeLimit.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,7 +43,10 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <span>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace tessaly;
@@ -124,6 +128,7 @@ public:
         QJsonObject report;
         report.insert(QStringLiteral("sync"), countsJson(killSync()));
         report.insert(QStringLiteral("vault-write"), countsJson(killVaultWrite()));
+        report.insert(QStringLiteral("vault-write-door-steps"), countsJson(killAtDoorSteps()));
         report.insert(QStringLiteral("vault-migrate"), countsJson(killVaultMigrate()));
         report.insert(QStringLiteral("vault-reconcile"), countsJson(killVaultReconcile()));
         report.insert(QStringLiteral("vault-write-full-disk"), countsJson(fillDiskDuringVaultWrite()));
@@ -313,6 +318,93 @@ private:
             Span::betweenMarks);
     }
 
+    // vault-write killed at each step of the door's write (--stop-at), with
+    // and without another program holding the note's file open for
+    // appending (the in-place road, killed after its copy and in its
+    // middle too); that program appends a line after each kill, and the
+    // next start (vault-reconcile) runs. Then no hidden file of the door's
+    // is left, the other program's lines are all in the file or a row, and
+    // the file holds the old text, the new one or the row's, with those
+    // lines after it: never a mix.
+    Counts killAtDoorSteps()
+    {
+        const char *const plainSteps[] = {"read", "compared", "temp-written", "swapped", "swapped-out-read",
+                                          "replaced"};
+        const char *const heldSteps[] = {"read", "compared", "in-place-copied", "in-place-middle", "replaced"};
+        Counts counts{{QStringLiteral("kills"), 0},
+                      {QStringLiteral("killsInPlaceMiddle"), 0},
+                      {QStringLiteral("notReached"), 0}};
+        const QString title = QStringLiteral("Note 2");
+        const QString file = noteFile(2);
+        int attempt = 0;
+        // One pass over the steps for each ten kills asked for.
+        for (int pass = 0; pass < std::max(1, m_kills / 10); ++pass) {
+            for (const bool held : {false, true}) {
+                for (const char *step : held ? std::span<const char *const>(heldSteps)
+                                             : std::span<const char *const>(plainSteps)) {
+                    ++attempt;
+                    const QByteArray before = fileBytes(file);
+                    const QByteArray attempted = noteText(2, attempt + 300, 2000).toUtf8();
+                    const int fd =
+                        held ? ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+                    QProcess process;
+                    m_home.start(process,
+                                 {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), title,
+                                  QStringLiteral("--stop-at"), QString::fromLatin1(step)},
+                                 attempted);
+                    const QByteArray at = QByteArray("at ") + step + '\n';
+                    waitForLine(process, at);
+                    if (process.readAllStandardOutput().contains(at)) {
+                        process.kill();
+                        ++counts[QStringLiteral("kills")];
+                        if (held && QByteArrayView(step) == "in-place-middle")
+                            ++counts[QStringLiteral("killsInPlaceMiddle")];
+                    } else {
+                        ++counts[QStringLiteral("notReached")];
+                        // A file held open always takes the in-place road.
+                        if (QByteArrayView(step).startsWith("in-place"))
+                            damage(counts, QStringLiteral("inPlaceRoadNotTaken"));
+                    }
+                    process.waitForFinished(10000);
+                    const QByteArray afterKill = fileBytes(file);
+                    QByteArray line;
+                    if (fd >= 0) {
+                        line = QStringLiteral("+ outside line %1\n").arg(attempt).toUtf8();
+                        if (::write(fd, line.constData(), size_t(line.size())) != line.size())
+                            damage(counts, QStringLiteral("outsideLineNotWritten"));
+                    }
+                    if (m_home.run({QStringLiteral("vault-reconcile"), m_vault}).status != 0)
+                        damage(counts, QStringLiteral("reconcileFailed"));
+                    if (fd >= 0)
+                        ::close(fd);
+                    // The line is in the file, or a row took it (the note, or a
+                    // copy kept aside); the next write of the note may drop it
+                    // from there, as the user's text does.
+                    if (!line.isEmpty() && !fileBytes(file).contains(line)) {
+                        const QList<QStringList> texts =
+                            DatabaseLook(m_home.databaseFile()).rows("SELECT rawText FROM note");
+                        if (std::none_of(texts.cbegin(), texts.cend(), [&](const QStringList &row) {
+                                return row.value(0).toUtf8().contains(line);
+                            }))
+                            damage(counts, QStringLiteral("outsideLineLost"));
+                    }
+                    if (!QDir(m_vault).entryList({QStringLiteral(".*.door.*")}, QDir::Files | QDir::Hidden).isEmpty())
+                        damage(counts, QStringLiteral("hiddenFileLeft"));
+                    const QByteArray now = fileBytes(file);
+                    const QByteArray row = storedText(title).toUtf8();
+                    const QByteArray text = line.isEmpty() || !now.endsWith(line) ? now : now.chopped(line.size());
+                    if (text != before && text != attempted && text != row)
+                        damage(counts, QStringLiteral("fileNeitherOldNorNewNorRow"));
+                    if (afterKill != before && afterKill != attempted && afterKill.size() > 0
+                        && !(held && QByteArrayView(step) == "in-place-middle"))
+                        damage(counts, QStringLiteral("mixOutsideInPlaceMiddle"));
+                    checkCommon(counts);
+                }
+            }
+        }
+        return counts;
+    }
+
     // As many attempts as kills, each with its own limit.
     Counts fillDiskDuringVaultWrite()
     {
@@ -325,11 +417,11 @@ private:
         const QStringList entriesBefore = entries();
         for (int attempt = 1; attempt <= m_kills; ++attempt) {
             const QByteArray text = noteText(1, attempt + 200, 400).toUtf8();
-            const auto limit = rlim_t(std::uniform_int_distribution<qint64>(0, text.size() - 1)(m_random));
+            const qint64 limit = std::uniform_int_distribution<qint64>(0, text.size() - 1)(m_random);
             QProcess process;
-            process.setChildProcessModifier([limit] { test::FileSizeLimit::applyInChild(limit); });
             m_home.start(process,
-                         {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), QStringLiteral("Note 1")},
+                         {QStringLiteral("vault-write"), m_vault, QStringLiteral("--title"), QStringLiteral("Note 1"),
+                          QStringLiteral("--file-size-limit"), QString::number(limit)},
                          text);
             process.waitForFinished(60000);
             ++counts[QStringLiteral("attempts")];

@@ -17,6 +17,7 @@
 #include "shell/widgets/MainWindow.h"
 #include "storage/AppDatabase.h"
 #include "themes/ThemeManager.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 
@@ -71,7 +72,7 @@ protected:
     {
         const qint64 id = makeNote(title, text);
         EXPECT_EQ(VaultKeeper::of(*database)->writeNoteFile(title, text).outcome,
-                  VaultKeeper::FileWrite::Outcome::written);
+                  NoteFileDoor::FileWrite::Outcome::written);
         return id;
     }
     // Another window over the same folders, shown with its first note open.

@@ -10,6 +10,7 @@
 #include "database/Connection.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "vault/VaultEventQueue.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 
 #include <QFile>
@@ -163,7 +164,7 @@ TEST_F(MovedNoteFileJourneyTest, DeletingTheShownNotesFileAndWritingItBackKeepsE
         const qint64 zeta = makeNoteWithFile(QStringLiteral("Zeta ") + title, QStringLiteral("+ zeta"));
         const QString shown = QStringLiteral("+ ") + title;
         ASSERT_EQ(VaultKeeper::of(*database)->writeNoteFile(title, shown).outcome,
-                  VaultKeeper::FileWrite::Outcome::written);
+                  NoteFileDoor::FileWrite::Outcome::written);
         ASSERT_TRUE(database->updateNote(alpha, [&shown](Note &note) {
             note.rawText = shown;
             return QList<NoteItem>();
@@ -237,7 +238,7 @@ TEST_F(MovedNoteFileJourneyTest, AnotherProgramsChangeThatMeetsTheDelayedWriteIs
         {"a line appended", "Appended", false},
         {"the file deleted", "Deleted", true},
     };
-    const auto dropHook = qScopeGuard([] { VaultKeeper::setWriteStepHook({}); });
+    const auto dropHook = qScopeGuard([] { NoteFileDoor::setWriteStepHook({}); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString title = QString::fromLatin1(c.title);
@@ -245,7 +246,7 @@ TEST_F(MovedNoteFileJourneyTest, AnotherProgramsChangeThatMeetsTheDelayedWriteIs
         showAndClickInto(alpha);
         const QString path = noteFile(title);
         std::atomic<bool> changed = false;
-        VaultKeeper::setWriteStepHook([&](NoteFileWriteStep step, const QString &written) {
+        NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep step, const QString &written) {
             if (step != NoteFileWriteStep::tempWritten || written != path || changed.exchange(true))
                 return;
             QFile file(path);
@@ -257,7 +258,7 @@ TEST_F(MovedNoteFileJourneyTest, AnotherProgramsChangeThatMeetsTheDelayedWriteIs
         typeText(QStringLiteral(" typed"));
         const QString typed = QStringLiteral("+ alpha typed");
         ASSERT_TRUE(QTest::qWaitFor([&] { return changed && !editorModel().isVaultWriteRunning(); }, 20000));
-        VaultKeeper::setWriteStepHook({});
+        NoteFileDoor::setWriteStepHook({});
 
         EXPECT_TRUE(QTest::qWaitFor([&] { return bannerShown(); }, 10000));
         EXPECT_TRUE(waitForStored(alpha, typed));

@@ -15,6 +15,7 @@
 #include "rendered/RenderedViewModel.h"
 #include "vault/AppendedLines.h"
 #include "vault/VaultEventQueue.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 #include "vault/WindowContext.h"
 #include "vault/WriteEchoTracker.h"
@@ -41,7 +42,7 @@ protected:
     {
         const Note note = *database->fetchNote(id);
         ASSERT_EQ(VaultKeeper::of(*database)->writeNoteFile(note.title, note.rawText).outcome,
-                  VaultKeeper::FileWrite::Outcome::written);
+                  NoteFileDoor::FileWrite::Outcome::written);
     }
     // Types the text at the end of the note, a line break as Return.
     static void typeAtEnd(const QString &text)

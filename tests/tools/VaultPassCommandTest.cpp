@@ -14,11 +14,9 @@
 #include <sys/stat.h>
 
 #include "DevEnvironment.h"
-#include "FileSizeLimit.h"
 #include "TestFiles.h"
 
 using tessaly::test::DevRun;
-using tessaly::test::FileSizeLimit;
 using tessaly::test::readAll;
 using tessaly::test::runDev;
 using tessaly::test::writeFile;
@@ -116,13 +114,13 @@ TEST(VaultPassCommands, VaultWriteThatTheDiskRefusesFailsAndKeepsTheNote)
     const QString vault = home.filePath(QStringLiteral("Vault"));
     ASSERT_TRUE(QDir().mkpath(vault));
     const QString note = vault + QStringLiteral("/Precious.tessaly");
-    writeFile(note, "every word");
+    const QStringList write{QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Precious")};
+    ASSERT_EQ(runDev(home, write, "every word").status, 0);
 
     QProcess process;
     process.setProcessEnvironment(tessaly::test::devEnvironment(home));
-    process.setChildProcessModifier([] { FileSizeLimit::applyInChild(64); });
     process.start(QStringLiteral(TESSALY_DEV_BINARY),
-                  {QStringLiteral("vault-write"), vault, QStringLiteral("--title"), QStringLiteral("Precious")});
+                  write + QStringList{QStringLiteral("--file-size-limit"), QStringLiteral("64")});
     ASSERT_TRUE(process.waitForStarted());
     process.write(QByteArray(1000, 'x'));
     process.closeWriteChannel();

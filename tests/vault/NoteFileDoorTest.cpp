@@ -103,8 +103,8 @@ const Road roads[] = {
 
 TEST_F(DoorFixture, WritesOverTheNotesOwnTextsKeepsOrLeavesAnyOther)
 {
-    using Outcome = VaultKeeper::FileWrite::Outcome;
-    using Foreign = VaultKeeper::ForeignText;
+    using Outcome = NoteFileDoor::FileWrite::Outcome;
+    using Foreign = NoteFileDoor::ForeignText;
     struct Case {
         const char *title;
         const char *row;      // the note's stored text
@@ -146,8 +146,8 @@ TEST_F(DoorFixture, WritesOverTheNotesOwnTextsKeepsOrLeavesAnyOther)
         if (c.recorded)
             vault->ledger()->record(VaultManager::fileName(title), QString::fromUtf8(c.found));
 
-        const VaultKeeper::FileWrite written =
-            VaultKeeper::writeNoteFile(*db, *vault, title, QString::fromUtf8(c.written), {}, c.foreign);
+        const NoteFileDoor::FileWrite written =
+            NoteFileDoor::write(*db, *vault, title, QString::fromUtf8(c.written), {}, c.foreign);
         EXPECT_EQ(written.outcome, c.outcome) << written.reason.toStdString();
         EXPECT_EQ(test::readAll(path), c.file);
         const std::optional<Note> kept = db->fetchNoteByTitle(title + QStringLiteral(" (changed on disk)"));
@@ -181,11 +181,11 @@ TEST_F(DoorFixture, WritesOverTheOwnFileOfANoteKeptFromBeforeTheLimits)
         const QString path = vault->noteFilePath(title);
         test::writeFile(path, c.text.toUtf8());
 
-        for (const auto foreign : {VaultKeeper::ForeignText::leave, VaultKeeper::ForeignText::keep}) {
-            const QString typed = c.text + (foreign == VaultKeeper::ForeignText::leave ? QStringLiteral("\n+ typed")
+        for (const auto foreign : {NoteFileDoor::ForeignText::leave, NoteFileDoor::ForeignText::keep}) {
+            const QString typed = c.text + (foreign == NoteFileDoor::ForeignText::leave ? QStringLiteral("\n+ typed")
                                                                                        : QStringLiteral("\n+ saved"));
-            const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(*db, *vault, title, typed, {}, foreign);
-            EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+            const NoteFileDoor::FileWrite written = NoteFileDoor::write(*db, *vault, title, typed, {}, foreign);
+            EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::written) << written.reason.toStdString();
             EXPECT_EQ(test::readAll(path), typed.toUtf8());
             note.rawText = typed;
             db->saveNote(note);
@@ -201,9 +201,9 @@ TEST_F(DoorFixture, WritesOverTheOwnFileOfANoteKeptFromBeforeTheLimits)
 // undone. No temporary file is left behind.
 TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
 {
-    using Outcome = VaultKeeper::FileWrite::Outcome;
-    using Foreign = VaultKeeper::ForeignText;
-    using Missing = VaultKeeper::MissingFile;
+    using Outcome = NoteFileDoor::FileWrite::Outcome;
+    using Foreign = NoteFileDoor::ForeignText;
+    using Missing = NoteFileDoor::MissingFile;
     enum class Change { appended, renamedOver, deleted, created };
     const QByteArray stored = "+ stored\n";
     const QByteArray typed = "+ stored\n+ typed\n";
@@ -245,7 +245,7 @@ TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
         // Reached only where the old file takes a second name.
         {"held", NoteFileWriteStep::held},
     };
-    const auto dropHook = qScopeGuard([] { VaultKeeper::setWriteStepHook({}); });
+    const auto dropHook = qScopeGuard([] { NoteFileDoor::setWriteStepHook({}); });
     int round = 0;
     for (const Road &road : roads) {
     VaultFileSystem::setAbilities(road.abilities);
@@ -262,7 +262,7 @@ TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
             if (c.fileBefore)
                 test::writeFile(path, stored);
             bool changed = false;
-            VaultKeeper::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+            NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
                 if (at != step.step || written != path || std::exchange(changed, true))
                     return;
                 switch (c.change) {
@@ -287,9 +287,9 @@ TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
                 }
             });
 
-            const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
+            const NoteFileDoor::FileWrite written = NoteFileDoor::write(
                 *db, *vault, title, QString::fromUtf8(typed), {}, c.foreign, c.missing);
-            VaultKeeper::setWriteStepHook({});
+            NoteFileDoor::setWriteStepHook({});
             ASSERT_TRUE(changed);
             EXPECT_EQ(written.outcome, c.outcome) << written.reason.toStdString();
             EXPECT_EQ(written.changeMet, c.outcome != Outcome::gone);
@@ -309,13 +309,14 @@ TEST_F(DoorFixture, AnotherProgramsChangeThatMeetsAWriteIsLeftOrKeptNeverLost)
 // is written; a caller that knew of no file makes it.
 TEST_F(DoorFixture, AFileGoneBeforeTheWriteIsMadeOnlyWhenNoneWasKnown)
 {
-    for (const auto missing : {VaultKeeper::MissingFile::deleted, VaultKeeper::MissingFile::create}) {
-        const bool made = missing == VaultKeeper::MissingFile::create;
+    for (const auto missing : {NoteFileDoor::MissingFile::deleted, NoteFileDoor::MissingFile::create}) {
+        const bool made = missing == NoteFileDoor::MissingFile::create;
         SCOPED_TRACE(made ? "none known" : "deleted");
         const QString title = made ? QStringLiteral("New") : QStringLiteral("Deleted");
-        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
-            *db, *vault, title, QStringLiteral("+ typed"), {}, VaultKeeper::ForeignText::leave, missing);
-        EXPECT_EQ(written.outcome, made ? VaultKeeper::FileWrite::Outcome::written : VaultKeeper::FileWrite::Outcome::gone);
+        const NoteFileDoor::FileWrite written = NoteFileDoor::write(
+            *db, *vault, title, QStringLiteral("+ typed"), {}, NoteFileDoor::ForeignText::leave, missing);
+        EXPECT_EQ(written.outcome,
+                  made ? NoteFileDoor::FileWrite::Outcome::written : NoteFileDoor::FileWrite::Outcome::gone);
         EXPECT_EQ(QFileInfo::exists(vault->noteFilePath(title)), made);
     }
 }
@@ -341,12 +342,12 @@ TEST_F(DoorFixture, AFileMovedAwayAndBackWhileWrittenIsWritten)
             else if (step == NoteFileWriteStep::replaced && moves == 1 && QFile::rename(outside, path))
                 ++moves;
         });
-        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
-            *db, *vault, title, QStringLiteral("+ stored\n+ typed"), {}, VaultKeeper::ForeignText::leave,
-            VaultKeeper::MissingFile::deleted);
+        const NoteFileDoor::FileWrite written = NoteFileDoor::write(
+            *db, *vault, title, QStringLiteral("+ stored\n+ typed"), {}, NoteFileDoor::ForeignText::leave,
+            NoteFileDoor::MissingFile::deleted);
         NoteFileDoor::setWriteStepHook({});
         EXPECT_EQ(moves, 2);
-        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+        EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::written) << written.reason.toStdString();
         EXPECT_EQ(test::readAll(path), QByteArray("+ stored\n+ typed"));
         EXPECT_EQ(doorFiles(title), QStringList());
     }
@@ -365,16 +366,16 @@ TEST_F(DoorFixture, AFileThatCannotBeReadFailsTheWriteWithTheReadsReason)
     for (const QString &folder : {dir.path(), vault->vaultPath()})
         ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
     ASSERT_TRUE(QFile::setPermissions(path, {}));
-    for (const auto foreign : {VaultKeeper::ForeignText::leave, VaultKeeper::ForeignText::keep}) {
-        SCOPED_TRACE(foreign == VaultKeeper::ForeignText::leave ? "delayed" : "asked");
-        VaultKeeper::FileWrite written;
+    for (const auto foreign : {NoteFileDoor::ForeignText::leave, NoteFileDoor::ForeignText::keep}) {
+        SCOPED_TRACE(foreign == NoteFileDoor::ForeignText::leave ? "delayed" : "asked");
+        NoteFileDoor::FileWrite written;
         std::thread([&] {
             if (::geteuid() == 0)
                 ::setfsuid(65534);
-            written = VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed"), {}, foreign,
-                                                 VaultKeeper::MissingFile::deleted);
+            written = NoteFileDoor::write(*db, *vault, title, QStringLiteral("+ typed"), {}, foreign,
+                                                 NoteFileDoor::MissingFile::deleted);
         }).join();
-        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::failed);
+        EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::failed);
         EXPECT_EQ(written.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
         EXPECT_FALSE(written.changeMet);
     }
@@ -409,10 +410,10 @@ TEST_F(DoorFixture, EveryStepOfAWriteHoldsTheDoorsLock)
             if (free)
                 unlocked.append(QString::number(int(step)));
         });
-        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
+        const NoteFileDoor::FileWrite written = NoteFileDoor::write(
             *db, *vault, title, QStringLiteral("+ stored\n+ ") + QString::fromLatin1(road.name));
         NoteFileDoor::setWriteStepHook({});
-        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+        EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::written) << written.reason.toStdString();
         EXPECT_GE(steps, 4);
         EXPECT_EQ(unlocked, QStringList());
     }
@@ -460,8 +461,8 @@ TEST_F(DoorFixture, WritesTheFileOfTheLongestName)
     const QString path = vault->noteFilePath(title);
     for (const char *text : {"+ made", "+ replaced"}) {
         SCOPED_TRACE(text);
-        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(*db, *vault, title, QString::fromUtf8(text));
-        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+        const NoteFileDoor::FileWrite written = NoteFileDoor::write(*db, *vault, title, QString::fromUtf8(text));
+        EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::written) << written.reason.toStdString();
         EXPECT_EQ(test::readAll(path), QByteArray(text));
     }
     EXPECT_EQ(QDir(vault->vaultPath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -474,7 +475,7 @@ TEST_F(DoorFixture, WritesTheFileOfTheLongestName)
 // back for the delayed write, kept as the copy for an asked one.
 TEST_F(DoorFixture, ALineWrittenThroughADescriptorOpenedBeforeTheReplaceIsKept)
 {
-    using Outcome = VaultKeeper::FileWrite::Outcome;
+    using Outcome = NoteFileDoor::FileWrite::Outcome;
     const QByteArray stored = "+ stored\n";
     const QByteArray typed = "+ stored\n+ typed\n";
     int round = 0;
@@ -482,8 +483,8 @@ TEST_F(DoorFixture, ALineWrittenThroughADescriptorOpenedBeforeTheReplaceIsKept)
         if (!road.abilities.exchange && !road.abilities.hardLinks)
             continue; // the window left there (see NoteFileDoor)
         VaultFileSystem::setAbilities(road.abilities);
-        for (const auto foreign : {VaultKeeper::ForeignText::keep, VaultKeeper::ForeignText::leave}) {
-            const bool keep = foreign == VaultKeeper::ForeignText::keep;
+        for (const auto foreign : {NoteFileDoor::ForeignText::keep, NoteFileDoor::ForeignText::leave}) {
+            const bool keep = foreign == NoteFileDoor::ForeignText::keep;
             SCOPED_TRACE(std::string(road.name) + (keep ? ", asked" : ", delayed"));
             const QString title = QStringLiteral("Held open %1").arg(++round);
             const QString path = noteWithFile(title, stored, stored);
@@ -491,15 +492,17 @@ TEST_F(DoorFixture, ALineWrittenThroughADescriptorOpenedBeforeTheReplaceIsKept)
             NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
                 if (written != path)
                     return;
-                if (at == NoteFileWriteStep::compared)
+                // Opened after the door looked for a writer (one before
+                // takes the in-place road).
+                if (at == NoteFileWriteStep::tempWritten)
                     fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
                 if (at == NoteFileWriteStep::swapped && fd >= 0) {
                     ASSERT_EQ(::write(fd, "+ theirs\n", 9), 9);
                     ::close(std::exchange(fd, -1));
                 }
             });
-            const VaultKeeper::FileWrite written =
-                VaultKeeper::writeNoteFile(*db, *vault, title, QString::fromUtf8(typed), {}, foreign);
+            const NoteFileDoor::FileWrite written =
+                NoteFileDoor::write(*db, *vault, title, QString::fromUtf8(typed), {}, foreign);
             NoteFileDoor::setWriteStepHook({});
             ASSERT_EQ(fd, -1) << "the line was never written";
             EXPECT_EQ(written.outcome, keep ? Outcome::written : Outcome::leftAlone) << written.reason.toStdString();
@@ -512,11 +515,65 @@ TEST_F(DoorFixture, ALineWrittenThroughADescriptorOpenedBeforeTheReplaceIsKept)
 }
 
 // A program that keeps the note's file open for writing across the write
-// and writes to it long after (a logger, an editor that appends): the
-// door does not wait for it, and its line goes back in place, where the
-// banner asks (the swap), or stays under the door's hidden name for the
-// start to keep (where the old file was held by a link).
-TEST_F(DoorFixture, ALineWrittenLongAfterTheReplaceThroughADescriptorHeldOpenIsKept)
+// and writes to it later (a logger, `exec 3>>file`): the door writes the
+// new text into that same file, so that the program's lines land after the
+// note's text in the note's file, on every road, whatever the file system
+// can do; lines it appends in the middle of the write follow the new text
+// too, a shorter one or a longer one. Nothing is swapped out, watched or
+// left hidden.
+TEST_F(DoorFixture, AProgramHoldingTheFileOpenWritesAfterTheNotesTextInTheNotesFile)
+{
+    const struct {
+        const char *what;
+        QByteArray stored;
+        QByteArray typed;
+        bool appendsInTheMiddle;
+    } cases[] = {
+        {"longer", "+ stored\n", "+ stored\n+ typed\n", false},
+        {"shorter", "+ stored\n+ more stored\n", "+ short\n", false},
+        {"longer, an append in the middle", "+ stored\n", "+ stored\n+ typed and typed\n", true},
+        {"shorter, an append in the middle", "+ stored\n+ more stored\n+ and more\n", "+ short\n", true},
+    };
+    int round = 0;
+    for (const Road &road : roads) {
+        VaultFileSystem::setAbilities(road.abilities);
+        for (const auto &c : cases) {
+            for (const auto foreign : {NoteFileDoor::ForeignText::keep, NoteFileDoor::ForeignText::leave}) {
+                SCOPED_TRACE(std::string(road.name) + ", " + c.what
+                             + (foreign == NoteFileDoor::ForeignText::keep ? ", asked" : ", delayed"));
+                const QString title = QStringLiteral("Kept open %1").arg(++round);
+                const QString path = noteWithFile(title, c.stored, c.stored);
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+                QByteArray theirs;
+                NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+                    if (at == NoteFileWriteStep::inPlaceMiddle && written == path && c.appendsInTheMiddle) {
+                        ASSERT_EQ(::write(fd, "+ meanwhile\n", 12), 12);
+                        theirs += "+ meanwhile\n";
+                    }
+                });
+                const NoteFileDoor::FileWrite written =
+                    NoteFileDoor::write(*db, *vault, title, QString::fromUtf8(c.typed), {}, foreign);
+                NoteFileDoor::setWriteStepHook({});
+                EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::written) << written.reason.toStdString();
+                EXPECT_EQ(theirs.isEmpty(), !c.appendsInTheMiddle);
+                EXPECT_EQ(test::readAll(path), c.typed + theirs);
+                ASSERT_EQ(::write(fd, "+ late\n", 7), 7);
+                EXPECT_EQ(test::readAll(path), c.typed + theirs + "+ late\n");
+                EXPECT_EQ(SwappedOutWatch::watched(), 0);
+                EXPECT_EQ(doorFiles(title), QStringList());
+                EXPECT_FALSE(keptCopy(title));
+            }
+        }
+    }
+}
+
+// A program that opened the note's file only between the door's look for
+// a writer and its replace is left to the watch of the old file: its line
+// written long after goes back in place (the banner asks), through a swap
+// or, where names cannot be swapped, a rename, and no hidden file stays.
+TEST_F(DoorFixture, AProgramThatOpensTheFileRightAfterTheLookForAWriterLosesNothing)
 {
     const QByteArray stored = "+ stored\n";
     int round = 0;
@@ -524,33 +581,102 @@ TEST_F(DoorFixture, ALineWrittenLongAfterTheReplaceThroughADescriptorHeldOpenIsK
         if (!road.abilities.exchange && !road.abilities.hardLinks)
             continue; // the window left there (see NoteFileDoor)
         VaultFileSystem::setAbilities(road.abilities);
-        for (const auto foreign : {VaultKeeper::ForeignText::keep, VaultKeeper::ForeignText::leave}) {
-            SCOPED_TRACE(std::string(road.name) + (foreign == VaultKeeper::ForeignText::keep ? ", asked" : ", delayed"));
-            const QString title = QStringLiteral("Kept open %1").arg(++round);
-            const QString path = noteWithFile(title, stored, stored);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            const VaultKeeper::FileWrite written =
-                VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed\n"), {}, foreign);
-            EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
-            EXPECT_EQ(test::readAll(path), QByteArray("+ typed\n"));
-            ASSERT_EQ(::write(fd, "+ late\n", 7), 7);
-            ::close(fd);
-            // Settled once no program holds the old file open.
-            QDeadlineTimer deadline(30000);
-            while (SwappedOutWatch::watched() > 0 && !deadline.hasExpired())
-                QThread::msleep(10);
-            ASSERT_EQ(SwappedOutWatch::watched(), 0);
-            if (road.abilities.exchange) {
-                EXPECT_EQ(test::readAll(path), stored + "+ late\n");
-                EXPECT_EQ(doorFiles(title), QStringList());
-            } else {
-                EXPECT_EQ(test::readAll(path), QByteArray("+ typed\n"));
-                NoteFileDoor::sweep(*db, *vault);
-                EXPECT_EQ(keptCopy(title), std::optional(stored + "+ late\n"));
-            }
-        }
+        SCOPED_TRACE(road.name);
+        const QString title = QStringLiteral("Opened late %1").arg(++round);
+        const QString path = noteWithFile(title, stored, stored);
+        int fd = -1;
+        NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+            if (at == NoteFileWriteStep::tempWritten && written == path)
+                fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        });
+        const NoteFileDoor::FileWrite written = NoteFileDoor::write(
+            *db, *vault, title, QStringLiteral("+ typed\n"), {}, NoteFileDoor::ForeignText::leave);
+        NoteFileDoor::setWriteStepHook({});
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::written) << written.reason.toStdString();
+        EXPECT_EQ(test::readAll(path), QByteArray("+ typed\n"));
+        ASSERT_EQ(::write(fd, "+ late\n", 7), 7);
+        ::close(fd);
+        QDeadlineTimer deadline(30000);
+        while (SwappedOutWatch::watched() > 0 && !deadline.hasExpired())
+            QThread::msleep(10);
+        ASSERT_EQ(SwappedOutWatch::watched(), 0);
+        EXPECT_EQ(test::readAll(path), stored + "+ late\n");
+        EXPECT_EQ(doorFiles(title), QStringList());
     }
+}
+
+// The process ends in the middle of an in-place write (a kill: nothing
+// after the step runs). The next start tells from the old text's hidden
+// copy and the ledger what the file holds: a mix of the two is kept aside
+// as it is and gives way to the row's text; the new text whole, with the
+// other program's later line after it, stays for the watcher; the old text
+// stays. No hidden file is left, and no line of the other program's lost.
+TEST_F(DoorFixture, AWriteInPlaceCutOffByAKillIsPutRightAtTheStart)
+{
+    struct Killed {};
+    const QByteArray stored = "+ stored line one\n+ stored line two\n";
+    const QByteArray typed = "+ typed, in place of both lines\n";
+    const struct {
+        const char *what;
+        NoteFileWriteStep step;
+        QByteArray file;      // what the file holds after the start
+        bool mixKept;         // the mix is kept as the trashed copy
+    } cases[] = {
+        {"the copy made", NoteFileWriteStep::inPlaceCopied, stored + "+ late\n", false},
+        {"half written", NoteFileWriteStep::inPlaceMiddle, typed, true},
+        {"written whole", NoteFileWriteStep::replaced, typed + "+ late\n", false},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString title = QStringLiteral("Cut %1").arg(++round);
+        // The row holds the text being written, as it does for every write
+        // of the editor's; the file an older text of the program's.
+        const QString path = noteWithFile(title, typed, stored);
+        vault->ledger()->record(VaultManager::fileName(title), QString::fromUtf8(stored));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep at, const QString &written) {
+            if (at == c.step && written == path)
+                throw Killed{};
+        });
+        EXPECT_THROW(NoteFileDoor::write(*db, *vault, title, QString::fromUtf8(typed)), Killed);
+        NoteFileDoor::setWriteStepHook({});
+        ASSERT_EQ(doorFiles(title).size(), 1);
+        const QByteArray mix = test::readAll(path);
+        if (c.mixKept) {
+            ASSERT_TRUE(mix != stored && mix != typed) << mix.toStdString();
+        }
+        // The other program writes on after the kill.
+        ASSERT_EQ(::write(fd, "+ late\n", 7), 7);
+
+        NoteFileDoor::sweep(*db, *vault);
+
+        EXPECT_EQ(test::readAll(path), c.file);
+        EXPECT_EQ(keptCopy(title), c.mixKept ? std::optional(mix + "+ late\n") : std::nullopt);
+        EXPECT_EQ(doorFiles(title), QStringList());
+    }
+}
+
+// A hidden file of the door's that another program holds open for writing
+// (across a quit or a kill of ours) is left by the start's sweep, which
+// keeps it once no program holds it.
+TEST_F(DoorFixture, TheStartLeavesAHiddenFileAnotherProgramHoldsOpen)
+{
+    noteWithFile(QStringLiteral("Held"), "+ stored", QByteArray("+ stored"));
+    const QString hidden = vault->vaultPath() + QStringLiteral("/.Held.tessaly.door.k3x9a");
+    test::writeFile(hidden, "+ stored\n+ theirs\n");
+    const int fd = ::open(QFile::encodeName(hidden).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    NoteFileDoor::sweep(*db, *vault);
+    EXPECT_EQ(doorFiles(QStringLiteral("Held")), QStringList({QStringLiteral(".Held.tessaly.door.k3x9a")}));
+    ASSERT_EQ(::write(fd, "+ later\n", 8), 8);
+    ::close(fd);
+    NoteFileDoor::sweep(*db, *vault);
+    EXPECT_EQ(keptCopy(QStringLiteral("Held")), std::optional(QByteArray("+ stored\n+ theirs\n+ later\n")));
+    EXPECT_EQ(doorFiles(QStringLiteral("Held")), QStringList());
 }
 
 // The door's hidden files are its own business: one another program
@@ -582,12 +708,12 @@ TEST_F(DoorFixture, AHiddenFileRemovedByAnotherProgramIsNoDeleteOfTheNotesFile)
                 if (at == removal.step && written == path && !std::exchange(removed, true))
                     removeDoorFiles(title);
             });
-            const VaultKeeper::FileWrite written =
-                VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed"), {},
-                                           VaultKeeper::ForeignText::leave, VaultKeeper::MissingFile::deleted);
+            const NoteFileDoor::FileWrite written =
+                NoteFileDoor::write(*db, *vault, title, QStringLiteral("+ typed"), {},
+                                           NoteFileDoor::ForeignText::leave, NoteFileDoor::MissingFile::deleted);
             NoteFileDoor::setWriteStepHook({});
             ASSERT_TRUE(removed);
-            EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::written) << written.reason.toStdString();
+            EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::written) << written.reason.toStdString();
             EXPECT_EQ(test::readAll(path), QByteArray("+ typed"));
             EXPECT_TRUE(vault->ledger()->holds(VaultManager::fileName(title), QStringLiteral("+ typed")));
             EXPECT_EQ(doorFiles(title), QStringList());
@@ -623,10 +749,10 @@ TEST_F(DoorFixture, ASecondChangeThatMeetsAWriteIsKeptAndItsFileGoes)
                 ASSERT_TRUE(QFile::rename(path + QStringLiteral(".part"), path));
             }
         });
-        const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(
-            *db, *vault, title, QStringLiteral("+ typed\n"), {}, VaultKeeper::ForeignText::leave);
+        const NoteFileDoor::FileWrite written = NoteFileDoor::write(
+            *db, *vault, title, QStringLiteral("+ typed\n"), {}, NoteFileDoor::ForeignText::leave);
         NoteFileDoor::setWriteStepHook({});
-        EXPECT_EQ(written.outcome, VaultKeeper::FileWrite::Outcome::leftAlone);
+        EXPECT_EQ(written.outcome, NoteFileDoor::FileWrite::Outcome::leftAlone);
         EXPECT_EQ(test::readAll(path), QByteArray("+ stored\n+ first\n"));
         EXPECT_EQ(keptCopy(title), std::optional(QByteArray("+ second\n")));
         EXPECT_EQ(doorFiles(title), QStringList());
@@ -677,9 +803,9 @@ TEST_F(DoorFixture, ALeaseBreakSignalEndsNoProcess)
     EXPECT_EXIT(
         {
             // Another program's text is swapped out and read under a lease.
-            const VaultKeeper::FileWrite written = VaultKeeper::writeNoteFile(*db, *vault, title, QStringLiteral("+ typed"));
+            const NoteFileDoor::FileWrite written = NoteFileDoor::write(*db, *vault, title, QStringLiteral("+ typed"));
             std::raise(SIGIO);
-            std::exit(written.outcome == VaultKeeper::FileWrite::Outcome::written ? 0 : 1);
+            std::exit(written.outcome == NoteFileDoor::FileWrite::Outcome::written ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -11,6 +11,7 @@
 #include "storage/SyncEngine.h"
 #include "vault/NoteMeta.h"
 #include "vault/OpenNoteView.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
 #include "vault/VaultMigrator.h"
@@ -272,7 +273,7 @@ TEST_F(VaultEventQueueTest, AFileDeletedWhileShownAndBackBeforeTheWatcherLookedK
         Note note(title, db.clock());
         note.rawText = typed;
         db.saveNote(note);
-        ASSERT_EQ(keeper->writeNoteFile(title, typed).outcome, VaultKeeper::FileWrite::Outcome::written);
+        ASSERT_EQ(keeper->writeNoteFile(title, typed).outcome, NoteFileDoor::FileWrite::Outcome::written);
         view.shown = note.id;
         view.typed = typed;
         keeper->viewMoved(&view);

@@ -17,6 +17,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/ItemSettings.h"
 #include "vault/FileWatcher.h"
+#include "vault/NoteFileDoor.h"
 #include "vault/NoteFileLedger.h"
 #include "vault/VaultError.h"
 #include "vault/VaultEventQueue.h"
@@ -33,6 +34,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tessaly;
@@ -322,31 +325,99 @@ int vaultMigrateCommand(Args &args)
     return 0;
 }
 
-// The text on standard input written as the editor writes a note's file.
+// The names --stop-at takes, one for each step of the door's write.
+const std::pair<const char *, NoteFileWriteStep> writeStepNames[] = {
+    {"read", NoteFileWriteStep::read},
+    {"compared", NoteFileWriteStep::compared},
+    {"temp-written", NoteFileWriteStep::tempWritten},
+    {"held", NoteFileWriteStep::held},
+    {"swapped", NoteFileWriteStep::swapped},
+    {"swapped-out-read", NoteFileWriteStep::swappedOutRead},
+    {"swapped-back", NoteFileWriteStep::swappedBack},
+    {"in-place-copied", NoteFileWriteStep::inPlaceCopied},
+    {"in-place-middle", NoteFileWriteStep::inPlaceMiddle},
+    {"replaced", NoteFileWriteStep::replaced},
+};
+
+// The text on standard input written as the editor's asked write writes a
+// note's file: through the door (NoteFileDoor), with the window's ledger,
+// another program's text found there kept as a trashed copy first.
 // The folder must be there: an unmounted drive is not recreated. With
 // --mark, "writing" and "written" lines on standard output enclose the write
 // itself (from the file's opening to its rename), for a caller that times
-// or interrupts just that.
+// or interrupts just that. With --stop-at STEP, the write stops after that
+// step of the door's (NoteFileWriteStep), says "at STEP" on standard output
+// and waits there to be killed; a write that does not reach it ends as ever.
+// With --file-size-limit BYTES, no file grows past that size once the
+// database is open (a full disk, for the crash tests).
 int vaultWriteCommand(Args &args)
 {
     const std::optional<QString> title = args.option(QStringLiteral("--title"));
     const bool mark = args.flag(QStringLiteral("--mark"));
+    const std::optional<QString> stopAt = args.option(QStringLiteral("--stop-at"));
+    const std::optional<QString> sizeLimit = args.option(QStringLiteral("--file-size-limit"));
     const QString folder = QFileInfo(args.positional(QStringLiteral("DIR"))).absoluteFilePath();
     args.finish();
     if (!title)
         throw UsageError(QStringLiteral("missing --title"));
+    std::optional<NoteFileWriteStep> stop;
+    for (const auto &[name, step] : writeStepNames) {
+        if (stopAt == QLatin1String(name))
+            stop = step;
+    }
+    if (stopAt && !stop)
+        throw UsageError(QStringLiteral("no step of the door is named %1").arg(*stopAt));
     const QString text = readStdinText();
     if (!QFileInfo(folder).isDir())
         throw CommandFailure(QStringLiteral("not a folder: %1").arg(folder));
+    bool limitOk = false;
+    const qlonglong limit = sizeLimit ? sizeLimit->toLongLong(&limitOk) : 0;
+    if (sizeLimit && (!limitOk || limit < 0))
+        throw UsageError(QStringLiteral("--file-size-limit takes a number of bytes"));
+    AppDatabase &database = AppDatabase::shared();
     VaultManager vault(folder, std::make_shared<WriteEchoTracker>());
+    vault.setLedger(std::make_shared<NoteFileLedger>(database, folder));
+    if (sizeLimit) {
+        // A disk that fills up while the note is written, once the database
+        // is open: no file of the process grows past the limit, and a write
+        // beyond it fails with EFBIG.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit bound{};
+        if (::getrlimit(RLIMIT_FSIZE, &bound) != 0)
+            throw CommandFailure(QStringLiteral("the file size limit cannot be read"));
+        bound.rlim_cur = rlim_t(limit);
+        if (::setrlimit(RLIMIT_FSIZE, &bound) != 0)
+            throw CommandFailure(QStringLiteral("the file size limit cannot be set"));
+    }
     const auto say = [mark](const char *line) {
         if (mark) {
             std::fputs(line, stdout);
             std::fflush(stdout);
         }
     };
+    if (stop) {
+        NoteFileDoor::setWriteStepHook([&](NoteFileWriteStep step, const QString &) {
+            if (step != *stop)
+                return;
+            std::printf("at %s\n", qUtf8Printable(*stopAt));
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        });
+    }
     say("writing\n");
-    vault.writeNote(*title, text);
+    const NoteFileDoor::FileWrite written = NoteFileDoor::write(database, vault, *title, text);
+    switch (written.outcome) {
+    case NoteFileDoor::FileWrite::Outcome::written:
+        break;
+    case NoteFileDoor::FileWrite::Outcome::gone:
+    case NoteFileDoor::FileWrite::Outcome::leftAlone:
+        throw CommandFailure(QStringLiteral("another program deleted or changed %1 while it was written")
+                                 .arg(vault.noteFilePath(*title)));
+    case NoteFileDoor::FileWrite::Outcome::notKept:
+    case NoteFileDoor::FileWrite::Outcome::failed:
+        throw CommandFailure(written.what + QStringLiteral(": ") + written.reason);
+    }
     say("written\n");
     return 0;
 }
@@ -371,8 +442,12 @@ const CommandRegistrar vaultCommands{
      QStringLiteral("vault-reconcile DIR  (reconcile the vault into the database; prints the counts)"),
      vaultReconcileCommand},
     {QStringLiteral("vault-write"),
-     QStringLiteral("vault-write DIR --title TITLE [--mark]  (the note text on stdin written to its vault file; "
-                    "--mark: \"writing\" and \"written\" lines around the write)"),
+     QStringLiteral("vault-write DIR --title TITLE [--mark] [--stop-at STEP] [--file-size-limit BYTES]  (the note "
+                    "text on stdin written to its vault file through the door; --mark: \"writing\" and \"written\" "
+                    "lines around the write; --file-size-limit: no file grows past BYTES once the database is open; "
+                    "--stop-at: \"at STEP\" printed after that step of the write (read, compared, temp-written, "
+                    "held, swapped, swapped-out-read, swapped-back, in-place-copied, in-place-middle, replaced), "
+                    "then it waits to be killed)"),
      vaultWriteCommand},
     {QStringLiteral("vault-migrate"),
      QStringLiteral("vault-migrate DIR  (fill the vault from the database; prints the counts and errors)"),
