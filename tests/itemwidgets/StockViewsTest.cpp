@@ -165,7 +165,7 @@ TEST_F(StockViewsTest, RowAsksAgainWhileShownAndFollowsItsTicker)
     // A new ticker is asked for at once.
     view->setItem(item(ItemType::stock, QStringLiteral("msft"), 1));
     EXPECT_TRUE(service->inFlight().contains(QStringLiteral("MSFT")));
-    EXPECT_EQ(view->row(), (StockRow{Form::loading, "MSFT", {}, {}, {}, {}}));
+    EXPECT_EQ(view->row(), (StockRow{Form::loading, "MSFT", {}, {}, {}, {}, {}}));
 
     view->hide();
     EXPECT_FALSE(view->isRequesting());
