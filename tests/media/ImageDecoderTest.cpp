@@ -143,6 +143,11 @@ TEST(ImageDecoder, RefusesAPictureOverTheProcessLimitsSayingWhy)
 {
     ImageDecoderLimits oneSecond;
     oneSecond.cpuSeconds = 1;
+    // Only the memory limit can end the drawing's decode first, on a
+    // machine however busy.
+    ImageDecoderLimits memoryOnly;
+    memoryOnly.cpuSeconds = 600;
+    memoryOnly.timeout = std::chrono::minutes(10);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -150,7 +155,7 @@ TEST(ImageDecoder, RefusesAPictureOverTheProcessLimitsSayingWhy)
         const char *why;
     } cases[] = {
         {"a JPEG repeating its scan", endlessScans(), oneSecond, "processor time"},
-        {"a drawing inflating to 2 GiB", compressedDrawing(2048LL * 1024 * 1024), {}, "memory"},
+        {"a drawing inflating to 2 GiB", compressedDrawing(2048LL * 1024 * 1024), memoryOnly, "memory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
