@@ -33,6 +33,7 @@
 #include "items/widgets/TaskItemView.h"
 #include "items/widgets/TimerItemView.h"
 #include "items/widgets/VideoItemView.h"
+#include "media/ImageDecoder.h"
 #include "pane/CalloutBlockView.h"
 #include "pane/CategoryGroupView.h"
 #include "pane/RenderedPaneView.h"
@@ -55,6 +56,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -424,12 +426,15 @@ void settle(int ms)
 }
 
 // Clicks a point of a widget as a user would: press, release, then lets the
-// program answer for 0.1 s.
+// program answer for 0.1 s and for as long as the pictures the click asked
+// for decode (a copied picture joins the clipboard when decoded).
 void clickAt(QWidget *widget, QPoint point, Qt::KeyboardModifiers modifiers)
 {
     QTest::mousePress(widget, Qt::LeftButton, modifiers, point);
     QTest::mouseRelease(widget, Qt::LeftButton, modifiers, point);
     settle(100);
+    ImageDecoder::pool()->waitForDone(60000);
+    settle(0);
 }
 
 void addClipboard(JsonWriter &json, const QList<QUrl> &opened)
