@@ -16,6 +16,8 @@ WindowTypist::WindowTypist(QList<EditorViewModel *> editors, std::function<void(
                      [this](qsizetype position, const QString &text, bool caretFollows) {
                          if (position < m_caret || (position == m_caret && caretFollows))
                              m_caret += text.size();
+                         // Heard before the editors take the lines.
+                         tellCaretLine(QString(m_editors.first()->text()).insert(position, text));
                      });
     // A zero timer fires once a turn of the event loop, after what came in.
     m_turn.setInterval(0);
@@ -45,11 +47,21 @@ void WindowTypist::typeNext()
     m_caret = std::clamp(m_caret, qsizetype(0), text.size());
     editor.setText(text.left(m_caret) + line.text.mid(line.typed, size) + text.mid(m_caret));
     m_caret += size;
+    tellCaretLine(editor.text());
     line.typed += size;
     if (line.typed < line.text.size())
         return;
     m_lines.pop_front();
     m_typed(++m_lineCount);
+}
+
+void WindowTypist::tellCaretLine(const QString &text)
+{
+    // As a view tells its caret's line after every key and every append:
+    // an append leaves an empty last line the caret is on last.
+    const qsizetype caret = std::clamp(m_caret, qsizetype(0), text.size());
+    m_editors[m_lineCount % m_editors.size()]->setCursorLine(
+        int(QStringView(text).left(caret).count(QLatin1Char('\n'))));
 }
 
 } // namespace tessaly::dev

@@ -37,6 +37,8 @@ private:
     };
     void queue(const QString &line, bool byKeys);
     void typeNext();
+    // Tells the editor typed into the line the caret is on in `text`.
+    void tellCaretLine(const QString &text);
 
     QList<EditorViewModel *> m_editors;
     std::function<void(qint64)> m_typed;
