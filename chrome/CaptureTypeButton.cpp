@@ -1,9 +1,13 @@
 #include "CaptureTypeButton.h"
 
+#include "DrawnText.h"
+
 #include "themes/TextStyles.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace tessaly {
 
@@ -39,7 +43,7 @@ double CaptureTypeButton::borderOpacity(bool active)
 
 QSize CaptureTypeButton::sizeHint() const
 {
-    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int textWidth = int(std::ceil(DrawnText::width(text(), font())));
     return {std::max(textWidth + 24, tileHeight), tileHeight};
 }
 
@@ -57,7 +61,8 @@ void CaptureTypeButton::paintEvent(QPaintEvent *)
 
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     painter.setPen(TextStyles::primaryText(dark));
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // The prefix is the user's: an emoji drawn whole and in colour.
+    DrawnText::drawLine(&painter, QRectF(rect()).adjusted(4, 0, -4, 0), text(), font(), Qt::AlignCenter, QRectF(rect()));
 }
 
 } // namespace tessaly

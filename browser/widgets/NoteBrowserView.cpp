@@ -8,6 +8,7 @@
 #include "browser/RelativeAgeText.h"
 #include "chrome/AnimatedValue.h"
 #include "chrome/BrowserToolbar.h"
+#include "chrome/DrawnTextField.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/ThinScroller.h"
 #include "chrome/TintedCard.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -88,7 +88,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     m_newNoteBar->setObjectName(QStringLiteral("newNoteBar"));
     auto *barLayout = new QVBoxLayout(m_newNoteBar);
     barLayout->setContentsMargins(NoteRowDelegate::horizontalPadding, 4, NoteRowDelegate::horizontalPadding, 4);
-    m_newNoteField = new QLineEdit(m_newNoteBar);
+    m_newNoteField = new DrawnTextField(m_newNoteBar);
     m_newNoteField->setObjectName(QStringLiteral("newNoteField"));
     m_newNoteField->setPlaceholderText(tr("Note title"));
     m_newNoteField->setAccessibleName(tr("New note title"));
@@ -133,7 +133,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
     searchLayout->setContentsMargins(12, 0, 12, 8);
     m_searchPill = new ToolbarPill(m_searchBar);
     searchLayout->addWidget(m_searchPill);
-    m_searchField = new QLineEdit(m_searchPill);
+    m_searchField = new DrawnTextField(m_searchPill);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(tr("Search…"));
     m_searchField->setAccessibleName(tr("Search notes"));
@@ -245,7 +245,7 @@ NoteBrowserView::NoteBrowserView(NoteListViewModel &notes, const Theme &theme, Q
         if (!m_state.highlighted || !shown.contains(*m_state.highlighted))
             setHighlightedNoteId(shown.isEmpty() ? std::nullopt : std::optional<qint64>(shown.first()));
     });
-    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_notes.setSearchQuery(text); });
+    connect(m_searchField, &DrawnTextField::textEdited, this, [this](const QString &text) { m_notes.setSearchQuery(text); });
     connect(&m_notes, &NoteListViewModel::pendingNewNoteChanged, this, [this](bool pending) {
         // Only a browser on screen takes the request; otherwise the window
         // makes the note itself.

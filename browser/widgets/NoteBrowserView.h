@@ -14,7 +14,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QMessageBox;
 
 namespace tessaly {
@@ -22,6 +21,7 @@ namespace tessaly {
 class AnimatedValue;
 class BrowserListModel;
 class BrowserToolbar;
+class DrawnTextField;
 class HoverToolbar;
 class NoteListViewModel;
 class Theme;
@@ -109,8 +109,8 @@ public:
 
     BrowserListModel &rows() const { return *m_rows; }
     NoteListView *list() const { return m_list; }
-    QLineEdit *newNoteField() const { return m_newNoteField; }
-    QLineEdit *searchField() const { return m_searchField; }
+    DrawnTextField *newNoteField() const { return m_newNoteField; }
+    DrawnTextField *searchField() const { return m_searchField; }
     QLabel *emptyState() const { return m_emptyState; }
 
 Q_SIGNALS:
@@ -164,8 +164,8 @@ private:
     NoteRowDelegate::State m_state;
     NoteRowDelegate *m_delegate = nullptr;
     NoteListView *m_list = nullptr;
-    QLineEdit *m_newNoteField = nullptr;
-    QLineEdit *m_searchField = nullptr;
+    DrawnTextField *m_newNoteField = nullptr;
+    DrawnTextField *m_searchField = nullptr;
     QWidget *m_searchBar = nullptr;
     ToolbarPill *m_searchPill = nullptr;
     AnimatedValue *m_searchFade = nullptr;

@@ -4,13 +4,13 @@
 #include "browser/RelativeAgeText.h"
 #include "browser/SearchQuery.h"
 #include "chrome/DrawnText.h"
+#include "chrome/DrawnTextField.h"
 #include "chrome/LineBands.h"
 #include "documents/PreviewStyle.h"
 #include "themes/TextStyles.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -399,7 +399,7 @@ bool NoteRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QSt
 
 QWidget *NoteRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    auto *field = new QLineEdit(parent);
+    auto *field = new DrawnTextField(parent);
     field->setObjectName(QStringLiteral("renameField"));
     field->setPlaceholderText(tr("Note title"));
     field->setFrame(false);
@@ -423,7 +423,7 @@ bool NoteRowDelegate::eventFilter(QObject *object, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (auto *field = qobject_cast<QLineEdit *>(object))
+            if (auto *field = qobject_cast<DrawnTextField *>(object))
                 Q_EMIT renameCommitted(field->text());
             return true;
         }

@@ -1,12 +1,12 @@
 #include "editor/widgets/EditorFindBar.h"
 
+#include "chrome/DrawnTextField.h"
 #include "editor/TextSearch.h"
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QToolButton>
 
 namespace tessaly {
@@ -28,12 +28,14 @@ QToolButton *button(const QString &text, const QString &name, QWidget *parent)
 EditorFindBar::EditorFindBar(MarkupTextEditor &editor, QWidget *parent)
     : QWidget(parent)
     , m_editor(editor)
-    , m_findField(new QLineEdit(this))
-    , m_replaceField(new QLineEdit(this))
+    , m_findField(new DrawnTextField(this))
+    , m_replaceField(new DrawnTextField(this))
     , m_status(new QLabel(this))
 {
     setAccessibleName(tr("Find"));
     setAutoFillBackground(true);
+    m_findField->setFrame(true);
+    m_replaceField->setFrame(true);
     m_findField->setPlaceholderText(tr("Find"));
     m_findField->setAccessibleName(tr("Find"));
     m_findField->setMinimumWidth(90);
@@ -62,9 +64,9 @@ EditorFindBar::EditorFindBar(MarkupTextEditor &editor, QWidget *parent)
     layout->setColumnStretch(0, 1);
     m_status->hide();
 
-    connect(m_findField, &QLineEdit::returnPressed, this, [this] { findNext(); });
-    connect(m_replaceField, &QLineEdit::returnPressed, this, &EditorFindBar::replace);
-    connect(m_findField, &QLineEdit::textChanged, this, [this] { showStatus(QString()); });
+    connect(m_findField, &DrawnTextField::returnPressed, this, [this] { findNext(); });
+    connect(m_replaceField, &DrawnTextField::returnPressed, this, &EditorFindBar::replace);
+    connect(m_findField, &DrawnTextField::textChanged, this, [this] { showStatus(QString()); });
     connect(next, &QToolButton::clicked, this, [this] { findNext(); });
     connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
     connect(replaceOne, &QToolButton::clicked, this, &EditorFindBar::replace);

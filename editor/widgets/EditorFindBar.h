@@ -3,10 +3,10 @@
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
 
 namespace tessaly {
 
+class DrawnTextField;
 class MarkupTextEditor;
 
 // The small find bar the editor shows for Ctrl+F: a search field, a
@@ -21,8 +21,8 @@ class EditorFindBar : public QWidget {
 public:
     explicit EditorFindBar(MarkupTextEditor &editor, QWidget *parent = nullptr);
 
-    QLineEdit *findField() const { return m_findField; }
-    QLineEdit *replaceField() const { return m_replaceField; }
+    DrawnTextField *findField() const { return m_findField; }
+    DrawnTextField *replaceField() const { return m_replaceField; }
 
     // Shows the bar with the search field focused and its text selected.
     void open();
@@ -47,8 +47,8 @@ private:
     void showStatus(const QString &status);
 
     MarkupTextEditor &m_editor;
-    QLineEdit *m_findField;
-    QLineEdit *m_replaceField;
+    DrawnTextField *m_findField;
+    DrawnTextField *m_replaceField;
     QLabel *m_status;
 };
 

@@ -3,6 +3,7 @@
 #include "MediaGridView.h"
 
 #include "chrome/BrowserToolbar.h"
+#include "chrome/DrawnTextField.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/PointingHandCursor.h"
 #include "chrome/ScrollViewConfigurator.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -130,14 +130,14 @@ MediaBrowserView::MediaBrowserView(MediaBrowserViewModel &model, const Theme &th
     searchBox->setContentsMargins(12, 0, 12, 8);
     m_searchPill = new ToolbarPill(m_searchBar);
     searchBox->addWidget(m_searchPill);
-    m_searchField = new QLineEdit(m_searchPill);
+    m_searchField = new DrawnTextField(m_searchPill);
     m_searchField->setFrame(false);
     m_searchField->setPlaceholderText(QStringLiteral("Search\u2026  filter:  note:"));
     m_searchField->setAccessibleName(tr("Search"));
     m_searchField->setFont(TextStyles::font(13));
     m_searchField->installEventFilter(this);
     m_searchPill->row()->addWidget(m_searchField);
-    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setSearchQuery(text); });
+    connect(m_searchField, &DrawnTextField::textEdited, this, [this](const QString &text) { m_model.setSearchQuery(text); });
 
     buildToolbar();
 

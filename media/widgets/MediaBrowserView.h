@@ -5,13 +5,13 @@
 #include <memory>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QToolButton;
 
 namespace tessaly {
 
 class BrowserToolbar;
+class DrawnTextField;
 class HoverToolbar;
 class MediaBrowserViewModel;
 class MediaGridState;
@@ -63,7 +63,7 @@ public:
     MediaGridState &gridState() const { return *m_state; }
     MediaGridView &grid() const { return *m_grid; }
     HoverToolbar &hoverToolbar() const { return *m_hover; }
-    QLineEdit *searchField() const { return m_searchField; }
+    DrawnTextField *searchField() const { return m_searchField; }
     QLabel *countLabel() const { return m_count; }
     QLabel *sizeLabel() const { return m_size; }
     QWidget *emptyState() const { return m_emptyState; }
@@ -111,7 +111,7 @@ private:
     QLabel *m_emptyHint = nullptr;
     QWidget *m_searchBar = nullptr;
     ToolbarPill *m_searchPill = nullptr;
-    QLineEdit *m_searchField = nullptr;
+    DrawnTextField *m_searchField = nullptr;
     BrowserToolbar *m_toolbar = nullptr;
     TintedCard *m_paneButton = nullptr;
     HoverToolbar *m_hover = nullptr;

@@ -3,6 +3,7 @@
 #include "MediaPreviewImage.h"
 #include "MediaVideoPlayer.h"
 
+#include "chrome/DrawnTextField.h"
 #include "chrome/DrawnTextLabel.h"
 #include "chrome/ScrollViewConfigurator.h"
 #include "documents/PreviewStyle.h"
@@ -26,20 +27,27 @@ namespace {
 
 constexpr int labelWidth = 80;
 
-void setTextColor(QLabel *label, const QColor &color)
+// A label's colour, or a selectable value's.
+void setShownColor(QWidget *label, const QColor &color)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
     label->setPalette(p);
 }
 
-QLabel *selectable(const QString &text, QWidget *parent)
+// A value to select and copy (a file's name from the folder): drawn as a
+// title is, over the view's background.
+DrawnTextField *selectable(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    auto *value = new DrawnTextField(parent);
+    value->setReadOnly(true);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    value->setWordWrap(true);
+    value->setAutoFillBackground(false);
+    value->viewport()->setAutoFillBackground(false);
+    value->setText(text);
+    return value;
 }
 
 } // namespace
@@ -116,7 +124,7 @@ MediaPreviewView::MediaPreviewView(const MediaFileItem &item, const Theme &theme
         name->setFixedWidth(labelWidth);
         name->setAlignment(Qt::AlignRight | Qt::AlignTop);
         auto *shown = selectable(value, content);
-        for (QLabel *part : {name, shown})
+        for (QWidget *part : std::initializer_list<QWidget *>{name, shown})
             part->setFont(TextStyles::font(TextStyles::TextStyle::caption));
         const int row = rows->rowCount();
         rows->addWidget(name, row, 0, Qt::AlignTop);
@@ -175,14 +183,14 @@ void MediaPreviewView::setTheme(const Theme &theme)
     const QColor text = theme.color(ThemeRoles::renderedText);
     const QColor tertiary = theme.color(ThemeRoles::tertiary);
     for (QLabel *label : std::as_const(m_headings))
-        setTextColor(label, text);
-    for (QLabel *label : std::as_const(m_values))
-        setTextColor(label, text);
+        setShownColor(label, text);
+    for (DrawnTextField *label : std::as_const(m_values))
+        setShownColor(label, text);
     for (QLabel *label : std::as_const(m_titles))
-        setTextColor(label, text);
+        setShownColor(label, text);
     for (QLabel *label : std::as_const(m_labels))
-        setTextColor(label, tertiary);
-    setTextColor(m_reference, tertiary);
+        setShownColor(label, tertiary);
+    setShownColor(m_reference, tertiary);
     const QImage symbol = PreviewStyle::symbol(QStringLiteral("doc.text"), tertiary,
                                                TextStyles::size(TextStyles::TextStyle::caption));
     for (QLabel *label : std::as_const(m_symbols))

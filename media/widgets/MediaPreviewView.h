@@ -8,6 +8,7 @@ class QLabel;
 
 namespace tessaly {
 
+class DrawnTextField;
 class MediaPreviewImage;
 class MediaVideoPlayer;
 class Theme;
@@ -47,10 +48,10 @@ private:
     MediaVideoPlayer *m_video = nullptr;
     QList<QLabel *> m_headings;
     QList<QLabel *> m_labels;
-    QList<QLabel *> m_values;
+    QList<DrawnTextField *> m_values;
     QList<QLabel *> m_symbols;
     QList<QLabel *> m_titles;
-    QLabel *m_reference = nullptr;
+    DrawnTextField *m_reference = nullptr;
 };
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "browser/BrowserListModel.h"
 #include "browser/NoteListViewModel.h"
 #include "chrome/AnimatedValue.h"
+#include "chrome/DrawnTextField.h"
 #include "chrome/HoverToolbar.h"
 #include "chrome/TintedCard.h"
 #include "platform/ManualClock.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QMessageBox>
@@ -336,7 +336,7 @@ TEST_F(NoteBrowserViewTest, RenameFieldSurvivesSavesAndCommitsOnReturn)
     browser.requestRename(ids[2]);
     EXPECT_EQ(browser.renamingNoteId(), ids[2]);
     EXPECT_EQ(browser.highlightedNoteId(), ids[2]);
-    auto *field = browser.list()->findChild<QLineEdit *>(QStringLiteral("renameField"));
+    auto *field = browser.list()->findChild<DrawnTextField *>(QStringLiteral("renameField"));
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QStringLiteral("A"));
 
@@ -358,7 +358,7 @@ TEST_F(NoteBrowserViewTest, RenameFieldSurvivesSavesAndCommitsOnReturn)
     // Escape leaves the title as it was.
     dropClosed();
     browser.requestRename(ids[0]);
-    field = browser.list()->findChild<QLineEdit *>(QStringLiteral("renameField"));
+    field = browser.list()->findChild<DrawnTextField *>(QStringLiteral("renameField"));
     ASSERT_TRUE(field);
     field->setText(QStringLiteral("Never"));
     QTest::keyClick(field, Qt::Key_Escape);

@@ -6,6 +6,7 @@
 #include "browser/BrowserListModel.h"
 #include "browser/NoteListViewModel.h"
 #include "browser/widgets/NoteBrowserView.h"
+#include "chrome/DrawnTextField.h"
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
 #include "shell/PaneToggle.h"
@@ -27,6 +28,8 @@ QImage drawBrowser(Args &args)
     const bool trashExpanded = args.flag(QStringLiteral("--trash-expanded"));
     const bool toolbar = args.flag(QStringLiteral("--toolbar"));
     const bool newNote = args.flag(QStringLiteral("--new-note"));
+    const bool rename = args.flag(QStringLiteral("--rename"));
+    const auto typed = args.option(QStringLiteral("--typed"));
 
     auto database = AppDatabase::openOrExit(AppPaths::databaseFile());
     WindowContext context(*database, Settings::shared());
@@ -57,12 +60,31 @@ QImage drawBrowser(Args &args)
     // The new-note field open at the list's head.
     if (newNote)
         browser.beginNewNote();
+    // The first note's title in the rename field, as a double click opens it.
+    if (rename && !shown.isEmpty())
+        browser.requestRename(shown.first());
+    // A text typed into the field that has the keyboard: the new note's
+    // title, the rename field or the search, its last three characters
+    // selected (shift and the left arrow), so that the selection shows too.
+    if (typed) {
+        QApplication::processEvents();
+        DrawnTextField *drawn = browser.list()->findChild<DrawnTextField *>(QStringLiteral("renameField"));
+        if (!drawn)
+            drawn = newNote ? browser.newNoteField() : browser.searchField();
+        if (drawn) {
+            drawn->setText(*typed);
+            QTextCursor cursor = drawn->textCursor();
+            cursor.setPosition(int(typed->size()));
+            cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, 3);
+            drawn->setTextCursor(cursor);
+        }
+    }
     return renderWidget(browser, size);
 }
 
 const ShotRegistrar browserShot{
     {QStringLiteral("browser"),
-     QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded] [--toolbar] [--new-note]"),
+     QStringLiteral("[--dark | --theme ID] [--width N] [--height N] [--search QUERY] [--trash-expanded] [--toolbar] [--new-note] [--rename] [--typed TEXT]"),
      drawBrowser},
 };
 
