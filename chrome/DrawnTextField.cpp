@@ -42,6 +42,13 @@ DrawnTextField::DrawnTextField(QWidget *parent)
     setTabChangesFocus(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QTextEdit::textChanged, this, &DrawnTextField::textChangedHere);
+    // One line has nowhere to scroll up or down: the caret after an emoji
+    // that reaches lower than the font's letters would take the marks
+    // over the line out of sight.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_wordWrap && value != 0)
+            verticalScrollBar()->setValue(0);
+    });
     placeText();
 }
 
@@ -49,6 +56,11 @@ QString DrawnTextField::withoutLineBreaks(const QString &text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
     return QString(text).replace(lineBreak, QStringLiteral(" "));
+}
+
+QString DrawnTextField::text() const
+{
+    return document()->toRawText();
 }
 
 void DrawnTextField::setText(const QString &text)
@@ -134,7 +146,7 @@ QSize DrawnTextField::sizeHint() const
     const int width = metrics.horizontalAdvance(QLatin1Char('x')) * hintLetters + 2 * margin + frame + button;
     if (m_wordWrap)
         return QSize(width, heightForWidth(width));
-    return QSize(width, metrics.height() + 2 * margin + frame);
+    return QSize(width, m_lineHeight + 2 * margin + frame);
 }
 
 QSize DrawnTextField::minimumSizeHint() const
@@ -197,11 +209,18 @@ void DrawnTextField::placeText()
     const int room = m_inkRoom >= 0 ? m_inkRoom : std::max(sideMargin, LineBands::markRoom(font()));
     if (int(document()->documentMargin()) != room)
         document()->setDocumentMargin(room);
+    if (font().key() != m_measuredFont) {
+        // As tall as a line with an emoji, whose font reaches lower.
+        QTextLayout sample;
+        m_lineHeight = std::max(QFontMetrics(font()).height(),
+                                DrawnText::layOut(sample, QStringLiteral("\u1EAAg \u2764\uFE0F"), font(), 1e6, false));
+        m_measuredFont = font().key();
+    }
     int above = 0;
     int below = 0;
     if (!m_wordWrap) {
         // The line and its room in the middle of the field.
-        const int spare = contentsRect().height() - QFontMetrics(font()).height() - 2 * room;
+        const int spare = contentsRect().height() - m_lineHeight - 2 * room;
         above = std::max(0, spare / 2);
         below = std::max(0, spare - above);
     }
@@ -222,8 +241,7 @@ void DrawnTextField::placeClearButton()
 
 void DrawnTextField::textChangedHere()
 {
-    // QTextEdit::toPlainText would give a no-break space as a space.
-    const QString now = document()->toRawText();
+    const QString now = text();
     if (now == m_shownText)
         return;
     m_shownText = now;

@@ -44,7 +44,9 @@ public:
     // line and paragraph separators, each as one space.
     static QString withoutLineBreaks(const QString &text);
 
-    QString text() const { return toPlainText(); }
+    // The text as typed (QTextEdit::toPlainText would give a no-break
+    // space as a space).
+    QString text() const;
     // Replaces the text, line breaks as spaces, the caret after it; says
     // textEdited not.
     void setText(const QString &text);
@@ -106,6 +108,9 @@ private:
     // The text last told, so that a change of formats alone is no edit.
     QString m_shownText;
     int m_inkRoom = -1; // none of its own
+    // The height of one line in the font, and for which font.
+    int m_lineHeight = 0;
+    QString m_measuredFont;
     bool m_wordWrap = false;
     bool m_settingText = false;
 };

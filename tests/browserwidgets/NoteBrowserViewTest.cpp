@@ -932,3 +932,45 @@ TEST_F(SearchedBrowserTest, TitlesAndSnippetsAreDrawnWithWholeMarksAndEmojiInCol
     const int below = NoteRowDelegate::titleTop() + titleHeight;
     EXPECT_GT(test::colouredPixels(searched.copy(0, below, searched.width(), searched.height() - below)), 20);
 }
+
+// The fields that show a title while it is typed or searched draw it as
+// the rows do: a heart and a keycap in colour (a text font's outlines are
+// black), and, the rename field's title all selected as it opens, the
+// tilde over a capital's circumflex whole (Ẫu, not Âu).
+TEST_F(NoteBrowserViewTest, FieldsDrawTitlesWithEmojiInColourAndWholeMarks)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    storeThree();
+    browser.resize(420, 400);
+    browser.show();
+    const QString emoji = QStringLiteral("Go \u2764\uFE0F 1\uFE0F\u20E3");
+    browser.beginNewNote();
+    browser.newNoteField()->setText(emoji);
+    EXPECT_GT(test::colouredPixels(browser.newNoteField()->grab().toImage()), 20);
+    QTest::keyClick(browser.newNoteField(), Qt::Key_Escape);
+    browser.toggleSearch();
+    browser.searchField()->setText(emoji);
+    EXPECT_GT(test::colouredPixels(browser.searchField()->grab().toImage()), 20);
+    browser.toggleSearch();
+
+    browser.requestRename(ids[0]);
+    auto *field = browser.list()->findChild<DrawnTextField *>(QStringLiteral("renameField"));
+    ASSERT_TRUE(field);
+    const auto shot = [field](const QString &title, bool selected = true) {
+        field->setText(title);
+        if (selected)
+            field->selectAll();
+        return field->grab().toImage();
+    };
+    // Not selected: the highlight is of a colour too.
+    EXPECT_GT(test::colouredPixels(shot(emoji, false)), 20);
+    // Selected, the line's box is the highlight's: the marks reach over it.
+    const QFont font = field->font();
+    ASSERT_GT(test::inkAbove(font, QStringLiteral("\u1EAA")), QFontMetrics(font).ascent() + 1);
+    const QImage marked = shot(QStringLiteral("\u1EAAu"));
+    const QImage bare = shot(QStringLiteral("Au"));
+    const int letterEnd = 12 + QFontMetrics(font).horizontalAdvance(QLatin1Char('A'));
+    const int lineTop = test::topmostDifference(bare, shot(QString()), 0, letterEnd, 0, bare.height());
+    EXPECT_LT(test::topmostDifference(marked, bare, 0, letterEnd, 0, marked.height()), lineTop);
+}

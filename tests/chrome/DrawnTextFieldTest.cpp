@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -75,4 +74,102 @@ TEST(DrawnTextField, DrawsEmojiInColourAndTheMarksWhole)
         const QImage selected = marked.shot();
         EXPECT_LE(test::topmostDifference(selected, bare.shot(), 0, letter, 0, selected.height()), reach + 1);
     }
+}
+
+// The caret steps over a character whole (a letter with its marks, a
+// joined flag, a keycap), a click between two characters puts it there,
+// and an emoji's colour ink lies between the caret's places on its two
+// sides: the caret, the clicks and the drawing share one layout.
+TEST(DrawnTextField, CaretAndClicksLandBetweenWholeCharactersWhereTheyAreDrawn)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    WhiteField white(title);
+    DrawnTextField &field = white.field;
+    QList<int> bounds;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, title);
+    for (qsizetype at = 0; at >= 0; at = characters.toNextBoundary())
+        bounds.append(int(at));
+    ASSERT_EQ(bounds.last(), title.size());
+
+    // The arrows, from the end to the start.
+    field.setFocus();
+    field.moveCursor(QTextCursor::End);
+    for (qsizetype i = bounds.size() - 2; i >= 0; --i) {
+        QTest::keyClick(&field, Qt::Key_Left);
+        EXPECT_EQ(field.textCursor().position(), bounds.at(i));
+    }
+    // A click on each place between two characters.
+    QList<int> xs;
+    for (const int at : std::as_const(bounds)) {
+        QTextCursor cursor = field.textCursor();
+        cursor.setPosition(at);
+        xs.append(field.cursorRect(cursor).center().x());
+    }
+    for (qsizetype i = 0; i < bounds.size(); ++i) {
+        QTest::mouseClick(field.viewport(), Qt::LeftButton, {}, QPoint(xs.at(i), field.viewport()->height() / 2));
+        EXPECT_EQ(field.textCursor().position(), bounds.at(i)) << i;
+    }
+    // The flag: its colour between the places before and after it.
+    const int flag = int(title.indexOf(QChar(0xD83C)));
+    const qsizetype start = bounds.indexOf(flag);
+    ASSERT_GE(start, 0);
+    field.clearFocus();
+    const QImage shot = field.viewport()->grab().toImage();
+    int inside = 0;
+    int beside = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        const int coloured = test::colouredPixels(shot.copy(x, 0, 1, shot.height()));
+        (x >= xs.at(start) - 1 && x <= xs.at(start + 1) + 1 ? inside : beside) +=
+            coloured > 0 && x > xs.at(start - 1) && x < xs.at(start + 2) ? coloured : 0;
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(beside, 0);
+}
+
+// As QLineEdit: the user's changes say textEdited, setText and clear do
+// not; Return says returnPressed and types nothing; pasted line breaks are
+// spaces; the clear button empties the field as the user's change.
+TEST(DrawnTextField, BehavesAsALineEdit)
+{
+    DrawnTextField field;
+    field.setClearButtonEnabled(true);
+    field.resize(300, field.sizeHint().height());
+    field.show();
+    field.setFocus();
+    QSignalSpy edited(&field, &DrawnTextField::textEdited);
+    QSignalSpy returned(&field, &DrawnTextField::returnPressed);
+    auto *clear = field.findChild<QToolButton *>(QStringLiteral("clearButton"));
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isHidden());
+
+    field.setText(QStringLiteral("one\ntwo"));
+    EXPECT_EQ(field.text(), QStringLiteral("one two"));
+    EXPECT_EQ(edited.count(), 0);
+    EXPECT_FALSE(clear->isHidden());
+    QTest::keyClicks(&field, QStringLiteral("!"));
+    EXPECT_EQ(field.text(), QStringLiteral("one two!"));
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("one two!"));
+    QTest::keyClick(&field, Qt::Key_Return);
+    QTest::keyClick(&field, Qt::Key_Enter);
+    EXPECT_EQ(returned.count(), 2);
+    EXPECT_EQ(field.text(), QStringLiteral("one two!"));
+
+    QApplication::clipboard()->setText(QStringLiteral("a\r\nb\u2029c"));
+    field.paste();
+    EXPECT_EQ(field.text(), QStringLiteral("one two!a b c"));
+    EXPECT_EQ(edited.count(), 2);
+    // A no-break space stays one.
+    field.setText(QStringLiteral("a\u00A0b"));
+    EXPECT_EQ(field.text(), QStringLiteral("a\u00A0b"));
+
+    clear->click();
+    EXPECT_EQ(field.text(), QString());
+    EXPECT_EQ(edited.last().at(0).toString(), QString());
+    EXPECT_TRUE(clear->isHidden());
+    field.setText(QStringLiteral("x"));
+    const int count = int(edited.count());
+    field.clear();
+    EXPECT_EQ(edited.count(), count);
 }

@@ -1,9 +1,9 @@
 #include "editor/widgets/EditorFindBar.h"
 
+#include "chrome/DrawnTextField.h"
 #include "editor/widgets/MarkupTextEditor.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
 

@@ -2,6 +2,7 @@
 // and empty state, the chips, and the cells' buttons and menu.
 
 #include "media/widgets/MediaBrowserView.h"
+#include "chrome/DrawnTextField.h"
 #include "media/widgets/MediaGridCell.h"
 #include "media/widgets/MediaGridView.h"
 
@@ -14,7 +15,6 @@
 #include "../media/MediaFixtures.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>

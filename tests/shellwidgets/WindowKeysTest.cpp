@@ -7,10 +7,10 @@
 #include "browser/BrowserListModel.h"
 #include "browser/NoteListViewModel.h"
 #include "browser/widgets/NoteBrowserView.h"
+#include "chrome/DrawnTextField.h"
 #include "shell/widgets/InlineSettingsView.h"
 
 #include <QFile>
-#include <QLineEdit>
 
 using namespace tessaly;
 
