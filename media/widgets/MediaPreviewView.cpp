@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSet>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +127,8 @@ MediaPreviewView::MediaPreviewView(const MediaFileItem &item, const Theme &theme
         auto *shown = selectable(value, content);
         for (QWidget *part : std::initializer_list<QWidget *>{name, shown})
             part->setFont(TextStyles::font(TextStyles::TextStyle::caption));
+        // The name's line level with the value's, below its marks' room.
+        name->setContentsMargins(0, int(shown->document()->documentMargin()), 0, 0);
         const int row = rows->rowCount();
         rows->addWidget(name, row, 0, Qt::AlignTop);
         rows->addWidget(shown, row, 1, Qt::AlignTop);

@@ -4,7 +4,9 @@
 #include "chrome/ToolbarPill.h"
 #include "themes/Theme.h"
 
+#include "ColourEmojiFont.h"
 #include "Contrast.h"
+#include "PixelSearch.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -88,6 +90,18 @@ TEST(CaptureTypeButton, FillsAndFramesByState)
         const double edge = shareOver(image.pixelColor(120, 0), blue);
         EXPECT_NEAR(edge, active ? 1.0 : 0.3 + 0.7 * 0.1, 0.06);
     }
+}
+
+// A prefix is the user's: an emoji one is drawn whole in colour (a red
+// heart), not in a text font's black outline. On a grey tile.
+TEST(CaptureTypeButton, DrawsAnEmojiPrefixInColour)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    CaptureTypeButton tile(QColor(128, 128, 128));
+    tile.setText(QStringLiteral("\u2764\uFE0F"));
+    tile.resize(tile.sizeHint());
+    EXPECT_GT(test::colouredPixels(paintedOverWhite(tile)), 20);
 }
 
 // A pill drawn over a surface: the pixel in its middle.
