@@ -52,6 +52,12 @@ void DrawnTextLabel::takeOver(QMessageBox *box)
         new FontRangesHighlighter(details->document());
 }
 
+void DrawnTextLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
 int DrawnTextLabel::room() const
 {
     return text().isEmpty() ? 0 : LineBands::markRoom(font());
@@ -127,7 +133,7 @@ void DrawnTextLabel::paintEvent(QPaintEvent *)
         }
         DrawnText::drawLine(&painter, box, text(), font(),
                             (alignment & Qt::AlignHorizontal_Mask) | (alignment & Qt::AlignTop ? Qt::AlignTop : Qt::AlignVCenter),
-                            QRectF(rect()));
+                            QRectF(rect()), m_elideMode);
         return;
     }
     QTextLayout layout;

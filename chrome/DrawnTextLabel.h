@@ -34,6 +34,10 @@ public:
     // answers.
     static void takeOver(QMessageBox *box);
 
+    // Where a line too long for the label is cut: at its end by default,
+    // in its middle for a path, whose end names the file or folder.
+    void setElideMode(Qt::TextElideMode mode);
+
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -48,6 +52,7 @@ private:
     // The height of the text's lines at `width`.
     int linesHeight(int width) const;
 
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
     // The last height measured, and for what.
     mutable QString m_measuredText;
     mutable QString m_measuredFont;

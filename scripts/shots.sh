@@ -147,6 +147,8 @@ for mode in light dark; do
     shot "browser-$at" browser --width "$width" --height 640 --trash-expanded --toolbar "${flag[@]}"
     shot "browser-$at-search" browser --width "$width" --height 400 --search "Trip" "${flag[@]}"
     shot "browser-$at-new-note" browser --width "$width" --height 400 --new-note "${flag[@]}"
+    shot "browser-$at-rename" browser --width "$width" --height 400 --rename \
+      --typed "Ẫu ăn ❤️ 🏳️‍🌈 1️⃣" "${flag[@]}"
     shot "chrome-$at" chrome --width "$width" --height 560 "${flag[@]}"
     shot "export-settings-$at" export-settings --preset obsidian --width "$width" --height 360 "${flag[@]}"
     shot "media-browser-$at" media-browser --vault "$vault" --select sky.png --width "$width" --height 600 "${flag[@]}"

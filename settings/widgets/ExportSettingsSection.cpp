@@ -2,6 +2,7 @@
 
 #include "FolderChooser.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "chrome/PlainToolTip.h"
 #include "documents/PreviewStyle.h"
 #include "settings/StorageFolderEvents.h"
@@ -41,7 +42,7 @@ ExportSettingsSection::ExportSettingsSection(Settings &settings, const Theme &th
     , m_theme(&theme)
     , m_picker(new QComboBox)
     , m_folderRow(new QWidget)
-    , m_folderLabel(new QLabel)
+    , m_folderLabel(new DrawnTextLabel)
     , m_chooseButton(new QPushButton(QStringLiteral("Choose…")))
     , m_fields(new QWidget)
     , m_fieldsLayout(new QVBoxLayout(m_fields))
@@ -69,7 +70,7 @@ ExportSettingsSection::ExportSettingsSection(Settings &settings, const Theme &th
     auto *folderLayout = new QHBoxLayout(m_folderRow);
     folderLayout->setContentsMargins(0, 0, 0, 0);
     // A folder's path, and hints that may name one: shown as written.
-    m_folderLabel->setTextFormat(Qt::PlainText);
+    m_folderLabel->setElideMode(Qt::ElideMiddle);
     m_hintText->setTextFormat(Qt::PlainText);
     m_folderLabel->setFont(TextStyles::font(TextStyles::TextStyle::caption));
     m_folderLabel->setAccessibleName(QStringLiteral("Export folder"));
@@ -147,12 +148,6 @@ void ExportSettingsSection::showEvent(QShowEvent *event)
     m_model.loadDestination();
 }
 
-void ExportSettingsSection::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateFolderText();
-}
-
 bool ExportSettingsSection::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn && m_fieldEdits.contains(watched)) {
@@ -165,8 +160,7 @@ void ExportSettingsSection::updateFolderText()
 {
     const std::optional<QString> &path = m_model.resolvedPath();
     const QString text = m_model.folderRowText();
-    const int width = std::max(m_folderLabel->width(), 40);
-    m_folderLabel->setText(m_folderLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, width));
+    m_folderLabel->setText(text);
     m_folderLabel->setToolTip(PlainToolTip::text(path.value_or(QString())));
     const bool dark = m_theme->isDark();
     QPalette palette = m_folderLabel->palette();

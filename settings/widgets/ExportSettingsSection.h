@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace tessaly {
 
+class DrawnTextLabel;
 class Settings;
 class SettingsSection;
 class SettingsToggle;
@@ -32,7 +33,7 @@ public:
     void setTheme(const Theme &theme);
 
     QComboBox *picker() const { return m_picker; }
-    QLabel *folderLabel() const { return m_folderLabel; }
+    DrawnTextLabel *folderLabel() const { return m_folderLabel; }
     QPushButton *chooseButton() const { return m_chooseButton; }
     const QList<QLineEdit *> &fieldEdits() const { return m_fieldEdits; }
     SettingsToggle *mediaSwitch() const { return m_mediaSwitch; }
@@ -40,7 +41,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -54,7 +54,7 @@ private:
     SettingsSection *m_section;
     QComboBox *m_picker;
     QWidget *m_folderRow;
-    QLabel *m_folderLabel;
+    DrawnTextLabel *m_folderLabel;
     QPushButton *m_chooseButton;
     QWidget *m_fields;
     QVBoxLayout *m_fieldsLayout;

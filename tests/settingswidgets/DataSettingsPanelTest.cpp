@@ -6,7 +6,9 @@
 #include "settings/widgets/SettingsToggle.h"
 #include "settings/widgets/VaultSettingsSection.h"
 
+#include "ColourEmojiFont.h"
 #include "FixedAppearance.h"
+#include "PixelSearch.h"
 #include "TempSettings.h"
 
 #include "media/MediaLibrary.h"
@@ -332,3 +334,18 @@ TEST_F(DataSettingsPanelTest, TheExportMediaWarningFollowsTheMediaFolderAtOnce)
 }
 
 } // namespace
+
+// A folder's name is the user's: drawn as a title is, its emoji in colour
+// (a red heart, not a text font's black one), and, too long for the row,
+// shortened in its middle so that the folder's own name stays.
+TEST_F(DataSettingsPanelTest, FolderPathRowDrawsTheNameInColourAndKeepsItsEnd)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    FolderPathRow row(themes->currentTheme());
+    row.setPath(QStringLiteral("/home/someone/Documents/Notes \u2764\uFE0F"));
+    row.resize(400, row.sizeHint().height());
+    EXPECT_GT(test::colouredPixels(row.grab().toImage()), 20);
+    row.setPath(QStringLiteral("/home/someone/") + QString(200, QLatin1Char('x')) + QStringLiteral("/Notes \u2764\uFE0F"));
+    EXPECT_GT(test::colouredPixels(row.grab().toImage()), 20);
+}
