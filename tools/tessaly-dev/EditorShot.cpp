@@ -3,7 +3,9 @@
 #include "EditorSession.h"
 #include "ShotView.h"
 
+#include "chrome/DrawnTextField.h"
 #include "editor/PaperStyle.h"
+#include "editor/widgets/EditorFindBar.h"
 #include "editor/widgets/EditorPaneView.h"
 #include "shell/PaneToggle.h"
 #include "themes/Theme.h"
@@ -32,6 +34,7 @@ QImage drawEditor(Args &args)
     const bool banner = args.flag(QStringLiteral("--banner")) || bannerReason;
     const bool toolbar = args.flag(QStringLiteral("--toolbar"));
     const std::optional<QString> lineOption = args.option(QStringLiteral("--line"));
+    const std::optional<QString> find = args.option(QStringLiteral("--find"));
     std::optional<int> line;
     if (lineOption) {
         bool ok = false;
@@ -86,6 +89,16 @@ QImage drawEditor(Args &args)
         editor.verticalScrollBar()->setValue(
             int(editor.document()->documentLayout()->blockBoundingRect(block).top()));
     }
+    // The find bar open over the text, the text to find typed into it.
+    if (find) {
+        // Opened in the shown pane, as a key opens it: a hidden bar takes
+        // no room.
+        pane.resize(size);
+        pane.setAttribute(Qt::WA_DontShowOnScreen);
+        pane.show();
+        editor.findBar()->open();
+        editor.findBar()->findField()->setText(*find);
+    }
     const QImage image = renderWidget(pane, size);
     if (tree)
         printControls(pane);
@@ -95,10 +108,10 @@ QImage drawEditor(Args &args)
 const ShotRegistrar editorShot{
     {QStringLiteral("editor"),
      QStringLiteral("--note FILE [--dark] [--width W --height H] [--paper STYLE] [--banner] [--banner-reason] "
-                    "[--toolbar] [--tree] [--line N]  (the note's text and its file's base name as title; --banner "
+                    "[--toolbar] [--tree] [--line N] [--find TEXT]  (the note's text and its file's base name as title; --banner "
                     "and --toolbar show the pane's file-changed banner and its toolbar, --banner-reason the banner "
-                    "after a Reload of a file over the text limits; --line scrolls line N to the top; 900x700 unless "
-                    "given)"),
+                    "after a Reload of a file over the text limits; --line scrolls line N to the top; --find opens the find bar with TEXT; "
+                    "900x700 unless given)"),
      drawEditor},
 };
 
