@@ -2,6 +2,7 @@
 
 #include "ItemGlyph.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "themes/TextStyles.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@ namespace tessaly {
 CalloutHeader::CalloutHeader(QWidget *parent)
     : QWidget(parent)
     , m_icon(new ItemGlyph(this))
-    , m_title(new QLabel(this))
+    , m_title(new DrawnTextLabel(QString(), this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "MathText.h"
 #include "OutlineCard.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "rendered/RenderSettings.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ MathBlockView::MathBlockView(ItemViewContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
     , m_model(MathViewModel::Mode::block, MathItemView::sources(context))
-    , m_header(new QLabel(this))
+    , m_header(new DrawnTextLabel(QString(), this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(OutlineCard::padding());

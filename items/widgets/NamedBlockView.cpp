@@ -4,6 +4,7 @@
 #include "ItemViewContext.h"
 #include "KeyedViewList.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "items/NamedBlockAccent.h"
 #include "rendered/RenderSettings.h"
 #include "themes/TextStyles.h"
@@ -17,7 +18,7 @@ namespace tessaly {
 NamedBlockView::NamedBlockView(ItemViewContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
-    , m_header(new QLabel(this))
+    , m_header(new DrawnTextLabel(QString(), this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);

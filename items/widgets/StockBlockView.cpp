@@ -4,6 +4,7 @@
 #include "KeyedViewList.h"
 #include "StockItemView.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "items/StockPriceService.h"
 #include "items/StockRow.h"
 #include "rendered/RenderSettings.h"
@@ -34,7 +35,7 @@ void colourDivider(QWidget *divider, bool isDark)
 StockBlockView::StockBlockView(ItemViewContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
-    , m_header(new QLabel(this))
+    , m_header(new DrawnTextLabel(QString(), this))
     , m_requests(new QTimer(this))
 {
     auto *outer = new QVBoxLayout(this);

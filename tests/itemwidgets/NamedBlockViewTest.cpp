@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "ColourEmojiFont.h"
 #include "Contrast.h"
+#include "PixelSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,18 @@ TEST_F(NamedBlockViewTest, TheCardIsHeadedByItsNameInTheFirstItemsAccent)
     EXPECT_EQ(view.rows().count(), 0);
     EXPECT_EQ(view.header()->text(), QStringLiteral("EMPTY"));
     EXPECT_FALSE(view.grab().isNull());
+}
+
+// A block's name is the note's text: its header draws it as the pane's
+// rows do, a heart and a keycap in colour, not in a text font's black.
+TEST_F(NamedBlockViewTest, TheHeaderDrawsEmojiInColour)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    NamedBlockView view(*context);
+    view.setBlock(QStringLiteral("Packing \u2764\uFE0F 1\uFE0F\u20E3"), {}, maker());
+    view.resize(300, view.sizeHint().height());
+    EXPECT_GT(test::colouredPixels(view.header()->grab().toImage()), 20);
 }
 
 // Both card kinds draw the accent bar three pixels wide down the whole
