@@ -1,10 +1,12 @@
 #include "PreviewTaskView.h"
 
+#include "chrome/LineBands.h"
 #include "documents/PreviewSymbol.h"
 #include "documents/PreviewText.h"
 #include "themes/TextStyles.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace tessaly {
 
@@ -13,11 +15,15 @@ PreviewTaskView::PreviewTaskView(const PreviewRow &row, QWidget *parent) : QWidg
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
-    layout->addWidget(new PreviewSymbol(row.symbolName, row.accentColor,
-                                        TextStyles::size(TextStyles::TextStyle::body)),
-                      0, Qt::AlignTop);
     QFont font = TextStyles::font(15);
     font.setStrikeOut(row.isCompleted);
+    auto *symbol = new PreviewSymbol(row.symbolName, row.accentColor, TextStyles::size(TextStyles::TextStyle::body));
+    // Level with the text's first line, which keeps room above it for marks.
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, LineBands::markRoom(font), 0, 0);
+    column->addWidget(symbol);
+    column->addStretch(1);
+    layout->addLayout(column);
     layout->addWidget(new PreviewText(row.content, font, row.textColor), 1, Qt::AlignTop);
 }
 

@@ -1,10 +1,13 @@
 #include "documents/PreviewDocumentView.h"
+#include "chrome/LineBands.h"
 #include "documents/PreviewTaskView.h"
 #include "documents/PreviewText.h"
 #include "tests/chrome/WrappedWords.h"
 #include "themes/TextStyles.h"
 
+#include "ColourEmojiFont.h"
 #include "MarkupItems.h"
+#include "PixelSearch.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -63,6 +66,21 @@ TEST(PreviewDocumentView, FollowsTheDarkPaletteAndRebuildsItsRows)
             sawText = qGray(image.pixel(x, y)) > 150;
     }
     EXPECT_TRUE(sawText);
+}
+
+// The preview shows a note file's title and lines as the program's views
+// do: a heart and a keycap in colour, not a text font's black ones.
+TEST(PreviewDocumentView, DrawsTheTitleAndLinesEmojiInColour)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    const QString emoji = QStringLiteral("Go \u2764\uFE0F 1\uFE0F\u20E3");
+    PreviewDocumentView view(emoji, test::processedItems(QStringLiteral("plain ") + emoji));
+    view.renderImage(500);
+    const QList<PreviewText *> texts = view.widget()->findChildren<PreviewText *>();
+    ASSERT_EQ(texts.size(), 2);
+    for (PreviewText *text : texts)
+        EXPECT_GT(test::colouredPixels(text->grab().toImage()), 20) << text->text().toStdString();
 }
 
 TEST(PreviewDocumentView, EmptyNoteShowsTheTitleCentred)
@@ -188,7 +206,8 @@ TEST_F(WrappedTaskRow, TheScrollAreaSizesTheDocumentForItsWidth)
     const PreviewText *text = taskText();
     const int lines = WrappedWords::linesAt(text->font(), text->width());
     ASSERT_GT(lines, 1);
-    EXPECT_EQ(text->height(), WrappedWords::heightOf(text->font(), lines));
+    // Its lines, and the room over the first for a capital's stacked marks.
+    EXPECT_EQ(text->height(), WrappedWords::heightOf(text->font(), lines) + LineBands::markRoom(text->font()));
     const QWidget *document = view.widget();
     EXPECT_EQ(document->width(), view.viewport()->width());
     EXPECT_EQ(document->height(), document->heightForWidth(document->width()));
