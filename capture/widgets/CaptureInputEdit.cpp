@@ -1,10 +1,14 @@
 #include "CaptureInputEdit.h"
 
+#include "themes/FontRangesHighlighter.h"
+
 #include <QKeyEvent>
 
 namespace tessaly {
 
-CaptureInputEdit::CaptureInputEdit(QWidget *parent) : QPlainTextEdit(parent)
+CaptureInputEdit::CaptureInputEdit(QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_fontRanges(new FontRangesHighlighter(document()))
 {
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
@@ -19,6 +23,14 @@ CaptureInputEdit::CaptureInputEdit(QWidget *parent) : QPlainTextEdit(parent)
 void CaptureInputEdit::setPlaceholderHidden(bool hidden)
 {
     setPlaceholderText(hidden ? QString() : placeholder);
+}
+
+void CaptureInputEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // The boxes of characters no font draws are those of the field's font.
+    if (event->type() == QEvent::FontChange)
+        m_fontRanges->rehighlight();
 }
 
 void CaptureInputEdit::keyPressEvent(QKeyEvent *event)

@@ -226,6 +226,19 @@ TEST_F(CapturePanelTest, TheHeaderDrawsTheTitlesEmojiInColourAndItsMarksWhole)
     EXPECT_GT(test::colouredPixels(header(QStringLiteral("\u2764\uFE0F \U0001F3F3\uFE0F\u200D\U0001F308 list"))), 100);
 }
 
+// A text pasted into the field to capture draws its emoji as the editor
+// does: a red heart and a keycap in colour, not a text font's black ones.
+TEST_F(CapturePanelTest, TheFieldDrawsAPastedTextsEmojiInColour)
+{
+    const test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    CaptureInputEdit edit;
+    edit.resize(300, 80);
+    edit.show();
+    edit.setPlainText(QStringLiteral("Bring \u2764\uFE0F 1\uFE0F\u20E3"));
+    EXPECT_GT(test::colouredPixels(edit.viewport()->grab().toImage()), 20);
+}
+
 TEST_F(CapturePanelTest, ANewThemeTintsTheTilesAgain)
 {
     QuickCapturePanel panel(service, settings, Theme::named(QStringLiteral("system-light")));
