@@ -3,6 +3,8 @@
 #include "PaintedButton.h"
 #include "PrefixLineEdit.h"
 
+#include "chrome/DrawnTextField.h"
+#include "chrome/DrawnTextLabel.h"
 #include "documents/PreviewStyle.h"
 #include "settings/MarkupSettingsModel.h"
 #include "themes/TextStyles.h"
@@ -12,7 +14,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -40,7 +41,7 @@ CalloutInlineEditor::CalloutInlineEditor(MarkupSettingsModel &model, const Theme
     , m_theme(theme)
     , m_prefixGroup(new QWidget)
     , m_prefix(new PrefixLineEdit(PrefixLineEdit::Style::plain))
-    , m_name(new QLineEdit)
+    , m_name(new DrawnTextField)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 0, 0, 0);
@@ -60,12 +61,11 @@ CalloutInlineEditor::CalloutInlineEditor(MarkupSettingsModel &model, const Theme
     m_name->setPlaceholderText(QStringLiteral("Name"));
     m_name->setAccessibleName(QStringLiteral("Callout name"));
     m_name->setFrame(false);
-    m_name->setTextMargins(4, 2, 4, 2);
     nameLayout->addWidget(m_name);
     identity->addLayout(nameLayout, 1);
     layout->addLayout(identity);
     connect(m_prefix, &PrefixLineEdit::edited, this, [this](const QString &text) { m_model.setEditPrefix(text); });
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setEditName(text); });
+    connect(m_name, &DrawnTextField::textEdited, this, [this](const QString &text) { m_model.setEditName(text); });
 
     // Colours.
     auto *colors = group(this, 4);
@@ -178,7 +178,7 @@ CalloutInlineEditor::CalloutInlineEditor(MarkupSettingsModel &model, const Theme
     auto *header = new QHBoxLayout;
     header->setSpacing(4);
     m_previewIcon = new QLabel;
-    m_previewTitle = new QLabel;
+    m_previewTitle = new DrawnTextLabel;
     // The name as it is being typed.
     m_previewTitle->setTextFormat(Qt::PlainText);
     m_previewTitle->setFont(TextStyles::font(TextStyles::TextStyle::subheadline, QFont::Medium));

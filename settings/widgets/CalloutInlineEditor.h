@@ -6,10 +6,10 @@
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
 
 namespace tessaly {
 
+class DrawnTextField;
 class MarkupSettingsModel;
 class PaintedButton;
 class PrefixLineEdit;
@@ -28,7 +28,7 @@ public:
     void refresh(const Theme &theme);
 
     PrefixLineEdit *prefixField() const { return m_prefix; }
-    QLineEdit *nameField() const { return m_name; }
+    DrawnTextField *nameField() const { return m_name; }
     const QList<PaintedButton *> &swatches() const { return m_swatches; }
     const QList<PaintedButton *> &iconCells() const { return m_icons; }
     PaintedButton *boldButton() const { return m_bold; }
@@ -45,7 +45,7 @@ private:
     Theme m_theme;
     QWidget *m_prefixGroup;
     PrefixLineEdit *m_prefix;
-    QLineEdit *m_name;
+    DrawnTextField *m_name;
     QList<PaintedButton *> m_swatches;
     QList<PaintedButton *> m_icons;
     PaintedButton *m_bold;

@@ -3,6 +3,7 @@
 #include "CalloutInlineEditor.h"
 #include "SymbolButton.h"
 
+#include "chrome/DrawnTextLabel.h"
 #include "chrome/PointingHandCursor.h"
 #include "documents/PreviewStyle.h"
 #include "settings/MarkupSettingsModel.h"
@@ -26,7 +27,7 @@ CalloutSettingsRow::CalloutSettingsRow(MarkupSettingsModel &model, const QString
     , m_line(new QWidget)
     , m_icon(new QLabel)
     , m_prefix(new QLabel)
-    , m_name(new QLabel)
+    , m_name(new DrawnTextLabel)
     , m_chevron(new SymbolButton(20, 9))
     , m_remove(new SymbolButton(20, 9))
 {

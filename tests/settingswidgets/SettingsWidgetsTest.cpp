@@ -19,6 +19,7 @@
 #include "settings/widgets/ThemePickerView.h"
 #include "settings/widgets/ThemeSwatchView.h"
 
+#include "chrome/DrawnTextField.h"
 #include "chrome/WheelFocusGuard.h"
 
 #include "Contrast.h"
