@@ -207,8 +207,15 @@ void DrawnTextField::placeText()
     // The document's margin is the marks' room: drawn inside the viewport,
     // they are not clipped at its edge.
     const int room = m_inkRoom >= 0 ? m_inkRoom : std::max(sideMargin, LineBands::markRoom(font()));
-    if (int(document()->documentMargin()) != room)
+    if (int(document()->documentMargin()) != room) {
+        // Qt records a change of the margin as an edit, which Ctrl+Z would
+        // take back: it is the field's, not the user's. (The history goes
+        // with it, on a change of font.)
+        const bool undo = document()->isUndoRedoEnabled();
+        document()->setUndoRedoEnabled(false);
         document()->setDocumentMargin(room);
+        document()->setUndoRedoEnabled(undo);
+    }
     if (font().key() != m_measuredFont) {
         // As tall as a line with an emoji, whose font reaches lower.
         QTextLayout sample;

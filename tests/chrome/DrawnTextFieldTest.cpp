@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 
@@ -133,6 +134,9 @@ TEST(DrawnTextField, CaretAndClicksLandBetweenWholeCharactersWhereTheyAreDrawn)
 TEST(DrawnTextField, BehavesAsALineEdit)
 {
     DrawnTextField field;
+    field.setFont(TextStyles::font(24));
+    // Its room for marks, set for the font, is nothing to undo.
+    EXPECT_FALSE(field.document()->isUndoAvailable());
     field.setClearButtonEnabled(true);
     field.resize(300, field.sizeHint().height());
     field.show();
@@ -151,6 +155,10 @@ TEST(DrawnTextField, BehavesAsALineEdit)
     EXPECT_EQ(field.text(), QStringLiteral("one two!"));
     ASSERT_EQ(edited.count(), 1);
     EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("one two!"));
+    field.undo();
+    EXPECT_EQ(field.text(), QStringLiteral("one two"));
+    field.redo();
+    EXPECT_EQ(field.text(), QStringLiteral("one two!"));
     QTest::keyClick(&field, Qt::Key_Return);
     QTest::keyClick(&field, Qt::Key_Enter);
     EXPECT_EQ(returned.count(), 2);
@@ -159,7 +167,7 @@ TEST(DrawnTextField, BehavesAsALineEdit)
     QApplication::clipboard()->setText(QStringLiteral("a\r\nb\u2029c"));
     field.paste();
     EXPECT_EQ(field.text(), QStringLiteral("one two!a b c"));
-    EXPECT_EQ(edited.count(), 2);
+    EXPECT_EQ(edited.count(), 4); // the key, the undo, the redo, the paste
     // A no-break space stays one.
     field.setText(QStringLiteral("a\u00A0b"));
     EXPECT_EQ(field.text(), QStringLiteral("a\u00A0b"));
