@@ -1,9 +1,14 @@
 #include "ThumbnailPainter.h"
 
+#include "themes/FontCoverage.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+
+#include <limits>
 
 namespace tessaly {
 
@@ -76,8 +81,24 @@ QImage ThumbnailPainter::draw(const QList<ProcessedItem> &items, int width, int 
         painter.setFont(lineFont);
         painter.setPen(toQColor(line.color));
         // A line wider than the card ends in an ellipsis.
-        const QString shown = QFontMetricsF(lineFont, &image).elidedText(line.text, Qt::ElideRight, line.rect.width());
-        painter.drawText(line.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        const QFontMetricsF metrics(lineFont, &image);
+        const QString shown = metrics.elidedText(line.text, Qt::ElideRight, line.rect.width());
+        // Laid out as the program's views lay a note's text out: emoji whole
+        // from the colour emoji font, where the font alone takes black
+        // outlines (FontCoverage). Drawn unclipped over the line's top, so
+        // that a capital's stacked marks (Ấ, Ẫ) stay whole, and with the
+        // font's baseline, however tall an emoji.
+        QTextLayout text(shown, lineFont, &image);
+        text.setFormats(FontCoverage::ranges(shown, lineFont));
+        text.beginLayout();
+        QTextLine row = text.createLine();
+        row.setLineWidth(std::numeric_limits<float>::max());
+        text.endLayout();
+        painter.save();
+        // An emoji wider than the font's guess is cut at the line's end.
+        painter.setClipRect(QRectF(line.rect.left(), 0, line.rect.width(), height));
+        text.draw(&painter, QPointF(line.rect.left(), line.rect.top() + metrics.ascent() - row.ascent()));
+        painter.restore();
     }
     return image;
 }

@@ -1,10 +1,14 @@
 #include "extensions/common/NoteFile.h"
 #include "extensions/common/ThumbnailLayout.h"
+#include "extensions/thumbnailer/ThumbnailPainter.h"
 
 #include "TessalyCore/Graphemes.h"
 #include "TessalyCore/SystemColors.h"
 
 #include <gtest/gtest.h>
+
+#include "ColourEmojiFont.h"
+#include "PixelSearch.h"
 
 using namespace tessaly;
 
@@ -153,3 +157,16 @@ TEST(ThumbnailLayout, ColoursAndFontsByType)
 }
 
 } // namespace
+
+// The thumbnail draws a note's text as the program's views do: a heart and
+// a keycap of the title in colour, not a text font's black ones.
+TEST(ThumbnailPainter, DrawsEmojiInColour)
+{
+    const tessaly::test::ColourEmojiFont colourFont;
+    ASSERT_TRUE(colourFont.loaded()) << "fonts-noto-color-emoji is missing";
+    const QImage plain = ThumbnailPainter::draw(NoteFile::items(QStringLiteral("# Go\nplain")), 256, 256, false);
+    EXPECT_EQ(tessaly::test::colouredPixels(plain), 0);
+    const QImage emoji = ThumbnailPainter::draw(
+        NoteFile::items(QStringLiteral("# Go \u2764\uFE0F 1\uFE0F\u20E3\nplain")), 256, 256, false);
+    EXPECT_GT(tessaly::test::colouredPixels(emoji), 10);
+}
