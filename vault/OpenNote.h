@@ -109,7 +109,8 @@ class OpenNoteView;
 //                        |                            |   keeper), as Dismiss would write it; one it
 //                        |                            |   made anew is told to the watcher's queue,
 //                        |                            |   which keeps the row's text aside before the
-//                        |                            |   note takes that file's text
+//                        |                            |   note takes that file's text (or moves the
+//                        |                            |   note to the trash, that file deleted too)
 //                        | the folder watcher         | shown clean, when the file raised it by its
 //                        |                            |   removal and is back at a text of the note's
 //                        |                            |   own (each view finds it; bannerLowered)

@@ -502,6 +502,22 @@ sync 0
 wait 2.1
 rescan turn 0
 )"},
+    // The last window leaves the note under the banner for its deleted
+    // file, another program's new file there; that program deletes it
+    // before the watcher's next scan, which never saw it: the watcher looks
+    // at the name all the same, and the note, shown nowhere, goes to the
+    // trash as for any delete, rather than stay live with no file.
+    {"a file made anew under a note's name and deleted before any scan saw it", R"(
+show 1 2
+seam replaced recreate
+seam temp delete
+outside replace Note 2.tessaly
+outside rename Note 2.tessaly
+rescan turn 5
+outside recreate Note 2.tessaly
+show 1 1
+outside delete Note 2.tessaly
+)"},
 };
 
 } // namespace
