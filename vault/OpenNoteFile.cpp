@@ -255,16 +255,20 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     // Made again so, the file is back at the note's own text: the banner
     // has nothing left to ask, and the delayed writes go on.
     // So does any asked write under a banner about the file's removal that
-    // puts the note's text in the file: over another program's new file
-    // there too, whose text is kept first and told by a banner of its own.
-    const bool remakes = kind == WriteKind::asked && m_changedElsewhere && !VaultFileSystem::exists(filePath(title));
-    const bool answersRemoval = remakes || (kind == WriteKind::asked && m_changedElsewhere && m_bannerForRemoval);
+    // puts the note's text in the file; and one under any banner that kept
+    // another program's text aside on the way (a file made anew where the
+    // note's was deleted, which a view that took the banner from another
+    // never looked at): the banner is answered in every view, whatever it
+    // was raised for there, and goes up again, about the copy.
+    const bool asking = kind == WriteKind::asked && m_changedElsewhere;
+    const bool remakes = asking && !VaultFileSystem::exists(filePath(title));
+    const bool aboutRemoval = remakes || (asking && m_bannerForRemoval);
     const NoteFileDoor::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
         kind == WriteKind::delayed ? NoteFileDoor::ForeignText::leave : NoteFileDoor::ForeignText::keep,
         kind == WriteKind::asked && m_changedElsewhere ? NoteFileDoor::MissingFile::create : missingFile(title));
     written = take(result, title, text);
-    if (answersRemoval && result.outcome == NoteFileDoor::FileWrite::Outcome::written) {
+    if (asking && (aboutRemoval || result.changeMet) && result.outcome == NoteFileDoor::FileWrite::Outcome::written) {
         setChangedElsewhere(false, title);
         written.answered = true;
         written.changeKept = result.changeMet;

@@ -48,9 +48,10 @@ class WindowContext;
 // write finds gone while the banner is up (Dismiss writes it again, also
 // under a banner taken from another window of the note, which looked at
 // the file), and the banner goes down once it holds the note's text; an
-// asked write under the banner for a removal that finds another program's
-// new file there keeps that text first, answers the removal all the same
-// (every view takes the answer) and raises the banner again for the copy.
+// asked write under the banner that keeps another program's text aside on
+// the way (a new file where the note's was deleted, among others) answers
+// the banner all the same, every view taking the answer, and raises it
+// again, about the copy.
 // Dismiss whose own write finds the file deleted keeps the banner up,
 // about that delete.
 // Once the last window leaves the note under that banner,
@@ -178,8 +179,8 @@ public:
         // it (fileReported), for the banner and why Reload cannot take it.
         bool fileChanged = false;
         // An asked write made the file that was gone under the banner again,
-        // with the note's text (or wrote it over a file another program
-        // made there since): the banner went down, an answer as Dismiss
+        // with the note's text (or wrote it over another program's text,
+        // kept aside first): the banner went down, an answer as Dismiss
         // gives, for the note's other views to take.
         bool answered = false;
         // With answered: another program's text in the file made anew was

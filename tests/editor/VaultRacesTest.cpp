@@ -484,6 +484,18 @@ outside recreate Note 1.tessaly
 type 0 at 5
 show 0 1
 )"},
+    // The same where window 0 took the banner from window 1 as it came to
+    // the note, without looking at the file: its Save over the new file
+    // answers window 1's banner for the delete all the same.
+    {"a Save over another program's new file answers the banner a window took from another", R"(
+show 1 3
+outside delete Note 3.tessaly
+rescan turn 3
+show 0 3
+type 1 at 926
+outside recreate Note 3.tessaly
+save 0
+)"},
     // Dismiss writes over another program's text, and that program deletes
     // the file as the write fills its temporary file: the banner stays up,
     // about the delete now, and the delayed write after the next key
