@@ -101,6 +101,9 @@ public:
     // checks at once.
     void setPathChecksPaused(bool paused);
     bool isCheckingPath() const;
+    // The note files that vanished with most others at once, never to be
+    // reported deleted (paths).
+    const QSet<QString> &heldBackFiles() const { return m_heldBack; }
     // (Re)starts the delay before the next rescan.
     void scheduleDebounce();
     // Rescans now, on this thread, and delivers what changed; a rescan
