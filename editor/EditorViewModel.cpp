@@ -741,6 +741,10 @@ bool EditorViewModel::writeVaultNote(OpenNoteFile::WriteKind kind, const QString
     const OpenNoteFile::Written written = m_file.write(*title, text, m_text, kind);
     if (written.answered)
         Q_EMIT externalChangeAnswered(text);
+    // What the write kept aside on the way is told, in every view, once
+    // they took the answer.
+    if (written.changeKept)
+        setExternallyModified(true);
     return takeVaultWrite(written);
 }
 
@@ -1004,9 +1008,12 @@ void EditorViewModel::dismissExternalChange()
 {
     // The user asked: a failure is told again.
     m_file.userAsked();
-    // A file made again by the write answered the banner already.
+    // A file made again by the write answered the banner already; one the
+    // write found deleted meanwhile keeps it up, about that delete now, for
+    // another answer.
     const bool asking = m_file.isChangedElsewhere();
-    if (writeVaultNote(OpenNoteFile::WriteKind::asked, m_text) && (!asking || m_file.isChangedElsewhere())) {
+    if (writeVaultNote(OpenNoteFile::WriteKind::asked, m_text) && (!asking || m_file.isChangedElsewhere())
+        && !m_file.isBannerForRemoval()) {
         setExternallyModified(false);
         Q_EMIT externalChangeAnswered(m_text);
     }

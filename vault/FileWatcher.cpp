@@ -343,6 +343,12 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
     if (!found.away) {
         const QString folder = base.vaultPath + QLatin1Char('/');
         QStringList placed = base.echoTracker->placedBetween(base.placedUpTo, placedUpTo);
+        // So are those a write found gone, or found made anew by another
+        // program, that neither scan saw: their note's file is gone.
+        for (const QString &path : foundGone) {
+            if (!placed.contains(path))
+                placed.append(path);
+        }
         placed.sort();
         for (const QString &path : std::as_const(placed)) {
             if (!path.startsWith(folder) || !isNoteFileName(path.mid(folder.size())) || base.snapshot.contains(path)

@@ -43,7 +43,10 @@ namespace tessaly {
 // A note file a write of the program found gone (WriteEchoTracker::
 // recordFoundGone) is looked at by the next scan whatever its stamps say:
 // moved away and back, it keeps them, and a window showing its note raised
-// the banner for a delete that the file's return must answer.
+// the banner for a delete that the file's return must answer. So is one
+// another program made anew where a note's file was deleted
+// (recordMadeAnew): gone again before any scan saw it, it is reported
+// deleted, as a file the program put there.
 //
 // Note files that vanish are not reported deleted while the vault looks
 // away: the folder cannot be listed, its ".tessaly" folder is gone or no
@@ -98,6 +101,9 @@ public:
     // checks at once.
     void setPathChecksPaused(bool paused);
     bool isCheckingPath() const;
+    // The note files that vanished with most others at once, never to be
+    // reported deleted (paths).
+    const QSet<QString> &heldBackFiles() const { return m_heldBack; }
     // (Re)starts the delay before the next rescan.
     void scheduleDebounce();
     // Rescans now, on this thread, and delivers what changed; a rescan

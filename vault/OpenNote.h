@@ -103,13 +103,20 @@ class OpenNoteView;
 //                        | the view going to another  | stays: its failed flush keeps the note open
 //                        |   note                     |   there
 //                        | trash, the TTL sweep       | stays: a failed store stops them
-//   banner raised        | any view: Reload, Dismiss  | banner answered
+//   banner raised        | any view: Reload, Dismiss  | banner answered (a Dismiss whose write finds
+//                        |                            |   the file deleted meanwhile: stays raised,
+//                        |                            |   about that delete)
+//                        | any view's Save or flush   | banner answered when it makes the deleted
+//                        |                            |   file again; answered, then raised again
+//                        |                            |   about the copy, when it keeps another
+//                        |                            |   program's text aside on the way
 //                        | the last view leaving      | no view (dropped): a file another program
 //                        |                            |   deleted is written again from the row (the
 //                        |                            |   keeper), as Dismiss would write it; one it
 //                        |                            |   made anew is told to the watcher's queue,
 //                        |                            |   which keeps the row's text aside before the
-//                        |                            |   note takes that file's text
+//                        |                            |   note takes that file's text (or moves the
+//                        |                            |   note to the trash, that file deleted too)
 //                        | the folder watcher         | shown clean, when the file raised it by its
 //                        |                            |   removal and is back at a text of the note's
 //                        |                            |   own (each view finds it; bannerLowered)

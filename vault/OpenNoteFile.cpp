@@ -89,6 +89,7 @@ void OpenNoteFile::open(const QString &title, const QString &storedText)
     }
     m_fileText = storedText;
     m_writeFoundGone = false;
+    m_failedWithoutFile = false;
     m_storedTexts = {textHash(storedText)};
     m_rowText = m_storedTexts.first();
     m_bannerFile.clear();
@@ -253,15 +254,24 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     // this one took without looking at the file) and keeps the note's text.
     // Made again so, the file is back at the note's own text: the banner
     // has nothing left to ask, and the delayed writes go on.
-    const bool remakes = kind == WriteKind::asked && m_changedElsewhere && !VaultFileSystem::exists(filePath(title));
+    // So does any asked write under a banner about the file's removal that
+    // puts the note's text in the file; and one under any banner that kept
+    // another program's text aside on the way (a file made anew where the
+    // note's was deleted, which a view that took the banner from another
+    // never looked at): the banner is answered in every view, whatever it
+    // was raised for there, and goes up again, about the copy.
+    const bool asking = kind == WriteKind::asked && m_changedElsewhere;
+    const bool remakes = asking && !VaultFileSystem::exists(filePath(title));
+    const bool aboutRemoval = remakes || (asking && m_bannerForRemoval);
     const NoteFileDoor::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
         kind == WriteKind::delayed ? NoteFileDoor::ForeignText::leave : NoteFileDoor::ForeignText::keep,
         kind == WriteKind::asked && m_changedElsewhere ? NoteFileDoor::MissingFile::create : missingFile(title));
     written = take(result, title, text);
-    if (remakes && result.outcome == NoteFileDoor::FileWrite::Outcome::written && !result.changeMet) {
+    if (asking && (aboutRemoval || result.changeMet) && result.outcome == NoteFileDoor::FileWrite::Outcome::written) {
         setChangedElsewhere(false, title);
         written.answered = true;
+        written.changeKept = result.changeMet;
     }
     return written;
 }
@@ -337,8 +347,21 @@ NoteFileDoor::MissingFile OpenNoteFile::missingFile(const QString &title) const
 {
     // A file seen here that is not there any more was deleted by another
     // program; one never seen (a new note's, a vault just chosen) is made.
-    return !m_fileThere.isEmpty() && m_fileThere == filePath(title) ? NoteFileDoor::MissingFile::deleted
-                                                                     : NoteFileDoor::MissingFile::create;
+    const QString path = filePath(title);
+    if (path.isEmpty())
+        return NoteFileDoor::MissingFile::create;
+    if (m_fileThere == path)
+        return NoteFileDoor::MissingFile::deleted;
+    if (m_failedWithoutFile)
+        return NoteFileDoor::MissingFile::create;
+    // So was one the program put at the note's name and did not take away
+    // since, seen here or not: another window of the note renamed the file
+    // or wrote it there, or this one did under a title newer than the one
+    // it opened the note with (a row read before its flush stored the
+    // rename).
+    const std::shared_ptr<VaultManager> vault = m_context.vault();
+    return vault && vault->echoTracker() && vault->echoTracker()->isPlaced(path) ? NoteFileDoor::MissingFile::deleted
+                                                                                : NoteFileDoor::MissingFile::create;
 }
 
 void OpenNoteFile::finishWrite()
@@ -367,6 +390,7 @@ OpenNoteFile::Written OpenNoteFile::take(const NoteFileDoor::FileWrite &result, 
     switch (result.outcome) {
     case NoteFileDoor::FileWrite::Outcome::written:
         m_failureShown = false;
+        m_failedWithoutFile = false;
         m_fileText = text;
         m_fileThere = filePath(title);
         // Another program's change met the write and is kept in the trash:
@@ -392,9 +416,12 @@ OpenNoteFile::Written OpenNoteFile::take(const NoteFileDoor::FileWrite &result, 
         break;
     }
     // What is there now is looked at again: a file a failed write found
-    // gone (or a folder in its place) is made by the next one.
-    if (!VaultFileSystem::isRegularFile(filePath(title)))
+    // gone (or a folder in its place) is made by the next one, the failure
+    // told.
+    if (!VaultFileSystem::isRegularFile(filePath(title))) {
         m_fileThere.clear();
+        m_failedWithoutFile = true;
+    }
     // The file keeps what it held, the database the text, and the next
     // write tries again. A disk that stays full fails every write after
     // this one: each is logged, the user hears of the first only (a text

@@ -41,10 +41,19 @@ class WindowContext;
 // A write that finds the file it saw here gone (deleted by another
 // program before the watcher told of it, or while the door wrote) writes
 // nothing and raises the banner, as the watcher's report of the delete
-// does; a file never seen here (a new note's) is made, and so is one an
-// asked write finds gone while the banner is up (Dismiss writes it again,
-// also under a banner taken from another window of the note, which looked
-// at the file), and the banner goes down once it holds the note's text.
+// does; so does one that finds gone a file the program put at the note's
+// name and did not take away since (another window of the note renamed or
+// wrote it, or this one under a title newer than the row it opened). A
+// file never seen here (a new note's) is made, and so is one an asked
+// write finds gone while the banner is up (Dismiss writes it again, also
+// under a banner taken from another window of the note, which looked at
+// the file), and the banner goes down once it holds the note's text; an
+// asked write under the banner that keeps another program's text aside on
+// the way (a new file where the note's was deleted, among others) answers
+// the banner all the same, every view taking the answer, and raises it
+// again, about the copy.
+// Dismiss whose own write finds the file deleted keeps the banner up,
+// about that delete.
 // Once the last window leaves the note under that banner,
 // the keeper writes the file again (VaultKeeper). A change another
 // program makes while the door writes is put back for the banner (the
@@ -110,6 +119,8 @@ public:
     bool isOwn(const QString &title, const QString &text, const QString &shown) const;
 
     bool isChangedElsewhere() const { return m_changedElsewhere; }
+    // The banner is up, and the last look found the file gone.
+    bool isBannerForRemoval() const { return m_changedElsewhere && m_bannerForRemoval; }
     // Raises or answers the banner about the file of the note titled
     // `title` (empty: the file it was raised for), and records it in the
     // ledger.
@@ -168,9 +179,14 @@ public:
         // it (fileReported), for the banner and why Reload cannot take it.
         bool fileChanged = false;
         // An asked write made the file that was gone under the banner again,
-        // with the note's text: the banner went down, an answer as Dismiss
+        // with the note's text (or wrote it over another program's text,
+        // kept aside first): the banner went down, an answer as Dismiss
         // gives, for the note's other views to take.
         bool answered = false;
+        // With answered: another program's text in the file made anew was
+        // kept aside first, which a banner tells once the answer is passed
+        // on.
+        bool changeKept = false;
     };
     Written write(const QString &title, const QString &text, const QString &shown, WriteKind kind);
     // The delayed write of `text` into the file of the note `noteId`,
@@ -229,6 +245,10 @@ private:
     // The last write found the file gone and wrote nothing, and no check
     // has looked at the file since (fileReported).
     bool m_writeFoundGone = false;
+    // The last write failed and found no file at the note's name (nothing,
+    // or a folder in its place): the user was told, and the next write
+    // makes it.
+    bool m_failedWithoutFile = false;
     // The file name the ledger holds the banner under, while it is up.
     QString m_bannerFile;
     bool m_failureShown = false;

@@ -86,7 +86,9 @@ public:
     // (changed on disk)" in the trash before the note takes the file's, as
     // the banner would have asked had the watcher looked while the note was
     // shown, and as the trash would have kept it had the watcher looked
-    // after.
+    // after. That file deleted again before the watcher's next scan is
+    // reported deleted all the same (WriteEchoTracker::recordMadeAnew): the
+    // note, shown nowhere, goes to the trash.
     void shownNoteLeft(qint64 noteId, const QString &fileName, bool fileGone);
     // Events not yet handled, or notes of them not yet written.
     bool hasQueued() const;

@@ -234,6 +234,11 @@ void VaultKeeper::writeBackLeftNotes()
         const std::optional<QString> found = read.bytes ? VaultFileSystem::decodeUtf8(*read.bytes) : std::nullopt;
         const bool madeAnew = found && !found->contains(row.rawText)
             && !isTextOfNoteFile(m_database, *current, row.title, *found);
+        // Deleted again before the watcher's next scan, that file would be
+        // in neither of its scans: it looks at the name all the same, and
+        // the note, shown nowhere, goes to the trash as for any delete.
+        if (madeAnew && current->echoTracker())
+            current->echoTracker()->recordMadeAnew(path);
         m_events->shownNoteLeft(*row.id, VaultManager::fileName(row.title), madeAnew || !VaultFileSystem::exists(path));
     };
     for (const qint64 id : unasked) {

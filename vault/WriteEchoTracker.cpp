@@ -94,6 +94,12 @@ void WriteEchoTracker::recordFoundGone(const QString &path)
     m_foundGone.insert(path, ++m_placements);
 }
 
+void WriteEchoTracker::recordMadeAnew(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    m_foundGone.insert(path, ++m_placements);
+}
+
 QStringList WriteEchoTracker::foundGoneBetween(quint64 after, quint64 upTo) const
 {
     QMutexLocker lock(&m_lock);

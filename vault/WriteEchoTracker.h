@@ -80,8 +80,14 @@ public:
     // a file there is reported, never taken for an echo of a write made
     // before. Takes the next placement number.
     void recordFoundGone(const QString &path);
-    // The paths a write found gone after the placement `after`, up to
-    // `upTo`, and not written by the program since.
+    // Another program made a file anew at the path where one of the
+    // program's was deleted, and no scan may have seen it (the last view of
+    // the note left it then, VaultKeeper): the next scan of each watcher
+    // looks at the path as for recordFoundGone. Takes the next placement
+    // number.
+    void recordMadeAnew(const QString &path);
+    // The paths a write found gone, or found made anew, after the placement
+    // `after`, up to `upTo`, and not written by the program since.
     QStringList foundGoneBetween(quint64 after, quint64 upTo) const;
 
     // The recorded entry, for tests and diagnostics.
@@ -104,8 +110,8 @@ private:
     // with the number of that placement; as many as the vault's files the
     // program wrote, with those another program deleted.
     QHash<QString, quint64> m_placed;
-    // The paths a write found gone, with the number taken then; a write of
-    // the path takes it off.
+    // The paths a write found gone (or made anew), with the number taken
+    // then; a write of the path takes it off.
     QHash<QString, quint64> m_foundGone;
     quint64 m_placements = 0;
 };

@@ -239,6 +239,7 @@ public:
                                           .arg(event.kindName(), event.title,
                                                event.renamedFrom.isEmpty() ? QString()
                                                                            : QStringLiteral(" from ") + event.renamedFrom));
+                             learnHeldBack(events);
                              if (VaultEventQueue *queue = m_keeper->vaultEvents())
                                  queue->handle(events);
                          });
@@ -745,6 +746,14 @@ private:
     {
         m_turn = turn;
         m_scanner->processChanges();
+        // Most note files gone at once: the watcher holds those back and
+        // never reports them deleted (their notes stay live, fileless).
+        for (const QString &path : m_scanner->heldBackFiles()) {
+            for (const Note &row : m_db->fetchNoteList()) {
+                if (VaultManager::fileName(row.title) + QStringLiteral(".tessaly") == QFileInfo(path).fileName())
+                    m_heldBack.insert(*row.id);
+            }
+        }
         VaultEventQueue *queue = m_keeper->vaultEvents();
         // Each slice of the queue comes on a timer and each of its writes
         // ends with an event: the loop sleeps only until the next of them.
@@ -758,6 +767,30 @@ private:
         if (stuck)
             m_run.findings.append(QStringLiteral("the queue never drained"));
         learnTakeovers();
+    }
+    // A batch whose deletions look like a folder going away (most note
+    // files gone at once, which a long run between two scans reaches)
+    // deletes nothing: the queue keeps those notes live, their files gone,
+    // as it must for a vault that comes back in part.
+    void learnHeldBack(const QList<FileWatcherEvent> &events)
+    {
+        qsizetype deleted = 0;
+        qsizetype added = 0;
+        for (const FileWatcherEvent &event : events) {
+            deleted += event.kind == FileWatcherEvent::Kind::deleted;
+            added += event.kind == FileWatcherEvent::Kind::added;
+        }
+        const qsizetype present = m_vault->listNoteFiles().size();
+        if (deleted == 0 || !VaultManager::isMassDeletion(deleted, present - added + deleted))
+            return;
+        note(QStringLiteral("the queue holds back these deletions: the folder looks away"));
+        const QList<Note> live = m_db->fetchNoteList();
+        for (const FileWatcherEvent &event : events) {
+            for (const Note &row : live) {
+                if (event.kind == FileWatcherEvent::Kind::deleted && VaultManager::fileName(row.title) == event.title)
+                    m_heldBack.insert(*row.id);
+            }
+        }
     }
     // The notes whose row took another program's text from the queue, as
     // a note no window shows takes its file's change: the keys typed into
@@ -1054,7 +1087,7 @@ private:
                              .arg(*id));
                 continue;
             }
-            if (!file)
+            if (!file && !m_heldBack.contains(*id))
                 find(QStringLiteral("settled: the file of shown note %1 is missing, and no banner asks").arg(*id));
             else if (QString::fromUtf8(*file) != row->rawText) {
                 find(QStringLiteral("settled: the file of shown note %1 differs from its row, and no banner asks").arg(*id));
@@ -1237,9 +1270,10 @@ private:
             const Note &row = rows.at(i);
             const QString name = VaultManager::fileName(row.title) + QStringLiteral(".tessaly");
             paired.insert(name);
-            if (!files.contains(name))
-                find(QStringLiteral("note %1 \"%2\" has no file").arg(*row.id).arg(row.title));
-            else if (files.value(name) != row.rawText && !asked(row, files.value(name)))
+            if (!files.contains(name)) {
+                if (!m_heldBack.contains(*row.id))
+                    find(QStringLiteral("note %1 \"%2\" has no file").arg(*row.id).arg(row.title));
+            } else if (files.value(name) != row.rawText && !asked(row, files.value(name)))
                 find(QStringLiteral("the file of note %1 \"%2\" differs from its row").arg(*row.id).arg(row.title));
         }
         for (auto file = files.cbegin(); file != files.cend(); ++file) {
@@ -1319,6 +1353,9 @@ private:
     QHash<qint64, QSet<QString>> m_rowTexts;
     // The trashed rows the sweep purged once their time in the trash was over.
     QList<Note> m_purged;
+    // The notes whose file's deletion the watcher or the queue held back
+    // (learnHeldBack).
+    QSet<qint64> m_heldBack;
     QHash<qint64, int> m_takenOver;
     // The keys in a note file the other program renamed, by the new name.
     QMultiHash<QString, std::pair<qint64, QString>> m_carried;

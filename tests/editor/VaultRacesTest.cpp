@@ -439,6 +439,97 @@ outside away Note 1.tessaly
 seam ended back
 write
 )"},
+    // Window 1 renames the note and saves; another program deletes the file
+    // under its new name while the write swaps it. Window 0 opened the note
+    // under its old name and never saw the file under the new one: its
+    // Save finds it deleted, and asks, rather than make it anew.
+    {"a window that did not see the rename of the note's file finds it deleted under the new name", R"(
+show 1 1
+retitle 1
+seam swapped delete
+save 1
+save 0
+)"},
+    // The same window renames the note and shows it again, from a row read
+    // before the flush that stored the rename: it opens the note under the
+    // old name, where no file is, and the file under the new one is deleted
+    // as the flush wrote it. Shown once more, its flush asks, rather than
+    // make it anew.
+    {"a window that opened the note under a title older than its flush finds its file deleted", R"(
+seam swapped delete
+show 0 2
+retitle 0
+show 0 2
+show 0 2
+)"},
+    // Save under the banner for a deleted file meets another program's file
+    // made anew there: that text is kept aside and the note's written. The
+    // banner no longer says the file was deleted: it tells of the copy.
+    {"Save under the banner for a deleted file keeps another program's new file aside", R"(
+show 0 2
+outside delete Note 2.tessaly
+seam temp recreate
+type 0 line at 773
+rescan turn 0
+save 0
+)"},
+    // The same with the new file already there when window 0 flushes what
+    // it typed: the window that stays, which looked at the file when it was
+    // gone, takes the answer and the banner for the copy, not the delete.
+    {"a flush over another program's new file answers the other window's banner for the delete", R"(
+show 1 1
+outside delete Note 1.tessaly
+rescan turn 0
+outside recreate Note 1.tessaly
+type 0 at 5
+show 0 1
+)"},
+    // The same where window 0 took the banner from window 1 as it came to
+    // the note, without looking at the file: its Save over the new file
+    // answers window 1's banner for the delete all the same.
+    {"a Save over another program's new file answers the banner a window took from another", R"(
+show 1 3
+outside delete Note 3.tessaly
+rescan turn 3
+show 0 3
+type 1 at 926
+outside recreate Note 3.tessaly
+save 0
+)"},
+    // Dismiss writes over another program's text, and that program deletes
+    // the file as the write fills its temporary file: the banner stays up,
+    // about the delete now, and the delayed write after the next key
+    // leaves the file deleted.
+    {"a Dismiss whose write finds the file deleted keeps the banner up", R"(
+show 0 2
+outside rename Note 2.tessaly
+rescan turn 0
+outside append Moved 1.tessaly
+rescan turn 0
+seam temp delete
+dismiss 0
+type 0 at 5
+wait 0.2
+sync 0
+wait 2.1
+rescan turn 0
+)"},
+    // The last window leaves the note under the banner for its deleted
+    // file, another program's new file there; that program deletes it
+    // before the watcher's next scan, which never saw it: the watcher looks
+    // at the name all the same, and the note, shown nowhere, goes to the
+    // trash as for any delete, rather than stay live with no file.
+    {"a file made anew under a note's name and deleted before any scan saw it", R"(
+show 1 2
+seam replaced recreate
+seam temp delete
+outside replace Note 2.tessaly
+outside rename Note 2.tessaly
+rescan turn 5
+outside recreate Note 2.tessaly
+show 1 1
+outside delete Note 2.tessaly
+)"},
 };
 
 } // namespace
