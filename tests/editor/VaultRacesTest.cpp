@@ -439,6 +439,35 @@ outside away Note 1.tessaly
 seam ended back
 write
 )"},
+    // Another program deletes the file of a note no window shows, and the
+    // bus appends to the note before the watcher looks: the row takes the
+    // key, the file stays deleted (the watcher's news then moves the note,
+    // the key in its row, to the trash).
+    {"an append to a note no window shows leaves its deleted file deleted", R"(
+outside delete Note 3.tessaly
+append bus 3
+)"},
+    // Another road stores the row while window 1 has typing not stored:
+    // that row is no store of the note's windows, whatever landed since
+    // they loaded it, and the banner asks.
+    {"a row another road stored under typing not stored raises the banner", R"(
+type 0 at 26
+show 1 1
+type 1 at 330
+wait 0.45
+sync 1
+type 1 line at 79
+row 0
+)"},
+    // A delayed write waiting runs on a second thread while the bus's
+    // append writes another note's file: it comes to the door only once
+    // that write is over.
+    {"a delayed write on a second thread waits for the write at the door", R"(
+retitle 0
+wait 5.5
+seam read thread
+append bus 2
+)"},
 };
 
 } // namespace
