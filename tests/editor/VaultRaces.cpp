@@ -19,6 +19,7 @@
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
 #include "vault/WindowContext.h"
 #include "vault/NoteFileWriteStep.h"
 
@@ -922,13 +923,18 @@ private:
         note(QStringLiteral("key %1 into the row of note %2").arg(key).arg(*id));
         // That copy of the program writes the note's file through its own
         // door right after, as this one does (a file the ledger knows gone
-        // stays gone); the other program does not act inside that write.
+        // stays gone), with an echo tracker of its own: to this copy's
+        // watcher, its write is another program's. The other program does
+        // not act inside that write.
         const QString text = row->rawText + QLatin1Char('\n') + key;
         m_db->saveNoteText(*id, text, nullptr);
-        const std::shared_ptr<NoteFileLedger> ledger = m_vault->ledger();
+        if (!m_otherCopy) {
+            m_otherCopy = std::make_shared<VaultManager>(vaultPath(), std::make_shared<WriteEchoTracker>());
+            m_otherCopy->setLedger(std::make_shared<NoteFileLedger>(*m_db, vaultPath()));
+        }
         m_elsewhere = true;
-        NoteFileDoor::write(*m_db, *m_vault, row->title, text, {}, NoteFileDoor::ForeignText::keep,
-                            ledger && ledger->entry(VaultManager::fileName(row->title))
+        NoteFileDoor::write(*m_db, *m_otherCopy, row->title, text, {}, NoteFileDoor::ForeignText::keep,
+                            m_otherCopy->ledger()->entry(VaultManager::fileName(row->title))
                                 ? NoteFileDoor::MissingFile::deleted
                                 : NoteFileDoor::MissingFile::create);
         m_elsewhere = false;
@@ -1698,7 +1704,9 @@ private:
     // was asked), and keys a way in refused.
     QList<std::pair<qint64, QString>> m_asked;
     QList<std::pair<qint64, QString>> m_refused;
-    // Another copy of the program writes a note's file.
+    // Another copy of the program, on the same database and folder, and
+    // whether it writes a note's file.
+    std::shared_ptr<VaultManager> m_otherCopy;
     bool m_elsewhere = false;
     // The ways in of capture, tessaly: links and the bus.
     std::unique_ptr<QuickCaptureService> m_capture;
