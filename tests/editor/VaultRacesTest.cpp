@@ -1,6 +1,6 @@
 // Seeded interleavings of the typist, the store passes, the delayed writes,
-// the watcher's queue, the time-to-live sweep and another program at the
-// vault's edge (VaultRaces). A fixed set of seeds runs here, and the kept
+// the watcher's queue, the time-to-live sweep, the ways in (quick capture,
+// links, the bus) and another program at the vault's edge (VaultRaces). A fixed set of seeds runs here, and the kept
 // scripts below; bench/vault_races.sh runs any number of seeds through the
 // same test:
 //   TESSALY_RACE_SEEDS=FIRST:COUNT  the seeds to run in place of the fixed set
