@@ -447,6 +447,20 @@ write
 outside delete Note 3.tessaly
 append bus 3
 )"},
+    // The same for a note the watcher made from another program's file:
+    // the row holds a text the file never held; a window coming to the
+    // note then knows the file was there all the same, and its write
+    // leaves it deleted.
+    {"a window coming to a note an append found without its file leaves it deleted", R"(
+outside rename Note 2.tessaly
+rescan turn 0
+outside delete Moved 1.tessaly
+append prepend 10
+show 1 10
+append bus 10
+wait 2.1
+write
+)"},
     // Another road stores the row while window 1 has typing not stored:
     // that row is no store of the note's windows, whatever landed since
     // they loaded it, and the banner asks.
