@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs any number of seeded interleavings at the vault's edge (the typist,
-# the store passes, the delayed writes, the watcher's queue, the time-to-live
-# sweep and another program; tests/editor/VaultRaces.h) and prints the seed
+# the store passes, the delayed writes (one on a second thread at times), the
+# watcher's queue, the time-to-live sweep, quick capture, links, the bus and
+# another program; tests/editor/VaultRaces.h) and prints the seed
 # of each failure, which replays exactly:
 #
 #     bench/vault_races.sh [--first 1] [--count 2000] [--jobs 4] [--steps 120] [BUILD_DIR]
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
         --jobs) jobs=$2; shift 2 ;;
         --steps) steps=$2; shift 2 ;;
         --shrink) shrink=$2; shift 2 ;;
-        -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
         *) build=$1; shift ;;
     esac
 done

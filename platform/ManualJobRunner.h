@@ -31,6 +31,10 @@ public:
         job();
         return true;
     }
+    // The earliest job waiting, taken off the list for the caller to run
+    // (on a thread of its own, as a runner's thread would); none when none
+    // waits.
+    std::function<void()> takeNext() { return m_jobs.isEmpty() ? std::function<void()>() : m_jobs.takeFirst(); }
 
 private:
     QList<std::function<void()>> m_jobs;

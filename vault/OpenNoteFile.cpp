@@ -73,17 +73,19 @@ void OpenNoteFile::open(const QString &title, const QString &storedText)
     finishWrite();
     const QString path = filePath(title);
     m_fileThere = !path.isEmpty() && VaultFileSystem::isRegularFile(path) ? path : QString();
-    // A file missing that held the note's text for this program was there
-    // and went (another program moved or deleted it before the watcher
-    // told): a write must not make it anew as a new note's, which would
-    // put the note's keys into whatever file the watcher finds there next.
+    // A missing file the ledger keeps a record of was there for this
+    // program and went (another program moved or deleted it before the
+    // watcher told): a write must not make it anew as a new note's, which
+    // would put the note's keys into whatever file the watcher finds there
+    // next. Whatever text the row holds: an append to the note open
+    // nowhere may have stored one the file never held, finding it gone.
     // So was one the program put there in this run and did not take away
     // (another window of the note wrote it, an older text of the note's,
     // before another program deleted it; the watcher not told yet).
     if (m_fileThere.isEmpty() && !path.isEmpty()) {
         const std::shared_ptr<VaultManager> vault = m_context.vault();
         if (vault
-            && ((vault->ledger() && vault->ledger()->holds(VaultManager::fileName(title), storedText))
+            && ((vault->ledger() && vault->ledger()->entry(VaultManager::fileName(title)))
                 || (vault->echoTracker() && vault->echoTracker()->isPlaced(path))))
             m_fileThere = path;
     }

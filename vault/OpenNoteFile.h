@@ -99,9 +99,11 @@ public:
     ~OpenNoteFile() override;
 
     // A note was opened with its stored text, which its file, when there,
-    // is taken to hold. A file missing that the vault's ledger knows held
-    // that text was there and went: a write finds it gone (the banner), as
-    // for a file seen here, and does not make it as a new note's.
+    // is taken to hold. A file missing that the vault's ledger keeps a
+    // record of (of that text or another: an append to the note open
+    // nowhere may have stored one the file never held) was there and went:
+    // a write finds it gone (the banner), as for a file seen here, and does
+    // not make it as a new note's.
     void open(const QString &title, const QString &storedText);
     // The editor stored this text in the note's row, or took it from
     // another window's editor of the note (which stores it there).

@@ -498,16 +498,24 @@ VaultKeeper::Appended VaultKeeper::appendToRow(qint64 noteId, const PrefixMappin
     }
     // The row's text before the markup is the note's own: a file holding it
     // is no other program's text (nor needs a kept copy: the new text holds
-    // it whole).
-    const NoteFileDoor::FileWrite written = NoteFileDoor::write(m_database, *current, note.title, note.rawText,
-                                            [&before](const QString &found) { return found == before; });
+    // it whole). A file the ledger knows that is not there was deleted by
+    // another program before the watcher told: it stays deleted, as during
+    // the write.
+    const std::shared_ptr<NoteFileLedger> &ledger = current->ledger();
+    const NoteFileDoor::MissingFile missing = ledger && ledger->entry(VaultManager::fileName(note.title))
+        ? NoteFileDoor::MissingFile::deleted
+        : NoteFileDoor::MissingFile::create;
+    const NoteFileDoor::FileWrite written = NoteFileDoor::write(
+        m_database, *current, note.title, note.rawText, [&before](const QString &found) { return found == before; },
+        NoteFileDoor::ForeignText::keep, missing);
     if (written.outcome == NoteFileDoor::FileWrite::Outcome::failed
         || written.outcome == NoteFileDoor::FileWrite::Outcome::notKept) {
         appended.fileProblem = written.reason;
         return appended;
     }
-    // Deleted by another program as it was written: the watcher's news of
-    // the delete moves the note, the markup in its row, to the trash.
+    // Deleted by another program before or as it was written: the
+    // watcher's news of the delete moves the note, the markup in its row,
+    // to the trash.
     if (written.outcome == NoteFileDoor::FileWrite::Outcome::gone)
         return appended;
     // The side file goes with the note's file, as when the note was made.

@@ -231,8 +231,10 @@ public:
     // and its file following as after typing: one store and one file write,
     // whose cost on the window's thread does not grow with the note.
     // A note open nowhere takes it in one write of its row (items derived
-    // with `mapping`), then its file through the door; a note in the trash
-    // has its trashed file rewritten when there is one. Main thread.
+    // with `mapping`), then its file through the door (a file the program
+    // wrote before that another program deleted stays deleted: the
+    // watcher's news moves the note to the trash); a note in the trash has
+    // its trashed file rewritten when there is one. Main thread.
     Appended append(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
     // Prepends the markup to the note on lines of its own
     // (AppendedLines::joinedBefore, insertionBefore), with the same roads

@@ -1,6 +1,10 @@
 #include "VaultRaces.h"
 
 #include "browser/TTLManager.h"
+#include "capture/QuickCaptureService.h"
+#include "export/AutomationService.h"
+#include "export/TypeOptionsProvider.h"
+#include "export/URLActionHandler.h"
 #include "editor/EditorViewModel.h"
 #include "platform/ManualDelayScheduler.h"
 #include "platform/ManualJobRunner.h"
@@ -15,6 +19,7 @@
 #include "vault/VaultFileSystem.h"
 #include "vault/VaultKeeper.h"
 #include "vault/VaultManager.h"
+#include "vault/WriteEchoTracker.h"
 #include "vault/WindowContext.h"
 #include "vault/NoteFileWriteStep.h"
 
@@ -29,14 +34,21 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,6 +93,20 @@ public:
                          });
         QObject::connect(&editor, &EditorViewModel::shownNoteTrashed, &editor,
                          [this](qint64 id) { shownNoteTrashed(nextLiveNote(id)); });
+        // Lines added from outside the editor: a window's text view inserts
+        // them as a step of its own, which it reports as any edit.
+        QObject::connect(&editor, &EditorViewModel::linesAppended, &editor,
+                         [this](qsizetype position, const QString &text, bool) {
+                             if (reportsEdits)
+                                 editor.viewEdited({position, 0, text, NoteEdit::Step::opens},
+                                                   QString(editor.text()).insert(position, text));
+                         });
+        // Another window's editor of the note found no step to undo or
+        // redo: this window's view takes it, as the text view does.
+        QObject::connect(&editor, &EditorViewModel::historyStepAsked, &editor, [this](NoteEdit::Step step) {
+            if (stepAsked)
+                stepAsked(step);
+        });
         keeper.attach(this);
     }
     ~RaceWindow() { context.keeper().detach(this); }
@@ -93,6 +119,7 @@ public:
         if (!row || row->deletedAt)
             return;
         editor.loadNote(*row);
+        ++loads;
         context.keeper().viewMoved(this);
     }
     std::optional<qint64> nextLiveNote(std::optional<qint64> leaving) const
@@ -144,6 +171,31 @@ public:
     EditorViewModel editor;
     // Edits handed to this window that end inside a surrogate pair.
     int splitEdits = 0;
+    // Whether it types as a window does, through its view's report of
+    // each edit.
+    bool reportsEdits = false;
+    // How many notes it loaded: a load starts the view's history anew.
+    int loads = 0;
+    // What this window's view does when asked to undo or redo.
+    std::function<void(NoteEdit::Step)> stepAsked;
+};
+
+// A window's view's history of the typist's steps, as the text view keeps
+// it: each step the text before and after it and the key it typed (none for
+// an emoji). A text the view took otherwise (a load, another window's or
+// another writer's change) starts it anew.
+struct History {
+    struct Step {
+        NoteEdit edit;
+        QString before;
+        QString after;
+        QString key;
+    };
+    std::optional<qint64> note;
+    int loads = 0;
+    QString text;
+    std::vector<Step> undo;
+    std::vector<Step> redo;
 };
 
 enum class Outside { append, replace, remove, rename, recreate, sideFile, away, back };
@@ -243,8 +295,16 @@ public:
                              if (VaultEventQueue *queue = m_keeper->vaultEvents())
                                  queue->handle(events);
                          });
+        m_capture = std::make_unique<QuickCaptureService>(*m_settings, m_db.get());
+        m_links = std::make_unique<URLActionHandler>();
+        m_links->setAppDatabase(m_db.get());
+        m_links->setVaultManager(m_vault);
+        m_bus = std::make_unique<AutomationService>(*m_db, *m_links, [this] {
+            return TypeOptionsProvider::Choices::load(*m_settings, ItemType::advancedTypes());
+        });
         for (int w = 0; w < 2; ++w) {
             m_windows.push_back(std::make_unique<RaceWindow>(*m_db, *m_settings, m_delays));
+            m_windows.back()->stepAsked = [this, w](NoteEdit::Step step) { stepHistory(w, step); };
             QObject::connect(&m_windows.back()->editor, &EditorViewModel::externallyModifiedChanged,
                              &m_windows.back()->editor, [this, w](bool raised) {
                                  if (const std::optional<qint64> id = m_windows[w]->editor.noteId(); raised && id)
@@ -257,8 +317,12 @@ public:
     }
     ~Race()
     {
+        joinSecondWriter();
         NoteFileDoor::setWriteStepHook({});
         m_writes->waitForDone();
+        m_bus.reset();
+        m_links.reset();
+        m_capture.reset();
         VaultFileSystem::setAbilities({});
         m_windows.clear();
         m_scanner->stop();
@@ -380,7 +444,7 @@ private:
     // picked has nothing to act on.
     QString nextStep()
     {
-        const int roll = pick(100);
+        const int roll = pick(116);
         const int w = pick(2);
         EditorViewModel &editor = m_windows[w]->editor;
         if (roll < 28) {
@@ -435,7 +499,38 @@ private:
                 return QStringLiteral("show %1 %2").arg(w).arg(*editor.noteId());
             return live.isEmpty() ? QString() : QStringLiteral("show %1 %2").arg(w).arg(*live.at(pick(int(live.size()))).id);
         }
-        return editor.noteId() ? QStringLiteral("retitle %1").arg(w) : QString();
+        if (roll < 100)
+            return editor.noteId() ? QStringLiteral("retitle %1").arg(w) : QString();
+        if (roll < 102)
+            return editor.externallyModified() ? QStringLiteral("reload %1").arg(w) : QString();
+        if (roll < 106)
+            return editor.noteId() ? QStringLiteral("undo %1").arg(w) : QString();
+        if (roll < 108)
+            return editor.noteId() ? QStringLiteral("redo %1").arg(w) : QString();
+        if (roll < 112) {
+            // Into a note a window shows, any, or one in the trash (quick
+            // capture refuses it; a link and the bus add to it there).
+            static constexpr const char *roads[] = {"capture", "link", "prepend", "bus"};
+            const QString road = QLatin1String(roads[pick(4)]);
+            QList<Note> live = touchedNotes();
+            const int where = pick(4);
+            if (where == 0 && editor.noteId())
+                return QStringLiteral("append %1 %2").arg(road).arg(*editor.noteId());
+            if (where == 1) {
+                live = m_db->fetchTrashedNotes();
+                live.removeIf([](const Note &row) { return isKeptCopy(row); });
+            }
+            return live.isEmpty() ? QString()
+                                  : QStringLiteral("append %1 %2").arg(road).arg(*live.at(pick(int(live.size()))).id);
+        }
+        if (roll < 114)
+            return editor.noteId() ? QStringLiteral("row %1").arg(w) : QString();
+        // A delayed write waiting runs on a thread of its own at a step of
+        // the next write on this one.
+        static constexpr const char *steps[] = {"read", "compared", "temp", "replaced",
+                                                "held", "swapped", "swappedout", "swappedback"};
+        const QString step = QLatin1String(steps[pick(8)]);
+        return m_writes->pending() > 0 ? QStringLiteral("seam %1 thread").arg(step) : QString();
     }
     QString nextOutside()
     {
@@ -470,7 +565,10 @@ private:
         m_seamTitles.clear();
         m_seamNotes.clear();
         const QSet<QString> copiesBefore = keptCopies();
+        ++m_serial;
         execute(line);
+        if (const QString overlap = joinSecondWriter(); !overlap.isEmpty())
+            find(QStringLiteral("after \"%1\": %2").arg(line, overlap));
         settle();
         checkOneArmedWrite(line);
         learnTitles();
@@ -564,6 +662,8 @@ private:
             m_windows[w]->syncJobs.runNext();
         else if (verb == QStringLiteral("write"))
             runWrite();
+        else if (verb == QStringLiteral("seam") && words.value(2) == QStringLiteral("thread"))
+            m_threadSeams.insert(writeStep(words.value(1)));
         else if (verb == QStringLiteral("seam") && words.value(1) == QStringLiteral("ended"))
             m_afterWrite = outsideOp(words.value(2));
         else if (verb == QStringLiteral("seam"))
@@ -585,15 +685,33 @@ private:
         else if (verb == QStringLiteral("retitle"))
             retitle(w);
         else if (verb == QStringLiteral("road"))
-            m_windows[w]->editor.setViewReportsEdits(m_road[w] = true);
+            m_windows[w]->editor.setViewReportsEdits(m_road[w] = m_windows[w]->reportsEdits = true);
         else if (verb == QStringLiteral("split"))
             m_windows[w]->editor.splitSyncJobsAtStore(true);
         else if (verb == QStringLiteral("row"))
             storeElsewhere(w);
+        else if (verb == QStringLiteral("reload"))
+            reload(w);
+        else if (verb == QStringLiteral("undo"))
+            stepHistory(w, NoteEdit::Step::undo);
+        else if (verb == QStringLiteral("redo"))
+            stepHistory(w, NoteEdit::Step::redo);
+        else if (verb == QStringLiteral("append"))
+            appendElsewhere(words.value(1), number(2));
         else if (verb == QStringLiteral("abilities"))
             VaultFileSystem::setAbilities({false, words.value(1) == QStringLiteral("links")});
         else
             find(QStringLiteral("no such step: %1").arg(line));
+    }
+
+    // Every key the run made: those expected in their note, those undone and
+    // those of another road's row the user was asked about.
+    QList<std::pair<qint64, QString>> allKeys() const
+    {
+        QList<std::pair<qint64, QString>> keys = m_typed + m_asked;
+        for (auto undone = m_undone.cbegin(); undone != m_undone.cend(); ++undone)
+            keys.append(undone.key());
+        return keys;
     }
 
     // The typist ------------------------------------------------------------
@@ -619,12 +737,148 @@ private:
     // The typist's change of a window's text: through the view's report of
     // its edit, as a window's editor hears of typing, then its text; or as
     // the text alone, as the tools set it.
-    void enter(int w, const NoteEdit &edit, QString text)
+    void enter(int w, const NoteEdit &edit, QString text, const QString &key = {})
     {
         EditorViewModel &editor = m_windows[w]->editor;
+        History &history = historyOf(w);
+        history.undo.push_back({edit, editor.text(), text, key});
+        history.redo.clear();
+        history.text = text;
         if (m_road[w])
             editor.viewEdited(edit, text);
         editor.setText(text);
+    }
+    // The window's view's history, started anew when the view took a text
+    // otherwise since its last step.
+    History &historyOf(int w)
+    {
+        const RaceWindow &window = *m_windows[w];
+        History &history = m_history[w];
+        if (history.note != window.editor.noteId() || history.loads != window.loads
+            || history.text != window.editor.text())
+            history = History{window.editor.noteId(), window.loads, window.editor.text(), {}, {}};
+        return history;
+    }
+    // Undo or redo in window `w`'s view, as its keys and menu do: the step
+    // reported as one edit of the note's history, or, when the view has
+    // none, asked of another window's view of the note (stepElsewhere). A
+    // key undone is no longer expected in its note; redone, it is again.
+    void stepHistory(int w, NoteEdit::Step step)
+    {
+        EditorViewModel &editor = m_windows[w]->editor;
+        const std::optional<qint64> id = editor.noteId();
+        if (!id || editor.isLoadingNote())
+            return;
+        const bool undoing = step == NoteEdit::Step::undo;
+        History &history = historyOf(w);
+        std::vector<History::Step> &from = undoing ? history.undo : history.redo;
+        if (from.empty()) {
+            editor.stepElsewhere(step);
+            return;
+        }
+        const History::Step taken = from.back();
+        from.pop_back();
+        (undoing ? history.redo : history.undo).push_back(taken);
+        const NoteEdit &edit = taken.edit;
+        const QString &text = undoing ? taken.before : taken.after;
+        const NoteEdit reported = undoing
+            ? NoteEdit{edit.position, edit.inserted.size(), taken.before.mid(edit.position, edit.removed), step}
+            : NoteEdit{edit.position, edit.removed, edit.inserted, step};
+        history.text = text;
+        if (!taken.key.isEmpty()) {
+            const std::pair<qint64, QString> typed{*id, taken.key};
+            note(QStringLiteral("%1 key %2 in note %3").arg(undoing ? QStringLiteral("undid") : QStringLiteral("redid"), taken.key).arg(*id));
+            if (undoing) {
+                m_typed.removeAll(typed);
+                m_undone.insert(typed, m_serial);
+            } else {
+                m_undone.remove(typed);
+                m_typed.append(typed);
+            }
+        }
+        if (m_road[w])
+            editor.viewEdited(reported, text);
+        editor.setText(text);
+    }
+    // The banner's Reload: the window shows the file's text, and its row
+    // holds it; the keys and the other program's words of the note the
+    // file does not hold are the user's to drop.
+    void reload(int w)
+    {
+        EditorViewModel &editor = m_windows[w]->editor;
+        const std::optional<qint64> id = editor.noteId();
+        const std::optional<Note> row = id ? m_db->fetchNote(*id) : std::nullopt;
+        if (!row || !editor.externallyModified())
+            return;
+        const std::optional<QByteArray> bytes = bytesOf(m_vault->noteFilePath(row->title));
+        const QString shown = editor.text();
+        editor.reloadFromVault();
+        settle();
+        if (editor.externallyModified()) {
+            note(QStringLiteral("not reloaded: ") + editor.reloadProblem());
+            return;
+        }
+        const QString file = QString::fromUtf8(bytes.value_or(QByteArray()));
+        if (!bytes || editor.text() != file)
+            find(QStringLiteral("Reload in window %1 shows another text than the file of note %2").arg(w).arg(*id));
+        if (const std::optional<Note> stored = m_db->fetchNote(*id); !stored || stored->rawText != editor.text())
+            find(QStringLiteral("Reload in window %1 left the row of note %2 at another text").arg(w).arg(*id));
+        m_fileTaken.insert(*id, m_serial);
+        for (const std::pair<qint64, QString> &typed : QList(m_typed)) {
+            if (typed.first == *id && !file.contains(typed.second)) {
+                note(QStringLiteral("key %1 left out by the Reload").arg(typed.second));
+                m_typed.removeAll(typed);
+            }
+        }
+        for (auto word = m_outsideWords.begin(); word != m_outsideWords.end();) {
+            if (shown.contains(*word) && !file.contains(*word)) {
+                note(QStringLiteral("%1 left out by the Reload").arg(*word));
+                word = m_outsideWords.erase(word);
+            } else {
+                ++word;
+            }
+        }
+    }
+    // Another way in appends a key to note `id` on a line of its own: quick
+    // capture, a tessaly: link (appended, or prepended) or the bus, each
+    // through its own code down to the keeper. Taken, it is expected in the
+    // note as a key typed into it; refused, nowhere.
+    void appendElsewhere(const QString &road, qint64 id)
+    {
+        const std::optional<Note> row = m_db->fetchNote(id);
+        if (!row)
+            return;
+        const QString key = QStringLiteral("[k%1x%2]").arg(id).arg(++m_keys);
+        note(QStringLiteral("key %1 into note %2 by %3").arg(key).arg(id).arg(road));
+        // Known before it goes in: the other program may act at a step of
+        // the write that takes it to the file.
+        m_typed.append({id, key});
+        bool taken = false;
+        if (road == QStringLiteral("capture")) {
+            m_capture->setTargetNoteId(id);
+            taken = m_capture->capture(key);
+        } else if (road == QStringLiteral("link") || road == QStringLiteral("prepend")) {
+            const QString url = QStringLiteral("tessaly://x-callback-url/add-text?id=%1&mode=%2&text=%3")
+                                    .arg(id)
+                                    .arg(road == QStringLiteral("link") ? QStringLiteral("append") : road,
+                                         QString::fromLatin1(QUrl::toPercentEncoding(key)));
+            taken = !m_links->handleURL(url).error;
+        } else if (road == QStringLiteral("bus")) {
+            // Looked up on the bus's worker thread, appended on this one.
+            std::optional<AutomationService::Reply> reply;
+            m_bus->call(QStringLiteral("AddTextToNote"), {row->uuid, key, QString()},
+                        [&reply](const AutomationService::Reply &answer) { reply = answer; });
+            while (!reply)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            taken = !reply->isError();
+        } else {
+            find(QStringLiteral("no such way in: ") + road);
+        }
+        if (!taken) {
+            note(QStringLiteral("refused"));
+            m_typed.removeAll({id, key});
+            m_refused.append({id, key});
+        }
     }
     void type(int w, bool onALine, std::optional<int> at)
     {
@@ -639,13 +893,16 @@ private:
         const QString inserted = (onALine ? QStringLiteral("\n") : QStringLiteral(" ")) + key;
         text.insert(position, inserted);
         m_typed.append({*id, key});
-        enter(w, {position, 0, inserted, NoteEdit::Step::opens}, text);
+        enter(w, {position, 0, inserted, NoteEdit::Step::opens}, text, key);
     }
-    // Another road (another copy of the program on the same database, the
-    // bus) stores the row of the note window `w` shows, with a key of that
-    // note on a line of its own: the windows hear of it only through the
-    // row. Scripts only: with typing not stored, a banner asks and Dismiss
-    // keeps the window's text, the key not kept.
+    // Another road (another copy of the program on the same database)
+    // stores the row of the note window `w` shows, with a key of that note
+    // on a line of its own: the windows hear of it only through the row.
+    // When every window of the note shows the row, the row's new text is
+    // theirs to take; else a window with typing not stored asks (the
+    // banner), and the user's answer may keep the window's text without
+    // the key: then the key is no longer expected in the row, but never in
+    // another note.
     void storeElsewhere(int w)
     {
         const std::optional<qint64> id = m_windows[w]->editor.noteId();
@@ -664,13 +921,47 @@ private:
         }
         const QString key = QStringLiteral("[k%1x%2]").arg(*id).arg(++m_keys);
         note(QStringLiteral("key %1 into the row of note %2").arg(key).arg(*id));
-        m_typed.append({*id, key});
-        m_db->saveNoteText(*id, row->rawText + QLatin1Char('\n') + key, nullptr);
-        settle();
-        for (const std::unique_ptr<RaceWindow> &window : m_windows) {
-            if (calm && window->editor.noteId() == id && window->editor.externallyModified())
-                find(QStringLiteral("a row another road stored over the text every window showed raised a banner"));
+        // That copy of the program writes the note's file through its own
+        // door right after, as this one does (a file the ledger knows gone
+        // stays gone), with an echo tracker of its own: to this copy's
+        // watcher, its write is another program's. The other program does
+        // not act inside that write.
+        const QString text = row->rawText + QLatin1Char('\n') + key;
+        m_db->saveNoteText(*id, text, nullptr);
+        if (!m_otherCopy) {
+            m_otherCopy = std::make_shared<VaultManager>(vaultPath(), std::make_shared<WriteEchoTracker>());
+            m_otherCopy->setLedger(std::make_shared<NoteFileLedger>(*m_db, vaultPath()));
         }
+        m_elsewhere = true;
+        NoteFileDoor::write(*m_db, *m_otherCopy, row->title, text, {}, NoteFileDoor::ForeignText::keep,
+                            m_otherCopy->ledger()->entry(VaultManager::fileName(row->title))
+                                ? NoteFileDoor::MissingFile::deleted
+                                : NoteFileDoor::MissingFile::create);
+        m_elsewhere = false;
+        m_fileTaken.insert(*id, m_serial);
+        // Known before the windows hear of it: the other program may act
+        // inside a write that follows.
+        m_asked.append({*id, key});
+        settle();
+        bool asked = false;
+        bool shown = true;
+        for (const std::unique_ptr<RaceWindow> &window : m_windows) {
+            if (window->editor.noteId() != id)
+                continue;
+            if (calm && window->editor.externallyModified())
+                find(QStringLiteral("a row another road stored over the text every window showed raised a banner"));
+            asked = asked || window->editor.externallyModified();
+            shown = shown && window->editor.text().contains(key);
+        }
+        if (calm || shown) {
+            m_asked.removeAll({*id, key});
+            m_typed.append({*id, key});
+            return;
+        }
+        // A row no window's text holds: another's change, which the
+        // windows ask about before they store over it.
+        if (!asked)
+            find(QStringLiteral("a row another road stored under typing not stored in note %1 raised no banner").arg(*id));
     }
     void typeEmoji(int w, bool swap, std::optional<int> at)
     {
@@ -808,6 +1099,7 @@ private:
                 for (const QRegularExpressionMatch &word : outsideWord.globalMatch(row.rawText)) {
                     if (!seen.contains(word.captured())) {
                         m_takenOver.insert(*row.id, m_keys);
+                        m_fileTaken.insert(*row.id, m_serial);
                         break;
                     }
                 }
@@ -857,7 +1149,7 @@ private:
         // this one then makes a note of its own. What the other program
         // writes into it, the keys there included, that note holds rightly.
         if ((op == Outside::append || op == Outside::replace) && m_renamedAway.contains(name)) {
-            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+            for (const std::pair<qint64, QString> &typed : allKeys()) {
                 if (QString::fromUtf8(*before).contains(typed.second))
                     m_carried.insert(baseName(name), typed);
             }
@@ -905,7 +1197,7 @@ private:
             // The keys in the file go with it: the note its new name
             // makes, when the watcher does not see a rename, holds them
             // rightly.
-            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+            for (const std::pair<qint64, QString> &typed : allKeys()) {
                 if (QString::fromUtf8(*before).contains(typed.second))
                     m_carried.insert(baseName(to), typed);
             }
@@ -1004,7 +1296,15 @@ private:
     }
     void atWriteStep(NoteFileWriteStep step, const QString &path)
     {
+        if (QThread::currentThread() != m_mainThread) {
+            secondWriterAt(step, path);
+            return;
+        }
+        if (m_elsewhere)
+            return;
         m_lastWritten = path;
+        if (path.endsWith(QStringLiteral(".tessaly")) && m_threadSeams.erase(step) > 0)
+            startSecondWriter(step, path);
         const auto seam = m_seams.find(step);
         if (seam == m_seams.end() || !path.endsWith(QStringLiteral(".tessaly")))
             return;
@@ -1029,11 +1329,65 @@ private:
         // file there by then takes the note's text, and the watcher makes a
         // note of it (the note follows its file), which holds those keys.
         if (op == Outside::rename && step != NoteFileWriteStep::replaced) {
-            for (const std::pair<qint64, QString> &typed : std::as_const(m_typed)) {
+            for (const std::pair<qint64, QString> &typed : allKeys()) {
                 if (m_seamNotes.values(name).contains(typed.first))
                     m_carried.insert(name, typed);
             }
         }
+    }
+
+    // The second writer ------------------------------------------------------
+
+    // The next delayed write waiting runs on a thread of its own, as the
+    // keeper's writer thread runs it, while this thread's write of `path`
+    // is at `step`. The door lets one write in at a time (NoteFileLock):
+    // the second waits until the first is over, and comes to a step of its
+    // own only then. This thread waits a moment for it to come to one (it
+    // comes at once when nothing holds it back), then goes on; the step
+    // joins it when it ends. Whichever order the two writes then take,
+    // the checks of the run's end hold.
+    void startSecondWriter(NoteFileWriteStep step, const QString &path)
+    {
+        if (m_secondWriter.joinable())
+            return;
+        std::function<void()> job = m_writes->takeNext();
+        if (!job)
+            return;
+        ++m_seamHits;
+        note(QStringLiteral("at the write's step \"%1\" of %2: the next delayed write on a second thread")
+                 .arg(QString::fromLatin1(stepName(step)), QFileInfo(path).fileName()));
+        std::unique_lock lock(m_secondMutex);
+        m_secondAtDoor = false;
+        m_secondDone = false;
+        m_firstAt = QStringLiteral("while a write of %1 was at step \"%2\"")
+                        .arg(QFileInfo(path).fileName(), QString::fromLatin1(stepName(step)));
+        m_secondWriter = std::thread([this, job = std::move(job)] {
+            job();
+            const std::lock_guard done(m_secondMutex);
+            m_secondDone = true;
+            m_secondMoved.notify_all();
+        });
+        m_secondMoved.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_secondAtDoor || m_secondDone; });
+        m_firstAt.clear();
+    }
+    void secondWriterAt(NoteFileWriteStep step, const QString &path)
+    {
+        const std::lock_guard lock(m_secondMutex);
+        if (!m_firstAt.isEmpty() && m_overlap.isEmpty())
+            m_overlap = QStringLiteral("a second writer came to step \"%1\" of its write of %2 %3")
+                            .arg(QString::fromLatin1(stepName(step)), QFileInfo(path).fileName(), m_firstAt);
+        m_secondAtDoor = true;
+        m_secondMoved.notify_all();
+    }
+    // What the second writer met, once it ended (its answer queued for
+    // this thread); empty when nothing went wrong.
+    QString joinSecondWriter()
+    {
+        if (!m_secondWriter.joinable())
+            return {};
+        m_secondWriter.join();
+        const std::lock_guard lock(m_secondMutex);
+        return std::exchange(m_overlap, QString());
     }
 
     // Quiet, then the checks ----------------------------------------------------
@@ -1102,9 +1456,8 @@ private:
         for (int round = 0; round < 4; ++round) {
             deliver(0);
             settle();
-            for (const std::unique_ptr<RaceWindow> &window : m_windows) {
-                if (window->editor.externallyModified())
-                    window->editor.dismissExternalChange();
+            for (int w = 0; w < int(m_windows.size()); ++w) {
+                dismiss(w);
                 settle();
             }
             m_delays.advance(10);
@@ -1235,7 +1588,9 @@ private:
         QMap<QString, qint64> noteOfFile;
         for (qsizetype i = 0; i < liveRows; ++i)
             noteOfFile.insert(VaultManager::fileName(rows.at(i).title) + QStringLiteral(".tessaly"), *rows.at(i).id);
-        for (const auto &[into, key] : std::as_const(m_typed)) {
+        // Keys undone, and keys of another road's row the user was asked
+        // about, are not expected in their note, but in no other either.
+        for (const auto &[into, key] : allKeys()) {
             for (const Note &row : std::as_const(rows)) {
                 if (!row.rawText.contains(key))
                     continue;
@@ -1253,6 +1608,19 @@ private:
                 if (file.value().contains(key) && !mayHold(baseName(file.key()), noteOfFile.value(file.key(), into), {into, key}))
                     find(QStringLiteral("key %1 typed into note %2 is in %3").arg(key).arg(into).arg(file.key()));
             }
+        }
+        // A key undone is not back in its note's row, unless that row took
+        // a text since that the windows did not make; a key a way in
+        // refused is in no row nor file.
+        for (auto undone = m_undone.cbegin(); undone != m_undone.cend(); ++undone) {
+            const auto &[id, key] = undone.key();
+            const std::optional<Note> row = m_db->fetchNote(id);
+            if (row && !row->deletedAt && row->rawText.contains(key) && m_fileTaken.value(id, -1) < undone.value())
+                find(QStringLiteral("key %1 undone in note %2 is in its row again").arg(key).arg(id));
+        }
+        for (const auto &[id, key] : std::as_const(m_refused)) {
+            if (somewhere(key))
+                find(QStringLiteral("key %1 refused for note %2 is in a note or a file").arg(key).arg(id));
         }
         // Quiet: each live note's file holds its row's text, each file has
         // its note. One exception: the last window left the note while its
@@ -1359,6 +1727,38 @@ private:
     QHash<qint64, int> m_takenOver;
     // The keys in a note file the other program renamed, by the new name.
     QMultiHash<QString, std::pair<qint64, QString>> m_carried;
+    // Each window's view's history.
+    History m_history[2];
+    // The steps so far; the keys undone (and not redone), with the step
+    // that undid each; the step at which each note's row last took a text
+    // the windows did not make (a Reload, another program's text, another
+    // road's row).
+    int m_serial = 0;
+    QHash<std::pair<qint64, QString>, int> m_undone;
+    QHash<qint64, int> m_fileTaken;
+    // Keys another road stored in a row under typing not stored (the user
+    // was asked), and keys a way in refused.
+    QList<std::pair<qint64, QString>> m_asked;
+    QList<std::pair<qint64, QString>> m_refused;
+    // Another copy of the program, on the same database and folder, and
+    // whether it writes a note's file.
+    std::shared_ptr<VaultManager> m_otherCopy;
+    bool m_elsewhere = false;
+    // The ways in of capture, tessaly: links and the bus.
+    std::unique_ptr<QuickCaptureService> m_capture;
+    std::unique_ptr<URLActionHandler> m_links;
+    std::unique_ptr<AutomationService> m_bus;
+    // The second writer: the steps of the next write at which it starts,
+    // its thread, and what it met.
+    QThread *const m_mainThread = QThread::currentThread();
+    std::set<NoteFileWriteStep> m_threadSeams;
+    std::thread m_secondWriter;
+    std::mutex m_secondMutex;
+    std::condition_variable m_secondMoved;
+    bool m_secondAtDoor = false;
+    bool m_secondDone = false;
+    QString m_firstAt;
+    QString m_overlap;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Seeded interleavings of the typist, the store passes, the delayed writes,
-// the watcher's queue, the time-to-live sweep and another program at the
-// vault's edge (VaultRaces). A fixed set of seeds runs here, and the kept
+// the watcher's queue, the time-to-live sweep, the ways in (quick capture,
+// links, the bus) and another program at the vault's edge (VaultRaces). A fixed set of seeds runs here, and the kept
 // scripts below; bench/vault_races.sh runs any number of seeds through the
 // same test:
 //   TESSALY_RACE_SEEDS=FIRST:COUNT  the seeds to run in place of the fixed set
@@ -529,6 +529,49 @@ rescan turn 5
 outside recreate Note 2.tessaly
 show 1 1
 outside delete Note 2.tessaly
+)"},
+    // Another program deletes the file of a note no window shows, and the
+    // bus appends to the note before the watcher looks: the row takes the
+    // key, the file stays deleted (the watcher's news then moves the note,
+    // the key in its row, to the trash).
+    {"an append to a note no window shows leaves its deleted file deleted", R"(
+outside delete Note 3.tessaly
+append bus 3
+)"},
+    // The same for a note the watcher made from another program's file:
+    // the row holds a text the file never held; a window coming to the
+    // note then knows the file was there all the same, and its write
+    // leaves it deleted.
+    {"a window coming to a note an append found without its file leaves it deleted", R"(
+outside rename Note 2.tessaly
+rescan turn 0
+outside delete Moved 1.tessaly
+append prepend 10
+show 1 10
+append bus 10
+wait 2.1
+write
+)"},
+    // Another road stores the row while window 1 has typing not stored:
+    // that row is no store of the note's windows, whatever landed since
+    // they loaded it, and the banner asks.
+    {"a row another road stored under typing not stored raises the banner", R"(
+type 0 at 26
+show 1 1
+type 1 at 330
+wait 0.45
+sync 1
+type 1 line at 79
+row 0
+)"},
+    // A delayed write waiting runs on a second thread while the bus's
+    // append writes another note's file: it comes to the door only once
+    // that write is over.
+    {"a delayed write on a second thread waits for the write at the door", R"(
+retitle 0
+wait 5.5
+seam read thread
+append bus 2
 )"},
 };
 
