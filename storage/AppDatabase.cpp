@@ -753,6 +753,15 @@ std::optional<Note> AppDatabase::fetchNoteByUUID(const QString &uuid)
     return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE uuid = ? LIMIT 1"), uuid); });
 }
 
+std::optional<Note> AppDatabase::fetchListedNoteByUUID(const QString &uuid)
+{
+    return m_db.read([&](Connection &c) -> std::optional<Note> {
+        if (const std::optional<Row> row = c.fetchOne(listedNoteColumns + QStringLiteral(" WHERE uuid = ? LIMIT 1"), {uuid}))
+            return Note::fromRow(*row);
+        return std::nullopt;
+    });
+}
+
 std::optional<Note> AppDatabase::fetchNoteByTitle(const QString &title)
 {
     return m_db.read([&](Connection &c) { return oneNote(c, titled, title); });

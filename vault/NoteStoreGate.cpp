@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace tessaly {
 
 quint64 NoteStoreGate::fingerprint(const QString &text)
@@ -11,11 +13,45 @@ quint64 NoteStoreGate::fingerprint(const QString &text)
 
 void NoteStoreGate::land(Ticket ticket, const QString &text, const std::function<void()> &store)
 {
-    store();
+    try {
+        store();
+    } catch (...) {
+        {
+            std::lock_guard lock(m_landedMutex);
+            m_failedTicket = std::max(m_failedTicket, ticket);
+        }
+        m_landing.notify_all();
+        throw;
+    }
     const quint64 landed = fingerprint(text);
+    {
+        std::lock_guard lock(m_landedMutex);
+        m_landedTicket = ticket;
+        m_landed = landed;
+    }
+    m_landing.notify_all();
+}
+
+bool NoteStoreGate::isLastLanded(Ticket ticket) const
+{
     std::lock_guard lock(m_landedMutex);
-    m_landedTicket = ticket;
-    m_landed = landed;
+    return m_landedTicket == ticket;
+}
+
+NoteStoreGate::Landing NoteStoreGate::waitForLanding(Ticket ticket, std::chrono::milliseconds patience) const
+{
+    std::unique_lock lock(m_landedMutex);
+    Landing landing = Landing::waiting;
+    m_landing.wait_for(lock, patience, [&] {
+        // A failure older than the last landing is one that landing made
+        // good.
+        if (m_landedTicket >= ticket)
+            landing = Landing::landed;
+        else if (m_failedTicket >= ticket)
+            landing = Landing::failed;
+        return landing != Landing::waiting;
+    });
+    return landing;
 }
 
 bool NoteStoreGate::landedSince(Ticket ticket, const QString &text) const

@@ -178,10 +178,10 @@ void OpenNote::step(NoteEdit::Step step)
     m_stepping = false;
 }
 
-bool OpenNote::append(const QString &markup)
+NoteTextStore OpenNote::append(const QString &markup)
 {
     if (!m_storing)
-        return false;
+        return NoteTextStore::done(false);
     OpenNoteView *storing = m_storing;
     const bool typed = lastLineTyped();
     const bool relaying = std::exchange(m_relaying, true);
@@ -192,9 +192,9 @@ bool OpenNote::append(const QString &markup)
     }
     m_relaying = relaying;
     m_text = storing->shownText();
-    // Stored now, so that whoever sent the text hears of success only once
-    // the row holds it; its items and file follow as typing's do.
-    return storing->storeShownText();
+    // Asked for now, so that whoever sent the text hears of success only
+    // once the row holds it; its items and file follow as typing's do.
+    return storing->askTextStore();
 }
 
 bool OpenNote::lastLineTyped() const
@@ -203,15 +203,15 @@ bool OpenNote::lastLineTyped() const
                        [](const OpenNoteView *view) { return view->typesOnEmptyLastLine(); });
 }
 
-bool OpenNote::prepend(const QString &markup)
+NoteTextStore OpenNote::prepend(const QString &markup)
 {
     if (!m_storing)
-        return false;
+        return NoteTextStore::done(false);
     // The storing view's own edit, which the others take as any edit.
     OpenNoteView *storing = m_storing;
     storing->prependToShownNote(markup);
-    // Stored now, as an append is.
-    return storing->storeShownText();
+    // Asked for now, as an append's is.
+    return storing->askTextStore();
 }
 
 } // namespace tessaly

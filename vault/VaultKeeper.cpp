@@ -384,7 +384,20 @@ std::shared_ptr<NoteStoreGate> VaultKeeper::storeGate(qint64 noteId)
     return gate;
 }
 
-VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
+void VaultKeeper::Appended::landStore()
+{
+    if (!textStore)
+        return;
+    const NoteTextStore::Result result = textStore->land();
+    textStore.reset();
+    if (result == NoteTextStore::Result::notStored && outcome == Outcome::stored) {
+        outcome = Outcome::taken;
+        reason = tr("The note's row could not be written; it is tried again");
+    }
+}
+
+VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping,
+                                          StoreLanding landing)
 {
     Appended appended;
     if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
@@ -409,10 +422,9 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
         appended.reason = *refusal;
         return appended;
     }
-    if (!openNote(noteId)->append(markup)) {
-        appended.outcome = Appended::Outcome::taken;
-        appended.reason = tr("The note's row could not be written; it is tried again");
-    }
+    appended.textStore = openNote(noteId)->append(markup);
+    if (landing == StoreLanding::here)
+        appended.landStore();
     return appended;
 }
 
@@ -435,10 +447,8 @@ VaultKeeper::Appended VaultKeeper::prepend(qint64 noteId, const QString &markup,
     if (!open)
         return appendToRow(noteId, mapping,
                            [&markup](const QString &text) { return AppendedLines::joinedBefore(text, markup); });
-    if (!open->prepend(markup)) {
-        prepended.outcome = Appended::Outcome::taken;
-        prepended.reason = tr("The note's row could not be written; it is tried again");
-    }
+    prepended.textStore = open->prepend(markup);
+    prepended.landStore();
     return prepended;
 }
 
