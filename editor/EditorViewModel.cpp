@@ -616,14 +616,11 @@ NoteTextStore EditorViewModel::askTextStore()
     m_file.stored(m_text);
     // Asked for now, with the text as it is now: a store asked for before,
     // in flight here or in another window, lands first or not at all.
-    const NoteStoreGate::Ticket ticket = storeGate().ask();
-    return NoteTextStore(database(), m_storeGate, ticket, id, m_text, this,
-                         [this, id, ticket](const NoteTextStore::Landed &landed) {
-                             textStoreLanded(id, ticket, landed);
-                         });
+    return NoteTextStore(database(), m_storeGate, m_text, id, this,
+                         [this, id](const NoteTextStore::Landed &landed) { textStoreLanded(id, landed); });
 }
 
-void EditorViewModel::textStoreLanded(qint64 id, NoteStoreGate::Ticket ticket, const NoteTextStore::Landed &landed)
+void EditorViewModel::textStoreLanded(qint64 id, const NoteTextStore::Landed &landed)
 {
     // Another note was loaded since: its flush stored this text, or
     // reported why not.
@@ -637,7 +634,7 @@ void EditorViewModel::textStoreLanded(qint64 id, NoteStoreGate::Ticket ticket, c
     if (landed.title)
         m_storedTitle = *landed.title;
     // A store landed since, whose own outcome tells of the row.
-    if (!storeGate().isLastLanded(ticket))
+    if (!storeGate().isLastLanded(landed.ticket))
         return;
     m_syncedText = landed.text;
     m_itemsBehind = true;

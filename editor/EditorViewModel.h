@@ -329,9 +329,8 @@ private:
     void setLoadedText(const QString &text);
 
     SyncEngine::Result syncText(qint64 noteId, const QString &text);
-    // The store askTextStore asked for under `ticket`, of note `id`, landed
-    // or failed.
-    void textStoreLanded(qint64 id, NoteStoreGate::Ticket ticket, const NoteTextStore::Landed &landed);
+    // The store askTextStore asked for, of note `id`, landed or failed.
+    void textStoreLanded(qint64 id, const NoteTextStore::Landed &landed);
     // The gate every store of the note shown goes through, shared with the
     // other windows' editors of it (VaultKeeper::storeGate).
     NoteStoreGate &storeGate() const { return *m_storeGate; }

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaly {
 
@@ -59,6 +60,44 @@ bool NoteStoreGate::landedSince(Ticket ticket, const QString &text) const
     const quint64 asked = fingerprint(text);
     std::lock_guard lock(m_landedMutex);
     return m_landedTicket > ticket && m_landed == asked;
+}
+
+NoteStoreGate::Ticket NoteStoreGate::ask()
+{
+    const Ticket ticket = ++m_newest;
+    // Freed once the lock is given back.
+    std::optional<QString> dropped;
+    {
+        std::lock_guard lock(m_offeredMutex);
+        dropped = std::exchange(m_offered, std::nullopt);
+    }
+    return ticket;
+}
+
+NoteStoreGate::Ticket NoteStoreGate::offer(const QString &text)
+{
+    const Ticket ticket = ask();
+    std::lock_guard lock(m_offeredMutex);
+    m_offeredTicket = ticket;
+    m_offered = text;
+    return ticket;
+}
+
+bool NoteStoreGate::landOffered(Ticket ticket, const std::function<void(const QString &text)> &store)
+{
+    // Not newest: given up before waiting for the gate.
+    if (ticket != m_newest)
+        return false;
+    std::lock_guard lock(m_mutex);
+    QString text;
+    {
+        std::lock_guard offered(m_offeredMutex);
+        if (ticket != m_newest || m_offeredTicket != ticket || !m_offered)
+            return false;
+        text = *std::exchange(m_offered, std::nullopt);
+    }
+    land(ticket, text, [&] { store(text); });
+    return true;
 }
 
 bool NoteStoreGate::storeIfNewest(Ticket ticket, const QString &text, const std::function<void()> &store)

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace tessaly {
 
@@ -47,8 +48,18 @@ public:
         waiting,
     };
 
-    // A store asked for now, newer than every one asked before. Main thread.
-    Ticket ask() { return ++m_newest; }
+    // A store asked for now, newer than every one asked before; a text
+    // offered before (offer) is dropped. Main thread.
+    Ticket ask();
+    // The same, with the text the store is to land, which the gate keeps
+    // until it lands or a newer store is asked for: however many stores
+    // are asked for before one lands (a sender's pipelined appends), one
+    // text waits at the gate, not one for each. Main thread.
+    Ticket offer(const QString &text);
+    // Runs `store` with the offered text of `ticket`, holding the gate,
+    // when no store was asked for after it; false, and nothing run,
+    // otherwise. What `store` throws passes on. Any thread.
+    bool landOffered(Ticket ticket, const std::function<void(const QString &text)> &store);
     // Runs `store` of `text` holding the gate when no store was asked for
     // after `ticket`; false, and nothing run, otherwise. What `store`
     // throws passes on (and the text counts as not landed). Any thread.
@@ -80,6 +91,10 @@ private:
 
     std::mutex m_mutex;
     std::atomic<Ticket> m_newest{0};
+    // The text offered with the newest store asked for, if any.
+    std::mutex m_offeredMutex;
+    Ticket m_offeredTicket = 0;
+    std::optional<QString> m_offered;
     // The last store that landed: its ticket and its text's fingerprint,
     // read together; and the newest store that threw. Tickets only grow
     // from one landing to the next: a store lands only as the newest asked.

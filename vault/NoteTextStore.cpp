@@ -16,7 +16,6 @@ struct NoteTextStore::State {
     std::shared_ptr<NoteStoreGate> gate;
     NoteStoreGate::Ticket ticket = 0;
     qint64 noteId = 0;
-    QString text;
     // Made on the main thread, and only read there.
     QPointer<QObject> view;
     Told told;
@@ -34,15 +33,14 @@ NoteTextStore NoteTextStore::done(bool stored)
     return NoteTextStore(std::move(state));
 }
 
-NoteTextStore::NoteTextStore(AppDatabase &database, std::shared_ptr<NoteStoreGate> gate, NoteStoreGate::Ticket ticket,
-                             qint64 noteId, QString text, QObject *view, Told told)
+NoteTextStore::NoteTextStore(AppDatabase &database, std::shared_ptr<NoteStoreGate> gate, const QString &text,
+                             qint64 noteId, QObject *view, Told told)
     : m_state(std::make_shared<State>())
 {
     m_state->database = &database;
+    m_state->ticket = gate->offer(text);
     m_state->gate = std::move(gate);
-    m_state->ticket = ticket;
     m_state->noteId = noteId;
-    m_state->text = std::move(text);
     m_state->view = view;
     m_state->told = std::move(told);
 }
@@ -54,14 +52,13 @@ NoteTextStore::Result NoteTextStore::land()
     if (state.result)
         return *state.result;
     {
-        // The text is the view's alone from here on: a long note's copy is
-        // not kept while the store waits, nor after.
         Landed landed;
-        landed.text = std::exchange(state.text, QString());
+        landed.ticket = state.ticket;
         bool ran = false;
         try {
-            ran = state.gate->storeIfNewest(state.ticket, landed.text, [&] {
-                if (const std::optional<Note> row = state.database->saveNoteText(state.noteId, landed.text, nullptr))
+            ran = state.gate->landOffered(state.ticket, [&](const QString &text) {
+                landed.text = text;
+                if (const std::optional<Note> row = state.database->saveNoteText(state.noteId, text, nullptr))
                     landed.title = row->title;
             });
         } catch (const DatabaseError &error) {

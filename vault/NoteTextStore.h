@@ -20,7 +20,8 @@ class AppDatabase;
 // its items and its file following as after typing.
 //
 // The view asks for it on the main thread, which numbers it at the note's
-// gate (NoteStoreGate) after every store asked before; whoever added the
+// gate (NoteStoreGate) after every store asked before and leaves the text
+// there, one text for however many stores wait; whoever added the
 // text lands it (land), on its own thread: the main thread for quick
 // capture and links, the bus's own thread for the bus, so that a long
 // note's row write, and the write-ahead log's copy into the database that
@@ -46,7 +47,9 @@ public:
         notStored,
     };
     struct Landed {
-        // The text the store wrote, or failed to.
+        // The ticket it was asked for under, and the text it wrote or
+        // failed to write.
+        NoteStoreGate::Ticket ticket = 0;
         QString text;
         // The row's title as stored; none when the note had no row.
         std::optional<QString> title;
@@ -60,11 +63,13 @@ public:
     // Nothing left to land: the view stored the text itself (`stored`), or
     // failed to.
     static NoteTextStore done(bool stored);
-    // The store of `text` as the row's text of note `noteId`, asked for at
-    // `gate` under `ticket`; `told` runs on the main thread while `view`
-    // lives. Main thread.
-    NoteTextStore(AppDatabase &database, std::shared_ptr<NoteStoreGate> gate, NoteStoreGate::Ticket ticket,
-                  qint64 noteId, QString text, QObject *view, Told told);
+    // Asks `gate` for the store of `text` as the row's text of note
+    // `noteId` (NoteStoreGate::offer: the gate keeps the text, not this
+    // object); `told` runs on the main thread while `view` lives. Main
+    // thread.
+    NoteTextStore(AppDatabase &database, std::shared_ptr<NoteStoreGate> gate, const QString &text, qint64 noteId,
+                  QObject *view, Told told);
+
 
     // Lands the store on the calling thread, the first time it is called,
     // and answers how it went; later calls answer the same. Any thread.

@@ -44,7 +44,7 @@ struct NoteTextStoreTest : ::testing::Test {
     // Asked for on the main thread, as the storing view asks for it.
     NoteTextStore ask(const QString &text)
     {
-        return NoteTextStore(database, gate, gate->ask(), id, text, &view,
+        return NoteTextStore(database, gate, text, id, &view,
                              [this](const NoteTextStore::Landed &landed) { told.push_back(landed); });
     }
     static NoteTextStore::Result landElsewhere(NoteTextStore store)
@@ -91,6 +91,23 @@ TEST_F(NoteTextStoreTest, AStoreAskedBeforeANewerOneAnswersAsThatOneLands)
     QCoreApplication::processEvents();
     ASSERT_EQ(told.size(), 1u) << "only the store that landed is told";
     EXPECT_EQ(told.front().text, newer);
+}
+
+// A sender's pipelined appends each ask for a store before the first one
+// lands: the gate keeps the newest text only, not a long note's copy for
+// each of them.
+TEST_F(NoteTextStoreTest, StoresWaitingToLandHoldOneTextBetweenThem)
+{
+    // Of its own (not a literal's data), so that it tells whether another holds it.
+    QString older = QString::fromLatin1("+ first\n+ one");
+    const QString newer = QStringLiteral("+ first\n+ one\n+ two");
+    NoteTextStore first = ask(older);
+    EXPECT_FALSE(older.isDetached()) << "the gate holds the text to land";
+    NoteTextStore second = ask(newer);
+    EXPECT_TRUE(older.isDetached()) << "an older text is let go once a newer store is asked for";
+    EXPECT_EQ(landElsewhere(second), NoteTextStore::Result::stored);
+    EXPECT_EQ(landElsewhere(first), NoteTextStore::Result::stored);
+    EXPECT_EQ(rowText(), newer);
 }
 
 TEST_F(NoteTextStoreTest, AFailedStoreIsToldAndAnswersNotStoredForTheOlderOnesToo)
