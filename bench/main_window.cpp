@@ -21,7 +21,8 @@
 //     (whose address never answers), with remote media allowed and the
 //     rendered pane shown: until the pane shows them, and the longest the
 //     event loop was blocked (target: the videos as quick as the pictures).
-// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle] [big] [appends|appends1000|appends3000|appends3750] [videos]
+// Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle] [big] [appends] [videos]
+// (appends1000, appends3000 or appends3750: the appends to one size alone)
 
 #include "BenchSupport.h"
 

@@ -756,7 +756,8 @@ std::optional<Note> AppDatabase::fetchNoteByUUID(const QString &uuid)
 std::optional<Note> AppDatabase::fetchListedNoteByUUID(const QString &uuid)
 {
     return m_db.read([&](Connection &c) -> std::optional<Note> {
-        if (const std::optional<Row> row = c.fetchOne(listedNoteColumns + QStringLiteral(" WHERE uuid = ? LIMIT 1"), {uuid}))
+        const QString query = listedNoteColumns + QStringLiteral(" WHERE uuid = ? LIMIT 1");
+        if (const std::optional<Row> row = c.fetchOne(query, {uuid}))
             return Note::fromRow(*row);
         return std::nullopt;
     });
