@@ -3,6 +3,8 @@
 #include "NoteEdit.h"
 #include "NoteTextStore.h"
 
+#include "platform/TextLimit.h"
+
 #include <QList>
 #include <QString>
 
@@ -180,7 +182,24 @@ public:
     // number of views. The store, for the caller to land (on its own
     // thread, so that the window never waits for it); not stored when no
     // view stores the note.
-    NoteTextStore append(const QString &markup);
+    //
+    // `measured`, when given, is the measure of the note's text with the
+    // markup appended, as the caller held it to the text limit from the
+    // text `basis` the storing view showed (measure), and the length it
+    // found: it is kept for the text after the append when the storing
+    // view appended to that very text and made one of that length, so that
+    // the next append to a long note measures only what it adds.
+    struct Measured {
+        QString basis;
+        TextLimit::Measure after;
+        qsizetype length = 0;
+    };
+    NoteTextStore append(const QString &markup, const std::optional<Measured> &measured = std::nullopt);
+    // The measure of `shown`, a text the storing view shows: the one kept
+    // by the last append when `shown` is the very text it was kept for
+    // (the same characters in memory, which the copy kept here keeps from
+    // changing), else counted.
+    TextLimit::Measure measure(const QString &shown) const;
     // Whether a view types on the note's empty last line, which an append
     // leaves last: the same for every view, so that all show one text.
     bool lastLineTyped() const;
@@ -197,6 +216,10 @@ private:
 
     qint64 m_noteId;
     QList<OpenNoteView *> m_views;
+    // The text the last append left and its measure (append); null once
+    // the note's text changed since, or when that append could not tell.
+    QString m_measuredText;
+    TextLimit::Measure m_measure;
     OpenNoteView *m_storing;
     QString m_text;
     bool m_bannerRaised = false;

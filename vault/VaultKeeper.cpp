@@ -413,16 +413,20 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     // lines and marks were held to the limit, and a line break joins it: a
     // note kept from before with a longer line or more marks on a letter
     // still takes it.
-    // Measured in pieces: a long note is not copied for it.
-    const QString shown = showing.first()->shownText();
-    const AppendedLines::Insertion insertion =
-        AppendedLines::insertion(shown, markup, openNote(noteId)->lastLineTyped());
-    if (const std::optional<QString> refusal = TextLimit::sizeRefusal({QStringView(shown), insertion.text})) {
+    // Measured by what it adds: the note's text keeps its measure from the
+    // last append while it stays as that append left it, so that each of
+    // many appends to a long note costs the window what it appends.
+    OpenNote *open = openNote(noteId);
+    const QString shown = (open->storingView() ? open->storingView() : showing.first())->shownText();
+    const AppendedLines::Insertion insertion = AppendedLines::insertion(shown, markup, open->lastLineTyped());
+    const TextLimit::Measure after = open->measure(shown) + TextLimit::Measure::of(insertion.text);
+    const QStringView last = insertion.text.isEmpty() ? QStringView(shown) : QStringView(insertion.text);
+    if (const std::optional<QString> refusal = TextLimit::sizeRefusal(after, last.endsWith(QLatin1Char('\n')))) {
         appended.outcome = Appended::Outcome::tooLarge;
         appended.reason = *refusal;
         return appended;
     }
-    appended.textStore = openNote(noteId)->append(markup);
+    appended.textStore = open->append(markup, OpenNote::Measured{shown, after, shown.size() + insertion.text.size()});
     if (landing == StoreLanding::here)
         appended.landStore();
     return appended;
