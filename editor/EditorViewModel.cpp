@@ -160,7 +160,13 @@ void EditorViewModel::prependLines(const QString &markup) { insertLines(Appended
 void EditorViewModel::insertLines(const AppendedLines::Insertion &insertion)
 {
     Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
-    setText(insertion.appliedTo(m_text));
+    // The view inserted them and reported its text after them: when that is
+    // the text with them, the model shares it instead of making its own
+    // copy, and the view and the model compare as one text from then on.
+    if (m_viewReportsEdits && insertion.madeFrom(m_text, m_reportedText))
+        setText(m_reportedText);
+    else
+        setText(insertion.appliedTo(m_text));
 }
 
 void EditorViewModel::takeLinesOfOtherEditor(const QString &markup, bool lastLineTyped)
