@@ -10,28 +10,30 @@
 //   - a line typed into a 5.9 MB note: from the last key until the database
 //     holds it (target under 1 s), and the longest the event loop was
 //     blocked meanwhile (target under 100 ms);
-//   - 30 appends of 10 kB sent at once (as a sender pipelining calls on the
-//     bus) to the note a window shows, of 3 MB and of 3.8 MB (the text limit
-//     of 4 MiB refuses every append to a longer one): each append's call on
-//     the window's thread, the longest the event loop was blocked until the
-//     window settled, and the process's memory before, after and once idle
-//     (target: an append costs in proportion to what it adds, not to the
-//     note's length);
+//   - appends of 10 kB on the bus (AddTextToNote) to the note a window
+//     shows, of 1 MB, 3 MB and 3.75 MB (the text limit of 4 MiB refuses
+//     appends past it): 30 sent at once, as a sender pipelining its calls,
+//     then 10 one at a time; the longest the event loop was blocked until
+//     the window settled, the window's busy time per append, and the
+//     process's memory before, after and once idle (target: an append costs
+//     in proportion to what it adds, not to the note's length);
 //   - opening a note of 6 web picture lines, then one of 6 web video lines
 //     (whose address never answers), with remote media allowed and the
 //     rendered pane shown: until the pane shows them, and the longest the
 //     event loop was blocked (target: the videos as quick as the pictures).
 // Run by hand: xvfb-run -a build/bench/bench_main_window [switch] [toggle] [idle] [big] [appends] [videos]
+// (appends1000, appends3000 or appends3750: the appends to one size alone)
 
 #include "BenchSupport.h"
 
-#include "TessalyCore/PrefixMapping.h"
 #include "browser/NoteListViewModel.h"
 #include "capture/QuickCaptureService.h"
 #include "editor/EditorViewModel.h"
 #include "editor/IdleHeapRelease.h"
 #include "editor/widgets/LazyDocumentLayout.h"
 #include "editor/widgets/MarkupTextEditor.h"
+#include "export/AutomationService.h"
+#include "export/TypeOptionsProvider.h"
 #include "export/URLActionHandler.h"
 #include "platform/DesktopAppearance.h"
 #include "platform/PaletteApplicationAppearance.h"
@@ -42,8 +44,7 @@
 #include "storage/AppDatabase.h"
 #include "storage/Note.h"
 #include "themes/ThemeManager.h"
-#include "vault/VaultKeeper.h"
-#include "vault/WindowContext.h"
+#include "vault/AppendedLines.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -59,6 +60,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -295,17 +297,24 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const double now = double(m_clock.nsecsElapsed()) / 1e6;
             longest = std::max(longest, now - m_last);
+            // What the loop spent on anything but this timer, when it kept
+            // it waiting.
+            if (now - m_last > 10)
+                blocks.push_back(now - m_last - 5);
             m_last = now;
         });
     }
     void start()
     {
         longest = 0;
+        blocks.clear();
         m_last = double(m_clock.nsecsElapsed()) / 1e6;
         m_timer.start(5);
     }
     void stop() { m_timer.stop(); }
     double longest = 0;
+    // Each gap between ticks longer than 10 ms, less the 5 ms wait.
+    std::vector<double> blocks;
 
 private:
     QElapsedTimer m_clock;
@@ -437,9 +446,10 @@ void bigNoteTyping()
 
 void appendsToShownNote(int kilobytes)
 {
-    constexpr int appends = 30;
+    constexpr int pipelined = 30;
+    constexpr int single = 10;
     Services services;
-    // Lines of about 90 characters: the note stays under the limit of
+    // Lines of about 70 characters: the note stays under the limit of
     // 100,000 lines with its appends.
     QString start = QStringLiteral("# Appended\n");
     for (int line = 0; start.size() < kilobytes * 1000; ++line) {
@@ -449,6 +459,7 @@ void appendsToShownNote(int kilobytes)
                      .arg(line);
     }
     const qint64 id = services.addNote(QStringLiteral("Appended"), start);
+    const QString uuid = services.database.fetchNote(id)->uuid;
     const auto window = openWindow(services, 1, {40, 40, 1200, 700});
     window->controller().noteList().setSelectedNoteId(id);
     auto *editor = window->findChild<MarkupTextEditor *>();
@@ -464,41 +475,58 @@ void appendsToShownNote(int kilobytes)
     for (int line = 0; chunk.size() < 10000; ++line)
         chunk += QStringLiteral("+ appended task %1 with a few words to fill its line\n").arg(line, 4);
     chunk.chop(1);
-    VaultKeeper &keeper = window->controller().context().keeper();
-    const PrefixMapping mapping = WindowContext::storedPrefixMapping(services.settings);
-    std::vector<double> calls;
+    AutomationService bus(services.database, services.urlActions, [] { return TypeOptionsProvider::Choices(); });
+    QString expected = start;
+    int answered = 0;
     int refused = 0;
+    const auto send = [&] {
+        expected = AppendedLines::joined(expected, chunk);
+        bus.call(QStringLiteral("AddTextToNote"), {uuid, chunk, QString()}, [&](const AutomationService::Reply &r) {
+            ++answered;
+            refused += r.isError() ? 1 : 0;
+        });
+    };
     LoopWatch watch;
     watch.start();
     QElapsedTimer wall;
     wall.start();
-    // Each append as soon as the event loop turns after the one before: the
-    // next call is already waiting, as with calls sent at once on the bus,
-    // and whatever an append leaves for later runs between them.
-    std::function<void()> next = [&] {
-        calls.push_back(millis([&] {
-            if (!keeper.append(id, chunk, mapping).succeeded())
-                ++refused;
-        }));
-        if (calls.size() < appends)
-            QTimer::singleShot(0, window.get(), next);
-    };
-    QTimer::singleShot(0, window.get(), next);
-    spinUntil([&] { return calls.size() == appends; }, 600000);
+    // All sent at once, as a sender pipelining its calls on the bus: each
+    // is answered once the note's row holds its text.
+    for (int n = 0; n < pipelined; ++n)
+        send();
+    spinUntil([&] { return answered == pipelined; }, 600000);
+    const double allAnswered = double(wall.nsecsElapsed()) / 1e6;
     settle(*window);
-    const double total = double(wall.nsecsElapsed()) / 1e6;
     watch.stop();
+    const double longestPipelined = watch.longest;
+    double busy = 0;
+    for (const double block : watch.blocks)
+        busy += block;
     const qint64 after = statusKib("VmRSS:");
+    // Then one at a time, each sent once the one before was answered and
+    // the window settled: what one append costs the window.
+    std::vector<double> stalls;
+    for (int n = 0; n < single; ++n) {
+        watch.start();
+        send();
+        spinUntil([&] { return answered == pipelined + n + 1; }, 600000);
+        settle(*window);
+        watch.stop();
+        stalls.push_back(watch.longest);
+    }
     spinFor(5000);
     const qint64 idle = statusKib("VmRSS:");
-    std::printf("%d appends of 10 kB to a shown note of %.1f MB (%d refused):\n", appends, kilobytes / 1000.0,
-                refused);
-    std::printf("  one append's call on the window's thread: %7.1f ms median  %7.1f ms max\n", median(calls),
-                maximum(calls));
-    std::printf("  longest the event loop was blocked:        %7.1f ms;  all, until settled: %7.0f ms\n",
-                watch.longest, total);
-    std::printf("  memory: %lld MiB before, %lld MiB after, %lld MiB once idle\n", before / 1024, after / 1024,
-                idle / 1024);
+    const bool whole = services.database.fetchNote(id)->rawText == expected
+        && window->controller().editor().text() == expected;
+    std::printf("appends of 10 kB on the bus to a shown note of %.2f MB (%d refused%s):\n", kilobytes / 1000.0,
+                refused, whole ? "" : ", TEXT DIFFERS");
+    std::printf("  %d sent at once: longest block %7.1f ms, window busy %6.1f ms per append, all answered "
+                "after %6.0f ms\n",
+                pipelined, longestPipelined, busy / pipelined, allAnswered);
+    std::printf("  %d one at a time: longest block %7.1f ms median %7.1f ms max\n", single, median(stalls),
+                maximum(stalls));
+    std::printf("  memory: %lld MiB before, %lld MiB after those sent at once, %lld MiB once idle\n",
+                before / 1024, after / 1024, idle / 1024);
     window->finish();
 }
 
@@ -568,8 +596,9 @@ int main(int argc, char **argv)
         idleWindows();
     if (runs("big"))
         bigNoteTyping();
-    if (runs("appends")) {
-        for (const int kilobytes : {3000, 3800})
+    // One size alone: appends1000, appends3000 or appends3750.
+    for (const int kilobytes : {1000, 3000, 3750}) {
+        if (runs("appends") || parts.contains(QStringLiteral("appends%1").arg(kilobytes)))
             appendsToShownNote(kilobytes);
     }
     if (runs("videos"))

@@ -22,6 +22,11 @@ struct Database::Core {
 
     void access(Connection::Mode mode, const std::function<void(Connection &)> &work,
                 const std::function<void()> &committed = {});
+    // The same, the gate already taken with `lock`, which it gives back.
+    void accessHolding(std::unique_lock<std::mutex> &lock, Connection::Mode mode,
+                       const std::function<void(Connection &)> &work, const std::function<void()> &committed);
+    // Schedules the refreshes that found the gate taken.
+    void wakeGateWaiters();
     bool isWriteLockedElsewhere();
     void notify(const QSet<QString> &tables);
     void schedule(const std::shared_ptr<ValueObservation::State> &state);
@@ -46,6 +51,13 @@ struct Database::Core {
 
     std::mutex observersMutex;
     std::vector<std::weak_ptr<ValueObservation::State>> observers;
+    // The observations whose refresh found the gate taken by another
+    // thread's access: the end of every access schedules them again. Looked
+    // at under its mutex both by the refresh that tries the gate and by the
+    // access that has just given it back, so that no refresh is left
+    // waiting for an access that ended meanwhile.
+    std::mutex gateWaitersMutex;
+    std::vector<std::weak_ptr<ValueObservation::State>> gateWaiters;
     std::weak_ptr<Core> self;
 };
 
@@ -148,26 +160,34 @@ void Database::pauseCheckpoints()
 {
     if (m_core->owner.load() == std::this_thread::get_id())
         throw DatabaseError::misuse(QStringLiteral("checkpoints paused inside an access"));
-    std::lock_guard lock(m_core->gate);
-    if (m_core->checkpointPauses++ == 0) {
-        m_core->commitsAtPause = commits(m_core->connection);
-        sqlite3_wal_autocheckpoint(m_core->connection.handle(), 0);
+    {
+        std::lock_guard lock(m_core->gate);
+        if (m_core->checkpointPauses++ == 0) {
+            m_core->commitsAtPause = commits(m_core->connection);
+            sqlite3_wal_autocheckpoint(m_core->connection.handle(), 0);
+        }
     }
+    m_core->wakeGateWaiters();
 }
 
 void Database::resumeCheckpoints()
 {
     if (m_core->owner.load() == std::this_thread::get_id())
         throw DatabaseError::misuse(QStringLiteral("checkpoints resumed inside an access"));
+    // The last run ended after commits: the log is copied below.
+    bool copy = false;
     {
         std::lock_guard lock(m_core->gate);
-        if (m_core->checkpointPauses == 0 || --m_core->checkpointPauses > 0)
-            return;
-        if (commits(m_core->connection) == m_core->commitsAtPause) {
-            sqlite3_wal_autocheckpoint(m_core->connection.handle(), pagesBeforeCheckpoint);
-            return;
+        if (m_core->checkpointPauses > 0 && --m_core->checkpointPauses == 0) {
+            if (commits(m_core->connection) == m_core->commitsAtPause)
+                sqlite3_wal_autocheckpoint(m_core->connection.handle(), pagesBeforeCheckpoint);
+            else
+                copy = true;
         }
     }
+    m_core->wakeGateWaiters();
+    if (!copy)
+        return;
     if (m_checkpointer.joinable())
         m_checkpointer.join();
     m_core->copyingLog = true;
@@ -207,6 +227,25 @@ void Database::Core::access(Connection::Mode mode, const std::function<void(Conn
     if (owner.load() == std::this_thread::get_id())
         throw DatabaseError::misuse(QStringLiteral("database access started inside another access"));
     std::unique_lock lock(gate);
+    accessHolding(lock, mode, work, committed);
+}
+
+void Database::Core::accessHolding(std::unique_lock<std::mutex> &lock, Connection::Mode mode,
+                                   const std::function<void(Connection &)> &work,
+                                   const std::function<void()> &committed)
+{
+    // However the access ends, the refreshes that found the gate taken are
+    // scheduled once it is given back.
+    struct Release {
+        std::unique_lock<std::mutex> &lock;
+        Core &core;
+        ~Release()
+        {
+            if (lock.owns_lock())
+                lock.unlock();
+            core.wakeGateWaiters();
+        }
+    } release{lock, *this};
     owner = std::this_thread::get_id();
     sqlite3 *db = connection.handle();
     if (logCopied.exchange(false) && checkpointPauses == 0)
@@ -253,16 +292,35 @@ bool Database::Core::isWriteLockedElsewhere()
 {
     if (owner.load() == std::this_thread::get_id())
         throw DatabaseError::misuse(QStringLiteral("write lock asked about inside an access"));
-    std::lock_guard lock(gate);
-    sqlite3 *db = connection.handle();
-    // Taking the lock and giving it back at once, with no busy wait: it
-    // fails only while another connection holds it.
-    sqlite3_busy_timeout(db, 0);
-    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+    int rc = SQLITE_OK;
+    {
+        std::lock_guard lock(gate);
+        sqlite3 *db = connection.handle();
+        // Taking the lock and giving it back at once, with no busy wait: it
+        // fails only while another connection holds it.
+        sqlite3_busy_timeout(db, 0);
+        rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
+    }
+    wakeGateWaiters();
     return (rc & 0xff) == SQLITE_BUSY;
+}
+
+void Database::Core::wakeGateWaiters()
+{
+    std::vector<std::weak_ptr<ValueObservation::State>> waiting;
+    {
+        std::lock_guard lock(gateWaitersMutex);
+        if (gateWaiters.empty())
+            return;
+        waiting.swap(gateWaiters);
+    }
+    for (const auto &weak : waiting) {
+        if (const auto state = weak.lock(); state && !state->cancelled)
+            schedule(state);
+    }
 }
 
 void Database::Core::notify(const QSet<QString> &tables)
@@ -302,8 +360,21 @@ void Database::Core::refresh(const std::weak_ptr<Core> &weakCore,
     if (!state || !core || state->cancelled)
         return;
     state->scheduled = false;
+    // The main thread does not wait for another thread's access (a long
+    // note's store takes a while): the refresh waits on no thread, and the
+    // end of that access schedules it again.
+    if (core->owner.load() == std::this_thread::get_id())
+        throw DatabaseError::misuse(QStringLiteral("database access started inside another access"));
+    std::unique_lock lock(core->gate, std::defer_lock);
+    {
+        std::lock_guard waiting(core->gateWaitersMutex);
+        if (!lock.try_lock()) {
+            core->gateWaiters.push_back(state);
+            return;
+        }
+    }
     try {
-        core->access(Connection::Mode::read, state->fetch);
+        core->accessHolding(lock, Connection::Mode::read, state->fetch, {});
     } catch (const DatabaseError &error) {
         state->cancelled = true;
         if (state->onError)

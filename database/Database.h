@@ -63,8 +63,11 @@ public:
     // returned, then again after every committed write that changed one of
     // `tables` (changes made by foreign-key cascades included). Deliveries
     // that pile up while the main thread is busy are merged into one fetch of
-    // the latest state. When `fetch` throws, `onError` gets the error on the
-    // main thread and the observation ends. Needs a QCoreApplication.
+    // the latest state. A fetch due while another thread's access is in
+    // flight (a long note's store, say) does not hold up the main thread:
+    // it runs once that access has ended. When `fetch` throws, `onError`
+    // gets the error on the main thread and the observation ends. Needs a
+    // QCoreApplication.
     template <typename Fetch, typename OnChange>
     ValueObservation observe(const QStringList &tables, Fetch fetch, OnChange onChange,
                              std::function<void(const DatabaseError &)> onError = {})

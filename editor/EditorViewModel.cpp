@@ -160,7 +160,13 @@ void EditorViewModel::prependLines(const QString &markup) { insertLines(Appended
 void EditorViewModel::insertLines(const AppendedLines::Insertion &insertion)
 {
     Q_EMIT linesAppended(insertion.position, insertion.text, insertion.caretFollows);
-    setText(insertion.appliedTo(m_text));
+    // The view inserted them and reported its text after them: when that is
+    // the text with them, the model shares it instead of making its own
+    // copy, and the view and the model compare as one text from then on.
+    if (m_viewReportsEdits && insertion.madeFrom(m_text, m_reportedText))
+        setText(m_reportedText);
+    else
+        setText(insertion.appliedTo(m_text));
 }
 
 void EditorViewModel::takeLinesOfOtherEditor(const QString &markup, bool lastLineTyped)
@@ -365,8 +371,9 @@ void EditorViewModel::performSync()
         return;
     }
     m_syncAgain = false;
-    // Nothing typed since the load: the row holds the text.
-    const bool textStored = !m_syncedText && m_text == m_loadedText;
+    // Nothing typed since the load, or the text was stored alone since (an
+    // append's store): the row holds the text.
+    const bool textStored = databaseHoldsText();
     m_syncWorker.start(database(), {*m_noteId, m_text, loadDisabledPrefixes(settings()), blocksDisabled(),
                                     inlineFormattingDisabled(), m_syncEngine, store, textStored, m_storeGate, ticket});
 }
@@ -605,30 +612,42 @@ bool EditorViewModel::flush()
     return stored && m_vaultWriteSucceeded;
 }
 
-bool EditorViewModel::storeTextNow()
+NoteTextStore EditorViewModel::askTextStore()
 {
     if (!m_noteId || databaseHoldsText())
-        return true;
+        return NoteTextStore::done(true);
     const qint64 id = *m_noteId;
-    try {
-        // A store asked for before, in flight here or in another window,
-        // lands first or not at all: the sync job need not be waited for.
-        storeGate().storeNow(m_text, [&] {
-            m_file.stored(m_text);
-            if (const std::optional<Note> row = database().saveNoteText(id, m_text, nullptr))
-                m_storedTitle = row->title;
-        });
-    } catch (const DatabaseError &error) {
-        report("Flush error: %s", tr("The note could not be saved"), error.description());
+    // Before the store: the row's observation may bring the stored text
+    // back before the store is told here.
+    m_file.stored(m_text);
+    // Asked for now, with the text as it is now: a store asked for before,
+    // in flight here or in another window, lands first or not at all.
+    return NoteTextStore(database(), m_storeGate, m_text, id, this,
+                         [this, id](const NoteTextStore::Landed &landed) { textStoreLanded(id, landed); });
+}
+
+void EditorViewModel::textStoreLanded(qint64 id, const NoteTextStore::Landed &landed)
+{
+    // Another note was loaded since: its flush stored this text, or
+    // reported why not.
+    if (m_noteId != id)
+        return;
+    if (landed.error) {
+        report("Flush error: %s", tr("The note could not be saved"), *landed.error);
         retryStore();
-        return false;
+        return;
     }
-    m_syncedText = m_text;
+    if (landed.title)
+        m_storedTitle = *landed.title;
+    // A store landed since, whose own outcome tells of the row.
+    if (!storeGate().isLastLanded(landed.ticket))
+        return;
+    m_syncedText = landed.text;
     m_itemsBehind = true;
+    m_storeRetryDelay = 0;
     // The change scheduled the sync, which stores the items; the file
     // follows the row as after typing.
     armVaultWrite();
-    return true;
 }
 
 bool EditorViewModel::flushToDatabase(const QString &title, bool titleChanged, bool textChanged)

@@ -13,6 +13,7 @@
 #include "vault/AppendedLines.h"
 #include "vault/NoteEdit.h"
 #include "vault/NoteStoreGate.h"
+#include "vault/NoteTextStore.h"
 #include "vault/OpenNoteFile.h"
 
 #include "TessalyCore/PrefixMapping.h"
@@ -219,14 +220,17 @@ public:
     // changed), the vault files and the remembered export file. False when a
     // database or vault write failed (reported).
     bool flush();
-    // Stores the text shown as the row's text at once, through the note's
-    // gate, without deriving its items: they follow in the sync job, off the
-    // window's thread, and the vault file in the delayed write, as after
-    // typing. What adds lines to a long note (an append, a prepend) costs
-    // the window the row's write, not a pass over every line. True when the
-    // row holds the text (or there is no row); false when the store failed
-    // (reported, and tried again as a failed sync is).
-    bool storeTextNow();
+    // Asks for the store of the text shown as the row's text alone, through
+    // the note's gate, without deriving its items: they follow in the sync
+    // job, off the window's thread, and the vault file in the delayed
+    // write, as after typing. Whoever added lines to the note (an append, a
+    // prepend) lands it (NoteTextStore::land), on its own thread when it has
+    // one, so that the window pays neither a pass over every line nor the
+    // row's write. Once it landed, the row holds the text (m_syncedText,
+    // the file write armed); when it failed, it is reported and tried again
+    // as a failed sync is. Nothing to land when the row holds the text (or
+    // there is no row).
+    NoteTextStore askTextStore();
     // Whether the row holds the text shown, as this editor last stored or
     // loaded it: after a flush, false when its store failed.
     bool databaseHoldsText() const;
@@ -325,6 +329,8 @@ private:
     void setLoadedText(const QString &text);
 
     SyncEngine::Result syncText(qint64 noteId, const QString &text);
+    // The store askTextStore asked for, of note `id`, landed or failed.
+    void textStoreLanded(qint64 id, const NoteTextStore::Landed &landed);
     // The gate every store of the note shown goes through, shared with the
     // other windows' editors of it (VaultKeeper::storeGate).
     NoteStoreGate &storeGate() const { return *m_storeGate; }
@@ -443,17 +449,21 @@ private:
     //                       sync since the last load or flush: flush writes
     //                       when the text differs from it, even when it
     //                       equals loadedText (an edit taken back).
-    //                       Set when a sync job's store is back, by
-    //                       storeTextNow, and by a row that holds the text
-    //                       shown, whoever stored it; cleared by loadNote,
-    //                       reloadFromVault and a flush that stored.
+    //                       Set when a sync job's store is back, when the
+    //                       store askTextStore asked for is told landed
+    //                       (unless a store landed after it), and by a row
+    //                       that holds the text shown, whoever stored it;
+    //                       cleared by loadNote, reloadFromVault and a
+    //                       flush that stored. A sync job of the text it
+    //                       holds stores no text ahead of the items.
     // m_itemsBehind         the row holds m_syncedText without its items
-    //                       (a superseded job stored the text alone): flush
-    //                       stores them even when the text is the row's.
-    //                       Set and cleared with each sync job's store,
-    //                       set with m_syncedText by storeTextNow and by a
-    //                       row that holds the text shown; cleared with
-    //                       m_syncedText. A store retry stores them.
+    //                       (a superseded job or an append's store stored
+    //                       the text alone): flush stores them even when
+    //                       the text is the row's. Set and cleared with
+    //                       each sync job's store, set with m_syncedText by
+    //                       askTextStore's landing and by a row that holds
+    //                       the text shown; cleared with m_syncedText. A
+    //                       store retry stores them.
     // m_savedTitle          the same for the title, stored by saveTitle.
     //                       Set by saveTitle after its store; cleared by
     //                       loadNote and a flush that stored.

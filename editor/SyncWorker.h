@@ -55,8 +55,9 @@ public:
         // False: the items are derived, not stored (another window's editor
         // of the note stores this text).
         bool store = true;
-        // The row holds this text already (the note as loaded): a long
-        // text is not written ahead of its items.
+        // The row holds this text already (the note as loaded, or its text
+        // stored alone since): a long text is not written ahead of its
+        // items.
         bool textStored = false;
         // The note's gate, and the ticket of this store (when `store`).
         std::shared_ptr<NoteStoreGate> gate;

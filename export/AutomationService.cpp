@@ -177,14 +177,25 @@ void AutomationService::addTextToNote(const QString &, const QStringList &argume
     }
     inBackground(
         [this, &database, uuid, markup, choices] {
-            const Note note = lookUp(database, uuid);
+            // Its id only: a call waiting for its turn holds no copy of a
+            // long note's text.
+            const std::optional<Note> note = database.fetchListedNoteByUUID(uuid);
+            if (!note)
+                throw URLActionError(URLActionError::Kind::noteNotFound);
             // The keeper gives it to the windows showing the note, as if
-            // typed, or to its row and file; the answer waits for the store.
+            // typed, or to its row and file; the answer waits for the store,
+            // which a window leaves to this thread: the window goes on
+            // while a long note's row is written.
             VaultKeeper::Appended appended;
             QMetaObject::invokeMethod(
-                this, [&] { appended = VaultKeeper::of(database)->append(*note.id, markup, choices.mapping); },
+                this,
+                [&] {
+                    appended = VaultKeeper::of(database)->append(*note->id, markup, choices.mapping,
+                                                                 VaultKeeper::StoreLanding::byCaller);
+                },
                 Qt::BlockingQueuedConnection);
-            AutomationNotes::requireStored(appended, *note.id, log::automation());
+            appended.landStore();
+            AutomationNotes::requireStored(appended, *note->id, log::automation());
             return nothing();
         },
         std::move(done));

@@ -134,6 +134,17 @@ std::optional<QString> TextLimit::sizeRefusal(std::initializer_list<QStringView>
     return refusal(bytes, lines);
 }
 
+TextLimit::Measure TextLimit::Measure::of(QStringView text)
+{
+    return {utf8Size(text), text.count(QLatin1Char('\n'))};
+}
+
+std::optional<QString> TextLimit::sizeRefusal(Measure measure, bool endsWithFeed)
+{
+    const qint64 lines = measure.bytes == 0 ? 0 : measure.feeds + (endsWithFeed ? 0 : 1);
+    return refusal(measure.bytes, lines);
+}
+
 std::optional<QString> TextLimit::refusal(QByteArrayView utf8)
 {
     const Lines lines = scanLines(utf8, maximumLines);

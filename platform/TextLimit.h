@@ -82,6 +82,21 @@ public:
     // between code points. Costs the same whatever the title's length.
     static QString boundedTitle(QStringView title);
 
+    // A text's UTF-8 size and line feeds: both add up over the pieces a
+    // text is made of, wherever one goes into another. So a text kept with
+    // its measure is measured with an insertion by the insertion alone.
+    struct Measure {
+        qint64 bytes = 0;
+        qint64 feeds = 0;
+
+        static Measure of(QStringView text);
+        Measure operator+(const Measure &other) const { return {bytes + other.bytes, feeds + other.feeds}; }
+    };
+    // Why a text of that measure is refused for its size or its lines
+    // alone, as sizeRefusal: `endsWithFeed` tells whether its last line
+    // ends with its line feed, which counts no line after it.
+    static std::optional<QString> sizeRefusal(Measure measure, bool endsWithFeed);
+
     static qint64 lineCount(QStringView text);
     static qint64 lineCount(QByteArrayView utf8);
     // The text's size as UTF-8, without encoding it.

@@ -1019,7 +1019,7 @@ void MainWindowController::takeAnswerOfOtherView(const QString &text) { m_editor
 
 bool MainWindowController::storeShownNote() { return m_editor->flush() || m_editor->databaseHoldsText(); }
 
-bool MainWindowController::storeShownText() { return m_editor->storeTextNow(); }
+NoteTextStore MainWindowController::askTextStore() { return m_editor->askTextStore(); }
 
 void MainWindowController::shownNoteTrashed(std::optional<qint64> next)
 {

@@ -311,7 +311,7 @@ private:
     void takeBannerOfOtherView() override;
     void takeAnswerOfOtherView(const QString &fileText) override;
     bool storeShownNote() override;
-    bool storeShownText() override;
+    NoteTextStore askTextStore() override;
     void shownNoteTrashed(std::optional<qint64> next) override;
     void vaultSettingsChanged() override;
     // Shows the first live note, or a new one when there is none; a failed

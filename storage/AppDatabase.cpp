@@ -753,6 +753,16 @@ std::optional<Note> AppDatabase::fetchNoteByUUID(const QString &uuid)
     return m_db.read([&](Connection &c) { return oneNote(c, QStringLiteral(" WHERE uuid = ? LIMIT 1"), uuid); });
 }
 
+std::optional<Note> AppDatabase::fetchListedNoteByUUID(const QString &uuid)
+{
+    return m_db.read([&](Connection &c) -> std::optional<Note> {
+        const QString query = listedNoteColumns + QStringLiteral(" WHERE uuid = ? LIMIT 1");
+        if (const std::optional<Row> row = c.fetchOne(query, {uuid}))
+            return Note::fromRow(*row);
+        return std::nullopt;
+    });
+}
+
 std::optional<Note> AppDatabase::fetchNoteByTitle(const QString &title)
 {
     return m_db.read([&](Connection &c) { return oneNote(c, titled, title); });

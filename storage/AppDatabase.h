@@ -109,6 +109,9 @@ public:
     std::optional<qint64> fetchFirstLiveNoteId();
     std::optional<Note> fetchNote(qint64 id);
     std::optional<Note> fetchNoteByUUID(const QString &uuid);
+    // The same without its text (rawText empty): for a caller that needs
+    // the note's id, where reading a long text is waste.
+    std::optional<Note> fetchListedNoteByUUID(const QString &uuid);
     // The note the title names: the live note that has it, a trashed one
     // only when no live note has it (the one trashed last). Where several
     // live notes share it, the one the vault pairs with the title's file

@@ -34,4 +34,12 @@ QString AppendedLines::Insertion::appliedTo(const QString &original) const
     return applied.insert(position, text);
 }
 
+bool AppendedLines::Insertion::madeFrom(QStringView before, QStringView after) const
+{
+    if (position < 0 || position > before.size() || after.size() != before.size() + text.size())
+        return false;
+    return after.first(position) == before.first(position) && after.sliced(position, text.size()) == text
+        && after.sliced(position + text.size()) == before.sliced(position);
+}
+
 } // namespace tessaly

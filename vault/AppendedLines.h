@@ -32,6 +32,8 @@ public:
         bool caretFollows = false;
 
         QString appliedTo(const QString &text) const;
+        // Whether `after` is appliedTo(`before`), found without making it.
+        bool madeFrom(QStringView before, QStringView after) const;
     };
     static Insertion insertion(const QString &text, const QString &markup, bool lastLineTyped = false);
 

@@ -4,8 +4,11 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace tessaly {
 
@@ -27,13 +30,36 @@ namespace tessaly {
 // note's own store, whichever editor made it and however many texts ago
 // that editor saw it (landedSince).
 //
+// It tells, to whoever waits on another thread, when a store asked for at
+// a given point or after it has landed or failed (waitForLanding): the
+// caller that added text to a shown note (the bus) hears of it once the row
+// holds it, without the window's thread landing it.
+//
 // ask() never waits; the stores wait for each other only.
 class NoteStoreGate {
 public:
     using Ticket = quint64;
+    enum class Landing {
+        // A store asked for under the ticket or after it landed.
+        landed,
+        // One of them threw, none having landed since.
+        failed,
+        // Neither before the wait ran out.
+        waiting,
+    };
 
-    // A store asked for now, newer than every one asked before. Main thread.
-    Ticket ask() { return ++m_newest; }
+    // A store asked for now, newer than every one asked before; a text
+    // offered before (offer) is dropped. Main thread.
+    Ticket ask();
+    // The same, with the text the store is to land, which the gate keeps
+    // until it lands or a newer store is asked for: however many stores
+    // are asked for before one lands (a sender's pipelined appends), one
+    // text waits at the gate, not one for each. Main thread.
+    Ticket offer(const QString &text);
+    // Runs `store` with the offered text of `ticket`, holding the gate,
+    // when no store was asked for after it; false, and nothing run,
+    // otherwise. What `store` throws passes on. Any thread.
+    bool landOffered(Ticket ticket, const std::function<void(const QString &text)> &store);
     // Runs `store` of `text` holding the gate when no store was asked for
     // after `ticket`; false, and nothing run, otherwise. What `store`
     // throws passes on (and the text counts as not landed). Any thread.
@@ -46,6 +72,12 @@ public:
     // Whether the last store through the gate wrote `text` and was asked
     // for after `ticket`. Any thread.
     bool landedSince(Ticket ticket, const QString &text) const;
+    // Whether the last store through the gate is the one asked for under
+    // `ticket`. Any thread.
+    bool isLastLanded(Ticket ticket) const;
+    // Waits at most `patience` for a store asked for under `ticket` or
+    // after it to land or throw. Any thread but one landing such a store.
+    Landing waitForLanding(Ticket ticket, std::chrono::milliseconds patience) const;
     // Runs `change` holding the gate without asking for a store: a change
     // of the row read whole and written back (its title), which must not
     // come between a store's look and its write, and which stores no text
@@ -59,11 +91,18 @@ private:
 
     std::mutex m_mutex;
     std::atomic<Ticket> m_newest{0};
+    // The text offered with the newest store asked for, if any.
+    std::mutex m_offeredMutex;
+    Ticket m_offeredTicket = 0;
+    std::optional<QString> m_offered;
     // The last store that landed: its ticket and its text's fingerprint,
-    // read together.
+    // read together; and the newest store that threw. Tickets only grow
+    // from one landing to the next: a store lands only as the newest asked.
     mutable std::mutex m_landedMutex;
+    mutable std::condition_variable m_landing;
     Ticket m_landedTicket = 0;
     quint64 m_landed = 0;
+    Ticket m_failedTicket = 0;
 };
 
 } // namespace tessaly

@@ -88,8 +88,10 @@ void OpenNote::edited(OpenNoteView &from, const NoteEdit &edit, const QString &t
     // at every key.
     if (m_views.size() == 1) {
         m_text = text;
+        m_measuredText.clear();
         return;
     }
+    m_measuredText.clear();
     const QString before = std::exchange(m_text, text);
     const bool fits = edit.leads(before, text);
     // Nothing new: a view took the note's text as its own (joining it).
@@ -141,6 +143,7 @@ void OpenNote::externalChangeAnswered(OpenNoteView &from, const QString &fileTex
         return;
     m_bannerRaised = false;
     m_text = fileText;
+    m_measuredText.clear();
     m_relaying = true;
     for (OpenNoteView *view : std::as_const(m_views)) {
         if (view != &from)
@@ -154,6 +157,7 @@ void OpenNote::rowTaken(const QString &text)
     if (m_relaying)
         return;
     m_text = text;
+    m_measuredText.clear();
     m_relaying = true;
     for (OpenNoteView *view : std::as_const(m_views)) {
         if (view != m_storing && view->shownText() != text)
@@ -178,12 +182,28 @@ void OpenNote::step(NoteEdit::Step step)
     m_stepping = false;
 }
 
-bool OpenNote::append(const QString &markup)
+namespace {
+
+// Whether the two are one text in memory: while one of them is held, its
+// characters cannot change (a change to a shared text copies it first).
+bool sameCharacters(const QString &one, const QString &other)
+{
+    return !one.isNull() && one.constData() == other.constData() && one.size() == other.size();
+}
+
+} // namespace
+
+NoteTextStore OpenNote::append(const QString &markup, const std::optional<Measured> &measured)
 {
     if (!m_storing)
-        return false;
+        return NoteTextStore::done(false);
     OpenNoteView *storing = m_storing;
     const bool typed = lastLineTyped();
+    // The storing view appends to the text the caller measured, with the
+    // same lines as the caller's (the insertion depends on the text, the
+    // markup and `typed` only).
+    const bool keepsMeasure = measured && sameCharacters(storing->shownText(), measured->basis);
+    m_measuredText.clear();
     const bool relaying = std::exchange(m_relaying, true);
     storing->appendToShownNote(markup, typed);
     for (OpenNoteView *view : std::as_const(m_views)) {
@@ -192,9 +212,20 @@ bool OpenNote::append(const QString &markup)
     }
     m_relaying = relaying;
     m_text = storing->shownText();
-    // Stored now, so that whoever sent the text hears of success only once
-    // the row holds it; its items and file follow as typing's do.
-    return storing->storeShownText();
+    if (keepsMeasure && m_text.size() == measured->length) {
+        m_measuredText = m_text;
+        m_measure = measured->after;
+    }
+    // Asked for now, so that whoever sent the text hears of success only
+    // once the row holds it; its items and file follow as typing's do.
+    return storing->askTextStore();
+}
+
+TextLimit::Measure OpenNote::measure(const QString &shown) const
+{
+    if (sameCharacters(shown, m_measuredText))
+        return m_measure;
+    return TextLimit::Measure::of(shown);
 }
 
 bool OpenNote::lastLineTyped() const
@@ -203,15 +234,15 @@ bool OpenNote::lastLineTyped() const
                        [](const OpenNoteView *view) { return view->typesOnEmptyLastLine(); });
 }
 
-bool OpenNote::prepend(const QString &markup)
+NoteTextStore OpenNote::prepend(const QString &markup)
 {
     if (!m_storing)
-        return false;
+        return NoteTextStore::done(false);
     // The storing view's own edit, which the others take as any edit.
     OpenNoteView *storing = m_storing;
     storing->prependToShownNote(markup);
-    // Stored now, as an append is.
-    return storing->storeShownText();
+    // Asked for now, as an append's is.
+    return storing->askTextStore();
 }
 
 } // namespace tessaly

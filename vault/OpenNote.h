@@ -1,6 +1,9 @@
 #pragma once
 
 #include "NoteEdit.h"
+#include "NoteTextStore.h"
+
+#include "platform/TextLimit.h"
 
 #include <QList>
 #include <QString>
@@ -71,13 +74,14 @@ class OpenNoteView;
 //                        | a follower leaving         | the same
 //                        | the keeper's append        | typed not stored: every view appends the lines
 //                        |   (capture, links, bus)    |   as a step of its own, and the storing view
-//                        |                            |   stores the text at once, its items and file
-//                        |                            |   write following as typing's (else store
-//                        |                            |   refused, retrying)
+//                        |                            |   asks for the store of its text at once, which
+//                        |                            |   the caller lands (the bus on its own thread),
+//                        |                            |   its items and file write following as
+//                        |                            |   typing's (else store refused, retrying)
 //                        | the keeper's prepend       | typed not stored: the storing view prepends
 //                        |   (links)                  |   the lines as its edit, the others take it as
-//                        |                            |   any edit, and it stores the text at once (as
-//                        |                            |   append)
+//                        |                            |   any edit, and it asks for the store of its
+//                        |                            |   text at once (as append)
 //                        | the folder watcher         | banner raised, when a view finds another
 //                        |                            |   program's text in the file, or the file
 //                        |                            |   gone (all raise it); a file renamed by
@@ -178,21 +182,39 @@ public:
     void step(NoteEdit::Step step);
     // Appends the markup on lines of its own in every view, each as a step
     // of its own (none passed on as an edit): the storing view takes it as
-    // its own edit and stores the text at once (storeShownText: the row's
-    // text, its items and file following as typing's), the others append it
-    // as that view's, which they never store. So an append is stored once
-    // and written once, whatever the number of views, and costs the window
-    // in proportion to what it adds, not to the note's length. False when
-    // the store failed: that view tries it again as it does typing.
-    bool append(const QString &markup);
+    // its own edit and asks for the store of its text at once
+    // (askTextStore: the row's text, its items and file following as
+    // typing's), the others append it as that view's, which they never
+    // store. So an append is stored once and written once, whatever the
+    // number of views. The store, for the caller to land (on its own
+    // thread, so that the window never waits for it); not stored when no
+    // view stores the note.
+    //
+    // `measured`, when given, is the measure of the note's text with the
+    // markup appended, as the caller held it to the text limit from the
+    // text `basis` the storing view showed (measure), and the length it
+    // found: it is kept for the text after the append when the storing
+    // view appended to that very text and made one of that length, so that
+    // the next append to a long note measures only what it adds.
+    struct Measured {
+        QString basis;
+        TextLimit::Measure after;
+        qsizetype length = 0;
+    };
+    NoteTextStore append(const QString &markup, const std::optional<Measured> &measured = std::nullopt);
+    // The measure of `shown`, a text the storing view shows: the one kept
+    // by the last append when `shown` is the very text it was kept for
+    // (the same characters in memory, which the copy kept here keeps from
+    // changing), else counted.
+    TextLimit::Measure measure(const QString &shown) const;
     // Whether a view types on the note's empty last line, which an append
     // leaves last: the same for every view, so that all show one text.
     bool lastLineTyped() const;
     // Prepends the markup on lines of its own: the storing view makes the
-    // edit as its own and stores it at once, and the others take it from
-    // that view as any edit, the same step in every history. False when the
-    // store failed (that view tries it again) or no view shows the note.
-    bool prepend(const QString &markup);
+    // edit as its own and asks for the store of its text at once, and the
+    // others take it from that view as any edit, the same step in every
+    // history. The store, for the caller to land, as append's.
+    NoteTextStore prepend(const QString &markup);
 
 private:
     // The view stores the note from now on; the one that stored it before
@@ -201,6 +223,10 @@ private:
 
     qint64 m_noteId;
     QList<OpenNoteView *> m_views;
+    // The text the last append left and its measure (append); null once
+    // the note's text changed since, or when that append could not tell.
+    QString m_measuredText;
+    TextLimit::Measure m_measure;
     OpenNoteView *m_storing;
     QString m_text;
     bool m_bannerRaised = false;

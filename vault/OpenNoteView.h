@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NoteEdit.h"
+#include "NoteTextStore.h"
 
 #include <QString>
 
@@ -73,12 +74,13 @@ public:
     // Stores what was typed and is not stored yet; false when that failed
     // (already reported by the view).
     virtual bool storeShownNote() = 0;
-    // Stores the text shown as the note's row at once, leaving what may
-    // follow (its items, its file) to the view's delayed work: the store an
-    // append or a prepend waits for, whose cost must not grow with the
-    // note. False when that failed (reported by the view, which tries
-    // again). A view with nothing cheaper stores the note.
-    virtual bool storeShownText() { return storeShownNote(); }
+    // Asks for the store of the text shown as the note's row, leaving what
+    // may follow (its items, its file) to the view's delayed work: the store
+    // an append or a prepend waits for, which whoever added the text lands
+    // on its own thread (NoteTextStore), so that its cost never holds up the
+    // window. Nothing to land when the row holds the text. A view with
+    // nothing cheaper stores the note at once.
+    virtual NoteTextStore askTextStore() { return NoteTextStore::done(storeShownNote()); }
     // The note shown went to the trash: the view shows `next` instead, or no
     // note at all.
     virtual void shownNoteTrashed(std::optional<qint64> next) = 0;

@@ -389,7 +389,20 @@ std::shared_ptr<NoteStoreGate> VaultKeeper::storeGate(qint64 noteId)
     return gate;
 }
 
-VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping)
+void VaultKeeper::Appended::landStore()
+{
+    if (!textStore)
+        return;
+    const NoteTextStore::Result result = textStore->land();
+    textStore.reset();
+    if (result == NoteTextStore::Result::notStored && outcome == Outcome::stored) {
+        outcome = Outcome::taken;
+        reason = tr("The note's row could not be written; it is tried again");
+    }
+}
+
+VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, const PrefixMapping &mapping,
+                                          StoreLanding landing)
 {
     Appended appended;
     if (const std::optional<QString> refusal = TextLimit::refusal(markup)) {
@@ -405,19 +418,22 @@ VaultKeeper::Appended VaultKeeper::append(qint64 noteId, const QString &markup, 
     // lines and marks were held to the limit, and a line break joins it: a
     // note kept from before with a longer line or more marks on a letter
     // still takes it.
-    // Measured in pieces: a long note is not copied for it.
-    const QString shown = showing.first()->shownText();
-    const AppendedLines::Insertion insertion =
-        AppendedLines::insertion(shown, markup, openNote(noteId)->lastLineTyped());
-    if (const std::optional<QString> refusal = TextLimit::sizeRefusal({QStringView(shown), insertion.text})) {
+    // Measured by what it adds: the note's text keeps its measure from the
+    // last append while it stays as that append left it, so that each of
+    // many appends to a long note costs the window what it appends.
+    OpenNote *open = openNote(noteId);
+    const QString shown = (open->storingView() ? open->storingView() : showing.first())->shownText();
+    const AppendedLines::Insertion insertion = AppendedLines::insertion(shown, markup, open->lastLineTyped());
+    const TextLimit::Measure after = open->measure(shown) + TextLimit::Measure::of(insertion.text);
+    const QStringView last = insertion.text.isEmpty() ? QStringView(shown) : QStringView(insertion.text);
+    if (const std::optional<QString> refusal = TextLimit::sizeRefusal(after, last.endsWith(QLatin1Char('\n')))) {
         appended.outcome = Appended::Outcome::tooLarge;
         appended.reason = *refusal;
         return appended;
     }
-    if (!openNote(noteId)->append(markup)) {
-        appended.outcome = Appended::Outcome::taken;
-        appended.reason = tr("The note's row could not be written; it is tried again");
-    }
+    appended.textStore = open->append(markup, OpenNote::Measured{shown, after, shown.size() + insertion.text.size()});
+    if (landing == StoreLanding::here)
+        appended.landStore();
     return appended;
 }
 
@@ -440,10 +456,8 @@ VaultKeeper::Appended VaultKeeper::prepend(qint64 noteId, const QString &markup,
     if (!open)
         return appendToRow(noteId, mapping,
                            [&markup](const QString &text) { return AppendedLines::joinedBefore(text, markup); });
-    if (!open->prepend(markup)) {
-        prepended.outcome = Appended::Outcome::taken;
-        prepended.reason = tr("The note's row could not be written; it is tried again");
-    }
+    prepended.textStore = open->prepend(markup);
+    prepended.landStore();
     return prepended;
 }
 

@@ -5,6 +5,7 @@
 #include "NoteFileDoor.h"
 #include "NoteFileWriteStep.h"
 #include "NoteStoreGate.h"
+#include "NoteTextStore.h"
 
 #include "platform/JobRunner.h"
 #include "storage/Note.h"
@@ -60,10 +61,12 @@ class VaultManager;
 //   capture, links, the bus     | append (links also prepend):  | a window's: as its delayed write;
 //                               | the windows showing the note  | else the same as an asked write
 //                               | take it, the first as its own |
-//                               | edit, which it stores at once |
-//                               | and writes once with its      |
-//                               | delayed write; else the row   |
-//                               | then writeNoteFile            |
+//                               | edit, whose text store it     |
+//                               | asks at once (landed by the   |
+//                               | caller: the bus's on its own  |
+//                               | thread) and writes once with  |
+//                               | its delayed write; else the   |
+//                               | row then writeNoteFile        |
 //                               | (keepForeign)                 |
 //   the browser, restore        | the database then             | the same as an asked write
 //                               | writeNoteFile (keepForeign)   |
@@ -222,20 +225,35 @@ public:
         // The direct road stored the row but could not write the file:
         // why (the caller logs it; the next write of the note tries again).
         QString fileProblem;
+        // The store of the text of the windows that took the markup, left
+        // to the caller (StoreLanding::byCaller): outcome stays stored
+        // until landStore says otherwise.
+        std::optional<NoteTextStore> textStore;
         bool succeeded() const { return outcome == Outcome::stored || outcome == Outcome::taken; }
+        // Lands the windows' store on the calling thread, if any is left,
+        // and answers taken when it failed or did not land in time. Any
+        // thread.
+        void landStore();
     };
+    // Who lands the store of the text of the windows that take an append:
+    // append itself, before it returns, or its caller (Appended::landStore),
+    // on a thread of its own, so that the window never waits for a long
+    // note's row write.
+    enum class StoreLanding { here, byCaller };
     // Appends the markup to the note on lines of its own. Windows showing
     // the note take it as an edit of theirs: the line being typed is never
-    // joined and each caret stays on its line; the note's text is stored at
-    // once, by the view that stores the note (OpenNote::append), its items
-    // and its file following as after typing: one store and one file write,
-    // whose cost on the window's thread does not grow with the note.
+    // joined and each caret stays on its line; the storing view asks for the
+    // store of the note's text at once (OpenNote::append), which lands as
+    // `landing` says, its items and its file following as after typing: one
+    // store and one file write, whose cost on the window's thread does not
+    // grow with the note when the caller lands it elsewhere.
     // A note open nowhere takes it in one write of its row (items derived
     // with `mapping`), then its file through the door (a file the program
     // wrote before that another program deleted stays deleted: the
     // watcher's news moves the note to the trash); a note in the trash has
     // its trashed file rewritten when there is one. Main thread.
-    Appended append(qint64 noteId, const QString &markup, const PrefixMapping &mapping);
+    Appended append(qint64 noteId, const QString &markup, const PrefixMapping &mapping,
+                    StoreLanding landing = StoreLanding::here);
     // Prepends the markup to the note on lines of its own
     // (AppendedLines::joinedBefore, insertionBefore), with the same roads
     // and answers as append: a window showing the note makes the edit at its

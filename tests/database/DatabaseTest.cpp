@@ -428,6 +428,43 @@ TEST_F(ObservationTest, CommitsFromABackgroundThreadDeliverOnTheMainThread)
         EXPECT_TRUE(m);
 }
 
+// A refresh due while another thread's access holds the gate (a long
+// note's store) leaves the main thread free, and delivers the value of the
+// writes that access made once it ended.
+TEST_F(ObservationTest, ARefreshNeverWaitsForAnotherThreadsAccess)
+{
+    insertParent(1);
+    std::vector<qint64> values;
+    std::vector<bool> main;
+    ValueObservation observation = observeChildren(values, main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 1; }, 10000));
+    // The main thread's write schedules a refresh; before it runs, a write
+    // on another thread takes the gate and keeps it until the main thread
+    // lets it go, or for a while should the main thread wait at the gate.
+    std::promise<void> holding;
+    std::promise<void> letGo;
+    std::atomic<bool> letGoByMain{false};
+    m_db->write([](Connection &c) { c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)")); });
+    std::thread writer([&] {
+        m_db->write([&](Connection &c) {
+            c.execute(QStringLiteral("INSERT INTO child (parentId) VALUES (1)"));
+            holding.set_value();
+            letGoByMain = letGo.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        });
+    });
+    holding.get_future().wait();
+    // The refresh runs now, finding the gate taken.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    letGo.set_value();
+    writer.join();
+    EXPECT_TRUE(letGoByMain) << "the main thread waited at the gate";
+    EXPECT_EQ(values.size(), 1u) << "no value of a write in progress";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !values.empty() && values.back() == 2; }, 10000));
+    for (bool m : main)
+        EXPECT_TRUE(m);
+}
+
 // What a write records once it committed is in place before any observer
 // reads after it, even one reading on another thread at once; a write that
 // fails records nothing.

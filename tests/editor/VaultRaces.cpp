@@ -162,7 +162,7 @@ public:
     void takeBannerOfOtherView() override { editor.setExternallyModified(true); }
     void takeAnswerOfOtherView(const QString &text) override { editor.takeExternalChangeAnswer(text); }
     bool storeShownNote() override { return editor.flush() || editor.databaseHoldsText(); }
-    bool storeShownText() override { return editor.storeTextNow(); }
+    NoteTextStore askTextStore() override { return editor.askTextStore(); }
     void shownNoteTrashed(std::optional<qint64> next) override { show(next ? next : nextLiveNote(editor.noteId())); }
     void vaultSettingsChanged() override {}
 

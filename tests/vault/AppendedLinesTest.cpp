@@ -89,3 +89,34 @@ TEST(AppendedLinesTest, APrependedMarkupKeepsTheFirstLineALineOfItsOwn)
         EXPECT_EQ(typed.section(QLatin1Char('\n'), 1), QStringLiteral("t") + text) << "text: " << c.text;
     }
 }
+
+// A text is known as the insertion's result only when it is that text: the
+// same length with a change before, in or after the lines does not pass.
+TEST(AppendedLinesTest, KnowsTheTextAnInsertionMadeWithoutMakingIt)
+{
+    const AppendedLines::Insertion middle{4, QStringLiteral("+ a\n"), false};
+    const AppendedLines::Insertion end = AppendedLines::insertion(QStringLiteral("one\ntwo"), QStringLiteral("+ a"));
+    const struct {
+        const AppendedLines::Insertion *insertion;
+        const char *before;
+        const char *after;
+        bool made;
+    } cases[] = {
+        {&middle, "one\ntwo\n", "one\n+ a\ntwo\n", true},
+        {&middle, "one\ntwo\n", "onE\n+ a\ntwo\n", false},
+        {&middle, "one\ntwo\n", "one\n+ b\ntwo\n", false},
+        {&middle, "one\ntwo\n", "one\n+ a\ntwo!", false},
+        {&middle, "one\ntwo\n", "one\n+ a\ntwo", false},
+        {&middle, "one", "one+ a\n", false},
+        {&end, "one\ntwo", "one\ntwo\n+ a", true},
+        {&end, "one\ntwo", "one\ntwo+ a\n", false},
+    };
+    for (const auto &c : cases) {
+        const QString from = QString::fromUtf8(c.before);
+        const QString to = QString::fromUtf8(c.after);
+        EXPECT_EQ(c.insertion->madeFrom(from, to), c.made) << c.before << " -> " << c.after;
+        if (c.made) {
+            EXPECT_EQ(c.insertion->appliedTo(from), to);
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "vault/WriteEchoTracker.h"
 
 #include "platform/ManualClock.h"
+#include "platform/TextLimit.h"
 
 #include "TessalyCore/PrefixMapping.h"
 
@@ -260,6 +261,26 @@ TEST_F(OpenNoteFixture, AnAppendIsTakenByEveryViewAndStoredByOne)
         EXPECT_TRUE(elsewhere.appended.isEmpty() && elsewhere.appendedElsewhere.isEmpty());
         EXPECT_EQ(elsewhere.storeCalls, 0);
     }
+}
+
+// The note with an append is held to the text limit by its whole size,
+// which the open note keeps from one append to the next: the text a view
+// shows anew since (here one of the same length, fewer bytes) is measured
+// anew.
+TEST_F(OpenNoteFixture, HoldsEachAppendToTheLimitByTheWholeNoteItMakes)
+{
+    // Two bytes a character, 100 bytes short of the limit.
+    ShowingNoteView view(keeper, 1, QString((TextLimit::maximumBytes - 100) / 2, QChar(0xe9)));
+    // 29 bytes, 30 with the line feed before them.
+    const QString markup = QStringLiteral("+ ") + QString(27, QLatin1Char('x'));
+    const auto append = [&] { return keeper.append(1, markup, PrefixMapping::defaults()).outcome; };
+    for (int taken = 0; taken < 3; ++taken)
+        ASSERT_EQ(append(), VaultKeeper::Appended::Outcome::stored) << taken;
+    EXPECT_EQ(append(), VaultKeeper::Appended::Outcome::tooLarge);
+    EXPECT_EQ(view.appended.size(), 3);
+    view.text = QString(view.text.size(), QLatin1Char('a'));
+    EXPECT_EQ(append(), VaultKeeper::Appended::Outcome::stored);
+    EXPECT_EQ(keeper.openNote(1)->text().size(), (TextLimit::maximumBytes - 100) / 2 + 4 * 30);
 }
 
 // A view that came to the note later has none of its earlier steps: its
