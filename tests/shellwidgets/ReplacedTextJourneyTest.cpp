@@ -257,6 +257,11 @@ TEST_F(ReplacedTextJourneyTest, AnAppendBesideAFileHoldingTheStoredTextKeepsNoCo
         // Dated as the row, so that the start finds the file in step.
         setFileDate(file, note.updatedAt);
     }
+    // The shown note's file too: without it the start would take the note
+    // for one another program deleted and the window would move on, maybe
+    // to a note an append is about to reach.
+    test::writeFile(noteFile(shown.title), QByteArray());
+    setFileDate(noteFile(shown.title), shown.updatedAt);
     start();
     ASSERT_EQ(editorModel().noteId(), shown.id);
 
