@@ -80,6 +80,14 @@ cli=$build/tools/tessaly-cli/tessaly-cli
 [ -x "$cli" ] || { echo "write_race: build tessaly-cli first ($cli)" >&2; exit 1; }
 
 make_work
+# With WRITE_RACE_LOGS set, the program's logs of every run are copied
+# there when the bench ends.
+keep_logs() {
+    [ -n "${WRITE_RACE_LOGS:-}" ] || return 0
+    mkdir -p "$WRITE_RACE_LOGS"
+    cat "$work/earlier.log" "$profile/log" >"$WRITE_RACE_LOGS/program.log" 2>/dev/null
+}
+trap 'keep_logs; end_work' EXIT
 start_x "$work/display"
 profile=$work/profile
 vault=$work/vault
@@ -88,7 +96,7 @@ if [ "$fuse" = 1 ]; then
     bindfs "$work/backing" "$vault" || { echo "write_race: bindfs could not mount (is /dev/fuse there?)" >&2; exit 1; }
     # The program goes before the mount it holds.
     trap '[ -n "$app_pid" ] && { kill -9 -- "-$app_pid"; wait "$app_pid"; } 2>/dev/null; app_pid=
-          fusermount -u "$vault" 2>/dev/null; end_work' EXIT
+          fusermount -u "$vault" 2>/dev/null; keep_logs; end_work' EXIT
 fi
 make_profile "$profile" "$vault"
 database=$profile/data/Tessaly/db.sqlite
@@ -339,8 +347,8 @@ for number in range(1, rounds + 1):
         false_banners += false
         left = door_files()
         hidden_left += len(left)
-        print('round %d%s: %d of 3 lines lost%s%s' % (number, ', restarted' if restarted else '', len(gone),
-              '; a false banner' if false else '', '; hidden files left: %s' % ' '.join(left) if left else ''),
+        print('round %d%s: %d of 3 lines lost%s%s%s' % (number, ', restarted' if restarted else '', len(gone),
+              ' (%s)' % ', '.join(l[len(line):] for l in gone) if gone else '', '; a false banner' if false else '', '; hidden files left: %s' % ' '.join(left) if left else ''),
               flush=True)
         in_step()
         continue

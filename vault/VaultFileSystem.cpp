@@ -481,6 +481,13 @@ VaultFileSystem::InPlace VaultFileSystem::writeInPlace(const QString &path, cons
     qint64 known = expected.size();
     QByteArray tail;
     const auto takeAppended = [&] {
+        // A write another program started while one of ours held the file
+        // waits for the file and lands as soon as ours is done, which may
+        // be after the length is looked at here: an empty write first
+        // queues behind such writes (the kernel serves a file's writers in
+        // turn), so that the length looked at holds them.
+        if (::pwrite(fd, "", 0, 0) < 0 && errno != EINTR)
+            throw VaultError(QStringLiteral("Could not write %1: %2").arg(QuestionText::quoted(path), reason(errno)));
         const qint64 size = sizeOf(fd, path);
         if (size <= known)
             return false;

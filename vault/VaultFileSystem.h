@@ -164,9 +164,12 @@ public:
     // there), the rest, then the file cut to the new length plus what was
     // appended meanwhile, and synced. Throws VaultError when a step fails:
     // the file may then hold a mix, which the caller puts back from the
-    // copy. Left: an append that lands between the last look at the file's
-    // length and the step that writes past it (a system call wide) is
-    // written over.
+    // copy. Each look at the length first waits for the writes of other
+    // programs queued behind ours (an empty write), which would else land
+    // right after it, unseen. Left: an append that lands between the last
+    // look at the file's length and the step that writes past it (a system
+    // call wide; on FUSE also one the file system's server is still
+    // writing then) is written over.
     static InPlace writeInPlace(const QString &path, const QByteArray &expected, const QByteArray &bytes,
                                 const std::function<void()> &middle = {});
 
