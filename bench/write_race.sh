@@ -123,7 +123,7 @@ echo "$app_pid" >"$work/app_pid"
 filesystem=$([ "$fuse" = 1 ] && echo bindfs || findmnt -no FSTYPE -T "$vault")
 echo "display $DISPLAY; $rounds rounds; $lines lines; the other program's $way 0..$jitter ms after the write's read$([ "$fuse" = 1 ] && echo "; the vault on a bindfs mount")"
 python3 - "$vault" "$database" "$uuid" "$window" "$rounds" "$way" "$jitter" "$work" "$filesystem" "$profile/log" <<'PY'
-import ctypes, os, random, select, signal, sqlite3, struct, subprocess, sys, threading, time
+import ctypes, os, random, select, shutil, signal, sqlite3, struct, subprocess, sys, threading, time
 
 vault, database, uuid, window, rounds, way, jitter, work, filesystem, log = sys.argv[1:11]
 rounds, jitter = int(rounds), float(jitter)
@@ -385,10 +385,12 @@ for number in range(1, rounds + 1):
             os.write(held, ('\n' + line).encode())
         elif way == 'moved':
             time.sleep(0.5)
+            # As mv moves it: renamed, or, out of a FUSE mount to the
+            # folder beside it, copied with its times and removed.
             away = os.path.join(work, 'Alpha.away')
-            os.rename(path, away)
+            shutil.move(path, away)
             time.sleep(random.uniform(0.3, 0.8))
-            os.rename(away, path)
+            shutil.move(away, path)
         elif way == 'rename':
             with open(path, encoding='utf-8') as f:
                 text = f.read()
