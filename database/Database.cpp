@@ -363,8 +363,14 @@ void Database::Core::refresh(const std::weak_ptr<Core> &weakCore,
     // The main thread does not wait for another thread's access (a long
     // note's store takes a while): the refresh waits on no thread, and the
     // end of that access schedules it again.
-    if (core->owner.load() == std::this_thread::get_id())
-        throw DatabaseError::misuse(QStringLiteral("database access started inside another access"));
+    // Asked from inside an access, it would take the gate its thread holds:
+    // told as any failed fetch is.
+    if (core->owner.load() == std::this_thread::get_id()) {
+        state->cancelled = true;
+        if (state->onError)
+            state->onError(DatabaseError::misuse(QStringLiteral("database access started inside another access")));
+        return;
+    }
     std::unique_lock lock(core->gate, std::defer_lock);
     {
         std::lock_guard waiting(core->gateWaitersMutex);

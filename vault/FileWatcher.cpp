@@ -345,11 +345,9 @@ FileWatcher::Rescan FileWatcher::rescan(const ScanBase &base)
         QStringList placed = base.echoTracker->placedBetween(base.placedUpTo, placedUpTo);
         // So are those a write found gone, or found made anew by another
         // program, that neither scan saw: their note's file is gone.
-        for (const QString &path : foundGone) {
-            if (!placed.contains(path))
-                placed.append(path);
-        }
+        placed += foundGone;
         placed.sort();
+        placed.removeDuplicates();
         for (const QString &path : std::as_const(placed)) {
             if (!path.startsWith(folder) || !isNoteFileName(path.mid(folder.size())) || base.snapshot.contains(path)
                 || fresh.contains(path) || VaultFileSystem::exists(path))

@@ -84,14 +84,13 @@ void OpenNote::edited(OpenNoteView &from, const NoteEdit &edit, const QString &t
         return;
     if (m_stepping && (edit.step == NoteEdit::Step::undo || edit.step == NoteEdit::Step::redo))
         m_stepTaken = true;
+    m_measuredText.clear();
     // The only view: nothing to pass on, and no comparing of a long text
     // at every key.
     if (m_views.size() == 1) {
         m_text = text;
-        m_measuredText.clear();
         return;
     }
-    m_measuredText.clear();
     const QString before = std::exchange(m_text, text);
     const bool fits = edit.leads(before, text);
     // Nothing new: a view took the note's text as its own (joining it).

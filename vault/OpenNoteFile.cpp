@@ -268,7 +268,7 @@ OpenNoteFile::Written OpenNoteFile::write(const QString &title, const QString &t
     const NoteFileDoor::FileWrite result = m_context.keeper().writeNoteFile(
         title, text, [&](const QString &found) { return isOwn(title, found, shown); },
         kind == WriteKind::delayed ? NoteFileDoor::ForeignText::leave : NoteFileDoor::ForeignText::keep,
-        kind == WriteKind::asked && m_changedElsewhere ? NoteFileDoor::MissingFile::create : missingFile(title));
+        asking ? NoteFileDoor::MissingFile::create : missingFile(title));
     written = take(result, title, text);
     if (asking && (aboutRemoval || result.changeMet) && result.outcome == NoteFileDoor::FileWrite::Outcome::written) {
         setChangedElsewhere(false, title);

@@ -66,7 +66,7 @@ EditorFindBar::EditorFindBar(MarkupTextEditor &editor, QWidget *parent)
 
     connect(m_findField, &DrawnTextField::returnPressed, this, [this] { findNext(); });
     connect(m_replaceField, &DrawnTextField::returnPressed, this, &EditorFindBar::replace);
-    connect(m_findField, &DrawnTextField::textChanged, this, [this] { showStatus(QString()); });
+    connect(m_findField, &DrawnTextField::textEdited, this, [this] { showStatus(QString()); });
     connect(next, &QToolButton::clicked, this, [this] { findNext(); });
     connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
     connect(replaceOne, &QToolButton::clicked, this, &EditorFindBar::replace);
